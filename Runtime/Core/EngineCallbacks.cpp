@@ -52,6 +52,14 @@ void SetEngineModules(const EngineModuleFunction* registrations, const EngineMod
     enginecallbacks_detail::s_ModuleCount = count;
 }
 
+EngineModuleTable ExchangeEngineModules(EngineModuleTable table)
+{
+    using namespace enginecallbacks_detail;
+    const EngineModuleTable previous{ s_Registrations, s_ClassRegistrations, s_ModuleCount };
+    SetEngineModules(table.registrations, table.classRegistrations, table.count);
+    return previous;
+}
+
 void RegisterAllModules()
 {
     using namespace enginecallbacks_detail;

@@ -35,6 +35,15 @@ void CleanupEngineModules(EngineCallbacks& callbacks);
 // initializeModules and cleanupModules, in that order.
 typedef void (*EngineModuleFunction)();
 void SetEngineModules(const EngineModuleFunction* registrations, const EngineModuleFunction* classRegistrations, uint32_t count);
+// The fixed module table as handed in; tests swap in their own and put the process's back when
+// they end.
+struct EngineModuleTable
+{
+    const EngineModuleFunction* registrations = nullptr;
+    const EngineModuleFunction* classRegistrations = nullptr;
+    uint32_t count = 0;
+};
+EngineModuleTable ExchangeEngineModules(EngineModuleTable table);
 
 // Calls every module's registration function, in order, then those of the added modules.
 void RegisterAllModules();

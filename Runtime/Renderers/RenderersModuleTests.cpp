@@ -10,6 +10,7 @@
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Testing/SavedCallbackList.h"
 #include "Runtime/Testing/ScopeExit.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
 #include "Runtime/Textures/Texture.h"
@@ -27,6 +28,8 @@ TEST(RenderersModule, ItsEngineHooksKeepTheTextureIDMapAndTakeTheRendererBinding
     }
     EngineCallbacks& callbacks = GetEngineCallbacks();
     CallbackList<>* const lists[3] = { &callbacks.moduleTypeRegistration, &callbacks.initializeModules, &callbacks.cleanupModules };
+    // The lists stay as they were for the tests after: the module's entries go with the scope.
+    testsupport::SavedCallbackList savedRegistration(*lists[0]), savedInitialize(*lists[1]), savedCleanup(*lists[2]);
     uint32_t before[3];
     for (int i = 0; i < 3; ++i)
         before[i] = lists[i]->GetCount();
@@ -35,9 +38,6 @@ TEST(RenderersModule, ItsEngineHooksKeepTheTextureIDMapAndTakeTheRendererBinding
     TextureObjectIDMap* processMap = ExchangeTextureObjectIDMap(nullptr);
     RecordingAnimation animation;
     testsupport::ScopeExit restore([&] {
-        for (int i = 0; i < 3; ++i)
-            for (uint32_t n = lists[i]->GetCount(); n > before[i]; --n)
-                lists[i]->Unregister(lists[i]->GetEntry(n - 1).function);
         CleanupRendererAnimationBindings();
         DestroyTextureObjectIDMap();
         ExchangeTextureObjectIDMap(processMap);

@@ -367,6 +367,21 @@ int64_t ORVEX_PROTO::GetResponseCode() const
 ORVEX_PROTO_TEMPLATE
 void ORVEX_PROTO::ScheduleSteps(OrvexWebRequestProto* request)
 {
+    if (!HasBackgroundWorker())
+    {
+        // The module's clean-up took the worker (after aborting this request) and now hands a
+        // paused sequence its continuation: the sequence ends here, aborted, with its last step
+        // only (the one that finishes the request), so it neither waits for a worker that is
+        // gone nor stays counted as under way.
+        if (!IsWebRequestFailure(request->GetErrorCode()))
+            request->m_ErrorCode.store(kWebErrorAborted, std::memory_order_release);
+        {
+            Mutex::AutoLock lock(request->m_StepLock);
+            request->m_Steps.resize_uninitialized(std::min<size_t>(request->m_Steps.size(), 1));
+        }
+        RunSteps(request);
+        return;
+    }
     GetBackgroundWorker().ScheduleJob(&RunSteps, request);
 }
 
@@ -645,8 +660,11 @@ bool AreWebRequestStepsRunning()
 
 bool IsWebRequestWorkPending()
 {
-    if (AreWebRequestStepsRunning())
-        return true;
+    return AreWebRequestStepsRunning() || IsWebRequestHandBackWaiting();
+}
+
+bool IsWebRequestHandBackWaiting()
+{
     LiveWebRequests& live = Live();
     Mutex::AutoLock lock(live.handBackLock);
     return !live.handBacks.empty();

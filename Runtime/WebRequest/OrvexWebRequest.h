@@ -210,6 +210,9 @@ bool AreWebRequestStepsRunning();
 // The same, or a finished step (a completion notice among them) waits to be handed back to
 // the main thread.
 bool IsWebRequestWorkPending();
+// True while a finished step (a paused sequence's continuation, a notice) waits to be handed
+// back to the main thread.
+bool IsWebRequestHandBackWaiting();
 
 // The redirect target of a Location answered for url: the script helper
 // WebRequestUtils.RedirectTo when the script runtime runs (its exception is logged and gives

@@ -513,6 +513,25 @@ TEST(OrvexWebRequest, TheShutdownPassDeliversTheAbortsNotices)
     EXPECT_EQ(1, s_Completions);
 }
 
+// A sequence paused for its main-thread continuation (a redirect to follow) when the module
+// goes ends in the clean-up, aborted, its redirect target never asked: nothing is left under
+// way for whatever runs after.
+TEST(OrvexWebRequest, TheShutdownPassEndsASequencePausedForTheMainThread)
+{
+    FakeWebConnection connection(&Routes);
+    ASSERT_FALSE(HasBackgroundWorker()); // the module makes its own and stops it in the pass
+    InitializeWebRequestModule();
+    Released<OrvexWebRequest> request{ NewRequest("http://fake/chain/1") };
+    request->Begin();
+    ASSERT_TRUE(WaitWithoutPumping([] { return IsWebRequestHandBackWaiting(); }));
+    CleanupWebRequestModule();
+    EXPECT_FALSE(IsWebRequestWorkPending());
+    EXPECT_TRUE(request->IsDone());
+    EXPECT_EQ(kWebErrorAborted, request->GetErrorCode());
+    ASSERT_EQ(1u, connection.Requests().size());
+    EXPECT_EQ("http://fake/chain/1", connection.Requests()[0].url);
+}
+
 TEST(OrvexWebRequest, TheCompletionRunsOnTheMainThreadFromTheMainThreadJobsSlot)
 {
     Fixture f;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace www_detail
@@ -124,7 +125,8 @@ uint32_t iPhoneWWWDownloadBuffer::ReceiveData(const void* bytes, uint32_t length
     const double elapsed = std::max(GetElapsedSecondsSinceLaunch() - m_Owner->m_StartTime, 0.1);
     const double rate = static_cast<double>(received) / elapsed;
     const double remaining = static_cast<double>(std::max(expected - received, 0));
-    m_Owner->m_TimeRemaining.store(rate > 0.0 ? remaining / rate : 0.0, std::memory_order_release);
+    // Nothing received yet (an empty chunk first): at a rate of nothing the rest never comes.
+    m_Owner->m_TimeRemaining.store(rate > 0.0 ? remaining / rate : std::numeric_limits<double>::infinity(), std::memory_order_release);
     m_Owner->FeedArchiveStream(false);
     return length;
 }
@@ -266,7 +268,7 @@ bool DownloadStartsAnArchive(const uint8_t* data, size_t size)
 {
     if (data == nullptr || size == 0)
         return false;
-    FileSystemEntry entry = CreateMemoryFileEntry(kMemFile, kFileRead, const_cast<uint8_t*>(data), size, false);
+    FileSystemEntry entry = CreateMemoryFileEntry(kMemTempAlloc, kFileRead, const_cast<uint8_t*>(data), size, false);
     FileAccessor file;
     if (!file.Open(entry, kFileRead))
         return false;

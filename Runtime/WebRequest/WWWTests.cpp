@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 using namespace webrequesttest;
@@ -110,6 +111,21 @@ TEST(WWW, PostDataDecidesTheMethodAndTheUploadProgressEndsWithTheFirstByte)
         DestroyWWW(www, true);
         connection.Rearm();
     }
+}
+
+// Before the first byte (an empty chunk came first) the rate is nothing: the time remaining is
+// endless, not none; once all came it is none.
+TEST(WWW, TheTimeRemainingIsEndlessUntilTheFirstByteComes)
+{
+    FakeWebConnection connection([](const FakeRequest&) { return Body({ "", "abc" }, 1); });
+    WWW* www = CreateWWW("http://fake/slow", nullptr, -1, WWWHeaders());
+    ASSERT_TRUE(connection.WaitUntilHeld());
+    EXPECT_EQ(std::numeric_limits<double>::infinity(), www->GetTimeRemaining());
+    connection.Release();
+    ASSERT_TRUE(WaitDone(www));
+    EXPECT_EQ("abc", Data(www));
+    EXPECT_EQ(0.0, www->GetTimeRemaining());
+    DestroyWWW(www, true);
 }
 
 TEST(WWW, ProgressFollowsTheAnnouncedLengthElseTheDataHeld)

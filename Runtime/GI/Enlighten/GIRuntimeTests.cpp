@@ -640,6 +640,8 @@ TEST(GIRuntime, TheModulesEngineHooksStartAndStopTheRuntime)
     ASSERT_EQ(GetEnlightenRuntimeManager(), nullptr);
     EngineCallbacks& callbacks = GetEngineCallbacks();
     CallbackList<>* const lists[3] = { &callbacks.moduleTypeRegistration, &callbacks.initializeModules, &callbacks.cleanupModules };
+    // The lists go back as they were, the module's hooks out with the scope.
+    testsupport::SavedCallbackList savedRegistration(*lists[0]), savedInitialize(*lists[1]), savedCleanup(*lists[2]);
     uint32_t before[3];
     for (int i = 0; i < 3; ++i)
         before[i] = lists[i]->GetCount();
@@ -648,9 +650,6 @@ TEST(GIRuntime, TheModulesEngineHooksStartAndStopTheRuntime)
     testsupport::ScopeExit unhook([&] {
         if (GetEnlightenRuntimeManager() != nullptr && lists[2]->GetCount() > before[2])
             lists[2]->GetEntry(before[2]).function();
-        for (int i = 0; i < 3; ++i)
-            for (uint32_t n = lists[i]->GetCount(); n > before[i]; --n)
-                lists[i]->Unregister(lists[i]->GetEntry(n - 1).function);
     });
     for (int i = 0; i < 3; ++i)
     {
@@ -687,17 +686,18 @@ TEST(GIRuntime, TheStaticStartHandsTheModuleToTheModuleTable)
     ASSERT_EQ(GetEnlightenRuntimeManager(), nullptr);
     EngineCallbacks& callbacks = GetEngineCallbacks();
     CallbackList<>* const lists[3] = { &callbacks.moduleTypeRegistration, &callbacks.initializeModules, &callbacks.cleanupModules };
+    // The lists go back as they were, the module's hooks out with the scope.
+    testsupport::SavedCallbackList savedRegistration(*lists[0]), savedInitialize(*lists[1]), savedCleanup(*lists[2]);
     uint32_t before[3];
     for (int i = 0; i < 3; ++i)
         before[i] = lists[i]->GetCount();
     AddedEngineModules saved = ExchangeAddedEngineModules({});
+    // The fixed modules stay out: the module registration here runs the added ones only.
+    const EngineModuleTable savedTable = ExchangeEngineModules({});
     const testsupport::SavedCallbackList savedShutdown(GetGlobalCallbacks().beforeCleanupEngine);
     testsupport::ScopeExit restore([&] {
         CleanupGIModule();
-        for (int i = 0; i < 3; ++i)
-            for (uint32_t n = lists[i]->GetCount(); n > before[i]; --n)
-                lists[i]->Unregister(lists[i]->GetEntry(n - 1).function);
-        SetEngineModules(nullptr, nullptr, 0);
+        ExchangeEngineModules(savedTable);
         ExchangeAddedEngineModules(std::move(saved));
     });
 
@@ -706,7 +706,6 @@ TEST(GIRuntime, TheStaticStartHandsTheModuleToTheModuleTable)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(before[i], lists[i]->GetCount()) << "the hooks wait for the module registration";
 
-    SetEngineModules(nullptr, nullptr, 0);
     RegisterAllModules();
     StartGIModuleAndJoinModuleTable();
     for (int i = 0; i < 3; ++i)

@@ -10,12 +10,14 @@
 #include <chrono>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace webrequesttest
 {
@@ -72,9 +74,10 @@ public:
         // end to this object: wait for every connection made here to be gone before this object
         // goes, or that report lands in whatever the next test keeps where this object was.
         {
-            std::unique_lock<std::mutex> lock(m_Mutex);
-            if (!m_Changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_Destroyed >= m_Created; }))
-                std::fprintf(stderr, "FakeWebConnection: %zu of %zu connections still open as it goes\n", m_Created - m_Destroyed, m_Created);
+            std::unique_lock<std::mutex> lock(m_Shared->mutex);
+            if (!m_Shared->changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_Shared->destroyed >= m_Shared->created; }))
+                ADD_FAILURE() << "FakeWebConnection: " << (m_Shared->created - m_Shared->destroyed) << " of " << m_Shared->created
+                              << " connections still open as it goes";
         }
         SetWebConnectionFunctions(m_Saved);
         Current() = nullptr;
@@ -82,53 +85,66 @@ public:
 
     void SetAnswer(Answerer answer)
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(m_Shared->mutex);
         m_Answer = std::move(answer);
     }
     std::vector<FakeRequest> Requests()
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(m_Shared->mutex);
         return m_Requests;
     }
     size_t Created()
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Created;
+        std::lock_guard<std::mutex> lock(m_Shared->mutex);
+        return m_Shared->created;
     }
     size_t Destroyed()
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Destroyed;
+        std::lock_guard<std::mutex> lock(m_Shared->mutex);
+        return m_Shared->destroyed;
     }
     // Lets held answers go on.
     void Release()
     {
         {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Released = true;
+            std::lock_guard<std::mutex> lock(m_Shared->mutex);
+            m_Shared->released = true;
         }
-        m_Changed.notify_all();
+        m_Shared->changed.notify_all();
     }
     // Holds the next answers again.
     void Rearm()
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Released = false;
-        m_Held = 0;
+        std::lock_guard<std::mutex> lock(m_Shared->mutex);
+        m_Shared->released = false;
+        m_Shared->held = 0;
     }
     // Waits until a held answer reached its hold (bounded generously, only against a hang).
     bool WaitUntilHeld()
     {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        return m_Changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_Held > 0; });
+        std::unique_lock<std::mutex> lock(m_Shared->mutex);
+        return m_Shared->changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_Shared->held > 0; });
     }
 
 private:
+    // What a connection still touches after its start: shared, so a connection destroyed after
+    // this object went (the failure the destructor reports) still writes into live memory.
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t created = 0;
+        size_t destroyed = 0;
+        int held = 0;
+        bool released = false;
+    };
+
     struct Connection
     {
-        Connection(FakeWebConnection* o, void* t, FakeRequest r) : owner(o), transport(t), request(std::move(r)) {}
+        Connection(FakeWebConnection* o, void* t, FakeRequest r) : owner(o), shared(o->m_Shared), transport(t), request(std::move(r)) {}
 
-        FakeWebConnection* owner;
+        FakeWebConnection* owner; // read only in Start, while this object's table is installed
+        std::shared_ptr<Shared> shared;
         void* transport;
         FakeRequest request;
         // Held around every callback; Cancel takes it too (also from inside a callback).
@@ -180,9 +196,9 @@ private:
             if (thread.joinable())
                 thread.join();
             // Notified under the lock: the owner may go as soon as it sees the count.
-            std::lock_guard<std::mutex> lock(owner->m_Mutex);
-            ++owner->m_Destroyed;
-            owner->m_Changed.notify_all();
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            ++shared->destroyed;
+            shared->changed.notify_all();
         }
     };
 
@@ -200,8 +216,8 @@ private:
         request.url = url;
         request.headers = headers;
         Connection* c = new Connection(owner, transport, std::move(request));
-        std::lock_guard<std::mutex> lock(owner->m_Mutex);
-        ++owner->m_Created;
+        std::lock_guard<std::mutex> lock(owner->m_Shared->mutex);
+        ++owner->m_Shared->created;
         return c;
     }
 
@@ -215,19 +231,19 @@ private:
         c->request.timeoutSeconds = timeoutSeconds;
         Answerer answer;
         {
-            std::lock_guard<std::mutex> lock(owner->m_Mutex);
+            std::lock_guard<std::mutex> lock(owner->m_Shared->mutex);
             owner->m_Requests.push_back(c->request);
             answer = owner->m_Answer;
         }
         if (c->IsDone())
             return; // cancelled before the start
         const FakeAnswer a = answer ? answer(c->request) : FakeAnswer{};
-        c->thread = std::thread([c, a, owner] { Run(*c, a, *owner); });
+        c->thread = std::thread([c, a] { Run(*c, a); });
         if (wait)
             c->Wait();
     }
 
-    static void Run(Connection& c, const FakeAnswer& a, FakeWebConnection& owner)
+    static void Run(Connection& c, const FakeAnswer& a)
     {
         if (a.noResponse)
         {
@@ -265,13 +281,14 @@ private:
         {
             if (static_cast<int>(i) == a.holdBeforeChunk)
             {
-                std::unique_lock<std::mutex> lock(owner.m_Mutex);
-                ++owner.m_Held;
-                owner.m_Changed.notify_all();
+                Shared& shared = *c.shared;
+                std::unique_lock<std::mutex> lock(shared.mutex);
+                ++shared.held;
+                shared.changed.notify_all();
                 // A cancelled connection stops holding too (its destruction joins this thread).
                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                while (!owner.m_Released && !c.cancelled.load() && std::chrono::steady_clock::now() < until)
-                    owner.m_Changed.wait_for(lock, std::chrono::milliseconds(5));
+                while (!shared.released && !c.cancelled.load() && std::chrono::steady_clock::now() < until)
+                    shared.changed.wait_for(lock, std::chrono::milliseconds(5));
             }
             const std::string& chunk = a.chunks[i];
             if (!c.Deliver([&] {
@@ -285,13 +302,8 @@ private:
     }
 
     WebConnectionFunctions m_Saved;
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
+    std::shared_ptr<Shared> m_Shared = std::make_shared<Shared>();
     Answerer m_Answer;
     std::vector<FakeRequest> m_Requests;
-    size_t m_Created = 0;
-    size_t m_Destroyed = 0;
-    int m_Held = 0;
-    bool m_Released = false;
 };
 } // namespace webrequesttest

@@ -46,17 +46,36 @@ inline void RunMainThreadQueue()
         GetBackgroundWorker().RunMainThreadCallbacks();
 }
 
-// Runs the main-thread queue until done() holds, for at most the given time. Answers done().
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWebWaitBound)
+namespace detail
+{
+// The one deadline-and-sleep loop of the waits here: looks at done() until it holds or the
+// limit passes, running between (when given) before each sleep and once more at the end.
+inline bool Poll(const std::function<bool()>& done, std::chrono::milliseconds limit, void (*between)())
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < until)
     {
-        RunMainThreadQueue();
+        if (between != nullptr)
+            between();
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    RunMainThreadQueue();
+    if (between != nullptr)
+        between();
     return done();
+}
+} // namespace detail
+
+// Runs the main-thread queue until done() holds, for at most the given time. Answers done().
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWebWaitBound)
+{
+    return detail::Poll(done, limit, &RunMainThreadQueue);
+}
+
+// Waits, without running the main-thread queue, until done() holds, for at most the given
+// time. Answers done().
+inline bool WaitWithoutPumping(const std::function<bool()>& done, std::chrono::milliseconds limit = kWebWaitBound)
+{
+    return detail::Poll(done, limit, nullptr);
 }
 
 // Waits, without running the main-thread queue, until the requests' steps and every transfer
@@ -64,10 +83,7 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
 // the bound fails the test.
 inline bool WaitUntilStepsEnd()
 {
-    const auto until = std::chrono::steady_clock::now() + kWebWaitBound;
-    while (AreWebRequestStepsRunning() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    const bool ended = !AreWebRequestStepsRunning();
+    const bool ended = WaitWithoutPumping([] { return !AreWebRequestStepsRunning(); });
     if (!ended)
         ADD_FAILURE() << "a web request's steps still ran after " << kWebWaitBound.count() << " ms";
     return ended;

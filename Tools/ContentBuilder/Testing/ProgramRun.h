@@ -41,14 +41,18 @@ inline std::string ReadWholeFile(const std::string& path)
 }
 
 // The hang limit of a program a test starts: the test's own time limit (the test main puts it
-// in ORVEX_TEST_TIME_LIMIT, 300 s unless the run gives another) less a margin, so a loaded or
+// in ORVEX_TEST_TIME_LIMIT, 300 s unless the run gives another) less a margin (15 s, a quarter of
+// a limit of 30 s or less), so a loaded or
 // slow machine that the test's limit allows for does not cut a road short by a tighter one of
 // its own, and a hang still ends with the program's output before the test's limit is reached.
 inline int ProgramTimeLimit()
 {
     const char* text = std::getenv("ORVEX_TEST_TIME_LIMIT");
     const int test = text != nullptr ? std::atoi(text) : 0;
-    return test > 0 ? std::max(60, test - 15) : 285;
+    if (test <= 0)
+        return 285;
+    // Always strictly below the test's own limit, so the program is cut before the test is.
+    return test > 30 ? test - 15 : std::max(1, test * 3 / 4);
 }
 
 // Runs the program with its output in a file; killed after limitSeconds (the test's limit less a
