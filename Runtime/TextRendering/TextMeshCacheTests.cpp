@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <string>
 
 using namespace fonttest;
@@ -332,6 +334,92 @@ TEST_F(StaticTextCache, LongAndShortTextsKeepEveryIndexOfTheirMesh)
             for (int k = 0; k < 6; ++k)
                 ASSERT_EQ(expected[k], triangles[6 * c + size_t(k)]) << c;
         }
+    }
+}
+
+namespace textmeshcachetests
+{
+// Two ways a layout stops before the end of its text, each beside the text whose whole layout
+// is the part kept: the character limit (16,382 characters, the rest cut off with an error),
+// and a second line pushed past every height by a line spacing no float holds.
+struct CutLayout
+{
+    const char* name;
+    std::u16string text;
+    std::u16string kept;
+    float lineSpacing;
+    size_t carets;
+};
+const CutLayout kCutLayouts[] = {
+    { "cut at the character limit", std::u16string(16400, u'a'), std::u16string(16382, u'a'), 1.0f, 16383 },
+    { "cut below the first line", u"ab\nabc", u"ab", FLT_MAX, 3 },
+};
+} // namespace textmeshcachetests
+
+TEST_F(StaticTextCache, ALayoutCutShortGivesTheMeshOnlyTheVerticesItWrote)
+{
+    for (const CutLayout& c : kCutLayouts)
+    {
+        SCOPED_TRACE(c.name);
+        TextMeshCache::Clear();
+        LogCapture log;
+        TextMeshCacheSettings settings;
+        settings.lineSpacing = c.lineSpacing;
+        Mesh* cut = Get(c.text, settings)->GetMesh();
+        Mesh* kept = Get(c.kept, settings)->GetMesh();
+        ASSERT_NE(nullptr, cut);
+        ASSERT_NE(nullptr, kept);
+        ASSERT_LT(cut->GetVertexCount(), 4u * c.text.size() + 4u) << "fewer than the scratch holds";
+        ASSERT_EQ(4u * c.kept.size() + 4u, kept->GetVertexCount());
+        ASSERT_EQ(kept->GetVertexCount(), cut->GetVertexCount());
+
+        dynamic_array<Vector3f> cutPositions(kMemTempAlloc), keptPositions(kMemTempAlloc);
+        cut->GetVertices(cutPositions);
+        kept->GetVertices(keptPositions);
+        dynamic_array<Color32> cutColors(kMemTempAlloc);
+        cut->GetColors32(cutColors);
+        dynamic_array<float> cutUVs(kMemTempAlloc), keptUVs(kMemTempAlloc);
+        cut->GetUVs(0, 2, cutUVs);
+        kept->GetUVs(0, 2, keptUVs);
+        ASSERT_EQ(keptPositions.size(), cutPositions.size());
+        ASSERT_EQ(cutPositions.size(), cutColors.size());
+        ASSERT_EQ(keptUVs.size(), cutUVs.size());
+        for (size_t i = 0; i < cutPositions.size(); ++i)
+        {
+            ASSERT_TRUE(std::isfinite(cutPositions[i].x) && std::isfinite(cutPositions[i].y)) << i;
+            ASSERT_EQ(keptPositions[i].x, cutPositions[i].x) << i;
+            ASSERT_EQ(keptPositions[i].y, cutPositions[i].y) << i;
+            ASSERT_EQ(255, cutColors[i].a) << i;
+        }
+        for (size_t i = 0; i < cutUVs.size(); ++i)
+            ASSERT_EQ(keptUVs[i], cutUVs[i]) << i;
+    }
+}
+
+TEST_F(StaticTextCache, ACaretPastTheRecordedOnesIsTheLastRecordedCaret)
+{
+    const Rectf rect(100.0f, 200.0f, 300.0f, 300.0f);
+    for (const CutLayout& c : kCutLayouts)
+    {
+        SCOPED_TRACE(c.name);
+        TextMeshCache::Clear();
+        LogCapture log;
+        TextMeshCacheSettings settings;
+        settings.lineSpacing = c.lineSpacing;
+        TextMeshCacheEntry* entry = Get(c.text, settings);
+        const dynamic_array<Vector2f>& carets = entry->GetCaretPositions();
+        ASSERT_EQ(c.carets, carets.size()) << "fewer carets than characters and the end";
+        ASSERT_LT(carets.size(), c.text.size() + 1);
+        const Vector2f& last = carets[carets.size() - 1];
+        for (const int32_t index : { int32_t(carets.size()), int32_t(c.text.size()) - 1, int32_t(c.text.size()) })
+        {
+            SCOPED_TRACE(index);
+            const Vector2f position = entry->GetCaretPosition(rect, index);
+            EXPECT_EQ(last.x + 100.0f, position.x);
+            EXPECT_EQ(last.y + 200.0f, position.y);
+        }
+        const Vector2f recorded = entry->GetCaretPosition(rect, int32_t(carets.size()) - 2);
+        EXPECT_EQ(carets[carets.size() - 2].x + 100.0f, recorded.x) << "a recorded caret is its own";
     }
 }
 

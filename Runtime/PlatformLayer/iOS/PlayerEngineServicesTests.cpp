@@ -6,6 +6,7 @@
 #include "Runtime/Assets/AssetCache.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/LocalFileSystem.h"
 #include "Runtime/Core/PathUtilities.h"
@@ -36,6 +37,7 @@
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontFaces.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -117,6 +119,15 @@ struct RenderingSettingsScope
     std::vector<Object*> objects;
     std::string folder;
 };
+
+// A module whose initialiser makes an object of a module's class (a font) and says whether it
+// got one.
+void MakeAFontAtModuleStart()
+{
+    Object* font = Object::Produce(Font::GetTypeStatic());
+    std::fprintf(stderr, "[font made %d]", int(font != nullptr));
+}
+void RegisterFontMakingModule() { GetEngineCallbacks().initializeModules.Register(&MakeAFontAtModuleStart); }
 } // namespace playerengineservicestests
 
 using namespace playerengineservicestests;
@@ -496,6 +507,34 @@ TEST(PlayerEngineServicesDeathTest, ThePlayersStartUpRunsTheRestoreHooksOnce)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "\\[calls 1 first 0\\]");
+}
+
+// A module initialiser finds the classes registered: the Player's engine initialisation runs
+// the module initialisers after the class set-up, not straight after the module registration
+// and static start-up, when no class is known yet and the same initialiser makes nothing. In
+// children: each start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, AModuleInitialiserCanMakeObjectsOfTheModulesClasses)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            AddEngineModule(&RegisterFontMakingModule);
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[font made 1\\]");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            AddEngineModule(&RegisterFontMakingModule);
+            EnsureEngineStartup(GetEngineCallbacks());
+            GetEngineCallbacks().initializeModules.Invoke();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[font made 0\\]");
 }
 
 // What the Player's start-up hands in is in use afterwards: downloaded bundles are cached
