@@ -9,7 +9,7 @@
 
 struct EngineCallbacks
 {
-    CallbackList<> initializeModules;      // by engine initialisation, right after EnsureEngineStartup
+    CallbackList<> initializeModules;      // by engine initialisation, once the classes are set up
     CallbackList<> moduleTypeRegistration; // never invoked
     CallbackList<> cleanupModules;         // by engine cleanup
     CallbackList<EngineCallbacks&> onceOnlyStartup;
