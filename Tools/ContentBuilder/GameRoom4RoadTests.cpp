@@ -114,8 +114,16 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     const std::string snapshots = screens::OutputFolder() + "/room4-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(snapshots);
     arguments.insert(arguments.end(), { "--snapshot-every", "20", snapshots });
-    const screens::RoadRun road =
-        screens::RunRoad(screens::RoadContent(), 110 + kFirst + R::kRounds * kRoundFrames, { R::At(5), R::At(kFirst + 14) }, arguments, nullptr, webOptions);
+    // The road ends once the table has settled its five rounds and the player's five shows are in
+    // (the frame count is only the bound): the frames the lobby and the loading scene take before
+    // the room depend on how fast the machine loads, so a count fixed from the start could end
+    // the run before the last round's show on a loaded one.
+    const screens::RoadDone roundsShown = [&server, room] {
+        return server.FourthRoomRounds(room).size() >= size_t(R::kRounds) &&
+               gameserver::CommandRecords(server.GameRecords(R::kPlayer), R4::kRoomCmdRevealSeatCards).size() >= size_t(R::kRounds);
+    };
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 400 + kFirst + R::kRounds * kRoundFrames, { R::At(5), R::At(kFirst + 14) }, arguments,
+                                                   nullptr, webOptions, roundsShown);
     const auto records = server.GameRecords(R::kPlayer);
     const std::vector<FourthRoomTable::RoundRecord> rounds = server.FourthRoomRounds(room);
     const int64_t balance = server.Balance(R::kPlayer), held = server.FourthRoomHeld(R::kPlayer);
