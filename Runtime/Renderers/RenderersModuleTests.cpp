@@ -27,12 +27,9 @@ TEST(RenderersModule, ItsEngineHooksKeepTheTextureIDMapAndTakeTheRendererBinding
         EnsureObjectModel();
     }
     EngineCallbacks& callbacks = GetEngineCallbacks();
-    CallbackList<>* const lists[3] = { &callbacks.moduleTypeRegistration, &callbacks.initializeModules, &callbacks.cleanupModules };
     // The lists stay as they were for the tests after: the module's entries go with the scope.
-    testsupport::SavedCallbackList savedRegistration(*lists[0]), savedInitialize(*lists[1]), savedCleanup(*lists[2]);
-    uint32_t before[3];
-    for (int i = 0; i < 3; ++i)
-        before[i] = lists[i]->GetCount();
+    const testsupport::SavedEngineModuleLists savedLists(callbacks);
+    CallbackList<>* const* const lists = savedLists.lists;
     VudaravAnimation* previousAnimation = GetVudaravAnimation();
     // The process's map, and the textures it names, stay aside while the hooks make and free one.
     TextureObjectIDMap* processMap = ExchangeTextureObjectIDMap(nullptr);
@@ -51,8 +48,8 @@ TEST(RenderersModule, ItsEngineHooksKeepTheTextureIDMapAndTakeTheRendererBinding
 
     RegisterRenderersModule();
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(before[i] + 1, lists[i]->GetCount()) << "one hook in list " << i;
-    lists[1]->GetEntry(before[1]).function();
+        ASSERT_EQ(1u, lists[i]->GetCount()) << "one hook in list " << i;
+    lists[1]->GetEntry(0u).function();
 
     texturetest::TextureDeviceScope scope;
     texturetest::TextureScope texture;
@@ -61,7 +58,7 @@ TEST(RenderersModule, ItsEngineHooksKeepTheTextureIDMapAndTakeTheRendererBinding
     const TextureID id = texture->GetTextureID();
     EXPECT_EQ(texture.texture, Texture::FindTextureByID(id)) << "the module start made the map the upload enters";
 
-    lists[2]->GetEntry(before[2]).function();
+    lists[2]->GetEntry(0u).function();
     EXPECT_EQ(nullptr, Texture::FindTextureByID(id)) << "the module clean-up freed the map";
     for (int32_t kind : { 21, 22, 26 })
         EXPECT_EQ(animation.bindings.count(kind), 0u) << "binding " << kind << " left with the module clean-up";

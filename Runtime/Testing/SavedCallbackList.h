@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Runtime/Core/CallbackList.h"
+#include "Runtime/Core/EngineCallbacks.h"
 
 namespace testsupport
 {
@@ -17,5 +18,20 @@ public:
 private:
     CallbackList<>& m_List;
     const CallbackList<> m_Saved;
+};
+
+// The engine's module lists (type registration, initialise, clean-up, in that order in lists),
+// each emptied for a test's scope and put back when it ends.
+struct SavedEngineModuleLists
+{
+    explicit SavedEngineModuleLists(EngineCallbacks& callbacks)
+        : lists{ &callbacks.moduleTypeRegistration, &callbacks.initializeModules, &callbacks.cleanupModules },
+          registration(callbacks.moduleTypeRegistration), initialize(callbacks.initializeModules), cleanup(callbacks.cleanupModules)
+    {
+    }
+    CallbackList<>* const lists[3];
+    SavedCallbackList registration;
+    SavedCallbackList initialize;
+    SavedCallbackList cleanup;
 };
 } // namespace testsupport

@@ -370,14 +370,16 @@ void ORVEX_PROTO::ScheduleSteps(OrvexWebRequestProto* request)
     if (!HasBackgroundWorker())
     {
         // The module's clean-up took the worker (after aborting this request) and now hands a
-        // paused sequence its continuation: the sequence ends here, aborted, with its last step
-        // only (the one that finishes the request), so it neither waits for a worker that is
-        // gone nor stays counted as under way.
-        if (!IsWebRequestFailure(request->GetErrorCode()))
-            request->m_ErrorCode.store(kWebErrorAborted, std::memory_order_release);
+        // paused sequence its continuation: the sequence ends here with its last step only (the
+        // one that finishes the request), so it neither waits for a worker that is gone nor
+        // stays counted as under way. Only a transfer still under way ends aborted: when just
+        // the completion is left, the content arrived whole and the request succeeded.
         {
             Mutex::AutoLock lock(request->m_StepLock);
             request->m_Steps.resize_uninitialized(std::min<size_t>(request->m_Steps.size(), 1));
+            const bool transferUnderWay = !request->m_Steps.empty() && request->m_Steps[0] == &FinishStep;
+            if (transferUnderWay && !IsWebRequestFailure(request->GetErrorCode()))
+                request->m_ErrorCode.store(kWebErrorAborted, std::memory_order_release);
         }
         RunSteps(request);
         return;
@@ -637,15 +639,8 @@ void CleanupWebRequestModule()
     }
     // The aborts' notices (and whatever else finished) are delivered now, while what they point
     // at is alive: none waits in the list for a later run of the engine.
-    for (;;)
-    {
-        {
-            Mutex::AutoLock lock(live.handBackLock);
-            if (live.handBacks.empty())
-                break;
-        }
+    while (IsWebRequestHandBackWaiting())
         RunHandBacks(nullptr);
-    }
 }
 
 bool IsWebRequestModuleInitialized()

@@ -11,6 +11,7 @@
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Testing/ScopeExit.h"
 #include "Runtime/Threads/BackgroundWorker.h"
+#include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/Testing/FakeWebConnection.h"
 #include "Runtime/WebRequest/Testing/PlayerFoldersScope.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
@@ -516,20 +517,58 @@ TEST(OrvexWebRequest, TheShutdownPassDeliversTheAbortsNotices)
 // A sequence paused for its main-thread continuation (a redirect to follow) when the module
 // goes ends in the clean-up, aborted, its redirect target never asked: nothing is left under
 // way for whatever runs after.
+namespace orvexwebrequesttest
+{
+// A buffer whose content is completed on the main thread: the request pauses after its data
+// has all arrived, with only the completion left.
+class MainThreadCompletedBuffer : public DownloadHandlerBuffer
+{
+public:
+    bool CompletesOnMainThread() const override { return true; }
+
+protected:
+    ~MainThreadCompletedBuffer() override = default;
+};
+} // namespace orvexwebrequesttest
+
+// A sequence paused for the main thread when the module goes: one paused mid-transfer (a
+// redirect to follow) ends aborted; one paused with only its completion left keeps its data
+// and succeeds.
 TEST(OrvexWebRequest, TheShutdownPassEndsASequencePausedForTheMainThread)
 {
-    FakeWebConnection connection(&Routes);
-    ASSERT_FALSE(HasBackgroundWorker()); // the module makes its own and stops it in the pass
-    InitializeWebRequestModule();
-    Released<OrvexWebRequest> request{ NewRequest("http://fake/chain/1") };
-    request->Begin();
-    ASSERT_TRUE(WaitWithoutPumping([] { return IsWebRequestHandBackWaiting(); }));
-    CleanupWebRequestModule();
-    EXPECT_FALSE(IsWebRequestWorkPending());
-    EXPECT_TRUE(request->IsDone());
-    EXPECT_EQ(kWebErrorAborted, request->GetErrorCode());
-    ASSERT_EQ(1u, connection.Requests().size());
-    EXPECT_EQ("http://fake/chain/1", connection.Requests()[0].url);
+    struct Case
+    {
+        const char* url;
+        bool completesOnMainThread;
+        int32_t error;
+        const char* body;
+    };
+    const Case cases[] = {
+        { "http://fake/chain/1", false, kWebErrorAborted, nullptr },
+        { "http://fake/done", true, kWebErrorOK, "ok" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        FakeWebConnection connection(&Routes);
+        ASSERT_FALSE(HasBackgroundWorker()); // the module makes its own and stops it in the pass
+        WebRequestModuleScope module; // cleans up however the case leaves; a second clean-up does nothing
+        Released<DownloadHandlerBuffer> buffer{ c.completesOnMainThread ? new MainThreadCompletedBuffer() : nullptr };
+        Released<OrvexWebRequest> request{ NewRequest(c.url, buffer.get()) };
+        request->Begin();
+        ASSERT_TRUE(WaitWithoutPumping([] { return IsWebRequestHandBackWaiting(); }));
+        CleanupWebRequestModule();
+        EXPECT_FALSE(IsWebRequestWorkPending());
+        EXPECT_TRUE(request->IsDone());
+        EXPECT_EQ(c.error, request->GetErrorCode());
+        if (c.body != nullptr)
+        {
+            EXPECT_TRUE(buffer->IsDone());
+            EXPECT_EQ(c.body, Body(buffer.get()));
+        }
+        ASSERT_EQ(1u, connection.Requests().size());
+        EXPECT_EQ(c.url, connection.Requests()[0].url);
+    }
 }
 
 TEST(OrvexWebRequest, TheCompletionRunsOnTheMainThreadFromTheMainThreadJobsSlot)

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <map>
 
 class MonoBehaviour;
@@ -173,7 +174,7 @@ private:
     ResponseHelper m_Response;
     TransportiPhone m_Transport;
     double m_StartTime = 0.0;
-    std::atomic<double> m_TimeRemaining{ 0.0 };
+    std::atomic<double> m_TimeRemaining{ std::numeric_limits<double>::infinity() }; // none known before the first byte
     std::atomic<double> m_UploadProgress{ 0.0 };
     std::atomic<bool> m_ReceivingStarted{ false };
 };

@@ -117,15 +117,30 @@ TEST(WWW, PostDataDecidesTheMethodAndTheUploadProgressEndsWithTheFirstByte)
 // endless, not none; once all came it is none.
 TEST(WWW, TheTimeRemainingIsEndlessUntilTheFirstByteComes)
 {
-    FakeWebConnection connection([](const FakeRequest&) { return Body({ "", "abc" }, 1); });
-    WWW* www = CreateWWW("http://fake/slow", nullptr, -1, WWWHeaders());
-    ASSERT_TRUE(connection.WaitUntilHeld());
-    EXPECT_EQ(std::numeric_limits<double>::infinity(), www->GetTimeRemaining());
-    connection.Release();
-    ASSERT_TRUE(WaitDone(www));
-    EXPECT_EQ("abc", Data(www));
-    EXPECT_EQ(0.0, www->GetTimeRemaining());
-    DestroyWWW(www, true);
+    // Held before any data arrives, and held after an empty first chunk.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> chunks;
+        int hold;
+    };
+    const Case cases[] = {
+        { "before any data", { "abc" }, 0 },
+        { "after an empty chunk", { "", "abc" }, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FakeWebConnection connection([&c](const FakeRequest&) { return Body(c.chunks, c.hold); });
+        WWW* www = CreateWWW("http://fake/slow", nullptr, -1, WWWHeaders());
+        ASSERT_TRUE(connection.WaitUntilHeld());
+        EXPECT_EQ(std::numeric_limits<double>::infinity(), www->GetTimeRemaining());
+        connection.Release();
+        ASSERT_TRUE(WaitDone(www));
+        EXPECT_EQ("abc", Data(www));
+        EXPECT_EQ(0.0, www->GetTimeRemaining());
+        DestroyWWW(www, true);
+    }
 }
 
 TEST(WWW, ProgressFollowsTheAnnouncedLengthElseTheDataHeld)

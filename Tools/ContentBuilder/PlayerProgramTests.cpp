@@ -9,6 +9,7 @@
 #include "Platform/AVFoundation/Testing/TestMovie.h"
 #include "Runtime/Core/FileUtilities.h"
 #include "Runtime/Testing/HttpFixture.h"
+#include "Runtime/Testing/ScopeExit.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "ServerClient/Transport/Requests.h"
 #include "Tools/ContentBuilder/Testing/GameScreenPoints.h"
@@ -84,6 +85,48 @@ struct Paths
 } // namespace playerprogramtests
 
 using namespace playerprogramtests;
+
+// A started program's hang limit follows the test's own: never lower for a longer test limit,
+// and below it wherever whole seconds allow.
+TEST(PlayerProgram, AProgramsHangLimitStaysBelowTheTestsOwn)
+{
+    const char* saved = std::getenv("ORVEX_TEST_TIME_LIMIT");
+    const std::string savedText = saved != nullptr ? saved : "";
+    const bool wasSet = saved != nullptr;
+    testsupport::ScopeExit restore([&] {
+        if (wasSet)
+            setenv("ORVEX_TEST_TIME_LIMIT", savedText.c_str(), 1);
+        else
+            unsetenv("ORVEX_TEST_TIME_LIMIT");
+    });
+    struct Case
+    {
+        const char* test;
+        int program;
+    };
+    const Case cases[] = { { nullptr, 285 }, { "1", 1 }, { "2", 1 }, { "4", 3 }, { "40", 30 }, { "60", 45 }, { "61", 46 }, { "300", 285 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.test != nullptr ? c.test : "unset");
+        if (c.test != nullptr)
+            setenv("ORVEX_TEST_TIME_LIMIT", c.test, 1);
+        else
+            unsetenv("ORVEX_TEST_TIME_LIMIT");
+        EXPECT_EQ(c.program, programrun::ProgramTimeLimit());
+    }
+    int previous = 0;
+    for (int test = 1; test <= 400; ++test)
+    {
+        setenv("ORVEX_TEST_TIME_LIMIT", std::to_string(test).c_str(), 1);
+        const int program = programrun::ProgramTimeLimit();
+        EXPECT_GE(program, previous) << test;
+        if (test > 1)
+        {
+            EXPECT_LT(program, test) << test;
+        }
+        previous = program;
+    }
+}
 
 TEST(PlayerProgram, RunsTheBuiltContentHeadlessFor120Frames)
 {

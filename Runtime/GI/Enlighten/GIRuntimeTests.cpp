@@ -639,39 +639,36 @@ TEST(GIRuntime, TheModulesEngineHooksStartAndStopTheRuntime)
     }
     ASSERT_EQ(GetEnlightenRuntimeManager(), nullptr);
     EngineCallbacks& callbacks = GetEngineCallbacks();
-    CallbackList<>* const lists[3] = { &callbacks.moduleTypeRegistration, &callbacks.initializeModules, &callbacks.cleanupModules };
     // The lists go back as they were, the module's hooks out with the scope.
-    testsupport::SavedCallbackList savedRegistration(*lists[0]), savedInitialize(*lists[1]), savedCleanup(*lists[2]);
-    uint32_t before[3];
-    for (int i = 0; i < 3; ++i)
-        before[i] = lists[i]->GetCount();
+    const testsupport::SavedEngineModuleLists savedLists(callbacks);
+    CallbackList<>* const* const lists = savedLists.lists;
     RegisterGIModule();
     // However the test ends, the runtime is stopped and the module's hooks come out again.
     testsupport::ScopeExit unhook([&] {
-        if (GetEnlightenRuntimeManager() != nullptr && lists[2]->GetCount() > before[2])
-            lists[2]->GetEntry(before[2]).function();
+        if (GetEnlightenRuntimeManager() != nullptr && lists[2]->GetCount() > 0u)
+            lists[2]->GetEntry(0u).function();
     });
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
-        ASSERT_EQ(before[i] + 1, lists[i]->GetCount());
-        EXPECT_FALSE(lists[i]->GetEntry(before[i]).takesUserData);
-        EXPECT_EQ(nullptr, lists[i]->GetEntry(before[i]).userData);
+        ASSERT_EQ(1u, lists[i]->GetCount());
+        EXPECT_FALSE(lists[i]->GetEntry(0u).takesUserData);
+        EXPECT_EQ(nullptr, lists[i]->GetEntry(0u).userData);
     }
-    lists[0]->GetEntry(before[0]).function();
+    lists[0]->GetEntry(0u).function();
     EXPECT_EQ(GetEnlightenRuntimeManager(), nullptr) << "the type hook starts nothing";
     // Only this module's stop runs when the engine cleanup's first list is invoked here.
     CallbackList<>& shutdown = GetGlobalCallbacks().beforeCleanupEngine;
     const testsupport::SavedCallbackList savedShutdown(shutdown);
-    lists[1]->GetEntry(before[1]).function();
+    lists[1]->GetEntry(0u).function();
     EXPECT_NE(GetEnlightenRuntimeManager(), nullptr);
     shutdown.Invoke();
     EXPECT_EQ(GetEnlightenRuntimeManager(), nullptr) << "the engine cleanup's first step stops the runtime";
-    lists[1]->GetEntry(before[1]).function();
+    lists[1]->GetEntry(0u).function();
     EXPECT_NE(GetEnlightenRuntimeManager(), nullptr) << "a later engine start starts it again";
-    lists[2]->GetEntry(before[2]).function();
+    lists[2]->GetEntry(0u).function();
     EXPECT_EQ(GetEnlightenRuntimeManager(), nullptr);
-    EXPECT_EQ(before[2] + 1, lists[2]->GetCount()) << "the stop stays registered";
+    EXPECT_EQ(1u, lists[2]->GetCount()) << "the stop stays registered";
 }
 
 // The module's static start runs the runtime at once and hands the module to the engine's module
@@ -685,12 +682,9 @@ TEST(GIRuntime, TheStaticStartHandsTheModuleToTheModuleTable)
     }
     ASSERT_EQ(GetEnlightenRuntimeManager(), nullptr);
     EngineCallbacks& callbacks = GetEngineCallbacks();
-    CallbackList<>* const lists[3] = { &callbacks.moduleTypeRegistration, &callbacks.initializeModules, &callbacks.cleanupModules };
     // The lists go back as they were, the module's hooks out with the scope.
-    testsupport::SavedCallbackList savedRegistration(*lists[0]), savedInitialize(*lists[1]), savedCleanup(*lists[2]);
-    uint32_t before[3];
-    for (int i = 0; i < 3; ++i)
-        before[i] = lists[i]->GetCount();
+    const testsupport::SavedEngineModuleLists savedLists(callbacks);
+    CallbackList<>* const* const lists = savedLists.lists;
     AddedEngineModules saved = ExchangeAddedEngineModules({});
     // The fixed modules stay out: the module registration here runs the added ones only.
     const EngineModuleTable savedTable = ExchangeEngineModules({});
@@ -704,14 +698,14 @@ TEST(GIRuntime, TheStaticStartHandsTheModuleToTheModuleTable)
     StartGIModuleAndJoinModuleTable();
     EXPECT_NE(GetEnlightenRuntimeManager(), nullptr) << "the static start runs the runtime";
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(before[i], lists[i]->GetCount()) << "the hooks wait for the module registration";
+        EXPECT_EQ(0u, lists[i]->GetCount()) << "the hooks wait for the module registration";
 
     RegisterAllModules();
     StartGIModuleAndJoinModuleTable();
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(before[i] + 1, lists[i]->GetCount()) << "list " << i << ": one hook, however often the module starts";
-    lists[2]->GetEntry(before[2]).function();
+        ASSERT_EQ(1u, lists[i]->GetCount()) << "list " << i << ": one hook, however often the module starts";
+    lists[2]->GetEntry(0u).function();
     EXPECT_EQ(GetEnlightenRuntimeManager(), nullptr) << "the module clean-up stops the runtime";
-    lists[1]->GetEntry(before[1]).function();
+    lists[1]->GetEntry(0u).function();
     EXPECT_NE(GetEnlightenRuntimeManager(), nullptr) << "the module initialise starts it again";
 }

@@ -41,18 +41,18 @@ inline std::string ReadWholeFile(const std::string& path)
 }
 
 // The hang limit of a program a test starts: the test's own time limit (the test main puts it
-// in ORVEX_TEST_TIME_LIMIT, 300 s unless the run gives another) less a margin (15 s, a quarter of
-// a limit of 30 s or less), so a loaded or
-// slow machine that the test's limit allows for does not cut a road short by a tighter one of
-// its own, and a hang still ends with the program's output before the test's limit is reached.
+// in ORVEX_TEST_TIME_LIMIT, 300 s unless the run gives another) less a margin (15 s above 60 s,
+// a quarter at or below it), so a loaded or slow machine that the test's limit allows for does
+// not cut a road short by a tighter one of its own, and a hang still ends with the program's
+// output before the test's limit is reached. The limit never falls as the test's rises, and
+// stays strictly below it, except that a 1 s limit cannot be undercut in whole seconds.
 inline int ProgramTimeLimit()
 {
     const char* text = std::getenv("ORVEX_TEST_TIME_LIMIT");
     const int test = text != nullptr ? std::atoi(text) : 0;
     if (test <= 0)
         return 285;
-    // Always strictly below the test's own limit, so the program is cut before the test is.
-    return test > 30 ? test - 15 : std::max(1, test * 3 / 4);
+    return std::max(1, test > 60 ? test - 15 : test * 3 / 4);
 }
 
 // Runs the program with its output in a file; killed after limitSeconds (the test's limit less a
