@@ -14,7 +14,7 @@ inline size_t AlignUp(size_t v, size_t a) { return (v + a - 1) & ~(a - 1); }
 inline uintptr_t AlignUpPtr(uintptr_t v, size_t a) { return (v + a - 1) & ~static_cast<uintptr_t>(a - 1); }
 
 int s_TLSAllocatorInstances = 0;
-// Guards the thread-local allocator's table (thread start and end only). Never destroyed: a
+// Guards the thread-local allocator's table (thread start and end, and the reports' sums). Never destroyed: a
 // detached thread can end after the process's static destructors ran and still leaves the table.
 Mutex& TableMutex()
 {

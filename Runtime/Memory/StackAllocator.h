@@ -236,7 +236,7 @@ public:
     }
 
 private:
-    // Written under a process-wide mutex at thread start and end, read without it for
-    // statistics.
+    // Written under a process-wide mutex at thread start and end; the reports' sums read it
+    // under the same mutex.
     std::atomic<Stack*> m_ThreadStackTable[kMaxThreads] = {};
 };
