@@ -514,9 +514,6 @@ TEST(OrvexWebRequest, TheShutdownPassDeliversTheAbortsNotices)
     EXPECT_EQ(1, s_Completions);
 }
 
-// A sequence paused for its main-thread continuation (a redirect to follow) when the module
-// goes ends in the clean-up, aborted, its redirect target never asked: nothing is left under
-// way for whatever runs after.
 namespace orvexwebrequesttest
 {
 // A buffer whose content is completed on the main thread: the request pauses after its data
