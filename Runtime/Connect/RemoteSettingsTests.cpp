@@ -39,8 +39,13 @@ struct StoreScope
     StoreScope()
     {
         RegisterRemoteSettingsScriptClass();
+        // A worker made here goes with the scope: a later test (the web request module's) makes
+        // and stops its own and must find none left.
         if (!HasBackgroundWorker())
+        {
             CreateBackgroundWorker();
+            ownsWorker = true;
+        }
         GetBackgroundWorker().RunMainThreadCallbacks();
         s_Updates = 0;
         store.Register(registry);
@@ -50,7 +55,13 @@ struct StoreScope
     {
         store.Unregister(registry);
         registry->Release();
+        if (ownsWorker && HasBackgroundWorker())
+        {
+            GetBackgroundWorker().RunMainThreadCallbacks();
+            DestroyBackgroundWorker();
+        }
     }
+    bool ownsWorker = false;
     // Dispatches the text, then runs the main thread's queue; answers the notifications.
     int Apply(const char* json)
     {
