@@ -422,13 +422,25 @@ TEST_F(OnlineServices, ADownloadedConfigurationThatCannotBeReadKeepsTheCachedOne
         { "an answer, a NUL and garbage", good + std::string("\0garbage", 8) },
     };
     // The service's files lie in a folder of its own under the data folder.
+    // The service's threads may still write and rename files beside the one looked for: a walk
+    // that meets an entry going while the folder is read is made again.
     auto fileNamed = [this](const char* name) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Data.root))
-            if (entry.is_regular_file() && entry.path().filename() == name)
+        namespace fs = std::filesystem;
+        for (int walk = 0; walk < 10; ++walk)
+        {
+            std::error_code error;
+            for (fs::recursive_directory_iterator it(m_Data.root, error), end; !error && it != end; it.increment(error))
             {
-                std::ifstream in(entry.path(), std::ios::binary);
-                return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                std::error_code fileError;
+                if (it->is_regular_file(fileError) && it->path().filename() == name)
+                {
+                    std::ifstream in(it->path(), std::ios::binary);
+                    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                }
             }
+            if (!error)
+                break;
+        }
         return std::string();
     };
     for (const Case& c : cases)
