@@ -1726,6 +1726,20 @@ struct NothingDrawingPipeline
 };
 } // namespace camerarendering_tests
 
+namespace camerarendering_tests
+{
+// One triangle over the whole view (its positions are clip space), kept by the scene.
+Mesh* FullViewTriangle(renderlooptest::Scene& scene)
+{
+    Mesh* mesh = scene.shaders.Keep(Object::Produce<Mesh>());
+    const Vector3f corners[3] = { { -1, -1, 0 }, { 3, -1, 0 }, { -1, 3, 0 } };
+    mesh->SetVertices(corners, 3);
+    const uint16_t triangle[3] = { 0, 1, 2 };
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    return mesh;
+}
+} // namespace camerarendering_tests
+
 // A mesh drawn by a command buffer after everything else of the camera draws when no render
 // loop ran: under a scriptable pipeline its red triangle covers the cleared target.
 TEST_F(CameraRenderingGLES, ACommandBufferAfterEverythingDrawsItsMeshUnderAScriptablePipeline)
@@ -1742,11 +1756,7 @@ TEST_F(CameraRenderingGLES, ACommandBufferAfterEverythingDrawsItsMeshUnderAScrip
                             "#ifdef FRAGMENT\nout highp vec4 fragColor;\nvoid main() { fragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n#endif\n";
     Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Test/AfterEverything", { { shadertest::GLSLPass({ { "", red } }) } }));
     Material* material = scene.shaders.MakeMaterial(shader);
-    Mesh* mesh = scene.shaders.Keep(Object::Produce<Mesh>());
-    const Vector3f corners[3] = { { -1, -1, 0 }, { 3, -1, 0 }, { -1, 3, 0 } }; // the whole view
-    mesh->SetVertices(corners, 3);
-    const uint16_t triangle[3] = { 0, 1, 2 };
-    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    Mesh* mesh = FullViewTriangle(scene);
     RenderTexture* target = scene.shaders.Keep(Object::Produce<RenderTexture>());
     target->SetWidth(kSize);
     target->SetHeight(kSize);
@@ -1803,11 +1813,7 @@ TEST_F(CameraRenderingGLES, AMeshQueuedForTheCameraIsDrawnByItsRenderOnItsOwn)
     };
     Material* material = scene.shaders.MakeMaterial(colourShader("Test/QueuedForTheCamera", "1.0, 0.0, 0.0, 1.0"));
     Shader* green = colourShader("Test/QueuedForTheCameraReplacement", "0.0, 1.0, 0.0, 1.0");
-    Mesh* mesh = scene.shaders.Keep(Object::Produce<Mesh>());
-    const Vector3f corners[3] = { { -1, -1, 0 }, { 3, -1, 0 }, { -1, 3, 0 } }; // the whole view
-    mesh->SetVertices(corners, 3);
-    const uint16_t triangle[3] = { 0, 1, 2 };
-    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, Mesh::kIndices16Bit);
+    Mesh* mesh = FullViewTriangle(scene);
     RenderTexture* target = scene.shaders.Keep(Object::Produce<RenderTexture>());
     target->SetWidth(kSize);
     target->SetHeight(kSize);
