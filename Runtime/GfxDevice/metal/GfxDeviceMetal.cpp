@@ -440,7 +440,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     for (auto& entry : m_SamplerCache)
         mtl::SafeRelease(entry.second);
     for (auto& entry : m_ComputeBuffers)
-        ReleaseComputeBuffer(entry.second);
+        delete entry.second;
     // The records this device registered go back to the pool and leave the map, which may
     // outlive the device.
     std::vector<TextureID> owned;
@@ -815,8 +815,8 @@ void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
     if (b == nullptr)
         return;
     b->label = name != nullptr ? name : "";
-    if (b->buffer != nullptr)
-        b->buffer->SetLabel(b->label);
+    if (b->storage.buffer != nullptr)
+        b->storage.buffer->SetLabel(b->label);
 }
 
 mtl::Texture* GfxDeviceMetal::FindTexture(TextureID id)
@@ -834,19 +834,99 @@ void* GfxDeviceMetal::GetNativeTextureHandle(TextureID texture)
 }
 
 // ---- buffers and draws -----------------------------------------------------------------------
-GfxBuffer* GfxDeviceMetal::CreateBuffer(const BufferDesc& desc, const void* initialData, uint32_t)
+BufferMetal::BufferMetal(mtl::Device* device, metal::DeferredChunkQueue* deferred, const BufferDesc& desc, const void* initialData, bool noStorage,
+                         bool compute)
 {
-    BufferMetal* b = new BufferMetal();
-    b->m_Desc = desc;
-    if (desc.size == 0)
+    m_Desc = desc;
+    ownsStorage = !noStorage;
+    if (m_Desc.size == 0)
     {
         PrintToConsole("Metal: buffer with 0 size was requested\n");
-        b->m_Desc.size = 1;
+        m_Desc.size = 1;
     }
-    const size_t length = static_cast<size_t>(b->m_Desc.size);
-    b->buffer = initialData != nullptr && desc.size != 0 ? m_Device->NewBufferWithBytes(initialData, length, 0) : m_Device->NewBufferWithLength(length, 0);
-    if (initialData != nullptr && desc.size != 0)
-        b->FinishWrite(metal::FrameNumber().load());
+    dynamic = m_Desc.updateMode != kGfxBufferModeImmutable && ownsStorage;
+    if (!ownsStorage)
+        return;
+    m_RegionSize = static_cast<size_t>(m_Desc.size) + (compute ? 4u : 0u);
+    m_Allocator = std::make_unique<metal::MetalScratchBuffer>(device, compute ? 4 : 1, m_RegionSize, dynamic ? 16 : 1, dynamic ? 4 : 1, deferred);
+    if (initialData == nullptr || !dynamic)
+        AllocateStorage();
+    Upload(initialData, 0);
+}
+
+BufferMetal::BufferMetal(const metal::ScratchAllocation& memory)
+{
+    storage = { mtl::Retained(memory.buffer), memory.chunkContents, 0, static_cast<uint32_t>(memory.offset + memory.size), memory.frame };
+    m_Desc.size = storage.size;
+}
+
+BufferMetal::~BufferMetal()
+{
+    ReleaseStorage();
+    m_Allocator.reset();
+}
+
+void BufferMetal::AllocateStorage()
+{
+    metal::ScratchAllocation region;
+    unsigned char* contents = static_cast<unsigned char*>(m_Allocator->Allocate(m_RegionSize, &region, 1));
+    storage = { mtl::Retained(region.buffer), contents, static_cast<uint32_t>(region.offset), static_cast<uint32_t>(region.size), region.frame };
+}
+
+void BufferMetal::ReleaseStorage()
+{
+    // The chunk under the region stays busy as long as the GPU may read what was last given.
+    if (m_Allocator != nullptr && storage.buffer != nullptr && used)
+        m_Allocator->KeepUntil(storage.buffer, frame);
+    mtl::SafeRelease(storage.buffer);
+    storage = BufferStorage();
+}
+
+void BufferMetal::ReplaceStorage()
+{
+    // The old region stays readable for the copy, and its chunk busy for the GPU.
+    const BufferStorage old = storage;
+    mtl::Retained(old.buffer);
+    ReleaseStorage();
+    m_Allocator->FrameStart();
+    AllocateStorage();
+    if (old.buffer != nullptr && storage.contents != nullptr)
+        std::memcpy(storage.contents, old.contents, std::min(storage.size, old.size));
+    mtl::SafeRelease(old.buffer);
+    // Fresh storage the GPU has not been given yet.
+    used = false;
+    replaced = true;
+    if (storage.buffer != nullptr && !label.empty())
+        storage.buffer->SetLabel(label);
+}
+
+unsigned char* BufferMetal::BeginWrite(size_t offset, size_t size)
+{
+    if (dynamic && (storage.buffer == nullptr || InFlight()))
+        ReplaceStorage();
+    if (storage.buffer == nullptr || offset > storage.size || size > storage.size - offset)
+        return nullptr;
+    mappedOffset = static_cast<int64_t>(offset);
+    mappedSize = static_cast<int64_t>(size != 0 ? size : storage.size - offset);
+    return storage.contents + offset;
+}
+
+void BufferMetal::Upload(const void* data, size_t size)
+{
+    if (data == nullptr || !ownsStorage)
+        return;
+    if (size == 0)
+        size = static_cast<size_t>(m_Desc.size);
+    if (!dynamic && InFlight())
+        ReplaceStorage();
+    if (unsigned char* p = BeginWrite(0, size); p != nullptr)
+        std::memcpy(p, data, size);
+    FinishWrite(metal::FrameNumber().load());
+}
+
+GfxBuffer* GfxDeviceMetal::CreateBuffer(const BufferDesc& desc, const void* initialData, uint32_t)
+{
+    BufferMetal* b = new BufferMetal(m_Device, &m_Deferred, desc, initialData, false, false);
     LinkBuffer(b);
     return b;
 }
@@ -856,28 +936,19 @@ void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
     if (b == nullptr || data == nullptr)
         return;
-    // A buffer the GPU may still read gets fresh storage instead of being overwritten.
-    if (b->InFlight())
-        ReplaceBufferStorage(b, false);
-    std::memcpy(b->buffer->Contents(), data, std::min(b->buffer->Length(), static_cast<size_t>(b->m_Desc.size)));
-    b->FinishWrite(metal::FrameNumber().load());
+    b->Upload(data, 0);
     CountUpload(b, static_cast<size_t>(b->m_Desc.size));
 }
 
 void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
 {
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
-    if (b == nullptr || b->buffer == nullptr || offset > b->buffer->Length() || size > b->buffer->Length() - offset)
+    if (b == nullptr || offset > b->m_Desc.size || size > b->m_Desc.size - offset)
         return nullptr;
-    // A dynamic buffer the GPU may still read is never written in place: the write goes to fresh
-    // storage that starts as a copy of the old contents.
-    if (b->m_Desc.updateMode != kGfxBufferModeImmutable && b->InFlight())
-        ReplaceBufferStorage(b, true);
-    const size_t length = size != 0 ? size : b->buffer->Length() - offset;
-    CountUpload(b, length);
-    b->mappedOffset = static_cast<int64_t>(offset);
-    b->mappedSize = static_cast<int64_t>(length);
-    return static_cast<unsigned char*>(b->buffer->Contents()) + offset;
+    unsigned char* p = b->BeginWrite(offset, size);
+    if (p != nullptr)
+        CountUpload(b, static_cast<size_t>(b->mappedSize));
+    return p;
 }
 
 void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t)
@@ -886,38 +957,19 @@ void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t)
         b->FinishWrite(metal::FrameNumber().load());
 }
 
-void GfxDeviceMetal::ReplaceBufferStorage(BufferMetal* b, bool keepContents)
-{
-    // As long as the storage it replaces (a compute buffer's holds its counter bytes too).
-    const size_t length = b->buffer != nullptr ? b->buffer->Length() : static_cast<size_t>(b->m_Desc.size);
-    mtl::Buffer* fresh = m_Device->NewBufferWithLength(std::max<size_t>(1, length), 0);
-    if (fresh == nullptr)
-        return;
-    if (keepContents && b->buffer != nullptr)
-        std::memcpy(fresh->Contents(), b->buffer->Contents(), std::min(fresh->Length(), b->buffer->Length()));
-    if (!b->label.empty())
-        fresh->SetLabel(b->label);
-    // Command buffers that still read the old storage hold their own references to it.
-    mtl::SafeRelease(b->buffer);
-    b->buffer = fresh;
-    b->used = false;
-    b->replaced = true;
-}
-
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 {
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
     if (b == nullptr)
         return;
     UnlinkBuffer(b);
-    mtl::SafeRelease(b->buffer);
     delete b;
 }
 
 void* GfxDeviceMetal::GetNativeVertexBuffer(GfxBuffer* buffer)
 {
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
-    return b != nullptr ? RetainedAutoreleased(b->buffer) : nullptr;
+    return b != nullptr ? RetainedAutoreleased(b->storage.buffer) : nullptr;
 }
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO() { return new MetalDynamicVBO(*this, *m_Scratch); }

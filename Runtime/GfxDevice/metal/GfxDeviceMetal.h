@@ -78,19 +78,40 @@ struct TextureMetal
     uint8_t samplerKey[8] = {};      // 4 zero bytes, filter, wrap, anisotropy, flags (bit 0 has mips)
 };
 
+// Where a buffer's contents live: a region of a native buffer that a scratch allocator
+// handed out.
+struct BufferStorage
+{
+    mtl::Buffer* buffer = nullptr;     // retained
+    unsigned char* contents = nullptr; // CPU pointer of the region
+    uint32_t offset = 0;               // of the region in the native buffer
+    uint32_t size = 0;                 // of the region
+    uint32_t frame = 0;                // FrameNumber at allocation
+};
+
 class BufferMetal : public GfxBuffer
 {
 public:
-    mtl::Buffer* buffer = nullptr; // retained
-    size_t offset = 0;             // of the buffer's region in the native buffer
-    uint32_t dataOffset = 0;       // compute buffers: where the elements start in the region
-    uint32_t frame = 0;            // FrameNumber of its last GPU use
-    bool used = false;             // the GPU has been given it at least once
-    std::string label;             // re-applied to fresh storage; empty: none
-    // The range a BeginBufferWrite handed out, both -1 when the buffer is not being written.
-    int64_t mappedOffset = -1;
-    int64_t mappedSize = -1;
-    bool replaced = false; // storage was replaced since the last write finished
+    // A buffer that owns storage takes it from a scratch allocator of its own: a dynamic one
+    // (nonzero update mode) from up to 16 chunks, 4 of them kept; a static one from a single
+    // chunk, its whole size allocated at once. Compute buffers hold 4 more bytes for their
+    // counter. A zero size is taken as 1.
+    BufferMetal(mtl::Device* device, metal::DeferredChunkQueue* deferred, const BufferDesc& desc, const void* initialData, bool noStorage, bool compute);
+    // A buffer over memory another allocator handed out, seen from its chunk's start: owns no
+    // storage (the draw ranges carry the memory's offsets).
+    explicit BufferMetal(const metal::ScratchAllocation& memory);
+    ~BufferMetal() override;
+    BufferMetal(const BufferMetal&) = delete;
+    BufferMetal& operator=(const BufferMetal&) = delete;
+
+    // CPU pointer of the range [offset, offset + size) (size 0: up to the end), null outside
+    // the storage. A dynamic buffer the GPU may still read is first given a new region that
+    // starts as a copy of the old one; static buffers are written in place.
+    unsigned char* BeginWrite(size_t offset, size_t size);
+    // Writes size bytes (0: the whole buffer) from the start and stamps the buffer. A static
+    // buffer the GPU may still read gets a new region for it too: a draw already encoded keeps
+    // the bytes it was given.
+    void Upload(const void* data, size_t size);
     void Stamp(uint32_t f)
     {
         frame = f;
@@ -105,12 +126,42 @@ public:
     }
     // The GPU may still read it: not yet known to be finished with the stamped frame.
     bool InFlight() const { return used && frame >= metal::CompletedFrameNumber().load(); }
-    // Compute buffers: the first 4 bytes hold the append/counter value; GPU writes are
-    // tracked so that CPU reads wait for them.
-    bool hasCounter = false;
-    bool pendingWrite = false;
+    // What the allocator was made with (inspection).
+    const metal::MetalScratchBuffer* Allocator() const { return m_Allocator.get(); }
+
+    BufferStorage storage;
+    uint32_t frame = 0;    // FrameNumber of its last GPU use
+    bool used = false;     // the GPU has been given its storage at least once
+    std::string label;     // re-applied to fresh storage; empty: none
+    // The range a BeginBufferWrite handed out, both -1 when the buffer is not being written.
+    int64_t mappedOffset = -1;
+    int64_t mappedSize = -1;
+    bool replaced = false; // storage was replaced since the last write finished
+    bool dynamic = false;  // owns storage and its update mode is nonzero
+    bool ownsStorage = false;
+
+private:
+    void AllocateStorage();
+    void ReleaseStorage();
+    // A new region from the allocator that starts as a copy of the old one.
+    void ReplaceStorage();
+    std::unique_ptr<metal::MetalScratchBuffer> m_Allocator; // null when it owns no storage
+    size_t m_RegionSize = 0; // what each region of its own takes
+};
+
+// Compute buffers: the first 4 bytes of the storage hold the append/counter value; GPU
+// writes are tracked so that CPU reads wait for them.
+class ComputeBufferMetal : public BufferMetal
+{
+public:
+    ComputeBufferMetal(mtl::Device* device, metal::DeferredChunkQueue* deferred, size_t count, size_t stride, uint32_t flags);
+    ~ComputeBufferMetal() override;
+
+    uint32_t dataOffset = 4; // where the elements start in the storage
     mtl::CommandBuffer* lastWriter = nullptr;    // retained
     mtl::CommandBuffer* counterWriter = nullptr; // retained
+    bool pendingWrite = false;
+    bool hasCounter = false;
 };
 
 // What a draw's pipeline state is made from; zero-filled before it is filled so that it
@@ -326,6 +377,8 @@ public:
     mtl::RenderCommandEncoder* GetCurrentRenderEncoder() const { return m_Command.renderEncoder; }
     mtl::ComputeCommandEncoder* GetCurrentComputeEncoder() const { return m_Command.computeEncoder; }
     bool IsPassOpen() const { return m_PassOpen; }
+    // The compute buffer of an ID (null when none).
+    ComputeBufferMetal* ComputeBuffer(ComputeBufferID id);
     void BeginRenderPass(uint32_t clearFlags, const float color[4], int stencil, float depth);
     void EnsureRenderPass();
     void EndRenderPass();
@@ -398,11 +451,9 @@ private:
     std::unique_ptr<ClearResources, ClearResourcesDeleter> m_ClearResources;
     void CopyTextures(TextureID source, TextureID destination, int srcSlice, int srcLevel, int dstSlice, int dstLevel, int slices, int levels,
                       bool region, int sx, int sy, int width, int height, int dx, int dy);
-    BufferMetal* ComputeBuffer(ComputeBufferID id);
     // Waits until a GPU writer of a compute buffer has finished (committing the frame's
     // command buffer early when the writer is still being encoded); releases the reference.
-    void WaitForWriter(BufferMetal* buffer, mtl::CommandBuffer*& writer);
-    void ReleaseComputeBuffer(BufferMetal* buffer);
+    void WaitForWriter(ComputeBufferMetal* buffer, mtl::CommandBuffer*& writer);
     TextureMetal* TextureRecord(TextureID id);
     // The ID's record, taken from the texture pool and registered when it has none; null when
     // the map cannot keep it.
@@ -419,7 +470,7 @@ private:
     void CountDraw(PrimitiveTopology topology, int count, int vertices, int instances);
     mtl::ComputePipelineState* GetComputePipeline(mtl::Function* function);
     // The argument buffer of an indirect call and where its arguments start.
-    BufferMetal* IndirectArguments(ComputeBufferID id, uint32_t argsOffset, size_t* offset);
+    ComputeBufferMetal* IndirectArguments(ComputeBufferID id, uint32_t argsOffset, size_t* offset);
 
     mtl::Device* m_Device; // retained
     mtl::CommandQueue* m_OwnQueue = nullptr; // retained; used when the shell has no queue
@@ -471,7 +522,7 @@ private:
         int64_t offset = -1;
     } m_BoundBuffers[3][31];
 
-    std::unordered_map<ComputeBufferID, BufferMetal*> m_ComputeBuffers;
+    std::unordered_map<ComputeBufferID, ComputeBufferMetal*> m_ComputeBuffers;
     ComputeProgramMetal* m_ComputeProgram = nullptr;
     TextureID m_RandomWriteTextures[8] = {};
     ComputeBufferID m_RandomWriteBuffers[8] = {};
@@ -486,7 +537,6 @@ private:
         int32_t vertexUploads = 0, vertexBytes = 0, indexUploads = 0, indexBytes = 0;
     } m_Uploads;
     void CountUpload(const GfxBuffer* buffer, size_t bytes);
-    void ReplaceBufferStorage(BufferMetal* buffer, bool keepContents);
     std::mutex m_OwnedTexturesLock;
     std::unordered_set<TextureID> m_OwnedTextures; // IDs whose records this device registered
 };

@@ -261,12 +261,12 @@ void GfxDeviceMetal::SetTextures(ShaderType stage, int count, const GfxTextureBi
 
 void GfxDeviceMetal::BindComputeBuffer(ComputeBufferID id, int slot, int kind, bool writes)
 {
-    BufferMetal* b = ComputeBuffer(id);
-    if (b == nullptr || b->buffer == nullptr)
+    ComputeBufferMetal* b = ComputeBuffer(id);
+    if (b == nullptr || b->storage.buffer == nullptr)
         return;
     b->Stamp(metal::FrameNumber().load());
     // The whole storage, counter included, is the shader's buffer.
-    BindBuffer(kind, b->buffer, b->offset, slot);
+    BindBuffer(kind, b->storage.buffer, b->storage.offset, slot);
     if (writes && m_Command.commandBuffer != nullptr)
     {
         b->pendingWrite = true;
@@ -490,11 +490,11 @@ void GfxDeviceMetal::BindVertexStreams(const RenderPipelineKey& key, const Verte
     for (int s = 0; s < streamCount && s < 4; ++s)
     {
         BufferMetal* b = static_cast<BufferMetal*>(streams[s].buffer);
-        if (b == nullptr || b->buffer == nullptr)
+        if (b == nullptr || b->storage.buffer == nullptr)
             continue;
         b->Stamp(frame);
-        const size_t offset = b->offset + streams[s].offset + static_cast<size_t>(std::max(0, baseVertex)) * streams[s].stride;
-        BindBuffer(1, b->buffer, offset, static_cast<int>(key.firstVertexBuffer) + s);
+        const size_t offset = b->storage.offset + streams[s].offset + static_cast<size_t>(std::max(0, baseVertex)) * streams[s].stride;
+        BindBuffer(1, b->storage.buffer, offset, static_cast<int>(key.firstVertexBuffer) + s);
     }
     if (key.defaultStream)
         BindBuffer(1, m_DefaultStream, 0, static_cast<int>(key.firstVertexBuffer) + 4);
@@ -527,11 +527,11 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* 
         if (r == 0 || range.baseVertex != ranges[r - 1].baseVertex)
             BindVertexStreams(key, streams, streamCount, range.baseVertex);
         const int instances = range.instanceCount > 0 ? range.instanceCount : 1;
-        if (ib != nullptr && ib->buffer != nullptr)
+        if (ib != nullptr && ib->storage.buffer != nullptr)
         {
             ib->Stamp(frame);
-            enc->DrawIndexedPrimitives(PrimitiveTypeFor(range.topology), static_cast<size_t>(range.indexCount), mtl::IndexTypeUInt16, ib->buffer,
-                                       ib->offset + static_cast<size_t>(range.firstIndexByte), static_cast<size_t>(instances));
+            enc->DrawIndexedPrimitives(PrimitiveTypeFor(range.topology), static_cast<size_t>(range.indexCount), mtl::IndexTypeUInt16, ib->storage.buffer,
+                                       ib->storage.offset + static_cast<size_t>(range.firstIndexByte), static_cast<size_t>(instances));
             CountDraw(range.topology, range.indexCount, range.vertexCount, instances);
         }
         else
@@ -544,12 +544,12 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* 
     m_Stats.m_Counters.batches++;
 }
 
-BufferMetal* GfxDeviceMetal::IndirectArguments(ComputeBufferID id, uint32_t argsOffset, size_t* offset)
+ComputeBufferMetal* GfxDeviceMetal::IndirectArguments(ComputeBufferID id, uint32_t argsOffset, size_t* offset)
 {
-    BufferMetal* b = ComputeBuffer(id);
-    if (b == nullptr || b->buffer == nullptr)
+    ComputeBufferMetal* b = ComputeBuffer(id);
+    if (b == nullptr || b->storage.buffer == nullptr)
         return nullptr;
-    *offset = b->offset + b->dataOffset + argsOffset;
+    *offset = b->storage.offset + b->dataOffset + argsOffset;
     b->Stamp(metal::FrameNumber().load());
     return b;
 }
@@ -570,7 +570,7 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indices, const VertexStreamB
                                          PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset, uint32_t channels)
 {
     size_t offset = 0;
-    BufferMetal* argBuffer = IndirectArguments(args, argsOffset, &offset);
+    ComputeBufferMetal* argBuffer = IndirectArguments(args, argsOffset, &offset);
     if (argBuffer == nullptr)
         return;
     RenderPipelineKey key;
@@ -579,24 +579,25 @@ void GfxDeviceMetal::DrawBuffersIndirect(GfxBuffer* indices, const VertexStreamB
     BindVertexStreams(key, streams, streamCount, 0);
     mtl::RenderCommandEncoder* enc = m_Command.renderEncoder;
     BufferMetal* ib = static_cast<BufferMetal*>(indices);
-    if (ib != nullptr && ib->buffer != nullptr)
+    if (ib != nullptr && ib->storage.buffer != nullptr)
         ib->Stamp(metal::FrameNumber().load());
-    const bool indexed = ib != nullptr && ib->buffer != nullptr;
+    const bool indexed = ib != nullptr && ib->storage.buffer != nullptr;
     if (GetMetalCaps().hasIndirectArguments)
     {
         if (indexed)
-            enc->DrawIndexedPrimitivesIndirect(PrimitiveTypeFor(topology), mtl::IndexTypeUInt16, ib->buffer, ib->offset, argBuffer->buffer, offset);
+            enc->DrawIndexedPrimitivesIndirect(PrimitiveTypeFor(topology), mtl::IndexTypeUInt16, ib->storage.buffer, ib->storage.offset,
+                                               argBuffer->storage.buffer, offset);
         else
-            enc->DrawPrimitivesIndirect(PrimitiveTypeFor(topology), argBuffer->buffer, offset);
+            enc->DrawPrimitivesIndirect(PrimitiveTypeFor(topology), argBuffer->storage.buffer, offset);
         return;
     }
     uint32_t a[3] = {};
     if (indexed)
     {
-        if (ReadArguments(argBuffer->buffer, offset, a, 2))
-            enc->DrawIndexedPrimitives(PrimitiveTypeFor(topology), a[0], mtl::IndexTypeUInt16, ib->buffer, ib->offset, a[1]);
+        if (ReadArguments(argBuffer->storage.buffer, offset, a, 2))
+            enc->DrawIndexedPrimitives(PrimitiveTypeFor(topology), a[0], mtl::IndexTypeUInt16, ib->storage.buffer, ib->storage.offset, a[1]);
     }
-    else if (ReadArguments(argBuffer->buffer, offset, a, 3))
+    else if (ReadArguments(argBuffer->storage.buffer, offset, a, 3))
         enc->DrawPrimitives(PrimitiveTypeFor(topology), a[2], a[0], a[1]);
 }
 
@@ -615,12 +616,12 @@ void GfxDeviceMetal::DrawIndexedWithoutVertices(PrimitiveTopology topology, GfxB
 {
     BufferMetal* ib = static_cast<BufferMetal*>(indices);
     RenderPipelineKey key;
-    if (ib == nullptr || ib->buffer == nullptr || indexCount <= 0 || firstIndex < 0 || !PrepareDraw(nullptr, nullptr, 0, 0, key))
+    if (ib == nullptr || ib->storage.buffer == nullptr || indexCount <= 0 || firstIndex < 0 || !PrepareDraw(nullptr, nullptr, 0, 0, key))
         return;
     ib->Stamp(metal::FrameNumber().load());
     const int instances = std::max(1, instanceCount);
-    m_Command.renderEncoder->DrawIndexedPrimitives(PrimitiveTypeFor(topology), static_cast<size_t>(indexCount), mtl::IndexTypeUInt16, ib->buffer,
-                                                   ib->offset + static_cast<size_t>(firstIndex) * 2, static_cast<size_t>(instances));
+    m_Command.renderEncoder->DrawIndexedPrimitives(PrimitiveTypeFor(topology), static_cast<size_t>(indexCount), mtl::IndexTypeUInt16, ib->storage.buffer,
+                                                   ib->storage.offset + static_cast<size_t>(firstIndex) * 2, static_cast<size_t>(instances));
     CountDraw(topology, indexCount, indexCount, instances);
     m_Stats.m_Counters.batches++;
 }
@@ -628,18 +629,18 @@ void GfxDeviceMetal::DrawIndexedWithoutVertices(PrimitiveTopology topology, GfxB
 void GfxDeviceMetal::DrawWithoutVerticesIndirect(PrimitiveTopology topology, ComputeBufferID args, uint32_t argsOffset)
 {
     size_t offset = 0;
-    BufferMetal* argBuffer = IndirectArguments(args, argsOffset, &offset);
+    ComputeBufferMetal* argBuffer = IndirectArguments(args, argsOffset, &offset);
     RenderPipelineKey key;
     if (argBuffer == nullptr || !PrepareDraw(nullptr, nullptr, 0, 0, key))
         return;
     if (GetMetalCaps().hasIndirectArguments)
     {
-        m_Command.renderEncoder->DrawPrimitivesIndirect(PrimitiveTypeFor(topology), argBuffer->buffer, offset);
+        m_Command.renderEncoder->DrawPrimitivesIndirect(PrimitiveTypeFor(topology), argBuffer->storage.buffer, offset);
         return;
     }
     // Without GPU-side arguments the CPU copy gives them, as for the other indirect calls.
     uint32_t a[3] = {};
-    if (ReadArguments(argBuffer->buffer, offset, a, 3))
+    if (ReadArguments(argBuffer->storage.buffer, offset, a, 3))
         m_Command.renderEncoder->DrawPrimitives(PrimitiveTypeFor(topology), a[2], a[0], a[1]);
 }
 
@@ -647,20 +648,20 @@ void GfxDeviceMetal::DrawIndexedWithoutVerticesIndirect(PrimitiveTopology topolo
 {
     BufferMetal* ib = static_cast<BufferMetal*>(indices);
     size_t offset = 0;
-    BufferMetal* argBuffer = IndirectArguments(args, argsOffset, &offset);
+    ComputeBufferMetal* argBuffer = IndirectArguments(args, argsOffset, &offset);
     RenderPipelineKey key;
-    if (ib == nullptr || ib->buffer == nullptr || argBuffer == nullptr || !PrepareDraw(nullptr, nullptr, 0, 0, key))
+    if (ib == nullptr || ib->storage.buffer == nullptr || argBuffer == nullptr || !PrepareDraw(nullptr, nullptr, 0, 0, key))
         return;
     ib->Stamp(metal::FrameNumber().load());
     if (GetMetalCaps().hasIndirectArguments)
     {
-        m_Command.renderEncoder->DrawIndexedPrimitivesIndirect(PrimitiveTypeFor(topology), mtl::IndexTypeUInt16, ib->buffer, ib->offset, argBuffer->buffer,
-                                                              offset);
+        m_Command.renderEncoder->DrawIndexedPrimitivesIndirect(PrimitiveTypeFor(topology), mtl::IndexTypeUInt16, ib->storage.buffer, ib->storage.offset,
+                                                              argBuffer->storage.buffer, offset);
         return;
     }
     uint32_t a[2] = {};
-    if (ReadArguments(argBuffer->buffer, offset, a, 2))
-        m_Command.renderEncoder->DrawIndexedPrimitives(PrimitiveTypeFor(topology), a[0], mtl::IndexTypeUInt16, ib->buffer, ib->offset, a[1]);
+    if (ReadArguments(argBuffer->storage.buffer, offset, a, 2))
+        m_Command.renderEncoder->DrawIndexedPrimitives(PrimitiveTypeFor(topology), a[0], mtl::IndexTypeUInt16, ib->storage.buffer, ib->storage.offset, a[1]);
 }
 
 // ---- GPU programs ------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -899,6 +900,199 @@ TEST(GfxDeviceMetalDraw, WritingABufferTheGpuMayReadTakesFreshStorage)
         EXPECT_FALSE(metal->replaced);
         scene.stream.buffer = scene.vertices;
         scene.device->PresentFrame();
+        scene.device->DeleteBuffer(buffer);
+    }
+}
+
+// Every buffer that owns storage has a scratch allocator of its own and holds a region of one
+// of its native buffers: dynamic buffers may take up to 16 chunks (4 kept), static ones one,
+// allocated whole at creation; a compute buffer's region has its 4 counter bytes in front.
+TEST(GfxDeviceMetalDraw, EachBufferTakesItsStorageFromAnAllocatorOfItsOwn)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        int updateMode;
+        bool initialData;
+        bool compute;
+        int kind;
+        size_t chunkSize;
+        int maxChunks, keepCount;
+        uint32_t regionSize;
+    };
+    const Case cases[] = {
+        { "dynamic", kGfxBufferModeDynamic, false, false, 1, 48, 16, 4, 48 },
+        { "dynamic with initial data: the upload allocates", kGfxBufferModeStreamed, true, false, 1, 48, 16, 4, 48 },
+        { "static with initial data: the whole size at once", kGfxBufferModeImmutable, true, false, 1, 48, 1, 1, 48 },
+        { "static without data", kGfxBufferModeImmutable, false, false, 1, 48, 1, 1, 48 },
+        { "compute: the counter's 4 bytes more", kGfxBufferModeDynamic, false, true, 4, 52, 16, 4, 52 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MetalDeviceScope device;
+        device->BeginFrame();
+        std::vector<uint8_t> data(48);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>(i + 1);
+        const BufferMetal* buffer = nullptr;
+        GfxBuffer* vertexBuffer = nullptr;
+        const ComputeBufferID id = c.compute ? device->CreateComputeBufferID() : ComputeBufferID();
+        mtl::Buffer* native = nullptr;
+        if (c.compute)
+        {
+            device->CreateComputeBuffer(id, 12, 4, 0);
+            native = static_cast<mtl::Buffer*>(static_cast<mtl::Object*>(device->GetNativeComputeBuffer(id)));
+            ASSERT_NE(native, nullptr);
+            EXPECT_EQ(native->GetLabel(), "Compute_" + std::to_string(static_cast<int>(id)));
+            buffer = device->ComputeBuffer(id);
+        }
+        else
+        {
+            BufferDesc desc;
+            desc.size = 48;
+            desc.updateMode = c.updateMode;
+            vertexBuffer = device->CreateBuffer(desc, c.initialData ? data.data() : nullptr, 0);
+            buffer = static_cast<BufferMetal*>(vertexBuffer);
+            native = static_cast<mtl::Buffer*>(static_cast<mtl::Object*>(device->GetNativeVertexBuffer(vertexBuffer)));
+            ASSERT_NE(native, nullptr);
+            EXPECT_EQ(native->GetLabel(), "ScratchBuffer1_0") << "the first chunk of the buffer's own allocator";
+        }
+        ASSERT_NE(buffer, nullptr);
+        const metal::MetalScratchBuffer* allocator = buffer->Allocator();
+        ASSERT_NE(allocator, nullptr);
+        EXPECT_EQ(allocator->Kind(), c.kind);
+        EXPECT_EQ(allocator->ChunkSize(), c.chunkSize);
+        EXPECT_EQ(allocator->MaxChunks(), c.maxChunks);
+        EXPECT_EQ(allocator->KeepCount(), c.keepCount);
+        EXPECT_EQ(buffer->storage.buffer, native);
+        EXPECT_EQ(buffer->storage.size, c.regionSize);
+        EXPECT_EQ(buffer->storage.offset, 0u);
+        EXPECT_EQ(buffer->storage.contents, static_cast<unsigned char*>(native->Contents()) + buffer->storage.offset);
+        EXPECT_EQ(native->Length(), 64u) << "a chunk is at least the next power of two of its request";
+        const unsigned char* region = static_cast<const unsigned char*>(native->Contents()) + buffer->storage.offset;
+        if (c.initialData)
+            EXPECT_EQ(std::vector<uint8_t>(region, region + 48), data);
+        else
+            EXPECT_EQ(std::vector<uint8_t>(region, region + c.regionSize), std::vector<uint8_t>(c.regionSize, 0));
+        if (c.compute)
+        {
+            device->SetComputeBufferData(id, data.data(), data.size());
+            std::vector<uint8_t> read(64, 0xEE);
+            device->GetComputeBufferData(id, read.data(), read.size());
+            EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.begin() + 48), data);
+            EXPECT_EQ(read[48], 0xEE) << "no more than the elements are read";
+            device->DestroyComputeBuffer(id);
+        }
+        else
+            device->DeleteBuffer(vertexBuffer);
+        device->PresentFrame();
+    }
+}
+
+// Frame counters a test moves, put back when it ends.
+struct FrameCountersScope
+{
+    uint32_t frame = metal::FrameNumber().load();
+    uint32_t completed = metal::CompletedFrameNumber().load();
+    ~FrameCountersScope()
+    {
+        metal::FrameNumber().store(frame);
+        metal::CompletedFrameNumber().store(completed);
+    }
+    // A new frame; the GPU has finished the one before the last.
+    void NextFrame()
+    {
+        const uint32_t f = metal::FrameNumber().fetch_add(1) + 1;
+        metal::CompletedFrameNumber().store(f - 1);
+    }
+};
+
+// A dynamic buffer written, drawn, written again and drawn again every frame: each write that
+// finds its storage in GPU use goes to a new region of its own allocator, so every draw of this
+// frame and the last (which the GPU may still read) keeps the bytes it was given, and regions
+// of finished frames are reused: the buffer cycles through a few native buffers.
+TEST(GfxDeviceMetalDraw, ADynamicBufferRewrittenWhileTheGpuReadsItCyclesThroughItsOwnChunks)
+{
+    mtl::AutoreleasePool pool;
+    FrameCountersScope frames; // outlives the scene, whose device waits for its GPU work
+    DrawScene scene;
+    BufferDesc desc;
+    desc.size = 16 * 8;
+    desc.updateMode = kGfxBufferModeDynamic;
+    GfxBuffer* buffer = scene.device->CreateBuffer(desc, nullptr, 0);
+    BufferMetal* metal = static_cast<BufferMetal*>(buffer);
+    scene.stream.buffer = buffer;
+    scene.SetShaders();
+    auto write = [&](float x) {
+        auto* p = static_cast<unsigned char*>(scene.device->BeginBufferWrite(buffer, 0, 0));
+        ASSERT_NE(p, nullptr);
+        for (int v = 0; v < 8; ++v)
+            std::memcpy(p + 16 * v, &x, sizeof(x));
+        scene.device->EndBufferWrite(buffer, 16 * 8);
+    };
+    std::set<const mtl::Buffer*> natives;
+    size_t lastFrameStart = scene.Render()->Commands().size();
+    std::vector<std::vector<float>> expected;
+    const int kFrames = 12;
+    for (int f = 0; f < kFrames; ++f)
+    {
+        SCOPED_TRACE(f);
+        frames.NextFrame();
+        const size_t frameStart = scene.Render()->Commands().size();
+        const float first = static_cast<float>(2 * f + 1), second = static_cast<float>(2 * f + 2);
+        write(first);
+        scene.Draw();
+        const BufferStorage drawnFirst = metal->storage;
+        write(second);
+        scene.Draw();
+        EXPECT_TRUE(metal->storage.buffer != drawnFirst.buffer || metal->storage.offset != drawnFirst.offset) << "the second write has a region of its own";
+        natives.insert(drawnFirst.buffer);
+        natives.insert(metal->storage.buffer);
+        // What this frame's and the last frame's draws read is still what they were given.
+        std::vector<std::vector<float>> now = { { first, first, first }, { second, second, second } };
+        std::vector<std::vector<float>> recent = expected;
+        recent.insert(recent.end(), now.begin(), now.end());
+        EXPECT_EQ(VerticesDrawn(scene.Render(), lastFrameStart, 16), recent);
+        expected = now;
+        lastFrameStart = frameStart;
+    }
+    EXPECT_LE(natives.size(), 6u) << "regions of finished frames are reused";
+    scene.stream.buffer = scene.vertices;
+    scene.device->DeleteBuffer(buffer);
+}
+
+// An update of a buffer a draw of the frame already reads goes to a new region, static
+// buffers included: the encoded draw keeps the vertices it was given.
+TEST(GfxDeviceMetalDraw, UpdatingABufferADrawReadsLeavesTheDrawItsVertices)
+{
+    mtl::AutoreleasePool pool;
+    const int modes[] = { kGfxBufferModeImmutable, kGfxBufferModeDynamic };
+    for (int mode : modes)
+    {
+        SCOPED_TRACE(mode);
+        DrawScene scene;
+        auto vertices = [](float x) {
+            std::vector<float> v(4 * 8, 0.0f);
+            for (int i = 0; i < 8; ++i)
+                v[static_cast<size_t>(4 * i)] = x;
+            return v;
+        };
+        const std::vector<float> first = vertices(1.0f), second = vertices(2.0f);
+        BufferDesc desc;
+        desc.size = 16 * 8;
+        desc.updateMode = mode;
+        GfxBuffer* buffer = scene.device->CreateBuffer(desc, first.data(), 0);
+        const size_t start = scene.Render() != nullptr ? scene.Render()->Commands().size() : 0;
+        scene.stream.buffer = buffer;
+        scene.SetShaders();
+        scene.Draw();
+        scene.device->UpdateBuffer(buffer, second.data(), 0);
+        scene.Draw();
+        const std::vector<std::vector<float>> expected = { { 1, 1, 1 }, { 2, 2, 2 } };
+        EXPECT_EQ(VerticesDrawn(scene.Render(), start, 16), expected);
+        scene.stream.buffer = scene.vertices;
         scene.device->DeleteBuffer(buffer);
     }
 }

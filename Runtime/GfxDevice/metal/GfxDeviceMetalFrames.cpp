@@ -953,7 +953,28 @@ void GfxDeviceMetal::CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSu
 }
 
 // ---- compute ---------------------------------------------------------------------------------
-BufferMetal* GfxDeviceMetal::ComputeBuffer(ComputeBufferID id)
+ComputeBufferMetal::ComputeBufferMetal(mtl::Device* device, metal::DeferredChunkQueue* deferred, size_t count, size_t stride, uint32_t flags)
+    : BufferMetal(device, deferred,
+                  [count, stride] {
+                      BufferDesc desc;
+                      desc.size = count * stride;
+                      desc.updateMode = kGfxBufferModeDynamic;
+                      return desc;
+                  }(),
+                  nullptr, false, true)
+{
+    hasCounter = (flags & 6) != 0; // append or counter buffers
+    if (storage.contents != nullptr)
+        std::memset(storage.contents, 0, storage.size);
+}
+
+ComputeBufferMetal::~ComputeBufferMetal()
+{
+    mtl::SafeRelease(lastWriter);
+    mtl::SafeRelease(counterWriter);
+}
+
+ComputeBufferMetal* GfxDeviceMetal::ComputeBuffer(ComputeBufferID id)
 {
     auto it = m_ComputeBuffers.find(id);
     return it != m_ComputeBuffers.end() ? it->second : nullptr;
@@ -961,30 +982,18 @@ BufferMetal* GfxDeviceMetal::ComputeBuffer(ComputeBufferID id)
 
 void GfxDeviceMetal::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
 {
-    if (id == 0 || count == 0 || stride == 0 || count > (SIZE_MAX - 4) / stride || ComputeBuffer(id) != nullptr)
+    if (id == 0 || count == 0 || stride == 0 || count > (UINT32_MAX - 4) / stride || ComputeBuffer(id) != nullptr)
         return;
-    BufferMetal* b = new BufferMetal();
-    b->m_Desc.size = count * stride;
-    b->dataOffset = 4;
-    b->hasCounter = (flags & 6) != 0;
-    b->buffer = m_Device->NewBufferWithLength(count * stride + 4, 0); // zero-filled
-    if (b->buffer == nullptr)
+    ComputeBufferMetal* b = new ComputeBufferMetal(m_Device, &m_Deferred, count, stride, flags);
+    if (b->storage.buffer == nullptr)
     {
         delete b;
         return;
     }
     char label[32];
     std::snprintf(label, sizeof(label), "Compute_%d", static_cast<int>(id));
-    b->buffer->SetLabel(label);
+    SetBufferName(b, label);
     m_ComputeBuffers[id] = b;
-}
-
-void GfxDeviceMetal::ReleaseComputeBuffer(BufferMetal* b)
-{
-    mtl::SafeRelease(b->lastWriter);
-    mtl::SafeRelease(b->counterWriter);
-    mtl::SafeRelease(b->buffer);
-    delete b;
 }
 
 void GfxDeviceMetal::DestroyComputeBuffer(ComputeBufferID id)
@@ -992,20 +1001,20 @@ void GfxDeviceMetal::DestroyComputeBuffer(ComputeBufferID id)
     auto it = m_ComputeBuffers.find(id);
     if (it == m_ComputeBuffers.end())
         return;
-    ReleaseComputeBuffer(it->second);
+    delete it->second;
     m_ComputeBuffers.erase(it);
 }
 
 void* GfxDeviceMetal::GetNativeComputeBuffer(ComputeBufferID id)
 {
-    BufferMetal* b = ComputeBuffer(id);
+    ComputeBufferMetal* b = ComputeBuffer(id);
     if (b == nullptr)
         return nullptr;
     b->Stamp(metal::FrameNumber().load());
-    return RetainedAutoreleased(b->buffer);
+    return RetainedAutoreleased(b->storage.buffer);
 }
 
-void GfxDeviceMetal::WaitForWriter(BufferMetal* b, mtl::CommandBuffer*& writer)
+void GfxDeviceMetal::WaitForWriter(ComputeBufferMetal* b, mtl::CommandBuffer*& writer)
 {
     auto commitAndRenew = [this](bool wait) {
         EndRenderPass();
@@ -1044,42 +1053,42 @@ void GfxDeviceMetal::WaitForWriter(BufferMetal* b, mtl::CommandBuffer*& writer)
 
 void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
 {
-    BufferMetal* b = ComputeBuffer(id);
+    ComputeBufferMetal* b = ComputeBuffer(id);
     if (b == nullptr || data == nullptr)
         return;
     WaitForWriter(b, b->lastWriter);
     WaitForWriter(b, b->counterWriter);
-    // Written like any dynamic buffer: storage the GPU may still read (a dispatch or draw encoded
-    // this frame) is left to it, and the write goes to fresh storage that starts as a copy.
-    if (b->InFlight())
-        ReplaceBufferStorage(b, true);
-    std::memcpy(static_cast<unsigned char*>(b->buffer->Contents()) + b->dataOffset, data, std::min(size, b->buffer->Length() - b->dataOffset));
-    b->Stamp(metal::FrameNumber().load());
+    // Written like any dynamic buffer: storage a dispatch or draw of the frame may still read is
+    // left to it, and the write goes to a fresh region that starts as a copy.
+    const size_t length = std::min(size, static_cast<size_t>(b->m_Desc.size));
+    if (unsigned char* p = b->BeginWrite(b->dataOffset, length); p != nullptr)
+        std::memcpy(p, data, length);
+    b->FinishWrite(metal::FrameNumber().load());
 }
 
 void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
 {
-    BufferMetal* b = ComputeBuffer(id);
+    ComputeBufferMetal* b = ComputeBuffer(id);
     if (b == nullptr || destination == nullptr)
         return;
     WaitForWriter(b, b->lastWriter);
-    std::memcpy(destination, static_cast<const unsigned char*>(b->buffer->Contents()) + b->dataOffset, std::min(size, b->buffer->Length() - b->dataOffset));
+    std::memcpy(destination, b->storage.contents + b->dataOffset, std::min<size_t>(size, b->storage.size - b->dataOffset));
 }
 
 void GfxDeviceMetal::SetComputeBufferCounter(ComputeBufferID id, uint32_t value)
 {
-    BufferMetal* b = ComputeBuffer(id);
+    ComputeBufferMetal* b = ComputeBuffer(id);
     if (b == nullptr || !b->hasCounter)
         return;
     WaitForWriter(b, b->counterWriter);
-    std::memcpy(b->buffer->Contents(), &value, 4);
+    std::memcpy(b->storage.contents, &value, 4);
     b->Stamp(metal::FrameNumber().load());
 }
 
 void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t destinationOffset)
 {
-    BufferMetal* s = ComputeBuffer(source);
-    BufferMetal* d = ComputeBuffer(destination);
+    ComputeBufferMetal* s = ComputeBuffer(source);
+    ComputeBufferMetal* d = ComputeBuffer(destination);
     if (s == nullptr || d == nullptr)
         return;
     EndRenderPass();
@@ -1088,7 +1097,7 @@ void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffe
     m_PassOpen = false;
     EnsureCommandBuffer();
     mtl::BlitCommandEncoder* blit = m_Command.commandBuffer->MakeBlitCommandEncoder();
-    blit->CopyFromBuffer(s->buffer, s->offset, d->buffer, d->offset + d->dataOffset + destinationOffset, 4);
+    blit->CopyFromBuffer(s->storage.buffer, s->storage.offset, d->storage.buffer, d->storage.offset + d->dataOffset + destinationOffset, 4);
     blit->EndEncoding();
     const uint32_t frame = metal::FrameNumber().load();
     s->Stamp(frame);
@@ -1316,17 +1325,17 @@ void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgramHandle handle,
 {
     ComputeProgramMetal* program = static_cast<ComputeProgramMetal*>(handle);
     size_t offset = 0;
-    BufferMetal* argBuffer = program != nullptr ? IndirectArguments(args, argsOffset, &offset) : nullptr;
+    ComputeBufferMetal* argBuffer = program != nullptr ? IndirectArguments(args, argsOffset, &offset) : nullptr;
     if (argBuffer == nullptr)
         return;
     PrepareDispatch(program);
     const mtl::Size threads{ program->threadGroupSize[0], program->threadGroupSize[1], program->threadGroupSize[2] };
     if (GetMetalCaps().hasIndirectArguments)
-        m_Command.computeEncoder->DispatchThreadgroupsIndirect(argBuffer->buffer, offset, threads);
-    else if (offset <= argBuffer->buffer->Length() && argBuffer->buffer->Length() - offset >= 12)
+        m_Command.computeEncoder->DispatchThreadgroupsIndirect(argBuffer->storage.buffer, offset, threads);
+    else if (offset <= argBuffer->storage.buffer->Length() && argBuffer->storage.buffer->Length() - offset >= 12)
     {
         uint32_t groups[3];
-        std::memcpy(groups, static_cast<const unsigned char*>(argBuffer->buffer->Contents()) + offset, sizeof(groups));
+        std::memcpy(groups, static_cast<const unsigned char*>(argBuffer->storage.buffer->Contents()) + offset, sizeof(groups));
         m_Command.computeEncoder->DispatchThreadgroups({ groups[0], groups[1], groups[2] }, threads);
     }
     EndComputeEncoder();

@@ -37,7 +37,6 @@ TEST(GfxDeviceMetal, DestructionReleasesTheDefaultVertexBuffers)
 {
     mtl::AutoreleasePool pool;
     mtl::Object* native = nullptr;
-    int held = 0;
     {
         MetalDeviceScope device;
         ASSERT_NE(device.Get(), nullptr);
@@ -47,9 +46,10 @@ TEST(GfxDeviceMetal, DestructionReleasesTheDefaultVertexBuffers)
         native = static_cast<mtl::Object*>(device->GetNativeVertexBuffer(normals));
         ASSERT_NE(native, nullptr);
         native->Retain(); // kept alive to be looked at after the device is gone
-        held = native->RetainCount();
     }
-    EXPECT_EQ(native->RetainCount(), held - 1) << "the device let go of its default buffer";
+    // The buffer's storage and its allocator's chunk both held it; what is left is ours and
+    // the autorelease pool's.
+    EXPECT_EQ(native->RetainCount(), 2) << "the device let go of its default buffer";
     native->Release();
 }
 

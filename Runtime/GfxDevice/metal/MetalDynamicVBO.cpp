@@ -141,12 +141,9 @@ void MetalDynamicVBO::DrawChunkImpl(const DynamicVBOChunkHandle& handle, uint32_
     if (record == nullptr || record->vertex.buffer == nullptr)
         return;
     // Wrappers over the scratch memory from its start: the draw records carry the offsets.
-    BufferMetal vertexWrapper;
-    vertexWrapper.buffer = record->vertex.buffer;
-    BufferMetal indexWrapper;
+    BufferMetal vertexWrapper(record->vertex);
     const bool indexed = record->hasIndices && record->index.buffer != nullptr;
-    if (indexed)
-        indexWrapper.buffer = record->index.buffer;
+    BufferMetal indexWrapper(indexed ? record->index : metal::ScratchAllocation());
     MeshBuffers buffers;
     buffers.streamCount = 1;
     buffers.streams[0].buffer = &vertexWrapper;

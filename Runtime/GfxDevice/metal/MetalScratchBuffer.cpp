@@ -166,6 +166,16 @@ void MetalScratchBuffer::CloseCurrent()
         m_Current->committed = m_Current->writeOffset;
 }
 
+void MetalScratchBuffer::KeepUntil(const mtl::Buffer* buffer, uint32_t frame)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (m_Current != nullptr && m_Current->buffer == buffer)
+        m_Current->frame = std::max(m_Current->frame, frame);
+    for (ScratchChunk* chunk : m_Queue)
+        if (chunk->buffer == buffer)
+            chunk->frame = std::max(chunk->frame, frame);
+}
+
 void MetalScratchBuffer::FrameStart()
 {
     // Geometry jobs allocate (and count chunks taken) under the mutex while the executing

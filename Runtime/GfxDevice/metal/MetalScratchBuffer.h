@@ -66,12 +66,19 @@ public:
     void FrameStart();
     // Records the current chunk's committed size (at every commit).
     void CloseCurrent();
+    // Memory handed out in one frame and read by the GPU in later ones (a buffer's storage)
+    // keeps the chunk over that native buffer busy until the given frame has completed.
+    void KeepUntil(const mtl::Buffer* buffer, uint32_t frame);
 
     // Inspection (tests and statistics).
     size_t QueueSize() const;
     const ScratchChunk* Current() const { return m_Current; }
     int UsageTarget() const { return m_UsageTarget; }
     int LabelCounter() const { return m_LabelCounter; }
+    int Kind() const { return m_Kind; }
+    size_t ChunkSize() const { return m_ChunkSize; }
+    int MaxChunks() const { return m_MaxChunks; }
+    int KeepCount() const { return m_KeepCount; }
 
 private:
     void NextChunk(size_t size);
