@@ -388,13 +388,17 @@ void RenderSettings::InitializeClass()
     GetLights();
     InitializeReflectionProbeManager();
     GetGlobalCallbacks().activeSceneChanged.Register(&ApplyCurrent);
+    GetGlobalCallbacks().cullingResultsReady.Register(&OnCullingResults);
     SetAmbientProbeQuery(&AmbientProbeForForwardLoop);
     SetLightHaloFlareSettingsQuery(&HaloFlareSettings);
 }
 
+void RenderSettings::OnCullingResults(const SceneCullingOutput&, const SceneNodeLists&, const CulledRendererLists&) {}
+
 void RenderSettings::CleanupClass()
 {
     GetGlobalCallbacks().activeSceneChanged.Unregister(&ApplyCurrent);
+    GetGlobalCallbacks().cullingResultsReady.Unregister(&OnCullingResults);
     CleanupReflectionProbeManager();
     SetAmbientProbeQuery(nullptr);
     SetLightHaloFlareSettingsQuery(nullptr);

@@ -17,6 +17,9 @@
 class Cubemap;
 class Light;
 class Material;
+class SceneCullingOutput;
+struct CulledRendererLists;
+struct SceneNodeLists;
 class Texture;
 class Texture2D;
 
@@ -52,6 +55,10 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // The class's entry in the global after-cull list, put there with the apply hook: the render
+    // settings have nothing to do per cull (they write the shader state when awakened, when the
+    // active scene changes and each time a camera renders), so it returns at once.
+    static void OnCullingResults(const SceneCullingOutput& culled, const SceneNodeLists& nodeLists, const CulledRendererLists& others);
 
     bool m_Fog = false;
     ColorRGBA m_FogColor{ 0.5f, 0.5f, 0.5f, 1.0f };

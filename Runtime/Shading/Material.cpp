@@ -118,14 +118,6 @@ Material* MakeBuiltinMaterial(const char* shaderName)
     return shader != nullptr ? Material::CreateMaterial(shader, kHideAndDontSave) : nullptr;
 }
 
-void CreateBlankMaterial()
-{
-    if (s_BlankMaterial != nullptr)
-        return;
-    s_BlankMaterial = MakeMaterial(kMemBaseObject);
-    s_BlankMaterial->SetHideFlags(kHideAndDontSave);
-}
-
 // Restores the context's keywords however the application is left.
 struct KeywordScope
 {
@@ -137,6 +129,14 @@ struct KeywordScope
 } // namespace material_detail
 
 using namespace material_detail;
+
+void CreateBlankMaterial()
+{
+    if (s_BlankMaterial != nullptr)
+        return;
+    s_BlankMaterial = MakeMaterial(kMemBaseObject);
+    s_BlankMaterial->SetHideFlags(kHideAndDontSave);
+}
 
 template<class TransferFunction>
 void OrvexPropertySheet::Transfer(TransferFunction& transfer)

@@ -213,6 +213,10 @@ private:
 typedef Material* (*ProceduralMaterialCloner)(Material& source);
 void SetProceduralMaterialCloner(ProceduralMaterialCloner cloner);
 
+// Registers the class and puts CreateBlankMaterial in the engine-graphics list.
 void RegisterMaterialClass();
+// The materials' entry in the list run at the end of the engine's graphics initialisation:
+// makes the blank material once.
+void CreateBlankMaterial();
 // Forgets the built-in materials (they are not destroyed).
 void CleanupMaterialStatics();

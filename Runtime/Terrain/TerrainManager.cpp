@@ -8,6 +8,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/SceneCullingJobs.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -100,14 +101,16 @@ void TerrainList::Remove(Terrain& terrain)
 
 // ---- TerrainManager -----------------------------------------------------------------------------
 
-TerrainManager::TerrainManager() : m_HandledSceneNodes(kMemTerrain) {}
+TerrainManager::TerrainManager() { GetGlobalCallbacks().cullingResultsReady.Register(nullptr, &TerrainManager::OnCullingResults, this); }
 
-TerrainManager::~TerrainManager() = default;
+TerrainManager::~TerrainManager() { GetGlobalCallbacks().cullingResultsReady.Unregister(&TerrainManager::OnCullingResults, this); }
 
-void TerrainManager::OnTreeNodesCulled(const dynamic_array<SceneNode, 8>& nodes, const uint32_t* visible, size_t count)
+void TerrainManager::OnCullingResults(const void* manager, const SceneCullingOutput&, const SceneNodeLists&, const CulledRendererLists& others)
 {
-    if (IsWorldPlaying())
-        UpdateVisibleTreeWind(nodes, visible, count, m_HandledSceneNodes);
+    TerrainManager& self = *static_cast<TerrainManager*>(const_cast<void*>(manager));
+    if (GetTerrainManager() != &self || !IsWorldPlaying())
+        return;
+    UpdateVisibleTreeWind(others.visible[kCulledTerrainRenderers], size_t(others.counts[kCulledTerrainRenderers]), self.m_CullingPass);
 }
 
 void* TerrainManager::GetPhysicsHeightField(Heightmap& heightmap)
@@ -353,8 +356,9 @@ void TerrainManager::CollectTreeSceneNodes(Camera& camera, dynamic_array<SceneNo
         if (TerrainCameraRenderers* set = terrain->GetCameraRenderers(camera, false))
             set->treeRenderer->CollectCullingNodes(nodes, bounds);
     }
-    m_HandledSceneNodes.clear();
-    m_HandledSceneNodes.resize(nodes.size(), uint8_t(0));
+    // A new pass: every tree may take its wind once more. Pass 0 stays "never".
+    if (++m_CullingPass == 0)
+        m_CullingPass = 1;
 }
 
 void TerrainManager::CollectTreeLODGroups(Camera& camera, LODGroupManager** managers, int32_t length)

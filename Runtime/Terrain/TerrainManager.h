@@ -11,8 +11,11 @@
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 
 class Terrain;
+class SceneCullingOutput;
+struct CulledRendererLists;
 struct CullingOutput;
 struct LightCullingData;
+struct SceneNodeLists;
 
 // The active terrains, in the order they were added, each at most once.
 class TerrainList
@@ -32,6 +35,7 @@ private:
     dynamic_array<Terrain*> m_Terrains;
 };
 
+// Made, it puts OnCullingResults on the global after-cull list; destroyed, it takes it off.
 class TerrainManager final : public ITerrainManager
 {
 public:
@@ -71,14 +75,18 @@ public:
     ShaderPropertySheet* GetPropertyOverrides(Object& terrain) override;
     Vector4f GetLightmapScaleOffset(Object& terrain, int32_t which) override;
 
-    // While the world plays, the visible LOD trees take this frame's wind.
-    void OnTreeNodesCulled(const dynamic_array<SceneNode, 8>& nodes, const uint32_t* visible, size_t count) override;
+    // The after-cull list's entry: while the world plays, the visible trees of the installed
+    // manager's terrains (the list's terrain renderers) take this frame's wind, each once per
+    // culling pass. A manager that is not the installed one leaves the list's renderers be: they
+    // are another manager's.
+    static void OnCullingResults(const void* manager, const SceneCullingOutput& culled, const SceneNodeLists& nodeLists, const CulledRendererLists& others);
 
-    const dynamic_array<uint8_t>& GetHandledSceneNodes() const { return m_HandledSceneNodes; }
+    // Counts the cameras' tree collections: each starts a culling pass.
+    uint32_t GetCullingPass() const { return m_CullingPass; }
 
 private:
     TerrainList m_ActiveTerrains;
-    dynamic_array<uint8_t> m_HandledSceneNodes;
+    uint32_t m_CullingPass = 0;
 };
 
 // The module's entry points: the engine's module list runs RegisterTerrainModuleCallbacks, which

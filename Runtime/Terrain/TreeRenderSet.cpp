@@ -988,19 +988,17 @@ void TreeRenderSet::RefreshWind(TreeIntermediateRenderer& renderer)
     }
 }
 
-void UpdateVisibleTreeWind(const dynamic_array<SceneNode, 8>& nodes, const uint32_t* visible, size_t visibleCount, dynamic_array<uint8_t>& done)
+void UpdateVisibleTreeWind(BaseRenderer* const* visible, size_t visibleCount, uint32_t pass)
 {
-    if (done.size() < nodes.size())
-        done.resize(nodes.size(), uint8_t(0));
     for (size_t k = 0; k < visibleCount; ++k)
     {
-        const uint32_t i = visible[k];
-        if (i >= nodes.size() || done[i] != 0 || nodes[i].renderer == nullptr)
+        if (visible[k] == nullptr)
             continue;
-        // Every node the terrains give the cull is a tree renderer of some render set.
-        TreeIntermediateRenderer& renderer = *static_cast<TreeIntermediateRenderer*>(nodes[i].renderer);
+        TreeIntermediateRenderer& renderer = *static_cast<TreeIntermediateRenderer*>(visible[k]);
+        if (renderer.GetWindPass() == pass)
+            continue;
         renderer.GetSet().RefreshWind(renderer);
-        done[i] = 1;
+        renderer.SetWindPass(pass);
     }
 }
 

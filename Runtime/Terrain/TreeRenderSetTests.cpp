@@ -5,13 +5,17 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Lighting/SceneCullingJobs.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Terrain/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/Testing/TreeTestSupport.h"
 #include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/TreeCollection.h"
@@ -365,10 +369,9 @@ TEST(TreeRenderSet, LODTreesJoinTheirOwnLODGroupsWithTheirWind)
         dynamic_array<AABB> bounds(kMemTempAlloc);
         set.CollectCullingNodes(nodes, bounds);
         ASSERT_EQ(2 * c.nodes, nodes.size());
-        const uint32_t visible[2] = { 0, uint32_t(c.nodes - 1) };
-        dynamic_array<uint8_t> done(kMemTempAlloc);
-        UpdateVisibleTreeWind(nodes, visible, 2, done);
-        EXPECT_EQ(1, done[0]);
+        BaseRenderer* const visible[2] = { nodes[0].renderer, nodes[c.nodes - 1].renderer };
+        UpdateVisibleTreeWind(visible, 2, 1);
+        EXPECT_EQ(1u, static_cast<const TreeIntermediateRenderer*>(nodes[0].renderer)->GetWindPass());
         // Without wind quality (a billboard without material, a mesh level's quality 0) nothing asks.
         EXPECT_EQ(c.meshLevel && c.windQuality != 0.0f, (set.GetWindInstances()[0].flags & TreeWindInstance::kUpdated) != 0);
         const TreeIntermediateRenderer& first = *static_cast<const TreeIntermediateRenderer*>(nodes[0].renderer);
@@ -399,5 +402,52 @@ TEST(TreeRenderSet, LODTreesJoinTheirOwnLODGroupsWithTheirWind)
         set.InjectTrees(*f.camera, dynamic_array<Light*>(kMemTempAlloc), 0, 4, 200.0f, 50.0f, 10.0f);
         EXPECT_EQ(2u, set.GetWindInstances().size());
         EXPECT_EQ(4, set.GetLODNodes()[0].layer);
+    }
+}
+
+// The terrain manager's entry in the after-cull list: the visible trees the list hands on take
+// this frame's wind, once per culling pass, and only for the installed manager (another's
+// renderers are not its own).
+TEST(TreeRenderSet, TheAfterCullListGivesTheInstalledManagersVisibleTreesTheirWind)
+{
+    struct Case
+    {
+        const char* name;
+        bool installed;
+    };
+    const Case cases[] = {
+        { "the installed manager", true },
+        { "a manager that is not installed", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LODTreeFixture f(true, false, 1.0f);
+        f.Add(100, 512, 1.0f, 1);
+        TreeRenderSet set(f.Trees(), Vector3f(0, 0, 0));
+        TerrainManager other;
+        TerrainManager& manager = c.installed ? f.scope.manager : other;
+
+        dynamic_array<SceneNode, 8> nodes(kMemTempAlloc);
+        dynamic_array<AABB> bounds(kMemTempAlloc);
+        manager.CollectTreeSceneNodes(*f.camera, nodes, bounds); // a new culling pass
+        set.CollectCullingNodes(nodes, bounds);
+        ASSERT_FALSE(nodes.empty());
+        const LODTreeInstanceRenderer& lod = *static_cast<const LODTreeInstanceRenderer*>(nodes[0].renderer);
+        ASSERT_EQ(TreeIntermediateRenderer::kLOD, lod.GetKind());
+        ASSERT_EQ(nullptr, lod.GetRendererData().node.customProperties) << "no wind before the cull";
+
+        BaseRenderer* const visible[1] = { nodes[0].renderer };
+        CulledRendererLists others;
+        others.visible[kCulledTerrainRenderers] = visible;
+        others.counts[kCulledTerrainRenderers] = 1;
+        SceneCullingOutput culled;
+        const SceneNodeLists nodeLists;
+        GetGlobalCallbacks().cullingResultsReady.Invoke(culled, nodeLists, others);
+
+        const TreeWindInstance& wind = set.GetWindInstances()[0];
+        EXPECT_EQ(c.installed ? wind.meshSheet : nullptr, lod.GetRendererData().node.customProperties);
+        EXPECT_EQ(c.installed, (wind.flags & TreeWindInstance::kUpdated) != 0);
+        EXPECT_EQ(c.installed ? manager.GetCullingPass() : 0u, lod.GetWindPass()) << "marked with the pass";
     }
 }

@@ -204,3 +204,6 @@ bool AssetCatalogFileSystemHandler::Exists(const FileSystemEntry& entry)
     asset->Release();
     return true;
 }
+
+void OnAssetCatalogGraphicsCapsReady() {}
+void OnAssetCatalogSessionStateChanged(int32_t, uint64_t, uint64_t) {}

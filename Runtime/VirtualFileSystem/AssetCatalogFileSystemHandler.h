@@ -7,6 +7,8 @@
 
 #include "Runtime/Core/FileSystem.h"
 
+#include <cstdint>
+
 class AssetCatalogFileSystemHandler : public FileSystemHandler
 {
 public:
@@ -60,3 +62,9 @@ public:
 private:
     core::string m_Prefix;
 };
+
+// The asset catalog's entries in the global graphics-caps and session-state lists, put there by
+// the shell's mount and taken off by its unmount: the catalog holds nothing that the graphics
+// capabilities or a usage session could change, so both return at once.
+void OnAssetCatalogGraphicsCapsReady();
+void OnAssetCatalogSessionStateChanged(int32_t state, uint64_t sessionId, uint64_t elapsed);

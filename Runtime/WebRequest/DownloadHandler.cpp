@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+void OnDownloadHandlersLogMessage(const core::string&, const core::string&, LogType, bool) {}
+
 namespace downloadhandler_detail
 {
 std::atomic<uint64_t> s_ReserveAhead{ uint64_t(1) << 20 };

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Core/Logging.h"
 #include "Runtime/WebRequest/HandlerScriptReference.h"
 #include "Runtime/WebRequest/WebRequestMemory.h"
 
@@ -68,6 +69,11 @@ private:
     std::atomic<int32_t> m_RefCount{ 1 };
     std::atomic<uint64_t> m_BytesReceived{ 0 };
 };
+
+// The download handlers' entry in the global log-message list, put there by the web request
+// module's initialise and taken off by its cleanup: the handlers keep response bodies and have
+// nothing to do with a logged message, so it returns at once. Any thread (the list's rule).
+void OnDownloadHandlersLogMessage(const core::string& message, const core::string& stackTrace, LogType type, bool onMainThread);
 
 // How far ahead of the received data an announced content length may reserve the buffer: a
 // response that announces gigabytes gets memory only as its bytes arrive. Default 1 MiB.

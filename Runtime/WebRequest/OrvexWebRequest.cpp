@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/URLConnection.h"
 #include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/Version.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -619,9 +620,17 @@ void InitializeWebRequestModule()
         CreateBackgroundWorker();
         live.ownsBackgroundWorker = true;
     }
+    if (!live.initialized.load(std::memory_order_acquire))
+    {
+        GlobalCallbacks& callbacks = GetGlobalCallbacks();
+        callbacks.didInitializeEngineGraphics.Register(&OnWebRequestEngineGraphicsReady);
+        callbacks.logMessageReceived.Register(&OnDownloadHandlersLogMessage);
+    }
     live.initialized.store(true, std::memory_order_release);
     GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate] = &WebRequestUpdate;
 }
+
+void OnWebRequestEngineGraphicsReady() {}
 
 void CleanupWebRequestModule()
 {
@@ -629,6 +638,9 @@ void CleanupWebRequestModule()
     if (!live.initialized.load(std::memory_order_acquire))
         return;
     GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate] = nullptr;
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.didInitializeEngineGraphics.Unregister(&OnWebRequestEngineGraphicsReady);
+    callbacks.logMessageReceived.Unregister(&OnDownloadHandlersLogMessage);
     live.ForEach([](OrvexWebRequest& request) { request.AbortIfSending(); });
     live.initialized.store(false, std::memory_order_release);
     if (live.ownsBackgroundWorker)

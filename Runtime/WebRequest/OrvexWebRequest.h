@@ -199,9 +199,14 @@ private:
 OrvexWebRequest* CreateWebRequest();
 
 // The module's engine hooks (RegisterWebRequestModule registers them): initialise sets the
-// module's flag; cleanup aborts every request still sending and clears it.
+// module's flag and puts the module's entry in the engine-graphics list and the download
+// handlers' in the log-message list; cleanup aborts every request still sending, takes both
+// entries off and clears the flag.
 void InitializeWebRequestModule();
 void CleanupWebRequestModule();
+// The module's entry in the list run at the end of the engine's graphics initialisation: a
+// request needs no graphics, so it returns at once.
+void OnWebRequestEngineGraphicsReady();
 bool IsWebRequestModuleInitialized();
 size_t GetLiveWebRequestCount();
 // True while a request's steps still run (or wait for the main thread) or a transfer of a

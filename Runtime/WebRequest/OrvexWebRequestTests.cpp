@@ -3,6 +3,7 @@
 // targets refused), disposal while sending, and where the completion runs.
 #include "Runtime/WebRequest/OrvexWebRequest.h"
 
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Version.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/PlatformLayer/iOS/PlayerEngineServices.h"
@@ -110,6 +111,51 @@ TEST(OrvexWebRequest, CreatingNeedsTheInitialisedModule)
         EXPECT_EQ(32u, request->GetRedirectLimit());
         CleanupWebRequestModule();
     }
+}
+
+namespace orvexwebrequesttest
+{
+template <class List, class Function>
+bool HasEntry(const List& list, Function function)
+{
+    for (uint32_t i = 0; i < list.GetCount(); ++i)
+        if (list.GetEntry(i).function == reinterpret_cast<CallbackListBase::GenericFunction>(function))
+            return true;
+    return false;
+}
+} // namespace orvexwebrequesttest
+
+// The module's initialise puts its entry in the engine-graphics list and the download handlers'
+// in the log-message list, once however often it runs; its cleanup takes both off. Neither entry
+// changes anything: a logged message and the graphics start-up leave the module as it was.
+TEST(OrvexWebRequest, TheModulesListEntriesComeWithItsInitialiseAndGoWithItsCleanup)
+{
+    CleanupWebRequestModule();
+    GlobalCallbacks& lists = GetGlobalCallbacks();
+    const uint32_t graphicsBefore = lists.didInitializeEngineGraphics.GetCount();
+    const uint32_t logBefore = lists.logMessageReceived.GetCount();
+    EXPECT_FALSE(HasEntry(lists.didInitializeEngineGraphics, &OnWebRequestEngineGraphicsReady));
+    EXPECT_FALSE(HasEntry(lists.logMessageReceived, &OnDownloadHandlersLogMessage));
+    testsupport::ScopeExit cleanup([] { CleanupWebRequestModule(); });
+    InitializeWebRequestModule();
+    InitializeWebRequestModule();
+    EXPECT_EQ(graphicsBefore + 1, lists.didInitializeEngineGraphics.GetCount());
+    EXPECT_EQ(logBefore + 1, lists.logMessageReceived.GetCount());
+    EXPECT_EQ(&OnWebRequestEngineGraphicsReady, lists.didInitializeEngineGraphics.GetEntry(graphicsBefore).function);
+    EXPECT_EQ(reinterpret_cast<CallbackListBase::GenericFunction>(&OnDownloadHandlersLogMessage), lists.logMessageReceived.GetEntry(logBefore).function);
+    {
+        LogCapture quiet;
+        lists.logMessageReceived.Invoke(core::string("a message"), core::string(), kLogTypeLog, true);
+    }
+    {
+        Released<OrvexWebRequest> request{ CreateWebRequest() };
+        EXPECT_NE(nullptr, request.get()) << "the module still runs";
+    }
+    CleanupWebRequestModule();
+    EXPECT_EQ(graphicsBefore, lists.didInitializeEngineGraphics.GetCount());
+    EXPECT_EQ(logBefore, lists.logMessageReceived.GetCount());
+    EXPECT_FALSE(HasEntry(lists.didInitializeEngineGraphics, &OnWebRequestEngineGraphicsReady));
+    EXPECT_FALSE(HasEntry(lists.logMessageReceived, &OnDownloadHandlersLogMessage));
 }
 
 TEST(OrvexWebRequest, StartsOnceAndRefusesChangesAfterItStarted)

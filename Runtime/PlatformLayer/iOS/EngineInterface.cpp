@@ -1,6 +1,7 @@
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 
 #include "Runtime/Core/CommandLine.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -104,12 +105,16 @@ void MountAssetCatalog()
         return;
     s_AssetCatalog = ORVEX_NEW(AssetCatalogFileSystemHandler, kMemPermanent)("res:");
     GetFileSystem().Mount(s_AssetCatalog);
+    GetGlobalCallbacks().graphicsCapsReady.Register(&OnAssetCatalogGraphicsCapsReady);
+    GetGlobalCallbacks().sessionStateChanged.Register(&OnAssetCatalogSessionStateChanged);
 }
 
 void UnmountAssetCatalog()
 {
     if (s_AssetCatalog == nullptr)
         return;
+    GetGlobalCallbacks().graphicsCapsReady.Unregister(&OnAssetCatalogGraphicsCapsReady);
+    GetGlobalCallbacks().sessionStateChanged.Unregister(&OnAssetCatalogSessionStateChanged);
     GetFileSystem().Unmount(s_AssetCatalog);
     ORVEX_DELETE(s_AssetCatalog, kMemPermanent);
     s_AssetCatalog = nullptr;

@@ -3,6 +3,7 @@
 #include "Runtime/Core/CommandLine.h"
 #include "Platform/Foundation/DataAsset.h"
 #include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -17,6 +18,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/VirtualFileSystem/AssetCatalogFileSystemHandler.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +110,8 @@ TEST(EngineInterfaceDeathTest, StartUpWithoutGlobalGameManagersQuitsWithExitCode
 }
 
 // From launch to the engine's cleanup, "res:" paths read the data assets of the application's
-// asset catalog. Run in a child: the launch changes the process's folders and managers.
+// asset catalog, and the catalog's entries stand in the graphics-caps and session-state lists.
+// Run in a child: the launch changes the process's folders and managers.
 TEST(EngineInterfaceDeathTest, ResPathsReadTheAssetCatalogFromLaunchToCleanup)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -125,7 +128,16 @@ TEST(EngineInterfaceDeathTest, ResPathsReadTheAssetCatalogFromLaunchToCleanup)
             auto read = [] {
                 core::string text;
                 const bool read = ReadStringFromFile(&text, core::string("res:/Sounds/Chime"));
-                std::fprintf(stderr, "[%s]", read ? text.c_str() : "none");
+                const GlobalCallbacks& lists = GetGlobalCallbacks();
+                auto has = [](const CallbackListBase& list, CallbackListBase::GenericFunction function) {
+                    for (uint32_t i = 0; i < list.GetCount(); ++i)
+                        if (list.GetEntry(i).function == function)
+                            return true;
+                    return false;
+                };
+                const bool caps = has(lists.graphicsCapsReady, &OnAssetCatalogGraphicsCapsReady);
+                const bool session = has(lists.sessionStateChanged, reinterpret_cast<CallbackListBase::GenericFunction>(&OnAssetCatalogSessionStateChanged));
+                std::fprintf(stderr, "[%s caps %d session %d]", read ? text.c_str() : "none", caps, session);
             };
             read();
             EngineInitApplication(bundle.string().c_str());
@@ -134,7 +146,7 @@ TEST(EngineInterfaceDeathTest, ResPathsReadTheAssetCatalogFromLaunchToCleanup)
             read();
             std::exit(0);
         },
-        testing::ExitedWithCode(0), "\\[none\\]\\[chime bytes\\]\\[none\\]");
+        testing::ExitedWithCode(0), "\\[none caps 0 session 0\\]\\[chime bytes caps 1 session 1\\]\\[none caps 0 session 0\\]");
     std::filesystem::remove_all(bundle);
 }
 

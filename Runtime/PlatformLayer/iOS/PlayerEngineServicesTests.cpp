@@ -41,6 +41,12 @@
 #include "Runtime/TextRendering/FontFaces.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/WebRequest/DownloadHandler.h"
+#include "Runtime/WebRequest/OrvexWebRequest.h"
+#include "Runtime/WebRequest/WebRequestModule.h"
 
 #include <gtest/gtest.h>
 
@@ -772,4 +778,47 @@ TEST(PlayerEngineServicesDeathTest, TheFrameCountsMotionVectorFramesAndReadiesPa
             std::exit(0);
         },
         testing::ExitedWithCode(0), "\\[without 0 with 2 synced 1\\]");
+}
+
+namespace playerengineservicestests
+{
+// The place of a function's entry in a list, -1 when it has none.
+template <class Function>
+int32_t EntryIndex(const CallbackListBase& list, Function function, const void* userData = nullptr)
+{
+    for (uint32_t i = 0; i < list.GetCount(); ++i)
+        if (list.GetEntry(i).function == reinterpret_cast<CallbackListBase::GenericFunction>(function) && list.GetEntry(i).userData == userData)
+            return int32_t(i);
+    return -1;
+}
+
+const char* Order(int32_t first, int32_t second) { return first < 0 || second < 0 ? "missing" : first < second ? "in order" : "out of order"; }
+} // namespace playerengineservicestests
+
+// After the Player's start-up the named registrants of the engine lists stand in them in the
+// lists' order: the materials, then the web request module, at the end of the graphics start-up;
+// the render settings, then the terrain manager, after each cull; the download handlers with
+// the log messages. In a child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheModulesEntriesStandInTheEngineListsInTheirOrder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            using namespace playerengineservicestests;
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            InstallWebRequestModule();
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            const GlobalCallbacks& lists = GetGlobalCallbacks();
+            const int32_t materials = EntryIndex(lists.didInitializeEngineGraphics, &CreateBlankMaterial);
+            const int32_t webRequest = EntryIndex(lists.didInitializeEngineGraphics, &OnWebRequestEngineGraphicsReady);
+            const int32_t renderSettings = EntryIndex(lists.cullingResultsReady, &RenderSettings::OnCullingResults);
+            const int32_t terrain = EntryIndex(lists.cullingResultsReady, &TerrainManager::OnCullingResults, GetTerrainManager());
+            const int32_t downloads = EntryIndex(lists.logMessageReceived, &OnDownloadHandlersLogMessage);
+            std::fprintf(stderr, "[graphics %s; after cull %s; log %s]", Order(materials, webRequest), Order(renderSettings, terrain),
+                         downloads >= 0 ? "present" : "missing");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[graphics in order; after cull in order; log present\\]");
 }
