@@ -96,7 +96,7 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 // A stack's first camera that keeps the image beneath it (clear flags 3 or 4) but draws into the
 // stack's intermediate would otherwise start from whatever the intermediate last held: the final
 // target's image under the camera's rectangle is copied into it first.
-void CopyFinalTargetIntoIntermediate(Camera& camera, CameraStackRenderingState& stack)
+void CopyFinalTargetIntoIntermediate(Camera& camera, CameraStackRenderingState& stack, GlobalShaderContext& passContext)
 {
     RenderTexture* intermediate = dynamic_pptr_cast<RenderTexture>(camera.GetCurrentTargetTexture());
     Texture* finalTarget = GetStackFinalTarget(stack);
@@ -128,7 +128,7 @@ void CopyFinalTargetIntoIntermediate(Camera& camera, CameraStackRenderingState& 
             {
                 RenderTexture::SetActive(finalTexture);
                 copy->GrabPixels(region.x, region.y, region.width, region.height);
-                Graphics::Blit(GetGlobalShaderContext(), copy, intermediate, 0, false);
+                Graphics::Blit(passContext, copy, intermediate, 0, false);
             }
             GetTempRenderTextureManager().ReleaseTempBuffer(copy);
         }
@@ -985,7 +985,7 @@ void Camera::Render(CullResults& results, GlobalShaderContext& passContext, cons
             if (CameraStackRenderingState* stack = manager.GetCurrentStack())
                 if (stack->targetMode != kCameraTargetTexture && stack->targetMode != kCameraTargetBackBuffer && stack->firstCamera == GetInstanceID() &&
                     (m_ClearFlags == kCameraClearDepth || m_ClearFlags == kCameraClearNothing))
-                    CopyFinalTargetIntoIntermediate(*this, *stack);
+                    CopyFinalTargetIntoIntermediate(*this, *stack, passContext);
             (perform != nullptr ? *perform : DefaultPerformRenderFunction()).Perform(*this, results.sceneCullParameters.renderPath, results);
             if (messages)
             {
