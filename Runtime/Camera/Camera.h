@@ -16,6 +16,7 @@
 // here: occlusion, shadow-caster and light culling.
 #pragma once
 
+#include "Runtime/Camera/CameraRenderMatrices.h"
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -41,6 +42,7 @@ struct ImageFilter;
 struct CullingRequest;
 class RenderTexture;
 class Texture;
+struct GlobalShaderContext;
 struct RenderSurfaceBase;
 
 enum CameraClearFlags : uint32_t
@@ -313,24 +315,31 @@ public:
     // A cull of this camera alone, enabled or not (a stand-alone render, a cubemap's faces), with
     // an optional replacement shader and tag.
     void CullForStandaloneRender(Shader* replacementShader, ShaderTagID replacementTag, CullResults& results);
-    // A render of the culled camera: messages, device set-up, the render loops, clean-up.
-    void Render(CullResults& results, uint32_t renderFlags, PerformRenderFunction* perform = nullptr);
+    // A render of the culled camera: messages, device set-up, the render loops, clean-up. The
+    // camera's values go to the pass context; the device takes the given matrices, or without
+    // them the camera's own as they are after its "OnPreRender" handlers.
+    void Render(CullResults& results, GlobalShaderContext& passContext, const CameraRenderMatrices* matrices, uint32_t renderFlags,
+                PerformRenderFunction* perform = nullptr);
     // A render of this camera alone (enabled or not), with an optional replacement, handed to
     // the perform-render function (null: the default one, the render loops).
     void StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const core::string& replacementTag, PerformRenderFunction* perform = nullptr);
     // A script's render of this camera alone with a replacement shader and tag.
     void RenderWithShader(Shader* shader, const core::string& replacementTag) { StandaloneRender(0, shader, replacementTag); }
-    // Device state for this camera: stereo mode, viewport (flag kRenderSetViewport), matrices,
-    // the camera's shader values.
-    void SetupRender(uint32_t renderFlags);
+    // The camera's projection and world-to-camera matrices as they are now.
+    CameraRenderMatrices GetRenderMatrices() const;
+    // Device state for this camera: stereo mode, viewport (flag kRenderSetViewport), the device's
+    // projection and view from the matrices, the camera's shader values into the pass context.
+    void SetupRender(GlobalShaderContext& passContext, const CameraRenderMatrices& matrices, uint32_t renderFlags);
     // Makes the camera the camera manager's current one (its stack left as it is) and sets it up
     // again on fresh matrices, viewport included: for work outside a render (the reflection
     // probes') that left the device to something else.
-    void SetCurrentAndSetupRender();
+    void SetCurrentAndSetupRender(GlobalShaderContext& passContext);
     // The temporary pool's stereo mode for this camera: 0 unless it renders stereo, 2 when
     // the device draws both eyes in one pass, else 1.
     int32_t GetTemporaryTextureStereoMode() const;
-    void SetCameraShaderProps();
+    // The camera's matrices, position, planes and screen values for shaders: the device's
+    // built-ins, and "_Reflection" in the pass context.
+    void SetCameraShaderProps(GlobalShaderContext& passContext, const CameraRenderMatrices& matrices);
     // The clear of the clear flags inside the render rectangle (colourOnly keeps depth and
     // stencil); a camera that will draw its sky clears to transparent black.
     void ClearNoSkybox(bool colorOnly);

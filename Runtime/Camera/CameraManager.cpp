@@ -93,7 +93,7 @@ void RenderCameraInStack(Camera& camera, CameraStackRenderingState& state)
     {
         camera.UpdateVelocity();
         if (camera.IsValidToRender())
-            camera.Render(results, Camera::kRenderSetViewport);
+            camera.Render(results, GetGlobalShaderContext(), nullptr, Camera::kRenderSetViewport);
     }
     if (state.currentCamera == state.lastCamera)
         ResolveStackIntermediate(state);

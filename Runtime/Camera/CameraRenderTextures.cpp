@@ -151,10 +151,10 @@ RenderTexture* RenderDepthTarget(Camera& camera, CullResults& results, int32_t& 
     device->Clear(7, target.clear, 1.0f, 0);
     // The texture keeps the viewport its activation gave it; only the matrices are the camera's,
     // and a headset's eye takes the camera's viewport.
-    camera.SetupRender(0);
+    GlobalShaderContext& context = GetGlobalShaderContext();
+    camera.SetupRender(context, camera.GetRenderMatrices(), 0);
     if (IVRDevice* vr = GetVRDevice())
         vr->SetViewport(camera.GetNormalizedViewportRect());
-    GlobalShaderContext& context = GetGlobalShaderContext();
     const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
     // Command buffers of the before and after events of this texture (depth 0 and 1, depth-normals 2 and 3).
     const int32_t beforeEvent = target.kind == 0 ? kCameraEventBeforeDepthTexture : kCameraEventBeforeDepthNormalsTexture;
@@ -529,7 +529,11 @@ bool RenderCameraToCubemap(Camera& camera, Texture* target, int32_t faceMask, Sc
         results.sceneCullParameters.cullingFilterData = filterData;
         camera.CullForStandaloneRender(nullptr, 0, results);
         camera.UpdateVelocity();
-        camera.Render(results, Camera::kRenderEvenIfDisabled | Camera::kRenderSetViewport);
+        // The device takes the face's view (the camera's projection is the square one above).
+        CameraRenderMatrices faceMatrices;
+        faceMatrices.projection = camera.GetProjectionMatrix();
+        faceMatrices.worldToCamera = view;
+        camera.Render(results, GetGlobalShaderContext(), &faceMatrices, Camera::kRenderEvenIfDisabled | Camera::kRenderSetViewport);
         // What was queued for the camera is drawn once, by the first face that sees it.
         CleanupCameraIntermediateRenderers(camera);
         if (cubemap != nullptr)

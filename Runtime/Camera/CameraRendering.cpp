@@ -96,7 +96,7 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 // A stack's first camera that keeps the image beneath it (clear flags 3 or 4) but draws into the
 // stack's intermediate would otherwise start from whatever the intermediate last held: the final
 // target's image under the camera's rectangle is copied into it first.
-void CopyFinalTargetIntoIntermediate(Camera& camera, CameraStackRenderingState& stack)
+void CopyFinalTargetIntoIntermediate(Camera& camera, CameraStackRenderingState& stack, GlobalShaderContext& passContext)
 {
     RenderTexture* intermediate = dynamic_pptr_cast<RenderTexture>(camera.GetCurrentTargetTexture());
     Texture* finalTarget = GetStackFinalTarget(stack);
@@ -128,7 +128,7 @@ void CopyFinalTargetIntoIntermediate(Camera& camera, CameraStackRenderingState& 
             {
                 RenderTexture::SetActive(finalTexture);
                 copy->GrabPixels(region.x, region.y, region.width, region.height);
-                Graphics::Blit(GetGlobalShaderContext(), copy, intermediate, 0, false);
+                Graphics::Blit(passContext, copy, intermediate, 0, false);
             }
             GetTempRenderTextureManager().ReleaseTempBuffer(copy);
         }
@@ -716,17 +716,25 @@ int32_t Camera::GetTemporaryTextureStereoMode() const
     return GetStereoSinglePass() ? 2 : 1;
 }
 
-void Camera::SetCurrentAndSetupRender()
+CameraRenderMatrices Camera::GetRenderMatrices() const
+{
+    CameraRenderMatrices matrices;
+    matrices.projection = GetProjectionMatrix();
+    matrices.worldToCamera = GetWorldToCameraMatrix();
+    return matrices;
+}
+
+void Camera::SetCurrentAndSetupRender(GlobalShaderContext& passContext)
 {
     GetCameraManager().SetCurrentCamera(this);
     m_DirtyFlags |= kDirtyAll;
     // The set-up places the viewport by the active target, which the interrupting work changed.
     if (IsGfxDeviceCreated())
         ActivateCameraTarget(*this);
-    SetupRender(kRenderEvenIfDisabled | kRenderSetViewport);
+    SetupRender(passContext, GetRenderMatrices(), kRenderEvenIfDisabled | kRenderSetViewport);
 }
 
-void Camera::SetupRender(uint32_t renderFlags)
+void Camera::SetupRender(GlobalShaderContext& passContext, const CameraRenderMatrices& matrices, uint32_t renderFlags)
 {
     if (!IsGfxDeviceCreated())
         return;
@@ -739,9 +747,9 @@ void Camera::SetupRender(uint32_t renderFlags)
     const RenderTexture* target = dynamic_pptr_cast<RenderTexture>(GetCurrentTargetTexture());
     m_UsingHDR = target != nullptr && IsHDRRenderTextureFormat(target->GetColorFormat());
     if (m_UsingHDR)
-        GetGlobalShaderContext().keywords.Enable(hdrKeyword);
+        passContext.keywords.Enable(hdrKeyword);
     else
-        GetGlobalShaderContext().keywords.Disable(hdrKeyword);
+        passContext.keywords.Disable(hdrKeyword);
     if (renderFlags & kRenderSetViewport)
     {
         // The back buffer takes the pixel rectangle; a texture target its render rectangle.
@@ -753,9 +761,9 @@ void Camera::SetupRender(uint32_t renderFlags)
             rect.x = rect.y = 0.0f;
         device.SetViewport(RoundRectToRectInt(rect));
     }
-    device.SetProjectionMatrix(GetProjectionMatrix());
-    device.SetViewMatrix(GetWorldToCameraMatrix());
-    SetCameraShaderProps();
+    device.SetProjectionMatrix(matrices.projection);
+    device.SetViewMatrix(matrices.worldToCamera);
+    SetCameraShaderProps(passContext, matrices);
     if (const RenderSettings* settings = GetRenderSettings())
         settings->SetupFogAndAmbient();
     // Time-animated shaders read the frame's time from the device's built-ins.
@@ -763,7 +771,7 @@ void Camera::SetupRender(uint32_t renderFlags)
     pool.SetStereoMode(0);
 }
 
-void Camera::SetCameraShaderProps()
+void Camera::SetCameraShaderProps(GlobalShaderContext& passContext, const CameraRenderMatrices& matrices)
 {
     if (!IsGfxDeviceCreated())
         return;
@@ -781,7 +789,7 @@ void Camera::SetCameraShaderProps()
 
     Matrix4x4f flip;
     flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    const Matrix4x4f unflipped = flip * GetWorldToCameraMatrix();
+    const Matrix4x4f unflipped = flip * matrices.worldToCamera;
     Matrix4x4f inverse;
     Matrix4x4f::InvertFull(unflipped, inverse);
     SetBuiltinMatrix(device, worldToCamera, unflipped);
@@ -790,19 +798,21 @@ void Camera::SetCameraShaderProps()
     static const FastPropertyName reflection = FastPropertyName::IndexOf("_Reflection");
     Matrix4x4f mirrorY;
     mirrorY.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
-    GetGlobalShaderContext().properties.SetMatrix(reflection, unflipped * mirrorY);
+    passContext.properties.SetMatrix(reflection, unflipped * mirrorY);
     const Transform* transform = GetTransformPtr();
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
     SetBuiltinVector(device, cameraPosition, position.x, position.y, position.z, 0.0f);
     const QualitySettings* quality = GetQualitySettingsIfExists();
-    SetBillboardCameraParams(GetGlobalShaderContext().keywords, device.GetBuiltinParamValues(), quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition,
-                             GetWorldToCameraMatrix(), position);
+    SetBillboardCameraParams(passContext.keywords, device.GetBuiltinParamValues(), quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition,
+                             matrices.worldToCamera, position);
 
     // The shaders clip by the planes of what is drawn: all six from view and projection, also
     // the near and far of an oblique or jittered projection (the culling planes keep those
     // along the camera's axis).
+    Matrix4x4f worldToClip;
+    MultiplyMatrices4x4(&matrices.projection, &matrices.worldToCamera, &worldToClip);
     Plane planes[6];
-    ExtractProjectionPlanes(GetWorldToClipMatrix(), planes);
+    ExtractProjectionPlanes(worldToClip, planes);
     for (int i = 0; i < 6 && clipPlanes >= 0; ++i)
         SetBuiltinVector(device, clipPlanes + i, planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
 
@@ -817,7 +827,7 @@ void Camera::SetCameraShaderProps()
         SetBuiltinVector(device, zBufferParams, -1.0f + r, 1.0f, (r - 1.0f) * invFar, invFar);
     else
         SetBuiltinVector(device, zBufferParams, 1.0f - r, r, (1.0f - r) * invFar, r * invFar);
-    const Matrix4x4f& projection = GetProjectionMatrix();
+    const Matrix4x4f& projection = matrices.projection;
     const bool ortho = projection.Get(3, 0) == 0.0f && projection.Get(3, 1) == 0.0f && projection.Get(3, 2) == 0.0f && projection.Get(3, 3) == 1.0f;
     SetBuiltinVector(device, orthoParams, m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, ortho ? 1.0f : 0.0f);
     SetBuiltinMatrix(device, cameraProjection, projection);
@@ -893,7 +903,8 @@ Camera::PerformRenderFunction& Camera::DefaultPerformRenderFunction()
     return s_Default;
 }
 
-void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFunction* perform)
+void Camera::Render(CullResults& results, GlobalShaderContext& passContext, const CameraRenderMatrices* matrices, uint32_t renderFlags,
+                    PerformRenderFunction* perform)
 {
     if (!IsValidToRender() || !results.isValid)
         return;
@@ -923,7 +934,7 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         const int32_t target = m_CurrentTargetTexture;
         SendToGameObject(*this, Messages::kPreRender);
         if (target != m_CurrentTargetTexture)
-            SetupRender(renderFlags | kRenderSetViewport);
+            SetupRender(passContext, matrices != nullptr ? *matrices : GetRenderMatrices(), renderFlags | kRenderSetViewport);
         InvokeCameraScriptCallback(*this, kCameraScriptPreRender);
         SetHideFlags(hideFlags);
         scene.SetLocked(false);
@@ -964,14 +975,17 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
             SetCurrentTargetTexture(GetCameraTargetInStack(*stack, true));
         if (device != nullptr)
             ActivateCameraTarget(*this);
-        SetupRender(renderFlags);
+        // Without matrices from the caller the camera's own are taken now, after its handlers;
+        // the loops set the camera up again with the same ones after their own passes.
+        const CameraRenderMatrices renderMatrices = matrices != nullptr ? *matrices : GetRenderMatrices();
+        SetupRender(passContext, renderMatrices, renderFlags);
         if (IsValidToRender())
         {
-            CreateRenderLoopContext(*this, results, *m_RenderLoopHolder);
+            CreateRenderLoopContext(*this, results, passContext, renderMatrices, *m_RenderLoopHolder);
             if (CameraStackRenderingState* stack = manager.GetCurrentStack())
                 if (stack->targetMode != kCameraTargetTexture && stack->targetMode != kCameraTargetBackBuffer && stack->firstCamera == GetInstanceID() &&
                     (m_ClearFlags == kCameraClearDepth || m_ClearFlags == kCameraClearNothing))
-                    CopyFinalTargetIntoIntermediate(*this, *stack);
+                    CopyFinalTargetIntoIntermediate(*this, *stack, passContext);
             (perform != nullptr ? *perform : DefaultPerformRenderFunction()).Perform(*this, results.sceneCullParameters.renderPath, results);
             if (messages)
             {
@@ -989,9 +1003,9 @@ void Camera::Render(CullResults& results, uint32_t renderFlags, PerformRenderFun
         {
             if (results.replacementShader == nullptr)
             {
-                GetHaloManager().RenderHalos(results, GetGlobalShaderContext(), GetWorldToCameraMatrix());
+                GetHaloManager().RenderHalos(results, passContext, GetWorldToCameraMatrix());
                 if (CameraDrawsFlares(*this))
-                    FlareManager::Get().RenderFlares(GetGlobalShaderContext(), GetWorldToCameraMatrix());
+                    FlareManager::Get().RenderFlares(passContext, GetWorldToCameraMatrix());
                 manager.InvokeRenderObjectCallbacks();
             }
             GetTempRenderTextureManager().SetStereoMode(GetTemporaryTextureStereoMode());
@@ -1064,7 +1078,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         if (device == nullptr || device->IsValidState())
         {
             UpdateVelocity();
-            Render(results, renderFlags | kRenderEvenIfDisabled | (replacementShader != nullptr ? kRenderNoMessages : 0u), perform);
+            Render(results, GetGlobalShaderContext(), nullptr, renderFlags | kRenderEvenIfDisabled | (replacementShader != nullptr ? kRenderNoMessages : 0u), perform);
             CleanupCameraIntermediateRenderers(*this);
         }
         if (beganFrame)

@@ -166,7 +166,7 @@ TEST(CameraRendering, RecursiveCullingIsRefusedAndTheOuterCullKept)
     EXPECT_EQ(s_Heard, (std::vector<std::string>{ "will render" }));
     EXPECT_FALSE(camera.IsCulling());
     // The outer results still render the renderer.
-    camera.Render(results, Camera::kRenderSetViewport);
+    camera.Render(results, GetGlobalShaderContext(), nullptr, Camera::kRenderSetViewport);
     EXPECT_EQ(device.draws.size(), 1u);
 }
 
@@ -818,7 +818,7 @@ TEST(CameraRendering, CullingKeepsOnlyTheRenderersOfTheSelectedLODLevels)
             EXPECT_NEAR(results.visibleLODFades[i], expectedFades[i], 1e-4f);
             EXPECT_EQ(queue.GetNode(i).lodFade, results.visibleLODFades[i]);
         }
-        scene.camera->Render(results, Camera::kRenderSetViewport);
+        scene.camera->Render(results, GetGlobalShaderContext(), nullptr, Camera::kRenderSetViewport);
         EXPECT_EQ(device.draws.size(), expected.size());
     }
     LODGroupManager::SetClock(nullptr);
@@ -842,7 +842,7 @@ TEST(CameraRendering, SettingUpACameraPublishesItsBillboardView)
     else
         keywords.Enable(keyword);
     scene.camera->GetGameObject().GetTransform().SetPosition(Vector3f(1, 2, -3));
-    scene.camera->SetupRender(0);
+    scene.camera->SetupRender(GetGlobalShaderContext(), scene.camera->GetRenderMatrices(), 0);
     EXPECT_EQ(keywords.IsEnabled(keyword), wanted);
     // The mirrored view planar reflections read: y turned over, then the camera's own view
     // (looking down +z from (1, 2, -3)), so world (0, 1, 0) is seen at (0, -1, 0).
@@ -921,7 +921,7 @@ TEST(CameraRendering, SettingUpACameraTellsShadersWhetherItsTargetIsFloatingPoin
             keywords.Enable(keyword);
         else
             keywords.Disable(keyword);
-        scene.camera->SetupRender(0);
+        scene.camera->SetupRender(GetGlobalShaderContext(), scene.camera->GetRenderMatrices(), 0);
         EXPECT_EQ(keywords.IsEnabled(keyword), c.expected);
         scene.camera->SetCurrentTargetTexture(nullptr);
         if (target != nullptr)
@@ -996,7 +996,7 @@ TEST(CameraRendering, SettingUpACameraWritesTheScenesFogAndAmbientAsTheyAreNow)
     settings->m_LinearFogEnd = 30.0f;
     settings->m_FogColor = ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f);
     settings->m_AmbientSkyColor = ColorRGBA(0.5f, 0.25f, 1.0f, 1.0f);
-    scene.camera->SetupRender(0);
+    scene.camera->SetupRender(GetGlobalShaderContext(), scene.camera->GetRenderMatrices(), 0);
     const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
     const float* fog = values.GetVector(fogColor);
     EXPECT_EQ(std::vector<float>(fog, fog + 3), (std::vector<float>{ 0.25f, 0.5f, 0.75f }));
@@ -1021,7 +1021,7 @@ TEST(CameraRendering, SettingUpACameraWritesTheFramesTime)
     for (int frame = 0; frame < 2; ++frame)
     {
         clock.Frame(0.5);
-        scene.camera->SetupRender(0);
+        scene.camera->SetupRender(GetGlobalShaderContext(), scene.camera->GetRenderMatrices(), 0);
         const float t = static_cast<float>(clock.time.GetTimeSinceLevelLoad());
         const float* v = device.GetBuiltinParamValues().GetVector(time);
         SCOPED_TRACE(frame);
@@ -1053,7 +1053,7 @@ TEST_F(CameraRenderingGLES, AShaderScrollingByTimeMovesFromFrameToFrame)
     for (int frame = 0; frame < 2; ++frame)
     {
         clock.Frame(0.25);
-        camera.SetupRender(0);
+        camera.SetupRender(GetGlobalShaderContext(), camera.GetRenderMatrices(), 0);
         frames.push_back(DrawWith(
             8, 1, glsl, 0, [&](uint32_t channelMask) { gfxtest::DrawFullScreenQuad(*m_Device, channelMask); }, &values));
     }
@@ -1496,7 +1496,7 @@ TEST(CameraRendering, AStereoRendersEyesShareTheirShadowMapsUntilItEnds)
     {
         bool Perform(Camera& c, CullResults& results, uint32_t renderFlags) override
         {
-            c.Render(results, renderFlags, loops);
+            c.Render(results, GetGlobalShaderContext(), nullptr, renderFlags, loops);
             heldAfter.push_back(!c.GetShadowMapCache().IsEmpty());
             return true;
         }
@@ -1671,7 +1671,7 @@ TEST(CameraRendering, TheShadersClipPlanesFollowAnObliqueProjection)
     oblique.Get(2, 1) += 0.5f;
     oblique.Get(2, 3) -= 0.25f;
     camera.SetProjectionMatrix(oblique);
-    camera.SetupRender(0);
+    camera.SetupRender(GetGlobalShaderContext(), camera.GetRenderMatrices(), 0);
     int first = -1;
     ASSERT_TRUE(FindBuiltinVectorParam("orvex_CameraWorldClipPlanes0", &first));
     Plane expected[6];
@@ -1917,4 +1917,143 @@ TEST(CameraRendering, AnAnimatedLODCrossFadeMovesOnByTheFramesDeltaTime)
     EXPECT_NEAR(faded[0].second, expected, 1e-4f);
     EXPECT_EQ(faded[1].first, &b);
     EXPECT_NEAR(faded[1].second, 1.0f - expected, 1e-4f);
+}
+
+namespace camerarendering_tests
+{
+// Records the device's view and projection as the render hands the camera over.
+struct DeviceMatricesAtPerform : Camera::PerformRenderFunction
+{
+    void Perform(Camera&, int32_t, CullResults&) override
+    {
+        views.push_back(GetMainGfxDevice()->GetViewMatrix());
+        projections.push_back(GetMainGfxDevice()->GetProjectionMatrix());
+    }
+    std::vector<Matrix4x4f> views;
+    std::vector<Matrix4x4f> projections;
+};
+
+// The global sheet as it was: a render handed the global pass context writes into it.
+struct ScopedGlobalProperties
+{
+    ScopedGlobalProperties() { saved.CopyFrom(GetGlobalShaderContext().properties); }
+    ~ScopedGlobalProperties() { GetGlobalShaderContext().properties.CopyFrom(saved); }
+    ShaderPropertySheet saved{ kMemShader };
+};
+
+void ExpectMatrixEq(const Matrix4x4f& actual, const Matrix4x4f& expected, const char* what)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(actual.m_Data[i], expected.m_Data[i]) << what << " element " << i;
+}
+
+// Where a sheet's "_Reflection" maps world (0, 1, 0); false without the value.
+bool ReflectionOfUp(const ShaderPropertySheet& sheet, Vector3f& out)
+{
+    const int index = sheet.FindPropertyIndex(FastPropertyName::IndexOf("_Reflection"), kShaderPropMatrix);
+    if (index < 0)
+        return false;
+    out = sheet.GetMatrix(index).MultiplyPoint3(Vector3f(0, 1, 0));
+    return true;
+}
+
+// A view other than the camera's own (which looks down +z from (0, 0, -3)) and a projection
+// twice as wide.
+CameraRenderMatrices OtherMatrices(const Camera& camera)
+{
+    CameraRenderMatrices matrices;
+    matrices.worldToCamera.SetTranslate(Vector3f(1, 2, 3));
+    matrices.projection = camera.GetProjectionMatrix();
+    matrices.projection.Get(0, 0) *= 2.0f;
+    return matrices;
+}
+} // namespace camerarendering_tests
+
+// Each entry point that sets a camera up writes the camera's values into the pass context it is
+// handed, not into the global one, and the device takes the matrices it is handed (the camera's
+// own when a render is handed none).
+TEST(CameraRendering, TheCameraSetUpWritesIntoTheGivenPassContextWithTheGivenMatrices)
+{
+    struct Case
+    {
+        const char* name;
+        // Sets the camera up into the pass context; true when it hands OtherMatrices.
+        bool (*run)(Camera& camera, GlobalShaderContext& pass, DeviceMatricesAtPerform& perform);
+        bool renders;
+        bool makesCurrent;
+    };
+    const Case cases[] = {
+        { "a render handed matrices",
+          [](Camera& camera, GlobalShaderContext& pass, DeviceMatricesAtPerform& perform) {
+              CullResults results;
+              camera.Cull(results);
+              const CameraRenderMatrices matrices = OtherMatrices(camera);
+              camera.Render(results, pass, &matrices, Camera::kRenderSetViewport, &perform);
+              return true;
+          },
+          true, false },
+        { "a render handed no matrices",
+          [](Camera& camera, GlobalShaderContext& pass, DeviceMatricesAtPerform& perform) {
+              CullResults results;
+              camera.Cull(results);
+              camera.Render(results, pass, nullptr, Camera::kRenderSetViewport, &perform);
+              return false;
+          },
+          true, false },
+        { "a set-up handed matrices",
+          [](Camera& camera, GlobalShaderContext& pass, DeviceMatricesAtPerform&) {
+              camera.SetupRender(pass, OtherMatrices(camera), 0);
+              return true;
+          },
+          false, false },
+        { "making the camera current and setting it up",
+          [](Camera& camera, GlobalShaderContext& pass, DeviceMatricesAtPerform&) {
+              camera.SetCurrentAndSetupRender(pass);
+              return false;
+          },
+          false, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        renderlooptest::RenderLoopDevice device;
+        renderlooptest::Scene scene;
+        ScopedGlobalProperties globalProperties;
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+        scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) });
+        UpdateRendererSceneTransforms();
+        Camera& camera = *scene.camera;
+        // The global sheet holds another mirror beforehand, which the set-up must leave alone.
+        Matrix4x4f sentinel;
+        sentinel.SetTranslate(Vector3f(7, 7, 7));
+        GetGlobalShaderContext().properties.SetMatrix(FastPropertyName::IndexOf("_Reflection"), sentinel);
+        GlobalShaderContext pass;
+        DeviceMatricesAtPerform perform;
+
+        const bool handed = c.run(camera, pass, perform);
+        const CameraRenderMatrices expected = handed ? OtherMatrices(camera) : camera.GetRenderMatrices();
+
+        // The mirror follows the view the camera was set up with: y turned over, the view, then
+        // z turned round. Translate(1, 2, 3) takes (0, -1, 0) to (1, 1, 3); the camera's own view
+        // (looking down -z) to (0, -1, -3).
+        Vector3f mirrored;
+        ASSERT_TRUE(ReflectionOfUp(pass.properties, mirrored));
+        EXPECT_FLOAT_EQ(mirrored.x, handed ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(mirrored.y, handed ? 1.0f : -1.0f);
+        EXPECT_FLOAT_EQ(mirrored.z, handed ? -3.0f : 3.0f);
+        Vector3f global;
+        ASSERT_TRUE(ReflectionOfUp(GetGlobalShaderContext().properties, global));
+        EXPECT_FLOAT_EQ(global.x, 7.0f) << "the global pass context keeps its own mirror";
+        EXPECT_FLOAT_EQ(global.y, 8.0f);
+
+        // The device's view and projection, read back after the set-up or as the render hands
+        // the camera over.
+        ASSERT_EQ(perform.views.size(), c.renders ? 1u : 0u);
+        ExpectMatrixEq(c.renders ? perform.views[0] : device.GetViewMatrix(), expected.worldToCamera, "device view");
+        ExpectMatrixEq(c.renders ? perform.projections[0] : device.GetProjectionMatrix(), expected.projection, "device projection");
+        if (c.makesCurrent)
+        {
+            EXPECT_EQ(GetCameraManager().GetCurrentCamera(), &camera);
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/Shadows/CameraShadowMapCache.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
 
 namespace camerastereo_detail
 {
@@ -16,7 +17,9 @@ class DefaultPerformEye : public Camera::PerformEyeRenderFunction
 public:
     bool Perform(Camera& camera, CullResults& results, uint32_t renderFlags) override
     {
-        camera.Render(results, renderFlags, &Camera::DefaultPerformRenderFunction());
+        // The eye's view and projection are on the camera now.
+        const CameraRenderMatrices matrices = camera.GetRenderMatrices();
+        camera.Render(results, GetGlobalShaderContext(), &matrices, renderFlags, &Camera::DefaultPerformRenderFunction());
         return true;
     }
 };

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ struct SettingUpEyes : Camera::PerformEyeRenderFunction
 {
     bool Perform(Camera& camera, CullResults&, uint32_t renderFlags) override
     {
-        camera.SetupRender(renderFlags);
+        camera.SetupRender(GetGlobalShaderContext(), camera.GetRenderMatrices(), renderFlags);
         viewports.push_back(GetMainGfxDevice()->GetViewport());
         return true;
     }
@@ -168,7 +169,7 @@ TEST(CameraStereoRendering, AStereoEyeIsSetUpFromTheTexturesCorner)
         EXPECT_EQ(eyes.viewports[0], (RectInt{ 0, 0, 50, 25 }));
         EXPECT_EQ(GetTempRenderTextureManager().GetStereoMode(), 0);
     }
-    camera.SetupRender(Camera::kRenderSetViewport);
+    camera.SetupRender(GetGlobalShaderContext(), camera.GetRenderMatrices(), Camera::kRenderSetViewport);
     EXPECT_EQ(device.GetViewport(), (RectInt{ 32, 16, 32, 16 }));
     gfxtest::GiveBackMainDevice(&device, previous);
 }

@@ -62,7 +62,7 @@ void CameraDeviceState::Restore(GfxDevice& device, GlobalShaderContext& context)
     // keywords of its target, fog and ambient) is the camera's, not the render's that ran
     // meanwhile. The matrices and built-in values the set-up writes are put back below.
     if (camera != nullptr)
-        camera->SetupRender(0);
+        camera->SetupRender(context, camera->GetRenderMatrices(), 0);
     // The target first: making it active sets a viewport of its own, which the saved one
     // then replaces.
     RenderTexture::SetActive(m_ActiveTarget != 0 ? dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(m_ActiveTarget)) : nullptr);

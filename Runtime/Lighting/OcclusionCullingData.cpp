@@ -244,10 +244,12 @@ int32_t GetCombinedPortalID(const dynamic_array<OcclusionSceneBinding>& scenes, 
                                                    &OcclusionCullingSettings::m_Portals);
 }
 
-void RegisterOcclusionCullingClasses()
+void RegisterOcclusionCullingClasses() { RegisterOcclusionCullingClassesInto(GetTypeRegistry()); }
+
+void RegisterOcclusionCullingClassesInto(TypeRegistry& registry)
 {
-    RegisterObjectClass<OcclusionCullingData>("OcclusionCullingData", OcclusionCullingData::kClassID);
-    RegisterObjectClass<OcclusionCullingSettings>("OcclusionCullingSettings", OcclusionCullingSettings::kClassID);
-    RegisterObjectClass<OcclusionPortal>("OcclusionPortal", OcclusionPortal::kClassID);
-    RegisterObjectClass<OcclusionArea>("OcclusionArea", OcclusionArea::kClassID);
+    // The portal is the occlusion module's (RegisterUmbraModuleClasses): it registers it once.
+    RegisterObjectClass<OcclusionCullingData>("OcclusionCullingData", OcclusionCullingData::kClassID, ObjectClassOptions(), &registry);
+    RegisterObjectClass<OcclusionCullingSettings>("OcclusionCullingSettings", OcclusionCullingSettings::kClassID, ObjectClassOptions(), &registry);
+    RegisterObjectClass<OcclusionArea>("OcclusionArea", OcclusionArea::kClassID, ObjectClassOptions(), &registry);
 }

@@ -132,5 +132,7 @@ void CollectOcclusionSceneBindings(const OcclusionCullingData& data, dynamic_arr
 int32_t GetCombinedRendererID(const dynamic_array<OcclusionSceneBinding>& scenes, int64_t position);
 int32_t GetCombinedPortalID(const dynamic_array<OcclusionSceneBinding>& scenes, int64_t position);
 
-// OcclusionCullingData, OcclusionCullingSettings, OcclusionPortal and OcclusionArea.
+// OcclusionCullingData, OcclusionCullingSettings and OcclusionArea, with the process-wide registry
+// or the given one. OcclusionPortal is the occlusion module's own (RegisterUmbraModuleClasses).
 void RegisterOcclusionCullingClasses();
+void RegisterOcclusionCullingClassesInto(TypeRegistry& registry);

@@ -24,6 +24,7 @@ void RegisterClasses()
 {
     RegisterPlayerLoopClasses();
     RegisterOcclusionCullingClasses();
+    RegisterUmbraModuleClasses();
 }
 
 volatile uint32_t s_Sink = 0; // sums of read values: unsigned, so they wrap

@@ -347,7 +347,7 @@ void ReflectionProbeManager::UpdateAfterOffscreenCameras()
     const int32_t current = before != nullptr ? before->GetInstanceID() : 0;
     Update();
     if (Camera* camera = dynamic_pptr_cast<Camera>(Object::IDToPointer(current)); camera != nullptr && IsGfxDeviceCreated())
-        camera->SetCurrentAndSetupRender();
+        camera->SetCurrentAndSetupRender(GetGlobalShaderContext());
 }
 
 void ReflectionProbeManager::DropQueuedRefreshes(const ReflectionProbe& probe)

@@ -17,6 +17,7 @@
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ protected:
         {
             CullResults results;
             camera.Cull(results);
-            camera.Render(results, Camera::kRenderSetViewport);
+            camera.Render(results, GetGlobalShaderContext(), nullptr, Camera::kRenderSetViewport);
             dynamic_array<Object*> textures(kMemTempAlloc);
             Object::FindObjectsOfType(RenderTexture::GetTypeStatic(), textures);
             for (Object* o : textures)

@@ -663,7 +663,7 @@ protected:
             CullResults results;
             camera.Cull(results);
             tweak(results);
-            camera.Render(results, Camera::kRenderSetViewport);
+            camera.Render(results, GetGlobalShaderContext(), nullptr, Camera::kRenderSetViewport);
         }
         state.Release();
         GetCameraManager().SetCurrentCamera(nullptr, nullptr);

@@ -397,7 +397,7 @@ DepthAndDepthNormalsResult RenderDepthAndDepthNormals(RenderLoopContext& context
         }
         drawn.depthItems = RenderDepthPassForList(objects, *context.m_SharedScene, context.m_DepthReplacement, 0, shaderContext, context.m_ViewMatrix);
         ActivateCameraTarget(camera);
-        camera.SetupRender(restoreFlags);
+        context.SetupCameraAgain(restoreFlags);
     }
     const GraphicsSettings* settings = GetGraphicsSettings();
     const BuiltinShaderSettings* record = settings != nullptr ? &settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals) : nullptr;
@@ -409,7 +409,7 @@ DepthAndDepthNormalsResult RenderDepthAndDepthNormals(RenderLoopContext& context
         static const ShaderTagID renderType = GetShaderTagID("RenderType");
         drawn.depthNormalsItems = RenderReplacementPassForList(objects, *context.m_SharedScene, shader, renderType, shaderContext, context.m_ViewMatrix);
         ActivateCameraTarget(camera);
-        camera.SetupRender(restoreFlags);
+        context.SetupCameraAgain(restoreFlags);
     }
     return drawn;
 }

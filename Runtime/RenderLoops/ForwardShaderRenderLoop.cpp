@@ -921,14 +921,14 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     bool mainLightShadows = false;
     if (opaque && !vertexLitPath && context.m_Queue != nullptr)
     {
-        GlobalShaderContext& shadowState = GetGlobalShaderContext();
+        GlobalShaderContext& shadowState = context.GetPassContext();
         RenderForwardShadowMaps(camera, results, receiverBounds.data(), receiverBounds.size(), shadowState);
         // The maps drew from the lights' views: the camera's viewport, matrices and shader
         // values come back before anything of the camera draws. The loop's own flags are not the
         // camera's render flags; the deferred paths' left-overs keep the state the G-buffer set
         // (the eye's viewport among it).
         if (anyShadowedLight && (flags & kForwardFlagDeferredLeftOvers) == 0)
-            camera.SetupRender(Camera::kRenderSetViewport);
+            context.SetupCameraAgain(Camera::kRenderSetViewport);
         if (mainShadowedLight >= 0)
             mainLightShadows = SetupLightShadows(camera, results, mainShadowedLight, shadowState);
     }
@@ -952,7 +952,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
         float decode[4], dynamicDecode[4];
         lightmaps->GetLightmapDecodeValues(decode);
         lightmaps->GetRealtimeLightmapDecodeValues(dynamicDecode);
-        SetLightmapDecodeProperties(decode, dynamicDecode, GetGlobalShaderContext());
+        SetLightmapDecodeProperties(decode, dynamicDecode, context.GetPassContext());
     }
 
     // Rendering.
@@ -975,7 +975,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     loop->loopFlags |= kLoopAlways;
     // Draws that graphics jobs record on workers are never combined: no dynamic batching and no
     // combining in the jobs' batchers, as with the pass state's batching-off flag.
-    const GlobalShaderContext& callerContext = GetGlobalShaderContext();
+    const GlobalShaderContext& callerContext = context.GetPassContext();
     const GfxDeviceServices& services = GetGfxDeviceServices();
     loop->graphicsJobs = services.graphicsJobsEnabled != nullptr && services.graphicsJobsEnabled();
     const BuildSettings* build = GameManagerExists(kBuildSettingsSlot) ? &GetBuildSettings() : nullptr;
@@ -1042,6 +1042,6 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     device.SetViewMatrix(context.m_ViewMatrix);
     RunCameraEvent(camera, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
     if (mainLightShadows)
-        ClearShadowKeywords(GetGlobalShaderContext());
+        ClearShadowKeywords(context.GetPassContext());
     device.ReleaseRenderLoopArgument(loop);
 }

@@ -136,13 +136,16 @@ RenderLoopContext* RenderLoopContext::Create()
 
 RenderLoopHolder::~RenderLoopHolder() { ReleaseRenderLoopContext(*this); }
 
-RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results, RenderLoopHolder& holder)
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results, GlobalShaderContext& passContext, const CameraRenderMatrices& matrices,
+                                           RenderLoopHolder& holder)
 {
     ReleaseRenderLoopContext(holder);
     RenderLoopContext* context = RenderLoopContext::Create();
     if (context == nullptr)
         return nullptr;
     context->m_Camera = &camera;
+    context->m_PassContext = &passContext;
+    context->m_RenderMatrices = matrices;
     context->m_Holder = &holder;
     if (SharedRendererScene* scene = results.GetOrCreateSharedRendererScene())
     {
@@ -156,6 +159,24 @@ RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results,
     context->m_TargetMode = stack != nullptr ? stack->targetMode : kCameraTargetBackBuffer;
     holder.m_Context = context;
     return context;
+}
+
+GlobalShaderContext& RenderLoopContext::GetPassContext() const
+{
+    return m_PassContext != nullptr ? *m_PassContext : GetGlobalShaderContext();
+}
+
+CameraRenderMatrices RenderLoopContext::GetRenderMatrices() const
+{
+    if (m_PassContext != nullptr || m_Camera == nullptr)
+        return m_RenderMatrices;
+    return m_Camera->GetRenderMatrices();
+}
+
+void RenderLoopContext::SetupCameraAgain(uint32_t renderFlags) const
+{
+    if (m_Camera != nullptr)
+        m_Camera->SetupRender(GetPassContext(), GetRenderMatrices(), renderFlags);
 }
 
 void ReleaseRenderLoopContext(RenderLoopHolder& holder)
@@ -344,7 +365,7 @@ void RenderImageEffects(RenderLoopHolder& holder, bool opaqueStage)
         camera.SetCurrentTargetTexture(image);
         if (IsGfxDeviceCreated())
             ActivateCameraTarget(camera);
-        camera.SetupRender(Camera::kRenderSetViewport);
+        context->SetupCameraAgain(Camera::kRenderSetViewport);
     }
     RunCameraEvent(camera, opaqueStage ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
 }

@@ -11,6 +11,7 @@
 // image-effect stages. Not done here: the skybox draw, the shadow-map cache.
 #pragma once
 
+#include "Runtime/Camera/CameraRenderMatrices.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Core/DynamicArray.h"
@@ -26,6 +27,7 @@
 class Camera;
 class CameraShadowMapCache;
 class CullResults;
+struct GlobalShaderContext;
 class Material;
 class RenderNodeQueue;
 class RenderTexture;
@@ -85,6 +87,16 @@ public:
     void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
 
     Camera* m_Camera = nullptr;
+    // What the camera's render set the camera up with: the loops' passes that take the device
+    // over (depth textures, shadow maps, image effects) set the camera up again with the same
+    // pass context and matrices. Without a pass context (a loop run outside a render) the global
+    // one and the camera's own matrices as they are then.
+    GlobalShaderContext* m_PassContext = nullptr;
+    CameraRenderMatrices m_RenderMatrices;
+    GlobalShaderContext& GetPassContext() const;
+    CameraRenderMatrices GetRenderMatrices() const;
+    // Camera::SetupRender with the render's pass context and matrices.
+    void SetupCameraAgain(uint32_t renderFlags) const;
     // The camera's render parameters copied from the cull results at each DoRenderLoop: the
     // culling matrices and planes, and the shadow distance. The caster culls of the shadowed
     // lights stay in the cull results, which outlive every loop of the render.
@@ -136,7 +148,8 @@ public:
     ImageFilterList m_FinalEffects;
 };
 
-RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results, RenderLoopHolder& holder);
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, CullResults& results, GlobalShaderContext& passContext, const CameraRenderMatrices& matrices,
+                                           RenderLoopHolder& holder);
 void ReleaseRenderLoopContext(RenderLoopHolder& holder);
 
 // Builds the lists from the queue (no sorting): shadows-only nodes and, with a replacement

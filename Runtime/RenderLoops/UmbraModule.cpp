@@ -7,6 +7,7 @@
 #include "Runtime/Lighting/OcclusionCullingData.h"
 #include "Runtime/Lighting/OcclusionPortal.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/RuntimeTypeInfo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -359,6 +360,16 @@ void RegisterUmbraModule()
     callbacks.moduleTypeRegistration.Register(&umbramodule_detail::RegisterUmbraTypes);
     callbacks.initializeModules.Register(&InitializeUmbraModule);
     callbacks.cleanupModules.Register(&CleanupUmbraModule);
+    // Module registration runs before the classes register: the portal registers with them, once
+    // however often the module registers.
+    AddClassRegistrationFunction(&RegisterUmbraModuleClasses);
+}
+
+void RegisterUmbraModuleClasses() { RegisterUmbraModuleClassesInto(GetTypeRegistry()); }
+
+void RegisterUmbraModuleClassesInto(TypeRegistry& registry)
+{
+    RegisterObjectClass<OcclusionPortal>("OcclusionPortal", OcclusionPortal::kClassID, ObjectClassOptions(), &registry);
 }
 
 void InitializeUmbraModule()

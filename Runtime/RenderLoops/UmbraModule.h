@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+class TypeRegistry;
+
 // What the range culls of operations 13 and 14 work on. listIndex 0 is the baked static
 // renderers (the kit's objects); indices are the candidates (operation 13) or the output from
 // the range's start (operation 14); bounds and flags are per renderer of the list, indexed by
@@ -36,8 +38,13 @@ struct OcclusionCullingRange
     int32_t count = 0;
 };
 
-// The engine start-up's registration (initialise, second phase, cleanup), and the two steps it
-// registers, which tests call directly.
+// The engine start-up's registration (initialise, second phase, cleanup, and the module's class
+// handed to the type registry), and the two steps it registers, which tests call directly.
 void RegisterUmbraModule();
+// The module's own class: OcclusionPortal, whose open states the module's portal states are made
+// from and changed by. The other occlusion classes are the Lighting library's
+// (RegisterOcclusionCullingClasses). With the process-wide registry or the given one.
+void RegisterUmbraModuleClasses();
+void RegisterUmbraModuleClassesInto(TypeRegistry& registry);
 void InitializeUmbraModule();
 void CleanupUmbraModule();

@@ -4,7 +4,11 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Lighting/OcclusionCullingData.h"
+#include "Runtime/Lighting/OcclusionPortal.h"
 #include "Runtime/Lighting/Testing/OcclusionTestSupport.h"
+#include "Runtime/Objects/RuntimeTypeInfo.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Shadows/SceneNodeFilters.h"
 #include "Runtime/Shadows/Testing/CullingGroupTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace umbramodule_tests
@@ -548,4 +553,77 @@ TEST(OcclusionCullingJobs, IntermediateRenderersAndTreesInACellTheCameraCannotSe
             EXPECT_EQ(std::find(visible.begin(), visible.end(), made[l][1]) != visible.end(), !occlusion) << "in the unseen cell";
         }
     }
+}
+
+namespace umbramodule_tests
+{
+// The four occlusion classes' own records as they are: a registration into another registry
+// writes them.
+struct ScopedOcclusionClassRecords
+{
+    ScopedOcclusionClassRecords()
+        : data(OcclusionCullingData::s_Type), settings(OcclusionCullingSettings::s_Type), portal(OcclusionPortal::s_Type), area(OcclusionArea::s_Type)
+    {
+    }
+    ~ScopedOcclusionClassRecords()
+    {
+        OcclusionCullingData::s_Type = data;
+        OcclusionCullingSettings::s_Type = settings;
+        OcclusionPortal::s_Type = portal;
+        OcclusionArea::s_Type = area;
+    }
+    RuntimeTypeInfo data, settings, portal, area;
+};
+
+// The names a registry holds for the four class IDs, in the order data, settings, portal, area
+// ("" for an ID it does not hold).
+std::vector<std::string> OcclusionClassNames(const TypeRegistry& registry)
+{
+    std::vector<std::string> names;
+    for (int32_t id : { OcclusionCullingData::kClassID, OcclusionCullingSettings::kClassID, OcclusionPortal::kClassID, OcclusionArea::kClassID })
+    {
+        const RuntimeTypeInfo* type = registry.FindTypeByClassID(id);
+        names.push_back(type != nullptr && type->className != nullptr ? type->className : "");
+    }
+    return names;
+}
+} // namespace umbramodule_tests
+
+// The module registers the portal, whose open states it reads and sets, and the Lighting library
+// the other three occlusion classes: together they register each class once.
+TEST(UmbraModule, TheModuleRegistersThePortalAndTheLightingLibraryTheOtherOcclusionClasses)
+{
+    struct Case
+    {
+        const char* name;
+        bool module;
+        bool lighting;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        { "the module's registration", true, false, { "", "", "OcclusionPortal", "" } },
+        { "the Lighting library's", false, true, { "OcclusionCullingData", "OcclusionCullingSettings", "", "OcclusionArea" } },
+        { "both, as engine start runs them", true, true, { "OcclusionCullingData", "OcclusionCullingSettings", "OcclusionPortal", "OcclusionArea" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedOcclusionClassRecords records;
+        RuntimeTypeArray array;
+        TypeRegistry registry{ &array };
+        if (c.lighting)
+            RegisterOcclusionCullingClassesInto(registry);
+        if (c.module)
+            RegisterUmbraModuleClassesInto(registry);
+        EXPECT_EQ(OcclusionClassNames(registry), c.names);
+        // A class registered a second time would be listed as a class ID conflict.
+        EXPECT_TRUE(registry.GetClassIDConflicts().empty());
+    }
+    // The process's registry, as the test program's start-up registers the classes, holds all
+    // four, none registered twice.
+    EnsureObjectModel();
+    EXPECT_EQ(OcclusionClassNames(GetTypeRegistry()),
+              (std::vector<std::string>{ "OcclusionCullingData", "OcclusionCullingSettings", "OcclusionPortal", "OcclusionArea" }));
+    for (const core::string& conflict : GetTypeRegistry().GetClassIDConflicts())
+        EXPECT_EQ(conflict.find("Occlusion"), core::string::npos) << conflict.c_str();
 }

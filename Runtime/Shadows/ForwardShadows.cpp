@@ -190,7 +190,10 @@ bool RenderLightShadowMap(Camera& camera, CullResults& results, int32_t lightInd
         // The mask pass reads the camera's matrices and depth: the camera's target and view
         // come back first, then the mask takes the target over.
         saved.Restore(device);
-        camera.SetCameraShaderProps();
+        if (const RenderLoopContext* loop = camera.GetRenderLoopHolder().GetContext())
+            camera.SetCameraShaderProps(keywordState, loop->GetRenderMatrices());
+        else
+            camera.SetCameraShaderProps(keywordState, camera.GetRenderMatrices());
         SetRecordConstants(device, out, keywordState);
         SetFadeConstants(device, camera, results.shadowCulling.viewInfo, light.m_Shadows.m_Strength);
         out.shadowMap = ResolveScreenSpaceShadows(camera, light, map, light.m_Shadows.m_Type, projection, keywordState, 0);

@@ -269,7 +269,7 @@ void TreeImposterAtlas::Draw(Camera&)
     m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
     m_Camera->SetClearFlags(tia::kCameraClearSolid);
     cameras.SetCurrentCamera(m_Camera);
-    m_Camera->SetupRender(Camera::kRenderSetViewport);
+    m_Camera->SetupRender(GetGlobalShaderContext(), m_Camera->GetRenderMatrices(), Camera::kRenderSetViewport);
     m_Camera->ClearNoSkybox(false);
     if (RenderSettings* settings = GetRenderSettings())
         settings->ApplySettings();
@@ -280,7 +280,7 @@ void TreeImposterAtlas::Draw(Camera&)
     cameras.SetCurrentCamera(previousCamera);
     RenderTexture::SetActive(previousTarget);
     if (previousCamera != nullptr)
-        previousCamera->SetupRender(Camera::kRenderSetViewport);
+        previousCamera->SetupRender(GetGlobalShaderContext(), previousCamera->GetRenderMatrices(), Camera::kRenderSetViewport);
 }
 
 void TreeImposterAtlas::RenderPrototype(const Rectf& slot, size_t index)
@@ -300,7 +300,7 @@ void TreeImposterAtlas::RenderPrototype(const Rectf& slot, size_t index)
     m_Camera->SetNormalizedViewportRect(slot);
     m_Camera->SetAspect(tia::ColumnAspect(p->treeAspect));
     m_Camera->SetOrthographicSize(std::max(H, W) / 2.0f);
-    m_Camera->SetupRender(Camera::kRenderSetViewport);
+    m_Camera->SetupRender(GetGlobalShaderContext(), m_Camera->GetRenderMatrices(), Camera::kRenderSetViewport);
 
     GfxDevice& device = *GetMainGfxDevice();
     Matrix4x4f identity;

@@ -483,7 +483,7 @@ TEST_F(ContentShadowsGLES3, SpotAndPointLightsPlaceTheirShadows)
         RenderWithLightShadows perform(0);
         CullResults results;
         stage.camera->Cull(results);
-        stage.camera->Render(results, Camera::kRenderSetViewport, &perform);
+        stage.camera->Render(results, GetGlobalShaderContext(), nullptr, Camera::kRenderSetViewport, &perform);
         EXPECT_TRUE(perform.hadShadows);
         const std::vector<uint8_t> pixels = stage.Read(device);
         struct Probe

@@ -24,6 +24,7 @@ inline void RegisterOcclusionTestClasses()
 {
     renderlooptest::RegisterRenderLoopTestClasses();
     AddClassRegistrationFunction(&RegisterOcclusionCullingClasses);
+    AddClassRegistrationFunction(&RegisterUmbraModuleClasses);
 }
 
 // The module installed for the scope, as engine start installs it.
