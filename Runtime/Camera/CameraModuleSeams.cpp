@@ -23,12 +23,6 @@ void CollectTerrainTreeSceneNodes(Camera& camera, dynamic_array<SceneNode, 8>& n
         terrains->CollectTreeSceneNodes(camera, nodes, bounds);
 }
 
-void ReportVisibleTerrainTreeNodes(const dynamic_array<SceneNode, 8>& nodes, const dynamic_array<uint32_t>& visible)
-{
-    if (ITerrainManager* terrains = GetTerrainManager())
-        terrains->OnTreeNodesCulled(nodes, visible.data(), visible.size());
-}
-
 void CollectTerrainTreeLODGroups(Camera& camera, LODGroupManager** managers, int32_t length)
 {
     if (ITerrainManager* terrains = GetTerrainManager())

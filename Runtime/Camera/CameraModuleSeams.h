@@ -32,8 +32,6 @@ void PrepareParticleSystemsForCamera();
 void CullTerrainsForCamera(Camera& camera, const CameraCullingParameters& parameters);
 // The cull's set-up: the terrains' tree culling nodes and their bounds join the arrays.
 void CollectTerrainTreeSceneNodes(Camera& camera, dynamic_array<SceneNode, 8>& nodes, dynamic_array<AABB>& bounds);
-// After their cull: the indices of the visible tree nodes among those collected.
-void ReportVisibleTerrainTreeNodes(const dynamic_array<SceneNode, 8>& nodes, const dynamic_array<uint32_t>& visible);
 // LOD selection: the terrains' tree LOD group managers take their places in the array (indexed
 // by LOD data source).
 void CollectTerrainTreeLODGroups(Camera& camera, LODGroupManager** managers, int32_t length);

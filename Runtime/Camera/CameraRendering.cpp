@@ -493,12 +493,14 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
 
     // The terrains' trees: their culling nodes, culled by the planes, the mask and the LOD
     // selection of their own sources.
+    // The nodes and the visible ones' indices stay for the after-cull list, which hands them to
+    // the terrains (their wind).
     std::vector<BaseRenderer*> visibleTreeRenderers;
+    dynamic_array<SceneNode, 8> treeNodes(kMemTempJobAlloc);
+    dynamic_array<uint32_t> visibleTrees(kMemTempJobAlloc);
     {
-        dynamic_array<SceneNode, 8> treeNodes(kMemTempJobAlloc);
         dynamic_array<AABB> treeBounds(kMemTempJobAlloc);
         CollectTerrainTreeSceneNodes(*this, treeNodes, treeBounds);
-        dynamic_array<uint32_t> visibleTrees(kMemTempJobAlloc);
         dynamic_array<int32_t> passed(kMemTempJobAlloc);
         dynamic_array<float> fades(kMemTempJobAlloc);
         fades.resize_uninitialized(treeNodes.size());
@@ -531,8 +533,6 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
             visibleTrees.push_back(uint32_t(i));
             visibleTreeRenderers.push_back(treeNodes[i].renderer);
         }
-        if (!treeNodes.empty())
-            ReportVisibleTerrainTreeNodes(treeNodes, visibleTrees);
     }
 
     // The renderers without a game object: the scene's for every camera, this camera's own.
@@ -558,6 +558,10 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     otherLists.counts[kCulledCameraIntermediates] = static_cast<int32_t>(intermediate.size() - sceneIntermediateCount);
     otherLists.visible[kCulledTerrainRenderers] = visibleTreeRenderers.data();
     otherLists.counts[kCulledTerrainRenderers] = static_cast<int32_t>(visibleTreeRenderers.size());
+    otherLists.treeNodes = treeNodes.data();
+    otherLists.treeNodeCount = static_cast<int32_t>(treeNodes.size());
+    otherLists.visibleTreeNodes = visibleTrees.data();
+    otherLists.visibleTreeNodeCount = static_cast<int32_t>(visibleTrees.size());
     callbacks.cullingResultsReady.Invoke(culled, nodeLists, otherLists);
 
     // The visible list is final: the split sorts it on the workers while the lights are culled.

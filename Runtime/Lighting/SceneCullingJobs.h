@@ -67,6 +67,12 @@ struct CulledRendererLists
 {
     BaseRenderer* const* visible[kCulledRendererListCount] = {};
     int32_t counts[kCulledRendererListCount] = {};
+    // The terrains' tree nodes of this cull, in the order their collection gave them, and the
+    // indices of the visible ones among them (the terrain list's renderers are theirs, in order).
+    const SceneNode* treeNodes = nullptr;
+    int32_t treeNodeCount = 0;
+    const uint32_t* visibleTreeNodes = nullptr;
+    int32_t visibleTreeNodeCount = 0;
 };
 
 // The parameters (planes, layer distances, LOD sets) must stay alive until the output completes.

@@ -513,8 +513,6 @@ public:
     // The cull's set-up: the culling nodes and bounds of the terrains' trees for the camera
     // join the arrays (the node record is the culling scene's, 8-aligned).
     virtual void CollectTreeSceneNodes(Camera& /*camera*/, dynamic_array<SceneNode, 8>& /*nodes*/, dynamic_array<AABB>& /*bounds*/) {}
-    // After the cull of those nodes: the indices of the visible ones (the trees' wind advances).
-    virtual void OnTreeNodesCulled(const dynamic_array<SceneNode, 8>& /*nodes*/, const uint32_t* /*visible*/, size_t /*count*/) {}
     // LOD selection: each tree render set's own LOD group manager is stored at its source index
     // of the array (of length entries).
     virtual void CollectTreeLODGroups(Camera& /*camera*/, LODGroupManager** /*managers*/, int32_t /*length*/) {}

@@ -101,7 +101,7 @@ void TerrainList::Remove(Terrain& terrain)
 
 // ---- TerrainManager -----------------------------------------------------------------------------
 
-TerrainManager::TerrainManager() { GetGlobalCallbacks().cullingResultsReady.Register(nullptr, &TerrainManager::OnCullingResults, this); }
+TerrainManager::TerrainManager() : m_HandledSceneNodes(kMemTerrain) { GetGlobalCallbacks().cullingResultsReady.Register(nullptr, &TerrainManager::OnCullingResults, this); }
 
 TerrainManager::~TerrainManager() { GetGlobalCallbacks().cullingResultsReady.Unregister(&TerrainManager::OnCullingResults, this); }
 
@@ -110,7 +110,7 @@ void TerrainManager::OnCullingResults(const void* manager, const SceneCullingOut
     TerrainManager& self = *static_cast<TerrainManager*>(const_cast<void*>(manager));
     if (GetTerrainManager() != &self || !IsWorldPlaying())
         return;
-    UpdateVisibleTreeWind(others.visible[kCulledTerrainRenderers], size_t(others.counts[kCulledTerrainRenderers]), self.m_CullingPass);
+    UpdateVisibleTreeWind(others.treeNodes, size_t(others.treeNodeCount), others.visibleTreeNodes, size_t(others.visibleTreeNodeCount), self.m_HandledSceneNodes);
 }
 
 void* TerrainManager::GetPhysicsHeightField(Heightmap& heightmap)
@@ -356,9 +356,8 @@ void TerrainManager::CollectTreeSceneNodes(Camera& camera, dynamic_array<SceneNo
         if (TerrainCameraRenderers* set = terrain->GetCameraRenderers(camera, false))
             set->treeRenderer->CollectCullingNodes(nodes, bounds);
     }
-    // A new pass: every tree may take its wind once more. Pass 0 stays "never".
-    if (++m_CullingPass == 0)
-        m_CullingPass = 1;
+    m_HandledSceneNodes.clear();
+    m_HandledSceneNodes.resize(nodes.size(), uint8_t(0));
 }
 
 void TerrainManager::CollectTreeLODGroups(Camera& camera, LODGroupManager** managers, int32_t length)

@@ -75,18 +75,18 @@ public:
     ShaderPropertySheet* GetPropertyOverrides(Object& terrain) override;
     Vector4f GetLightmapScaleOffset(Object& terrain, int32_t which) override;
 
-    // The after-cull list's entry: while the world plays, the visible trees of the installed
-    // manager's terrains (the list's terrain renderers) take this frame's wind, each once per
-    // culling pass. A manager that is not the installed one leaves the list's renderers be: they
-    // are another manager's.
+    // The after-cull list's entry: while the world plays, the visible tree nodes the list hands
+    // on (its tree node array and their indices) take this frame's wind, each once per culling
+    // pass (marked in the handled nodes). A manager that is not the installed one leaves them
+    // be: the nodes are the installed manager's terrains'.
     static void OnCullingResults(const void* manager, const SceneCullingOutput& culled, const SceneNodeLists& nodeLists, const CulledRendererLists& others);
 
-    // Counts the cameras' tree collections: each starts a culling pass.
-    uint32_t GetCullingPass() const { return m_CullingPass; }
+    // One byte per tree node of the current culling pass: 1 once the node took its wind.
+    const dynamic_array<uint8_t>& GetHandledSceneNodes() const { return m_HandledSceneNodes; }
 
 private:
     TerrainList m_ActiveTerrains;
-    uint32_t m_CullingPass = 0;
+    dynamic_array<uint8_t> m_HandledSceneNodes;
 };
 
 // The module's entry points: the engine's module list runs RegisterTerrainModuleCallbacks, which

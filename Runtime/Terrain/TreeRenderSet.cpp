@@ -988,17 +988,19 @@ void TreeRenderSet::RefreshWind(TreeIntermediateRenderer& renderer)
     }
 }
 
-void UpdateVisibleTreeWind(BaseRenderer* const* visible, size_t visibleCount, uint32_t pass)
+void UpdateVisibleTreeWind(const SceneNode* nodes, size_t nodeCount, const uint32_t* visible, size_t visibleCount, dynamic_array<uint8_t>& done)
 {
+    if (done.size() < nodeCount)
+        done.resize(nodeCount, uint8_t(0));
     for (size_t k = 0; k < visibleCount; ++k)
     {
-        if (visible[k] == nullptr)
+        const uint32_t i = visible[k];
+        if (i >= nodeCount || done[i] != 0 || nodes[i].renderer == nullptr)
             continue;
-        TreeIntermediateRenderer& renderer = *static_cast<TreeIntermediateRenderer*>(visible[k]);
-        if (renderer.GetWindPass() == pass)
-            continue;
+        // Every node the terrains give the cull is a tree renderer of some render set.
+        TreeIntermediateRenderer& renderer = *static_cast<TreeIntermediateRenderer*>(nodes[i].renderer);
         renderer.GetSet().RefreshWind(renderer);
-        renderer.SetWindPass(pass);
+        done[i] = 1;
     }
 }
 

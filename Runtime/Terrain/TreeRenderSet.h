@@ -109,16 +109,12 @@ public:
     int32_t GetLayer() const override { return m_Layer; }
     uint32_t GetLayerMask() const override { return 1u << (static_cast<uint32_t>(m_Layer) & 31u); }
     void SetTreeLayer(int32_t layer) { m_Layer = layer; }
-    // The culling pass whose wind this renderer last took (0: none yet).
-    uint32_t GetWindPass() const { return m_WindPass; }
-    void SetWindPass(uint32_t pass) { m_WindPass = pass; }
 
 private:
     Kind m_Kind;
     TreeRenderSet* m_Set;
     uint32_t m_Instance;
     int32_t m_Layer = 0;
-    uint32_t m_WindPass = 0;
 };
 
 // The mesh tree renderer: one per mesh-tree instance, drawing the prepared prototype's mesh with
@@ -329,7 +325,7 @@ private:
     dynamic_array<AABB> m_LODBounds{ kMemTerrain };
 };
 
-// After a camera's cull, with the visible tree renderers it handed on (each a
-// TreeIntermediateRenderer): each takes this frame's wind once in the culling pass, and is
-// marked with the pass; one already marked with it is left.
-void UpdateVisibleTreeWind(BaseRenderer* const* visible, size_t visibleCount, uint32_t pass);
+// After a camera's cull of the trees' nodes (those CollectCullingNodes gave, in order): the
+// wind of the visible trees advances; each node prepared is marked in done (one byte per node),
+// so a node is prepared once however often the pass hands it on.
+void UpdateVisibleTreeWind(const SceneNode* nodes, size_t nodeCount, const uint32_t* visible, size_t visibleCount, dynamic_array<uint8_t>& done);

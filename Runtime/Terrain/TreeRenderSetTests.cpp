@@ -369,9 +369,10 @@ TEST(TreeRenderSet, LODTreesJoinTheirOwnLODGroupsWithTheirWind)
         dynamic_array<AABB> bounds(kMemTempAlloc);
         set.CollectCullingNodes(nodes, bounds);
         ASSERT_EQ(2 * c.nodes, nodes.size());
-        BaseRenderer* const visible[2] = { nodes[0].renderer, nodes[c.nodes - 1].renderer };
-        UpdateVisibleTreeWind(visible, 2, 1);
-        EXPECT_EQ(1u, static_cast<const TreeIntermediateRenderer*>(nodes[0].renderer)->GetWindPass());
+        const uint32_t visible[2] = { 0, uint32_t(c.nodes - 1) };
+        dynamic_array<uint8_t> done(kMemTempAlloc);
+        UpdateVisibleTreeWind(nodes.data(), nodes.size(), visible, 2, done);
+        EXPECT_EQ(1, done[0]);
         // Without wind quality (a billboard without material, a mesh level's quality 0) nothing asks.
         EXPECT_EQ(c.meshLevel && c.windQuality != 0.0f, (set.GetWindInstances()[0].flags & TreeWindInstance::kUpdated) != 0);
         const TreeIntermediateRenderer& first = *static_cast<const TreeIntermediateRenderer*>(nodes[0].renderer);
@@ -405,9 +406,9 @@ TEST(TreeRenderSet, LODTreesJoinTheirOwnLODGroupsWithTheirWind)
     }
 }
 
-// The terrain manager's entry in the after-cull list: the visible trees the list hands on take
-// this frame's wind, once per culling pass, and only for the installed manager (another's
-// renderers are not its own).
+// The terrain manager's entry in the after-cull list: the visible tree nodes the list hands on
+// take this frame's wind, each once per culling pass, and only for the installed manager
+// (another's nodes are not its own).
 TEST(TreeRenderSet, TheAfterCullListGivesTheInstalledManagersVisibleTreesTheirWind)
 {
     struct Case
@@ -438,9 +439,14 @@ TEST(TreeRenderSet, TheAfterCullListGivesTheInstalledManagersVisibleTreesTheirWi
         ASSERT_EQ(nullptr, lod.GetRendererData().node.customProperties) << "no wind before the cull";
 
         BaseRenderer* const visible[1] = { nodes[0].renderer };
+        const uint32_t visibleNodes[2] = { 0, 0 }; // a node handed on twice takes its wind once
         CulledRendererLists others;
         others.visible[kCulledTerrainRenderers] = visible;
         others.counts[kCulledTerrainRenderers] = 1;
+        others.treeNodes = nodes.data();
+        others.treeNodeCount = int32_t(nodes.size());
+        others.visibleTreeNodes = visibleNodes;
+        others.visibleTreeNodeCount = 2;
         SceneCullingOutput culled;
         const SceneNodeLists nodeLists;
         GetGlobalCallbacks().cullingResultsReady.Invoke(culled, nodeLists, others);
@@ -448,6 +454,10 @@ TEST(TreeRenderSet, TheAfterCullListGivesTheInstalledManagersVisibleTreesTheirWi
         const TreeWindInstance& wind = set.GetWindInstances()[0];
         EXPECT_EQ(c.installed ? wind.meshSheet : nullptr, lod.GetRendererData().node.customProperties);
         EXPECT_EQ(c.installed, (wind.flags & TreeWindInstance::kUpdated) != 0);
-        EXPECT_EQ(c.installed ? manager.GetCullingPass() : 0u, lod.GetWindPass()) << "marked with the pass";
+        ASSERT_FALSE(manager.GetHandledSceneNodes().empty());
+        EXPECT_EQ(c.installed ? 1 : 0, manager.GetHandledSceneNodes()[0]) << "marked as prepared this pass";
+        // The next camera's collection starts a new pass: every node may take its wind again.
+        manager.CollectTreeSceneNodes(*f.camera, nodes, bounds);
+        EXPECT_EQ(0, manager.GetHandledSceneNodes()[0]);
     }
 }
