@@ -794,9 +794,9 @@ void TreeRenderSet::InjectTrees(Camera& camera, const dynamic_array<Light*>& dir
             const Transform* t = light->GetGameObjectPtr() != nullptr ? light->GetGameObjectPtr()->QueryComponent<Transform>() : nullptr;
             const Vector3f forward = t != nullptr ? t->TransformDirection(Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
             directions[i] = Vector4f(-forward.x, -forward.y, -forward.z, 0.0f);
-            const ColorRGBA c = light->GetColor();
-            const float intensity = light->GetIntensity();
-            colors[i] = Vector4f(c.r * intensity, c.g * intensity, c.b * intensity, c.a * intensity);
+            // The light's final colour: linear, with its intensity and colour temperature.
+            const ColorRGBA& c = light->GetLightData().m_FinalColor;
+            colors[i] = Vector4f(c.r, c.g, c.b, c.a);
         }
         globals->SetArray(names.lightDirections, kShaderPropVector, directions, 4);
         globals->SetArray(names.lightColors, kShaderPropVector, colors, 4);

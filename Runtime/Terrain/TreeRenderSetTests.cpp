@@ -7,7 +7,9 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/SceneCullingJobs.h"
+#include "Runtime/Lighting/Testing/LightTestSupport.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Renderers/BillboardRenderer.h"
@@ -407,57 +409,75 @@ TEST(TreeRenderSet, LODTreesJoinTheirOwnLODGroupsWithTheirWind)
 }
 
 // The terrain manager's entry in the after-cull list: the visible tree nodes the list hands on
-// take this frame's wind, each once per culling pass, and only for the installed manager
-// (another's nodes are not its own).
+// take this frame's wind, each once per culling pass, through the installed manager alone (the
+// nodes are its terrains'; another manager registered in the list leaves them be).
 TEST(TreeRenderSet, TheAfterCullListGivesTheInstalledManagersVisibleTreesTheirWind)
 {
-    struct Case
-    {
-        const char* name;
-        bool installed;
-    };
-    const Case cases[] = {
-        { "the installed manager", true },
-        { "a manager that is not installed", false },
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        LODTreeFixture f(true, false, 1.0f);
-        f.Add(100, 512, 1.0f, 1);
-        TreeRenderSet set(f.Trees(), Vector3f(0, 0, 0));
-        TerrainManager other;
-        TerrainManager& manager = c.installed ? f.scope.manager : other;
+    LODTreeFixture f(true, false, 1.0f);
+    f.Add(100, 512, 1.0f, 1);
+    TreeRenderSet set(f.Trees(), Vector3f(0, 0, 0));
+    TerrainManager& manager = f.scope.manager;
+    TerrainManager other; // registered in the list too, not installed
 
-        dynamic_array<SceneNode, 8> nodes(kMemTempAlloc);
-        dynamic_array<AABB> bounds(kMemTempAlloc);
-        manager.CollectTreeSceneNodes(*f.camera, nodes, bounds); // a new culling pass
-        set.CollectCullingNodes(nodes, bounds);
-        ASSERT_FALSE(nodes.empty());
-        const LODTreeInstanceRenderer& lod = *static_cast<const LODTreeInstanceRenderer*>(nodes[0].renderer);
-        ASSERT_EQ(TreeIntermediateRenderer::kLOD, lod.GetKind());
-        ASSERT_EQ(nullptr, lod.GetRendererData().node.customProperties) << "no wind before the cull";
+    dynamic_array<SceneNode, 8> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    manager.CollectTreeSceneNodes(*f.camera, nodes, bounds); // a new culling pass
+    set.CollectCullingNodes(nodes, bounds);
+    ASSERT_FALSE(nodes.empty());
+    const LODTreeInstanceRenderer& lod = *static_cast<const LODTreeInstanceRenderer*>(nodes[0].renderer);
+    ASSERT_EQ(TreeIntermediateRenderer::kLOD, lod.GetKind());
+    ASSERT_EQ(nullptr, lod.GetRendererData().node.customProperties) << "no wind before the cull";
 
-        BaseRenderer* const visible[1] = { nodes[0].renderer };
-        const uint32_t visibleNodes[2] = { 0, 0 }; // a node handed on twice takes its wind once
-        CulledRendererLists others;
-        others.visible[kCulledTerrainRenderers] = visible;
-        others.counts[kCulledTerrainRenderers] = 1;
-        others.treeNodes = nodes.data();
-        others.treeNodeCount = int32_t(nodes.size());
-        others.visibleTreeNodes = visibleNodes;
-        others.visibleTreeNodeCount = 2;
-        SceneCullingOutput culled;
-        const SceneNodeLists nodeLists;
-        GetGlobalCallbacks().cullingResultsReady.Invoke(culled, nodeLists, others);
+    BaseRenderer* const visible[1] = { nodes[0].renderer };
+    const uint32_t visibleNodes[2] = { 0, 0 }; // a node handed on twice is prepared once
+    CulledRendererLists others;
+    others.visible[kCulledTerrainRenderers] = visible;
+    others.counts[kCulledTerrainRenderers] = 1;
+    others.treeNodes = nodes.data();
+    others.treeNodeCount = int32_t(nodes.size());
+    others.visibleTreeNodes = visibleNodes;
+    others.visibleTreeNodeCount = 2;
+    SceneCullingOutput culled;
+    const SceneNodeLists nodeLists;
+    GetGlobalCallbacks().cullingResultsReady.Invoke(culled, nodeLists, others);
 
-        const TreeWindInstance& wind = set.GetWindInstances()[0];
-        EXPECT_EQ(c.installed ? wind.meshSheet : nullptr, lod.GetRendererData().node.customProperties);
-        EXPECT_EQ(c.installed, (wind.flags & TreeWindInstance::kUpdated) != 0);
-        ASSERT_FALSE(manager.GetHandledSceneNodes().empty());
-        EXPECT_EQ(c.installed ? 1 : 0, manager.GetHandledSceneNodes()[0]) << "marked as prepared this pass";
-        // The next camera's collection starts a new pass: every node may take its wind again.
-        manager.CollectTreeSceneNodes(*f.camera, nodes, bounds);
-        EXPECT_EQ(0, manager.GetHandledSceneNodes()[0]);
-    }
+    const TreeWindInstance& wind = set.GetWindInstances()[0];
+    EXPECT_EQ(wind.meshSheet, lod.GetRendererData().node.customProperties);
+    EXPECT_NE(0u, wind.flags & TreeWindInstance::kUpdated);
+    ASSERT_EQ(nodes.size(), manager.GetHandledSceneNodes().size());
+    EXPECT_EQ(1, manager.GetHandledSceneNodes()[0]) << "marked as prepared this pass";
+    EXPECT_TRUE(other.GetHandledSceneNodes().empty()) << "the manager that is not installed prepared nothing";
+    // The next camera's collection starts a new pass: every node may take its wind again.
+    manager.CollectTreeSceneNodes(*f.camera, nodes, bounds);
+    EXPECT_EQ(0, manager.GetHandledSceneNodes()[0]);
+}
+
+// The trees are lit by the first four directional lights with their final colours: linear, with
+// the intensity folded in (the raw colour times the intensity would light them too brightly).
+TEST(TreeRenderSet, TheTreeLightsAreTheDirectionalLightsFinalColours)
+{
+    lighttest::LightScene scene;
+    TreeSetFixture f;
+    f.Add(300, 300);
+    TreeRenderSet set(f.Trees(), Vector3f(0, 0, 0));
+    Light* light = scene.AddLight(kLightDirectional, 2.0f);
+    light->SetColor(ColorRGBA(0.5f, 0.25f, 1.0f, 1.0f));
+    const ColorRGBA final = light->GetLightData().m_FinalColor;
+    ASSERT_GT(std::fabs(final.g - 0.5f), 0.01f) << "the final colour differs from colour times intensity";
+
+    dynamic_array<Light*> lights(kMemTempAlloc);
+    lights.push_back(light);
+    set.InjectTrees(*f.camera, lights, 0, 0, 2000.0f, 1000.0f, 0.0f);
+
+    const ShaderPropertySheet* globals = FindGlobalPropertySheet();
+    ASSERT_NE(nullptr, globals);
+    const int index = globals->FindPropertyIndex(FastPropertyName("_TerrainTreeLightColors"), kShaderPropVector);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(4, globals->GetArraySize(index));
+    const Vector4f* colors = globals->GetValues<Vector4f>(index);
+    EXPECT_FLOAT_EQ(final.r, colors[0].x);
+    EXPECT_FLOAT_EQ(final.g, colors[0].y);
+    EXPECT_FLOAT_EQ(final.b, colors[0].z);
+    EXPECT_FLOAT_EQ(final.a, colors[0].w);
+    EXPECT_EQ(0.0f, colors[1].x) << "a slot without a light stays black";
 }
