@@ -896,7 +896,8 @@ void BufferMetal::ReplaceStorage()
     // Fresh storage the GPU has not been given yet.
     used = false;
     replaced = true;
-    if (storage.buffer != nullptr && !label.empty())
+    // The buffer's own label, none included: the allocator's chunk label is not the buffer's.
+    if (storage.buffer != nullptr)
         storage.buffer->SetLabel(label);
 }
 
@@ -969,7 +970,12 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 void* GfxDeviceMetal::GetNativeVertexBuffer(GfxBuffer* buffer)
 {
     BufferMetal* b = static_cast<BufferMetal*>(buffer);
-    return b != nullptr ? RetainedAutoreleased(b->storage.buffer) : nullptr;
+    if (b == nullptr)
+        return nullptr;
+    // Whoever takes the native buffer may hand it to the GPU this frame: the next write finds it
+    // in flight.
+    b->Stamp(metal::FrameNumber().load());
+    return RetainedAutoreleased(b->storage.buffer);
 }
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO() { return new MetalDynamicVBO(*this, *m_Scratch); }

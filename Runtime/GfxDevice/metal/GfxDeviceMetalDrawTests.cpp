@@ -874,7 +874,8 @@ TEST(GfxDeviceMetalDraw, WritingABufferTheGpuMayReadTakesFreshStorage)
         else if (c.first == kUpdate)
             scene.device->UpdateBuffer(buffer, contents, 0);
         EXPECT_EQ(metal->mappedOffset, -1);
-        void* before = scene.device->GetNativeVertexBuffer(buffer);
+        // Read from the storage: handing the native buffer out would count as a GPU use.
+        const mtl::Buffer* before = metal->storage.buffer;
         if (c.drawnFirst)
         {
             scene.stream.buffer = buffer;
@@ -886,7 +887,7 @@ TEST(GfxDeviceMetalDraw, WritingABufferTheGpuMayReadTakesFreshStorage)
         EXPECT_EQ(metal->mappedOffset, 8);
         EXPECT_EQ(metal->mappedSize, 56); // size 0 maps up to the end
         EXPECT_EQ(metal->replaced, c.expectFresh);
-        mtl::Buffer* after = static_cast<mtl::Buffer*>(static_cast<mtl::Object*>(scene.device->GetNativeVertexBuffer(buffer)));
+        mtl::Buffer* after = metal->storage.buffer;
         EXPECT_EQ(after != before, c.expectFresh);
         if (c.first != kNothing)
         {
@@ -920,13 +921,15 @@ TEST(GfxDeviceMetalDraw, EachBufferTakesItsStorageFromAnAllocatorOfItsOwn)
         size_t chunkSize;
         int maxChunks, keepCount;
         uint32_t regionSize;
+        const char* label; // the native buffer's
     };
     const Case cases[] = {
-        { "dynamic", kGfxBufferModeDynamic, false, false, 1, 48, 16, 4, 48 },
-        { "dynamic with initial data: the upload allocates", kGfxBufferModeStreamed, true, false, 1, 48, 16, 4, 48 },
-        { "static with initial data: the whole size at once", kGfxBufferModeImmutable, true, false, 1, 48, 1, 1, 48 },
-        { "static without data", kGfxBufferModeImmutable, false, false, 1, 48, 1, 1, 48 },
-        { "compute: the counter's 4 bytes more", kGfxBufferModeDynamic, false, true, 4, 52, 16, 4, 52 },
+        { "dynamic", kGfxBufferModeDynamic, false, false, 1, 48, 16, 4, 48, "ScratchBuffer1_0" },
+        // Storage taken by a write carries the buffer's label, none here.
+        { "dynamic with initial data: the upload allocates", kGfxBufferModeStreamed, true, false, 1, 48, 16, 4, 48, "" },
+        { "static with initial data: the whole size at once", kGfxBufferModeImmutable, true, false, 1, 48, 1, 1, 48, "ScratchBuffer1_0" },
+        { "static without data", kGfxBufferModeImmutable, false, false, 1, 48, 1, 1, 48, "ScratchBuffer1_0" },
+        { "compute: the counter's 4 bytes more", kGfxBufferModeDynamic, false, true, 4, 52, 16, 4, 52, nullptr },
     };
     for (const Case& c : cases)
     {
@@ -957,7 +960,8 @@ TEST(GfxDeviceMetalDraw, EachBufferTakesItsStorageFromAnAllocatorOfItsOwn)
             buffer = static_cast<BufferMetal*>(vertexBuffer);
             native = static_cast<mtl::Buffer*>(static_cast<mtl::Object*>(device->GetNativeVertexBuffer(vertexBuffer)));
             ASSERT_NE(native, nullptr);
-            EXPECT_EQ(native->GetLabel(), "ScratchBuffer1_0") << "the first chunk of the buffer's own allocator";
+            EXPECT_EQ(native->GetLabel(), c.label) << "the first chunk of the buffer's own allocator";
+            EXPECT_EQ(buffer->Allocator()->LabelCounter(), 0) << "its first chunk";
         }
         ASSERT_NE(buffer, nullptr);
         const metal::MetalScratchBuffer* allocator = buffer->Allocator();
@@ -1212,5 +1216,194 @@ TEST(GfxDeviceMetalDraw, DynamicChunksDrawTheVerticesTheyWereGiven)
         vbo->DrawChunk(handle, 0x5, 0x5, scene.declaration, c.ranges.empty() ? nullptr : c.ranges.data(), static_cast<int>(c.ranges.size()));
         EXPECT_EQ(VerticesDrawn(scene.Render(), before, 16), c.drawn);
     }
+    scene.device->PresentFrame();
+}
+
+// Handing a buffer's native buffer out counts as a GPU use: whoever took it may encode it this
+// frame, so the next write goes to fresh storage and what was handed out keeps its bytes.
+TEST(GfxDeviceMetalDraw, ABufferHandedOutIsInFlightForTheNextWrite)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        void* (GfxDeviceMetal::*getter)(GfxBuffer*);
+        bool expectFresh;
+    };
+    const Case cases[] = {
+        { "vertex getter", &GfxDeviceMetal::GetNativeVertexBuffer, true },
+        { "index getter", &GfxDeviceMetal::GetNativeIndexBuffer, true },
+        { "never handed out: written in place", nullptr, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FrameCountersScope frames;
+        DrawScene scene;
+        frames.NextFrame();
+        frames.NextFrame();
+        BufferDesc desc;
+        desc.size = 64;
+        desc.updateMode = kGfxBufferModeDynamic;
+        desc.target = kGfxBufferTargetVertex | kGfxBufferTargetIndex;
+        GfxBuffer* buffer = scene.device->CreateBuffer(desc, nullptr, 0);
+        BufferMetal* metal = static_cast<BufferMetal*>(buffer);
+        mtl::Buffer* handed = metal->storage.buffer;
+        if (c.getter != nullptr)
+            handed = static_cast<mtl::Buffer*>(static_cast<mtl::Object*>((scene.device.Get()->*c.getter)(buffer)));
+        const unsigned char* handedBytes = static_cast<const unsigned char*>(handed->Contents()) + metal->storage.offset;
+        auto* p = static_cast<unsigned char*>(scene.device->BeginBufferWrite(buffer, 0, 0));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0x77, 64);
+        scene.device->EndBufferWrite(buffer, 64);
+        EXPECT_EQ(metal->storage.buffer != handed, c.expectFresh);
+        EXPECT_EQ(handedBytes[0], c.expectFresh ? 0x00 : 0x77) << "what was handed out keeps its bytes";
+        scene.device->DeleteBuffer(buffer);
+    }
+}
+
+// A write to storage the GPU may read takes fresh storage once: a second range opened before
+// the first is finished goes to the same fresh storage, so the bytes written through both
+// pointers arrive.
+TEST(GfxDeviceMetalDraw, TwoRangesOpenAtOnceOnABufferInFlightBothArrive)
+{
+    mtl::AutoreleasePool pool;
+    FrameCountersScope frames;
+    DrawScene scene;
+    frames.NextFrame();
+    BufferDesc desc;
+    desc.size = 64;
+    desc.updateMode = kGfxBufferModeDynamic;
+    GfxBuffer* buffer = scene.device->CreateBuffer(desc, nullptr, 0);
+    BufferMetal* metal = static_cast<BufferMetal*>(buffer);
+    const std::vector<uint8_t> zeros(64, 0);
+    scene.device->UpdateBuffer(buffer, zeros.data(), 0); // stamped: the GPU may read it this frame
+    const mtl::Buffer* given = metal->storage.buffer;
+    auto* first = static_cast<unsigned char*>(scene.device->BeginBufferWrite(buffer, 0, 32));
+    auto* second = static_cast<unsigned char*>(scene.device->BeginBufferWrite(buffer, 32, 32));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    std::memset(first, 0x11, 32);
+    std::memset(second, 0x22, 32);
+    scene.device->EndBufferWrite(buffer, 64);
+    EXPECT_NE(metal->storage.buffer, given) << "the write found it in flight";
+    std::vector<uint8_t> expected(32, 0x11);
+    expected.insert(expected.end(), 32, 0x22);
+    EXPECT_EQ(std::vector<uint8_t>(metal->storage.contents, metal->storage.contents + 64), expected);
+    scene.device->DeleteBuffer(buffer);
+}
+
+// Fresh storage carries the buffer's own label, or none: never the allocator's chunk label.
+TEST(GfxDeviceMetalDraw, FreshStorageCarriesTheBuffersLabelOrNone)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        bool named;
+        const char* label;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "named", true, "Particles", "Particles" },
+        { "named with no text", true, nullptr, "" },
+        { "never named", false, nullptr, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FrameCountersScope frames;
+        DrawScene scene;
+        frames.NextFrame();
+        BufferDesc desc;
+        desc.size = 64;
+        desc.updateMode = kGfxBufferModeDynamic;
+        GfxBuffer* buffer = scene.device->CreateBuffer(desc, nullptr, 0);
+        BufferMetal* metal = static_cast<BufferMetal*>(buffer);
+        if (c.named)
+            scene.device->SetBufferName(buffer, c.label);
+        const std::vector<uint8_t> bytes(64, 3);
+        scene.device->UpdateBuffer(buffer, bytes.data(), 0);
+        const mtl::Buffer* given = metal->storage.buffer;
+        ASSERT_NE(scene.device->BeginBufferWrite(buffer, 0, 0), nullptr);
+        scene.device->EndBufferWrite(buffer, 64);
+        ASSERT_NE(metal->storage.buffer, given) << "the write took fresh storage";
+        EXPECT_EQ(metal->storage.buffer->GetLabel(), c.expected);
+        scene.device->DeleteBuffer(buffer);
+    }
+}
+
+// Index memory takes the alignment of the chunk's vertex memory (its stride, twice an odd one
+// so that 16-bit indices stay on even bytes), also when other memory came between: here a
+// quad chunk's triangle indices, taken at release after another chunk's vertices.
+TEST(GfxDeviceMetalDraw, DynamicIndexMemoryIsAlignedLikeItsVertices)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t stride;
+        uint32_t fillerBytes; // vertices of a stride-1 chunk reserved in between
+        size_t alignment;
+    };
+    const Case cases[] = {
+        { "stride 16", 16, 4, 16 },
+        { "odd stride 3", 3, 1, 6 },
+    };
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    scene.SetShaders();
+    DynamicVBO* vbo = scene.device->TryGetDynamicVBO();
+    ASSERT_NE(vbo, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DynamicVBOChunkHandle quads, filler;
+        ASSERT_TRUE(vbo->GetChunk(c.stride, 4, 0, kPrimitiveQuads, &quads));
+        for (uint32_t v = 0; v < 4 * c.stride; ++v)
+            static_cast<unsigned char*>(quads.vertexData)[v] = static_cast<unsigned char>(v / c.stride);
+        ASSERT_TRUE(vbo->GetChunk(1, c.fillerBytes, 0, kPrimitiveTriangles, &filler));
+        vbo->ReleaseChunk(&filler, c.fillerBytes, 0);
+        vbo->ReleaseChunk(&quads, 4, 0);
+        const auto* record = static_cast<const MetalDynamicVBO::ChunkRecord*>(vbo->GetChunkRecord(quads, false));
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->index.buffer, nullptr);
+        EXPECT_EQ(record->index.offset % c.alignment, 0u) << record->index.offset;
+        EXPECT_EQ(record->vertex.offset % c.stride, 0u);
+        const auto* indices = reinterpret_cast<const uint16_t*>(record->index.chunkContents + record->index.offset);
+        EXPECT_EQ(std::vector<uint16_t>(indices, indices + 6), (std::vector<uint16_t>{ 0, 1, 2, 0, 2, 3 }));
+    }
+    scene.device->PresentFrame();
+}
+
+// The chunk records are the buffer's own: a second dynamic buffer made and destroyed while the
+// first holds chunks of the frame (a device made again before the old one is gone) leaves the
+// first's records, and its chunks still draw the vertices they were given.
+TEST(GfxDeviceMetalDraw, AnotherDynamicBufferGoingAwayLeavesThisOnesChunks)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    scene.SetShaders();
+    DynamicVBO* vbo = scene.device->TryGetDynamicVBO();
+    ASSERT_NE(vbo, nullptr);
+    DynamicVBOChunkHandle mine;
+    ASSERT_TRUE(vbo->GetChunk(16, 3, 0, kPrimitiveTriangles, &mine));
+    for (uint32_t v = 0; v < 3; ++v)
+    {
+        const float position[4] = { static_cast<float>(v + 7), 0.0f, 0.0f, 0.0f };
+        std::memcpy(static_cast<unsigned char*>(mine.vertexData) + 16 * v, position, 16);
+    }
+    vbo->ReleaseChunk(&mine, 3, 0);
+    {
+        metal::MetalScratchBuffer otherScratch(scene.device.Native(), 0, 4u << 20, 16, 4);
+        MetalDynamicVBO other(*scene.device.Get(), otherScratch);
+        DynamicVBOChunkHandle theirs;
+        ASSERT_TRUE(other.GetChunk(16, 3, 0, kPrimitiveTriangles, &theirs));
+        other.ReleaseChunk(&theirs, 3, 0);
+        EXPECT_NE(theirs.chunkIndex, mine.chunkIndex) << "chunk numbers of one frame are shared by every buffer";
+    }
+    ASSERT_NE(vbo->GetChunkRecord(mine, false), nullptr);
+    const size_t before = scene.Render()->Commands().size();
+    vbo->DrawChunk(mine, 0x5, 0x5, scene.declaration, nullptr, 0);
+    EXPECT_EQ(VerticesDrawn(scene.Render(), before, 16), (std::vector<std::vector<float>>{ { 7, 8, 9 } }));
     scene.device->PresentFrame();
 }

@@ -830,6 +830,7 @@ bool GfxDeviceMetal::ReadPixels(RenderSurfaceBase* surface, int x, int y, int wi
         return false;
     EndEncoder();
     EndComputeEncoder();
+    m_Scratch->CloseCurrent();
     if (m_Command.commandBuffer != nullptr)
     {
         m_Command.commandBuffer->Commit();
@@ -1021,6 +1022,7 @@ void GfxDeviceMetal::WaitForWriter(ComputeBufferMetal* b, mtl::CommandBuffer*& w
         EndEncoder();
         EndComputeEncoder();
         m_PassOpen = false;
+        m_Scratch->CloseCurrent();
         if (m_Command.commandBuffer != nullptr)
         {
             m_Command.commandBuffer->Commit();

@@ -140,6 +140,56 @@ TEST(GfxDeviceMetalTextures, EveryUploadKindWritesEachImageAndLevel)
     }
 }
 
+// A second upload under an ID keeps its texture when the shape is the same and otherwise
+// replaces it with one of the new shape holding the new bytes.
+TEST(GfxDeviceMetalTextures, AnUploadOfAnotherShapeReplacesTheTexture)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        TextureFormat format;
+        int mips;
+        mtl::PixelFormat expectedFormat;
+        size_t texelBytes;
+        bool expectKept;
+    };
+    const Case cases[] = {
+        { "same shape: written again", 4, 4, 4, 1, mtl::PixelFormatRGBA8Unorm, 4, true },
+        { "another size", 2, 8, 4, 1, mtl::PixelFormatRGBA8Unorm, 4, false },
+        { "another format", 4, 4, 1, 1, mtl::PixelFormatA8Unorm, 1, false },
+        { "another mip count", 4, 4, 4, 2, mtl::PixelFormatRGBA8Unorm, 4, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TextureID id = CreateTextureIDGlobal();
+        const std::vector<uint8_t> first(4 * 4 * 4, 0xAB);
+        device->UploadTexture2D(id, kTexDim2D, first.data(), first.size(), 4, 4, 4, 1, 0, 0, kTexColorSpaceLinear);
+        mtl::Texture* before = mtl::Retained(static_cast<mtl::Texture*>(static_cast<mtl::Object*>(device->GetNativeTextureHandle(id))));
+        ASSERT_NE(before, nullptr);
+        size_t total = 0;
+        for (int l = 0; l < c.mips; ++l)
+            total += size_t(std::max(1, c.width >> l)) * std::max(1, c.height >> l) * c.texelBytes;
+        std::vector<uint8_t> second(total);
+        std::iota(second.begin(), second.end(), uint8_t(1));
+        device->UploadTexture2D(id, kTexDim2D, second.data(), second.size(), c.width, c.height, c.format, c.mips, 0, 0, kTexColorSpaceLinear);
+        mtl::Texture* t = static_cast<mtl::Texture*>(static_cast<mtl::Object*>(device->GetNativeTextureHandle(id)));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t == before, c.expectKept);
+        EXPECT_EQ(t->Width(), static_cast<uint32_t>(c.width));
+        EXPECT_EQ(t->Height(), static_cast<uint32_t>(c.height));
+        EXPECT_EQ(t->GetPixelFormat(), c.expectedFormat);
+        EXPECT_EQ(t->MipmapLevelCount(), static_cast<uint32_t>(c.mips));
+        const size_t level0 = size_t(c.width) * c.height * c.texelBytes;
+        EXPECT_EQ(std::vector<uint8_t>(t->LevelBytes(0, 0), t->LevelBytes(0, 0) + level0), std::vector<uint8_t>(second.begin(), second.begin() + level0));
+        mtl::SafeRelease(before);
+        device->DeleteTexture(id);
+    }
+}
+
 TEST(GfxDeviceMetalTextures, UploadsStoreDecodeOrConvertByFormat)
 {
     mtl::AutoreleasePool pool;
@@ -640,10 +690,17 @@ TEST(GfxDeviceMetalCompute, ReadsWaitForTheGpuWritersOfABuffer)
             device->PrepareStateForDraw();
             device->ClearRandomWriteTargets();
         }
+        // Frame data written since the last commit: a commit records how much of the current
+        // scratch chunk it carries.
+        device->GetScratch().Allocate(40, nullptr, 1);
+        const metal::ScratchChunk* scratch = device->GetScratch().Current();
+        ASSERT_NE(scratch, nullptr);
+        const size_t committedBefore = scratch->committed;
         const uint64_t before = device.Native()->CommittedCount();
         uint32_t read[4] = {};
         device->GetComputeBufferData(id, read, sizeof(read));
         EXPECT_EQ(device.Native()->CommittedCount() - before, c.expectedCommits);
+        EXPECT_EQ(scratch->committed, c.expectedCommits != 0 ? scratch->writeOffset : committedBefore);
         EXPECT_EQ(std::vector<uint32_t>(read, read + 4), (std::vector<uint32_t>{ 1, 2, 3, 4 }));
         EXPECT_NE(device->GetCurrentCommandBuffer(), nullptr);
         device->DestroyComputeBuffer(id);

@@ -288,7 +288,13 @@ TEST(GfxDeviceMetal, ClearInsideOpenPassDrawsAQuad)
     image.width = image.height = 2;
     image.rowBytes = 8;
     image.pixels = pixels.data();
+    // Frame data written since the last commit: the readback's commit records how much of the
+    // current scratch chunk it carries.
+    device->GetScratch().Allocate(40, nullptr, 1);
+    const metal::ScratchChunk* scratch = device->GetScratch().Current();
+    ASSERT_NE(scratch, nullptr);
     EXPECT_TRUE(device->ReadPixelsToImage(image, 0, 0, 2, 2, 0, 0));
+    EXPECT_EQ(scratch->committed, scratch->writeOffset);
     EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), Bytes({ 255, 0, 0, 255 }));
     device->PresentFrame();
     device->DestroySurface(color);

@@ -117,8 +117,10 @@ void* MetalDynamicVBO::Allocate(uint32_t bytes, const DynamicVBOChunkHandle& han
     metal::ScratchAllocation& allocation = index ? record->index : record->vertex;
     ReleaseAllocation(allocation);
     // Vertex data starts on a whole vertex of its scratch chunk, so the draw can address it
-    // in whole vertices from the start of the native buffer.
-    const size_t alignment = index ? 2 : std::max<uint32_t>(record->stride, 1);
+    // in whole vertices from the start of the native buffer; index data takes the same
+    // alignment, doubled for an odd stride so that the 16-bit indices stay on even bytes.
+    const size_t stride = std::max<uint32_t>(record->stride, 1);
+    const size_t alignment = index && (stride & 1) != 0 ? stride * 2 : stride;
     void* data = m_Scratch.Allocate(bytes, &allocation, alignment);
     mtl::Retained(allocation.buffer);
     if (data != nullptr && index)
