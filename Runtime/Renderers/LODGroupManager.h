@@ -98,6 +98,7 @@ public:
     int32_t GetMaximumLODLevel() const { return m_MaximumLODLevel; }
     void SetMaximumLODLevel(int32_t level) { m_MaximumLODLevel = level; }
     float GetFadeDuration() const { return m_FadeDuration; }
+    void SetFadeDuration(float seconds) { m_FadeDuration = seconds; }
     size_t GetCameraStateCount() const { return m_States.size(); }
 
     // The clock the selection runs by (seconds since launch); tests install their own.

@@ -713,7 +713,10 @@ void TreeRenderSet::UpdateLODParameters(int32_t layer)
         const float bias = global != nullptr ? global->GetLODBias() : 1.0f;
         m_LODGroupManager->SetLODBias(bias * m_LODBiasFactor);
         if (global != nullptr)
+        {
             m_LODGroupManager->SetMaximumLODLevel(global->GetMaximumLODLevel());
+            m_LODGroupManager->SetFadeDuration(global->GetFadeDuration());
+        }
     }
     if (layer == m_Layer)
         return;
@@ -967,8 +970,8 @@ void TreeRenderSet::RefreshWind(TreeIntermediateRenderer& renderer)
     if (renderer.GetKind() == TreeIntermediateRenderer::kLOD)
     {
         LODTreeInstanceRenderer& lod = static_cast<LODTreeInstanceRenderer&>(renderer);
-        if (ShaderPropertySheet* sheet = WindSheet(lod.IsWindDisabled() ? -1 : lod.GetWindIndex(), false, valid))
-            lod.SetCustomProperties(sheet);
+        // No sheet (wind off, no asset) takes the last one away: its frozen values must not draw.
+        lod.SetCustomProperties(WindSheet(lod.IsWindDisabled() ? -1 : lod.GetWindIndex(), false, valid));
         lod.SetWindActive(valid);
     }
     else if (renderer.GetKind() == TreeIntermediateRenderer::kBillboard)
@@ -981,8 +984,7 @@ void TreeRenderSet::RefreshWind(TreeIntermediateRenderer& renderer)
         else
             board.SetWindQualityOff(true);
         const int32_t index = board.IsWindQualityOff() ? -1 : board.GetWindIndex();
-        if (ShaderPropertySheet* sheet = WindSheet(index, true, valid))
-            board.SetCustomProperties(sheet);
+        board.SetCustomProperties(WindSheet(index, true, valid));
         if (board.GetWindIndex() >= 0 && size_t(board.GetWindIndex()) < m_WindInstances.size())
             board.SetWindValue(m_WindInstances[size_t(board.GetWindIndex())].state.times[0]);
     }

@@ -481,3 +481,47 @@ TEST(TreeRenderSet, TheTreeLightsAreTheDirectionalLightsFinalColours)
     EXPECT_FLOAT_EQ(final.a, colors[0].w);
     EXPECT_EQ(0.0f, colors[1].x) << "a slot without a light stays black";
 }
+
+// A tree whose wind goes off loses its wind sheet at its next refresh rather than drawing with
+// the last one's frozen values; the set's own LOD group manager follows the global one's
+// maximum level and fade duration.
+TEST(TreeRenderSet, ATreeWhoseWindGoesOffLosesItsSheetAndTheLODSettingsFollowTheGlobalOnes)
+{
+    LODTreeFixture f(true, false, 1.0f);
+    f.Add(100, 512, 1.0f, 1);
+    TreeRenderSet set(f.Trees(), Vector3f(0, 0, 0));
+    dynamic_array<SceneNode, 8> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    set.CollectCullingNodes(nodes, bounds);
+    ASSERT_FALSE(nodes.empty());
+    LODTreeInstanceRenderer& lod = *static_cast<LODTreeInstanceRenderer*>(nodes[0].renderer);
+    ASSERT_EQ(TreeIntermediateRenderer::kLOD, lod.GetKind());
+    set.RefreshWind(lod);
+    ASSERT_NE(nullptr, lod.GetRendererData().node.customProperties) << "the wind sheet while the wind is on";
+    lod.SetWindDisabled(true);
+    set.RefreshWind(lod);
+    EXPECT_EQ(nullptr, lod.GetRendererData().node.customProperties);
+    EXPECT_FALSE(lod.IsWindActive());
+
+    LODGroupManager* global = GetLODGroupManager();
+    ASSERT_NE(nullptr, global);
+    ASSERT_NE(nullptr, set.GetLODGroupManager());
+    const float fade = global->GetFadeDuration();
+    const int32_t level = global->GetMaximumLODLevel();
+    struct Restore
+    {
+        LODGroupManager* manager;
+        float fade;
+        int32_t level;
+        ~Restore()
+        {
+            manager->SetFadeDuration(fade);
+            manager->SetMaximumLODLevel(level);
+        }
+    } restore{ global, fade, level };
+    global->SetFadeDuration(1.25f);
+    global->SetMaximumLODLevel(1);
+    set.InjectTrees(*f.camera, dynamic_array<Light*>(kMemTempAlloc), 0, 0, 200.0f, 50.0f, 10.0f);
+    EXPECT_EQ(1.25f, set.GetLODGroupManager()->GetFadeDuration());
+    EXPECT_EQ(1, set.GetLODGroupManager()->GetMaximumLODLevel());
+}
