@@ -23,7 +23,6 @@
 #include "Runtime/RenderLoops/DepthAndReplacementPasses.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
-#include "Runtime/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/RuntimeShader.h"
@@ -291,9 +290,10 @@ int32_t CalculateCameraDepthTextures(const Camera& camera, const DepthTextureReq
     const bool cascades = settings != nullptr && settings->GetCurrentTierSettings().useCascadedShadowMaps;
     const bool screenSpaceShadows = settings != nullptr && settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Mode != 0 &&
                                     settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader.IsValid();
-    // A device that cannot make the mask, shadows off or a shadow distance of 0: no mask reads
-    // the depth, so none is rendered for it.
-    const bool shadows = CameraNeedsShadowDepth(true);
+    // Only the quality level's shadow switch counts here; what the device or the shadow distance
+    // allow decides whether the mask is drawn, not whether its depth is.
+    const QualitySettings* quality = GetQualitySettingsIfExists();
+    const bool shadows = quality != nullptr && quality->GetCurrent().shadows != 0;
     if (cascades && screenSpaceShadows && shadows && request.anyVisibleShadowCastingLight && !request.replacementSuppressesScreenSpaceShadows)
         wanted |= kDepthTextureDepth;
     return wanted;

@@ -314,7 +314,8 @@ TEST_F(CameraRenderTexturesFixture, ADepthTextureIsAddedForScreenSpaceShadowsAnd
     quality->ResetToDefaults();
     Object* previousQuality = GetGameManager(kQualitySettingsSlot);
     SetGameManager(kQualitySettingsSlot, quality);
-    const bool shadowsOn = quality->GetCurrent().shadows != 0;
+    ASSERT_FALSE(quality->m_QualitySettings.empty());
+    quality->m_CurrentQuality = 0;
     GraphicsCaps& caps = GetGraphicsCapabilities();
     const GraphicsCaps savedCaps = caps;
     caps.hasRenderingPath3 = true;
@@ -329,23 +330,28 @@ TEST_F(CameraRenderTexturesFixture, ADepthTextureIsAddedForScreenSpaceShadowsAnd
         DepthTextureRequest request;
         bool nativeShadowMaps;
         float shadowDistance;
+        int32_t qualityShadows;
         int32_t expected;
     };
+    // Of the shadow settings only the quality level's switch decides: a shadow distance of 0 or
+    // a device without comparison sampling still gets the depth texture.
     const Case cases[] = {
-        { "forward, no request, a shadowed light", kRenderPathForward, 0, { true, false, false }, true, 40.0f, shadowsOn ? kDepthTextureDepth : 0 },
-        { "forward, a shadowed light, shadow distance 0", kRenderPathForward, 0, { true, false, false }, true, 0.0f, 0 },
-        { "forward, a shadowed light, no comparison sampling", kRenderPathForward, 0, { true, false, false }, false, 40.0f, 0 },
-        { "forward, no request, no shadowed light", kRenderPathForward, 0, { false, false, false }, true, 40.0f, 0 },
-        { "forward, a replacement shader suppresses it", kRenderPathForward, 0, { true, true, false }, true, 40.0f, 0 },
-        { "forward, depth-normals asked", kRenderPathForward, kDepthTextureDepthNormals, { false, false, false }, true, 40.0f, kDepthTextureDepthNormals },
-        { "deferred, depth-normals asked", kRenderPathDeferred, kDepthTextureDepthNormals, { false, false, false }, true, 40.0f, kDepthTextureDepth },
-        { "deferred, the G-buffer gives depth", kRenderPathDeferred, kDepthTextureDepth, { false, false, true }, true, 40.0f, 0 },
+        { "forward, no request, a shadowed light", kRenderPathForward, 0, { true, false, false }, true, 40.0f, 2, kDepthTextureDepth },
+        { "forward, a shadowed light, shadow distance 0", kRenderPathForward, 0, { true, false, false }, true, 0.0f, 2, kDepthTextureDepth },
+        { "forward, a shadowed light, no comparison sampling", kRenderPathForward, 0, { true, false, false }, false, 40.0f, 2, kDepthTextureDepth },
+        { "forward, a shadowed light, the quality level casts no shadows", kRenderPathForward, 0, { true, false, false }, true, 40.0f, 0, 0 },
+        { "forward, no request, no shadowed light", kRenderPathForward, 0, { false, false, false }, true, 40.0f, 2, 0 },
+        { "forward, a replacement shader suppresses it", kRenderPathForward, 0, { true, true, false }, true, 40.0f, 2, 0 },
+        { "forward, depth-normals asked", kRenderPathForward, kDepthTextureDepthNormals, { false, false, false }, true, 40.0f, 2, kDepthTextureDepthNormals },
+        { "deferred, depth-normals asked", kRenderPathDeferred, kDepthTextureDepthNormals, { false, false, false }, true, 40.0f, 2, kDepthTextureDepth },
+        { "deferred, the G-buffer gives depth", kRenderPathDeferred, kDepthTextureDepth, { false, false, true }, true, 40.0f, 2, 0 },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         caps.hasNativeShadowMap = c.nativeShadowMaps;
         quality->SetShadowDistance(c.shadowDistance);
+        quality->m_QualitySettings[0].shadows = c.qualityShadows;
         camera.SetRenderingPath(c.path);
         camera.SetDepthTextureMode(c.mode);
         EXPECT_EQ(CalculateCameraDepthTextures(camera, c.request), c.expected);
@@ -353,6 +359,53 @@ TEST_F(CameraRenderTexturesFixture, ADepthTextureIsAddedForScreenSpaceShadowsAnd
     caps = savedCaps;
     SetGameManager(kQualitySettingsSlot, previousQuality);
     SetGameManager(kGraphicsSettingsSlot, previousSettings);
+}
+
+// The camera's render asks the device whether its deferred G-buffer gives the depth: where it
+// does, a deferred camera renders no depth texture of its own, even when it asks for one.
+TEST_F(CameraRenderTexturesFixture, ADeferredCameraLeavesTheDepthTextureToAGBufferThatGivesIt)
+{
+    cameratest::ScopedScreen screen(64, 32);
+    struct Restore
+    {
+        GraphicsCaps savedCaps = GetGraphicsCapabilities();
+        ~Restore()
+        {
+            GetGraphicsCapabilities() = savedCaps;
+            GetCameraManager().SetCurrentCamera(nullptr);
+        }
+    } restore;
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    EXPECT_FALSE(caps.gbufferSuppliesDepth) << "no back end here has such a G-buffer";
+    caps.hasRenderingPath3 = true;
+    caps.renderTextureFormatSupported[RenderTexture::kFormatDepth] = true;
+    Camera& camera = cameras.Make(0);
+    camera.SetRenderingPath(kRenderPathDeferred);
+    GetCameraManager().SetCurrentCamera(&camera);
+    ASSERT_EQ(camera.CalculateRenderingPath(), kRenderPathDeferred);
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        bool gbufferSuppliesDepth;
+        bool depth;
+    };
+    const Case cases[] = {
+        { "nothing asked, the camera's own depth", 0, false, true },
+        { "depth asked, the camera's own depth", kDepthTextureDepth, false, true },
+        { "nothing asked, the G-buffer gives it", 0, true, false },
+        { "depth asked, the G-buffer gives it", kDepthTextureDepth, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        caps.gbufferSuppliesDepth = c.gbufferSuppliesDepth;
+        camera.SetDepthTextureMode(c.mode);
+        CullResults results;
+        camera.UpdateDepthTextures(results);
+        EXPECT_EQ(GetCameraDepthTexture(camera) != nullptr, c.depth);
+        ReleaseCameraDepthTextures(camera);
+    }
 }
 
 // After the depth textures an OpenGL device has the camera's own target bound again; other

@@ -892,11 +892,12 @@ void Camera::RenderSkybox()
 
 void Camera::UpdateDepthTextures(CullResults& results)
 {
-    // A light casting in this cull wants the depth for its screen-space mask; no deferred
-    // G-buffer supplies one yet.
+    // A light casting in this cull wants the depth for its screen-space mask; a device whose
+    // deferred G-buffer gives the depth spares a deferred camera its own.
     DepthTextureRequest request;
     request.anyVisibleShadowCastingLight = AnyActiveLightCastsShadows(results);
     request.replacementSuppressesScreenSpaceShadows = ReplacementShaderSuppressesScreenSpaceShadows(results.replacementShader);
+    request.gbufferSuppliesDepth = GetGraphicsCapabilities().gbufferSuppliesDepth;
     UpdateCameraDepthTextures(*this, results, request);
 }
 

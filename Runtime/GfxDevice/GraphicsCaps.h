@@ -43,6 +43,9 @@ struct GraphicsCaps
          hasSeparateMRTBlend = false;
     bool hasRenderingPath2 = false; // the light pre-pass path
     bool hasRenderingPath3 = false; // deferred shading: passes lit "DEFERRED" are built only with it
+    // The deferred G-buffer gives the scene's depth as a texture itself, so a deferred camera
+    // renders no depth texture of its own. No back end here has such a G-buffer.
+    bool gbufferSuppliesDepth = false;
     int32_t shaderTargets[kMaxShaderTargets] = {};
     int32_t shaderTargetCount = 0;
     bool usesOpenGLTextureCoords = true;

@@ -7,10 +7,12 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Renderers/ImmediateDraws.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
@@ -18,6 +20,7 @@
 #include "Runtime/RenderLoops/ObjectShaderState.h"
 #include "Runtime/RenderLoops/RenderJobDrawing.h"
 #include "Runtime/RenderLoops/SortRenderPassData.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -57,6 +60,7 @@ struct PassRun
     Matrix4x4f view;
     bool dynamicBatching;
     int32_t shadowProjection; // the quality level's, for the casters' shadow keywords
+    bool graphicsJobs;        // draws recorded on workers are never combined
 };
 
 template<class Item>
@@ -87,7 +91,7 @@ void DepthJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     static const int shadowBias = BuiltinVector("orvex_LightShadowBias");
     device.SetViewMatrix(run.view);
     SetBuiltinVector(device, shadowBias, 0, 0, 0, 0);
-    BatchRenderer batch(device, nodes, run.dynamicBatching, true, scratch.shaderContext.batchingOff, &scratch.shaderContext);
+    BatchRenderer batch(device, nodes, run.dynamicBatching, true, run.graphicsJobs || scratch.shaderContext.batchingOff, &scratch.shaderContext);
     LodFadeTracker lodFade(batch);
     lodFade.Reset();
     // The shadow-caster passes draw as into a directional light's hard shadow map.
@@ -140,7 +144,7 @@ void ReplacementJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     GfxDevice& device = *scratch.device;
     const RenderNode* nodes = run.scene->GetRenderNodeQueue().GetNodes();
     device.SetViewMatrix(run.view);
-    BatchRenderer batch(device, nodes, run.dynamicBatching, true, scratch.shaderContext.batchingOff, &scratch.shaderContext);
+    BatchRenderer batch(device, nodes, run.dynamicBatching, true, run.graphicsJobs || scratch.shaderContext.batchingOff, &scratch.shaderContext);
     for (uint32_t i = scratch.first; i < scratch.first + scratch.count; ++i)
     {
         const ReplacementPassItem& item = (*run.items)[i];
@@ -158,6 +162,12 @@ void ReplacementJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     }
     // As every render job leaves it: no batching (instanced drawing) in progress.
     scratch.shaderContext.keywords.Disable(kKeywordInstancingOn);
+}
+
+bool GraphicsJobsRun()
+{
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    return services.graphicsJobsEnabled != nullptr && services.graphicsJobsEnabled();
 }
 
 template<class Item>
@@ -191,7 +201,7 @@ int RunPass(SharedRendererScene& scene, std::vector<Item>& items, const Matrix4x
     const int jobCount = std::max(1, std::min(device.GetRenderJobCount(), count / kItemsPerJob + 1));
     const int perJob = count / jobCount;
     const QualitySettings* quality = GetQualitySettingsIfExists();
-    PassRun<Item> run{ &scene, &items, view, dynamicBatching, quality != nullptr ? quality->GetCurrent().shadowProjection : 1 };
+    PassRun<Item> run{ &scene, &items, view, dynamicBatching, quality != nullptr ? quality->GetCurrent().shadowProjection : 1, GraphicsJobsRun() };
     std::vector<PassScratch<Item>*> scratches(static_cast<size_t>(jobCount));
     std::vector<GfxDeviceAsyncCommandArgs*> args(static_cast<size_t>(jobCount));
     for (int j = 0; j < jobCount; ++j)
@@ -277,9 +287,13 @@ bool MakeReplacementItem(const RenderNode& node, uint32_t nodeIndex, uint32_t sl
     return true;
 }
 
+// As in the forward loop: the build's switch (on when no build settings are loaded), the
+// caller's flag and the pass state's batching-off flag, and never while graphics jobs record the
+// draws on workers.
 bool DynamicBatchingFor(uint32_t flags, const GlobalShaderContext& context)
 {
-    return (flags & kDepthPassNoDynamicBatching) == 0 && !context.batchingOff;
+    const BuildSettings* build = GameManagerExists(kBuildSettingsSlot) ? &GetBuildSettings() : nullptr;
+    return (flags & kDepthPassNoDynamicBatching) == 0 && !context.batchingOff && !GraphicsJobsRun() && (build == nullptr || build->enableDynamicBatching);
 }
 } // namespace depthpass_detail
 
@@ -401,7 +415,8 @@ DepthAndDepthNormalsResult RenderDepthAndDepthNormals(RenderLoopContext& context
     }
     const GraphicsSettings* settings = GetGraphicsSettings();
     const BuiltinShaderSettings* record = settings != nullptr ? &settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals) : nullptr;
-    Shader* shader = record != nullptr ? PPtr<Shader>::Dereference(record->m_Shader.GetInstanceID()) : nullptr;
+    // A record switched off (mode 0) names no shader to draw with, whatever it holds.
+    Shader* shader = record != nullptr && record->m_Mode != 0 ? PPtr<Shader>::Dereference(record->m_Shader.GetInstanceID()) : nullptr;
     if (depthNormalsTexture != nullptr && (mode & kDepthTextureDepthNormals) != 0 && shader != nullptr)
     {
         RenderSurfaceBase* colour = depthNormalsTexture->GetColorSurface();

@@ -8,9 +8,10 @@
 //
 // Done here: items, their sort keys and orders, the job split, the draws with batching of equal
 // draw states (depth) and one by one (replacement), the depth and depth-normals step that adds
-// a list to the textures the deferred paths return. Not done here: the shadow keywords of the
-// depth pass (the lights issue's). The camera's own depth and depth-normals textures call the
-// queue forms (Runtime/Camera/CameraRenderTextures.cpp).
+// a list to the textures the deferred paths return, and the depth pass's shadow keywords (its
+// casters draw as into a directional light's hard shadow map, with the quality level's shadow
+// projection). The camera's own depth and depth-normals textures call the queue forms
+// (Runtime/Camera/CameraRenderTextures.cpp).
 #pragma once
 
 #include "Runtime/RenderLoops/RenderLoopContext.h"

@@ -4,7 +4,9 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -12,10 +14,13 @@
 #include "Runtime/Renderers/Testing/CommandStreamRecording.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Settings/BuildSettings.h"
+#include "Runtime/Settings/Testing/SettingsTestSupport.h"
 #include "Runtime/Shading/Material.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,6 +89,22 @@ public:
         float clearRed; // -1: a draw
     };
     std::vector<Entry> log;
+};
+
+// The build's settings in their slot (none for null) and the device services as they were, both
+// put back at the end.
+struct BuildAndServicesScope
+{
+    explicit BuildAndServicesScope(BuildSettings* build) : previous(GetGameManager(kBuildSettingsSlot)) { SetGameManager(kBuildSettingsSlot, build); }
+    ~BuildAndServicesScope()
+    {
+        GetGfxDeviceServices() = services;
+        SetGameManager(kBuildSettingsSlot, previous);
+    }
+    BuildAndServicesScope(const BuildAndServicesScope&) = delete;
+    BuildAndServicesScope& operator=(const BuildAndServicesScope&) = delete;
+    Object* previous;
+    GfxDeviceServices services = GetGfxDeviceServices();
 };
 
 // Only opaque objects whose shader has a shadow-caster pass (its own or a fallback) reach the
@@ -170,6 +191,59 @@ TEST(ReplacementPass, ObjectsDrawEveryPassOfTheMatchingSubShader)
     std::vector<std::string> applied = device.applied;
     std::sort(applied.begin(), applied.end());
     EXPECT_EQ(applied, (std::vector<std::string>{ "cutout", "opaque-a", "opaque-b" }));
+}
+
+// Small casters of one material join one dynamic batch of the depth texture where the forward
+// loop would join them: the build allows it (or no build settings are loaded), the caller's flag
+// does not turn it off, and graphics jobs do not record the draws (nor combine them).
+TEST(DepthPass, SmallCastersJoinOneDynamicBatchOnlyWhereTheBuildAndGraphicsJobsAllow)
+{
+    struct Case
+    {
+        const char* name;
+        bool haveBuild;
+        bool enableDynamicBatching;
+        bool graphicsJobs;
+        uint32_t flags;
+        int32_t batches;
+    };
+    const Case cases[] = {
+        { "no build settings", false, false, false, 0u, 1 },
+        { "the build batches", true, true, false, 0u, 1 },
+        { "the build does not batch", true, false, false, 0u, 0 },
+        { "the build batches, graphics jobs run", true, true, true, 0u, 0 },
+        { "the build batches, the caller turns batching off", true, true, false, kDepthPassNoDynamicBatching, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BuildSettings* build = nullptr;
+        if (c.haveBuild)
+        {
+            build = MakeSettingsObject<BuildSettings>();
+            build->enableDynamicBatching = c.enableDynamicBatching;
+        }
+        {
+            BuildAndServicesScope scope(build);
+            if (c.graphicsJobs)
+                GetGfxDeviceServices().graphicsJobsEnabled = [] { return true; };
+            RenderLoopDevice device;
+            Scene scene;
+            Shader* caster = scene.shaders.MakeShader(Tagged("Caster", { NamedPass("colour", nullptr), NamedPass("caster", "SHADOWCASTER") }, "Opaque"));
+            Material* material = scene.shaders.MakeMaterial(caster);
+            Mesh* mesh = scene.MakeMesh(1);
+            for (int i = 0; i < 3; ++i)
+                scene.MakeRenderer(mesh, { material }, Vector3f(0.1f * static_cast<float>(i), 0, 0));
+            Culled culled(*scene.camera);
+            EXPECT_EQ(RenderDepthPassForQueue(*culled.scene, ReplacementShaderData(), c.flags, GetGlobalShaderContext(), culled.view), 3);
+            // A dynamic batch is one chunk of the device's dynamic vertex buffer drawn.
+            const size_t batches = device.Recording() != nullptr ? device.Recording()->drawnIdentities.size() : 0u;
+            EXPECT_EQ(batches, static_cast<size_t>(c.batches));
+            EXPECT_EQ(device.draws.size(), c.batches == 1 ? 0u : 3u) << "unbatched, each caster draws on its own";
+        }
+        if (build != nullptr)
+            Object::DestroyAndFree(build);
+    }
 }
 
 TEST(DepthPass, SortKeyPutsSubShaderFirstAndUnbatchedKeysHigh)
@@ -329,6 +403,53 @@ TEST(CameraDepthTextures, CommandBuffersOfTheDepthEventsRunAroundTheirPasses)
     caps.clearHonoursViewport = clearHonoursViewport;
     RenderTexture::SetActive(nullptr);
     GetTempRenderTextureManager().ReleaseAll();
+}
+
+// The depth and depth-normals step draws the list into the depth-normals texture with the graphics
+// settings' depth-normals shader only while that built-in shader is switched on: a record of mode
+// 0 keeps its shader reference but draws nothing.
+TEST(DepthAndDepthNormals, ADepthNormalsShaderSwitchedOffDrawsNothing)
+{
+    TargetDevice device;
+    Scene scene;
+    DepthTexturesSetup setup(scene);
+    Shader* caster = scene.shaders.MakeShader(Tagged("Caster", { NamedPass("colour", nullptr), NamedPass("caster", "SHADOWCASTER") }, "Opaque"));
+    scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(caster) });
+    scene.camera->SetDepthTextureMode(kDepthTextureDepthNormals);
+    BuiltinShaderSettings& record = GetGraphicsSettings()->GetBuiltinShaderSettingsForWrite(kBuiltinShaderDepthNormals);
+    ASSERT_TRUE(record.m_Shader.IsValid());
+    TempRenderTextureManager& pool = GetTempRenderTextureManager();
+    RenderTexture* depth = pool.GetTempBuffer(16, 16, 24, RenderTexture::kFormatDepth);
+    RenderTexture* depthNormals = pool.GetTempBuffer(16, 16, 0, RenderTexture::kFormatARGB32);
+    ASSERT_NE(depth, nullptr);
+    ASSERT_NE(depthNormals, nullptr);
+    struct Case
+    {
+        int32_t mode;
+        int drawn;
+    };
+    const Case cases[] = { { 1, 1 }, { 0, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        record.m_Mode = c.mode;
+        Culled culled(*scene.camera);
+        RenderLoopHolder holder;
+        RenderLoopContext* context = CreateRenderLoopContext(*scene.camera, culled.results, GetGlobalShaderContext(), scene.camera->GetRenderMatrices(), holder);
+        ASSERT_NE(context, nullptr);
+        context->m_ViewMatrix = culled.view;
+        BuildRenderObjectLists(*context, ReplacementShaderData());
+        ASSERT_EQ(context->m_Opaque.size(), 1u);
+        device.targets.clear();
+        const DepthAndDepthNormalsResult drawn =
+            RenderDepthAndDepthNormals(*context, depth, depthNormals, context->m_Opaque, true, true, 0, GetGlobalShaderContext());
+        EXPECT_EQ(drawn.depthNormalsItems, c.drawn);
+        EXPECT_EQ(device.targets.size(), static_cast<size_t>(c.drawn));
+        ReleaseRenderLoopContext(holder);
+    }
+    RenderTexture::SetActive(nullptr);
+    pool.ReleaseTempBuffer(depthNormals);
+    pool.ReleaseTempBuffer(depth);
 }
 
 } // namespace depthpass_tests

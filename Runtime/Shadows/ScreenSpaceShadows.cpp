@@ -156,16 +156,6 @@ bool ScreenSpaceShadowsSupported()
     return caps.hasNativeShadowMap && caps.hasRenderTextures && caps.npotRenderTextureSupport >= 1;
 }
 
-bool CameraNeedsShadowDepth(bool requireDistance)
-{
-    if (!ScreenSpaceShadowsSupported())
-        return false;
-    const QualitySetting* quality = CurrentQualityLevel();
-    if (quality == nullptr || quality->shadows == 0)
-        return false;
-    return !requireDistance || quality->shadowDistance > 0.0f;
-}
-
 void GetShadowFadeCenterAndRadius(const ShadowViewInfo& view, Vector4f& center, float& distance, float& radius)
 {
     const bool sphere = view.cullSphere.useSphere;

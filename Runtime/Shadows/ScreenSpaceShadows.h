@@ -36,9 +36,6 @@ void SetCascadeShaderConstants(const Matrix4x4f worldToShadow[4], int32_t cascad
 bool SoftShadowsAllowed(int32_t qualityShadows, float qualityShadowDistance);
 // Comparison sampling of shadow maps, render textures and non-power-of-two render textures.
 bool ScreenSpaceShadowsSupported();
-// Whether the camera should render its depth texture for the mask: supported, shadows on in the
-// quality level, and (requireDistance) a shadow distance above 0.
-bool CameraNeedsShadowDepth(bool requireDistance);
 
 // centre: the cull-sphere centre with w 1 when the view uses the sphere (else w 0); distance: the
 // shadow distance; radius: the sphere's radius, or the shadow distance without it.
