@@ -562,11 +562,13 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     otherLists.treeNodeCount = static_cast<int32_t>(treeNodes.size());
     otherLists.visibleTreeNodes = visibleTrees.data();
     otherLists.visibleTreeNodeCount = static_cast<int32_t>(visibleTrees.size());
-    callbacks.cullingResultsReady.Invoke(culled, nodeLists, otherLists);
 
-    // The visible list is final: the split sorts it on the workers while the lights are culled.
+    // The visible list is final: the split sorts it on the workers while the after-cull
+    // modules run and the lights are culled. It reads only the visible renderers' game objects'
+    // message masks and their renderer types, which those modules leave alone.
     PostCullSplitJob split;
     SchedulePostCullSplit(split, results, callbacks);
+    callbacks.cullingResultsReady.Invoke(culled, nodeLists, otherLists);
 
     // The lights that can reach this view.
     LightCullingCameraData lightCamera;
@@ -732,9 +734,8 @@ void Camera::SetCurrentAndSetupRender(GlobalShaderContext& passContext)
 {
     GetCameraManager().SetCurrentCamera(this);
     m_DirtyFlags |= kDirtyAll;
-    // The set-up places the viewport by the active target, which the interrupting work changed.
-    if (IsGfxDeviceCreated())
-        ActivateCameraTarget(*this);
+    // The set-up activates the camera's target again (the interrupting work changed the active
+    // one) before it places the viewport by it.
     SetupRender(passContext, GetRenderMatrices(), kRenderEvenIfDisabled | kRenderSetViewport);
 }
 
@@ -756,8 +757,13 @@ void Camera::SetupRender(GlobalShaderContext& passContext, const CameraRenderMat
         passContext.keywords.Disable(hdrKeyword);
     if (renderFlags & kRenderSetViewport)
     {
+        // The current target gets its device surfaces when it has none yet; one that cannot be
+        // made is dropped, and the camera draws where a camera without a target does.
+        if (RenderTexture* texture = dynamic_pptr_cast<RenderTexture>(GetCurrentTargetTexture()))
+            if (RenderTexture::EnsureCreated(texture) == nullptr)
+                SetCurrentTargetTexture(nullptr);
+        ActivateCameraTarget(*this);
         // The back buffer takes the pixel rectangle; a texture target its render rectangle.
-        // Render textures come later: the active target stays the one the stack made current.
         const bool backBuffer = device.GetActiveColorTarget(0) == nullptr || device.GetActiveColorTarget(0) == device.GetBackBufferColor();
         Rectf rect = backBuffer ? GetPixelRect() : GetRenderRectangle();
         // An eye texture holds one eye from its corner; the device places the eye within it.
@@ -978,7 +984,9 @@ void Camera::Render(CullResults& results, GlobalShaderContext& passContext, cons
         UpdateDepthTextures(results);
         if (CameraStackRenderingState* stack = manager.GetCurrentStack())
             SetCurrentTargetTexture(GetCameraTargetInStack(*stack, true));
-        if (device != nullptr)
+        // The set-up activates the target with the viewport; without that flag (a stand-alone
+        // render) the target is made active here all the same.
+        if (device != nullptr && (renderFlags & kRenderSetViewport) == 0)
             ActivateCameraTarget(*this);
         // Without matrices from the caller the camera's own are taken now, after its handlers;
         // the loops set the camera up again with the same ones after their own passes.

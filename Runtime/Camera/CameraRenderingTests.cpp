@@ -397,6 +397,46 @@ TEST(CameraRendering, AStandaloneRenderGivesBackTheViewportScissorSRGBAndDepthTe
 
 // Giving the device state back sets the saved camera up again: a render that ran meanwhile into
 // an 8-bit target leaves the floating-point keyword of the saved camera's half-float target on.
+// Setting the camera up with its viewport makes its current target's surfaces when it has none
+// and makes that target active; a target whose surfaces cannot be made is dropped and the back
+// buffer takes its place. Without the viewport flag the target is left as it was.
+TEST(CameraRendering, SettingUpWithTheViewportActivatesTheCurrentTargetOrDropsOneThatCannotBeMade)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t width;
+        uint32_t flags;
+        bool created;
+        bool keptAndActive;
+    };
+    const Case cases[] = {
+        { "a target not made yet", 4, Camera::kRenderSetViewport, true, true },
+        { "a target of no width", 0, Camera::kRenderSetViewport, false, false },
+        { "without the viewport flag", 4, 0, false, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        renderlooptest::RenderLoopDevice device;
+        renderlooptest::Scene scene;
+        RenderTexture* target = scene.shaders.Keep(Object::Produce<RenderTexture>());
+        target->SetWidth(c.width);
+        target->SetHeight(4);
+        RenderTexture::SetActive(nullptr);
+        scene.camera->SetCurrentTargetTexture(target);
+        LogCapture log;
+        scene.camera->SetupRender(GetGlobalShaderContext(), scene.camera->GetRenderMatrices(), c.flags);
+        EXPECT_EQ(target->IsCreated(), c.created);
+        EXPECT_EQ(RenderTexture::GetActive(), c.keptAndActive ? target : nullptr);
+        const bool dropped = c.flags != 0 && !c.keptAndActive;
+        EXPECT_EQ(scene.camera->GetCurrentTargetTexture(), dropped ? nullptr : target);
+        EXPECT_EQ(log.Contains("width & height must be larger than 0"), c.width == 0);
+        RenderTexture::SetActive(nullptr);
+        scene.camera->SetCurrentTargetTexture(nullptr);
+    }
+}
+
 TEST(CameraRendering, GivingTheStateBackSetsTheSavedCameraUpAgain)
 {
     renderlooptest::RenderLoopDevice device;
@@ -1242,6 +1282,60 @@ TEST(CameraRendering, ThePostCullSplitKeepsTheVisibleOrderAcrossItsRanges)
     EXPECT_EQ(std::vector<BaseRenderer*>(results.willRenderObjects.begin(), results.willRenderObjects.end()), wanting);
     EXPECT_EQ(std::count(s_Heard.begin(), s_Heard.end(), std::string("will render")), std::ptrdiff_t(wanting.size()));
     EXPECT_EQ(s_SplitPrepared, visible);
+}
+
+namespace camerarendering_tests
+{
+CullResults* s_SplitResults = nullptr;
+std::vector<size_t> s_SplitListsAfterCull;
+void ReadSplitAfterCull(const SceneCullingOutput&, const SceneNodeLists&, const CulledRendererLists&)
+{
+    CompleteJobFence(s_SplitResults->postCullSplit);
+    s_SplitListsAfterCull = { s_SplitResults->willRenderObjects.size(), s_SplitResults->visibleByRendererType[kRendererMesh].size() };
+}
+struct ScopedSplitReader
+{
+    explicit ScopedSplitReader(CullResults& results)
+    {
+        s_SplitResults = &results;
+        s_SplitListsAfterCull.clear();
+        GetGlobalCallbacks().cullingResultsReady.Register(&ReadSplitAfterCull);
+    }
+    ~ScopedSplitReader()
+    {
+        GetGlobalCallbacks().cullingResultsReady.Unregister(&ReadSplitAfterCull);
+        s_SplitResults = nullptr;
+    }
+};
+} // namespace camerarendering_tests
+
+// The split is under way before the after-cull list runs: a module there that waits for it
+// reads its lists filled, the will-render list and the mesh type's list.
+TEST(CameraRendering, TheAfterCullListRunsOnceThePostCullSplitIsScheduled)
+{
+    Reset reset;
+    ScopedSplitWorkers workers;
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    Mesh* mesh = scene.MakeMesh(1);
+    constexpr int kRenderers = 1001;
+    for (int i = 0; i < kRenderers; ++i)
+    {
+        MeshRenderer& renderer = scene.MakeRenderer(mesh, { material });
+        if (i % 2 == 0)
+            AddComponent(renderer.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    }
+    UpdateRendererSceneTransforms();
+    ScopedSplitPrepareRecorder recorder;
+    CullResults results;
+    {
+        ScopedSplitReader reader(results);
+        scene.camera->Cull(results);
+    }
+    ASSERT_TRUE(results.isValid);
+    EXPECT_EQ(s_SplitListsAfterCull, (std::vector<size_t>{ size_t((kRenderers + 1) / 2), size_t(kRenderers) }));
 }
 
 // A stand-alone render hands the culled camera to the perform-render function it is given, in

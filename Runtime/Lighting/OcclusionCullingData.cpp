@@ -212,6 +212,23 @@ void CollectOcclusionSceneBindings(const OcclusionCullingData& data, dynamic_arr
     }
 }
 
+void CollectLoadedOcclusionSceneBindings(dynamic_array<OcclusionSceneBinding>& out)
+{
+    out.clear();
+    RuntimeSceneManager& manager = GetRuntimeSceneManager();
+    dynamic_array<OrvexScene*> scenes(kMemTempAlloc);
+    manager.GetLoadedScenes(scenes);
+    for (OrvexScene* scene : scenes)
+    {
+        const OcclusionCullingSettings* settings = dynamic_pptr_cast<OcclusionCullingSettings>(manager.GetLevelManager(scene, 0));
+        const OcclusionCullingData* data = settings != nullptr ? settings->GetOcclusionCullingData() : nullptr;
+        if (data == nullptr)
+            continue;
+        if (const OcclusionScene* entry = data->FindScene(settings->m_SceneGUID))
+            out.push_back(OcclusionSceneBinding{ entry, settings });
+    }
+}
+
 namespace occlusioncullingdata_detail
 {
 // Scenes are copied into the combined list in load order, so where ranges meet the later scene

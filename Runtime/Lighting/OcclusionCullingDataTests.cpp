@@ -124,7 +124,8 @@ TEST(OcclusionCullingData, TwoScenesBakedTogetherShareOneIndexScheme)
         EXPECT_EQ(doorB2->GetPortalIndex(), 2);
         EXPECT_EQ(doorA->GetPortalIndex(), bothLoaded ? 0 : -1);
         EXPECT_FALSE(OcclusionKit::GetGateState(states, 1));
-        EXPECT_TRUE(OcclusionKit::GetGateState(states, 0)); // A's, or a new state buffer's open gate
+        // A's open door, or with A unloaded a gate no portal answers for: closed.
+        EXPECT_EQ(OcclusionKit::GetGateState(states, 0), bothLoaded);
         FreeMemory(states, kMemCulling);
 
         // The culling scene binds the objects to nodes 0-4; A's missing renderers get empty nodes.
@@ -135,6 +136,33 @@ TEST(OcclusionCullingData, TwoScenesBakedTogetherShareOneIndexScheme)
         EXPECT_EQ(culling.GetStaticNodeCount(), 5);
         EXPECT_EQ(culling.GetNodes()[4].renderer, nullptr); // loose renderers are in no scene
     }
+}
+
+// A loaded scene whose settings name another data object places its portals where that
+// object's entry for it says: the active data's gate at that position takes the scene's door.
+TEST(OcclusionCullingData, AScenesPortalsArePlacedThroughItsOwnSettingsData)
+{
+    occlusiontest::ScopedUmbraModule module;
+    occlusiontest::BakedScenes baked;
+    OcclusionCullingData* active = baked.MakeData(TwoSceneTome(), { kSceneA, kSceneB });
+    // B's own data places its one door at portal position 2 (gate user ID 7).
+    const OcclusionScene elsewhere{ 0, 1, 0, 2, occlusiontest::Guid(0xC) };
+    const OcclusionScene sceneB{ 1, 1, 2, 1, kSceneB.scene };
+    OcclusionCullingData* other = baked.MakeData({}, { elsewhere, sceneB });
+    ASSERT_NE(other->FindScene(kSceneB.scene), nullptr);
+    OcclusionPortal* doorA = baked.MakePortal(false);
+    OcclusionPortal* doorB = baked.MakePortal(true);
+    baked.Activate(baked.AddScene(active, kSceneA.scene, { baked.MakeLooseRenderer(), baked.MakeLooseRenderer(), baked.MakeLooseRenderer() }, { doorA }));
+    baked.AddScene(other, kSceneB.scene, { baked.MakeLooseRenderer() }, { doorB });
+
+    uint32_t* states = module->CreatePortalStates(active->GetTome());
+    ASSERT_NE(states, nullptr);
+    EXPECT_EQ(doorA->GetPortalIndex(), 0);
+    EXPECT_EQ(doorB->GetPortalIndex(), 2);
+    EXPECT_FALSE(OcclusionKit::GetGateState(states, 0));
+    EXPECT_FALSE(OcclusionKit::GetGateState(states, 1)); // no door at position 1
+    EXPECT_TRUE(OcclusionKit::GetGateState(states, 2));
+    FreeMemory(states, kMemCulling);
 }
 
 // Entries whose ranges leave the combined lists are never used, and the data names itself in

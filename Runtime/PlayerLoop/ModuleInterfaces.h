@@ -15,6 +15,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Objects/AnimationModuleInterface.h"
+#include "Runtime/Objects/Object.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -315,7 +316,8 @@ struct ShadowLight;
 struct Tome;
 struct Visibility;
 } // namespace OcclusionKit
-class UmbraModule
+// The one module instance is handed out by pointer, never copied.
+class UmbraModule : public NonCopyable
 {
 public:
     virtual ~UmbraModule() = default;

@@ -174,8 +174,10 @@ public:
         const int32_t gates = OcclusionKit::GetGateCount(data);
         if (active == nullptr || gates == 0)
             return nullptr;
+        // Each loaded scene places its portals through the data its own settings name: scenes
+        // baked together share one portal numbering whichever of their data objects is active.
         dynamic_array<OcclusionSceneBinding> scenes(kMemTempAlloc);
-        CollectOcclusionSceneBindings(*active, scenes);
+        CollectLoadedOcclusionSceneBindings(scenes);
         size_t collected = 0;
         for (const OcclusionSceneBinding& scene : scenes)
             collected += std::min<size_t>(scene.settings->m_Portals.size(), static_cast<size_t>(scene.entry->sizePortals));
@@ -183,8 +185,8 @@ public:
             return nullptr;
         const size_t bytes = OcclusionKit::GetGateStateSize(data);
         uint32_t* states = static_cast<uint32_t*>(Allocate(bytes, kMemCulling));
+        // A gate no loaded portal answers for stays closed.
         std::memset(states, 0, bytes);
-        OcclusionKit::InitGateStates(data, states);
         const int64_t base = active->GetTotalRendererCount();
         for (int32_t gate = 0; gate < gates; ++gate)
         {

@@ -12,7 +12,12 @@
 #include "Runtime/Shadows/SceneNodeFilters.h"
 #include "Runtime/Shadows/Testing/CullingGroupTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +26,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace umbramodule_tests
@@ -70,6 +76,35 @@ SceneCullingParameters CameraParameters(const OcclusionKit::Tome* tome, float x,
 }
 
 
+// A job thread's side of a shadow-caster block: made there, checked or freed by the main
+// thread in between.
+struct BlockOnAJobThread
+{
+    UmbraModule* module = nullptr; // null: a block of the temporary label
+    void* block = nullptr;
+    bool inOwnStack = false;
+    bool stackEmptyAfter = false;
+    Semaphore made;
+    Semaphore checked;
+};
+
+void* MakeBlockOnAJobThread(void* data)
+{
+    BlockOnAJobThread& side = *static_cast<BlockOnAJobThread*>(data);
+    StackAllocator* stack = TLSAllocator<StackAllocator>::GetCurrentStack();
+    if (side.module != nullptr)
+        side.block = side.module->CreateShadowCasterVisibility();
+    else
+        side.block = AllocateMemory(OcclusionKit::kShadowCasterBlockSize, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+    side.inOwnStack = stack != nullptr && stack->GetTop() == side.block;
+    side.made.Signal();
+    side.checked.WaitForSignal();
+    if (side.module == nullptr)
+        FreeMemory(side.block, kMemTempAlloc);
+    side.stackEmptyAfter = stack != nullptr && stack->IsEmpty();
+    return nullptr;
+}
+
 std::vector<int32_t> Indices(const OcclusionKit::IndexList& list) { return std::vector<int32_t>(list.indices, list.indices + list.count); }
 } // namespace umbramodule_tests
 
@@ -86,6 +121,10 @@ TEST(UmbraModule, EngineStartInstallsTheModuleAndCleanupRemovesIt)
         EXPECT_NE(GetUmbraModule(), nullptr);
     }
     EXPECT_EQ(GetUmbraModule(), nullptr);
+    // The interface is handed out by pointer only.
+    EXPECT_TRUE((std::is_base_of_v<NonCopyable, UmbraModule>));
+    EXPECT_FALSE(std::is_copy_constructible_v<UmbraModule>);
+    EXPECT_FALSE(std::is_copy_assignable_v<UmbraModule>);
 }
 
 // No bytes give no data without a word; an older format is refused with the rebake error;
@@ -320,6 +359,72 @@ TEST(UmbraModule, PortalStatesFollowTheScenesPortals)
     FreeMemory(states, kMemCulling);
     GetRendererScene().RequestOcclusionRebuild(); // forgets the gate indices
     EXPECT_EQ(closed->GetPortalIndex(), -1);
+}
+
+// A shadow-caster block is made in a culling job and freed on the main thread with the culling
+// results. Under the temporary label it would sit in the job thread's own stack, which the main
+// thread's temporary memory does not hold, so its free there could not give it back; under the
+// temporary job label the main thread frees it and the label holds what it held before.
+TEST(UmbraModule, AShadowCasterBlockMadeOnAJobThreadIsFreedOnTheMainThread)
+{
+    occlusiontest::ScopedUmbraModule module;
+    BaseAllocator* temporary = GetMemoryManager().GetAllocator(kMemTempAlloc);
+    {
+        BlockOnAJobThread side;
+        Thread job;
+        job.Run(&MakeBlockOnAJobThread, &side);
+        side.made.WaitForSignal();
+        EXPECT_TRUE(side.inOwnStack);
+        EXPECT_FALSE(temporary->Contains(side.block)) << "the main thread's temporary memory cannot free it";
+        side.checked.Signal();
+        job.WaitForExit();
+        EXPECT_TRUE(side.stackEmptyAfter);
+    }
+    BaseAllocator* jobLabel = GetMemoryManager().GetAllocator(kMemTempJobAlloc);
+    const size_t before = jobLabel->GetAllocatedMemorySize();
+    BlockOnAJobThread side;
+    side.module = &*module;
+    Thread job;
+    job.Run(&MakeBlockOnAJobThread, &side);
+    side.made.WaitForSignal();
+    ASSERT_NE(side.block, nullptr);
+    EXPECT_FALSE(side.inOwnStack);
+    EXPECT_GE(jobLabel->GetAllocatedMemorySize(), before + OcclusionKit::kShadowCasterBlockSize);
+    module->DestroyShadowCasterVisibility(side.block);
+    EXPECT_EQ(jobLabel->GetAllocatedMemorySize(), before);
+    side.checked.Signal();
+    job.WaitForExit();
+    EXPECT_TRUE(side.stackEmptyAfter);
+}
+
+// Only a gate that a loaded portal answers for takes that portal's state; the others stay
+// closed: one whose position holds no portal, and one whose position lies past the scene's.
+TEST(UmbraModule, GatesNoPortalAnswersForStayClosed)
+{
+    occlusiontest::ScopedUmbraModule module;
+    occlusiontest::BakedScenes baked;
+    // T = 2: gates 0-3 have user IDs 2, 3, 4 and 9, at positions 0, 1, 2 and 7.
+    OcclusionCullingData* data = baked.MakeData(OpenTome({ 0, 1 }, { 2, 3, 4, 9 }), { OcclusionScene{ 0, 2, 0, 3, occlusiontest::Guid(1) } });
+    ASSERT_NE(data->GetTome(), nullptr);
+    OcclusionPortal* first = baked.MakePortal(true);
+    OcclusionPortal* third = baked.MakePortal(true);
+    OcclusionCullingSettings* settings = baked.AddScene(data, occlusiontest::Guid(1), { nullptr, nullptr }, { first, nullptr, third });
+    baked.Activate(settings);
+    uint32_t* states = module->CreatePortalStates(data->GetTome());
+    ASSERT_NE(states, nullptr);
+    struct Case
+    {
+        int32_t gate;
+        bool open;
+    };
+    for (const Case& c : { Case{ 0, true }, Case{ 1, false }, Case{ 2, true }, Case{ 3, false } })
+    {
+        SCOPED_TRACE(c.gate);
+        EXPECT_EQ(OcclusionKit::GetGateState(states, c.gate), c.open);
+    }
+    EXPECT_EQ(first->GetPortalIndex(), 0);
+    EXPECT_EQ(third->GetPortalIndex(), 2);
+    FreeMemory(states, kMemCulling);
 }
 
 // A camera whose cull goes through the module drops the renderer that the baked data does not
