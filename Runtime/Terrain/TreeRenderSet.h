@@ -109,6 +109,9 @@ public:
     int32_t GetLayer() const override { return m_Layer; }
     uint32_t GetLayerMask() const override { return 1u << (static_cast<uint32_t>(m_Layer) & 31u); }
     void SetTreeLayer(int32_t layer) { m_Layer = layer; }
+    // The set's pool owns the memory: its renderers are destroyed in place and never freed one
+    // by one, so a delete frees nothing.
+    static void operator delete(void*) {}
 
 private:
     Kind m_Kind;

@@ -525,3 +525,39 @@ TEST(TreeRenderSet, ATreeWhoseWindGoesOffLosesItsSheetAndTheLODSettingsFollowThe
     EXPECT_EQ(1.25f, set.GetLODGroupManager()->GetFadeDuration());
     EXPECT_EQ(1, set.GetLODGroupManager()->GetMaximumLODLevel());
 }
+
+// A billboard tree whose asset holds no geometry (refused at load) queues nothing to draw.
+TEST(TreeRenderSet, ABillboardTreeWhoseAssetHasNoGeometryGivesNoNode)
+{
+    LODTreeFixture f(false, true, 1.0f);
+    f.Add(100, 512, 1.0f, 1);
+    TreeRenderSet set(f.Trees(), Vector3f(0, 0, 0));
+    dynamic_array<SceneNode, 8> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    set.CollectCullingNodes(nodes, bounds);
+    ASSERT_FALSE(nodes.empty());
+    BaseRenderer* board = nodes[0].renderer;
+    ASSERT_EQ(TreeIntermediateRenderer::kBillboard, static_cast<TreeIntermediateRenderer*>(board)->GetKind());
+    RenderNodeQueue queue(kMemDefault);
+    BaseRenderer* renderers[1] = { board };
+    const float fades[1] = { 0.0f };
+    queue.AddVisibleRenderers(renderers, fades, 1);
+    EXPECT_EQ(0u, queue.GetNodeCount());
+}
+
+// Cells built again after the heightmap's size changed place the trees at the new size.
+TEST(TreeRenderSet, CellsRebuiltAfterAResizeFollowTheNewSize)
+{
+    TreeSetFixture f;
+    f.Add(300, 300);
+    f.Add(900, 300);
+    TreeRenderSet set(f.Trees(), Vector3f(0, 0, 0));
+    ASSERT_NE(nullptr, set.GetCells().GetRoot());
+    const float before = set.GetCells().GetRoot()->bounds.m_Max.x;
+    Heightmap& heightmap = f.data->GetHeightmap();
+    const Vector3f scale = heightmap.GetScale();
+    heightmap.SetScale(Vector3f(scale.x * 2.0f, scale.y, scale.z));
+    set.RebuildCells();
+    ASSERT_NE(nullptr, set.GetCells().GetRoot());
+    EXPECT_NEAR(before * 2.0f, set.GetCells().GetRoot()->bounds.m_Max.x, 1.0f) << "twice as wide, the trees stand twice as far (their own half width aside)";
+}
