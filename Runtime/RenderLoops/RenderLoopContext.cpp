@@ -363,8 +363,7 @@ void RenderImageEffects(RenderLoopHolder& holder, bool opaqueStage)
     {
         RenderTexture* image = ImageFilters::RenderImageFilters(*stack, opaqueStage ? holder.m_OpaqueEffects : holder.m_FinalEffects, opaqueStage);
         camera.SetCurrentTargetTexture(image);
-        if (IsGfxDeviceCreated())
-            ActivateCameraTarget(camera);
+        // The set-up with the viewport activates the new target.
         context->SetupCameraAgain(Camera::kRenderSetViewport);
     }
     RunCameraEvent(camera, opaqueStage ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
