@@ -563,12 +563,11 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     otherLists.visibleTreeNodes = visibleTrees.data();
     otherLists.visibleTreeNodeCount = static_cast<int32_t>(visibleTrees.size());
 
-    // The visible list is final: the split sorts it on the workers while the after-cull
-    // modules run and the lights are culled. It reads only the visible renderers' game objects'
-    // message masks and their renderer types, which those modules leave alone.
+    // The visible list is final: the split sorts it on the workers while the lights are culled
+    // and the after-cull modules run. It reads only the visible renderers' game objects' message
+    // masks and their renderer types, which those modules leave alone.
     PostCullSplitJob split;
     SchedulePostCullSplit(split, results, callbacks);
-    callbacks.cullingResultsReady.Invoke(culled, nodeLists, otherLists);
 
     // The lights that can reach this view.
     LightCullingCameraData lightCamera;
@@ -621,6 +620,8 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     // With a shadow hook registered the split's lists are final before any caster is set up.
     JobFence* splitBeforeCasters = shadows != nullptr && callbacks.willPrepareShadowCasters.GetCount() > 0 ? &results.postCullSplit : nullptr;
     CullLights(lightCamera, this, results.activeLights, shadows, splitBeforeCasters);
+    // The modules that act on what the camera sees run once its lights and casters are set up.
+    callbacks.cullingResultsReady.Invoke(culled, nodeLists, otherLists);
 
     // The split's lists are read from here on.
     CompleteJobFence(results.postCullSplit);

@@ -1288,10 +1288,12 @@ namespace camerarendering_tests
 {
 CullResults* s_SplitResults = nullptr;
 std::vector<size_t> s_SplitListsAfterCull;
+size_t s_ActiveLightsAfterCull = 0;
 void ReadSplitAfterCull(const SceneCullingOutput&, const SceneNodeLists&, const CulledRendererLists&)
 {
     CompleteJobFence(s_SplitResults->postCullSplit);
     s_SplitListsAfterCull = { s_SplitResults->willRenderObjects.size(), s_SplitResults->visibleByRendererType[kRendererMesh].size() };
+    s_ActiveLightsAfterCull = s_SplitResults->activeLights.size();
 }
 struct ScopedSplitReader
 {
@@ -1336,6 +1338,24 @@ TEST(CameraRendering, TheAfterCullListRunsOnceThePostCullSplitIsScheduled)
     }
     ASSERT_TRUE(results.isValid);
     EXPECT_EQ(s_SplitListsAfterCull, (std::vector<size_t>{ size_t((kRenderers + 1) / 2), size_t(kRenderers) }));
+}
+
+// The after-cull list runs once the camera's lights are culled: a module there reads the light
+// in front of the camera among the active ones.
+TEST(CameraRendering, TheAfterCullListRunsOnceTheLightsAreCulled)
+{
+    renderlooptest::RenderLoopDevice device;
+    shadowtest::ShadowScene scene;
+    scene.AddLight(kLightPoint, Vector3f(0, 0, 7), Vector3f(0, 0, 1), 1.0f, 0);
+    CullResults results;
+    s_ActiveLightsAfterCull = 0;
+    {
+        ScopedSplitReader reader(results);
+        scene.camera->Cull(results);
+    }
+    ASSERT_TRUE(results.isValid);
+    ASSERT_EQ(1u, results.activeLights.size());
+    EXPECT_EQ(1u, s_ActiveLightsAfterCull);
 }
 
 // A stand-alone render hands the culled camera to the perform-render function it is given, in

@@ -95,7 +95,7 @@ void Camera::RenderStereo(uint32_t renderFlags, uint32_t extraCullingFlags, Perf
         UpdateStereoWorldToClip(eye);
         const bool rendered = perform->Perform(*this, results[combined ? 0 : eye], renderFlags);
         vr->EndEye(this, eye, rendered);
-        m_NormalizedViewPortRect = savedViewport;
+        SetNormalizedViewportRect(savedViewport); // with the implicit aspect reset
     }
 
     m_IsRenderingStereo = false;
@@ -109,7 +109,7 @@ void Camera::RenderStereo(uint32_t renderFlags, uint32_t extraCullingFlags, Perf
         ActivateCameraTarget(*this);
     // The eyes' renders kept the shadow maps for one another; they go now.
     m_ShadowMapCache->Clear();
-    m_NormalizedViewPortRect = savedViewport;
+    SetNormalizedViewportRect(savedViewport);
     m_WorldToCameraMatrix = savedWorldToCamera;
     m_ProjectionMatrix = savedProjection;
     m_NonJitteredProjectionMatrix = savedNonJittered;

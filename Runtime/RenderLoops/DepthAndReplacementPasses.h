@@ -4,7 +4,8 @@
 // replacement shader chosen by a tag (the depth-normals texture, a script's render with a
 // replacement shader). Both run over a shared renderer scene's whole queue or over a list, sort
 // their items on a job and record the draws in render jobs the device runs. Main thread; the
-// jobs read only the pass and the shared scene, which the pass holds a reference on.
+// jobs read only the pass and the shared scene, both on the caller's stack: the device runs the
+// jobs before its call returns.
 //
 // Done here: items, their sort keys and orders, the job split, the draws with batching of equal
 // draw states (depth) and one by one (replacement), the depth and depth-normals step that adds

@@ -300,8 +300,13 @@ int32_t FillBillboardRenderNode(BaseRenderer& renderer, RenderNode* nodes, const
                                 const float params[4], int32_t rendererInstanceID)
 {
     const int32_t index = renderer.FillRenderNode(nodes, record);
+    if (index < 0)
+        return index;
     RenderNode& node = nodes[index];
-    billboard_detail::BillboardNodeData* data = new (record.queue->AllocateRenderNodeData(sizeof(billboard_detail::BillboardNodeData))) billboard_detail::BillboardNodeData();
+    void* block = record.queue->AllocateRenderNodeData(sizeof(billboard_detail::BillboardNodeData));
+    if (block == nullptr)
+        return index; // the queue's pages are exhausted (logged): a node without callbacks draws nothing
+    billboard_detail::BillboardNodeData* data = new (block) billboard_detail::BillboardNodeData();
     data->data = asset.AcquireSharedData();
     std::copy(params, params + 4, data->params);
     data->rendererInstanceID = rendererInstanceID;
