@@ -395,8 +395,6 @@ TEST(CameraRendering, AStandaloneRenderGivesBackTheViewportScissorSRGBAndDepthTe
     sheet.SetTextureFromID(FastPropertyName("_CameraDepthNormalsTexture"), 0, 4, 4, 0.25f, 0.25f);
 }
 
-// Giving the device state back sets the saved camera up again: a render that ran meanwhile into
-// an 8-bit target leaves the floating-point keyword of the saved camera's half-float target on.
 // Setting the camera up with its viewport makes its current target's surfaces when it has none
 // and makes that target active; a target whose surfaces cannot be made is dropped and the back
 // buffer takes its place. Without the viewport flag the target is left as it was.
@@ -437,6 +435,8 @@ TEST(CameraRendering, SettingUpWithTheViewportActivatesTheCurrentTargetOrDropsOn
     }
 }
 
+// Giving the device state back sets the saved camera up again: a render that ran meanwhile into
+// an 8-bit target leaves the floating-point keyword of the saved camera's half-float target on.
 TEST(CameraRendering, GivingTheStateBackSetsTheSavedCameraUpAgain)
 {
     renderlooptest::RenderLoopDevice device;

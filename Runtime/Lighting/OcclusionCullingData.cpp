@@ -195,7 +195,7 @@ OcclusionCullingSettings* GetOcclusionCullingSettings()
 }
 
 // ---- The combined lists ----
-void CollectOcclusionSceneBindings(const OcclusionCullingData& data, dynamic_array<OcclusionSceneBinding>& out)
+void CollectOcclusionSceneBindings(const OcclusionCullingData& data, dynamic_array<OcclusionSceneBinding>& out, bool throughOwnData)
 {
     out.clear();
     RuntimeSceneManager& manager = GetRuntimeSceneManager();
@@ -205,26 +205,14 @@ void CollectOcclusionSceneBindings(const OcclusionCullingData& data, dynamic_arr
     {
         // Level manager 0 of a scene is its slot-25 manager.
         const OcclusionCullingSettings* settings = dynamic_pptr_cast<OcclusionCullingSettings>(manager.GetLevelManager(scene, 0));
-        if (settings == nullptr || settings->GetOcclusionCullingData() != &data)
+        const OcclusionCullingData* own = settings != nullptr ? settings->GetOcclusionCullingData() : nullptr;
+        if (own == nullptr || (!throughOwnData && own != &data))
             continue;
-        if (const OcclusionScene* entry = data.FindScene(settings->m_SceneGUID))
-            out.push_back(OcclusionSceneBinding{ entry, settings });
-    }
-}
-
-void CollectLoadedOcclusionSceneBindings(dynamic_array<OcclusionSceneBinding>& out)
-{
-    out.clear();
-    RuntimeSceneManager& manager = GetRuntimeSceneManager();
-    dynamic_array<OrvexScene*> scenes(kMemTempAlloc);
-    manager.GetLoadedScenes(scenes);
-    for (OrvexScene* scene : scenes)
-    {
-        const OcclusionCullingSettings* settings = dynamic_pptr_cast<OcclusionCullingSettings>(manager.GetLevelManager(scene, 0));
-        const OcclusionCullingData* data = settings != nullptr ? settings->GetOcclusionCullingData() : nullptr;
-        if (data == nullptr)
+        // A scene baked apart from the data's scenes numbers its portals and renderers in
+        // another bake's order: it has no place in this numbering.
+        if (throughOwnData && data.FindScene(settings->m_SceneGUID) == nullptr)
             continue;
-        if (const OcclusionScene* entry = data->FindScene(settings->m_SceneGUID))
+        if (const OcclusionScene* entry = own->FindScene(settings->m_SceneGUID))
             out.push_back(OcclusionSceneBinding{ entry, settings });
     }
 }

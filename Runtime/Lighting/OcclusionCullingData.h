@@ -126,10 +126,9 @@ struct OcclusionSceneBinding
     const OcclusionCullingSettings* settings;
 };
 // The loaded scenes whose settings use the data and whose GUID has a usable entry, in load order.
-void CollectOcclusionSceneBindings(const OcclusionCullingData& data, dynamic_array<OcclusionSceneBinding>& out);
-// Every loaded scene whose settings name data with a usable entry for its GUID, each with the
-// entry of its own settings' data, in load order.
-void CollectLoadedOcclusionSceneBindings(dynamic_array<OcclusionSceneBinding>& out);
+// Through their own data: every loaded scene of the data's bake (its GUID known to the data),
+// each with the entry of the data its own settings name (the portals' placing).
+void CollectOcclusionSceneBindings(const OcclusionCullingData& data, dynamic_array<OcclusionSceneBinding>& out, bool throughOwnData = false);
 // The instance ID at a position of the combined renderer or portal list; 0 for an empty one.
 // A scene fills only its own entry's range, however long its settings' lists are.
 int32_t GetCombinedRendererID(const dynamic_array<OcclusionSceneBinding>& scenes, int64_t position);

@@ -138,8 +138,10 @@ TEST(OcclusionCullingData, TwoScenesBakedTogetherShareOneIndexScheme)
     }
 }
 
-// A loaded scene whose settings name another data object places its portals where that
-// object's entry for it says: the active data's gate at that position takes the scene's door.
+// A loaded scene of the active data's bake whose settings name another data object places its
+// portals where that object's entry for it says: the active data's gate at that position takes
+// the scene's door. A scene baked apart (its GUID unknown to the active data) places none: its
+// positions count in another bake's order.
 TEST(OcclusionCullingData, AScenesPortalsArePlacedThroughItsOwnSettingsData)
 {
     occlusiontest::ScopedUmbraModule module;
@@ -154,11 +156,16 @@ TEST(OcclusionCullingData, AScenesPortalsArePlacedThroughItsOwnSettingsData)
     OcclusionPortal* doorB = baked.MakePortal(true);
     baked.Activate(baked.AddScene(active, kSceneA.scene, { baked.MakeLooseRenderer(), baked.MakeLooseRenderer(), baked.MakeLooseRenderer() }, { doorA }));
     baked.AddScene(other, kSceneB.scene, { baked.MakeLooseRenderer() }, { doorB });
+    const OcclusionScene sceneD{ 0, 1, 0, 1, occlusiontest::Guid(0xD) };
+    OcclusionCullingData* apart = baked.MakeData({}, { sceneD });
+    OcclusionPortal* doorD = baked.MakePortal(true);
+    baked.AddScene(apart, sceneD.scene, { baked.MakeLooseRenderer() }, { doorD });
 
     uint32_t* states = module->CreatePortalStates(active->GetTome());
     ASSERT_NE(states, nullptr);
     EXPECT_EQ(doorA->GetPortalIndex(), 0);
     EXPECT_EQ(doorB->GetPortalIndex(), 2);
+    EXPECT_EQ(doorD->GetPortalIndex(), -1) << "a scene baked apart takes no gate";
     EXPECT_FALSE(OcclusionKit::GetGateState(states, 0));
     EXPECT_FALSE(OcclusionKit::GetGateState(states, 1)); // no door at position 1
     EXPECT_TRUE(OcclusionKit::GetGateState(states, 2));

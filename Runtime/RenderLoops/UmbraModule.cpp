@@ -177,7 +177,7 @@ public:
         // Each loaded scene places its portals through the data its own settings name: scenes
         // baked together share one portal numbering whichever of their data objects is active.
         dynamic_array<OcclusionSceneBinding> scenes(kMemTempAlloc);
-        CollectLoadedOcclusionSceneBindings(scenes);
+        CollectOcclusionSceneBindings(*active, scenes, true);
         size_t collected = 0;
         for (const OcclusionSceneBinding& scene : scenes)
             collected += std::min<size_t>(scene.settings->m_Portals.size(), static_cast<size_t>(scene.entry->sizePortals));

@@ -364,7 +364,7 @@ TEST(UmbraModule, PortalStatesFollowTheScenesPortals)
 // A shadow-caster block is made in a culling job and freed on the main thread with the culling
 // results. Under the temporary label it would sit in the job thread's own stack, which the main
 // thread's temporary memory does not hold, so its free there could not give it back; under the
-// temporary job label the main thread frees it and the label holds what it held before.
+// temporary job label's shared allocator the main thread frees it.
 TEST(UmbraModule, AShadowCasterBlockMadeOnAJobThreadIsFreedOnTheMainThread)
 {
     occlusiontest::ScopedUmbraModule module;
@@ -380,8 +380,9 @@ TEST(UmbraModule, AShadowCasterBlockMadeOnAJobThreadIsFreedOnTheMainThread)
         job.WaitForExit();
         EXPECT_TRUE(side.stackEmptyAfter);
     }
+    // The label's totals are the whole process's (the job workers use it too), so the block is
+    // known by its owner: the temporary job label's allocator holds it, and frees it here.
     BaseAllocator* jobLabel = GetMemoryManager().GetAllocator(kMemTempJobAlloc);
-    const size_t before = jobLabel->GetAllocatedMemorySize();
     BlockOnAJobThread side;
     side.module = &*module;
     Thread job;
@@ -389,9 +390,9 @@ TEST(UmbraModule, AShadowCasterBlockMadeOnAJobThreadIsFreedOnTheMainThread)
     side.made.WaitForSignal();
     ASSERT_NE(side.block, nullptr);
     EXPECT_FALSE(side.inOwnStack);
-    EXPECT_GE(jobLabel->GetAllocatedMemorySize(), before + OcclusionKit::kShadowCasterBlockSize);
+    EXPECT_TRUE(jobLabel->Contains(side.block));
+    EXPECT_FALSE(temporary->Contains(side.block));
     module->DestroyShadowCasterVisibility(side.block);
-    EXPECT_EQ(jobLabel->GetAllocatedMemorySize(), before);
     side.checked.Signal();
     job.WaitForExit();
     EXPECT_TRUE(side.stackEmptyAfter);

@@ -278,9 +278,11 @@ void TreeImposterAtlas::Draw(Camera&)
         RenderPrototype(m_Slots[i], i);
 
     cameras.SetCurrentCamera(previousCamera);
-    RenderTexture::SetActive(previousTarget);
+    // The set-up with the viewport activates the camera's own target; the target that was
+    // active before the atlas comes back after it.
     if (previousCamera != nullptr)
         previousCamera->SetupRender(GetGlobalShaderContext(), previousCamera->GetRenderMatrices(), Camera::kRenderSetViewport);
+    RenderTexture::SetActive(previousTarget);
 }
 
 void TreeImposterAtlas::RenderPrototype(const Rectf& slot, size_t index)

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-void OnDownloadHandlersLogMessage(const core::string&, const core::string&, LogType, bool) {}
 
 namespace downloadhandler_detail
 {

@@ -70,10 +70,6 @@ private:
     std::atomic<uint64_t> m_BytesReceived{ 0 };
 };
 
-// The download handlers' entry in the global log-message list, put there by the web request
-// module's initialise and taken off by its cleanup: the handlers keep response bodies and have
-// nothing to do with a logged message, so it returns at once. Any thread (the list's rule).
-void OnDownloadHandlersLogMessage(const core::string& message, const core::string& stackTrace, LogType type, bool onMainThread);
 
 // How far ahead of the received data an announced content length may reserve the buffer: a
 // response that announces gigabytes gets memory only as its bytes arrive. Default 1 MiB.

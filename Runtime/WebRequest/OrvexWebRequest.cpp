@@ -624,7 +624,6 @@ void InitializeWebRequestModule()
     {
         GlobalCallbacks& callbacks = GetGlobalCallbacks();
         callbacks.didInitializeEngineGraphics.Register(&OnWebRequestEngineGraphicsReady);
-        callbacks.logMessageReceived.Register(&OnDownloadHandlersLogMessage);
     }
     live.initialized.store(true, std::memory_order_release);
     GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate] = &WebRequestUpdate;
@@ -640,7 +639,6 @@ void CleanupWebRequestModule()
     GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate] = nullptr;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.didInitializeEngineGraphics.Unregister(&OnWebRequestEngineGraphicsReady);
-    callbacks.logMessageReceived.Unregister(&OnDownloadHandlersLogMessage);
     live.ForEach([](OrvexWebRequest& request) { request.AbortIfSending(); });
     live.initialized.store(false, std::memory_order_release);
     if (live.ownsBackgroundWorker)

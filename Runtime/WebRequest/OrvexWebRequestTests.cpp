@@ -125,37 +125,32 @@ bool HasEntry(const List& list, Function function)
 }
 } // namespace orvexwebrequesttest
 
-// The module's initialise puts its entry in the engine-graphics list and the download handlers'
-// in the log-message list, once however often it runs; its cleanup takes both off. Neither entry
-// changes anything: a logged message and the graphics start-up leave the module as it was.
+// The module's initialise puts its entry in the engine-graphics list, once however often it
+// runs; its cleanup takes it off. The module's state before the test comes back after it.
 TEST(OrvexWebRequest, TheModulesListEntriesComeWithItsInitialiseAndGoWithItsCleanup)
 {
+    const bool wasInitialized = IsWebRequestModuleInitialized();
+    testsupport::ScopeExit restore([wasInitialized] {
+        if (wasInitialized)
+            InitializeWebRequestModule();
+        else
+            CleanupWebRequestModule();
+    });
     CleanupWebRequestModule();
     GlobalCallbacks& lists = GetGlobalCallbacks();
     const uint32_t graphicsBefore = lists.didInitializeEngineGraphics.GetCount();
-    const uint32_t logBefore = lists.logMessageReceived.GetCount();
     EXPECT_FALSE(HasEntry(lists.didInitializeEngineGraphics, &OnWebRequestEngineGraphicsReady));
-    EXPECT_FALSE(HasEntry(lists.logMessageReceived, &OnDownloadHandlersLogMessage));
-    testsupport::ScopeExit cleanup([] { CleanupWebRequestModule(); });
     InitializeWebRequestModule();
     InitializeWebRequestModule();
     EXPECT_EQ(graphicsBefore + 1, lists.didInitializeEngineGraphics.GetCount());
-    EXPECT_EQ(logBefore + 1, lists.logMessageReceived.GetCount());
     EXPECT_EQ(&OnWebRequestEngineGraphicsReady, lists.didInitializeEngineGraphics.GetEntry(graphicsBefore).function);
-    EXPECT_EQ(reinterpret_cast<CallbackListBase::GenericFunction>(&OnDownloadHandlersLogMessage), lists.logMessageReceived.GetEntry(logBefore).function);
-    {
-        LogCapture quiet;
-        lists.logMessageReceived.Invoke(core::string("a message"), core::string(), kLogTypeLog, true);
-    }
     {
         Released<OrvexWebRequest> request{ CreateWebRequest() };
         EXPECT_NE(nullptr, request.get()) << "the module still runs";
     }
     CleanupWebRequestModule();
     EXPECT_EQ(graphicsBefore, lists.didInitializeEngineGraphics.GetCount());
-    EXPECT_EQ(logBefore, lists.logMessageReceived.GetCount());
     EXPECT_FALSE(HasEntry(lists.didInitializeEngineGraphics, &OnWebRequestEngineGraphicsReady));
-    EXPECT_FALSE(HasEntry(lists.logMessageReceived, &OnDownloadHandlersLogMessage));
 }
 
 TEST(OrvexWebRequest, StartsOnceAndRefusesChangesAfterItStarted)

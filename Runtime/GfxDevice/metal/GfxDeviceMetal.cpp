@@ -433,14 +433,17 @@ GfxDeviceMetal::~GfxDeviceMetal()
         mtl::SafeRelease(entry.first);
         mtl::SafeRelease(entry.second);
     }
+    // The compute buffers go first: the chunks their allocators still hold join the deferred
+    // releases, which are drained below while the device is still there.
+    for (auto& entry : m_ComputeBuffers)
+        delete entry.second;
+    m_ComputeBuffers.clear();
     m_Scratch.reset();
     m_Deferred.Release(true);
     for (auto& entry : m_DepthStencilCache)
         mtl::SafeRelease(entry.second);
     for (auto& entry : m_SamplerCache)
         mtl::SafeRelease(entry.second);
-    for (auto& entry : m_ComputeBuffers)
-        delete entry.second;
     // The records this device registered go back to the pool and leave the map, which may
     // outlive the device.
     std::vector<TextureID> owned;

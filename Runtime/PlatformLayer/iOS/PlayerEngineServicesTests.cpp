@@ -797,8 +797,8 @@ const char* Order(int32_t first, int32_t second) { return first < 0 || second < 
 
 // After the Player's start-up the named registrants of the engine lists stand in them in the
 // lists' order: the materials, then the web request module, at the end of the graphics start-up;
-// the render settings, then the terrain manager, after each cull; the download handlers with
-// the log messages. In a child: the start-up changes process-wide state.
+// the render settings, then the terrain manager, after each cull. In a child: the start-up
+// changes process-wide state.
 TEST(PlayerEngineServicesDeathTest, TheModulesEntriesStandInTheEngineListsInTheirOrder)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -815,10 +815,8 @@ TEST(PlayerEngineServicesDeathTest, TheModulesEntriesStandInTheEngineListsInThei
             const int32_t webRequest = EntryIndex(lists.didInitializeEngineGraphics, &OnWebRequestEngineGraphicsReady);
             const int32_t renderSettings = EntryIndex(lists.cullingResultsReady, &RenderSettings::OnCullingResults);
             const int32_t terrain = EntryIndex(lists.cullingResultsReady, &TerrainManager::OnCullingResults, GetTerrainManager());
-            const int32_t downloads = EntryIndex(lists.logMessageReceived, &OnDownloadHandlersLogMessage);
-            std::fprintf(stderr, "[graphics %s; after cull %s; log %s]", Order(materials, webRequest), Order(renderSettings, terrain),
-                         downloads >= 0 ? "present" : "missing");
+            std::fprintf(stderr, "[graphics %s; after cull %s]", Order(materials, webRequest), Order(renderSettings, terrain));
             std::exit(0);
         },
-        testing::ExitedWithCode(0), "\\[graphics in order; after cull in order; log present\\]");
+        testing::ExitedWithCode(0), "\\[graphics in order; after cull in order\\]");
 }
