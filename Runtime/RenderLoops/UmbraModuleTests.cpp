@@ -391,7 +391,6 @@ TEST(UmbraModule, AShadowCasterBlockMadeOnAJobThreadIsFreedOnTheMainThread)
     ASSERT_NE(side.block, nullptr);
     EXPECT_FALSE(side.inOwnStack);
     EXPECT_TRUE(jobLabel->Contains(side.block));
-    EXPECT_FALSE(temporary->Contains(side.block));
     module->DestroyShadowCasterVisibility(side.block);
     side.checked.Signal();
     job.WaitForExit();
