@@ -138,6 +138,30 @@ TEST(OcclusionCullingData, TwoScenesBakedTogetherShareOneIndexScheme)
     }
 }
 
+// A scene's portals fill only its entry's range: a scene listing more portals than its entry
+// counts, loaded after a scene whose range follows, leaves that scene's gate to that scene's
+// own door (copied whole, its extra door would take the other scene's gate).
+TEST(OcclusionCullingData, AScenesExtraPortalsStayOutOfTheNextScenesRange)
+{
+    occlusiontest::ScopedUmbraModule module;
+    occlusiontest::BakedScenes baked;
+    OcclusionCullingData* data = baked.MakeData(TwoSceneTome(), { kSceneA, kSceneB });
+    OcclusionPortal* doorB1 = baked.MakePortal(false);
+    OcclusionPortal* doorB2 = baked.MakePortal(true);
+    baked.Activate(baked.AddScene(data, kSceneB.scene, { baked.MakeLooseRenderer(), baked.MakeLooseRenderer() }, { doorB1, doorB2 }));
+    OcclusionPortal* doorA = baked.MakePortal(true);
+    OcclusionPortal* extra = baked.MakePortal(true);
+    baked.AddScene(data, kSceneA.scene, { baked.MakeLooseRenderer(), baked.MakeLooseRenderer(), baked.MakeLooseRenderer() }, { doorA, extra });
+
+    uint32_t* states = module->CreatePortalStates(data->GetTome());
+    ASSERT_NE(states, nullptr);
+    EXPECT_EQ(doorA->GetPortalIndex(), 0);
+    EXPECT_EQ(doorB1->GetPortalIndex(), 1) << "B's own door keeps B's first gate";
+    EXPECT_EQ(extra->GetPortalIndex(), -1);
+    EXPECT_FALSE(OcclusionKit::GetGateState(states, 1)) << "closed, as B's door is";
+    FreeMemory(states, kMemCulling);
+}
+
 // A loaded scene of the active data's bake whose settings name another data object places its
 // portals where that object's entry for it says: the active data's gate at that position takes
 // the scene's door. A scene baked apart (its GUID unknown to the active data) places none: its
