@@ -130,10 +130,15 @@ void GfxDevice::SetGraphicsTier(int tier)
 
 // Render work splits over the job system's workers only while graphics jobs are on; without a
 // job queue the jobs would run one after another anyway.
-int GfxDevice::GetRenderJobCount() const
+bool GraphicsJobsEnabled()
 {
     const GfxDeviceServices& s = GetGfxDeviceServices();
-    if (s.graphicsJobsEnabled == nullptr || !s.graphicsJobsEnabled() || !HasJobQueue())
+    return s.graphicsJobsEnabled != nullptr && s.graphicsJobsEnabled();
+}
+
+int GfxDevice::GetRenderJobCount() const
+{
+    if (!GraphicsJobsEnabled() || !HasJobQueue())
         return 1;
     return std::max(GetJobWorkerCount(), 1);
 }
@@ -257,8 +262,7 @@ void GfxDevice::WaitForAsyncJobs()
     for (const JobFence& fence : m_AsyncFences)
         SyncFence(fence);
     m_AsyncFences.clear();
-    const GfxDeviceServices& s = GetGfxDeviceServices();
-    if (s.graphicsJobsEnabled != nullptr && s.graphicsJobsEnabled())
+    if (GraphicsJobsEnabled())
         FrameCleanup();
 }
 

@@ -86,6 +86,9 @@ struct GfxDeviceServices
     void (*finishAsyncUploads)(class GfxDevice& device, uint32_t flags, const AsyncUploadRequest* request, int stateBefore, int bufferSizeMB) = nullptr;
 };
 GfxDeviceServices& GetGfxDeviceServices();
+// Whether graphics jobs record draws on the workers (false until the player settings' service is
+// installed).
+bool GraphicsJobsEnabled();
 
 // The clock of the statistics' timed spans, in nanosecond ticks (the steady clock); a test
 // installs its own to drive the time, and null puts the steady clock back. Main thread.

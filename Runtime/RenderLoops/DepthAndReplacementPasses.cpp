@@ -164,12 +164,6 @@ void ReplacementJob(GfxDeviceAsyncCommandArgs* args, void* userData)
     scratch.shaderContext.keywords.Disable(kKeywordInstancingOn);
 }
 
-bool GraphicsJobsRun()
-{
-    const GfxDeviceServices& services = GetGfxDeviceServices();
-    return services.graphicsJobsEnabled != nullptr && services.graphicsJobsEnabled();
-}
-
 template<class Item>
 int RunPass(SharedRendererScene& scene, std::vector<Item>& items, const Matrix4x4f& view, bool dynamicBatching, const GlobalShaderContext& context,
             GfxDeviceAsyncFunc job, bool (*less)(const Item&, const Item&))
@@ -201,7 +195,7 @@ int RunPass(SharedRendererScene& scene, std::vector<Item>& items, const Matrix4x
     const int jobCount = std::max(1, std::min(device.GetRenderJobCount(), count / kItemsPerJob + 1));
     const int perJob = count / jobCount;
     const QualitySettings* quality = GetQualitySettingsIfExists();
-    PassRun<Item> run{ &scene, &items, view, dynamicBatching, quality != nullptr ? quality->GetCurrent().shadowProjection : 1, GraphicsJobsRun() };
+    PassRun<Item> run{ &scene, &items, view, dynamicBatching, quality != nullptr ? quality->GetCurrent().shadowProjection : 1, GraphicsJobsEnabled() };
     std::vector<PassScratch<Item>*> scratches(static_cast<size_t>(jobCount));
     std::vector<GfxDeviceAsyncCommandArgs*> args(static_cast<size_t>(jobCount));
     for (int j = 0; j < jobCount; ++j)
@@ -293,7 +287,7 @@ bool MakeReplacementItem(const RenderNode& node, uint32_t nodeIndex, uint32_t sl
 bool DynamicBatchingFor(uint32_t flags, const GlobalShaderContext& context)
 {
     const BuildSettings* build = GameManagerExists(kBuildSettingsSlot) ? &GetBuildSettings() : nullptr;
-    return (flags & kDepthPassNoDynamicBatching) == 0 && !context.batchingOff && !GraphicsJobsRun() && (build == nullptr || build->enableDynamicBatching);
+    return (flags & kDepthPassNoDynamicBatching) == 0 && !context.batchingOff && !GraphicsJobsEnabled() && (build == nullptr || build->enableDynamicBatching);
 }
 } // namespace depthpass_detail
 

@@ -976,8 +976,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     // Draws that graphics jobs record on workers are never combined: no dynamic batching and no
     // combining in the jobs' batchers, as with the pass state's batching-off flag.
     const GlobalShaderContext& callerContext = context.GetPassContext();
-    const GfxDeviceServices& services = GetGfxDeviceServices();
-    loop->graphicsJobs = services.graphicsJobsEnabled != nullptr && services.graphicsJobsEnabled();
+    loop->graphicsJobs = GraphicsJobsEnabled();
     const BuildSettings* build = GameManagerExists(kBuildSettingsSlot) ? &GetBuildSettings() : nullptr;
     if (!disableDynamicBatching && !loop->graphicsJobs && !callerContext.batchingOff && (build == nullptr || build->enableDynamicBatching))
         loop->loopFlags |= kLoopDynamicBatching;
