@@ -1232,6 +1232,22 @@ struct ScopedSplitWorkers
     bool own;
 };
 
+// The split tests' scene: count renderers of one unlit mesh, every listenerEvery-th of them with
+// a listener that wants "OnWillRenderObject", their transforms brought up to date.
+void MakeSplitScene(renderlooptest::Scene& scene, int count, int listenerEvery)
+{
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    Mesh* mesh = scene.MakeMesh(1);
+    for (int i = 0; i < count; ++i)
+    {
+        MeshRenderer& renderer = scene.MakeRenderer(mesh, { material });
+        if (i % listenerEvery == 0)
+            AddComponent(renderer.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
+    }
+    UpdateRendererSceneTransforms();
+}
+
 struct ScopedSplitPrepareRecorder
 {
     ScopedSplitPrepareRecorder()
@@ -1256,18 +1272,9 @@ TEST(CameraRendering, ThePostCullSplitKeepsTheVisibleOrderAcrossItsRanges)
     ScopedSplitWorkers workers;
     renderlooptest::RenderLoopDevice device;
     renderlooptest::Scene scene;
-    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
-    Material* material = scene.shaders.MakeMaterial(shader);
-    Mesh* mesh = scene.MakeMesh(1);
     // Three ranges' worth: more than twice the least range size.
     constexpr int kRenderers = 1201;
-    for (int i = 0; i < kRenderers; ++i)
-    {
-        MeshRenderer& renderer = scene.MakeRenderer(mesh, { material });
-        if (i % 3 == 0)
-            AddComponent(renderer.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
-    }
-    UpdateRendererSceneTransforms();
+    MakeSplitScene(scene, kRenderers, 3);
     ScopedSplitPrepareRecorder recorder;
     CullResults results;
     scene.camera->Cull(results);
@@ -1319,17 +1326,8 @@ TEST(CameraRendering, TheAfterCullListRunsOnceThePostCullSplitIsScheduled)
     ScopedSplitWorkers workers;
     renderlooptest::RenderLoopDevice device;
     renderlooptest::Scene scene;
-    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
-    Material* material = scene.shaders.MakeMaterial(shader);
-    Mesh* mesh = scene.MakeMesh(1);
     constexpr int kRenderers = 1001;
-    for (int i = 0; i < kRenderers; ++i)
-    {
-        MeshRenderer& renderer = scene.MakeRenderer(mesh, { material });
-        if (i % 2 == 0)
-            AddComponent(renderer.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
-    }
-    UpdateRendererSceneTransforms();
+    MakeSplitScene(scene, kRenderers, 2);
     ScopedSplitPrepareRecorder recorder;
     CullResults results;
     {
