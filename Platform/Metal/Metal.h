@@ -2,7 +2,7 @@
 // Metal back end and the shell call. Buffers and textures live in memory; clears (pass load
 // actions), resolves (store actions), blits, uploads and readback really happen, on the CPU;
 // draws and compute dispatches are recorded with their arguments and bound resources, not
-// rasterised. Committed command buffers run in order on one "GPU" thread per device, which
+// rasterised, except the draws that copy a texture into the colour attachment (MetalDraws.cpp). Committed command buffers run in order on one "GPU" thread per device, which
 // then runs their completion handlers, so frame pacing behaves as on a device.
 //
 // The device reports itself unavailable unless asked for: `SetMetalEnabled(true)`, or the
@@ -332,10 +332,14 @@ class Function : public Object
 public:
     const std::string& Name() const { return m_Name; }
     FunctionType GetFunctionType() const { return m_Type; }
+    // The function's definition in its library's source, from the qualifier to the end of the
+    // body.
+    const std::string& Source() const { return m_Source; }
 
 private:
     friend class Library;
     std::string m_Name;
+    std::string m_Source;
     FunctionType m_Type = FunctionTypeVertex;
 };
 
@@ -354,6 +358,7 @@ public:
 private:
     friend class Device;
     std::vector<std::string> m_Names;
+    std::vector<std::string> m_Sources;
     std::vector<FunctionType> m_Types;
 };
 
@@ -415,15 +420,30 @@ struct RenderPipelineDescriptor : Object
     VertexDescriptor* vertexDescriptor = nullptr;
 };
 
+// How a pipeline's draws copy a texture into the colour attachment, when they do: the one kind
+// of draw the device runs (MetalDraws.cpp).
+struct TextureCopyShape
+{
+    bool runs = false;
+    bool linear = false;   // the sampler's filter; nearest otherwise
+    bool repeat = false;   // its address mode; clamp to edge otherwise
+    int samplerSlot = -1;  // the bound fragment sampler that decides both; -1: the function's own
+    uint32_t vertexBuffer = 0, stride = 0, offset = 0; // where attribute 0 (x, y, u, v) is read
+};
+// The copy shape of a pipeline made from the descriptor (runs false for any other pipeline).
+TextureCopyShape ReadTextureCopyShape(const RenderPipelineDescriptor& descriptor);
+
 class RenderPipelineState : public Object
 {
 public:
     const RenderPipelineDescriptor& Descriptor() const { return *m_Descriptor; }
+    const TextureCopyShape& CopyShape() const { return m_Copy; }
     ~RenderPipelineState() override;
 
 private:
     friend class Device;
     RenderPipelineDescriptor* m_Descriptor = nullptr; // a copy
+    TextureCopyShape m_Copy;
 };
 
 struct ComputePipelineDescriptor : Object
@@ -588,7 +608,11 @@ public:
 private:
     friend class CommandBuffer;
     friend class ParallelRenderCommandEncoder;
+    // A draw of a texture-copy pipeline: its texels are written when the buffer executes
+    // (MetalDraws.cpp). Vertices start..start+count, read through the index buffer when given.
+    void PerformTextureCopy(PrimitiveType type, size_t start, size_t count, Buffer* indices, IndexType indexType, size_t indexOffset);
     RenderPassDescriptor* m_Pass = nullptr; // retained; its actions run when the buffer executes
+    RenderPipelineState* m_Pipeline = nullptr; // the latest set (retained by its command)
     bool m_RunsPassActions = true; // false for the sub-encoders of a parallel encoder
 };
 

@@ -214,11 +214,33 @@ Function* Library::NewFunctionWithName(const std::string& name) const
         {
             Function* f = new Function();
             f->m_Name = name;
+            f->m_Source = m_Sources[i];
             f->m_Type = m_Types[i];
             return f;
         }
     return nullptr;
 }
+
+namespace metaldevice_detail
+{
+// A definition from its qualifier (at begin) to the brace that closes its body; the text up to
+// the end of the name's match when no body follows.
+std::string DefinitionText(const std::string& source, size_t begin, size_t nameEnd)
+{
+    const size_t open = source.find_first_of("{;", nameEnd);
+    if (open == std::string::npos || source[open] == ';')
+        return source.substr(begin, nameEnd - begin);
+    int depth = 0;
+    for (size_t i = open; i < source.size(); ++i)
+    {
+        if (source[i] == '{')
+            ++depth;
+        else if (source[i] == '}' && --depth == 0)
+            return source.substr(begin, i + 1 - begin);
+    }
+    return source.substr(begin);
+}
+} // namespace metaldevice_detail
 
 Library* Device::NewLibraryWithSource(const std::string& source, const CompileOptions*, Error** error)
 {
@@ -245,6 +267,8 @@ Library* Device::NewLibraryWithSource(const std::string& source, const CompileOp
         if (std::find(library->m_Names.begin(), library->m_Names.end(), name) != library->m_Names.end())
             continue;
         library->m_Names.push_back(name);
+        library->m_Sources.push_back(metaldevice_detail::DefinitionText(source, static_cast<size_t>(it->position(0)),
+                                                                        static_cast<size_t>(it->position(0) + it->length(0))));
         library->m_Types.push_back(kind == "vertex" ? FunctionTypeVertex : (kind == "fragment" ? FunctionTypeFragment : FunctionTypeKernel));
     }
     return library;
@@ -311,6 +335,7 @@ RenderPipelineState* Device::NewRenderPipelineStateWithDescriptor(const RenderPi
     auto* state = new RenderPipelineState();
     state->SetLabel(d.GetLabel());
     state->m_Descriptor = copy;
+    state->m_Copy = ReadTextureCopyShape(*copy);
     return state;
 }
 
@@ -644,7 +669,12 @@ void CommandEncoder::Perform(std::function<void()> work)
 
 RenderCommandEncoder::~RenderCommandEncoder() { SafeRelease(m_Pass); }
 
-void RenderCommandEncoder::SetRenderPipelineState(RenderPipelineState* s) { Record("setRenderPipelineState:", {}, { s }); }
+void RenderCommandEncoder::SetRenderPipelineState(RenderPipelineState* s)
+{
+    if (!m_Ended)
+        m_Pipeline = s;
+    Record("setRenderPipelineState:", {}, { s });
+}
 void RenderCommandEncoder::SetDepthStencilState(DepthStencilState* s) { Record("setDepthStencilState:", {}, { s }); }
 void RenderCommandEncoder::SetStencilReferenceValue(uint32_t v) { Record("setStencilReferenceValue:", { v }); }
 void RenderCommandEncoder::SetCullMode(CullMode m) { Record("setCullMode:", { m }); }
@@ -667,6 +697,7 @@ void RenderCommandEncoder::SetFragmentSamplerState(SamplerState* s, uint32_t ind
 void RenderCommandEncoder::DrawPrimitives(PrimitiveType type, size_t start, size_t count, size_t instances)
 {
     Record("drawPrimitives:vertexStart:vertexCount:instanceCount:", { type, static_cast<int64_t>(start), static_cast<int64_t>(count), static_cast<int64_t>(instances) });
+    PerformTextureCopy(type, start, count, nullptr, IndexTypeUInt16, 0);
 }
 
 void RenderCommandEncoder::DrawPrimitivesIndirect(PrimitiveType type, Buffer* indirect, size_t offset)
@@ -678,6 +709,8 @@ void RenderCommandEncoder::DrawIndexedPrimitives(PrimitiveType type, size_t coun
 {
     Record("drawIndexedPrimitives:indexCount:indexType:indexBuffer:indexBufferOffset:instanceCount:",
            { type, static_cast<int64_t>(count), indexType, static_cast<int64_t>(offset), static_cast<int64_t>(instances) }, { indices });
+    if (indices != nullptr)
+        PerformTextureCopy(type, 0, count, indices, indexType, offset);
 }
 
 void RenderCommandEncoder::DrawIndexedPrimitivesIndirect(PrimitiveType type, IndexType indexType, Buffer* indices, size_t indexOffset, Buffer* indirect, size_t indirectOffset)

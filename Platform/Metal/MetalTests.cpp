@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -390,6 +392,106 @@ TEST_F(MetalStandIn, ComputeDispatchIsRecordedWithItsBindings)
     EXPECT_EQ(compute->Commands()[1].ints, (std::vector<int64_t>{ 4, 2, 1, 8, 8, 1 }));
     EXPECT_EQ(device->ValidationErrorCount(), 1u);
     data->Release();
+}
+
+// The one kind of draw the device runs: a texture copied into the colour attachment through a
+// pass-through vertex function and a fragment function returning one sample of texture 0. Each
+// case draws a quad over an R8 target cleared to 255 and reads the target's texels back.
+TEST_F(MetalStandIn, TextureCopyDrawsWriteTheirSamplesIntoTheAttachment)
+{
+    const std::string common = R"(#include <metal_stdlib>
+using namespace metal;
+struct In { float4 position [[attribute(0)]]; };
+struct Out { float4 position [[position]]; float2 uv; };
+vertex Out vcopy(In in [[stage_in]])
+{
+    Out out;
+    out.position = float4(in.position.xy, 0.0, 1.0);
+    out.uv = in.position.zw;
+    return out;
+}
+)";
+    const char* linear = "fragment half4 fcopy(Out in [[stage_in]], texture2d<half> source [[texture(0)]])\n"
+                         "{\n    constexpr sampler s(address::clamp_to_edge, filter::linear);\n    return source.sample(s, in.uv);\n}\n";
+    const char* nearest = "fragment half4 fcopy(Out in [[stage_in]], texture2d<half> source [[texture(0)]])\n"
+                          "{\n    constexpr sampler s(address::clamp_to_edge, filter::nearest);\n    return source.sample(s, in.uv);\n}\n";
+    const char* bound = "fragment half4 fcopy(Out in [[stage_in]], texture2d<half> source [[texture(0)]], sampler s [[sampler(0)]])\n"
+                        "{\n    return source.sample(s, in.uv);\n}\n";
+    const char* constant = "fragment half4 fcopy(Out in [[stage_in]], texture2d<half> source [[texture(0)]])\n{\n    return half4(0.5);\n}\n";
+    // {x, y, u, v} per corner: top left, bottom left, bottom right, top right.
+    const std::array<float, 16> upright = { -1, 1, 0, 0, -1, -1, 0, 1, 1, -1, 1, 1, 1, 1, 1, 0 };
+    const std::array<float, 16> flipped = { -1, 1, 0, 1, -1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1 };
+    struct Case
+    {
+        const char* name;
+        const char* fragment;
+        bool bindLinearSampler;
+        std::array<float, 16> quad;
+        uint32_t sourceWidth, sourceHeight, targetWidth, targetHeight;
+        std::vector<unsigned char> source, expected;
+    };
+    const Case cases[] = {
+        { "same size", nearest, false, upright, 2, 2, 2, 2, { 10, 20, 30, 40 }, { 10, 20, 30, 40 } },
+        { "same size, linear", linear, false, upright, 2, 2, 2, 2, { 10, 20, 30, 40 }, { 10, 20, 30, 40 } },
+        { "flipped by the vertex data", linear, false, flipped, 2, 2, 2, 2, { 10, 20, 30, 40 }, { 30, 40, 10, 20 } },
+        { "scaled up, linear", linear, false, upright, 2, 1, 4, 1, { 0, 255 }, { 0, 64, 191, 255 } },
+        { "scaled up, nearest", nearest, false, upright, 2, 1, 4, 1, { 0, 255 }, { 0, 0, 255, 255 } },
+        { "scaled up through a bound linear sampler", bound, true, upright, 2, 1, 4, 1, { 0, 255 }, { 0, 64, 191, 255 } },
+        { "not a copy: recorded only", constant, false, upright, 2, 2, 2, 2, { 10, 20, 30, 40 }, { 255, 255, 255, 255 } },
+    };
+    const uint16_t indices[6] = { 0, 1, 2, 2, 3, 0 };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mtl::Library* library = device->NewLibraryWithSource(common + c.fragment, nullptr, nullptr);
+        ASSERT_NE(library, nullptr);
+        mtl::Function* vertex = library->NewFunctionWithName("vcopy");
+        mtl::Function* fragment = library->NewFunctionWithName("fcopy");
+        ASSERT_TRUE(vertex && fragment);
+        auto* layout = new mtl::VertexDescriptor();
+        layout->attributes[0]->format = mtl::VertexFormatFloat4;
+        layout->layouts[0]->stride = 16;
+        auto* d = new mtl::RenderPipelineDescriptor();
+        d->SetVertexFunction(vertex);
+        d->SetFragmentFunction(fragment);
+        d->SetVertexDescriptor(layout);
+        d->colorAttachments[0]->pixelFormat = mtl::PixelFormatR8Unorm;
+        mtl::RenderPipelineState* pipeline = device->NewRenderPipelineStateWithDescriptor(*d, nullptr);
+        ASSERT_NE(pipeline, nullptr);
+        auto* samplerDescriptor = new mtl::SamplerDescriptor();
+        samplerDescriptor->minFilter = samplerDescriptor->magFilter = mtl::SamplerMinMagFilterLinear;
+        mtl::SamplerState* sampler = device->NewSamplerStateWithDescriptor(*samplerDescriptor);
+        mtl::Buffer* vertices = device->NewBufferWithBytes(c.quad.data(), sizeof(float) * c.quad.size(), 0);
+        mtl::Buffer* indexBuffer = device->NewBufferWithBytes(indices, sizeof(indices), 0);
+        mtl::Texture* source = MakeTexture(mtl::PixelFormatR8Unorm, c.sourceWidth, c.sourceHeight);
+        mtl::Texture* target = MakeTexture(mtl::PixelFormatR8Unorm, c.targetWidth, c.targetHeight);
+        source->ReplaceRegion(mtl::MakeRegion(0, 0, c.sourceWidth, c.sourceHeight), 0, c.source.data(), c.sourceWidth);
+
+        auto* pass = new mtl::RenderPassDescriptor();
+        pass->colorAttachments[0]->SetTexture(target);
+        pass->colorAttachments[0]->loadAction = mtl::LoadActionClear;
+        pass->colorAttachments[0]->storeAction = mtl::StoreActionStore;
+        pass->colorAttachments[0]->clearColor = { 1, 1, 1, 1 };
+        mtl::CommandBuffer* cb = queue->MakeCommandBuffer();
+        mtl::RenderCommandEncoder* encoder = cb->MakeRenderCommandEncoder(pass);
+        encoder->SetRenderPipelineState(pipeline);
+        encoder->SetVertexBuffer(vertices, 0, 0);
+        encoder->SetFragmentTexture(source, 0);
+        if (c.bindLinearSampler)
+            encoder->SetFragmentSamplerState(sampler, 0);
+        encoder->DrawIndexedPrimitives(mtl::PrimitiveTypeTriangle, 6, mtl::IndexTypeUInt16, indexBuffer, 0);
+        encoder->EndEncoding();
+        cb->Commit();
+        cb->WaitUntilCompleted();
+
+        std::vector<unsigned char> texels(c.expected.size());
+        target->GetBytes(texels.data(), c.targetWidth, mtl::MakeRegion(0, 0, c.targetWidth, c.targetHeight), 0);
+        EXPECT_EQ(texels, c.expected);
+        for (mtl::Object* o : std::initializer_list<mtl::Object*>{ pass, target, source, indexBuffer, vertices, sampler, samplerDescriptor, pipeline, d,
+                                                                   layout, fragment, vertex, library })
+            o->Release();
+    }
+    EXPECT_EQ(device->ValidationErrorCount(), 0u);
 }
 
 TEST_F(MetalStandIn, CompletionHandlersRunOnTheGpuThreadInCommitOrder)
