@@ -10,13 +10,13 @@
 #include "Runtime/PlatformLayer/iOS/GLESContextHooks.h"
 #include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
 #include "Runtime/PlatformLayer/iOS/ScreenInterface.h"
-#include "Runtime/Renderers/LowerResBlitTexture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 // The display blit samples through a texture object of the rendering classes.
 using cameratest::RegisterTestCameraClasses;
@@ -111,8 +111,7 @@ protected:
         m_API = api;
         InstallGLESContextHooks();
         // The blit to the display samples through the screen's lower-resolution blit texture.
-        cameratest::EnsureCameraObjectModel();
-        GetRenderingSurfaceServices().lowerResBlitTexture = &GetLowerResBlitTextureID;
+        m_BlitTexture.emplace();
         m_Scope = std::make_unique<gfxtest::DeviceScope>(api);
         m_Device = m_Scope->Device();
         if (m_Device == nullptr)
@@ -138,6 +137,7 @@ protected:
             EAGLSetCurrentContext(main);
             m_Device->SetActiveContext(main);
         }
+        m_BlitTexture.reset();
         m_Scope.reset();
         m_Device = nullptr;
         m_Surface = nullptr;
@@ -146,7 +146,6 @@ protected:
         GetGLESShellHooks() = GLESShellHooks();
         SetGLExtensionOverride(nullptr);
         ResetEngineInterfaceForTests();
-        GetRenderingSurfaceServices().lowerResBlitTexture = nullptr;
     }
 
     void Recreate(int msaa, int w, int h, int srgb = 0, int disableDepth = 0, int cache = 0)
@@ -165,6 +164,7 @@ protected:
     }
 
     int m_API = 3;
+    std::optional<displaytest::ScopedBlitTexture> m_BlitTexture;
     std::unique_ptr<gfxtest::DeviceScope> m_Scope;
     GfxDeviceGLES* m_Device = nullptr;
     uikit::View m_Window{ uikit::Rect{ 0, 0, 16, 8 } };

@@ -4,6 +4,10 @@
 
 #include "Classes/Orvex/DisplayManager.h"
 #include "Classes/OrvexAppController+Rendering.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
+#include "Runtime/Renderers/LowerResBlitTexture.h"
 
 namespace displaytest
 {
@@ -57,6 +61,32 @@ inline DisplayConnection* CreateMainDisplayWithRendering(uikit::View* window, ui
     main->InitRendering();
     return main;
 }
+
+// The screen's blit texture, through which the present draws an off-screen target into the
+// display, installed as the Player's wiring installs it (the test file registers the camera
+// classes). Destroy it while the device that drew through it is still the main device: the
+// blit texture goes with the record that device made under its ID (a record of one renderer
+// left in the table would be read as the other's by a later test), and the services come back.
+class ScopedBlitTexture
+{
+public:
+    ScopedBlitTexture() : m_Saved(GetRenderingSurfaceServices())
+    {
+        cameratest::EnsureCameraObjectModel();
+        GetRenderingSurfaceServices().lowerResBlitTexture = &GetLowerResBlitTextureID;
+        GetRenderingSurfaceServices().setBlitTextureSize = &SetLowerResBlitTextureSize;
+    }
+    ~ScopedBlitTexture()
+    {
+        DestroyObjectHighLevel(GetOrCreateLowerResBlitTexture(), true);
+        GetRenderingSurfaceServices() = m_Saved;
+    }
+    ScopedBlitTexture(const ScopedBlitTexture&) = delete;
+    ScopedBlitTexture& operator=(const ScopedBlitTexture&) = delete;
+
+private:
+    RenderingSurfaceServices m_Saved;
+};
 
 inline void ResetSelection()
 {

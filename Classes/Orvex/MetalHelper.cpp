@@ -260,8 +260,9 @@ void EndDisplayFrameMTL(OrvexDisplaySurfaceMTL* surface)
 
 void PreparePresentMTL(OrvexDisplaySurfaceMTL* surface)
 {
+    // Off-screen rendering reaches the drawable through the engine's final blit.
     if (surface->targetColorTexture != nullptr)
-        BlitToSystemSurfaceMTL(surface->engineColorBuffer, surface->systemColorBuffer);
+        EngineBlitToBackBuffer(surface->engineColorBuffer, surface->systemColorBuffer, surface->systemDepthBuffer);
     if (RenderPluginDelegate* delegate = ShellRenderDelegate())
         if (delegate->Answers(kRenderPluginFrameResolved))
             delegate->OnFrameResolved();
@@ -331,27 +332,6 @@ RenderSurfaceBase* CreateDummySurfaceMTL(bool color, const RenderSurfaceDesc& de
         return nullptr;
     const GfxDeviceMetal::SystemSurfaceDesc system{ desc.width, desc.height, desc.reserved, 0, desc.samples, static_cast<uint8_t>(desc.backBuffer ? 1 : 0) };
     return d->CreateSystemSurface(nullptr, color, kTexDim2D, 0, mtl::PixelFormatInvalid, kSurfaceCreateNeverUsed, system);
-}
-
-void BlitToSystemSurfaceMTL(RenderSurfaceBase* source, RenderSurfaceBase* systemColor)
-{
-    GfxDeviceMetal* d = metalhelper_detail::Device();
-    if (d == nullptr || source == nullptr || systemColor == nullptr)
-        return;
-    const RenderSurfaceMetal* src = static_cast<const RenderSurfaceMetal*>(source);
-    const RenderSurfaceMetal* dst = static_cast<const RenderSurfaceMetal*>(systemColor);
-    mtl::Texture* from = src->resolveTexture != nullptr ? src->resolveTexture : src->texture;
-    mtl::Texture* to = dst->texture;
-    if (from == nullptr || to == nullptr)
-        return;
-    d->EndRenderPass();
-    d->EnsureCommandBuffer();
-    mtl::BlitCommandEncoder* blit = d->GetCurrentCommandBuffer()->MakeBlitCommandEncoder();
-    mtl::Size size;
-    size.width = std::min(from->Width(), to->Width());
-    size.height = std::min(from->Height(), to->Height());
-    blit->CopyFromTexture(from, 0, 0, mtl::Origin{}, size, to, 0, 0, mtl::Origin{});
-    blit->EndEncoding();
 }
 
 void InstallMetalDisplayHooks(void (*present)())

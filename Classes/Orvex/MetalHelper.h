@@ -3,9 +3,6 @@
 // multisampled colour texture, depth and stencil textures, and the engine's render surfaces over
 // them; plus the hooks through which the Metal device reaches the displays. Building runs on the
 // main thread; the frame begin, end and present steps on the thread that executes the device.
-//
-// The in-memory Metal device rasterises nothing: the copy of an off-screen target into a
-// drawable of another size copies the overlapping texels instead of scaling.
 #pragma once
 
 #include "Classes/Orvex/DisplayManager.h"
@@ -33,8 +30,6 @@ RenderSurfaceBase* EngineCreateDepthSurfaceMTL(RenderSurfaceBase* existing, mtl:
 // The Metal back end of EngineCreateDummySurface for a new surface (the shell itself resets and
 // destroys its surfaces through EngineCreateDummySurface and EngineDestroyRenderSurface).
 RenderSurfaceBase* CreateDummySurfaceMTL(bool color, const RenderSurfaceDesc& desc);
-// Copies the source colour (its resolved texels when multisampled) into the screen's colour.
-void BlitToSystemSurfaceMTL(RenderSurfaceBase* source, RenderSurfaceBase* systemColor);
 
 // Gives the Metal device the shell's side: the system device, the main display's queue and
 // surfaces, and the displays' frame begin and end. The device's present (with the frame's

@@ -3,12 +3,14 @@
 #include "Classes/Orvex/CVTextureCache.h"
 #include "Classes/Orvex/DisplayTestSupport.h"
 #include "Platform/Metal/Metal.h"
+#include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
+#include "Runtime/Renderers/LowerResBlitTexture.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,9 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
+
+ORVEX_TEST_CLASS_REGISTRATION(RegisterTestCameraClasses);
 
 namespace
 {
@@ -37,6 +42,7 @@ protected:
             m_OwnsMap = true;
         }
         InstallMetalDisplayHooks(nullptr);
+        m_BlitTexture.emplace();
         // The engine asks the shell which API renders, as the Player's wiring lets it.
         m_SavedAPIQuery = GetGfxDeviceSetupServices().selectedRenderingAPI;
         GetGfxDeviceSetupServices().selectedRenderingAPI = &OrvexSelectedRenderingAPI;
@@ -52,6 +58,7 @@ protected:
     void TearDown() override
     {
         DisplayManager::DestroyForTests();
+        m_BlitTexture.reset();
         if (m_Device != nullptr)
         {
             m_Native->WaitUntilIdle();
@@ -96,6 +103,7 @@ protected:
     }
 
     mtl::Device* m_Native = nullptr;
+    std::optional<displaytest::ScopedBlitTexture> m_BlitTexture;
     int (*m_SavedAPIQuery)() = nullptr;
     GfxDeviceMetal* m_Device = nullptr;
     bool m_OwnsMap = false;
@@ -158,6 +166,63 @@ TEST_F(DisplaySurfacesMetal, EachLayoutRendersIntoTheDrawable)
         EXPECT_EQ(texel[0], 0);   // blue
         EXPECT_EQ(texel[1], 255); // green
         EXPECT_EQ(texel[2], 0);   // red
+    }
+}
+
+// The present draws an off-screen target into the drawable through the final blit: the right
+// way up and scaled to the screen. Each quadrant of the target is one colour; every corner and
+// the inside of every quadrant of the 16 x 8 drawable shows its quadrant's colour. The blit
+// texture names the target with a negative vertical texel size.
+TEST_F(DisplaySurfacesMetal, AnOffscreenTargetReachesTheDrawableTheRightWayUp)
+{
+    struct Case
+    {
+        const char* name;
+        int msaa, w, h;
+    };
+    const Case cases[] = {
+        { "MSAA at the screen size", 4, 16, 8 },
+        { "smaller size", 0, 8, 4 },
+        { "MSAA at a smaller size", 4, 8, 4 },
+    };
+    // BGRA: top left red, top right green, bottom left blue, bottom right white.
+    const uint8_t quadrants[4][4] = { { 0, 0, 255, 255 }, { 0, 255, 0, 255 }, { 255, 0, 0, 255 }, { 255, 255, 255, 255 } };
+    struct Probe
+    {
+        uint32_t x, y;
+        int quadrant;
+    };
+    const Probe probes[] = { { 0, 0, 0 }, { 15, 0, 1 }, { 0, 7, 2 }, { 15, 7, 3 }, { 5, 2, 0 }, { 10, 2, 1 }, { 5, 5, 2 }, { 10, 5, 3 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Recreate(c.msaa, c.w, c.h);
+        mtl::Texture* target = m_Surface->targetColorTexture;
+        ASSERT_NE(target, nullptr);
+        std::vector<uint8_t> texels(static_cast<size_t>(c.w) * c.h * 4);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                std::memcpy(&texels[(static_cast<size_t>(y) * c.w + x) * 4], quadrants[(y >= c.h / 2 ? 2 : 0) + (x >= c.w / 2 ? 1 : 0)], 4);
+        target->ReplaceRegion(mtl::MakeRegion(0, 0, c.w, c.h), 0, texels.data(), static_cast<size_t>(c.w) * 4);
+
+        // A frame that draws nothing: the target keeps its texels until the present.
+        m_Device->BeginFrame();
+        m_Device->EndFrame();
+        m_Device->PresentFrame();
+        m_Native->WaitUntilIdle();
+        for (const Probe& p : probes)
+        {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            uint8_t texel[4];
+            PresentedTexel(p.x, p.y, texel);
+            EXPECT_EQ(std::vector<uint8_t>(texel, texel + 4), std::vector<uint8_t>(quadrants[p.quadrant], quadrants[p.quadrant] + 4));
+        }
+        const LowerResBlitTexture* blit = GetOrCreateLowerResBlitTexture();
+        ASSERT_NE(blit, nullptr);
+        EXPECT_EQ(blit->GetDataWidth(), c.w);
+        EXPECT_EQ(blit->GetDataHeight(), c.h);
+        EXPECT_FLOAT_EQ(blit->GetTexelSizeX(), 1.0f / c.w);
+        EXPECT_FLOAT_EQ(blit->GetTexelSizeY(), -1.0f / c.h);
     }
 }
 

@@ -745,8 +745,8 @@ void GfxDeviceMetal::CopyTextures(TextureID source, TextureID destination, int s
         }
         else
         {
-            // Converting formats takes a shader draw into the destination: recorded, not
-            // rasterised. The blitter draws into the destination for the copy's duration.
+            // Converting formats takes a shader draw into the destination: the final blitter
+            // draws into it for the copy's duration.
             mtl::Texture* previous = mtl::Retained(GetFinalBlitDestination());
             SetFinalBlitDestination(dst);
             for (int slice = 0; slice < slices; ++slice)

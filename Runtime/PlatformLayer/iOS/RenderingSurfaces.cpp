@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/PlatformLayer/iOS/GLESContextHooks.h"
@@ -51,6 +52,50 @@ void ReleaseMetalTextures(RenderSurfaceBase* surface)
         return;
     real->textureID = 0;
     executing->DestroySurfaceOnDevice(real);
+}
+
+// The blit's target: the shell's system colour and depth surfaces, their previous contents not
+// needed (load action 2).
+RenderTargetBinding SystemTargets(RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
+{
+    RenderTargetBinding binding;
+    binding.color[0] = systemColor;
+    binding.colorCount = 1;
+    binding.depth = systemDepth;
+    binding.cubemapFace = -1;
+    binding.colorLoadAction[0] = 2;
+    binding.depthLoadAction = 2;
+    return binding;
+}
+
+// Metal: the blit texture names the source's resolved texels (its resolve texture, else its
+// texture) with a negative vertical texel size, and the final blitter draws it into the system
+// colour surface's texture, the frame's drawable.
+void BlitToBackBufferMetal(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
+{
+    GfxDevice* executing = GetExecutingGfxDevice();
+    GfxDevice* main = GetMainGfxDevice();
+    if (executing == nullptr || main == nullptr || executing->GetRenderer() != kRendererMetal || source == nullptr || systemColor == nullptr)
+        return;
+    GfxDeviceMetal* device = static_cast<GfxDeviceMetal*>(executing);
+    const RenderSurfaceMetal* src = static_cast<const RenderSurfaceMetal*>(main->GetDeviceSurface(source));
+    RenderSurfaceMetal* color = static_cast<RenderSurfaceMetal*>(main->GetDeviceSurface(systemColor));
+    RenderSurfaceBase* depth = systemDepth != nullptr ? main->GetDeviceSurface(systemDepth) : nullptr;
+    // Without the blit texture there is nothing to sample the source through.
+    TextureID blit = BlitTexture();
+    if (blit == 0 || src == nullptr || color == nullptr)
+        return;
+    mtl::Texture* gpu = src->resolveTexture != nullptr ? src->resolveTexture : src->texture;
+    const RenderingSurfaceServices& services = GetRenderingSurfaceServices();
+    if (services.setBlitTextureSize != nullptr && src->width > 0 && src->height > 0)
+        services.setBlitTextureSize(src->width, src->height, 1.0f / src->width, -1.0f / src->height);
+    device->RegisterSystemTexture(&blit, gpu);
+    device->SetRenderTargets(SystemTargets(color, depth));
+    device->SetFinalBlitDestination(color->texture);
+    device->FinalBlit(blit);
+    // The encoded draw holds the drawable's texture; the blitter lets go of it, so that no
+    // drawable outlives its frame.
+    device->SetFinalBlitDestination(nullptr);
 }
 } // namespace renderingsurfaces_detail
 
@@ -195,6 +240,11 @@ void EngineReleaseSurfaceFromCameras(RenderSurfaceBase* color, RenderSurfaceBase
 void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
 {
     using namespace renderingsurfaces_detail;
+    if (SelectedAPI() == 4)
+    {
+        BlitToBackBufferMetal(source, systemColor, systemDepth);
+        return;
+    }
     GfxDeviceGLES* device = GetExecutingGfxDeviceGLES();
     GfxDevice* main = GetMainGfxDevice();
     if (device == nullptr || main == nullptr || source == nullptr)
@@ -222,13 +272,7 @@ void EngineBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* system
     if (services.setBlitTextureSize != nullptr && source->width > 0 && source->height > 0)
         services.setBlitTextureSize(source->width, source->height, 1.0f / source->width, 1.0f / source->height);
 
-    RenderTargetBinding binding;
-    binding.color[0] = systemColor;
-    binding.colorCount = 1;
-    binding.depth = systemDepth;
-    binding.cubemapFace = -1;
-    binding.colorLoadAction[0] = 2;
-    binding.depthLoadAction = 2;
+    RenderTargetBinding binding = SystemTargets(systemColor, systemDepth);
     // Bound again even when it is the setup already requested: the frame since the last blit
     // drew elsewhere with its own viewport.
     binding.flags = 0x10;
