@@ -33,11 +33,6 @@ DisplayManager* s_Instance = nullptr;
 
 bool IsMetal(const OrvexDisplaySurfaceBase* s) { return s != nullptr && s->api == apiMetal; }
 
-double ContentScaleOf(const uikit::View* view)
-{
-    const uikit::ResponderView* r = dynamic_cast<const uikit::ResponderView*>(view);
-    return r != nullptr ? r->ContentScaleFactor() : 1.0;
-}
 } // namespace displaymanager_detail
 
 // ---- layers --------------------------------------------------------------------------------------
@@ -59,7 +54,7 @@ DisplayLayer& DisplayConnection::Layer()
     if (m_View != nullptr)
     {
         m_Layer.bounds = m_View->Bounds();
-        m_Layer.contentsScale = displaymanager_detail::ContentScaleOf(m_View);
+        m_Layer.contentsScale = m_View->ContentScaleFactor();
     }
     return m_Layer;
 }
@@ -176,13 +171,10 @@ void DisplayConnection::CreateView(bool useForRendering, bool showRightAway)
     m_OwnedWindow = std::make_unique<DisplayWindow>(bounds);
     m_OwnedWindow->screen = m_Screen;
     if (useForRendering)
-    {
-        auto view = std::make_unique<OrvexRenderingView>(bounds);
-        view->SetContentScaleFactor(ScreenScaleFactor(*m_Screen));
-        m_OwnedView = std::move(view);
-    }
+        m_OwnedView = std::make_unique<OrvexRenderingView>(bounds);
     else
         m_OwnedView = std::make_unique<uikit::View>(bounds);
+    m_OwnedView->SetContentScaleFactor(ScreenScaleFactor(*m_Screen));
     CreateWithWindow(m_OwnedWindow.get(), m_OwnedView.get());
     if (showRightAway)
     {
@@ -263,10 +255,10 @@ void DisplayConnection::RecreateSurface(RenderingSurfaceParams* p)
     const bool metal = displaymanager_detail::IsMetal(s);
     OrvexDisplaySurfaceGLES* gles = metal ? nullptr : static_cast<OrvexDisplaySurfaceGLES*>(s);
     OrvexDisplaySurfaceMTL* mtls = metal ? static_cast<OrvexDisplaySurfaceMTL*>(s) : nullptr;
-    if (gles != nullptr && gles->context == nullptr)
-        return; // no context: nothing can be built
+    // Without a context no GL buffer can be built, but the engine still hears the new sizes.
+    const bool canBuild = gles == nullptr || gles->context != nullptr;
     bool screenRebuilt = false;
-    if (plan.systemChanged || (gles != nullptr && gles->systemFramebuffer == 0) || (mtls != nullptr && mtls->systemColorTexture == nullptr))
+    if (canBuild && (plan.systemChanged || (gles != nullptr && gles->systemFramebuffer == 0) || (mtls != nullptr && mtls->systemColorTexture == nullptr)))
     {
         if (gles != nullptr)
             CreateScreenFramebufferGLES(gles);
@@ -274,7 +266,7 @@ void DisplayConnection::RecreateSurface(RenderingSurfaceParams* p)
             CreateScreenLayerMTL(mtls);
         screenRebuilt = true;
     }
-    const bool targetRebuilt = plan.msaaChanged || plan.cacheChanged || plan.systemChanged || plan.targetChanged;
+    const bool targetRebuilt = canBuild && (plan.msaaChanged || plan.cacheChanged || plan.systemChanged || plan.targetChanged);
     if (targetRebuilt)
     {
         if (gles != nullptr)
@@ -284,7 +276,8 @@ void DisplayConnection::RecreateSurface(RenderingSurfaceParams* p)
     }
     // A rebuilt GL target framebuffer has no depth attachment until the depth buffer is attached
     // again, so a change of the cache setting alone rebuilds the depth buffer too.
-    const bool depthRebuilt = plan.msaaChanged || plan.depthChanged || plan.systemChanged || plan.targetChanged || (gles != nullptr && targetRebuilt);
+    const bool depthRebuilt =
+        canBuild && (plan.msaaChanged || plan.depthChanged || plan.systemChanged || plan.targetChanged || (gles != nullptr && targetRebuilt));
     if (depthRebuilt)
     {
         if (gles != nullptr)

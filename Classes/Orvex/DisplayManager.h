@@ -164,8 +164,8 @@ public:
     DisplayConnection(const DisplayConnection&) = delete;
     DisplayConnection& operator=(const DisplayConnection&) = delete;
 
-    // The main screen's connection takes the application's window and view (a responder
-    // view's content scale is the layer's scale).
+    // The main screen's connection takes the application's window and view (the view's
+    // content scale is the layer's scale).
     void CreateWithWindow(uikit::View* window, uikit::View* view);
     // Secondary screens only: a window of the screen's bounds and a rendering (or plain) view.
     void CreateView(bool useForRendering, bool showRightAway = true);
@@ -200,6 +200,9 @@ private:
     uikit::View* m_View = nullptr;
     uikit::ScreenMode m_ScreenSize;
     OrvexDisplaySurfaceBase* m_Surface = nullptr;
+    // Typed slots of the record that stay empty: SurfaceGLES and SurfaceMTL hand out m_Surface.
+    [[maybe_unused]] void* m_SurfaceGLES = nullptr;
+    [[maybe_unused]] void* m_SurfaceMTL = nullptr;
     DisplayLayer m_Layer;
     // The window and view a secondary connection made itself.
     std::unique_ptr<DisplayWindow> m_OwnedWindow;

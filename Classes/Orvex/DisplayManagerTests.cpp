@@ -613,6 +613,51 @@ TEST_F(DisplayManagerScreens, ASecondaryConnectionMakesItsOwnWindowAndView)
     EXPECT_EQ(c->View(), view) << "a view is made once";
 }
 
+TEST_F(DisplayManagerScreens, APlainViewOfASecondaryScreenTakesTheScreensScale)
+{
+    uikit::DisplayScreen& external = Connect();
+    external.SetNativeScale(3.0);
+    DisplayConnection* c = DisplayManager::Instance().Display(&external);
+    ASSERT_NE(c, nullptr);
+    c->CreateView(false, false);
+    ASSERT_NE(c->View(), nullptr);
+    EXPECT_EQ(dynamic_cast<uikit::ResponderView*>(c->View()), nullptr) << "a plain view";
+    EXPECT_EQ(c->View()->ContentScaleFactor(), 3.0);
+    EXPECT_EQ(c->ScreenSize(), (uikit::ScreenMode{ 192, 96 }));
+    EXPECT_EQ(c->View()->Superview(), nullptr) << "not shown right away";
+}
+
+// The engine's display table asks the shell for a display's size once, until it hears that the
+// display's surface was rebuilt.
+TEST_F(DisplayManagerScreens, ASurfaceRebuiltWithoutAContextStillTellsTheEngineItsNewSize)
+{
+    EngineShellServices shell;
+    shell.createDisplaySurface = [](void* display, int32_t* width, int32_t* height) {
+        DisplayRenderingSize(static_cast<uikit::DisplayScreen*>(display), width, height);
+    };
+    SetEngineShellServices(shell);
+    struct ServicesGuard
+    {
+        ~ServicesGuard() { SetEngineShellServices(EngineShellServices()); }
+    } guard;
+    // No rendering API is selected and no context exists: the surface gets no GL buffers.
+    DisplayManager& m = DisplayManager::Instance();
+    uikit::DisplayScreen& external = Connect();
+    ASSERT_NE(EngineActivateDisplay(1), nullptr);
+    ASSERT_EQ(EngineActivateDisplay(1)->display, &external);
+    DisplayConnection* c = m.Display(&external);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->SurfaceGLES(), nullptr);
+    ASSERT_EQ(c->SurfaceGLES()->context, nullptr);
+    EXPECT_EQ(EngineActivateDisplay(1)->renderingWidth, 128);
+    EXPECT_EQ(EngineActivateDisplay(1)->renderingHeight, 64);
+    c->View()->SetFrame(uikit::Rect{ 0, 0, 32, 16 });
+    RenderingSurfaceParams p{ 0, -1, -1, 0, 0, 0 };
+    c->RecreateSurface(&p);
+    EXPECT_EQ(EngineActivateDisplay(1)->renderingWidth, 64);
+    EXPECT_EQ(EngineActivateDisplay(1)->renderingHeight, 32);
+}
+
 TEST_F(DisplayManagerScreens, BrokenInvariantsEndTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -18,15 +18,12 @@ public:
 
     int Style() const { return m_Style; }
     bool IsAnimating() const { return m_Animating; }
-    double ContentScaleFactor() const { return m_ContentScale; }
-    void SetContentScaleFactor(double scale) { m_ContentScale = scale; }
     double CenterX() const { return Frame().x + Frame().width / 2; }
     double CenterY() const { return Frame().y + Frame().height / 2; }
 
 private:
     int m_Style;
     bool m_Animating = false;
-    double m_ContentScale = 1;
     uikit::View* m_Parent = nullptr;
 };
 

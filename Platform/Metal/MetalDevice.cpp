@@ -614,14 +614,20 @@ void CommandBuffer::Execute()
     for (CommandEncoder* e : m_Encoders)
     {
         const RenderPassDescriptor* pass = nullptr;
+        const ParallelRenderCommandEncoder* parallel = dynamic_cast<ParallelRenderCommandEncoder*>(e);
         if (auto* r = dynamic_cast<RenderCommandEncoder*>(e); r && r->m_RunsPassActions)
             pass = r->m_Pass;
-        else if (auto* p = dynamic_cast<ParallelRenderCommandEncoder*>(e))
-            pass = p->m_Pass;
+        else if (parallel)
+            pass = parallel->m_Pass;
         if (pass)
             metaldevice_detail::RunPassActions(*pass, true);
         for (auto& work : e->m_Work)
             work();
+        // A parallel encoder's sub-encoders draw inside its pass, in the order they were made.
+        if (parallel)
+            for (RenderCommandEncoder* sub : parallel->m_Subs)
+                for (auto& work : sub->m_Work)
+                    work();
         if (pass)
             metaldevice_detail::RunPassActions(*pass, false);
     }

@@ -429,6 +429,7 @@ vertex Out vcopy(In in [[stage_in]])
         std::array<float, 16> quad;
         uint32_t sourceWidth, sourceHeight, targetWidth, targetHeight;
         std::vector<unsigned char> source, expected;
+        bool parallel = false; // drawn by a sub-encoder of a parallel encoder
     };
     const Case cases[] = {
         { "same size", nearest, false, upright, 2, 2, 2, 2, { 10, 20, 30, 40 }, { 10, 20, 30, 40 } },
@@ -438,6 +439,7 @@ vertex Out vcopy(In in [[stage_in]])
         { "scaled up, nearest", nearest, false, upright, 2, 1, 4, 1, { 0, 255 }, { 0, 0, 255, 255 } },
         { "scaled up through a bound linear sampler", bound, true, upright, 2, 1, 4, 1, { 0, 255 }, { 0, 64, 191, 255 } },
         { "not a copy: recorded only", constant, false, upright, 2, 2, 2, 2, { 10, 20, 30, 40 }, { 255, 255, 255, 255 } },
+        { "inside a parallel encoder", nearest, false, upright, 2, 2, 2, 2, { 10, 20, 30, 40 }, { 10, 20, 30, 40 }, true },
     };
     const uint16_t indices[6] = { 0, 1, 2, 2, 3, 0 };
     for (const Case& c : cases)
@@ -473,7 +475,8 @@ vertex Out vcopy(In in [[stage_in]])
         pass->colorAttachments[0]->storeAction = mtl::StoreActionStore;
         pass->colorAttachments[0]->clearColor = { 1, 1, 1, 1 };
         mtl::CommandBuffer* cb = queue->MakeCommandBuffer();
-        mtl::RenderCommandEncoder* encoder = cb->MakeRenderCommandEncoder(pass);
+        mtl::ParallelRenderCommandEncoder* parallel = c.parallel ? cb->MakeParallelRenderCommandEncoder(pass) : nullptr;
+        mtl::RenderCommandEncoder* encoder = parallel != nullptr ? parallel->MakeRenderCommandEncoder() : cb->MakeRenderCommandEncoder(pass);
         encoder->SetRenderPipelineState(pipeline);
         encoder->SetVertexBuffer(vertices, 0, 0);
         encoder->SetFragmentTexture(source, 0);
@@ -481,6 +484,8 @@ vertex Out vcopy(In in [[stage_in]])
             encoder->SetFragmentSamplerState(sampler, 0);
         encoder->DrawIndexedPrimitives(mtl::PrimitiveTypeTriangle, 6, mtl::IndexTypeUInt16, indexBuffer, 0);
         encoder->EndEncoding();
+        if (parallel != nullptr)
+            parallel->EndEncoding();
         cb->Commit();
         cb->WaitUntilCompleted();
 

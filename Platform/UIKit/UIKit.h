@@ -44,6 +44,9 @@ public:
     void SetHidden(bool hidden) { m_Hidden = hidden; }
     EdgeInsets SafeAreaInsets() const { return m_SafeArea; }
     void SetSafeAreaInsets(const EdgeInsets& insets) { m_SafeArea = insets; }
+    // Pixels per point of the view's backing.
+    double ContentScaleFactor() const { return m_ContentScale; }
+    void SetContentScaleFactor(double scale) { m_ContentScale = scale; }
 
     View* Superview() const { return m_Superview; }
     const std::vector<View*>& Subviews() const { return m_Subviews; }
@@ -65,6 +68,7 @@ private:
     Rect m_Frame;
     bool m_Hidden = false;
     EdgeInsets m_SafeArea;
+    double m_ContentScale = 1;
     View* m_Superview = nullptr;
     std::vector<View*> m_Subviews;
     static View* s_FirstResponder;

@@ -60,8 +60,6 @@ public:
     virtual void TouchesEnded(const std::vector<Touch>&) {}
     virtual void TouchesCancelled(const std::vector<Touch>&) {}
     virtual void LayoutSubviews() {}
-    double ContentScaleFactor() const { return m_ContentScale; }
-    void SetContentScaleFactor(double scale) { m_ContentScale = scale; }
     int32_t AutoresizingMask() const { return m_AutoresizingMask; }
     void SetAutoresizingMask(int32_t mask) { m_AutoresizingMask = mask; }
     // Whether a change of this view's size resizes its subviews by their masks (kept only: the
@@ -80,7 +78,6 @@ public:
     void SetAccessibilityTraits(uint64_t traits) { m_AccessibilityTraits = traits; }
 
 private:
-    double m_ContentScale = 1;
     int32_t m_AutoresizingMask = 0;
     bool m_AutoresizesSubviews = false;
     bool m_MultipleTouch = false;

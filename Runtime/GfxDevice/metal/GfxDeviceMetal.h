@@ -377,6 +377,10 @@ public:
     mtl::RenderCommandEncoder* GetCurrentRenderEncoder() const { return m_Command.renderEncoder; }
     mtl::ComputeCommandEncoder* GetCurrentComputeEncoder() const { return m_Command.computeEncoder; }
     bool IsPassOpen() const { return m_PassOpen; }
+    // Passes opened while this is on encode through a parallel render encoder, drawing into
+    // one sub-encoder of it. The device itself never turns it on.
+    void SetParallelRenderEncoding(bool on) { m_Command.parallel = on; }
+    mtl::ParallelRenderCommandEncoder* GetCurrentParallelEncoder() const { return m_Command.parallelEncoder; }
     // The compute buffer of an ID (null when none).
     ComputeBufferMetal* ComputeBuffer(ComputeBufferID id);
     void BeginRenderPass(uint32_t clearFlags, const float color[4], int stencil, float depth);
@@ -430,6 +434,9 @@ private:
     };
     void CommitFrame();
     void StartNextFrame();
+    // Load actions of the current colour 0 and depth, on the surfaces and in the setup, become
+    // load, so that the next pass keeps what the targets hold.
+    void KeepTargetContents();
     RectInt ConvertRect(const RectInt& rect);
     void ApplyPendingViewportAndScissor();
     void ClearWithQuad(uint32_t flags, const float color[4]);

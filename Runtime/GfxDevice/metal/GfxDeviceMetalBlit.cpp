@@ -3,9 +3,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 #include "Runtime/Core/Logging.h"
-#include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -81,7 +79,7 @@ struct GfxDeviceMetal::ClearResources
     GpuProgramMetal* fragment = nullptr;
     ProgramParamLayout vertexLayout;
     ProgramParamLayout fragmentLayout;
-    VertexDeclaration* declaration = nullptr; // owned by the declaration cache
+    uint32_t channelMask = 0x5; // the immediate-mode channels of the quad: position and colour
     ~ClearResources()
     {
         delete vertex;
@@ -188,15 +186,18 @@ void GfxDeviceMetal::FinalBlitTexture(mtl::Texture* source, int srcSlice, int sr
     pass->colorAttachments[0]->level = static_cast<uint32_t>(dstLevel);
     pass->colorAttachments[0]->loadAction = mtl::LoadActionDontCare;
     pass->colorAttachments[0]->storeAction = mtl::StoreActionStore;
+    // The blit's encoder is the current one while it draws, so the quad buffer goes through the
+    // device's buffer binding like every other vertex buffer.
     mtl::RenderCommandEncoder* enc = m_Command.commandBuffer->MakeRenderCommandEncoder(pass);
+    m_Command.renderEncoder = enc;
+    m_Command.passDescriptor = pass;
     if (b.pipeline != nullptr)
         enc->SetRenderPipelineState(b.pipeline);
     enc->SetCullMode(mtl::CullModeNone);
-    enc->SetVertexBuffer(b.vertices, 0, 0);
+    BindBuffer(1, b.vertices, 0, 0);
     enc->SetFragmentTexture(source, 0);
     enc->DrawIndexedPrimitives(mtl::PrimitiveTypeTriangle, 6, mtl::IndexTypeUInt16, b.indices, 0);
-    enc->EndEncoding();
-    pass->Release();
+    EndEncoder();
     mtl::SafeRelease(view);
     InvalidateState();
 }
@@ -221,11 +222,6 @@ void GfxDeviceMetal::ClearWithQuad(uint32_t flags, const float color[4])
         r.vertexLayout.AddMatrixParam("orvex_MatrixVP", 64, 0, kShaderParamFloat, 4, 4, 0, 0, nullptr);
         r.vertexLayout.FinishParams();
         r.fragmentLayout.FinishParams();
-        VertexLayoutKey key;
-        std::memset(&key, 0, sizeof(key));
-        key.channels[0] = { 0, 0, kChannelFormatFloat, 3 };
-        key.channels[2] = { 0, 12, kChannelFormatUNorm8, 4 };
-        r.declaration = GetVertexDeclaration(key);
     }
     ClearResources& r = *m_ClearResources;
 
@@ -276,31 +272,14 @@ void GfxDeviceMetal::ClearWithQuad(uint32_t flags, const float color[4])
     SetProjectionMatrix(ortho);
     UpdateViewProjectionMatrix();
 
-    // One quad over the whole target, as two triangles, with the clear colour.
-    if (DynamicVBO* vbo = TryGetDynamicVBO())
-    {
-        DynamicVBOChunkHandle handle;
-        if (vbo->GetChunk(16, 4, 6, kPrimitiveTriangles, &handle))
-        {
-            uint8_t packed[4];
-            for (int i = 0; i < 4; ++i)
-                packed[i] = static_cast<uint8_t>(std::clamp(color[i], 0.0f, 1.0f) * 255.0f + 0.5f);
-            const float corners[4][3] = { { 0, 0, -100 }, { 0, 1, -100 }, { 1, 1, -100 }, { 1, 0, -100 } };
-            unsigned char* v = static_cast<unsigned char*>(handle.vertexData);
-            for (int i = 0; i < 4; ++i)
-            {
-                std::memcpy(v + 16 * i, corners[i], 12);
-                std::memcpy(v + 16 * i + 12, packed, 4);
-            }
-            std::memcpy(handle.indexData, kQuadIndices, sizeof(kQuadIndices));
-            vbo->ReleaseChunk(&handle, 4, 6);
-            DynamicVBODrawRange range;
-            range.stride = 16;
-            range.vertexCount = 4;
-            range.indexCount = 6;
-            vbo->DrawChunk(handle, 0x5, 0x5, r.declaration, &range, 1);
-        }
-    }
+    // One immediate-mode quad over the whole target in the clear colour; it draws inside the
+    // open pass like any other immediate geometry.
+    ImmBegin(kPrimitiveQuads, r.channelMask);
+    ImmColor(color[0], color[1], color[2], color[3]);
+    const float corners[4][3] = { { 0, 0, -100 }, { 0, 1, -100 }, { 1, 1, -100 }, { 1, 0, -100 } };
+    for (const float* corner : corners)
+        ImmVertex(corner[0], corner[1], corner[2]);
+    ImmEnd();
 
     // Restore.
     SetWireframe(wireframe);

@@ -766,6 +766,23 @@ TEST(GfxDeviceMetalDraw, AClearInsideAPassDrawsTheClearProgramsAndRestoresTheSta
     auto quads = Find(scene.Render(), "drawIndexedPrimitives:indexCount:indexType:indexBuffer:indexBufferOffset:instanceCount:");
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_EQ(quads[0]->ints[1], 6);
+    // The quad is immediate-mode geometry (88-byte vertices, the colour as four floats at byte
+    // 24): its corners (0, 0), (0, 1), (1, 1), (1, 0) drawn as two triangles in the clear colour.
+    size_t quadCommand = 0;
+    while (&scene.Render()->Commands()[quadCommand] != quads[0])
+        ++quadCommand;
+    const auto drawn = VerticesDrawn(scene.Render(), quadCommand, 88);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0], (std::vector<float>{ 0, 0, 1, 0, 1, 1 }));
+    const unsigned char* firstVertex = nullptr;
+    for (size_t i = 0; i < quadCommand; ++i)
+    {
+        const mtl::EncodedCommand& c = scene.Render()->Commands()[i];
+        if (c.selector == "setVertexBuffer:offset:atIndex:" && c.ints[1] == 1)
+            firstVertex = static_cast<const unsigned char*>(static_cast<mtl::Buffer*>(c.objects[0])->Contents()) + c.ints[0];
+    }
+    ASSERT_NE(firstVertex, nullptr);
+    EXPECT_EQ(FloatsAt(firstVertex + 24, 4), (std::vector<float>{ 0, 0, 1, 1 }));
     // The quad's constants: object-to-world is the identity.
     mtl::Buffer* constants = nullptr;
     int64_t offset = 0;

@@ -368,7 +368,14 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t flags, const float color[4], int s
     }
     EnsureCommandBuffer();
     EndComputeEncoder();
-    m_Command.renderEncoder = m_Command.commandBuffer->MakeRenderCommandEncoder(pass);
+    if (m_Command.parallel)
+    {
+        // The pass's draws go to one sub-encoder of the parallel encoder.
+        m_Command.parallelEncoder = m_Command.commandBuffer->MakeParallelRenderCommandEncoder(pass);
+        m_Command.renderEncoder = m_Command.parallelEncoder->MakeRenderCommandEncoder();
+    }
+    else
+        m_Command.renderEncoder = m_Command.commandBuffer->MakeRenderCommandEncoder(pass);
     mtl::SafeRelease(m_Command.passDescriptor);
     m_Command.passDescriptor = pass;
     InvalidateState();
@@ -814,17 +821,22 @@ void GfxDeviceMetal::CopyTextureRegion(TextureID source, int sourceElement, int 
 }
 
 // ---- readback --------------------------------------------------------------------------------
-bool GfxDeviceMetal::ReadPixels(RenderSurfaceBase* surface, int x, int y, int width, int height, ImageReference& image)
+void GfxDeviceMetal::KeepTargetContents()
 {
-    RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
-    if (s == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)
-        return false;
     if (RenderSurfaceBase* c0 = GetActiveColorTarget(0))
         c0->loadAction = 0;
     if (m_Targets.depth != nullptr)
         m_Targets.depth->loadAction = 0;
     m_Targets.colorLoadAction[0] = 0;
     m_Targets.depthLoadAction = 0;
+}
+
+bool GfxDeviceMetal::ReadPixels(RenderSurfaceBase* surface, int x, int y, int width, int height, ImageReference& image)
+{
+    RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
+    if (s == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)
+        return false;
+    KeepTargetContents();
     mtl::Texture* source = SurfaceSource(s);
     if (source == nullptr)
         return false;
@@ -911,8 +923,7 @@ void GfxDeviceMetal::CopyFramebufferToTexture(RenderSurfaceBase* color, RenderSu
         y < 0)
         return;
     mtl::Texture* source = SurfaceSource(c0);
-    c0->loadAction = 0;
-    m_Targets.colorLoadAction[0] = 0;
+    KeepTargetContents();
     if (source != nullptr && source->GetPixelFormat() == dst->texture->GetPixelFormat() && y + height <= static_cast<int>(source->Height()))
     {
         EndEncoder();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace metaltesting;
@@ -306,5 +307,170 @@ TEST(GfxDeviceMetalPasses, TargetsOfEveryFormatReadBackConvertedIntoTheImageAndT
             EXPECT_NEAR(shot[3 * 4 + ch], expected[ch], 1) << "channel " << ch;
         device->PresentFrame();
         device->DestroySurface(target);
+    }
+}
+
+namespace gfxdevicemetalpasstests_detail
+{
+// A program blob: source offset, entry name, then the source.
+std::string CopyProgramBlob(const char* entry, const char* source)
+{
+    std::string blob(4, '\0');
+    blob += entry;
+    blob.push_back('\0');
+    const uint32_t offset = static_cast<uint32_t>(blob.size());
+    std::memcpy(&blob[0], &offset, 4);
+    blob += source;
+    return blob;
+}
+
+// Programs that copy texture 0 into the target: the one kind of draw the in-memory device runs.
+const char kCopySource[] = R"(#include <metal_stdlib>
+using namespace metal;
+struct In { float4 position [[attribute(0)]]; };
+struct Out { float4 position [[position]]; float2 uv; };
+vertex Out vcopy(In in [[stage_in]])
+{
+    Out out;
+    out.position = float4(in.position.xy, 0.0, 1.0);
+    out.uv = in.position.zw;
+    return out;
+}
+fragment half4 fcopy(Out in [[stage_in]], texture2d<half> source [[texture(0)]])
+{
+    constexpr sampler s(address::clamp_to_edge, filter::nearest);
+    return source.sample(s, in.uv);
+}
+)";
+
+std::vector<uint8_t> ReadColor0(GfxDeviceMetal& device, int width, int height)
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0x55);
+    ImageReference image;
+    image.format = 4;
+    image.width = width;
+    image.height = height;
+    image.rowBytes = width * 4;
+    image.pixels = pixels.data();
+    EXPECT_TRUE(device.ReadPixelsToImage(image, 0, 0, width, height, 0, 0));
+    return pixels;
+}
+} // namespace gfxdevicemetalpasstests_detail
+
+TEST(GfxDeviceMetalPasses, WithTheParallelFlagAPassEncodesThroughAParallelEncoderAndStillDraws)
+{
+    using namespace gfxdevicemetalpasstests_detail;
+    mtl::AutoreleasePool pool;
+    for (bool parallel : { false, true })
+    {
+        SCOPED_TRACE(parallel ? "parallel" : "ordinary");
+        MetalDeviceScope device;
+        device->BeginFrame();
+        device->SetParallelRenderEncoding(parallel);
+        RenderSurfaceBase* color = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0); // RGBA8
+        RenderTargetBinding binding;
+        binding.color[0] = color;
+        binding.colorCount = 1;
+        device->SetRenderTargets(binding);
+        const std::vector<uint8_t> texels = Bytes({ 10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255 });
+        const TextureID source = CreateTextureIDGlobal();
+        device->UploadTexture2D(source, kTexDim2D, texels.data(), texels.size(), 2, 2, 4, 1, 0, 0, kTexColorSpaceLinear); // RGBA8
+
+        GpuProgramSource vs, fs;
+        vs.text = CopyProgramBlob("vcopy", kCopySource);
+        fs.text = CopyProgramBlob("fcopy", kCopySource);
+        CreateGpuProgramOutput output;
+        GpuProgramMetal* vertex = dynamic_cast<GpuProgramMetal*>(device->CreateGpuProgram(kGpuProgramMetalVS, vs, output));
+        GpuProgramMetal* fragment = dynamic_cast<GpuProgramMetal*>(device->CreateGpuProgram(kGpuProgramMetalFS, fs, output));
+        ASSERT_TRUE(vertex && fragment);
+        vertex->SetInputSlot(0, 0);
+        ProgramParamLayout vertexLayout, fragmentLayout;
+        vertexLayout.FinishParams();
+        fragmentLayout.FinishParams();
+        GpuProgram* programs[kShaderTypeCount] = { nullptr, vertex, fragment };
+        const GpuProgramParameters* layouts[kShaderTypeCount] = { nullptr, reinterpret_cast<const GpuProgramParameters*>(&vertexLayout),
+                                                                  reinterpret_cast<const GpuProgramParameters*>(&fragmentLayout) };
+        device->SetShadersThreadable(programs, layouts, nullptr);
+        const GfxTextureBinding texture{ 0, 0, source };
+        device->SetTextures(kShaderFragment, 1, &texture);
+
+        // Two triangles over the target, {x, y, u, v} per vertex.
+        const float quad[24] = { -1, 1, 0, 0, -1, -1, 0, 1, 1, -1, 1, 1, 1, -1, 1, 1, 1, 1, 1, 0, -1, 1, 0, 0 };
+        BufferDesc desc;
+        desc.size = sizeof(quad);
+        GfxBuffer* vertices = device->CreateBuffer(desc, quad, 0);
+        VertexLayoutKey key;
+        std::memset(&key, 0, sizeof(key));
+        key.channels[0] = { 0, 0, kChannelFormatFloat, 4 };
+        VertexStreamBinding stream;
+        stream.buffer = vertices;
+        stream.stride = 16;
+        DrawRange range;
+        range.vertexCount = 6;
+        device->DrawBuffers(nullptr, &stream, 1, &range, 1, device->GetVertexDeclaration(key), 0x1);
+
+        mtl::CommandBuffer* buffer = device->GetCurrentCommandBuffer();
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(LastEncoderOfKind(buffer, "parallel") != nullptr, parallel);
+        EXPECT_EQ(LastEncoderOfKind(buffer, "render") != nullptr, !parallel);
+        if (parallel)
+        {
+            ASSERT_NE(device->GetCurrentParallelEncoder(), nullptr);
+            ASSERT_EQ(device->GetCurrentParallelEncoder()->SubEncoders().size(), 1u);
+            EXPECT_EQ(device->GetCurrentParallelEncoder()->SubEncoders()[0], device->GetCurrentRenderEncoder());
+        }
+        // The texels land in the target either way.
+        EXPECT_EQ(ReadColor0(*device.Get(), 2, 2), Bytes({ 70, 80, 90, 255, 100, 110, 120, 255, 10, 20, 30, 255, 40, 50, 60, 255 }));
+        EXPECT_EQ(device->GetCurrentParallelEncoder(), nullptr) << "the readback ended the pass";
+
+        device->PresentFrame();
+        device->DeleteBuffer(vertices);
+        device->DeleteTexture(source);
+        device->DestroyGpuProgram(vertex);
+        device->DestroyGpuProgram(fragment);
+        device->DestroySurface(color);
+    }
+}
+
+// A copy out of the framebuffer leaves colour 0 and depth to be loaded by the next pass, also
+// when the setup asked for them to be cleared.
+TEST(GfxDeviceMetalPasses, AFramebufferCopyKeepsTheTargetsForTheNextPass)
+{
+    using namespace gfxdevicemetalpasstests_detail;
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        RenderTextureFormat destinationFormat; // 7 the target's own (a blit), 2 another (a readback)
+    };
+    const Case cases[] = { { "same format", 7 }, { "another format", 2 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MetalDeviceScope device;
+        device->BeginFrame();
+        RenderSurfaceBase* color = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);
+        RenderSurfaceBase* depth = device->CreateDepthSurface(CreateTextureIDGlobal(), 2, 2, 1, kTexDim2D, kDepthFormat24, 0);
+        RenderSurfaceBase* copy = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, c.destinationFormat, 0);
+        RenderTargetBinding binding;
+        binding.color[0] = color;
+        binding.depth = depth;
+        binding.colorCount = 1;
+        binding.colorLoadAction[0] = 1; // clear
+        binding.depthLoadAction = 1;
+        device->SetRenderTargets(binding);
+        const float red[4] = { 1, 0, 0, 1 };
+        device->Clear(3, red, 0.0f, 0); // depth 0 is stored reversed, as 1
+        device->CopyFramebufferToTexture(copy, nullptr, 0, 0, 2, 2);
+        // The next pass opens with the setup's codes; its own clear values would be black and 0.
+        device->EnsureRenderPass();
+        EXPECT_EQ(ReadColor0(*device.Get(), 2, 2), Bytes({ 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 }));
+        float depthValue = -1.0f;
+        std::memcpy(&depthValue, static_cast<RenderSurfaceMetal*>(depth)->texture->LevelBytes(0, 0), 4);
+        EXPECT_EQ(depthValue, 1.0f);
+        device->PresentFrame();
+        device->DestroySurface(copy);
+        device->DestroySurface(depth);
+        device->DestroySurface(color);
     }
 }
