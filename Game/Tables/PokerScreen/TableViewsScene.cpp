@@ -55,6 +55,8 @@ namespace lit = GameLiterals::TableViews;
 
 constexpr float kSeatWidth = 110.0f;
 constexpr float kSeatHeight = 46.0f;
+// A won pot's result badge under the plate: two lines of the 11-point text.
+constexpr float kResultHeight = 30.0f;
 // The action bubble's width, room for its longest word.
 constexpr float kBubbleWidth = 60.0f;
 constexpr float kSlotScale = 0.42f;
@@ -143,7 +145,8 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // A won pot's result under the plate and the shown hand's name where the bubble was (the
     // showdown hides the bubbles first): without them an award drew nothing, not even the
     // winner's cards.
-    ScriptRef<api::GameObject> result = Kit::Node("Result", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 11.0f, kSeatWidth, 20.0f));
+    // Two lines, the win over the stack ("620 won" over "5,580 chips"), just under the plate.
+    ScriptRef<api::GameObject> result = Kit::Node("Result", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 1.0f - kResultHeight / 2.0f, kSeatWidth, kResultHeight));
     Kit::AddImage(result.Get(), Kit::kPanel);
     ScriptRef<ui::Text> resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(11, Kit::kGold, true));
     result->SetActive(false);
