@@ -356,6 +356,13 @@ TEST(RoomController4, TheRestoreShowsTheRulesWithTheRoomStateAndTheCaptionAlways
     const std::string rules = G::Localization::Get(R4::kRulesLine1Key) + R4::kRulesSeparator + G::Localization::Get(R4::kRulesLine2Key) +
                               R4::kRulesSeparator + G::Localization::Get(R4::kRulesLine3Key) + R4::kRulesSeparator +
                               G::Localization::Get(R4::kRulesLine4Key);
+    // The lobby's jackpot, kept from before the room opened, put back when the test ends.
+    struct Jackpot
+    {
+        double kept = G::GlobalSettings::jackpot;
+        Jackpot() { G::GlobalSettings::jackpot = 1250000.0; }
+        ~Jackpot() { G::GlobalSettings::jackpot = kept; }
+    } jackpot;
     for (const bool state : { true, false })
     {
         SCOPED_TRACE(state);
@@ -369,6 +376,14 @@ TEST(RoomController4, TheRestoreShowsTheRulesWithTheRoomStateAndTheCaptionAlways
         EXPECT_EQ(Room4Table::Shown(t.room->rulesText), state ? rules : "");
         EXPECT_EQ(Room4Table::Shown(t.room->roomLabelText), state ? R4::kRoomLabelText : "");
         EXPECT_EQ(Room4Table::Shown(t.room->roomInfoText), "Tiles at seven");
+        // No pot before the table tells one: the lobby's jackpot read as this table's pot. The
+        // first total counts up from nothing.
+        EXPECT_EQ(Room4Table::Shown(t.room->potText), "");
+        t.Command(L::kRoomCmdPotTotal, "\"amountText\":\"945\"");
+        EXPECT_EQ(Errors(logs), 0u);
+        for (int frame = 0; frame < 100; ++frame)
+            t.scope.Frame(0.02);
+        EXPECT_EQ(Room4Table::Shown(t.room->potText), "945");
     }
 }
 
