@@ -216,6 +216,16 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     }
     screens::ExpectWinLinesNamed(run.snapshots, resultLines);
     screens::ExpectApart(run.snapshots, results, plates);
+    // A shown hand's name lies clear of every seat's cards and plate: over the cards it hid their
+    // ranks' corners.
+    std::vector<std::string> handNames, seatsDrawn;
+    for (int32_t number = 1; number <= T2::kSecondTableSeats; ++number)
+    {
+        const std::string at = "/SecondTable Canvas/Seat" + std::to_string(number);
+        handNames.insert(handNames.end(), { at + "/HandName", at + "/HandName/Text" });
+        seatsDrawn.insert(seatsDrawn.end(), { at + "/Card1", at + "/Card2", at + "/Plate", at + "/Name", at + "/Stack" });
+    }
+    screens::ExpectApart(run.snapshots, handNames, seatsDrawn);
     screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kSecondTableTappedSeat - 1, seatPath + "/Stack", d::kSecondTableHands);
     EXPECT_GT(tapped.kinds[gameserver::ActionKind::Fold] + tapped.kinds[gameserver::ActionKind::Check] + tapped.kinds[gameserver::ActionKind::Call], 0)
         << "no fold, check or call tapped";
