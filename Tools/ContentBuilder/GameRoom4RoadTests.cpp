@@ -215,6 +215,9 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectTextsOnTheScreen(shots);
     EXPECT_GE(screens::ExpectTickerScrolls(shots, canvas + "InfoBubble"), 2u) << "the info line never showed";
+    // It runs in from the right, its start first: the other way its start was the part always cut
+    // off at the bubble's edge.
+    EXPECT_GT(screens::ExpectTickerRunsLeftward(shots, canvas + "InfoBubble"), 0u);
     screens::ExpectApart(shots, { canvas + "InfoBubble" }, { canvas + "Captures", canvas + "Sound", canvas + "Balance" });
     std::vector<std::string> lowerLeft = { canvas + "Seated" };
     for (int32_t seat = 0; seat < Game::kRoom4SeatCount; ++seat)

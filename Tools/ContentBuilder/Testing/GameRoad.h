@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -1562,6 +1563,35 @@ inline size_t ExpectGraphicsApart(const std::vector<Snapshot>& snapshots, const 
             }
         }
     return compared;
+}
+
+// ---- The room 3 and room 4 roads ----
+
+// A ticker's line (the text under `bubblePath`) runs from the right toward the left, its start
+// first, as a player reads it: between snapshots taken in turn it moves left more often than
+// right (a pass's restart jumps it back right once). Answers how many moves were seen.
+inline size_t ExpectTickerRunsLeftward(const std::vector<Snapshot>& snapshots, const std::string& bubblePath)
+{
+    const std::string under = bubblePath + "/";
+    size_t leftward = 0, rightward = 0;
+    std::optional<int> last;
+    for (const Snapshot* shot : InFrameOrder(snapshots))
+    {
+        const auto text = std::find_if(shot->rects.begin(), shot->rects.end(),
+                                       [&](const auto& entry) { return entry.first.rfind(under, 0) == 0 && !shot->Text(entry.first).empty(); });
+        if (text == shot->rects.end())
+        {
+            last.reset();
+            continue;
+        }
+        if (last && text->second[0] < *last)
+            ++leftward;
+        else if (last && text->second[0] > *last)
+            ++rightward;
+        last = text->second[0];
+    }
+    EXPECT_GT(leftward, rightward) << bubblePath << ": its line ran left " << leftward << " times and right " << rightward << " times";
+    return leftward + rightward;
 }
 
 } // namespace gamescreenstests
