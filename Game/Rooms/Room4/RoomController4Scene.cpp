@@ -242,7 +242,8 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     Kit::AddImage(special.Get(), Kit::kGameEmblems[4]);
     room->specialKindObject = kit::Hidden(special);
 
-    // The seated bar, the own card with its flip and the show-hand button at the bottom right,
+    // The seated bar, the own card with its flip (shown from the player's deal on) and the
+    // show-hand button at the bottom right,
     // the room command's bet panel.
     room->seatedPanel = S::SeatedBar(canvas, room.Get());
     ScriptRef<api::GameObject> ownCard = Kit::Node("OwnCard", canvas, Kit::Place{ 1.0f, 0.0f, kRoom4OwnCardPlace[0], kRoom4OwnCardPlace[1], 60.0f, 84.0f });
@@ -251,6 +252,8 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     ScriptRef<ui::Button> flip = ownCard->AddComponent<ui::Button>();
     flip->set_targetGraphic(room->ownCardImage.Get());
     Kit::OnClick(flip.Get(), room.Get(), "FlipOwnCard");
+    // Hidden until the player's deal gives him his cards.
+    ownCard->SetActive(false);
     room->ownCardBacksObject = kit::Hidden(S::Press(canvas, "ShowHand", Kit::Place{ 1.0f, 0.0f, kRoom4ShowHandPlace[0], kRoom4ShowHandPlace[1], 96.0f, 30.0f },
                                                     Kit::kButtonGold, "room4_show_hand", room.Get(), "ShowHand")
                                                  ->get_gameObject());
