@@ -69,15 +69,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     });
     // A seat left during a hand folds and keeps its stack until the hand is over: the lobby's
     // balance counts it already.
-    m_Legacy->Extension().SetReturningLookup([this](const std::string& user) {
-        int64_t returning = 0;
-        for (const RoomConfig& room : m_Options.rooms)
-            if (const TableDealer* dealer = room.dealer ? m_House->Dealer(room.name) : nullptr)
-                for (const DealerSeat& seat : dealer->Seats())
-                    if (seat.occupied && seat.leaving && seat.name == user)
-                        returning += seat.stack;
-        return returning;
-    });
+    m_Legacy->Extension().SetReturningLookup([this](const std::string& user) { return m_House->Returning(user); });
     m_Started = std::chrono::steady_clock::now();
     auto since = [this](std::chrono::steady_clock::time_point now) { return ClockMs(now); };
     m_Service->SetTickHook([this, since](std::chrono::steady_clock::time_point now) { TickTables(since(now)); });
