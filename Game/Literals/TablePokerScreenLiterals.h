@@ -3,6 +3,8 @@
 // server's game extension, so the sides cannot drift. Header only; any thread.
 #pragma once
 
+#include "Game/Literals/TableScreenLiterals.h"
+
 #include <cstdint>
 
 namespace GameLiterals
@@ -227,8 +229,11 @@ inline constexpr const char kSeatNoCards[] = "Table2PlayerSeatView: no card view
 inline constexpr const char kSeatNoSuchSlot[] = "Table2PlayerSeatView: no such card slot";
 inline constexpr const char kSeatStackFallback[] = "0";
 inline constexpr float kSeatStackSeconds = 0.3f;
-inline constexpr const char kSeatResultSeparator[] = " / ";
-inline constexpr const char kSeatResultClose[] = "";
+// A won pot's result names its two figures on lines of their own, the hand's win over the seat's
+// stack ("620 won" over "5,580 chips"), as the first table screen's seats write it; bare,
+// "620 / 5,580" read as a fraction.
+inline constexpr const char* kSeatResultSeparator = TableScreen::kWinTextMiddle;
+inline constexpr const char* kSeatResultClose = TableScreen::kWinTextEnd;
 // The seat's effects: the action bubble's words (prefix + localised word + suffix), the chat
 // balloon's fade, the turn ring and its warning, the warnings of missing parts.
 inline constexpr const char kBubblePrefixCheck[] = "";   // kinds 6 and 8

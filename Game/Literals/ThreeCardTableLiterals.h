@@ -147,6 +147,9 @@ inline constexpr const char kUnknownCommandFormat[] = "AltTableNetView: unknown 
 inline constexpr const char* kNumberPrefix = TS::kNumberPrefix;
 inline constexpr const char* kCallAmountFormat = TS::kCallAmountFormat;
 inline constexpr const char* kChildButtonLabel = TS::kChildButtonLabel;
+// The sound switch's two speakers, one shown at a time: the sound on, and muted.
+inline constexpr const char kChildSoundOn[] = "SoundOn";
+inline constexpr const char kChildSoundOff[] = "SoundOff";
 inline constexpr const char* kTextZeroAmount = TS::kTextZeroAmount;
 inline constexpr const char* kWinTextMiddle = TS::kWinTextMiddle;
 inline constexpr const char* kWinTextEnd = TS::kWinTextEnd;
@@ -190,5 +193,8 @@ inline constexpr const char kLocStandUp[] = "table_stand_up";
 inline constexpr const char kLocChatPlaceholder[] = "table_chat";
 // The seated player's note beside the seated bar.
 inline constexpr const char kLocSeatedInfo[] = "table_seated_info";
+// The caption over the three auto-rebuy switches: the game's texts hold "Auto rebuy" under this
+// key.
+inline constexpr const char kLocAutoRebuy[] = "table_call_amount";
 } // namespace ThreeCardScene
 } // namespace GameLiterals

@@ -215,6 +215,16 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectTextsOnTheScreen(shots);
     EXPECT_GE(screens::ExpectTickerScrolls(shots, canvas + "InfoBubble"), 2u) << "the info line never showed";
+    // It runs in from the right, its start first: the other way its start was the part always cut
+    // off at the bubble's edge.
+    EXPECT_GT(screens::ExpectTickerRunsLeftward(shots, canvas + "InfoBubble"), 0u);
+    // No seat's plate, cards or points badge touches the screen's edges (the left seats' badges
+    // touched its left edge).
+    std::vector<std::string> seatParts;
+    for (int32_t i = 0; i < Game::kRoom4SeatCount; ++i)
+        for (const char* part : { "/Player", "/Card1", "/Card2", "/Value", "/PayoutPopup" })
+            seatParts.push_back(canvas + "Table/Seat" + std::to_string(i) + part);
+    EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, seatParts, 8), 0u);
     screens::ExpectApart(shots, { canvas + "InfoBubble" }, { canvas + "Captures", canvas + "Sound", canvas + "Balance" });
     std::vector<std::string> lowerLeft = { canvas + "Seated" };
     for (int32_t seat = 0; seat < Game::kRoom4SeatCount; ++seat)

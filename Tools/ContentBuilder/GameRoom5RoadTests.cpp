@@ -236,6 +236,20 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     EXPECT_EQ(last->Text(canvas + "Balance/Amount"), R::kLedgerBalanceShown);
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    // No seat's cards, plate or win frame touches the screen's edges (the side seats' outer cards
+    // touched both edges, the right seat's win frame ran past its edge), and no seat's graphic
+    // lies over the winner's banner: a fold's cards flying to the dealer crossed it and were
+    // drawn over its line.
+    std::vector<std::string> seats, seatParts;
+    for (int32_t i = 0; i < Game::kRoom5SeatCount; ++i)
+    {
+        const std::string seat = canvas + "Table/Seat" + std::to_string(i);
+        seats.push_back(seat);
+        for (const char* part : { "/Card0", "/Card1", "/Card2", "/Card3", "/Player", "/Winner" })
+            seatParts.push_back(seat + part);
+    }
+    EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, seatParts, 8), 0u);
+    EXPECT_GT(screens::ExpectGraphicsApart(shots, canvas + "Table/Winner Panel", seats), 0u) << "no banner shown beside a seat";
     // A round's win figure goes with it: the next round's deal (its number in the room's round
     // line) takes the last winner's figure down.
     int wins = 0;

@@ -204,6 +204,28 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     // The account's balance at the top right is captioned, as the first table screen's.
     screens::ExpectBalanceCaptioned(run.snapshots, "/SecondTable Canvas");
+    // Each won pot's result names its figures, the win over the stack (bare, "620 / 5,580" read
+    // as a fraction), on a badge that leaves every seat's name and stack in view.
+    std::vector<std::string> results, resultLines, plates;
+    for (int32_t number = 1; number <= T2::kSecondTableSeats; ++number)
+    {
+        const std::string at = "/SecondTable Canvas/Seat" + std::to_string(number);
+        results.insert(results.end(), { at + "/Result", at + "/Result/Text" });
+        resultLines.push_back(at + "/Result/Text");
+        plates.insert(plates.end(), { at + "/Name", at + "/Stack", at + "/Stack/Caption" });
+    }
+    screens::ExpectWinLinesNamed(run.snapshots, resultLines);
+    screens::ExpectApart(run.snapshots, results, plates);
+    // A shown hand's name lies clear of every seat's cards and plate: over the cards it hid their
+    // ranks' corners.
+    std::vector<std::string> handNames, seatsDrawn;
+    for (int32_t number = 1; number <= T2::kSecondTableSeats; ++number)
+    {
+        const std::string at = "/SecondTable Canvas/Seat" + std::to_string(number);
+        handNames.insert(handNames.end(), { at + "/HandName", at + "/HandName/Text" });
+        seatsDrawn.insert(seatsDrawn.end(), { at + "/Card1", at + "/Card2", at + "/Plate", at + "/Name", at + "/Stack" });
+    }
+    screens::ExpectApart(run.snapshots, handNames, seatsDrawn);
     screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kSecondTableTappedSeat - 1, seatPath + "/Stack", d::kSecondTableHands);
     EXPECT_GT(tapped.kinds[gameserver::ActionKind::Fold] + tapped.kinds[gameserver::ActionKind::Check] + tapped.kinds[gameserver::ActionKind::Call], 0)
         << "no fold, check or call tapped";
@@ -394,7 +416,7 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     screens::ExpectWinLinesNamed(run.snapshots, texts);
     // The auto-rebuy switches and the chat line lie clear of every seat's plate and cards (the
     // switches lay over the upper left seat, the chat line's foot over the lower left seat's cards).
-    std::vector<std::string> rails = { "/ThreeCard Canvas/Chat/Line", "/ThreeCard Canvas/Chat/Send" }, seats;
+    std::vector<std::string> rails = { "/ThreeCard Canvas/Chat/Line", "/ThreeCard Canvas/Chat/Send", "/ThreeCard Canvas/Seated/AutoRebuyCaption" }, seats;
     for (int32_t i = 1; i <= 3; ++i)
         for (const char* part : { "/Box", "/Label" })
             rails.push_back("/ThreeCard Canvas/Seated/AutoRebuy" + std::to_string(i) + part);
@@ -402,6 +424,12 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         for (const char* part : { "/Plate", "/Card1", "/Card2", "/Card3" })
             seats.push_back("/ThreeCard Canvas/Table/Seat" + std::to_string(number) + part);
     screens::ExpectApart(run.snapshots, rails, seats);
+    // The switches' caption lies clear of them and of the top bar's buttons.
+    std::vector<std::string> bar = { "/ThreeCard Canvas/Leave", "/ThreeCard Canvas/Help", "/ThreeCard Canvas/Sound", "/ThreeCard Canvas/Seated/StandUp" };
+    for (int32_t i = 1; i <= 3; ++i)
+        for (const char* part : { "/Box", "/Label" })
+            bar.push_back("/ThreeCard Canvas/Seated/AutoRebuy" + std::to_string(i) + part);
+    screens::ExpectApart(run.snapshots, { "/ThreeCard Canvas/Seated/AutoRebuyCaption" }, bar);
     // The number by the title is the dealer's hand, no seat is dealt in with 0 chips and no win
     // text outlives its hand; the header and the table's balance line show the ledger's balances
     // in turn.
@@ -413,6 +441,9 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances, "/ThreeCard Canvas/Balance");
     screens::ExpectBalanceCaptioned(run.snapshots, "/ThreeCard Canvas");
+    // No bare figure: the felt's count-up shows nothing while it counts nothing (reset, it read
+    // "0"), and the buy-in dialog names the balance it shows.
+    screens::ExpectNoBareFigures(run.snapshots, { "/ThreeCard Canvas/Table/Counting", "/ThreeCard Canvas/SitInDialog/Window/Balance" });
     const screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kThreeCardTappedSeat - 1, seatPath + "/Chips", d::kThreeCardHands);
     std::map<gameserver::ActionKind, int> kinds = tapped.kinds;
     EXPECT_GT(kinds[gameserver::ActionKind::Check] + kinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";
@@ -438,7 +469,9 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         const std::string header = snapshot.Text("/Interface/Balance/Amount");
         EXPECT_EQ(screens::LabelAmount(header.substr(0, header.find(' '))), balance) << "the header at frame " << snapshot.frame;
         EXPECT_EQ(screens::LabelAmount(snapshot.Text("/ThreeCard Canvas/Balance")), balance) << "the table's balance line at frame " << snapshot.frame;
-        // The auto-rebuy switches offer the room's buy-ins (bare "0"s when the table sent none).
+        // The auto-rebuy switches offer the room's buy-ins (bare "0"s when the table sent none),
+        // under their caption (bare, the three amounts did not say what they were).
+        EXPECT_EQ(snapshot.Text("/ThreeCard Canvas/Seated/AutoRebuyCaption"), "Auto rebuy") << "frame " << snapshot.frame;
         const int64_t rebuys[] = { 400, 2200, 4000 };
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(screens::LabelAmount(snapshot.Text("/ThreeCard Canvas/Seated/AutoRebuy" + std::to_string(i + 1) + "/Label")), rebuys[i])

@@ -1716,6 +1716,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     // The info line scrolls through its bubble's mask, whose plate leaves the chat line and the
     // sound switch clear; the own line leaves the turn buttons beside it clear.
     EXPECT_GE(screens::ExpectTickerScrolls(shots, canvas + "InfoBubble"), 2u) << "the info line never showed";
+    // It runs in from the right, its start first: the other way its start was the part always cut
+    // off at the bubble's edge.
+    EXPECT_GT(screens::ExpectTickerRunsLeftward(shots, canvas + "InfoBubble"), 0u);
     screens::ExpectApart(shots, { canvas + "InfoBubble" }, { canvas + "ChatPanel/QuickChat", canvas + "ChatPanel/Send", canvas + Game::Room1Literals::kButtonNames[1], canvas + "Balance" });
     screens::ExpectApart(shots, { canvas + "Own" }, { canvas + "TurnAction", canvas + "EndTurn", canvas + "LeaveSeat" });
     // Closing the wallet shows the interface's avatar (its ring and badge) in the upper left

@@ -89,6 +89,12 @@ int64_t GameExtension::LegacyBalance(const std::string& user) const
     return m_Ledger->Balance(user);
 }
 
+int64_t GameExtension::LobbyBalance(const std::string& user, const std::string& command) const
+{
+    const int64_t returning = command == GameLiterals::Lobby::kBalanceJsonCommand && m_Returning ? m_Returning(user) : 0;
+    return LegacyBalance(user) + returning;
+}
+
 GameExtension::TurnTerms GameExtension::Turn(const std::string& user) const
 {
     auto found = m_Turns.find(user);
@@ -223,7 +229,7 @@ std::vector<std::string> GameExtension::JsonReplies(const std::string& user, con
             limits->sideBet = double(SecondRoomTable::kSideBet);
         replies.push_back(LobbyRoomDetailsReply(user, LegacyBalance(user), limits));
     }
-    for (std::string& reply : LobbyJsonReplies(user, LegacyBalance(user), command, params))
+    for (std::string& reply : LobbyJsonReplies(user, LobbyBalance(user, command), command, params))
         replies.push_back(std::move(reply));
     const TurnTerms turn = Turn(user);
     for (std::string& reply : FifthRoomScript::Replies(user, command, params, FifthRoomScript::Terms{ turn.call, turn.minRaise, turn.chips }))
@@ -265,7 +271,7 @@ std::vector<LegacyDataObject> GameExtension::ObjectReplies(const std::string& us
     // carry no such key.
     if (params.find(GameLiterals::TableA2::KeyTableRef) != params.end())
     {
-        std::vector<LegacyDataObject> replies = LobbyObjectReplies(user, LegacyBalance(user), command, params, SeatedAtJoin(command, params));
+        std::vector<LegacyDataObject> replies = LobbyObjectReplies(user, LobbyBalance(user, command), command, params, SeatedAtJoin(command, params));
         for (LegacyDataObject& reply : HoldemTableReplies(user, LegacyBalance(user), command, params))
             replies.push_back(std::move(reply));
         return replies;
@@ -275,7 +281,7 @@ std::vector<LegacyDataObject> GameExtension::ObjectReplies(const std::string& us
     std::vector<LegacyDataObject> replies;
     if (InTableBRoom(user))
         replies = m_TableB.Answer(user, LegacyBalance(user), command, params);
-    for (LegacyDataObject& reply : LobbyObjectReplies(user, LegacyBalance(user), command, params, SeatedAtJoin(command, params)))
+    for (LegacyDataObject& reply : LobbyObjectReplies(user, LobbyBalance(user, command), command, params, SeatedAtJoin(command, params)))
         replies.push_back(std::move(reply));
     return replies;
 }

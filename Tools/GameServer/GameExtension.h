@@ -178,9 +178,17 @@ public:
     // join's players list them. Unset, or an empty answer: the joining user alone.
     using SeatedLookup = std::function<std::vector<LobbySeatedPlayer>(const std::string& room)>;
     void SetSeatedLookup(SeatedLookup lookup) { m_SeatedAt = std::move(lookup); }
+    // The chips of the user's dealer seats left during a hand: each stack comes back to the
+    // ledger only once its hand is over, after the lobby asked for the balance. Unset: none.
+    using ReturningLookup = std::function<int64_t(const std::string& user)>;
+    void SetReturningLookup(ReturningLookup lookup) { m_Returning = std::move(lookup); }
 
 private:
     std::vector<LobbySeatedPlayer> SeatedAtJoin(const std::string& command, const std::map<std::string, std::string>& params) const;
+    // The balance a lobby request's answer carries: the ledger's, and for the lobby's balance
+    // request with the stacks already counted that are on their way back from a table left
+    // during a hand (it would read less than the ledger holds once the hand is over).
+    int64_t LobbyBalance(const std::string& user, const std::string& command) const;
 
     std::map<std::string, std::vector<GameCommandRecord>> m_Records;
     std::map<std::string, std::vector<std::string>> m_KeepAlives;
@@ -196,5 +204,6 @@ private:
     SecondRoomTable m_SecondRoom;
     FourthRoomTable m_FourthRoom;
     SeatedLookup m_SeatedAt;
+    ReturningLookup m_Returning;
 };
 } // namespace gameserver

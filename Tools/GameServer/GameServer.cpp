@@ -67,6 +67,9 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
             }
         return seated;
     });
+    // A seat left during a hand folds and keeps its stack until the hand is over: the lobby's
+    // balance counts it already.
+    m_Legacy->Extension().SetReturningLookup([this](const std::string& user) { return m_House->Returning(user); });
     m_Started = std::chrono::steady_clock::now();
     auto since = [this](std::chrono::steady_clock::time_point now) { return ClockMs(now); };
     m_Service->SetTickHook([this, since](std::chrono::steady_clock::time_point now) { TickTables(since(now)); });

@@ -274,6 +274,16 @@ int64_t TableHouse::HouseRefills(const std::string& room) const
     return found == m_Tables.end() ? 0 : found->second.refilled;
 }
 
+int64_t TableHouse::Returning(const std::string& user) const
+{
+    int64_t returning = 0;
+    for (const auto& [room, table] : m_Tables)
+        for (const DealerSeat& seat : table.dealer->Seats())
+            if (seat.occupied && seat.leaving && seat.name == user)
+                returning += seat.stack;
+    return returning;
+}
+
 int64_t TableHouse::ChipsInPlay(const std::string& room) const
 {
     auto found = m_Tables.find(room);

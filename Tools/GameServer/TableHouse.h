@@ -76,6 +76,9 @@ public:
     // The same for one room: the balances of everyone who sat at its table plus its chips, less
     // the house's refills of its bots.
     int64_t ChipsInPlay(const std::string& room) const;
+    // The stacks of the user's seats left during a hand: each such seat folds and keeps its stack
+    // until the hand and the pause after it are over, when the ledger gets it back (0 when none).
+    int64_t Returning(const std::string& user) const;
     // What the house has given the room's broke bots so far.
     int64_t HouseRefills(const std::string& room) const;
 

@@ -301,3 +301,44 @@ TEST(GameServerTableHouse, BustsKeepTheTableDealingAndNoSeatWithoutChipsIsDealt)
     EXPECT_EQ(house.Dealer("Dealer 1")->SeatOf("ann"), -1);
     EXPECT_EQ(ledger->Balance("ann"), 0);
 }
+
+// A seat left during a hand folds and keeps its stack until the hand and the pause after it are
+// over: until then the house counts it as on its way back (what the lobby's balance answer adds),
+// and what the ledger gets back then is that stack; between hands, and once it is back, nothing.
+TEST(GameServerTableHouse, AStackLeftDuringAHandIsCountedAsReturningUntilTheLedgerHasIt)
+{
+    namespace t = tablehousetests;
+    auto ledger = std::make_shared<gameserver::Ledger>();
+    gameserver::TableHouse house(ledger);
+    ASSERT_TRUE(house.AddTable("Three card 2", [] { auto r = tablehousetests::Rules(2); r.kind = gameserver::TableKind::ThreeCard; r.ante = 10; return r; }(), 0));
+    const int seat = house.Sit("Three card 2", "ann", 400, 0);
+    ASSERT_GE(seat, 0);
+    EXPECT_EQ(house.Returning("ann"), 0) << "seated, nothing is on its way back";
+    int64_t now = 0;
+    const gameserver::TableDealer* dealer = house.Dealer("Three card 2");
+    for (int step = 0; step < 400 && !(dealer->InHand() && dealer->Seats()[size_t(seat)].inHand); ++step)
+    {
+        now += 50;
+        house.Tick(now);
+    }
+    ASSERT_TRUE(dealer->InHand() && dealer->Seats()[size_t(seat)].inHand) << "no hand dealt her in";
+    const int64_t before = ledger->Balance("ann");
+    house.Leave("Three card 2", "ann", now);
+    ASSERT_EQ(dealer->SeatOf("ann"), seat) << "the hand in play keeps her seat";
+    const int64_t returning = house.Returning("ann");
+    EXPECT_EQ(returning, dealer->Seats()[size_t(seat)].stack);
+    EXPECT_GT(returning, 0);
+    EXPECT_EQ(house.Returning("bob"), 0) << "another user's";
+    for (int step = 0; step < 400 && dealer->SeatOf("ann") >= 0; ++step)
+    {
+        now += 50;
+        house.Tick(now);
+        if (dealer->SeatOf("ann") >= 0)
+        {
+            EXPECT_EQ(house.Returning("ann"), returning) << "the folded stack changes no more";
+        }
+    }
+    ASSERT_EQ(dealer->SeatOf("ann"), -1);
+    EXPECT_EQ(ledger->Balance("ann"), before + returning) << "the ledger got back what was counted";
+    EXPECT_EQ(house.Returning("ann"), 0);
+}

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -316,3 +319,33 @@ TEST(TableScripts, TableBsSitAndActionAreAnsweredOnlyInItsRooms)
     }
 }
 } // namespace tablescriptstests
+
+// The lobby's balance answer after a table left during a hand: the seat's stack comes back to the
+// ledger only once the hand is over, after the lobby asked, so the answer counts it already (the
+// lobby read 9,600 while the ledger held 9,882 a moment later). With no stack on its way back it
+// is the ledger's balance.
+TEST(GameExtensionLobby, TheLobbysBalanceCountsTheStackOnItsWayBackFromATableLeftDuringAHand)
+{
+    namespace LL = GameLiterals::Lobby;
+    const struct
+    {
+        const char* name;
+        int64_t returning;
+        const char* amount;
+    } cases[] = { { "no seat left", 0, "9,600" }, { "a seat left with 282 chips", 282, "9,882" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gameserver::GameExtension extension;
+        extension.SetLegacyBalance("alice", 9600);
+        extension.SetReturningLookup([&c](const std::string& user) { return user == "alice" ? c.returning : 0; });
+        const std::vector<std::string> replies = extension.JsonReplies("alice", LL::kBalanceJsonCommand, {});
+        ASSERT_EQ(tablescriptstests::JsonCommands(replies), std::vector<std::string>{ LL::kBalanceJsonCommand });
+        rapidjson::Document document;
+        document.Parse(replies[0].c_str());
+        ASSERT_TRUE(document.IsObject() && document.HasMember("amount"));
+        EXPECT_EQ(std::string(document["amount"].GetString()), c.amount);
+        // The ledger itself is not touched: the stack is credited when the hand is over.
+        EXPECT_EQ(extension.LegacyBalance("alice"), 9600);
+    }
+}

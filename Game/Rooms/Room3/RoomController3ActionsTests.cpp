@@ -138,7 +138,7 @@ TEST(RoomController3Restore, TheRoundUnderWayComesBackOnTheSeatsAndTexts)
     EXPECT_FALSE(t.seats[6]->resultObject->get_activeSelf()) << "a bust seat wins nothing though its total is higher";
     EXPECT_FALSE(t.seats[0]->resultObject->get_activeSelf()) << "13 does not beat 18";
 
-    EXPECT_EQ(Room3Table::Shown(t.room->potText), "12,500");
+    EXPECT_EQ(Room3Table::Shown(t.room->potText), "") << "the lobby's jackpot shown as the table's pot before any total came";
     EXPECT_EQ(Room3Table::Shown(t.room->roomInfoText), "Table seven");
     EXPECT_EQ(Room3Table::Shown(t.room->balanceText), "4,200");
     EXPECT_EQ(Room3Table::Shown(t.room->playerNameText), "ann");

@@ -17,6 +17,7 @@
 #include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room3/Room3CardDealer.h"
 #include "Game/Tables/Shared/SeatView.h"
+#include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -248,6 +249,10 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     // The info text runs through the bubble's masked viewport between the chat line and the sound
     // switch: the server's lines are wider than any plate the top leaves room for.
     room->infoBubble = kit::NoticeBubble(canvas, kit::BubbleLook{ "InfoBubble", Kit::Place{ 0.5f, 1.0f, 13.0f, -16.0f, 154.0f, 22.0f }, Kit::kPlate, Kit::kText });
+    // The line runs in from the right edge toward the left, its start first, as the tables'
+    // tickers run: the other way its end came in first and its start was always the part cut off
+    // at the edge.
+    room->infoBubble->direction = 2;
     ScriptRef<api::GameObject> special = Kit::Node("Special", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
     Kit::AddImage(special.Get(), Kit::kGameEmblems[0]);
     room->specialKindObject = kit::Hidden(special);

@@ -208,6 +208,9 @@ void RoomController4::HandleCommand(const std::string& command, const std::strin
         dealerTotal = 0.0;
         showingFirstCard = true;
         revealDone = false;
+        // The last round's own card goes with it.
+        if (IsAlive(ownCardImage.Get()))
+            ownCardImage->get_gameObject()->SetActive(false);
         const int32_t count = int32_t(C::Length(p->entries));
         for (int32_t j = 0; j < count; ++j)
         {
@@ -277,6 +280,9 @@ void RoomController4::HandleCommand(const std::string& command, const std::strin
                 ownCardSprite1 = C::Need(D::CardImage(seat, 0)->GetComponent<OrvexEngine::UI::Image>())->get_sprite();
                 ownCardSprite2 = C::Need(D::CardImage(seat, 1)->GetComponent<OrvexEngine::UI::Image>())->get_sprite();
                 C::Need(ownCardImage)->set_sprite(ownCardSprite1.Get());
+                // The player's own card shows from his deal on: before it, a card back at the
+                // corner stood for nothing he held.
+                ownCardImage->get_gameObject()->SetActive(true);
             }
         }
     }

@@ -162,7 +162,9 @@ void RoomController4::RestoreTable()
                                                                    self->ApplySeatAvatar(delivered.index, delivered.texture.Get());
                                                            }));
     }
-    C::SetText(C::Need(potText), GameUtility::FormatNumber(GlobalSettings::jackpot));
+    // The pot shows nothing until the table tells its first total: the figure kept from before
+    // the room opened is the lobby's jackpot, which read as this table's pot before any deal.
+    C::SetText(C::Need(potText), std::string());
     C::SetText(C::Need(roomInfoText), network->RoomCaption);
     LocalPlayerInfo* local = C::Local();
     C::SetText(C::Need(balanceText), GameUtility::FormatNumber(local->GetAmount()));

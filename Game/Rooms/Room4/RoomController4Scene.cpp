@@ -19,6 +19,7 @@
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/TableExits.h"
+#include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Components/BuyInPanel.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -233,11 +234,16 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     // The info text runs through the bubble's masked viewport at the upper left, short of the
     // captures and sound buttons: the server's lines are wider than any plate there.
     room->infoBubble = kit::NoticeBubble(canvas, kit::BubbleLook{ "InfoBubble", Kit::Place{ 0.0f, 1.0f, 12.0f, -16.0f, 354.0f, 22.0f }, Kit::kPlate, Kit::kText });
+    // The line runs in from the right edge toward the left, its start first, as the tables'
+    // tickers run: the other way its end came in first and its start was always the part cut off
+    // at the edge.
+    room->infoBubble->direction = 2;
     ScriptRef<api::GameObject> special = Kit::Node("Special", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -110.0f, 60.0f, 44.0f });
     Kit::AddImage(special.Get(), Kit::kGameEmblems[4]);
     room->specialKindObject = kit::Hidden(special);
 
-    // The seated bar, the own card with its flip and the show-hand button at the bottom right,
+    // The seated bar, the own card with its flip (shown from the player's deal on) and the
+    // show-hand button at the bottom right,
     // the room command's bet panel.
     room->seatedPanel = S::SeatedBar(canvas, room.Get());
     ScriptRef<api::GameObject> ownCard = Kit::Node("OwnCard", canvas, Kit::Place{ 1.0f, 0.0f, kRoom4OwnCardPlace[0], kRoom4OwnCardPlace[1], 60.0f, 84.0f });
@@ -246,6 +252,8 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     ScriptRef<ui::Button> flip = ownCard->AddComponent<ui::Button>();
     flip->set_targetGraphic(room->ownCardImage.Get());
     Kit::OnClick(flip.Get(), room.Get(), "FlipOwnCard");
+    // Hidden until the player's deal gives him his cards.
+    ownCard->SetActive(false);
     room->ownCardBacksObject = kit::Hidden(S::Press(canvas, "ShowHand", Kit::Place{ 1.0f, 0.0f, kRoom4ShowHandPlace[0], kRoom4ShowHandPlace[1], 96.0f, 30.0f },
                                                     Kit::kButtonGold, "room4_show_hand", room.Get(), "ShowHand")
                                                  ->get_gameObject());

@@ -26,9 +26,11 @@ inline constexpr const char* kRoom4SceneName = BetViewLiterals::kBetSceneB;
 inline constexpr const char kRoom4CanvasName[] = "CardRoom4 Canvas";
 inline constexpr int32_t kRoom4SeatCount = 8;
 // The seats' places from the canvas's centre, by seat index: two at the top, two on each side,
-// two at the bottom (the dealer's, 3, at the bottom left), as the dealer marker's places go.
-inline constexpr float kRoom4SeatPlaces[kRoom4SeatCount][2] = { { -150.0f, 128.0f }, { -258.0f, 46.0f },  { -258.0f, -40.0f }, { -150.0f, -112.0f },
-                                                                { 150.0f, -112.0f },  { 258.0f, -40.0f }, { 258.0f, 46.0f },   { 150.0f, 128.0f } };
+// two at the bottom (the dealer's, 3, at the bottom left), as the dealer marker's places go. The
+// side seats sit 250 out: at 258 the left seats' points badges (over their plates' upper left
+// corners) touched the screen's left edge.
+inline constexpr float kRoom4SeatPlaces[kRoom4SeatCount][2] = { { -150.0f, 128.0f }, { -250.0f, 46.0f },  { -250.0f, -40.0f }, { -150.0f, -112.0f },
+                                                                { 150.0f, -112.0f },  { 250.0f, -40.0f }, { 250.0f, 46.0f },   { 150.0f, 128.0f } };
 // The dealer marker's places (SeatMarkerPosition) are drawn in a space of this scale at the
 // felt's centre.
 inline constexpr float kRoom4MarkerScale = 0.3f;

@@ -126,6 +126,8 @@ TEST(RoomController4, DealtCardsArePreparedHiddenWithThePointsModuloTen)
     Room4Table t;
     t.Seat(2, "ann", 100.0);
     t.seats[5]->labelledMarkers[0]->get_transform()->GetChild(0)->get_gameObject()->GetComponent<ui::Text>()->set_text(scriptapitest::Text("before").Get());
+    // The own card at the corner shows only from the player's deal on.
+    t.room->ownCardImage->get_gameObject()->SetActive(false);
     LogCapture logs;
     t.Command(L::kRoomCmdDealCards, "\"playerNames\":[\"\",\"\",\"ann\",\"\",\"\",\"bob\"],\"points\":[0,0,17,0,0,4],"
                                     "\"cards1\":[28,28,3,28,28,28],\"cards2\":[28,28,20,28,28,28],\"results\":[0,0,250,0,0,0]");
@@ -138,6 +140,7 @@ TEST(RoomController4, DealtCardsArePreparedHiddenWithThePointsModuloTen)
     EXPECT_EQ(own.cards[0]->GetComponent<ui::Image>()->get_sprite().Get(), face3.Get());
     EXPECT_EQ(t.room->ownCardSprite1.Get(), face3.Get());
     EXPECT_EQ(t.room->ownCardImage->get_sprite().Get(), face3.Get());
+    EXPECT_TRUE(t.room->ownCardImage->get_gameObject()->get_activeSelf()) << "the player's own card after his deal";
     EXPECT_TRUE(t.room->resultText->get_gameObject()->get_activeSelf());
     EXPECT_EQ(Room4Table::FirstChildText(t.seats[5]->labelledMarkers[0]), "before") << "codes 28 and 28 leave the points";
     EXPECT_EQ(t.seats[5]->cards[0]->GetComponent<ui::Image>()->get_sprite().Get(), nullptr);
@@ -148,6 +151,11 @@ TEST(RoomController4, DealtCardsArePreparedHiddenWithThePointsModuloTen)
     EXPECT_TRUE(own.cards[1]->get_activeSelf());
     EXPECT_TRUE(own.labelledMarkers[0]->get_activeSelf());
     EXPECT_EQ(Room4Table::FirstChildText(own.labelledMarkers[0]), "-3") << "the remainder keeps the dividend's sign";
+
+    // The next round takes the own card down until its deal.
+    t.Command(L::kRoomCmdNewRound, "\"entries\":[]");
+    EXPECT_EQ(Errors(logs), 0u);
+    EXPECT_FALSE(t.room->ownCardImage->get_gameObject()->get_activeSelf()) << "the last round's card before the new deal";
 }
 
 TEST(RoomController4, AllHandsShownStartOneCapturePerRound)
@@ -356,6 +364,13 @@ TEST(RoomController4, TheRestoreShowsTheRulesWithTheRoomStateAndTheCaptionAlways
     const std::string rules = G::Localization::Get(R4::kRulesLine1Key) + R4::kRulesSeparator + G::Localization::Get(R4::kRulesLine2Key) +
                               R4::kRulesSeparator + G::Localization::Get(R4::kRulesLine3Key) + R4::kRulesSeparator +
                               G::Localization::Get(R4::kRulesLine4Key);
+    // The lobby's jackpot, kept from before the room opened, put back when the test ends.
+    struct Jackpot
+    {
+        double kept = G::GlobalSettings::jackpot;
+        Jackpot() { G::GlobalSettings::jackpot = 1250000.0; }
+        ~Jackpot() { G::GlobalSettings::jackpot = kept; }
+    } jackpot;
     for (const bool state : { true, false })
     {
         SCOPED_TRACE(state);
@@ -369,6 +384,14 @@ TEST(RoomController4, TheRestoreShowsTheRulesWithTheRoomStateAndTheCaptionAlways
         EXPECT_EQ(Room4Table::Shown(t.room->rulesText), state ? rules : "");
         EXPECT_EQ(Room4Table::Shown(t.room->roomLabelText), state ? R4::kRoomLabelText : "");
         EXPECT_EQ(Room4Table::Shown(t.room->roomInfoText), "Tiles at seven");
+        // No pot before the table tells one: the lobby's jackpot read as this table's pot. The
+        // first total counts up from nothing.
+        EXPECT_EQ(Room4Table::Shown(t.room->potText), "");
+        t.Command(L::kRoomCmdPotTotal, "\"amountText\":\"945\"");
+        EXPECT_EQ(Errors(logs), 0u);
+        for (int frame = 0; frame < 100; ++frame)
+            t.scope.Frame(0.02);
+        EXPECT_EQ(Room4Table::Shown(t.room->potText), "945");
     }
 }
 

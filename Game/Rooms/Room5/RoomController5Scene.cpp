@@ -223,7 +223,7 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
                  table, "SendExtraAction");
 
     // The winner banner over the felt.
-    ScriptRef<api::GameObject> banner = Kit::Node("Winner Panel", felt.Get(), Kit::Centre(0.0f, 90.0f, 300.0f, 30.0f));
+    ScriptRef<api::GameObject> banner = Kit::Node("Winner Panel", felt.Get(), Kit::Centre(0.0f, kRoom5Banner[0], kRoom5Banner[1], kRoom5Banner[2]));
     table->resultBanner = Kit::AddImage(banner.Get(), Kit::kPlate);
     table->resultText = Kit::AddText(Kit::FillNode(FR::kWinnerTextChild, banner.Get(), 2.0f).Get(), "", rs::Style(14, Kit::kGold, true));
     banner->SetActive(false);

@@ -23,8 +23,14 @@ inline constexpr const char kRoom5CanvasName[] = "Room5 Canvas";
 inline constexpr int32_t kRoom5SeatCount = 6;
 // The seats' centres from the canvas's centre, by seat index; a seat's four card slots sit
 // kRoom5CardsY above its centre, kRoom5CardStep apart from kRoom5FirstCardX, each kRoom5Card in size.
-inline constexpr float kRoom5SeatPlaces[kRoom5SeatCount][2] = { { -200.0f, -150.0f }, { -262.0f, 10.0f }, { -120.0f, 130.0f },
-                                                               { 120.0f, 130.0f },    { 262.0f, 10.0f }, { 200.0f, -150.0f } };
+// The side seats' outer cards and win frames end 16 and 11 points inside the screen's edges (at
+// 262 out they touched both edges, and the right seat's win frame ran past its edge).
+inline constexpr float kRoom5SeatPlaces[kRoom5SeatCount][2] = { { -200.0f, -150.0f }, { -250.0f, 10.0f }, { -120.0f, 130.0f },
+                                                               { 120.0f, 130.0f },    { 250.0f, 10.0f }, { 200.0f, -150.0f } };
+// The winner's banner over the felt (centre y, width, height): under the pots, clear of the paths
+// a fold's cards fly to the dealer's point above the middle (over the middle they crossed it and
+// were drawn over its line), and of the lower seats' cards and plates.
+inline constexpr float kRoom5Banner[3] = { -88.0f, 240.0f, 30.0f };
 inline constexpr float kRoom5CardsY = 36.0f;
 inline constexpr float kRoom5FirstCardX = -39.0f;
 inline constexpr float kRoom5CardStep = 26.0f;

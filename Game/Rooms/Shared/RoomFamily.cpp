@@ -141,7 +141,8 @@ bool HandleClosingCommand(const std::string& command, const std::string& json, c
         const double v = GameUtility::ParseNumber(C::TextOf(ReadPayload<Room3TextPayload>(json)->amountText));
         GlobalSettings::jackpot = v;
         OrvexEngine::UI::Text* pot = C::Need(ScriptRef<OrvexEngine::UI::Text>(parts.potText));
-        GameUtility::TweenNumber(pot, GameUtility::ParseNumber(C::LabelText(pot)), v);
+        // A pot that shows nothing yet (no total told since the room opened) counts up from 0.
+        GameUtility::TweenNumber(pot, GameUtility::TryParseNumber(C::LabelText(pot)).value_or(0.0), v);
     }
     else if (command == L::kRoomCmdRoundOver)
     {

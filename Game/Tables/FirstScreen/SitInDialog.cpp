@@ -4,6 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Tables/Shared/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
+#include "Game/Literals/SharedScreensLiterals.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Services/Localization.h"
@@ -73,7 +74,10 @@ void SitInDialog::Show(const std::shared_ptr<SitInRequest>& value)
         RaiseNullReferenceError();
     request = value;
     request->balance = std::floor(request->balance);
-    tableparts::SetLabel(balanceLabel.Get(), NumberText::FormatAmountText(request->balance));
+    // Named, as the buy-in panels name it ("Balance: 10,000"): the bare figure over the range
+    // meant nothing to the player.
+    tableparts::SetLabel(balanceLabel.Get(),
+                         FormatComposite(Localization::Get(GameLiterals::SharedPanels::kBalanceFormatKey), { NumberText::FormatAmountText(request->balance) }));
     const std::string range = Localization::Get(lit::kLocRangeFirst) + lit::kTextSeparator + Localization::Get(lit::kLocRangeSecond);
     tableparts::SetLabel(rangeLabel.Get(),
                          FormatComposite(lit::kRangeFormat, { range, NumberText::Abbreviate(request->minimum), NumberText::Abbreviate(request->maximum) }));

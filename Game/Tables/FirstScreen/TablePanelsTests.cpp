@@ -9,6 +9,8 @@
 
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/UIFramework/Core/IndexedCollection.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "ScriptApi/Input/RectTransform.h"
@@ -18,6 +20,9 @@
 #include "UI/Core/Button.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
 
 namespace tablepanelstests
 {
@@ -245,11 +250,30 @@ TEST(SitInDialog, TypedAmountsMoveTheSliderAndConfirmStoresAtMostTheBalance)
 
 TEST(SitInDialog, ShowFloorsTheBalanceInTheRequest)
 {
+    // The game's own text for the figure, put back as it was when the test ends.
+    struct Texts
+    {
+        std::shared_ptr<Game::IndexedCollectionBase> table = Game::Localization::CurrentTable;
+        int32_t language = Game::Localization::CurrentLanguage;
+        Texts()
+        {
+            auto texts = std::make_shared<Game::LocalizationTable>();
+            texts->LoadText("key,a\ntablebuyin_balance,Balance: {0}\n");
+            Game::Localization::CurrentTable = texts;
+            Game::Localization::CurrentLanguage = 0;
+        }
+        ~Texts()
+        {
+            Game::Localization::CurrentTable = table;
+            Game::Localization::CurrentLanguage = language;
+        }
+    } texts;
     DialogFixture f;
     auto request = f.Request(100, 5000, 1234.9, 100);
     f.dialog->Show(request);
     EXPECT_EQ(request->balance, 1234.0);
-    EXPECT_EQ(scriptapitest::Utf8(f.dialog->balanceLabel->get_text()), "1,234");
+    // The figure is named: bare, it meant nothing to the player.
+    EXPECT_EQ(scriptapitest::Utf8(f.dialog->balanceLabel->get_text()), "Balance: 1,234");
     EXPECT_TRUE(f.dialog->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(f.dialog->countdownNode->get_gameObject()->get_activeSelf());
 }

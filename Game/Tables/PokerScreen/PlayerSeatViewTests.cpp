@@ -248,8 +248,8 @@ TEST(Table2PlayerSeatView, AResultShowsBothAmountsAndTheCards)
     SeatFixture f;
     f.seat->resultLabel = f.scope.MakeObject("Result")->AddComponent<api::UI::Text>();
     f.seat->ShowResult({ PlayingCard{ 1, 1 }, PlayingCard{ 1, 13 } }, 1500, 250);
-    EXPECT_EQ(ScriptStringToUtf8(f.seat->resultLabel->get_text().Get()), Game::NumberText::FormatAmountText(1500) + lit::kSeatResultSeparator +
-                                                                          Game::NumberText::FormatAmountText(250) + lit::kSeatResultClose);
+    // Each figure named, the win over the stack: bare, "1,500 / 250" read as a fraction.
+    EXPECT_EQ(ScriptStringToUtf8(f.seat->resultLabel->get_text().Get()), "1,500 won\n250 chips");
     EXPECT_TRUE(f.Shown(0));
     EXPECT_TRUE(f.Shown(1));
     EXPECT_FALSE(f.FaceDown(1));

@@ -55,6 +55,12 @@ namespace lit = GameLiterals::TableViews;
 
 constexpr float kSeatWidth = 110.0f;
 constexpr float kSeatHeight = 46.0f;
+// A won pot's result badge under the plate: two lines of the 11-point text.
+constexpr float kResultHeight = 30.0f;
+// The shown hand's name: its width, and its centre's distance from the seat's centre (clear of
+// the two cards, which span 24 either side).
+constexpr float kHandNameWidth = 84.0f;
+constexpr float kHandNameX = 24.0f + 4.0f + kHandNameWidth / 2.0f;
 // The action bubble's width, room for its longest word.
 constexpr float kBubbleWidth = 60.0f;
 constexpr float kSlotScale = 0.42f;
@@ -143,13 +149,21 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // A won pot's result under the plate and the shown hand's name where the bubble was (the
     // showdown hides the bubbles first): without them an award drew nothing, not even the
     // winner's cards.
-    ScriptRef<api::GameObject> result = Kit::Node("Result", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 11.0f, kSeatWidth, 20.0f));
+    // Two lines, the win over the stack ("620 won" over "5,580 chips"), just under the plate.
+    ScriptRef<api::GameObject> result = Kit::Node("Result", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 1.0f - kResultHeight / 2.0f, kSeatWidth, kResultHeight));
     Kit::AddImage(result.Get(), Kit::kPanel);
     ScriptRef<ui::Text> resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(11, Kit::kGold, true));
     result->SetActive(false);
-    ScriptRef<api::GameObject> handName = Kit::Node("HandName", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, kSeatWidth, 20.0f));
+    // The shown hand's name beside the cards, on the side toward the table's middle (a seat on
+    // the middle line has it on its right), level with the cards' part above the plate: over
+    // the cards it hid their ranks' corners.
+    const float handSide = x > 0.0f ? -1.0f : 1.0f;
+    ScriptRef<api::GameObject> handName =
+        Kit::Node("HandName", node.Get(), Kit::Centre(handSide * kHandNameX, kSeatHeight / 2.0f + 13.0f, kHandNameWidth, 20.0f));
     Kit::AddImage(handName.Get(), Kit::kPanel);
-    Kit::AddText(Kit::FillNode("Text", handName.Get()).Get(), "", Style(11, Kit::kGold, true));
+    ScriptRef<ui::Text> handText = Kit::AddText(Kit::FillNode("Text", handName.Get()).Get(), "", Style(11, Kit::kGold, true));
+    // "Three of a kind" and the like shrink to stay on the plate.
+    tablescenekit::FitNameInBox(handText.Get(), 11);
     handName->SetActive(false);
     ScriptRef<api::GameObject> balloon = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kSeatHeight + 30.0f, 120.0f, 22.0f));
     ScriptRef<ui::Image> balloonImage = Kit::AddImage(balloon.Get(), Kit::kPanel);

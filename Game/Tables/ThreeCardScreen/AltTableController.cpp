@@ -200,6 +200,7 @@ void AltTableController::OnNotification(const std::string& eventName, ScriptObje
     case tc::kSoundToggled:
     {
         const bool muted = GetView().IsSoundToggleOn();
+        GetView().ShowSoundMuted(muted);
         if (SoundController* sounds = SoundController::GetInstance())
         {
             sounds->SetEffectsMuted(muted);

@@ -25,6 +25,7 @@
 #include "UI/Controls/Toggle.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Game
 {
@@ -153,26 +154,27 @@ void AltTableView::SetCallAmountText(const AltAmountFormatter& formatter, double
     tableparts::SetLabel(callAmountLabel.Get(), FormatComposite(lit::kCallAmountFormat, { Localization::Get(lit::kLocCallAmount), AltFormatted(formatter, amount) }));
 }
 
+// The count-up figure on the felt shows only while it counts something: reset, a bare "0" stood in
+// the table's middle and meant nothing to the player.
 void AltTableView::SetCountingAmount(const AltAmountFormatter& formatter, bool instant, double amount)
 {
+    const auto shown = [formatter](double value) { return value > 0.0 ? AltFormatted(formatter, value) : std::string(); };
     if (instant)
     {
-        tableparts::SetLabel(countingAmountLabel.Get(), AltFormatted(formatter, 0.0));
+        tableparts::SetLabel(countingAmountLabel.Get(), shown(0.0));
         return;
     }
     if (!IsAlive(countingAmountLabel.Get()))
         return;
-    double current = 0.0;
-    if (!NumberText::TryParseAmount(tableparts::LabelText(countingAmountLabel.Get()), current))
-        tableparts::SetLabel(countingAmountLabel.Get(), AltFormatted(formatter, 0.0));
     ScriptRef<OrvexEngine::UI::Text> label = countingAmountLabel;
     GameKits::TweenDouble(
         [label] {
+            // An empty label counts from 0.
             double value = 0.0;
             NumberText::TryParseAmount(tableparts::LabelText(label.Get()), value);
             return value;
         },
-        [label, formatter](double value) { tableparts::SetLabel(label.Get(), AltFormatted(formatter, value)); }, amount, 0.3f)
+        [label, shown](double value) { tableparts::SetLabel(label.Get(), shown(value)); }, amount, 0.3f)
         ->SetTarget(countingAmountLabel.Get());
 }
 
@@ -187,6 +189,17 @@ void AltTableView::SetMessage(const std::string& text)
 bool AltTableView::IsSoundToggleOn() const
 {
     return IsAlive(soundToggle.Get()) && soundToggle->get_isOn();
+}
+
+void AltTableView::ShowSoundMuted(bool muted)
+{
+    namespace lit = GameLiterals::ThreeCardTable;
+    if (!IsAlive(soundToggle.Get()))
+        return;
+    ScriptRef<OrvexEngine::Transform> at = soundToggle->get_transform();
+    for (const auto& [child, shown] : { std::pair{ lit::kChildSoundOn, !muted }, std::pair{ lit::kChildSoundOff, muted } })
+        if (ScriptRef<OrvexEngine::Transform> icon = at->Find(ScriptStringNew(child).Get()))
+            icon->get_gameObject()->SetActive(shown);
 }
 
 void AltTableView::SetSeatCount(int32_t n)

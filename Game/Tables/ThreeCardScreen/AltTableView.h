@@ -122,6 +122,8 @@ struct AltTableView : MessagingBehaviour
     void SetCountingAmount(const AltAmountFormatter& formatter, bool instant, double amount);
     void SetMessage(const std::string& text);
     bool IsSoundToggleOn() const;
+    // The sound switch's speaker: struck through while muted.
+    void ShowSoundMuted(bool muted);
 
     // ---- Layout and dealer button ----
     // n > 0: stored and laid out; otherwise a warning and no change.

@@ -7,6 +7,7 @@
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Tables/ThreeCardScreen/Testing/AltTableScreenTestSupport.h"
 #include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Controls/Selectable.h"
@@ -103,8 +104,10 @@ TEST(AltTableView, TheCallAmountLabelIsEmptyForNothingToCall)
         s.view->SetCallAmountText(nullptr, c.amount);
         EXPECT_EQ(gametest::Utf8(s.view->callAmountLabel->get_text().Get()), c.text);
     }
+    // The felt's count-up figure, reset, shows nothing: a bare "0" meant nothing to the player.
+    s.view->countingAmountLabel->set_text(ScriptStringNew("120").Get());
     s.view->SetCountingAmount(nullptr, true, 500.0);
-    EXPECT_EQ(gametest::Utf8(s.view->countingAmountLabel->get_text().Get()), Game::FormatTableAmount(0.0));
+    EXPECT_EQ(gametest::Utf8(s.view->countingAmountLabel->get_text().Get()), "");
 }
 
 TEST(AltTableView, ThePreActionItemsFollowWhatIsToCall)

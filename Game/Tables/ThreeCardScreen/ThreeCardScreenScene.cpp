@@ -214,8 +214,8 @@ ScriptRef<ThreeCard::StickerPanel> MakeStickers(api::GameObject* canvas, Message
 }
 
 // The seated bar at the top left: stand up (its outline lit while it can be pressed) and, in a
-// row beside it, the three auto-rebuy toggles (a column under it lay over the upper left seat's
-// cards and plate).
+// row beside it, the three auto-rebuy toggles under their caption (a column under it lay over the
+// upper left seat's cards and plate).
 void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
 {
     ScriptRef<api::GameObject> seated = Kit::Node("Seated", canvas, Kit::Place{ 0.0f, 1.0f, 10.0f, -kContentHeaderHeight - 30.0f, 330.0f, 28.0f });
@@ -232,6 +232,10 @@ void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
     for (int32_t i = 0; i < 3; ++i)
         rebuys.push_back(tablescenekit::ChipSwitch(seated.Get(), ("AutoRebuy" + std::to_string(i + 1)).c_str(),
                                                    Kit::Place{ 0.0f, 1.0f, 104.0f + 74.0f * float(i), -5.0f, 70.0f, 18.0f }, Kit::kChipValues[4 + i]));
+    // Their caption just over them, left of the hand's number: bare, the three amounts beside the
+    // stand-up button did not say what they were.
+    Kit::AddLabel(Kit::Node("AutoRebuyCaption", seated.Get(), Kit::Place{ 0.0f, 1.0f, 104.0f, 15.0f, 84.0f, 14.0f }).Get(),
+                  GameLiterals::ThreeCardScene::kLocAutoRebuy, Style(11, Kit::kTextMuted, false, 3));
     // A choice changed asks the server for the first ticked amount's rebuy, or none.
     for (const auto& rebuy : rebuys)
         tablescreenscene::RaiseOnToggle(rebuy.Get(), hub, lit::kEvtAutoRebuyChanged);
@@ -243,6 +247,24 @@ void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
     Kit::AddLabel(info.Get(), GameLiterals::ThreeCardScene::kLocSeatedInfo, Style(11, Kit::kTextMuted, false, 3));
     view.seatedInfoNode = info->get_transform();
     info->SetActive(false);
+}
+
+// The sound switch, a round button as the leave and help buttons beside the title: its speaker
+// shows the table's sound on, and struck through once it is muted (the toggle ticked mutes the
+// table's sounds and music; the view swaps the two as it flips). A tick box beside the muted
+// speaker read as a blank white box with no caption.
+ScriptRef<ui::Toggle> SoundSwitch(api::GameObject* canvas, const Kit::Place& place)
+{
+    ScriptRef<api::GameObject> node = Kit::Node("Sound", canvas, place);
+    ScriptRef<ui::Image> frame = Kit::AddImage(node.Get(), Kit::kRound);
+    frame->set_raycastTarget(true);
+    const Kit::Place icon = Kit::Centre(0.0f, 0.0f, place.width * 0.55f, place.height * 0.55f);
+    Kit::AddImage(Kit::Node(lit::kChildSoundOn, node.Get(), icon).Get(), Kit::kIconSoundOn, Kit::kText);
+    Kit::AddImage(Kit::Node(lit::kChildSoundOff, node.Get(), icon).Get(), Kit::kIconSoundOff, Kit::kText)->get_gameObject()->SetActive(false);
+    ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
+    toggle->set_targetGraphic(frame.Get());
+    toggle->set_isOn(false);
+    return toggle;
 }
 
 // The notice that the next hand comes, under the sound switch at the top right over the felt's
@@ -384,9 +406,7 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     ScriptRef<api::GameObject> webPage = Kit::Node("WebPage", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     webPage->SetActive(false);
     view->webPagePanel = webPage->AddComponent<WebPagePanel>();
-    // The sound switch: ticked, the table's sounds and music are muted, so its caption is the
-    // kit's muted speaker.
-    view->soundToggle = tablescenekit::IconSwitch(canvas, "Sound", Kit::Place{ 1.0f, 1.0f, -190.0f, top, 70.0f, 20.0f }, Kit::kIconSoundOff);
+    view->soundToggle = tc::SoundSwitch(canvas, Kit::Place{ 1.0f, 1.0f, -214.0f, top, 30.0f, 30.0f });
     tablescreenscene::RaiseOnToggle(view->soundToggle.Get(), hub.Get(), lit::kEvtSoundToggled);
 
     view->amountChoicePanel = tablescreenscene::MakeTopUpOffer(canvas, GameLiterals::ThreeCardScene::kTopUpPanelPrefix);

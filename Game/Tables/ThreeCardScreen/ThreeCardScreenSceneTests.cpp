@@ -125,16 +125,21 @@ TEST(ThreeCardScreenScene, TheContextsPartsAndTheSixSeatsAreWired)
     EXPECT_TRUE(screen.view->sitInDialog && screen.view->winBanner && screen.view->seatedButton && screen.view->stickerPanel);
     EXPECT_EQ(screen.view->preActionItems.size(), 4u);
     EXPECT_EQ(screen.view->autoRebuyToggles.size(), 3u);
-    // The sound switch is the kit's box with its tick, captioned by the muted speaker (ticked, the
-    // table is muted), with no empty text beside it.
+    // The sound switch is a round button with the kit's speaker on it, no tick box beside it (a
+    // blank white box with no caption) and no empty text.
     ASSERT_TRUE(screen.view->soundToggle);
     ScriptRef<api::Transform> sound = screen.view->soundToggle->get_transform();
-    ScriptRef<api::Transform> icon = sound->Find(ScriptStringNew("Icon").Get());
-    ASSERT_TRUE(icon);
-    EXPECT_TRUE(icon->GetComponent<api::UI::Image>());
-    EXPECT_EQ(icon->GetComponent<api::UI::Image>()->get_sprite().Get(), Game::Kit::LoadSprite(Game::Kit::kIconSoundOff).Get());
-    EXPECT_FALSE(sound->Find(ScriptStringNew("Label").Get())) << "an empty caption beside the box";
-    EXPECT_TRUE(screen.view->soundToggle->graphic) << "no tick";
+    ASSERT_TRUE(screen.view->soundToggle->GetComponent<api::UI::Image>());
+    EXPECT_EQ(screen.view->soundToggle->GetComponent<api::UI::Image>()->get_sprite().Get(), Game::Kit::LoadSprite(Game::Kit::kRound).Get());
+    for (const auto& [child, art] : { std::pair{ lit::kChildSoundOn, Game::Kit::kIconSoundOn }, std::pair{ lit::kChildSoundOff, Game::Kit::kIconSoundOff } })
+    {
+        ScriptRef<api::Transform> icon = sound->Find(ScriptStringNew(child).Get());
+        ASSERT_TRUE(icon) << child;
+        ASSERT_TRUE(icon->GetComponent<api::UI::Image>()) << child;
+        EXPECT_EQ(icon->GetComponent<api::UI::Image>()->get_sprite().Get(), Game::Kit::LoadSprite(art).Get()) << child;
+    }
+    EXPECT_FALSE(sound->Find(ScriptStringNew("Box").Get())) << "a tick box beside the speaker";
+    EXPECT_FALSE(sound->Find(ScriptStringNew("Label").Get())) << "an empty caption beside the switch";
     // Seated, the stand-up button and its outline are lit; not seated, both are off.
     screen.view->SetSeatedButtonEnabled(false);
     EXPECT_FALSE(screen.view->seatedButton->get_gameObject()->GetComponent<api::UI::Outline>()->get_enabled());
@@ -288,6 +293,10 @@ TEST(ThreeCardScreenScene, TheSoundAndRebuySwitchesRaiseTheirEventsWhenFlipped)
         screen.view->soundToggle->set_isOn(ticked);
         EXPECT_EQ(sounds->effectsMuted, ticked);
         EXPECT_EQ(sounds->musicMuted, ticked);
+        // Its speaker shows which: struck through while muted, and only one of the two at a time.
+        ScriptRef<api::Transform> sound = screen.view->soundToggle->get_transform();
+        EXPECT_EQ(sound->Find(ScriptStringNew(lit::kChildSoundOn).Get())->get_gameObject()->get_activeSelf(), !ticked);
+        EXPECT_EQ(sound->Find(ScriptStringNew(lit::kChildSoundOff).Get())->get_gameObject()->get_activeSelf(), ticked);
     }
 
     Game::AltTableSeatModel* model = Game::ContextModel<Game::AltTableSeatModel>(screen.hub).Get();

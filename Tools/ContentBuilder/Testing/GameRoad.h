@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -1489,6 +1490,108 @@ inline imagecheck::Image Masked(imagecheck::Image image, const std::vector<std::
             }
     }
     return image;
+}
+
+// ---- The three-card road ----
+
+// No text at a path of `paths` ever shows a bare figure (digits and commas alone, "0" too) in any
+// snapshot: a figure with no word beside it meant nothing to the player. Answers how many of the
+// texts were read shown (a road that needs one shown checks it is above 0).
+inline size_t ExpectNoBareFigures(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& paths)
+{
+    size_t read = 0;
+    for (const Snapshot& snapshot : snapshots)
+        for (const std::string& path : paths)
+            if (const std::string text = snapshot.Text(path); !text.empty())
+            {
+                ++read;
+                EXPECT_LT(LabelAmount(text), 0) << "frame " << snapshot.frame << ": " << path << " reads a bare \"" << text << "\"";
+            }
+    return read;
+}
+
+// ---- The room 5 road ----
+
+// Whether a graphic's path lies under one of `roots` (a root names an object, its own graphic or
+// those of its children).
+inline bool UnderAnyRoot(const std::string& path, const std::vector<std::string>& roots)
+{
+    return std::any_of(roots.begin(), roots.end(), [&path](const std::string& root) { return path == root || path.rfind(root + "/", 0) == 0; });
+}
+
+// Every graphic under `roots` that a snapshot shows (each clone of a pool too) lies at least
+// `margin` pixels inside the screen's edges: touching an edge, it read as cut by it. Answers how
+// many graphics were judged.
+inline size_t ExpectClearOfTheScreenEdges(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& roots, int margin)
+{
+    size_t judged = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto screen = std::find_if(snapshot.layout.begin(), snapshot.layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+        if (screen == snapshot.layout.end())
+            continue;
+        const long width = screen->rect.right, height = screen->rect.top;
+        for (const auto& [path, r] : snapshot.graphics)
+        {
+            if (!UnderAnyRoot(path, roots))
+                continue;
+            ++judged;
+            EXPECT_TRUE(r[0] >= margin && r[1] >= margin && r[2] <= width - margin && r[3] <= height - margin)
+                << "frame " << snapshot.frame << ": " << path << " (" << RectText(r) << ") lies within " << margin << " of the screen's edge";
+        }
+    }
+    return judged;
+}
+
+// No graphic under `over` (the banner and its line) shares a pixel with one under `roots` (each
+// clone of a pool too) in any snapshot that shows both. Answers how many pairs were compared.
+inline size_t ExpectGraphicsApart(const std::vector<Snapshot>& snapshots, const std::string& over, const std::vector<std::string>& roots)
+{
+    size_t compared = 0;
+    for (const Snapshot& snapshot : snapshots)
+        for (const auto& [top, a] : snapshot.graphics)
+        {
+            if (!UnderAnyRoot(top, { over }))
+                continue;
+            for (const auto& [path, b] : snapshot.graphics)
+            {
+                if (!UnderAnyRoot(path, roots))
+                    continue;
+                ++compared;
+                EXPECT_FALSE(RectsOverlap(a, b)) << "frame " << snapshot.frame << ": " << path << " (" << RectText(b) << ") lies over " << top << " ("
+                                                 << RectText(a) << ")";
+            }
+        }
+    return compared;
+}
+
+// ---- The room 3 and room 4 roads ----
+
+// A ticker's line (the text under `bubblePath`) runs from the right toward the left, its start
+// first, as a player reads it: between snapshots taken in turn it moves left more often than
+// right (a pass's restart jumps it back right once). Answers how many moves were seen.
+inline size_t ExpectTickerRunsLeftward(const std::vector<Snapshot>& snapshots, const std::string& bubblePath)
+{
+    const std::string under = bubblePath + "/";
+    size_t leftward = 0, rightward = 0;
+    std::optional<int> last;
+    for (const Snapshot* shot : InFrameOrder(snapshots))
+    {
+        const auto text = std::find_if(shot->rects.begin(), shot->rects.end(),
+                                       [&](const auto& entry) { return entry.first.rfind(under, 0) == 0 && !shot->Text(entry.first).empty(); });
+        if (text == shot->rects.end())
+        {
+            last.reset();
+            continue;
+        }
+        if (last && text->second[0] < *last)
+            ++leftward;
+        else if (last && text->second[0] > *last)
+            ++rightward;
+        last = text->second[0];
+    }
+    EXPECT_GT(leftward, rightward) << bubblePath << ": its line ran left " << leftward << " times and right " << rightward << " times";
+    return leftward + rightward;
 }
 
 } // namespace gamescreenstests
