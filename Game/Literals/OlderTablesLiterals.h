@@ -142,6 +142,8 @@ inline constexpr const char ActionAutoTopUp[] = "t";
 inline constexpr const char* ChildEventSystem = SignIn::kInputModuleObject;
 inline constexpr const char TextLineSep[] = "\n";
 inline constexpr const char TextStakeSep[] = " / ";
+// The caption before table B's stakes, the lobby's own word for its blinds column.
+inline constexpr const char LocStakesCaption[] = "lobby_col_blinds";
 inline constexpr const char LocBestHandsTitle[] = "best_hands";
 inline constexpr const char LocHand9[] = "hand_9";
 inline constexpr const char LocHand8[] = "hand_8";

@@ -2263,6 +2263,10 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // Over every snapshot of the table: nothing of the player header overlaps the table's top
     // bar, and the player's seat lies inside the window.
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table Canvas/Seat" + std::to_string(own), screens::kTableScreenTopBar), 10);
+    // A seat's last action ("BLIND", "CALL") shows off every seat's plate, name, avatar and chips,
+    // also while it grows in.
+    EXPECT_GT(screens::ExpectRectsApart(snapshots, "/Table Canvas/", "Seat[0-9]/Action/Text", "Seat[0-9]/(Plate|Name|Avatar|Chips)(/.*)?"), 10)
+        << "no seat's action showed";
     // The top-up offer, shown after the player's folds and after hands, covers none of the board,
     // the pots, the seats, the action bar or the result's banner; the rebuy's dialog replaces it.
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, screens::kTableScreenTopUpWindow, screens::TableScreenPlay(), { "/Table Canvas/SitInDialog/" }), 0)
@@ -2780,6 +2784,24 @@ constexpr const char* kTableBCallTapTop = "465,432";
 constexpr const char* kTableBRaiseTapTop = "580,432";
 constexpr const char* kTableBFoldTapTop = "350,432";
 constexpr const char* kTableBRaiseConfirmTap = "572,362";
+
+// Table B's room lines over the road: in every snapshot of the table (its hand number shown) the
+// table's name line reads the room's name and the stakes line names the room over the captioned
+// stakes (the snapshot writes the line's break as the two characters "\n"). Returns the
+// snapshots of the table.
+int ExpectTableBRoomLines(const std::vector<Snapshot>& snapshots, const std::string& room, const std::string& stakes)
+{
+    int shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.Text("/Table1 Canvas/HandNumber").empty())
+            continue;
+        ++shown;
+        EXPECT_EQ(snapshot.Text("/Table1 Canvas/TableName"), room) << "frame " << snapshot.frame << ": the table does not name its room";
+        EXPECT_EQ(snapshot.Text("/Table1 Canvas/Stakes"), room + "\\n" + stakes) << "frame " << snapshot.frame;
+    }
+    return shown;
+}
 } // namespace gamescreenstests
 
 // Table B against the dealer: the kind-1 tile and quick join lead to a dealer room of table B's
@@ -2857,6 +2879,10 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     const std::string seatPath = "/Table1 Canvas/Table/Seat";
     // The lobby's player header gives way to the table's own top bar in every snapshot of it.
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, seatPath + std::to_string(screens::kTableBDealerSeat), screens::kTableBTopBar), 10);
+    // The room's lines name the room and caption its stakes, and a winner's seat shows the one
+    // figure of what he took, no second bare one under it.
+    EXPECT_GT(screens::ExpectTableBRoomLines(snapshots, gamewebservice::kQuickJoinRoom, "Blinds 50 / 100"), 10);
+    EXPECT_GT(screens::ExpectOneFigurePerResult(snapshots, seatPath, "/Winner/"), 0) << "no winner showed";
     // The hand number follows the dealer's hands, no seat is dealt in with 0 chips, and the hand's
     // name shows over its own showdown.
     screens::TableHandsShown handsShown{ "/Table1 Canvas/HandNumber", TCL::NumberPrefix, {}, "/Table1 Canvas/Table/HandName/Text", "/Table1 Canvas/Table/Board/", {} };

@@ -180,15 +180,17 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<api::GameObject> betBadge = Kit::Node("BetAmount", anchor.Get(), Kit::Centre(0.0f, -kTableScreenChipSize, 56.0f, 16.0f));
     Kit::AddImage(betBadge.Get(), Kit::kBadge, Kit::kTextDark);
     ScriptRef<ui::Text> betText = Kit::AddText(Kit::FillNode("Text", betBadge.Get()).Get(), "", Style(11, Kit::kGold, true));
-    // The last action over the plate, the chat bubble above the cards, the win badge and the
-    // seat's info line under the plate; all hidden until used.
+    // The last action on the plate's upper edge, the chat bubble above the cards, the win badge
+    // and the seat's info line under the plate; all hidden until used. The action shows at 2.3
+    // times its size and shrinks: it grows from its lower edge, upward out of the plate (centred
+    // over a middle seat, from the plate's outer edge at a side seat); grown about its middle it
+    // came down over the plate's name and chips ("BLIND" over the player's name).
     ScriptRef<api::GameObject> action = Kit::Node("Action", node.Get(), Kit::Centre(0.0f, kSeatHeight / 2.0f + 10.0f, kActionWidth, 18.0f));
-    if (x != 0.0f)
     {
-        const float edge = x < 0.0f ? 0.0f : 1.0f;
+        const float edge = x == 0.0f ? 0.5f : (x < 0.0f ? 0.0f : 1.0f);
         ScriptRef<api::RectTransform> line = action->GetComponent<api::RectTransform>();
-        line->set_pivot(api::Vector2(edge, 0.5f));
-        line->set_anchoredPosition(api::Vector2((edge - 0.5f) * kActionWidth, kSeatHeight / 2.0f + 10.0f));
+        line->set_pivot(api::Vector2(edge, 0.0f));
+        line->set_anchoredPosition(api::Vector2((edge - 0.5f) * kActionWidth, kSeatHeight / 2.0f + 1.0f));
     }
     Kit::AddText(Kit::FillNode("Text", action.Get()).Get(), "", Style(13, Kit::kWhite, true));
     action->SetActive(false);

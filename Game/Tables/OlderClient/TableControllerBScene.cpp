@@ -54,6 +54,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const ChipParts& chips)
     // the plate's 12 pixels and shrunk to its box, a long one stays on the plate.
     look.nameSize = 25;
     look.fitName = true;
+    // One figure under a win, what the seat took ("+100"): the gain under it was a second,
+    // uncaptioned figure ("50") the player could not tell from it.
+    look.gainLine = false;
     return tablescenekit::Seat(parent, index, at, tablescenekit::TowardCentre({ at })[0], chips, look);
 }
 

@@ -161,6 +161,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     seat->winnerNode = Hidden(winner);
     seat->winText = Kit::AddText(Kit::Node("Win", winner.Get(), Kit::Centre(0.0f, -34.0f, 110.0f, 16.0f)).Get(), "", Style(12, Kit::kGold, true));
     seat->thirdText = Kit::AddText(Kit::Node("Gain", winner.Get(), Kit::Centre(0.0f, -48.0f, 110.0f, 14.0f)).Get(), "", Style(11, Kit::kTextMuted, false));
+    // A table that draws no gain line still has the text written: it just never shows.
+    if (!look.gainLine)
+        seat->thirdText->get_gameObject()->SetActive(false);
 
     // The player's plate: ring, avatar, name and stack.
     ScriptRef<api::GameObject> player = Kit::FillNode("Player", node.Get());

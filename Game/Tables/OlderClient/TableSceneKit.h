@@ -80,6 +80,7 @@ struct SeatLook
     bool timerNode = false;          // the ring's node as the seat's timer node
     bool dealerAnchor = false;       // the dealer button's place beside the seat
     bool fitName = false;            // a name written whole shrinks (and wraps) to stay in its box
+    bool gainLine = true;            // the line under the win (the hand's gain) is drawn
     const char* winBadgeName = "Payout";
 };
 // One seat: the SeatView on a node named "Seat<index>" at the seat's place, its bet and chips
