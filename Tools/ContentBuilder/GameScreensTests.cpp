@@ -2896,6 +2896,16 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         for (const char* part : { "/Card", "/Backs/", "/Winner/" })
             play.push_back(seatPath + std::to_string(seat) + part);
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/TopUps", play, {}), 0) << "the top-up choices never showed";
+    // The top-up panel shows folded to its caption: the road never opens its amounts, which
+    // stood open (three bare figures) whenever the panel showed.
+    const std::regex topUpAmount("/Table1 Canvas/TopUps/(.*/)?TopUp[0-9]/.*");
+    for (const screens::Snapshot& snapshot : snapshots)
+        if (snapshot.rects.count("/Table1 Canvas/TopUps") != 0)
+        {
+            EXPECT_EQ(snapshot.Text("/Table1 Canvas/TopUps/Caption/Label"), "Auto rebuy") << "frame " << snapshot.frame;
+            for (const auto& [path, text] : snapshot.texts)
+                EXPECT_FALSE(std::regex_match(path, topUpAmount)) << "frame " << snapshot.frame << ": " << path << " \"" << text << "\" shows unopened";
+        }
     // The hand's name leaves the board's cards in view, its winning cards lifted too.
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/Table/HandName", { "/Table1 Canvas/Table/Board/" }, {}), 0) << "the hand's name never showed";
     // The wallet at the top right follows the ledger: before the seat it read the account's

@@ -168,18 +168,29 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->awayToggle = bs::Choice(seated.Get(), "Away", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 170.0f, 22.0f }, "table_auto_action");
     table->seatedControls = bs::Hidden(seated);
     // The top-up choices at the top right, under the hand number (at the lower left they hid the
-    // seat there, its result included).
-    ScriptRef<api::GameObject> topUps = Kit::Node("TopUps", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -62.0f, 150.0f, 92.0f });
+    // seat there, its result included): folded to their caption, the game's own "Auto rebuy",
+    // which opens them under the panel and closes them again, over the button that opens the
+    // buy-in panel. Open whenever the panel showed (each hand's deal shows it), the three bare
+    // amounts stood over the upper right seat's place in nearly every moment of play.
+    ScriptRef<api::GameObject> topUps = Kit::Node("TopUps", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -62.0f, 150.0f, kTableBTopUpsHeight });
     Kit::AddImage(topUps.Get(), Kit::kPanel);
+    ScriptRef<api::GameObject> levelList = Kit::Node("Levels", topUps.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, -2.0f - kTableBTopUpLevelsHeight, 150.0f, kTableBTopUpLevelsHeight });
+    Kit::AddImage(levelList.Get(), Kit::kPanel);
     ScriptRef<ui::Toggle>* levels[3] = { &table->topUpToggle1, &table->topUpToggle2, &table->topUpToggle3 };
     for (int32_t i = 0; i < 3; ++i)
     {
-        *levels[i] = bs::Choice(topUps.Get(), ("TopUp" + std::to_string(i + 1)).c_str(), Kit::Place{ 0.0f, 1.0f, 6.0f, -4.0f - 19.0f * float(i), 138.0f, 18.0f }, nullptr,
+        *levels[i] = bs::Choice(levelList.Get(), ("TopUp" + std::to_string(i + 1)).c_str(), Kit::Place{ 0.0f, 1.0f, 6.0f, -4.0f - 19.0f * float(i), 138.0f, 18.0f }, nullptr,
                                 TCL::TextZeroAmount);
         // The chosen amount's label stands out from the other two.
         Kit::OnChange((*levels[i])->onValueChanged.Get(), table.Get(), "UpdateTopUpLabels");
     }
-    // Under the choices, the button that opens the buy-in panel to bring more chips at once; the
+    levelList->SetActive(false);
+    ScriptRef<ui::Button> caption = Kit::AddButton(topUps.Get(), "Caption", Kit::Place{ 0.5f, 1.0f, 0.0f, -4.0f, 138.0f, 20.0f }, Kit::kButtonDark, TCL::LocTopUpCaption,
+                                                   bs::Style(11, Kit::kText, true));
+    ScriptRef<TableBFoldOut> fold = caption->get_gameObject()->AddComponent<TableBFoldOut>();
+    fold->target = levelList;
+    Kit::OnClick(caption.Get(), fold.Get(), "Flip");
+    // Under the caption, the button that opens the buy-in panel to bring more chips at once; the
     // remote control's focus comes back to it as the buy-in panel closes.
     ScriptRef<ui::Button> topUpNow = Kit::AddButton(topUps.Get(), TCL::ChildFocusTargetB, Kit::Place{ 0.5f, 0.0f, 0.0f, 5.0f, 110.0f, 22.0f }, Kit::kButtonGold, "table_top_up",
                                                     bs::Style(11, Kit::kTextOnGold, true));
@@ -242,6 +253,12 @@ void TableBScene::Start()
     table = BuildTableBScreen(self, canvas ? canvas.Get() : self);
 }
 
+void TableBFoldOut::Flip()
+{
+    if (IsAlive(target.Get()))
+        target->SetActive(!target->get_activeSelf());
+}
+
 void TableBDealCue::OnEnable()
 {
     if (IsAlive(target.Get()))
@@ -260,5 +277,8 @@ void RegisterTableBSceneClass()
     ScriptClass* cue = api::RegisterScriptClassOf<TableBDealCue>(image, "", "TableBDealCue", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptAddField(cue, "target", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic, ScriptFieldOffset(&TableBDealCue::target));
     ScriptAddVoidMethod<TableBDealCue, &TableBDealCue::OnEnable>(cue, "OnEnable");
+    ScriptClass* fold = api::RegisterScriptClassOf<TableBFoldOut>(image, "", "TableBFoldOut", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddField(fold, "target", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic, ScriptFieldOffset(&TableBFoldOut::target));
+    ScriptAddVoidMethod<TableBFoldOut, &TableBFoldOut::Flip>(fold, "Flip");
 }
 } // namespace Game
