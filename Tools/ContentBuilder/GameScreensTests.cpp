@@ -2908,6 +2908,17 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         }
     // The hand's name leaves the board's cards in view, its winning cards lifted too.
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/Table/HandName", { "/Table1 Canvas/Table/Board/" }, {}), 0) << "the hand's name never showed";
+    // The seats' bet chips lie on the felt in front of their seats, go into the pot and leave
+    // the felt: a chip crosses a plate's edge only for a moment, thrown in or flying to the pot
+    // (the collected stacks once stayed by the plates, over the names and avatars, in most of the
+    // road's snapshots).
+    {
+        int withChips = 0, overPlates = 0;
+        const std::vector<std::string> faults =
+            screens::RectsOverlapFaults(snapshots, "/Table1 Canvas/Table/", "Seat[0-9]/ChipAnchor/.*", "Seat[0-9]/Player(/.*)?", &withChips, &overPlates);
+        EXPECT_GT(withChips, 0) << "no bet's chips showed";
+        EXPECT_LE(overPlates * 20, withChips) << overPlates << " of " << withChips << " snapshots with chips show them over a plate, as " << (faults.empty() ? "" : faults[0]);
+    }
     // The wallet at the top right follows the ledger: before the seat it read the account's
     // balance (the road's hold on it saw it), not the label's empty 0.
     screens::ExpectHeaderFollowsLedger(snapshots, balances, kWallet);

@@ -220,9 +220,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     bubble->SetActive(false);
 
     // The bet and the chips, toward the table's centre.
-    const api::Vector3 bet{ toward.x * 70.0f, toward.y * 52.0f, 0.0f };
-    seat->betLabel = Hidden(TextPlate("Bet", node.Get(), Kit::Centre(bet.x, bet.y - 16.0f, 70.0f, 20.0f), Style(12, Kit::kGold, true)));
-    ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(bet.x, bet.y, 20.0f, 20.0f));
+    const api::Vector3 bet{ toward.x * 70.0f, toward.y * look.betReach, 0.0f };
+    seat->betLabel = Hidden(TextPlate("Bet", node.Get(), Kit::Centre(bet.x, bet.y - look.betLabelDrop, 70.0f, 20.0f), Style(12, Kit::kGold, true)));
+    ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(bet.x + look.chipLanding, bet.y, 20.0f, 20.0f));
     seat->chipStack = Kit::Node("Chips", anchor.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
     seat->chipPrefab = chips.prefab;
     seat->chipSprites = chips.looks;

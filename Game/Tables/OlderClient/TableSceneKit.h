@@ -81,6 +81,9 @@ struct SeatLook
     bool dealerAnchor = false;       // the dealer button's place beside the seat
     bool fitName = false;            // a name written whole shrinks (and wraps) to stay in its box
     bool gainLine = true;            // the line under the win (the hand's gain) is drawn
+    float chipLanding = 0.0f;        // how far left of their stack's place the seat's landed bet chips lie
+    float betReach = 52.0f;          // how far up or down toward the centre the bet lies from the seat
+    float betLabelDrop = 16.0f;      // how far under the bet's chips its figure lies
     const char* winBadgeName = "Payout";
 };
 // One seat: the SeatView on a node named "Seat<index>" at the seat's place, its bet and chips

@@ -1527,11 +1527,13 @@ inline int ExpectOneFigurePerResult(const std::vector<Snapshot>& snapshots, cons
 
 // ---- The dealer road ----
 
-// Over every snapshot, no shown rectangle whose path (under `canvas`) matches `over` overlaps one
-// that matches `under` by more than a pixel's graze (a seat's action word over a seat's plate,
-// name or chips); an empty text's rectangle draws nothing and is left out. Each fault names its
-// frame and both rectangles. Returns the snapshots that showed an `over` rectangle.
-inline int ExpectRectsApart(const std::vector<Snapshot>& snapshots, const std::string& canvas, const std::string& over, const std::string& under)
+// Over every snapshot, the shown rectangles whose path (under `canvas`) matches `over` that overlap
+// one matching `under` by more than a pixel's graze (a seat's action word over a seat's plate, name
+// or chips); an empty text's rectangle draws nothing and is left out. Each fault names its frame
+// and both rectangles; `seen` counts the snapshots that showed an `over` rectangle, `faulty` those
+// with a fault.
+inline std::vector<std::string> RectsOverlapFaults(const std::vector<Snapshot>& snapshots, const std::string& canvas, const std::string& over, const std::string& under,
+                                                   int* seen = nullptr, int* faulty = nullptr)
 {
     constexpr int kGrazing = 1;
     const std::regex overPath(over), underPath(under);
@@ -1539,10 +1541,11 @@ inline int ExpectRectsApart(const std::vector<Snapshot>& snapshots, const std::s
         const auto text = snapshot.texts.find(path);
         return text == snapshot.texts.end() || !text->second.empty();
     };
-    int seen = 0;
+    std::vector<std::string> faults;
     for (const Snapshot& snapshot : snapshots)
     {
         bool any = false;
+        const size_t before = faults.size();
         for (const auto& [path, a] : snapshot.rects)
         {
             if (path.rfind(canvas, 0) != 0 || !std::regex_match(path.substr(canvas.size()), overPath) || !shown(snapshot, path))
@@ -1551,12 +1554,25 @@ inline int ExpectRectsApart(const std::vector<Snapshot>& snapshots, const std::s
             for (const auto& [other, b] : snapshot.rects)
                 if (other != path && other.rfind(canvas, 0) == 0 && std::regex_match(other.substr(canvas.size()), underPath) && shown(snapshot, other) &&
                     std::min(a[2], b[2]) - std::max(a[0], b[0]) > kGrazing && std::min(a[3], b[3]) - std::max(a[1], b[1]) > kGrazing)
-                    ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " (" << a[0] << " " << a[1] << " " << a[2] << " " << a[3] << ") over " << other << " ("
-                                  << b[0] << " " << b[1] << " " << b[2] << " " << b[3] << ")";
+                    faults.push_back("frame " + std::to_string(snapshot.frame) + ": " + path + " (" + std::to_string(a[0]) + " " + std::to_string(a[1]) + " " +
+                                     std::to_string(a[2]) + " " + std::to_string(a[3]) + ") over " + other + " (" + std::to_string(b[0]) + " " + std::to_string(b[1]) +
+                                     " " + std::to_string(b[2]) + " " + std::to_string(b[3]) + ")");
         }
-        seen += any ? 1 : 0;
+        if (seen != nullptr)
+            *seen += any ? 1 : 0;
+        if (faulty != nullptr)
+            *faulty += faults.size() > before ? 1 : 0;
     }
-    return seen;
+    return faults;
 }
 
+// No fault of RectsOverlapFaults in any snapshot. Returns the snapshots that showed an `over`
+// rectangle.
+inline int ExpectRectsApart(const std::vector<Snapshot>& snapshots, const std::string& canvas, const std::string& over, const std::string& under)
+{
+    int seen = 0;
+    for (const std::string& fault : RectsOverlapFaults(snapshots, canvas, over, under, &seen))
+        ADD_FAILURE() << fault;
+    return seen;
+}
 } // namespace gamescreenstests
