@@ -2681,6 +2681,45 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     }
     EXPECT_GT(tableShots, 10);
     EXPECT_GT(netLines, 0) << "no win's net line showed";
+    // Every hand's result on the screen (the last snapshot of the hand that shows a win) against
+    // the dealer's record: each seat's stack is the one the hand left it (a seat the hand broke
+    // may show the buy-in it sat back with), and the win line is what the hand paid that seat.
+    int resultsChecked = 0;
+    for (size_t h = 0; h + 1 < hands.size(); ++h)
+    {
+        const gameserver::HandRecord& hand = hands[h];
+        SCOPED_TRACE("hand " + std::to_string(hand.handNumber));
+        const std::string number = std::string(GameLiterals::TableA2::LitRoundPrefix) + std::to_string(hand.handNumber);
+        const screens::Snapshot* result = nullptr;
+        for (const screens::Snapshot& snapshot : snapshots)
+            if (snapshot.Text("/Table Canvas/Round") == number &&
+                std::any_of(snapshot.texts.begin(), snapshot.texts.end(), [](const auto& entry) { return entry.first.find("/Winner/Win") != std::string::npos; }))
+                result = &snapshot;
+        if (result == nullptr)
+            continue;
+        ++resultsChecked;
+        SCOPED_TRACE("frame " + std::to_string(result->frame));
+        for (size_t seat = 0; seat < hand.stacksAfter.size(); ++seat)
+        {
+            const std::string seatPath = "/Table Canvas/Table/Seat" + std::to_string(seat);
+            if (result->Text(seatPath + "/Player/Amount").empty() || hand.contributions[seat] == 0)
+                continue;
+            const int64_t shown = screens::LabelAmount(result->Text(seatPath + "/Player/Amount"));
+            EXPECT_TRUE(shown == hand.stacksAfter[seat] || (hand.stacksAfter[seat] == 0 && shown >= room.table.minBuyIn && shown <= room.table.maxBuyIn))
+                << "seat " << seat << " shows " << shown << ", the hand left it " << hand.stacksAfter[seat];
+            int64_t paid = 0;
+            for (const gameserver::PotPayout& payout : hand.payouts)
+                paid += payout.seat == int(seat) ? payout.amount : 0;
+            const std::string win = result->Text(seatPath + "/Winner/Win");
+            if (!win.empty())
+            {
+                EXPECT_TRUE(win == "+" + Game::GameUtility::FormatNumber(double(paid)) ||
+                            (int(seat) == hand.returnedSeat && win == "+" + Game::GameUtility::FormatNumber(double(paid + hand.returned))))
+                    << "seat " << seat << "'s win reads " << win << ", the hand paid it " << paid;
+            }
+        }
+    }
+    EXPECT_GE(resultsChecked, 2) << "too few hands' results caught";
     EXPECT_GT(botNamed, 0) << "the bot's name never showed at his seat";
     if (!HasFailure())
         std::filesystem::remove_all(folder);
