@@ -2109,6 +2109,16 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // The top-up offer after a hand that left him short: its caption and amounts stay on its
     // window, clear of its close button.
     EXPECT_GT(screens::ExpectTextsInsidePanel(snapshots, "/Table Canvas/TopUp/Window", { "/Table Canvas/TopUp/Window/Close" }), 0) << "the top-up offer never showed";
+    // The offer shows folded to its caption: the road never opens its amounts, which stood open
+    // (three figures in the corner) in most of the road's snapshots.
+    for (const screens::Snapshot& snapshot : snapshots)
+        if (snapshot.rects.count("/Table Canvas/TopUp/Window") != 0)
+        {
+            EXPECT_FALSE(snapshot.Text("/Table Canvas/TopUp/Window/Caption/Label").empty()) << "frame " << snapshot.frame << ": the offer has no caption to open it";
+            for (const char* amount : { "Low", "Middle", "High" })
+                for (const std::string& path : { "/Table Canvas/TopUp/Window/" + std::string(amount), "/Table Canvas/TopUp/Window/Amounts/" + std::string(amount) })
+                    EXPECT_EQ(snapshot.rects.count(path), 0u) << "frame " << snapshot.frame << ": " << path << " shows unopened";
+        }
 
     // The seat the player took: the seat view whose name label shows his name (the dealer counts
     // seats from 0, the screen from 1).

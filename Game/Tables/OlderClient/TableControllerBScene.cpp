@@ -191,12 +191,9 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
         // The chosen amount's label stands out from the other two.
         Kit::OnChange((*levels[i])->onValueChanged.Get(), table.Get(), "UpdateTopUpLabels");
     }
-    levelList->SetActive(false);
     ScriptRef<ui::Button> caption = Kit::AddButton(topUps.Get(), "Caption", Kit::Place{ 0.5f, 1.0f, 0.0f, -4.0f, 138.0f, 20.0f }, Kit::kButtonDark, TCL::LocTopUpCaption,
                                                    bs::Style(11, Kit::kText, true));
-    ScriptRef<TableBFoldOut> fold = caption->get_gameObject()->AddComponent<TableBFoldOut>();
-    fold->target = levelList;
-    Kit::OnClick(caption.Get(), fold.Get(), "Flip");
+    tablescenekit::FoldOutOnClick(caption.Get(), levelList.Get());
     // Under the caption, the button that opens the buy-in panel to bring more chips at once; the
     // remote control's focus comes back to it as the buy-in panel closes.
     ScriptRef<ui::Button> topUpNow = Kit::AddButton(topUps.Get(), TCL::ChildFocusTargetB, Kit::Place{ 0.5f, 0.0f, 0.0f, 5.0f, 110.0f, 22.0f }, Kit::kButtonGold, "table_top_up",
@@ -260,12 +257,6 @@ void TableBScene::Start()
     table = BuildTableBScreen(self, canvas ? canvas.Get() : self);
 }
 
-void TableBFoldOut::Flip()
-{
-    if (IsAlive(target.Get()))
-        target->SetActive(!target->get_activeSelf());
-}
-
 void TableBDealCue::OnEnable()
 {
     if (IsAlive(target.Get()))
@@ -284,8 +275,5 @@ void RegisterTableBSceneClass()
     ScriptClass* cue = api::RegisterScriptClassOf<TableBDealCue>(image, "", "TableBDealCue", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptAddField(cue, "target", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic, ScriptFieldOffset(&TableBDealCue::target));
     ScriptAddVoidMethod<TableBDealCue, &TableBDealCue::OnEnable>(cue, "OnEnable");
-    ScriptClass* fold = api::RegisterScriptClassOf<TableBFoldOut>(image, "", "TableBFoldOut", api::ScriptClassOf<api::MonoBehaviour>());
-    ScriptAddField(fold, "target", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic, ScriptFieldOffset(&TableBFoldOut::target));
-    ScriptAddVoidMethod<TableBFoldOut, &TableBFoldOut::Flip>(fold, "Flip");
 }
 } // namespace Game

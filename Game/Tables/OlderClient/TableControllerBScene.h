@@ -52,13 +52,6 @@ struct TableBDealCue : OrvexEngine::MonoBehaviour
     void OnEnable();
 };
 
-// A caption that folds a list out and in: each Flip shows target when hidden, hides it when shown.
-struct TableBFoldOut : OrvexEngine::MonoBehaviour
-{
-    ScriptRef<OrvexEngine::GameObject> target;
-    void Flip();
-};
-
 // The scene's behaviour: builds its screen on its content's canvas at Start.
 struct TableBScene : OrvexEngine::MonoBehaviour
 {

@@ -1,6 +1,9 @@
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/OlderClient/SeatBuyInView.h"
 
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Literals/TablesLiterals.h"
@@ -84,6 +87,21 @@ ScriptRef<ui::Toggle> BoxedSwitch(api::GameObject* parent, const char* name, con
     return toggle;
 }
 } // namespace tablescenekit_detail
+
+void FoldOutOnClick(ui::Button* button, api::GameObject* target)
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "TableFoldOut") == nullptr)
+    {
+        ScriptClass* fold = api::RegisterScriptClassOf<TableFoldOut>(image, "", "TableFoldOut", api::ScriptClassOf<api::MonoBehaviour>());
+        ScriptAddField(fold, "target", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic, ScriptFieldOffset(&TableFoldOut::target));
+        ScriptAddVoidMethod<TableFoldOut, &TableFoldOut::Flip>(fold, "Flip");
+    }
+    ScriptRef<TableFoldOut> fold = button->get_gameObject()->AddComponent<TableFoldOut>();
+    fold->target = ScriptRef<api::GameObject>(target);
+    Kit::OnClick(button, fold.Get(), "Flip");
+    target->SetActive(false);
+}
 
 ScriptRef<ui::Toggle> Switch(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text)
 {
@@ -557,3 +575,12 @@ ScriptRef<TableViewB> SeatInfoPopup(api::GameObject* canvas)
     return info;
 }
 } // namespace Game::tablescenekit
+
+namespace Game
+{
+void TableFoldOut::Flip()
+{
+    if (IsAlive(target.Get()))
+        target->SetActive(!target->get_activeSelf());
+}
+} // namespace Game

@@ -14,6 +14,7 @@
 
 namespace OrvexEngine::UI
 {
+struct Button;
 struct Text;
 struct Toggle;
 } // namespace OrvexEngine::UI
@@ -32,8 +33,17 @@ struct ViewBehaviour;
 struct SeatView;
 struct TableViewB;
 
+// A caption that folds a list out and in: each Flip shows target when hidden, hides it when shown.
+struct TableFoldOut : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<OrvexEngine::GameObject> target;
+    void Flip();
+};
+
 namespace tablescenekit
 {
+// A click on the button folds target out, the next folds it in again (target starts hidden).
+void FoldOutOnClick(OrvexEngine::UI::Button* button, OrvexEngine::GameObject* target);
 // A seat's plate (canvas pixels) and its card slots' size.
 inline constexpr float kSeatWidth = 112.0f;
 inline constexpr float kSeatHeight = 52.0f;
