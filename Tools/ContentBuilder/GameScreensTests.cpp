@@ -2947,6 +2947,14 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/TopUps", play, {}), 0) << "the top-up choices never showed";
     // The top-up panel shows folded to its caption: the road never opens its amounts, which
     // stood open (three bare figures) whenever the panel showed.
+    // The turn's prompt ("CALL 500") shows with the turn's buttons only: left up, it read as a
+    // call still owed over the showdown and the next hand's deal.
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+            if (path.size() > std::strlen("/TurnPrompt") && path.compare(path.size() - std::strlen("/TurnPrompt"), std::string::npos, "/TurnPrompt") == 0 && !text.empty())
+            {
+                EXPECT_FALSE(snapshot.Text("/Table1 Canvas/Actions/Fold/Label").empty()) << "frame " << snapshot.frame << ": \"" << text << "\" without the turn's buttons";
+            }
     const std::regex topUpAmount("/Table1 Canvas/TopUps/(.*/)?TopUp[0-9]/.*");
     for (const screens::Snapshot& snapshot : snapshots)
         if (snapshot.rects.count("/Table1 Canvas/TopUps") != 0)

@@ -134,7 +134,6 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     tablescenekit::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     tablescenekit::CapturesButton(canvas, table.Get(), "OpenSnapshots");
     table->chargeText = Kit::AddText(Kit::Node("Charge", felt.Get(), Kit::Centre(0.0f, 96.0f, 300.0f, 16.0f)).Get(), "", bs::Style(11, Kit::kTextMuted, false));
-    table->turnPromptText = Kit::AddText(Kit::Node("TurnPrompt", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 58.0f, 330.0f, 18.0f }).Get(), "", bs::Style(13, Kit::kGold, true, 5));
     ScriptRef<api::GameObject> variant = Kit::Node("Variant", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -170.0f, 60.0f, 44.0f });
     Kit::AddImage(variant.Get(), Kit::kGameEmblems[1]);
     table->variantObject = bs::Hidden(variant);
@@ -166,6 +165,9 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     Kit::OnClick(raiseButton.Get(), table.Get(), "OpenRaisePanel");
     table->betOptionsObject = raiseButton;
     table->actionPanel = bs::Hidden(actions);
+    // The turn's prompt just over its buttons, shown and hidden with them: on the canvas it
+    // stayed up after the turn ("CALL 500" over the showdown and the next hand's deal).
+    table->turnPromptText = Kit::AddText(Kit::Node("TurnPrompt", actions.Get(), Kit::Place{ 1.0f, 1.0f, 0.0f, 22.0f, 330.0f, 18.0f }).Get(), "", bs::Style(13, Kit::kGold, true, 5));
     ScriptRef<api::GameObject> pre = Kit::Node("PreActions", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 10.0f, 330.0f, 44.0f });
     table->autoCheckFoldToggle = bs::Choice(pre.Get(), "CheckFold", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 110.0f, 22.0f }, "table_check_fold");
     table->autoCheckToggle = bs::Choice(pre.Get(), "Check", Kit::Place{ 0.0f, 0.5f, 114.0f, 0.0f, 100.0f, 22.0f }, "table_check");
