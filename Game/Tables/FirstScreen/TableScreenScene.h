@@ -127,8 +127,9 @@ inline constexpr float kTableScreenSitInWindow[4] = { 0.0f, 0.0f, 300.0f, 180.0f
 // centre): the lower left corner under the meter and the sticker button, left of the action bar
 // and below the lower seats' results (the own seat's grown on its turn too), where it covers none
 // of the board, the pots, the seats or the buy-in dialog while the hand goes on without the
-// player; the caption folds the amounts' strip, of this height, out above it.
-inline constexpr float kTableScreenTopUpWindow[4] = { -208.0f, -225.0f, 212.0f, 26.0f };
+// player (its caption's two lines fit it); the caption folds the amounts' strip, of this
+// height, out above it.
+inline constexpr float kTableScreenTopUpWindow[4] = { -208.0f, -223.0f, 212.0f, 30.0f };
 inline constexpr float kTableScreenTopUpAmountsHeight = 24.0f;
 inline constexpr float kTableScreenSitInConfirm[4] = { 50.0f, -64.0f, 40.0f, 40.0f };
 inline constexpr float kTableScreenSitInAmount[4] = { 0.0f, 2.0f, 200.0f, 30.0f };
