@@ -2112,6 +2112,16 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // The top-up offer after a hand that left him short: its caption and amounts stay on its
     // window, clear of its close button.
     EXPECT_GT(screens::ExpectTextsInsidePanel(snapshots, "/Table Canvas/TopUp/Window", { "/Table Canvas/TopUp/Window/Close" }), 0) << "the top-up offer never showed";
+    // The offer shows folded to its caption: the road never opens its amounts, which stood open
+    // (three figures in the corner) in most of the road's snapshots.
+    for (const screens::Snapshot& snapshot : snapshots)
+        if (snapshot.rects.count("/Table Canvas/TopUp/Window") != 0)
+        {
+            EXPECT_FALSE(snapshot.Text("/Table Canvas/TopUp/Window/Caption/Label").empty()) << "frame " << snapshot.frame << ": the offer has no caption to open it";
+            for (const char* amount : { "Low", "Middle", "High" })
+                for (const std::string& path : { "/Table Canvas/TopUp/Window/" + std::string(amount), "/Table Canvas/TopUp/Window/Amounts/" + std::string(amount) })
+                    EXPECT_EQ(snapshot.rects.count(path), 0u) << "frame " << snapshot.frame << ": " << path << " shows unopened";
+        }
 
     // The seat the player took: the seat view whose name label shows his name (the dealer counts
     // seats from 0, the screen from 1).
@@ -2266,6 +2276,10 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // Over every snapshot of the table: nothing of the player header overlaps the table's top
     // bar, and the player's seat lies inside the window.
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table Canvas/Seat" + std::to_string(own), screens::kTableScreenTopBar), 10);
+    // A seat's last action ("BLIND", "CALL") shows off every seat's plate, name, avatar and chips,
+    // also while it grows in.
+    EXPECT_GT(screens::ExpectRectsApart(snapshots, "/Table Canvas/", "Seat[0-9]/Action/Text", "Seat[0-9]/(Plate|Name|Avatar|Chips)(/.*)?"), 10)
+        << "no seat's action showed";
     // The top-up offer, shown after the player's folds and after hands, covers none of the board,
     // the pots, the seats, the action bar or the result's banner; the rebuy's dialog replaces it.
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, screens::kTableScreenTopUpWindow, screens::TableScreenPlay(), { "/Table Canvas/SitInDialog/" }), 0)
@@ -2680,6 +2694,45 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     }
     EXPECT_GT(tableShots, 10);
     EXPECT_GT(netLines, 0) << "no win's net line showed";
+    // Every hand's result on the screen (the last snapshot of the hand that shows a win) against
+    // the dealer's record: each seat's stack is the one the hand left it (a seat the hand broke
+    // may show the buy-in it sat back with), and the win line is what the hand paid that seat.
+    int resultsChecked = 0;
+    for (size_t h = 0; h + 1 < hands.size(); ++h)
+    {
+        const gameserver::HandRecord& hand = hands[h];
+        SCOPED_TRACE("hand " + std::to_string(hand.handNumber));
+        const std::string number = std::string(GameLiterals::TableA2::LitRoundPrefix) + std::to_string(hand.handNumber);
+        const screens::Snapshot* result = nullptr;
+        for (const screens::Snapshot& snapshot : snapshots)
+            if (snapshot.Text("/Table Canvas/Round") == number &&
+                std::any_of(snapshot.texts.begin(), snapshot.texts.end(), [](const auto& entry) { return entry.first.find("/Winner/Win") != std::string::npos; }))
+                result = &snapshot;
+        if (result == nullptr)
+            continue;
+        ++resultsChecked;
+        SCOPED_TRACE("frame " + std::to_string(result->frame));
+        for (size_t seat = 0; seat < hand.stacksAfter.size(); ++seat)
+        {
+            const std::string seatPath = "/Table Canvas/Table/Seat" + std::to_string(seat);
+            if (result->Text(seatPath + "/Player/Amount").empty() || hand.contributions[seat] == 0)
+                continue;
+            const int64_t shown = screens::LabelAmount(result->Text(seatPath + "/Player/Amount"));
+            EXPECT_TRUE(shown == hand.stacksAfter[seat] || (hand.stacksAfter[seat] == 0 && shown >= room.table.minBuyIn && shown <= room.table.maxBuyIn))
+                << "seat " << seat << " shows " << shown << ", the hand left it " << hand.stacksAfter[seat];
+            int64_t paid = 0;
+            for (const gameserver::PotPayout& payout : hand.payouts)
+                paid += payout.seat == int(seat) ? payout.amount : 0;
+            const std::string win = result->Text(seatPath + "/Winner/Win");
+            if (!win.empty())
+            {
+                EXPECT_TRUE(win == "+" + Game::GameUtility::FormatNumber(double(paid)) ||
+                            (int(seat) == hand.returnedSeat && win == "+" + Game::GameUtility::FormatNumber(double(paid + hand.returned))))
+                    << "seat " << seat << "'s win reads " << win << ", the hand paid it " << paid;
+            }
+        }
+    }
+    EXPECT_GE(resultsChecked, 2) << "too few hands' results caught";
     EXPECT_GT(botNamed, 0) << "the bot's name never showed at his seat";
     if (!HasFailure())
         std::filesystem::remove_all(folder);
@@ -2783,6 +2836,24 @@ constexpr const char* kTableBCallTapTop = "465,432";
 constexpr const char* kTableBRaiseTapTop = "580,432";
 constexpr const char* kTableBFoldTapTop = "350,432";
 constexpr const char* kTableBRaiseConfirmTap = "572,362";
+
+// Table B's room lines over the road: in every snapshot of the table (its hand number shown) the
+// table's name line reads the room's name and the stakes line names the room over the captioned
+// stakes (the snapshot writes the line's break as the two characters "\n"). Returns the
+// snapshots of the table.
+int ExpectTableBRoomLines(const std::vector<Snapshot>& snapshots, const std::string& room, const std::string& stakes)
+{
+    int shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.Text("/Table1 Canvas/HandNumber").empty())
+            continue;
+        ++shown;
+        EXPECT_EQ(snapshot.Text("/Table1 Canvas/TableName"), room) << "frame " << snapshot.frame << ": the table does not name its room";
+        EXPECT_EQ(snapshot.Text("/Table1 Canvas/Stakes"), room + "\\n" + stakes) << "frame " << snapshot.frame;
+    }
+    return shown;
+}
 } // namespace gamescreenstests
 
 // Table B against the dealer: the kind-1 tile and quick join lead to a dealer room of table B's
@@ -2860,6 +2931,10 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     const std::string seatPath = "/Table1 Canvas/Table/Seat";
     // The lobby's player header gives way to the table's own top bar in every snapshot of it.
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, seatPath + std::to_string(screens::kTableBDealerSeat), screens::kTableBTopBar), 10);
+    // The room's lines name the room and caption its stakes, and a winner's seat shows the one
+    // figure of what he took, no second bare one under it.
+    EXPECT_GT(screens::ExpectTableBRoomLines(snapshots, gamewebservice::kQuickJoinRoom, "Blinds 50 / 100"), 10);
+    EXPECT_GT(screens::ExpectOneFigurePerResult(snapshots, seatPath, "/Winner/"), 0) << "no winner showed";
     // The hand number follows the dealer's hands, no seat is dealt in with 0 chips, and the hand's
     // name shows over its own showdown.
     screens::TableHandsShown handsShown{ "/Table1 Canvas/HandNumber", TCL::NumberPrefix, {}, "/Table1 Canvas/Table/HandName/Text", "/Table1 Canvas/Table/Board/", {} };
@@ -2873,8 +2948,37 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         for (const char* part : { "/Card", "/Backs/", "/Winner/" })
             play.push_back(seatPath + std::to_string(seat) + part);
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/TopUps", play, {}), 0) << "the top-up choices never showed";
+    // The top-up panel shows folded to its caption: the road never opens its amounts, which
+    // stood open (three bare figures) whenever the panel showed.
+    // The turn's prompt ("CALL 500") shows with the turn's buttons only: left up, it read as a
+    // call still owed over the showdown and the next hand's deal.
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+            if (path.size() > std::strlen("/TurnPrompt") && path.compare(path.size() - std::strlen("/TurnPrompt"), std::string::npos, "/TurnPrompt") == 0 && !text.empty())
+            {
+                EXPECT_FALSE(snapshot.Text("/Table1 Canvas/Actions/Fold/Label").empty()) << "frame " << snapshot.frame << ": \"" << text << "\" without the turn's buttons";
+            }
+    const std::regex topUpAmount("/Table1 Canvas/TopUps/(.*/)?TopUp[0-9]/.*");
+    for (const screens::Snapshot& snapshot : snapshots)
+        if (snapshot.rects.count("/Table1 Canvas/TopUps") != 0)
+        {
+            EXPECT_EQ(snapshot.Text("/Table1 Canvas/TopUps/Caption/Label"), "Auto rebuy") << "frame " << snapshot.frame;
+            for (const auto& [path, text] : snapshot.texts)
+                EXPECT_FALSE(std::regex_match(path, topUpAmount)) << "frame " << snapshot.frame << ": " << path << " \"" << text << "\" shows unopened";
+        }
     // The hand's name leaves the board's cards in view, its winning cards lifted too.
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/Table/HandName", { "/Table1 Canvas/Table/Board/" }, {}), 0) << "the hand's name never showed";
+    // The seats' bet chips lie on the felt in front of their seats, go into the pot and leave
+    // the felt: a chip crosses a plate's edge only for a moment, thrown in or flying to the pot
+    // (the collected stacks once stayed by the plates, over the names and avatars, in most of the
+    // road's snapshots).
+    {
+        int withChips = 0, overPlates = 0;
+        const std::vector<std::string> faults =
+            screens::RectsOverlapFaults(snapshots, "/Table1 Canvas/Table/", "Seat[0-9]/ChipAnchor/.*", "Seat[0-9]/Player(/.*)?", &withChips, &overPlates);
+        EXPECT_GT(withChips, 0) << "no bet's chips showed";
+        EXPECT_LE(overPlates * 20, withChips) << overPlates << " of " << withChips << " snapshots with chips show them over a plate, as " << (faults.empty() ? "" : faults[0]);
+    }
     // The wallet at the top right follows the ledger: before the seat it read the account's
     // balance (the road's hold on it saw it), not the label's empty 0.
     screens::ExpectHeaderFollowsLedger(snapshots, balances, kWallet);

@@ -180,15 +180,17 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<api::GameObject> betBadge = Kit::Node("BetAmount", anchor.Get(), Kit::Centre(0.0f, -kTableScreenChipSize, 56.0f, 16.0f));
     Kit::AddImage(betBadge.Get(), Kit::kBadge, Kit::kTextDark);
     ScriptRef<ui::Text> betText = Kit::AddText(Kit::FillNode("Text", betBadge.Get()).Get(), "", Style(11, Kit::kGold, true));
-    // The last action over the plate, the chat bubble above the cards, the win badge and the
-    // seat's info line under the plate; all hidden until used.
+    // The last action on the plate's upper edge, the chat bubble above the cards, the win badge
+    // and the seat's info line under the plate; all hidden until used. The action shows at 2.3
+    // times its size and shrinks: it grows from its lower edge, upward out of the plate (centred
+    // over a middle seat, from the plate's outer edge at a side seat); grown about its middle it
+    // came down over the plate's name and chips ("BLIND" over the player's name).
     ScriptRef<api::GameObject> action = Kit::Node("Action", node.Get(), Kit::Centre(0.0f, kSeatHeight / 2.0f + 10.0f, kActionWidth, 18.0f));
-    if (x != 0.0f)
     {
-        const float edge = x < 0.0f ? 0.0f : 1.0f;
+        const float edge = x == 0.0f ? 0.5f : (x < 0.0f ? 0.0f : 1.0f);
         ScriptRef<api::RectTransform> line = action->GetComponent<api::RectTransform>();
-        line->set_pivot(api::Vector2(edge, 0.5f));
-        line->set_anchoredPosition(api::Vector2((edge - 0.5f) * kActionWidth, kSeatHeight / 2.0f + 10.0f));
+        line->set_pivot(api::Vector2(edge, 0.0f));
+        line->set_anchoredPosition(api::Vector2((edge - 0.5f) * kActionWidth, kSeatHeight / 2.0f + 1.0f));
     }
     Kit::AddText(Kit::FillNode("Text", action.Get()).Get(), "", Style(13, Kit::kWhite, true));
     action->SetActive(false);
@@ -545,34 +547,63 @@ void MakeChat(api::GameObject* canvas, MessageHub* hub)
 }
 
 // The top-up offer after a hand, or once the player folded, when the stack is below the table's
-// top buy-in: a window at kTableScreenTopUpWindow with its caption and close over the three
-// amounts; a pick tops up from the balance.
-ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas, const char* eventPrefix)
+// top buy-in: a strip at kTableScreenTopUpWindow with its caption and close; a tap on the caption
+// folds the three amounts out in a strip above it (and in again); a pick tops up from the
+// balance. Open whenever the offer showed, the three amounts stood in the corner through most of
+// the play; folded, the offer is one line until the player asks for it.
+ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas, const char* eventPrefix, bool folded)
 {
-    const float* at = kTableScreenTopUpWindow;
+    const float* at = folded ? kTableScreenTopUpWindow : kTableScreenTopUpOpenWindow;
     ScriptRef<api::GameObject> node = Kit::Node("TopUp", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     ScriptRef<AmountChoicePanel> offer = node->AddComponent<AmountChoicePanel>();
     offer->notifyPrefix = ScriptStringNew(eventPrefix);
     ScriptRef<api::GameObject> window = Kit::Node("Window", node.Get(), Kit::Centre(at[0], at[1], at[2], at[3]));
     Kit::AddImage(window.Get(), Kit::kPanel);
+    if (!folded)
+    {
+        // The caption spans the window from its left margin to the close button and shrinks to
+        // stay in that box: written at its full size the text is wider than the window.
+        ScriptRef<ui::Text> caption =
+            Kit::AddLabel(Kit::Node("Caption", window.Get(), Kit::Centre(-14.0f, 12.0f, at[2] - 40.0f, 14.0f)).Get(), kTableScreenLocTopUp, Style(11, Kit::kText, true));
+        tablescenekit::FitNameInBox(caption.Get(), 11);
+        ScriptRef<ui::Button> AmountChoicePanel::*buttons[3] = { &AmountChoicePanel::buttonLow, &AmountChoicePanel::buttonMid, &AmountChoicePanel::buttonHigh };
+        const char* names[3] = { "Low", "Middle", "High" };
+        for (int i = 0; i < 3; ++i)
+        {
+            // Each button's amount is a plain text the panel writes.
+            ScriptRef<ui::Button> button =
+                Kit::AddButton(window.Get(), names[i], Kit::Centre(-68.0f + 68.0f * float(i), -10.0f, 62.0f, 22.0f), Kit::kButtonGold, "", Style(12, Kit::kTextOnGold, true));
+            Kit::AddText(button->get_transform()->Find(ScriptStringNew(GameLiterals::TableScreen::kChildButtonLabel).Get())->get_gameObject().Get(), "",
+                         Style(12, Kit::kTextOnGold, true));
+            offer.Get()->*buttons[i] = button;
+        }
+        // The close button in the caption's row, right of it: lower, it lay over the top amount.
+        offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -6.0f, -4.0f, 16.0f, 16.0f }, Kit::kIconClose);
+        offer->panelRoot = window;
+        window->SetActive(false);
+        return offer;
+    }
     // The caption spans the window from its left margin to the close button and shrinks to stay
     // in that box: written at its full size the text is wider than the window.
-    ScriptRef<ui::Text> caption =
-        Kit::AddLabel(Kit::Node("Caption", window.Get(), Kit::Centre(-14.0f, 12.0f, at[2] - 40.0f, 14.0f)).Get(), kTableScreenLocTopUp, Style(11, Kit::kText, true));
-    tablescenekit::FitNameInBox(caption.Get(), 11);
+    ScriptRef<ui::Button> caption = Kit::AddButton(window.Get(), "Caption", Kit::Centre(-12.0f, 0.0f, at[2] - 36.0f, at[3] - 6.0f), Kit::kButtonDark, kTableScreenLocTopUp,
+                                                   Style(11, Kit::kText, true));
+    tablescenekit::FitNameInBox(caption->get_transform()->Find(ScriptStringNew(GameLiterals::TableScreen::kChildButtonLabel).Get())->GetComponent<ui::Text>().Get(), 11);
+    ScriptRef<api::GameObject> amounts = Kit::Node("Amounts", window.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, kTableScreenTopUpAmountsHeight + 2.0f, at[2], kTableScreenTopUpAmountsHeight });
+    Kit::AddImage(amounts.Get(), Kit::kPanel);
     ScriptRef<ui::Button> AmountChoicePanel::*buttons[3] = { &AmountChoicePanel::buttonLow, &AmountChoicePanel::buttonMid, &AmountChoicePanel::buttonHigh };
     const char* names[3] = { "Low", "Middle", "High" };
     for (int i = 0; i < 3; ++i)
     {
         // Each button's amount is a plain text the panel writes.
         ScriptRef<ui::Button> button =
-            Kit::AddButton(window.Get(), names[i], Kit::Centre(-68.0f + 68.0f * float(i), -10.0f, 62.0f, 22.0f), Kit::kButtonGold, "", Style(12, Kit::kTextOnGold, true));
+            Kit::AddButton(amounts.Get(), names[i], Kit::Centre(-68.0f + 68.0f * float(i), 0.0f, 62.0f, 20.0f), Kit::kButtonGold, "", Style(12, Kit::kTextOnGold, true));
         Kit::AddText(button->get_transform()->Find(ScriptStringNew(GameLiterals::TableScreen::kChildButtonLabel).Get())->get_gameObject().Get(), "",
                      Style(12, Kit::kTextOnGold, true));
         offer.Get()->*buttons[i] = button;
     }
-    // The close button in the caption's row, right of it: lower, it lay over the top amount.
-    offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -6.0f, -4.0f, 16.0f, 16.0f }, Kit::kIconClose);
+    tablescenekit::FoldOutOnClick(caption.Get(), amounts.Get());
+    // The close button in the caption's row, right of it.
+    offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 0.5f, -6.0f, 0.0f, 16.0f, 16.0f }, Kit::kIconClose);
     offer->panelRoot = window;
     window->SetActive(false);
     return offer;
@@ -762,7 +793,7 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     view->stickerPanel = ts::MakeStickers(canvas, hub.Get());
     ts::MakeChat(canvas, hub.Get());
     ts::MakeSeatControls(canvas, hub.Get(), *view.Get());
-    view->amountChoicePanel = ts::MakeTopUpOffer(canvas, GameLiterals::TablePresenterTexts::kTopUpPanelPrefix);
+    view->amountChoicePanel = ts::MakeTopUpOffer(canvas, GameLiterals::TablePresenterTexts::kTopUpPanelPrefix, true);
     view->sitInDialog = ts::MakeSitInDialog(canvas);
 
     // The dealer flies a face-down card from the deal point to every seat dealt in as a hand

@@ -123,11 +123,16 @@ inline constexpr float kTableScreenMeterPlace[4] = { 14.0f, 60.0f, 150.0f, 34.0f
 // The buy-in dialog's window (centre x, y, width, height from the canvas's centre) and its confirm
 // button's place in the window (the cancel button mirrors it).
 inline constexpr float kTableScreenSitInWindow[4] = { 0.0f, 0.0f, 300.0f, 180.0f };
-// The top-up offer's window (centre x, y, width, height from the canvas's centre): the lower left
-// corner under the meter and the sticker button, left of the action bar and below the lower
-// seats' results (the own seat's grown on its turn too), where it covers none of the board, the pots, the seats or the buy-in dialog
-// while the hand goes on without the player.
-inline constexpr float kTableScreenTopUpWindow[4] = { -208.0f, -215.0f, 212.0f, 46.0f };
+// The top-up offer's window, its caption's line (centre x, y, width, height from the canvas's
+// centre): the lower left corner under the meter and the sticker button, left of the action bar
+// and below the lower seats' results (the own seat's grown on its turn too), where it covers none
+// of the board, the pots, the seats or the buy-in dialog while the hand goes on without the
+// player (its caption's two lines fit it); the caption folds the amounts' strip, of this
+// height, out above it.
+inline constexpr float kTableScreenTopUpWindow[4] = { -208.0f, -223.0f, 212.0f, 30.0f };
+inline constexpr float kTableScreenTopUpAmountsHeight = 24.0f;
+// The offer's window with its amounts always shown, its caption over them, in the same corner.
+inline constexpr float kTableScreenTopUpOpenWindow[4] = { -208.0f, -215.0f, 212.0f, 46.0f };
 inline constexpr float kTableScreenSitInConfirm[4] = { 50.0f, -64.0f, 40.0f, 40.0f };
 inline constexpr float kTableScreenSitInAmount[4] = { 0.0f, 2.0f, 200.0f, 30.0f };
 inline constexpr float kTableScreenStickerButtonPlace[4] = { 176.0f, 60.0f, 34.0f, 34.0f };
@@ -163,8 +168,10 @@ ScriptRef<TickerText> MakeTicker(OrvexEngine::GameObject* canvas, const Kit::Pla
 // and cancel; confirm notifies the prefix's submit event with the amount. Closed.
 ScriptRef<RaiseSliderPanel> MakeRaisePanel(OrvexEngine::GameObject* parent, const char* eventPrefix);
 // The top-up offer's window in the lower left corner: three amounts and close; a chosen amount
-// notifies the prefix's submit event with it. Closed.
-ScriptRef<AmountChoicePanel> MakeTopUpOffer(OrvexEngine::GameObject* canvas, const char* eventPrefix);
+// notifies the prefix's submit event with it. Closed. Folded (the first table screen's), the
+// window is its caption's line and the caption folds the amounts out above it; else the window
+// (kTableScreenTopUpOpenWindow) shows its caption over the amounts.
+ScriptRef<AmountChoicePanel> MakeTopUpOffer(OrvexEngine::GameObject* canvas, const char* eventPrefix, bool folded = false);
 } // namespace tablescreenscene
 
 // A button's click as a named event through the screen's hub (no arguments).

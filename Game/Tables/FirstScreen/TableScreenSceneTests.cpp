@@ -482,10 +482,11 @@ TEST_F(TableScreenSceneWords, ASeatsWinLineNamesItsFiguresWholeOnItsBadgeClearOf
     }
 }
 
-// The top-up offer's window on a canvas of the game's size: its close button, its caption and its
-// three amounts each lie in the window and clear of one another. The close button lay over the
-// top amount's button.
-TEST(TableScreenScene, TheTopUpOffersCloseButtonLiesClearOfItsAmounts)
+// The top-up offer's window on a canvas of the game's size: its close button and its caption lie
+// in the window and clear of each other (the close button lay over the top amount's button); the
+// three amounts stay folded until the caption is tapped, then lie in their strip above the
+// window, clear of one another and of the window, on the screen; a second tap folds them in.
+TEST(TableScreenScene, TheTopUpOffersCaptionFoldsItsAmountsOutClearOfItsWindow)
 {
     gametest::GameScope scope;
     Game::UIManager::GetInstance()->HideLoading(true);
@@ -496,18 +497,34 @@ TEST(TableScreenScene, TheTopUpOffersCloseButtonLiesClearOfItsAmounts)
     ASSERT_TRUE(window);
     window->get_gameObject()->SetActive(true);
     const tabletest::Box frame = tabletest::WorldBox(window.Get());
-    EXPECT_TRUE(tabletest::Inside(frame, tabletest::WorldBox(canvas->get_transform().Get()))) << "the screen";
-    const char* parts[] = { "Close", "Caption", "Low", "Middle", "High" };
+    const tabletest::Box screenBox = tabletest::WorldBox(canvas->get_transform().Get());
+    EXPECT_TRUE(tabletest::Inside(frame, screenBox)) << "the screen";
+    ScriptRef<api::Transform> close = window->Find(ScriptStringNew("Close").Get());
+    ScriptRef<api::Transform> caption = window->Find(ScriptStringNew("Caption").Get());
+    ScriptRef<api::Transform> amounts = window->Find(ScriptStringNew("Amounts").Get());
+    ASSERT_TRUE(close && caption && amounts);
+    EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(close.Get()), frame));
+    EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(caption.Get()), frame));
+    EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(close.Get()), tabletest::WorldBox(caption.Get())));
+    EXPECT_FALSE(amounts->get_gameObject()->get_activeInHierarchy()) << "the amounts show before the caption is tapped";
+    Click(window->get_gameObject().Get(), "Caption");
+    ASSERT_TRUE(amounts->get_gameObject()->get_activeInHierarchy());
+    const tabletest::Box strip = tabletest::WorldBox(amounts.Get());
+    EXPECT_TRUE(tabletest::Inside(strip, screenBox)) << "the amounts' strip leaves the screen";
+    EXPECT_TRUE(tabletest::Apart(strip, frame)) << "the amounts' strip lies over the window";
+    const char* parts[] = { "Low", "Middle", "High" };
     for (size_t i = 0; i < std::size(parts); ++i)
     {
         SCOPED_TRACE(parts[i]);
-        ScriptRef<api::Transform> part = window->Find(ScriptStringNew(parts[i]).Get());
+        ScriptRef<api::Transform> part = amounts->Find(ScriptStringNew(parts[i]).Get());
         ASSERT_TRUE(part);
         const tabletest::Box box = tabletest::WorldBox(part.Get());
-        EXPECT_TRUE(tabletest::Inside(box, frame)) << "the window";
+        EXPECT_TRUE(tabletest::Inside(box, strip)) << "the strip";
         for (size_t k = i + 1; k < std::size(parts); ++k)
-            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(window->Find(ScriptStringNew(parts[k]).Get()).Get()))) << parts[k];
+            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(amounts->Find(ScriptStringNew(parts[k]).Get()).Get()))) << parts[k];
     }
+    Click(window->get_gameObject().Get(), "Caption");
+    EXPECT_FALSE(amounts->get_gameObject()->get_activeInHierarchy()) << "the second tap left the amounts out";
 }
 
 // The balance's caption on the top bar shows beside its figure only: before the table has told
@@ -577,10 +594,12 @@ TEST(TableScreenScene, ChatTopUpAndTheMenuReachTheServer)
     ASSERT_TRUE(offer);
     ASSERT_TRUE(offer->get_gameObject()->get_activeSelf()) << "600 of a 2,000 top buy-in: the offer shows";
     std::vector<std::string> amounts;
-    for (const char* button : { "Low", "Middle", "High" })
+    for (const char* button : { "Amounts/Low", "Amounts/Middle", "Amounts/High" })
         amounts.push_back(gametest::Utf8(offer->Find(ScriptStringNew(button).Get())->GetComponentInChildren<api::UI::Text>(true)->get_text().Get()));
     EXPECT_EQ(amounts, (std::vector<std::string>{ "200", "1,100", "2,000" }));
-    Click(screen.canvas.Get(), "TopUp/Window/Middle");
+    // The amounts fold out from the offer's caption.
+    Click(screen.canvas.Get(), "TopUp/Window/Caption");
+    Click(screen.canvas.Get(), "TopUp/Window/Amounts/Middle");
     const auto topUps = screen.client->Of(lit::kCmdTopUp);
     ASSERT_EQ(topUps.size(), 1u);
     EXPECT_EQ(topUps[0]->Parameters->GetInt(lit::kKeyChips), 1100);

@@ -255,11 +255,15 @@ void TableControllerA2::OnWinner(const LegacyDataObject& data)
     tablea2::ShowObject(preActionPanel.Get(), false);
     tablea2::ShowObject(seatedPanel.Get(), false);
     RefreshSeatNames();
+    // Every seat the hand has paid keeps its frame and badge: a pot split between two seats
+    // comes as one reply per winner, and marking the last alone left the other's stack grown
+    // with no mark of his win.
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
         SeatView* other = tablea2::Seat(*this, int32_t(i));
-        tablea2::ShowObject(other->winnerNode.Get(), int32_t(i) == number);
-        tablea2::ShowObject(other->winnerBadge.Get(), int32_t(i) == number);
+        const bool paid = int32_t(i) == number || handWinnings.count(int32_t(i)) != 0;
+        tablea2::ShowObject(other->winnerNode.Get(), paid);
+        tablea2::ShowObject(other->winnerBadge.Get(), paid);
     }
     // A seat paid from two pots shows what the hand paid it, not the last pot alone.
     const double wonInHand = handWinnings[number] += won;

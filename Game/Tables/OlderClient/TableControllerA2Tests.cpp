@@ -925,6 +925,35 @@ TEST(TableControllerA2, AWinnerOfTwoPotsShowsTheHandsWinAndItsGain)
     EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), GameUtility::FormatNumber(300.0));
 }
 
+// A pot split between two seats comes as one reply per winner: both seats keep their winner's
+// frame and badge with what each took (the second reply once took the first seat's marks down,
+// its stack grown with no mark of a win); the next hand's first winner is marked alone.
+TEST(TableControllerA2, EverySeatASplitPotPaysKeepsItsWinnersMarks)
+{
+    A2Fixture f;
+    f.AddRemote("bob", 2);
+    f.AddRemote("carol", 3);
+    auto hand = Command(A2L::CmdNewHand);
+    hand->Put(std::string(A2L::Key2), 2.0);
+    hand->Put(std::string(A2L::Key4), 9.0);
+    f.Reply(hand);
+    f.table->potViews[0]->potIndex = 0;
+    f.table->potViews[0]->get_gameObject()->SetActive(true);
+    f.Reply(Winner(2, 0, 1150.0, 150.0));
+    f.Reply(Winner(3, 0, 1150.0, 150.0));
+    for (int32_t seat : { 2, 3 })
+    {
+        SCOPED_TRACE("seat " + std::to_string(seat));
+        EXPECT_TRUE(f.Seat(seat)->winnerNode->get_activeSelf());
+        EXPECT_TRUE(f.Seat(seat)->winnerBadge->get_activeSelf());
+        EXPECT_EQ(TextOf(f.Seat(seat)->winText.Get()), std::string(A2L::LitWinMarkOpen) + GameUtility::FormatNumber(150.0));
+    }
+    f.Reply(hand);
+    f.Reply(Winner(3, 0, 1300.0, 150.0));
+    EXPECT_FALSE(f.Seat(2)->winnerNode->get_activeSelf()) << "the last hand's winner still marked";
+    EXPECT_TRUE(f.Seat(3)->winnerNode->get_activeSelf());
+}
+
 TEST(TableControllerA2, TheWinnersHandNameGoesWithItsHand)
 {
     A2Fixture f;

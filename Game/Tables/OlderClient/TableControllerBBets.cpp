@@ -111,13 +111,20 @@ void TableControllerB::WriteActionLabel(SeatView* seat, const char* labelStart, 
 void TableControllerB::DespawnPooledChildren(OrvexEngine::GameObject* parent)
 {
     namespace B = tablecontrollerbbets;
-    GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(B::TCL::PoolTableCards);
+    // Each child goes back to the pool it came from: the seats' bet chips come from the chips'
+    // pool, not the cards' one, and left in place they stood as towers by the plates, over the
+    // names and avatars, hand after hand. From the last child: a despawned one leaves the list.
+    GameKits::SpawnPool* pools[2] = { GameKits::PoolRegistry::TryGet(B::TCL::PoolTableCards), GameKits::PoolRegistry::TryGet(B::TCL::PoolChipsA) };
     ScriptRef<OrvexEngine::Transform> transform = B::Need(parent)->get_transform();
-    for (int32_t i = 0; i < transform->get_childCount(); ++i)
+    for (int32_t i = transform->get_childCount() - 1; i >= 0; --i)
     {
         ScriptRef<OrvexEngine::Transform> child = transform->GetChild(i);
-        if (pool != nullptr && pool->IsSpawned(child.Get()))
-            pool->Despawn(child.Get());
+        for (GameKits::SpawnPool* pool : pools)
+            if (pool != nullptr && pool->IsSpawned(child.Get()))
+            {
+                pool->Despawn(child.Get());
+                break;
+            }
     }
 }
 

@@ -274,9 +274,19 @@ ScriptCoroutine TableControllerB::CollectBetsSequence(ScriptRef<PotView> pot, do
         if (stack->get_childCount() < 1)
             continue;
         stack->set_localPosition(seat->chipStackHome);
+        // Into the pot: its place in the stack's own space. Back past the anchor (its place
+        // taken from the seat's), the chips flew into the seat's own plate and stayed there.
         ScriptRef<C::api::Transform> anchor = stack->get_parent();
-        const C::api::Vector3 p = anchor ? anchor->get_localPosition() : C::api::Vector3(0.0f, 0.0f, 0.0f);
-        MoveStackAndClear(seat->chipStack.Get(), C::api::Vector3(-p.x, -p.y, 0.0f));
+        C::api::Vector3 target(0.0f, 0.0f, 0.0f);
+        if (anchor && IsAlive(pot.Get()))
+            target = anchor->InverseTransformPoint(pot->get_transform()->get_position());
+        else if (anchor)
+            target = C::api::Vector3(-anchor->get_localPosition().x, -anchor->get_localPosition().y, 0.0f);
+        // The landed chips lie beside the stack's own place (the seats' landing shift): the
+        // stack goes so far the other way that they, not its empty place, end on the pot.
+        target.x -= stack->GetChild(0)->get_localPosition().x;
+        target.z = 0.0f;
+        MoveStackAndClear(seat->chipStack.Get(), target);
     }
     co_yield NewWaitForSeconds(1.0f);
     if (!IsAlive(self.Get()))

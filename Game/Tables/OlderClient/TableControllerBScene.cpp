@@ -54,6 +54,16 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const ChipParts& chips)
     // the plate's 12 pixels and shrunk to its box, a long one stays on the plate.
     look.nameSize = 25;
     look.fitName = true;
+    // One figure under a win, what the seat took ("+100"): the gain under it was a second,
+    // uncaptioned figure ("50") the player could not tell from it.
+    look.gainLine = false;
+    // A landed bet chip lies 110 left of its stack (the seats' shared landing): the stack stands
+    // that far right of the bet's place, so that its chips land on it, over the bet's figure.
+    look.chipLanding = 110.0f;
+    // The bet clear of the seat's own cards (a lower seat's stood on them) and its figure clear
+    // under its chips.
+    look.betReach = 80.0f;
+    look.betLabelDrop = 21.0f;
     return tablescenekit::Seat(parent, index, at, tablescenekit::TowardCentre({ at })[0], chips, look);
 }
 
@@ -124,7 +134,6 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     tablescenekit::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     tablescenekit::CapturesButton(canvas, table.Get(), "OpenSnapshots");
     table->chargeText = Kit::AddText(Kit::Node("Charge", felt.Get(), Kit::Centre(0.0f, 96.0f, 300.0f, 16.0f)).Get(), "", bs::Style(11, Kit::kTextMuted, false));
-    table->turnPromptText = Kit::AddText(Kit::Node("TurnPrompt", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 58.0f, 330.0f, 18.0f }).Get(), "", bs::Style(13, Kit::kGold, true, 5));
     ScriptRef<api::GameObject> variant = Kit::Node("Variant", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -170.0f, 60.0f, 44.0f });
     Kit::AddImage(variant.Get(), Kit::kGameEmblems[1]);
     table->variantObject = bs::Hidden(variant);
@@ -156,6 +165,9 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     Kit::OnClick(raiseButton.Get(), table.Get(), "OpenRaisePanel");
     table->betOptionsObject = raiseButton;
     table->actionPanel = bs::Hidden(actions);
+    // The turn's prompt just over its buttons, shown and hidden with them: on the canvas it
+    // stayed up after the turn ("CALL 500" over the showdown and the next hand's deal).
+    table->turnPromptText = Kit::AddText(Kit::Node("TurnPrompt", actions.Get(), Kit::Place{ 1.0f, 1.0f, 0.0f, 22.0f, 330.0f, 18.0f }).Get(), "", bs::Style(13, Kit::kGold, true, 5));
     ScriptRef<api::GameObject> pre = Kit::Node("PreActions", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 10.0f, 330.0f, 44.0f });
     table->autoCheckFoldToggle = bs::Choice(pre.Get(), "CheckFold", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 110.0f, 22.0f }, "table_check_fold");
     table->autoCheckToggle = bs::Choice(pre.Get(), "Check", Kit::Place{ 0.0f, 0.5f, 114.0f, 0.0f, 100.0f, 22.0f }, "table_check");
@@ -165,18 +177,26 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->awayToggle = bs::Choice(seated.Get(), "Away", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 170.0f, 22.0f }, "table_auto_action");
     table->seatedControls = bs::Hidden(seated);
     // The top-up choices at the top right, under the hand number (at the lower left they hid the
-    // seat there, its result included).
-    ScriptRef<api::GameObject> topUps = Kit::Node("TopUps", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -62.0f, 150.0f, 92.0f });
+    // seat there, its result included): folded to their caption, the game's own "Auto rebuy",
+    // which opens them under the panel and closes them again, over the button that opens the
+    // buy-in panel. Open whenever the panel showed (each hand's deal shows it), the three bare
+    // amounts stood over the upper right seat's place in nearly every moment of play.
+    ScriptRef<api::GameObject> topUps = Kit::Node("TopUps", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -62.0f, 150.0f, kTableBTopUpsHeight });
     Kit::AddImage(topUps.Get(), Kit::kPanel);
+    ScriptRef<api::GameObject> levelList = Kit::Node("Levels", topUps.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, -2.0f - kTableBTopUpLevelsHeight, 150.0f, kTableBTopUpLevelsHeight });
+    Kit::AddImage(levelList.Get(), Kit::kPanel);
     ScriptRef<ui::Toggle>* levels[3] = { &table->topUpToggle1, &table->topUpToggle2, &table->topUpToggle3 };
     for (int32_t i = 0; i < 3; ++i)
     {
-        *levels[i] = bs::Choice(topUps.Get(), ("TopUp" + std::to_string(i + 1)).c_str(), Kit::Place{ 0.0f, 1.0f, 6.0f, -4.0f - 19.0f * float(i), 138.0f, 18.0f }, nullptr,
+        *levels[i] = bs::Choice(levelList.Get(), ("TopUp" + std::to_string(i + 1)).c_str(), Kit::Place{ 0.0f, 1.0f, 6.0f, -4.0f - 19.0f * float(i), 138.0f, 18.0f }, nullptr,
                                 TCL::TextZeroAmount);
         // The chosen amount's label stands out from the other two.
         Kit::OnChange((*levels[i])->onValueChanged.Get(), table.Get(), "UpdateTopUpLabels");
     }
-    // Under the choices, the button that opens the buy-in panel to bring more chips at once; the
+    ScriptRef<ui::Button> caption = Kit::AddButton(topUps.Get(), "Caption", Kit::Place{ 0.5f, 1.0f, 0.0f, -4.0f, 138.0f, 20.0f }, Kit::kButtonDark, TCL::LocTopUpCaption,
+                                                   bs::Style(11, Kit::kText, true));
+    tablescenekit::FoldOutOnClick(caption.Get(), levelList.Get());
+    // Under the caption, the button that opens the buy-in panel to bring more chips at once; the
     // remote control's focus comes back to it as the buy-in panel closes.
     ScriptRef<ui::Button> topUpNow = Kit::AddButton(topUps.Get(), TCL::ChildFocusTargetB, Kit::Place{ 0.5f, 0.0f, 0.0f, 5.0f, 110.0f, 22.0f }, Kit::kButtonGold, "table_top_up",
                                                     bs::Style(11, Kit::kTextOnGold, true));

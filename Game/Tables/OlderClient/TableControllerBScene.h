@@ -33,6 +33,11 @@ inline constexpr float kTableBSeatCard[2] = { 30.0f, 42.0f };
 inline constexpr float kTableBHandNameY = 114.0f;
 inline constexpr float kTableBHandNameHeight = 24.0f;
 
+// The top-up panel at the upper right, folded (its caption over its top-up button), and the
+// height of its three amounts' list that its caption opens under it.
+inline constexpr float kTableBTopUpsHeight = 52.0f;
+inline constexpr float kTableBTopUpLevelsHeight = 62.0f;
+
 // Builds the objects on the canvas (it may be root itself), makes the table's pools under root,
 // and adds the controller wired to them on root (it starts with the next frame while root is
 // active).

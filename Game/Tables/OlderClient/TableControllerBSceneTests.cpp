@@ -339,6 +339,35 @@ TEST(TableBScene, ChoosingATopUpMarksItsLabel)
     }
 }
 
+// The top-up panel shows folded: its caption over its top-up button, the three amounts hidden
+// (they stood open whenever the panel showed, over the upper right seat's place). A tap on the
+// caption opens them under the panel, a second folds them in again; a choice made while open
+// stays chosen.
+TEST(TableBScene, TheTopUpCaptionFoldsTheAmountsOutAndIn)
+{
+    BSceneFixture f;
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    f.table->topUpPanel->SetActive(true);
+    ScriptRef<api::Transform> panel = f.table->topUpPanel->get_transform();
+    auto amountsShown = [&] { return f.table->topUpToggle1->get_gameObject()->get_activeInHierarchy(); };
+    EXPECT_FALSE(amountsShown()) << "the amounts show before their caption is tapped";
+    ScriptRef<api::Transform> captionNode = panel->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(captionNode) << "the panel has no caption";
+    ui::Button* caption = captionNode->GetComponent<ui::Button>().Get();
+    ASSERT_NE(caption, nullptr);
+    caption->get_onClick()->Invoke();
+    EXPECT_TRUE(amountsShown());
+    for (ui::Toggle* toggle : { f.table->topUpToggle1.Get(), f.table->topUpToggle2.Get(), f.table->topUpToggle3.Get() })
+        EXPECT_TRUE(toggle->get_gameObject()->get_activeInHierarchy());
+    f.table->topUpToggle3->set_isOn(true);
+    caption->get_onClick()->Invoke();
+    EXPECT_FALSE(amountsShown());
+    EXPECT_TRUE(f.table->topUpToggle3->get_isOn()) << "folding the list in changed the choice";
+    // The top-up button stays on the folded panel.
+    EXPECT_TRUE(panel->Find(ScriptStringNew(TCL::ChildFocusTargetB).Get())->get_gameObject()->get_activeInHierarchy());
+}
+
 // The server's two notices show their messages; dismissing the top-up notice switches the top-up
 // choices off and hides the charge line over the own seat, and dismissing the action notice (the
 // buy-in panel gone with it) gives the remote control's focus back to the top-up button.

@@ -78,6 +78,16 @@ double ToggleAmount(ui::Toggle* toggle)
 }
 
 RoomSettings* CurrentRoom() { return NetworkEvents::GetInstance()->Settings.get(); }
+
+// The room's name: its record's, or, where the record has none (a quick join into a room the
+// lobby's list did not hold under that key), the name of the room the server joined.
+std::string RoomNameOf(const RoomSettings* room)
+{
+    if (room != nullptr && !room->Name.empty())
+        return room->Name;
+    const LegacyRoomPtr& joined = NetworkEvents::GetInstance()->Room();
+    return joined ? joined->GetName() : std::string();
+}
 } // namespace tablecontrollerbstartup
 
 namespace tablebsteps
@@ -211,9 +221,10 @@ void TableControllerB::EnterTable()
     CollectPotViews(S::Need(potViewsParent), S::TCL::ChildPotAmount, S::TCL::ChildPotChips, potViews);
 
     RoomSettings* room = S::CurrentRoom();
+    const std::string roomName = S::RoomNameOf(room);
     if (room != nullptr)
     {
-        S::SetText(tableNameText.Get(), room->Name);
+        S::SetText(tableNameText.Get(), roomName);
         std::string info = std::string(S::TCL::TextLineSep) + Localization::Get(S::TCL::LocBestHandsTitle);
         for (const char* key : { S::TCL::LocHand9, S::TCL::LocHand8, S::TCL::LocHand7, S::TCL::LocHand6 })
             info += std::string(S::TCL::TextLineSep) + Localization::Get(key);
@@ -224,7 +235,10 @@ void TableControllerB::EnterTable()
         S::Send(SessionManager::GetInstance()->ExtensionName, S::TCL::CmdTableSnapshot, S::TableRef());
     if (room == nullptr)
         return;
-    S::SetText(stakesText.Get(), room->Name + S::TCL::TextLineSep + GameUtility::FormatNumber(room->FirstLow) + S::TCL::TextStakeSep + GameUtility::FormatNumber(room->FirstHigh));
+    // The stakes under their caption, as the lobby's column heads them: a bare "50 / 100" told
+    // the player nothing.
+    S::SetText(stakesText.Get(), roomName + S::TCL::TextLineSep + Localization::Get(S::TCL::LocStakesCaption) + " " + GameUtility::FormatNumber(room->FirstLow) +
+                                     S::TCL::TextStakeSep + GameUtility::FormatNumber(room->FirstHigh));
     SendJoinNotice();
 }
 

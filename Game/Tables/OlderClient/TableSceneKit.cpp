@@ -1,6 +1,9 @@
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/OlderClient/SeatBuyInView.h"
 
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/GameScripts.h"
+
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Literals/TablesLiterals.h"
@@ -85,6 +88,21 @@ ScriptRef<ui::Toggle> BoxedSwitch(api::GameObject* parent, const char* name, con
 }
 } // namespace tablescenekit_detail
 
+void FoldOutOnClick(ui::Button* button, api::GameObject* target)
+{
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "TableFoldOut") == nullptr)
+    {
+        ScriptClass* fold = api::RegisterScriptClassOf<TableFoldOut>(image, "", "TableFoldOut", api::ScriptClassOf<api::MonoBehaviour>());
+        ScriptAddField(fold, "target", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic, ScriptFieldOffset(&TableFoldOut::target));
+        ScriptAddVoidMethod<TableFoldOut, &TableFoldOut::Flip>(fold, "Flip");
+    }
+    ScriptRef<TableFoldOut> fold = button->get_gameObject()->AddComponent<TableFoldOut>();
+    fold->target = ScriptRef<api::GameObject>(target);
+    Kit::OnClick(button, fold.Get(), "Flip");
+    target->SetActive(false);
+}
+
 ScriptRef<ui::Toggle> Switch(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text)
 {
     return tablescenekit_detail::BoxedSwitch(parent, name, place, key, text, Kit::kField, Kit::kTextDark);
@@ -161,6 +179,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     seat->winnerNode = Hidden(winner);
     seat->winText = Kit::AddText(Kit::Node("Win", winner.Get(), Kit::Centre(0.0f, -34.0f, 110.0f, 16.0f)).Get(), "", Style(12, Kit::kGold, true));
     seat->thirdText = Kit::AddText(Kit::Node("Gain", winner.Get(), Kit::Centre(0.0f, -48.0f, 110.0f, 14.0f)).Get(), "", Style(11, Kit::kTextMuted, false));
+    // A table that draws no gain line still has the text written: it just never shows.
+    if (!look.gainLine)
+        seat->thirdText->get_gameObject()->SetActive(false);
 
     // The player's plate: ring, avatar, name and stack.
     ScriptRef<api::GameObject> player = Kit::FillNode("Player", node.Get());
@@ -217,9 +238,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     bubble->SetActive(false);
 
     // The bet and the chips, toward the table's centre.
-    const api::Vector3 bet{ toward.x * 70.0f, toward.y * 52.0f, 0.0f };
-    seat->betLabel = Hidden(TextPlate("Bet", node.Get(), Kit::Centre(bet.x, bet.y - 16.0f, 70.0f, 20.0f), Style(12, Kit::kGold, true)));
-    ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(bet.x, bet.y, 20.0f, 20.0f));
+    const api::Vector3 bet{ toward.x * 70.0f, toward.y * look.betReach, 0.0f };
+    seat->betLabel = Hidden(TextPlate("Bet", node.Get(), Kit::Centre(bet.x, bet.y - look.betLabelDrop, 70.0f, 20.0f), Style(12, Kit::kGold, true)));
+    ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(bet.x + look.chipLanding, bet.y, 20.0f, 20.0f));
     seat->chipStack = Kit::Node("Chips", anchor.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
     seat->chipPrefab = chips.prefab;
     seat->chipSprites = chips.looks;
@@ -554,3 +575,12 @@ ScriptRef<TableViewB> SeatInfoPopup(api::GameObject* canvas)
     return info;
 }
 } // namespace Game::tablescenekit
+
+namespace Game
+{
+void TableFoldOut::Flip()
+{
+    if (IsAlive(target.Get()))
+        target->SetActive(!target->get_activeSelf());
+}
+} // namespace Game

@@ -14,6 +14,7 @@
 
 namespace OrvexEngine::UI
 {
+struct Button;
 struct Text;
 struct Toggle;
 } // namespace OrvexEngine::UI
@@ -32,8 +33,17 @@ struct ViewBehaviour;
 struct SeatView;
 struct TableViewB;
 
+// A caption that folds a list out and in: each Flip shows target when hidden, hides it when shown.
+struct TableFoldOut : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<OrvexEngine::GameObject> target;
+    void Flip();
+};
+
 namespace tablescenekit
 {
+// A click on the button folds target out, the next folds it in again (target starts hidden).
+void FoldOutOnClick(OrvexEngine::UI::Button* button, OrvexEngine::GameObject* target);
 // A seat's plate (canvas pixels) and its card slots' size.
 inline constexpr float kSeatWidth = 112.0f;
 inline constexpr float kSeatHeight = 52.0f;
@@ -80,6 +90,10 @@ struct SeatLook
     bool timerNode = false;          // the ring's node as the seat's timer node
     bool dealerAnchor = false;       // the dealer button's place beside the seat
     bool fitName = false;            // a name written whole shrinks (and wraps) to stay in its box
+    bool gainLine = true;            // the line under the win (the hand's gain) is drawn
+    float chipLanding = 0.0f;        // how far left of their stack's place the seat's landed bet chips lie
+    float betReach = 52.0f;          // how far up or down toward the centre the bet lies from the seat
+    float betLabelDrop = 16.0f;      // how far under the bet's chips its figure lies
     const char* winBadgeName = "Payout";
 };
 // One seat: the SeatView on a node named "Seat<index>" at the seat's place, its bet and chips

@@ -1594,4 +1594,88 @@ inline size_t ExpectTickerRunsLeftward(const std::vector<Snapshot>& snapshots, c
     return leftward + rightward;
 }
 
+
+// ---- Table B's road ----
+
+// Over every snapshot, each seat's result (the texts under a path that starts with seatRoot and
+// holds `part`, as "/Table1 Canvas/Table/Seat1/Winner/Win") shows at most one bare figure: two
+// figures under one winner ("+100" over "50"), one of them uncaptioned, leave the player to guess
+// which is what he took. Returns the snapshots that showed a result.
+inline int ExpectOneFigurePerResult(const std::vector<Snapshot>& snapshots, const std::string& seatRoot, const std::string& part)
+{
+    const std::regex figure("[-+]?[0-9][0-9,.]*");
+    int shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        std::map<std::string, std::vector<std::string>> figures; // by seat, the result's figures
+        for (const auto& [path, text] : snapshot.texts)
+        {
+            const size_t at = path.find(part);
+            if (path.rfind(seatRoot, 0) != 0 || at == std::string::npos || !std::regex_match(text, figure))
+                continue;
+            figures[path.substr(0, at)].push_back(path + " \"" + text + "\"");
+        }
+        shown += figures.empty() ? 0 : 1;
+        for (const auto& [seat, lines] : figures)
+        {
+            std::string all;
+            for (const std::string& line : lines)
+                all += " " + line;
+            EXPECT_EQ(lines.size(), 1u) << "frame " << snapshot.frame << ": " << seat << " shows" << all;
+        }
+    }
+    return shown;
+}
+
+
+// ---- The dealer road ----
+
+// Over every snapshot, the shown rectangles whose path (under `canvas`) matches `over` that overlap
+// one matching `under` by more than a pixel's graze (a seat's action word over a seat's plate, name
+// or chips); an empty text's rectangle draws nothing and is left out. Each fault names its frame
+// and both rectangles; `seen` counts the snapshots that showed an `over` rectangle, `faulty` those
+// with a fault.
+inline std::vector<std::string> RectsOverlapFaults(const std::vector<Snapshot>& snapshots, const std::string& canvas, const std::string& over, const std::string& under,
+                                                   int* seen = nullptr, int* faulty = nullptr)
+{
+    constexpr int kGrazing = 1;
+    const std::regex overPath(over), underPath(under);
+    auto shown = [](const Snapshot& snapshot, const std::string& path) {
+        const auto text = snapshot.texts.find(path);
+        return text == snapshot.texts.end() || !text->second.empty();
+    };
+    std::vector<std::string> faults;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        bool any = false;
+        const size_t before = faults.size();
+        for (const auto& [path, a] : snapshot.rects)
+        {
+            if (path.rfind(canvas, 0) != 0 || !std::regex_match(path.substr(canvas.size()), overPath) || !shown(snapshot, path))
+                continue;
+            any = true;
+            for (const auto& [other, b] : snapshot.rects)
+                if (other != path && other.rfind(canvas, 0) == 0 && std::regex_match(other.substr(canvas.size()), underPath) && shown(snapshot, other) &&
+                    std::min(a[2], b[2]) - std::max(a[0], b[0]) > kGrazing && std::min(a[3], b[3]) - std::max(a[1], b[1]) > kGrazing)
+                    faults.push_back("frame " + std::to_string(snapshot.frame) + ": " + path + " (" + std::to_string(a[0]) + " " + std::to_string(a[1]) + " " +
+                                     std::to_string(a[2]) + " " + std::to_string(a[3]) + ") over " + other + " (" + std::to_string(b[0]) + " " + std::to_string(b[1]) +
+                                     " " + std::to_string(b[2]) + " " + std::to_string(b[3]) + ")");
+        }
+        if (seen != nullptr)
+            *seen += any ? 1 : 0;
+        if (faulty != nullptr)
+            *faulty += faults.size() > before ? 1 : 0;
+    }
+    return faults;
+}
+
+// No fault of RectsOverlapFaults in any snapshot. Returns the snapshots that showed an `over`
+// rectangle.
+inline int ExpectRectsApart(const std::vector<Snapshot>& snapshots, const std::string& canvas, const std::string& over, const std::string& under)
+{
+    int seen = 0;
+    for (const std::string& fault : RectsOverlapFaults(snapshots, canvas, over, under, &seen))
+        ADD_FAILURE() << fault;
+    return seen;
+}
 } // namespace gamescreenstests
