@@ -336,7 +336,17 @@ void BM_InternalCallResolve_ours(benchmark::State& state)
 }
 BENCHMARK(BM_InternalCallResolve_ours);
 
-void BM_InternalCallCached_ours(benchmark::State& state)
+// The cached and the direct call are each a loop of a few instructions around one call: at the
+// compiler's default loop alignment (8 or 16 bytes) the code compiled before them decides whether
+// such a loop straddles a 64-byte fetch block, which on its own moves the row by a fifth. Their
+// loops start on a 32-byte boundary, so each sits in one block wherever the function lands.
+#if defined(__GNUC__) && !defined(__clang__)
+#define SCRIPTBENCHMARKS_ALIGNED_LOOPS __attribute__((optimize("align-loops=32")))
+#else
+#define SCRIPTBENCHMARKS_ALIGNED_LOOPS
+#endif
+
+SCRIPTBENCHMARKS_ALIGNED_LOOPS void BM_InternalCallCached_ours(benchmark::State& state)
 {
     RegisterBenchmarkCall();
     // Script-side wrappers resolve once and keep the function.
@@ -350,7 +360,7 @@ void BM_InternalCallCached_ours(benchmark::State& state)
 }
 BENCHMARK(BM_InternalCallCached_ours);
 
-void BM_InternalCallCached_peer(benchmark::State& state)
+SCRIPTBENCHMARKS_ALIGNED_LOOPS void BM_InternalCallCached_peer(benchmark::State& state)
 {
     int32_t value = 0;
     for (auto _ : state)

@@ -49,7 +49,9 @@ void LocalizationTable::OnLoaded()
 
 const LocalizationRow* LocalizationTable::Find(const std::string& key, MissingKey missing) const
 {
-    const LocalizationRow* row = FindFirst<std::string>(KeyIndex(), key).get();
+    // The index's own hold: the row is read at once, so the lookup takes no count on it.
+    const Item* found = FindFirstHeld<std::string>(KeyIndex(), key);
+    const LocalizationRow* row = found != nullptr ? found->get() : nullptr;
     if (row == nullptr && missing == MissingKey::Logged && IndexNamed(KeyIndex()) != nullptr)
         IndexedCollectionDetail::LogError(key.empty() ? std::string(L::kMissingEmptyKey) : L::kMissingKeyPrefix + key);
     return row;

@@ -149,11 +149,18 @@ public:
     // The first item with the key; an unknown index is logged and gives null.
     template<class TKey>
     Item FindFirst(const std::string& indexName, const TKey& key) const;
+    // The same search, giving the index's own hold on the item (null when none) instead of a
+    // reference of the caller's: a lookup that reads the item at once (the localisation table's,
+    // on every text a screen sets) then takes and drops no count on it.
+    template<class TKey>
+    const Item* FindFirstHeld(const std::string& indexName, const TKey& key) const;
 
     template<class TKey>
     static ItemList LookupAll(const std::any& index, const TKey& key);
     template<class TKey>
     static Item LookupFirst(const std::any& index, const TKey& key);
+    template<class TKey>
+    static const Item* LookupFirstHeld(const std::any& index, const TKey& key);
 
     typename std::vector<Item>::const_iterator begin() const { return m_Items->begin(); }
     typename std::vector<Item>::const_iterator end() const { return m_Items->end(); }
@@ -242,6 +249,14 @@ template<class T>
 template<class TKey>
 typename IndexedCollection<T>::Item IndexedCollection<T>::FindFirst(const std::string& indexName, const TKey& key) const
 {
+    const Item* item = FindFirstHeld<TKey>(indexName, key);
+    return item != nullptr ? *item : nullptr;
+}
+
+template<class T>
+template<class TKey>
+const typename IndexedCollection<T>::Item* IndexedCollection<T>::FindFirstHeld(const std::string& indexName, const TKey& key) const
+{
     namespace L = GameLiterals::UIFramework;
     const std::any* index = IndexNamed(indexName);
     if (index == nullptr)
@@ -249,7 +264,7 @@ typename IndexedCollection<T>::Item IndexedCollection<T>::FindFirst(const std::s
         IndexedCollectionDetail::LogError(indexName.empty() ? std::string(L::kCollectionFindFirstNoName) : L::kCollectionFindFirstUnknown + indexName);
         return nullptr;
     }
-    return LookupFirst<TKey>(*index, key);
+    return LookupFirstHeld<TKey>(*index, key);
 }
 
 template<class T>
@@ -271,6 +286,14 @@ template<class T>
 template<class TKey>
 typename IndexedCollection<T>::Item IndexedCollection<T>::LookupFirst(const std::any& index, const TKey& key)
 {
+    const Item* item = LookupFirstHeld<TKey>(index, key);
+    return item != nullptr ? *item : nullptr;
+}
+
+template<class T>
+template<class TKey>
+const typename IndexedCollection<T>::Item* IndexedCollection<T>::LookupFirstHeld(const std::any& index, const TKey& key)
+{
     const auto* typed = std::any_cast<std::shared_ptr<Index<TKey>>>(&index);
     if (typed == nullptr)
         RaiseInvalidOperationError(GameLiterals::UIFramework::kCollectionLookupFirstWrongKey);
@@ -278,7 +301,7 @@ typename IndexedCollection<T>::Item IndexedCollection<T>::LookupFirst(const std:
     if (found == (*typed)->end())
         return nullptr;
     if (const auto* list = std::get_if<ItemList>(&found->second))
-        return (*list)->empty() ? nullptr : (*list)->front();
-    return std::get<Item>(found->second);
+        return (*list)->empty() ? nullptr : &(*list)->front();
+    return std::get_if<Item>(&found->second);
 }
 } // namespace Game

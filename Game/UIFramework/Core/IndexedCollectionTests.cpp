@@ -123,6 +123,42 @@ TEST(IndexedCollection, IndexesFindEveryItemOfAKeyInItemOrder)
     EXPECT_EQ(table.FindFirst<int32_t>("group", 2)->key, "b");
 }
 
+TEST(IndexedCollection, TheHeldFirstItemIsTheOneFindFirstGives)
+{
+    gametest::GameScope scope;
+    PhraseTable table;
+    table.LoadText(std::string("a,first,1\nb,second,2\na,third,1\n"));
+    table.BuildIndex<std::string>("key");
+    struct Case
+    {
+        const char* key;
+        const char* text; // of the item found, null for none
+    } cases[] = {
+        { "a", "first" },  // a list entry: its first item
+        { "b", "second" }, // a single-item entry
+        { "c", nullptr },  // no entry
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        const auto* held = table.FindFirstHeld<std::string>("key", c.key);
+        const auto found = table.FindFirst<std::string>("key", c.key);
+        if (c.text == nullptr)
+        {
+            EXPECT_EQ(held, nullptr);
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->get(), found.get()) << "the same item, not a copy";
+        EXPECT_EQ((*held)->text, c.text);
+    }
+    LogCapture log;
+    EXPECT_EQ(table.FindFirstHeld<std::string>("colour", "a"), nullptr);
+    EXPECT_EQ(log.Count("colour"), 1u) << "an unknown index is logged, as FindFirst logs it";
+    EXPECT_EQ(Catch([&] { table.FindFirstHeld<int32_t>("key", 1); }).className, "System.InvalidOperationException");
+}
+
 TEST(IndexedCollection, IndexFailures)
 {
     gametest::GameScope scope;
