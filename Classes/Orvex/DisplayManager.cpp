@@ -382,6 +382,13 @@ DisplayConnection* DisplayManager::Display(const uikit::DisplayScreen* screen) c
     return nullptr;
 }
 
+DisplayConnection* DisplayManager::DisplayForKey(const void* key, DisplayKeyKind kind) const
+{
+    if (kind != DisplayKeyKind::Screen)
+        displaymanager_detail::AssertionFailure("-[DisplayManager objectForKeyedSubscript:]", __LINE__, "DisplayManager allows only UIScreen as subscript");
+    return Display(static_cast<const uikit::DisplayScreen*>(key));
+}
+
 void DisplayManager::RegisterScreen(uikit::DisplayScreen& screen)
 {
     auto connection = std::make_unique<DisplayConnection>(screen);
@@ -525,6 +532,8 @@ EAGLContext* MainDisplayEAGLContext()
     return main->SurfaceGLES()->context;
 }
 
+EAGLContext* GetMainDisplayEAGLContext() { return MainDisplayEAGLContext(); }
+
 mtl::CommandQueue* MainDisplayCommandQueue()
 {
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
@@ -545,19 +554,7 @@ RenderSurfaceBase* MainDisplayEngineDepthBuffer()
     return main != nullptr && main->Surface() != nullptr ? main->Surface()->engineDepthBuffer : nullptr;
 }
 
-void BindMainDisplayRenderTarget()
-{
-    RenderSurfaceBase* color = MainDisplayEngineColorBuffer();
-    GfxDevice* device = GetExecutingGfxDevice();
-    if (device == nullptr || color == nullptr)
-        return;
-    RenderTargetBinding binding;
-    binding.color[0] = color;
-    binding.colorCount = 1;
-    binding.depth = MainDisplayEngineDepthBuffer();
-    binding.cubemapFace = -1;
-    device->SetRenderTargets(binding);
-}
+void BindMainDisplayRenderTarget() { EngineSetBackBuffer(MainDisplayEngineColorBuffer(), MainDisplayEngineDepthBuffer()); }
 
 void BeginDisplaysFrame() { DisplayManager::Instance().StartFrameRendering(); }
 void EndDisplaysFrame() { DisplayManager::Instance().EndFrameRendering(); }

@@ -209,6 +209,13 @@ private:
     std::unique_ptr<uikit::View> m_OwnedView;
 };
 
+// What an untyped key handed to the display subscript is.
+enum class DisplayKeyKind
+{
+    Screen, // a uikit::DisplayScreen
+    Other,
+};
+
 class DisplayManager : public uikit::ScreenObserver
 {
 public:
@@ -223,6 +230,8 @@ public:
     uint64_t DisplayCount() const { return m_Connections.size(); }
     bool DisplayAvailable(const uikit::DisplayScreen* screen) const { return Display(screen) != nullptr; }
     DisplayConnection* Display(const uikit::DisplayScreen* screen) const;
+    // The checked subscript: a key of any other kind is an assertion failure.
+    DisplayConnection* DisplayForKey(const void* key, DisplayKeyKind kind) const;
     void RegisterScreen(uikit::DisplayScreen& screen);
     void UpdateDisplayListInOrvex();
     // Connections that have a surface, in registration order.
@@ -240,6 +249,8 @@ private:
 
     std::vector<std::pair<uikit::DisplayScreen*, std::unique_ptr<DisplayConnection>>> m_Connections;
     DisplayConnection* m_MainDisplay = nullptr;
+    // The count's slot stays unused: DisplayCount answers from the connection list.
+    [[maybe_unused]] uint64_t m_DisplayCount = 0;
 };
 
 // ---- entry points for the engine -------------------------------------------------------------
@@ -250,6 +261,7 @@ void DisplaySystemSize(uikit::DisplayScreen* screen, int* width, int* height);
 void DisplayRenderingSize(uikit::DisplayScreen* screen, int* width, int* height);
 void EnsureDisplaySurface(DisplayConnection* connection);
 EAGLContext* MainDisplayEAGLContext();
+EAGLContext* GetMainDisplayEAGLContext(); // the same context, for the video player
 mtl::CommandQueue* MainDisplayCommandQueue();
 RenderSurfaceBase* MainDisplayEngineColorBuffer();
 RenderSurfaceBase* MainDisplayEngineDepthBuffer();

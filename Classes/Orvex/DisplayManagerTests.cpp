@@ -658,6 +658,19 @@ TEST_F(DisplayManagerScreens, ASurfaceRebuiltWithoutAContextStillTellsTheEngineI
     EXPECT_EQ(EngineActivateDisplay(1)->renderingHeight, 32);
 }
 
+// The subscript takes an untyped key: a screen finds its connection, anything else is refused.
+TEST_F(DisplayManagerScreens, TheSubscriptFindsAScreensConnectionAndRefusesOtherKeys)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    DisplayManager& m = DisplayManager::Instance();
+    uikit::DisplayScreen& external = Connect();
+    EXPECT_EQ(m.DisplayForKey(&external, DisplayKeyKind::Screen), m.Display(&external));
+    EXPECT_NE(m.DisplayForKey(&external, DisplayKeyKind::Screen), nullptr);
+    EXPECT_EQ(m.DisplayForKey(&uikit::DisplayScreen::Main(), DisplayKeyKind::Screen), m.MainDisplay());
+    const int notAScreen = 0;
+    EXPECT_DEATH(m.DisplayForKey(&notAScreen, DisplayKeyKind::Other), "DisplayManager allows only UIScreen as subscript");
+}
+
 TEST_F(DisplayManagerScreens, BrokenInvariantsEndTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -46,8 +46,6 @@ void PresentDisplays(const MetalFrameStatistics&)
 }
 
 mtl::Device* ShellDevice() { return MetalSystemDevice(); }
-
-void SetBackBufferForScreenshot() { EngineSetBackBuffer(MainDisplayEngineColorBuffer(), MainDisplayEngineDepthBuffer()); }
 } // namespace metalhelper_detail
 
 void InitRenderingMTL()
@@ -346,5 +344,5 @@ void InstallMetalDisplayHooks(void (*present)())
     s.present = &metalhelper_detail::PresentDisplays;
     s.mainColorSurface = &MainDisplayEngineColorBuffer;
     s.mainDepthSurface = &MainDisplayEngineDepthBuffer;
-    s.setBackBufferForScreenshot = &metalhelper_detail::SetBackBufferForScreenshot;
+    s.setBackBufferForScreenshot = &BindMainDisplayRenderTarget;
 }

@@ -1,7 +1,9 @@
 #include "Classes/Orvex/MetalHelper.h"
 
 #include "Classes/Orvex/CVTextureCache.h"
+#include "Classes/Orvex/DisplayManager.h"
 #include "Classes/Orvex/DisplayTestSupport.h"
+#include "Classes/OrvexAppController.h"
 #include "Platform/Metal/Metal.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -373,6 +375,44 @@ TEST_F(DisplaySurfacesMetal, AScreenshotReadsTheMainDisplayWhateverTheFrameLeftB
     m_Native->WaitUntilIdle();
     m_Device->FreeSurfaceRecord(other);
     setup.selectedRenderingAPI = savedQuery;
+}
+
+// Binding the main display makes its colour and depth surfaces the device's targets again,
+// drawn at the colour surface's size, whatever the frame had bound before.
+TEST_F(DisplaySurfacesMetal, BindingTheMainDisplayMakesItsSurfacesTheDevicesTargets)
+{
+    Recreate(0, 8, 4);
+    struct ApiQueryScope
+    {
+        GfxDeviceSetupServices& setup = GetGfxDeviceSetupServices();
+        decltype(GfxDeviceSetupServices::selectedRenderingAPI) saved = setup.selectedRenderingAPI;
+        ApiQueryScope() { setup.selectedRenderingAPI = &OrvexSelectedRenderingAPI; }
+        ~ApiQueryScope() { setup.selectedRenderingAPI = saved; }
+    } api;
+    m_Device->BeginFrame();
+    RenderSurfaceBase* other = m_Device->AllocSurfaceRecord(true);
+    other->width = 4;
+    other->height = 2;
+    EngineSetBackBuffer(other, nullptr);
+    ASSERT_EQ(m_Device->GetActiveColorTarget(0), other);
+    BindMainDisplayRenderTarget();
+    EXPECT_EQ(m_Device->GetActiveColorTarget(0), MainDisplayEngineColorBuffer());
+    EXPECT_EQ(m_Device->GetActiveDepthTarget(), MainDisplayEngineDepthBuffer());
+    const float green[4] = { 0.0f, 1.0f, 0.0f, 1.0f };
+    m_Device->Clear(7, green, 1.0f, 0);
+    std::vector<uint8_t> pixels(8 * 4 * 4, 0);
+    ImageReference image;
+    image.format = 4; // RGBA32
+    image.width = 8;
+    image.height = 4;
+    image.rowBytes = 8 * 4;
+    image.pixels = pixels.data();
+    EXPECT_TRUE(m_Device->ReadPixelsToImage(image, 0, 0, 8, 4, 0, 0));
+    EXPECT_EQ(std::vector<uint8_t>(pixels.end() - 4, pixels.end()), (std::vector<uint8_t>{ 0, 255, 0, 255 })) << "the far corner of the 8 x 4 target";
+    m_Device->EndFrame();
+    m_Device->PresentFrame();
+    m_Native->WaitUntilIdle();
+    m_Device->FreeSurfaceRecord(other);
 }
 
 TEST_F(DisplaySurfacesMetal, SRGBUsesTheSRGBFormatForTheLayerAndTheTarget)

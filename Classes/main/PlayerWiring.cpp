@@ -1063,6 +1063,7 @@ void WirePlayer(const PlayerWiringOptions& options)
     services.quitApplication = &QuitFromEngine;
     services.destroyDisplayLink = &StopFromEngine;
     services.releaseAllDisplays = &ReleaseDisplaysEngineSurfaces;
+    services.displayCount = &DisplayCount;
     // Motion sensors start with graphics; each frame's input reads them and the controllers.
     services.startSensors = &StartMotionSensors;
     services.processInput = [] {
@@ -1130,7 +1131,7 @@ void WirePlayer(const PlayerWiringOptions& options)
     // headless too, where the native playbacks' results arrive.
     InstallVideoPlayback();
     VideoShellServices video;
-    video.mainDisplayEAGLContext = &MainDisplayEAGLContext;
+    video.mainDisplayEAGLContext = &GetMainDisplayEAGLContext;
     video.renderingAPI = [] { return static_cast<int32_t>(OrvexSelectedRenderingAPI()); };
     SetVideoShellServices(video);
     WebCamPlatform webcam;

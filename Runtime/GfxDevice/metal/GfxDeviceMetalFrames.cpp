@@ -874,7 +874,10 @@ bool GfxDeviceMetal::ReadPixelsToImage(ImageReference& image, int left, int bott
 {
     RenderSurfaceBase* c0 = GetActiveColorTarget(0);
     bool ok = false;
-    if (c0 != nullptr && image.IsValidImage() && width > 0 && height > 0)
+    const bool readable = c0 != nullptr && image.IsValidImage() && width > 0 && height > 0;
+    if (!readable)
+        EndRenderPass(); // the read ends the open pass; without one it must end all the same
+    else
     {
         // Room for the widest texel read back (four 32-bit floats).
         std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 16);

@@ -474,3 +474,118 @@ TEST(GfxDeviceMetalPasses, AFramebufferCopyKeepsTheTargetsForTheNextPass)
         device->DestroySurface(color);
     }
 }
+
+// A read the device cannot serve answers false and leaves the image as it was.
+TEST(GfxDeviceMetalPasses, AReadThatCannotBeServedAnswersFalseAndLeavesTheImage)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        bool colorTarget;
+        int left, bottom;
+    };
+    const Case cases[] = {
+        { "a rectangle outside the target", true, 8, 8 },
+        { "no colour target", false, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MetalDeviceScope device;
+        device->BeginFrame();
+        RenderSurfaceBase* color = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);
+        RenderSurfaceBase* depth = device->CreateDepthSurface(CreateTextureIDGlobal(), 2, 2, 1, kTexDim2D, kDepthFormat24, 0);
+        RenderTargetBinding binding;
+        binding.color[0] = c.colorTarget ? color : nullptr;
+        binding.colorCount = c.colorTarget ? 1 : 0;
+        binding.depth = depth;
+        device->SetRenderTargets(binding);
+        const float red[4] = { 1, 0, 0, 1 };
+        device->Clear(3, red, 1.0f, 0);
+        std::vector<uint8_t> pixels(2 * 2 * 4, 7);
+        ImageReference image(2, 2, 8, kTexFormatRGBA32, pixels.data());
+        EXPECT_FALSE(device->ReadPixelsToImage(image, c.left, c.bottom, 2, 2, 0, 0));
+        EXPECT_EQ(pixels, std::vector<uint8_t>(2 * 2 * 4, 7));
+        device->PresentFrame();
+        device->DestroySurface(depth);
+        device->DestroySurface(color);
+    }
+}
+
+// The frame start asks for the back buffer to be cleared on the surfaces themselves: a frame
+// that goes on drawing into the back buffer it already had bound, with no clear of its own and
+// no new binding, opens its first pass cleared and its later passes loading.
+TEST(GfxDeviceMetalPasses, TheFirstPassOfAFrameClearsTheBackBufferAndLaterPassesLoadIt)
+{
+    using namespace gfxdevicemetalpasstests_detail;
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    RenderSurfaceBase* target = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);
+    device->SetBackBufferSurfaces(target, nullptr);
+    RenderTargetBinding back;
+    back.color[0] = device->GetBackBufferColor();
+    back.depth = device->GetBackBufferDepth();
+    back.colorCount = 1;
+    device->SetRenderTargets(back);
+    const float red[4] = { 1, 0, 0, 1 };
+    device->Clear(1, red, 1.0f, 0);
+    EXPECT_EQ(ReadColor0(*device.Get(), 2, 2), Bytes({ 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 }));
+    device->PresentFrame();
+
+    device->BeginFrame();
+    ASSERT_EQ(device->GetActiveColorTarget(0), device->GetBackBufferColor());
+    device->EnsureRenderPass();
+    EXPECT_EQ(ReadColor0(*device.Get(), 2, 2), std::vector<uint8_t>(16, 0)) << "the last frame's red is cleared";
+    // What the frame has drawn so far: the next pass must keep it.
+    const std::vector<uint8_t> blue = { 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255 };
+    mtl::Texture* texture = static_cast<RenderSurfaceMetal*>(target)->texture;
+    texture->ReplaceRegion(mtl::MakeRegion(0, 0, 2, 2), 0, blue.data(), 8);
+    device->EnsureRenderPass();
+    EXPECT_EQ(ReadColor0(*device.Get(), 2, 2), blue) << "a later pass loads";
+    device->PresentFrame();
+    device->DestroySurface(target);
+}
+
+// A record changes kind in place when a depth surface is copied into a record made for colour:
+// one record size serves both kinds, so the depth part arrives whole and the copy renders as the
+// frame's depth target.
+TEST(GfxDeviceMetalPasses, AColourRecordTakingADepthSurfaceKeepsItsDepthPart)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    EXPECT_EQ(device->SurfaceRecordSize(true), device->SurfaceRecordSize(false));
+    device->BeginFrame();
+    RenderSurfaceBase* color = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);
+    RenderSurfaceBase* depth = device->CreateDepthSurface(CreateTextureIDGlobal(), 2, 2, 1, kTexDim2D, kDepthFormat24, 0);
+    RenderSurfaceBase* record = device->AllocSurfaceRecord(true);
+    device->CopySurfaceRecord(record, depth);
+    const RenderSurfaceMetal* copied = static_cast<const RenderSurfaceMetal*>(record);
+    const RenderSurfaceMetal* source = static_cast<const RenderSurfaceMetal*>(depth);
+    EXPECT_EQ(copied->colorSurface, 0);
+    EXPECT_EQ(copied->depthFormat, kDepthFormat24);
+    ASSERT_NE(copied->stencilTexture, nullptr);
+    EXPECT_EQ(copied->stencilTexture, source->stencilTexture);
+    EXPECT_EQ(copied->texture, source->texture);
+    RenderTargetBinding binding;
+    binding.color[0] = color;
+    binding.colorCount = 1;
+    binding.depth = record;
+    device->SetRenderTargets(binding);
+    const float black[4] = { 0, 0, 0, 1 };
+    device->Clear(2, black, 0.25f, 0); // stored reversed, as 0.75
+    device->EnsureRenderPass();
+    device->PresentFrame();
+    device.Native()->WaitUntilIdle();
+    float depthValue = -1.0f;
+    std::memcpy(&depthValue, source->texture->LevelBytes(0, 0), 4);
+    EXPECT_EQ(depthValue, 0.75f);
+    // Give the copy's references back before the record goes.
+    RenderSurfaceBase* blank = device->AllocSurfaceRecord(true);
+    device->CopySurfaceRecord(record, blank);
+    device->FreeSurfaceRecord(record);
+    device->FreeSurfaceRecord(blank);
+    device->DestroySurface(depth);
+    device->DestroySurface(color);
+}

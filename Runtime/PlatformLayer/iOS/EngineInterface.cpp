@@ -55,7 +55,7 @@ using namespace engineinterface_detail;
 
 namespace engineinterface_detail
 {
-static_assert(sizeof(EngineShellServices) == 25 * sizeof(void*), "every entry is merged below");
+static_assert(sizeof(EngineShellServices) == 26 * sizeof(void*), "every entry is merged below");
 
 template<class F>
 void Merge(F& target, F given, F fallback)
@@ -86,6 +86,7 @@ void MergeShellServices()
     Merge(s.displaysUpdated, g.displaysUpdated, d.displaysUpdated);
     Merge(s.createDisplaySurface, g.createDisplaySurface, d.createDisplaySurface);
     Merge(s.releaseAllDisplays, g.releaseAllDisplays, d.releaseAllDisplays);
+    Merge(s.displayCount, g.displayCount, d.displayCount);
     Merge(s.sendApplicationPause, g.sendApplicationPause, d.sendApplicationPause);
     Merge(s.terminateRequested, g.terminateRequested, d.terminateRequested);
     Merge(s.quitRequested, g.quitRequested, d.quitRequested);

@@ -32,6 +32,7 @@ struct EngineShellServices
     // Creates the display's surface; writes its rendering width and height.
     void (*createDisplaySurface)(void* display, int32_t* width, int32_t* height) = nullptr;
     void (*releaseAllDisplays)() = nullptr;
+    uint64_t (*displayCount)() = nullptr; // the screens the shell drives; none: the engine's list
     void (*sendApplicationPause)(bool paused) = nullptr; // "OnApplicationPause" to every game object
     bool (*terminateRequested)() = nullptr;              // the input manager's terminate flag
     bool (*quitRequested)() = nullptr;                   // its quit flag

@@ -1175,9 +1175,13 @@ void InstallPlayerEngineServices()
         const PlayerSettings* settings = FindPlayerSettings();
         return settings != nullptr && settings->runInBackground;
     };
-    // The main display renders whether or not a shell has listed it (a player run without the
-    // shell's display list draws its one screen).
-    player.displayCount = [] { return std::max<int32_t>(1, static_cast<int32_t>(EngineDisplayCount())); };
+    // The frame walks the screens the shell drives; the main display renders whether or not a
+    // shell has listed it (a player run without the shell draws its one screen).
+    player.displayCount = [] {
+        uint64_t (*shellCount)() = GetEngineShellServices().displayCount;
+        const uint64_t count = shellCount != nullptr ? shellCount() : static_cast<uint64_t>(EngineDisplayCount());
+        return static_cast<int32_t>(std::max<uint64_t>(1, count));
+    };
     player.isDisplayRendered = [](int32_t display) { return EngineIsDisplayRendered(display); };
     player.drawOnScreenMarks = &DrawSplashAndWatermarks;
     SetPlayerServices(player);

@@ -687,6 +687,25 @@ TEST(PlayerEngineServicesDeathTest, SelectingADisplayTellsTheDevice)
         testing::ExitedWithCode(0), "\\[displays 2: 1 0\\]");
 }
 
+// The frame walks every screen the shell drives, more than the engine's display table holds. In
+// a child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheFrameWalksTheScreensTheShellDrives)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            const int32_t alone = GetPlayerServices().displayCount();
+            EngineShellServices shell = GetEngineShellServices();
+            shell.displayCount = [] { return uint64_t{ 10 }; };
+            SetEngineShellServices(shell);
+            std::fprintf(stderr, "[displays %d %d]", alone, GetPlayerServices().displayCount());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[displays 1 10\\]");
+}
+
 // The player's pause reaches the time manager's paused flag, and a resume clears it. In a child:
 // the start-up changes process-wide state.
 TEST(PlayerEngineServicesDeathTest, ThePauseSetsTheTimeManagersPausedFlag)
