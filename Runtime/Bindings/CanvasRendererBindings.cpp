@@ -159,11 +159,20 @@ void CreateUIVertexStreamInternal(ScriptObject* vertices, ScriptObject* position
     const Stream<Vector4f> t = RequireStream<Vector4f>(tangents, "tangents");
     const Stream<int32_t> index = RequireStream<int32_t>(indices, "indices");
     // An index must name an element of every stream; checked for all before the list changes.
+    // Every index's test is folded into one flag without a branch per index, so several run
+    // per instruction and the cost stays the same wherever the loop lands in the code; only a
+    // bad list is read again for the first index to name. A negative index reads as a huge one;
+    // the limit fits 32 bits, as a list's size does.
     const size_t limit = std::min({ p.size, c.size, t0.size, t1.size, n.size, t.size });
+    const uint32_t bound = uint32_t(limit);
+    uint32_t outside = 0;
     for (size_t j = 0; j < index.size; ++j)
-        if (uint32_t(index.items[j]) >= limit)
-            RaiseArgumentException("Index %d at position %d lies outside the vertex streams, which hold %d vertices", int(index.items[j]), int(j),
-                                   int(limit));
+        outside |= uint32_t(uint32_t(index.items[j]) >= bound);
+    if (outside != 0)
+        for (size_t j = 0; j < index.size; ++j)
+            if (uint32_t(index.items[j]) >= bound)
+                RaiseArgumentException("Index %d at position %d lies outside the vertex streams, which hold %d vertices", int(index.items[j]),
+                                       int(j), int(limit));
     const size_t count = index.size;
     // The indices list itself is never the vertex list (their element sizes differ), so the
     // items read stay valid while the vertex list's array is replaced.
