@@ -263,7 +263,16 @@ void CombinePostCullRanges(void* userData)
 {
     PostCullSplitJob& job = *static_cast<PostCullSplitJob*>(userData);
     CullResults& results = *job.results;
-    for (int r = 0; r < job.rangeCount; ++r)
+    // The schedule emptied the lists: the first range's become them as they are, so a split of
+    // one range writes each renderer once, and the others append after it.
+    if (job.rangeCount > 0)
+    {
+        PostCullSplitRange& first = job.ranges[0];
+        results.willRenderObjects.swap(first.willRender);
+        for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+            results.visibleByRendererType[type].swap(first.byType[type]);
+    }
+    for (int r = 1; r < job.rangeCount; ++r)
     {
         const PostCullSplitRange& range = job.ranges[r];
         results.willRenderObjects.insert(results.willRenderObjects.end(), range.willRender.begin(), range.willRender.end());

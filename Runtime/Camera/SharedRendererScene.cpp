@@ -67,9 +67,15 @@ SharedRendererScene::~SharedRendererScene()
 
 void SharedRendererScene::BlendReflectionProbes()
 {
+    // Without probes every node's record is the default one, which nodes past the array read
+    // already: one record stays hot in the cache instead of one written and read per node.
+    if (m_ProbeData.empty())
+    {
+        m_ReflectionProbeBlends.clear();
+        return;
+    }
     const size_t count = m_Queue.GetNodeCount();
     m_ReflectionProbeBlends.resize_uninitialized(count);
-    // Without a probe manager at creation the default record is all zero.
     BlendReflectionProbesForNodes(m_Queue.GetNodes(), count, m_ProbeBounds.data(), m_ProbeData.data(), m_ProbeData.size(), m_DefaultProbeBlend,
                                   m_ReflectionProbeBlends.data());
 }

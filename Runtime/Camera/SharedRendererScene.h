@@ -50,7 +50,8 @@ public:
     ForwardLightLists& GetForwardLightLists() { return m_LightLists; }
     // Each node's reflection-probe record over the probe manager's current data (on jobs; the
     // default record only without a manager). Made once the first queue holds every node it
-    // will; indexed by node, empty before.
+    // will; indexed by node, empty before and when the scene has no probe (every node then
+    // reads the default record).
     void BlendReflectionProbes();
     const dynamic_array<ReflectionProbeBlendData>& GetReflectionProbeBlends() const { return m_ReflectionProbeBlends; }
     // A node's record; a node without one (queued after the blend, or before it ran) reflects the
