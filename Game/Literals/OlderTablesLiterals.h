@@ -142,7 +142,8 @@ inline constexpr const char ActionAutoTopUp[] = "t";
 inline constexpr const char* ChildEventSystem = SignIn::kInputModuleObject;
 inline constexpr const char TextLineSep[] = "\n";
 inline constexpr const char TextStakeSep[] = " / ";
-// The caption before table B's stakes, the lobby's own word for its blinds column.
+// The caption beside table B's stakes (a scene element of its own), the lobby's word for its
+// blinds column.
 inline constexpr const char LocStakesCaption[] = "lobby_col_blinds";
 // The caption of table B's top-up amounts, the game's word for the automatic top-up.
 inline constexpr const char LocTopUpCaption[] = "table_call_amount";

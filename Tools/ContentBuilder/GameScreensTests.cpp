@@ -2838,10 +2838,10 @@ constexpr const char* kTableBFoldTapTop = "350,432";
 constexpr const char* kTableBRaiseConfirmTap = "572,362";
 
 // Table B's room lines over the road: in every snapshot of the table (its hand number shown) the
-// table's name line reads the room's name and the stakes line names the room over the captioned
-// stakes (the snapshot writes the line's break as the two characters "\n"). Returns the
-// snapshots of the table.
-int ExpectTableBRoomLines(const std::vector<Snapshot>& snapshots, const std::string& room, const std::string& stakes)
+// table's name line reads the room's name, the stakes line names the room over the stakes (the
+// snapshot writes the line's break as the two characters "\n"), and the stakes' caption reads
+// `caption` left of the stakes' lines, clear of them. Returns the snapshots of the table.
+int ExpectTableBRoomLines(const std::vector<Snapshot>& snapshots, const std::string& room, const std::string& stakes, const std::string& caption)
 {
     int shown = 0;
     for (const Snapshot& snapshot : snapshots)
@@ -2851,6 +2851,13 @@ int ExpectTableBRoomLines(const std::vector<Snapshot>& snapshots, const std::str
         ++shown;
         EXPECT_EQ(snapshot.Text("/Table1 Canvas/TableName"), room) << "frame " << snapshot.frame << ": the table does not name its room";
         EXPECT_EQ(snapshot.Text("/Table1 Canvas/Stakes"), room + "\\n" + stakes) << "frame " << snapshot.frame;
+        EXPECT_EQ(snapshot.Text("/Table1 Canvas/StakesCaption"), caption) << "frame " << snapshot.frame << ": the stakes show bare";
+        const auto figures = snapshot.rects.find("/Table1 Canvas/Stakes");
+        const auto captionAt = snapshot.rects.find("/Table1 Canvas/StakesCaption");
+        if (figures != snapshot.rects.end() && captionAt != snapshot.rects.end())
+        {
+            EXPECT_LE(captionAt->second[2], figures->second[0]) << "frame " << snapshot.frame << ": the stakes' caption runs into the stakes";
+        }
     }
     return shown;
 }
@@ -2933,7 +2940,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, seatPath + std::to_string(screens::kTableBDealerSeat), screens::kTableBTopBar), 10);
     // The room's lines name the room and caption its stakes, and a winner's seat shows the one
     // figure of what he took, no second bare one under it.
-    EXPECT_GT(screens::ExpectTableBRoomLines(snapshots, gamewebservice::kQuickJoinRoom, "Blinds 50 / 100"), 10);
+    EXPECT_GT(screens::ExpectTableBRoomLines(snapshots, gamewebservice::kQuickJoinRoom, "50 / 100", "Blinds"), 10);
     EXPECT_GT(screens::ExpectOneFigurePerResult(snapshots, seatPath, "/Winner/"), 0) << "no winner showed";
     // The hand number follows the dealer's hands, no seat is dealt in with 0 chips, and the hand's
     // name shows over its own showdown.

@@ -2,7 +2,6 @@
 // request only with more than two players and its join notice, the fold and call with their
 // keys, the armed top-up (nothing above the stack), and the own turn's pre-selected check.
 #include "Game/Tables/OlderClient/TableControllerB.h"
-#include "Game/Services/Localization.h"
 
 #include "Game/Tables/OlderClient/Testing/ServedTableSession.h"
 #include "ScriptApi/Core/Transform.h"
@@ -104,9 +103,7 @@ TEST(TableControllerBRequests, EntryAsksForTheSnapshotOnlyWithMoreThanTwoPlayers
         EXPECT_EQ(f.Names(expected.size()), expected);
         EXPECT_EQ(Utf8(f.table->seats[0]->nameLabel->get_text().Get()), "bob");
         EXPECT_EQ(f.local->Number, -1);
-        // The stakes follow their caption (the lobby's word for its blinds column).
-        EXPECT_EQ(Utf8(f.table->stakesText->get_text().Get()),
-                  std::string("Room") + TCL::TextLineSep + Localization::Get(TCL::LocStakesCaption) + " 10" + TCL::TextStakeSep + "20");
+        EXPECT_EQ(Utf8(f.table->stakesText->get_text().Get()), std::string("Room") + TCL::TextLineSep + "10" + TCL::TextStakeSep + "20");
     }
 }
 

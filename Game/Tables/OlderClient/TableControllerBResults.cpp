@@ -133,7 +133,8 @@ void TableControllerB::OnHandWon(const LegacyDataObject& data)
         SeatView* seat = R::Need(view);
         if (R::TextOf(seat->nameLabel.Get()) != foldLabel)
         {
-            R::SetText(seat->nameLabel.Get(), GameUtility::TruncateText(seat->storedName, R::TCL::kSeatNameLength));
+            // Whole: the scene's name box shrinks and wraps a long name to stay on the plate.
+            R::SetText(seat->nameLabel.Get(), seat->storedName);
             seat->nameLabel->set_fontSize(R::kNameSize);
         }
         seat->ResetTimer();

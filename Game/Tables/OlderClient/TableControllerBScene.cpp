@@ -35,6 +35,8 @@ using tablescenekit::ChipParts;
 using tablescenekit::Hidden;
 using tablescenekit::Style;
 using tablescenekit::TextPlate;
+// How far right of the upper left lines the stakes' lines stand: their caption's room.
+constexpr float kStakesIndent = 48.0f;
 
 ScriptRef<OrvexEngine::UI::Toggle> Choice(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text = "")
 {
@@ -127,7 +129,13 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // The room's texts at the upper left, the hand's number and the balance at the upper right.
     table->titleText = bs::Line(canvas, "Title", -14.0f, 18.0f, 16, Kit::kGold, true);
     table->tableNameText = bs::Line(canvas, "TableName", -34.0f, 16.0f, 12, Kit::kText, true);
-    table->stakesText = bs::Line(canvas, "Stakes", -52.0f, 32.0f, 11, Kit::kText, false);
+    // The stakes' lines (the room's name over the figures) stand right of their caption, the
+    // lobby's word for its blinds column, which sits on the figures' row: bare, "50 / 100" told
+    // the player nothing.
+    Kit::AddLabel(Kit::Node("StakesCaption", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -66.0f, bs::kStakesIndent - 4.0f, 16.0f }).Get(), TCL::LocStakesCaption,
+                  bs::Style(11, Kit::kTextMuted, true, 3));
+    table->stakesText = Kit::AddText(Kit::Node("Stakes", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f + bs::kStakesIndent, -52.0f, 300.0f - bs::kStakesIndent, 32.0f }).Get(), "",
+                                     bs::Style(11, Kit::kText, false, 3));
     table->tableInfoText = bs::Line(canvas, "Info", -86.0f, 80.0f, 10, Kit::kTextMuted, false);
     table->handNumberText = Kit::AddText(Kit::Node("HandNumber", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", bs::Style(11, Kit::kTextMuted, false, 5));
     table->balanceText = tablescenekit::AmountPlate(canvas, "Balance", Kit::kIconCoin);

@@ -13,6 +13,8 @@
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Game/Tables/OlderClient/OrientationSettingScene.h"
+#include "Game/Services/Localization.h"
+#include "Game/Tables/Shared/Testing/GameFontFixture.h"
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Tables/Shared/Testing/WorldBoxes.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -148,6 +150,35 @@ TEST(TableBScene, TheWaitForTheNextHandLiesClearOfEverySeat)
     EXPECT_GT(compared, 50u) << "the seats' graphics were read";
 }
 
+// The stakes' figures carry a caption of their own, the lobby's word for its blinds column: it
+// stands on the figures' row (the stakes' lower line, under the room's name), left of them and
+// clear of every other line at the upper left.
+TEST(TableBScene, TheStakesCaptionStandsLeftOfTheFiguresOnTheirRow)
+{
+    GameScope scope;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table B");
+    root->SetActive(false);
+    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+    ASSERT_NE(BuildTableBScreen(root.Get(), canvas.Get()), nullptr);
+    const auto find = [&](const char* name) { return canvas->get_transform()->Find(ScriptStringNew(name).Get()); };
+    ScriptRef<api::Transform> caption = find("StakesCaption"), stakes = find("Stakes");
+    ASSERT_TRUE(caption);
+    ASSERT_TRUE(stakes);
+    EXPECT_EQ(TextOf(caption->GetComponent<ui::Text>().Get()), Localization::Get(TCL::LocStakesCaption));
+    const tabletest::Box at = tabletest::WorldBox(caption.Get()), figures = tabletest::WorldBox(stakes.Get());
+    EXPECT_TRUE(tabletest::Inside(at, tabletest::WorldBox(canvas->get_transform().Get()))) << "the screen";
+    EXPECT_LE(at.right, figures.left) << "left of the figures";
+    EXPECT_GE(at.bottom, figures.bottom) << "on the figures' row";
+    EXPECT_LT((at.bottom + at.top) / 2.0f, (figures.bottom + figures.top) / 2.0f) << "under the room's name";
+    for (const char* other : { "Title", "TableName", "Info", "Stakes" })
+    {
+        SCOPED_TRACE(other);
+        ScriptRef<api::Transform> line = find(other);
+        ASSERT_TRUE(line);
+        EXPECT_TRUE(tabletest::Apart(at, tabletest::WorldBox(line.Get())));
+    }
+}
+
 TEST(TableBScene, EverySeatCarriesThePartsTheControllerReaches)
 {
     BSceneFixture f;
@@ -223,6 +254,43 @@ TEST(TableBScene, TheSceneStartsSeatsTheLocalPlayerAndShowsTheOwnCardsAndTheFlop
         if (entry.type == kLogTypeException || entry.message.find("Exception") != std::string::npos)
             failures.push_back(entry.message);
     EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
+// A hand won without a showdown writes every seat's name whole at its size: a long one, measured
+// with a font of the game's metrics, stays in its name box and on its plate (its box shrinks and
+// wraps it), where the seat's sitting wrote it cut.
+using TableBSceneNames = tabletest::GameFontFixture;
+
+TEST_F(TableBSceneNames, AHandWonWritesALongNameWholeAndItStaysOnThePlate)
+{
+    BSceneFixture f;
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    const std::string name = "bot2@Royal Flush";
+    auto seated = Command(TCL::CmdPlayerSat);
+    seated->Put(std::string(TCL::KeyEvent), std::string(TCL::KeySeatNumber));
+    seated->Put(std::string(TCL::CardRank2), name);
+    seated->Put(std::string(TCL::CardRank4), 1000.0);
+    seated->Put(std::string(TCL::CardRank5), std::string("3"));
+    seated->Put(std::string(TCL::CardRank8), 9000.0);
+    f.table->OnExtensionResponse(std::any(seated), TCL::ExtMessageFormat);
+    SeatView* seat = f.table->seats[3].Get();
+    ASSERT_NE(TextOf(seat->nameLabel.Get()), name) << "the sitting writes the name cut";
+
+    auto won = Command(TCL::CmdHandWon);
+    won->Put(std::string(TCL::CardRank2), 3.0);
+    won->Put(std::string(TCL::CardRank3), 1100.0);
+    won->Put(std::string(TCL::CardRank4), 100.0);
+    won->Put(std::string(TCL::CardRank5), 100.0);
+    f.table->OnExtensionResponse(std::any(won), TCL::ExtMessageFormat);
+    ui::Text* label = seat->nameLabel.Get();
+    EXPECT_EQ(TextOf(label), name);
+    EXPECT_EQ(label->get_fontSize(), 25);
+    label->set_font(Font());
+    const tabletest::Box drawn = tabletest::DrawnBox(label);
+    EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
+    EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(label->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
+    EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()))) << "the plate";
 }
 
 // The buy-in values' reply to the seat request opens the seat buy-in with the balance and the

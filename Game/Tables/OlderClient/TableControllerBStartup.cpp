@@ -235,10 +235,8 @@ void TableControllerB::EnterTable()
         S::Send(SessionManager::GetInstance()->ExtensionName, S::TCL::CmdTableSnapshot, S::TableRef());
     if (room == nullptr)
         return;
-    // The stakes under their caption, as the lobby's column heads them: a bare "50 / 100" told
-    // the player nothing.
-    S::SetText(stakesText.Get(), roomName + S::TCL::TextLineSep + Localization::Get(S::TCL::LocStakesCaption) + " " + GameUtility::FormatNumber(room->FirstLow) +
-                                     S::TCL::TextStakeSep + GameUtility::FormatNumber(room->FirstHigh));
+    // The scene captions the figures with an element of its own beside them.
+    S::SetText(stakesText.Get(), roomName + S::TCL::TextLineSep + GameUtility::FormatNumber(room->FirstLow) + S::TCL::TextStakeSep + GameUtility::FormatNumber(room->FirstHigh));
     SendJoinNotice();
 }
 
