@@ -441,9 +441,11 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances, "/ThreeCard Canvas/Balance");
     screens::ExpectBalanceCaptioned(run.snapshots, "/ThreeCard Canvas");
-    // No bare figure: the felt's count-up shows nothing while it counts nothing (reset, it read
-    // "0"), and the buy-in dialog names the balance it shows.
-    screens::ExpectNoBareFigures(run.snapshots, { "/ThreeCard Canvas/Table/Counting", "/ThreeCard Canvas/SitInDialog/Window/Balance" });
+    // No bare figure: the felt's count-up (0 when reset) and the buy-in dialog's balance each
+    // read under their caption.
+    EXPECT_GT(screens::ExpectNoBareFigures(run.snapshots, { { "/ThreeCard Canvas/Table/Counting", "/ThreeCard Canvas/Table/CountingCaption" },
+                                                            { "/ThreeCard Canvas/SitInDialog/Window/Balance", "/ThreeCard Canvas/SitInDialog/Window/BalanceCaption" } }),
+              0u);
     const screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kThreeCardTappedSeat - 1, seatPath + "/Chips", d::kThreeCardHands);
     std::map<gameserver::ActionKind, int> kinds = tapped.kinds;
     EXPECT_GT(kinds[gameserver::ActionKind::Check] + kinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";

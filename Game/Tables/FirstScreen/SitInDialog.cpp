@@ -74,10 +74,9 @@ void SitInDialog::Show(const std::shared_ptr<SitInRequest>& value)
         RaiseNullReferenceError();
     request = value;
     request->balance = std::floor(request->balance);
-    // Named, as the buy-in panels name it ("Balance: 10,000"): the bare figure over the range
-    // meant nothing to the player.
-    tableparts::SetLabel(balanceLabel.Get(),
-                         FormatComposite(Localization::Get(GameLiterals::SharedPanels::kBalanceFormatKey), { NumberText::FormatAmountText(request->balance) }));
+    // The bare figure; the dialog's scene captions it (its "BalanceCaption" sibling, shown beside
+    // a figure).
+    tableparts::SetBalanceFigure(balanceLabel.Get(), NumberText::FormatAmountText(request->balance));
     const std::string range = Localization::Get(lit::kLocRangeFirst) + lit::kTextSeparator + Localization::Get(lit::kLocRangeSecond);
     tableparts::SetLabel(rangeLabel.Get(),
                          FormatComposite(lit::kRangeFormat, { range, NumberText::Abbreviate(request->minimum), NumberText::Abbreviate(request->maximum) }));

@@ -272,8 +272,8 @@ TEST(SitInDialog, ShowFloorsTheBalanceInTheRequest)
     auto request = f.Request(100, 5000, 1234.9, 100);
     f.dialog->Show(request);
     EXPECT_EQ(request->balance, 1234.0);
-    // The figure is named: bare, it meant nothing to the player.
-    EXPECT_EQ(scriptapitest::Utf8(f.dialog->balanceLabel->get_text()), "Balance: 1,234");
+    // The bare figure: the dialog's scene captions it.
+    EXPECT_EQ(scriptapitest::Utf8(f.dialog->balanceLabel->get_text()), "1,234");
     EXPECT_TRUE(f.dialog->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(f.dialog->countdownNode->get_gameObject()->get_activeSelf());
 }

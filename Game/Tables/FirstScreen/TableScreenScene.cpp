@@ -280,7 +280,11 @@ ScriptRef<SitInDialog> MakeSitInDialog(api::GameObject* canvas)
     Kit::AddImage(window.Get(), Kit::kPanel);
     dialog->backdrop = backdrop->get_transform();
     dialog->window = window->get_transform();
-    dialog->balanceLabel = Kit::AddText(Kit::Node("Balance", window.Get(), Kit::Centre(0.0f, 56.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
+    // The balance figure with its caption left of it: bare, the figure over the range meant
+    // nothing to the player.
+    Kit::AddLabel(Kit::Node(tableparts::kBalanceCaptionName, window.Get(), Kit::Centre(-66.0f, 56.0f, 120.0f, 20.0f)).Get(), tablescenekit::kBalanceCaptionKey,
+                  Style(13, Kit::kTextMuted, false, 5));
+    dialog->balanceLabel = Kit::AddText(Kit::Node("Balance", window.Get(), Kit::Centre(66.0f, 56.0f, 120.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true, 3));
     dialog->rangeLabel = Kit::AddText(Kit::Node("Range", window.Get(), Kit::Centre(0.0f, 30.0f, 260.0f, 30.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
     dialog->amountInput = Kit::AddField(window.Get(), "Amount", Kit::Centre(kTableScreenSitInAmount[0], kTableScreenSitInAmount[1], kTableScreenSitInAmount[2], kTableScreenSitInAmount[3]),
                                          "table_amount", "", false);

@@ -13,6 +13,8 @@
 #include "Game/Tables/Shared/TablePresenter.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/Services/Localization.h"
+#include "Game/Tables/Shared/NumberText.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Tables/FirstScreen/PlayerSeatView.h"
 #include "Content/Scripts/ContentGameScreens.h"
@@ -425,6 +427,48 @@ TEST_F(TableScreenSceneWords, TheSitInRangeCaptionFitsOnOneLineInItsWindow)
         EXPECT_LT(drawn.top - drawn.bottom, 2.0f * float(range->get_fontSize())) << "one line: " << text;
         EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(range->get_transform().Get()), tabletest::kGlyphSlack))) << "the label: " << text;
         EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(dialog->window.Get()))) << "the window: " << text;
+        dialog->CloseAtOnce();
+    }
+}
+
+// The buy-in dialog's balance: the bare figure, captioned left of it by the game's own word, both
+// drawn apart within the dialog's window at the widest balances. Bare, the figure over the range
+// meant nothing to the player.
+TEST_F(TableScreenSceneWords, TheSitInBalanceFigureIsCaptionedBesideIt)
+{
+    gametest::GameScope scope;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
+    ASSERT_NE(view, nullptr);
+    Game::SitInDialog* dialog = view->sitInDialog.Get();
+    ASSERT_NE(dialog, nullptr);
+    ScriptRef<api::Transform> caption = dialog->window->Find(ScriptStringNew(Game::tableparts::kBalanceCaptionName).Get());
+    ASSERT_TRUE(caption);
+    ScriptRef<api::UI::Text> captionText = caption->get_gameObject()->GetComponent<api::UI::Text>();
+    ASSERT_TRUE(captionText);
+    for (const double balance : { 5000.0, 2500000.0, 999999999.0 })
+    {
+        SCOPED_TRACE(balance);
+        auto request = std::make_shared<Game::SitInRequest>();
+        request->SetMinimum(100.0).SetMaximum(2000.0).SetBalance(balance).SetStepBase(100.0);
+        request->SetOnConfirm([](Game::SitInRequest&) {});
+        dialog->Show(request);
+        scope.Frame(0.02);
+        api::UI::Text* figure = dialog->balanceLabel.Get();
+        EXPECT_EQ(gametest::Utf8(figure->get_text().Get()), Game::NumberText::FormatAmountText(balance));
+        EXPECT_TRUE(caption->get_gameObject()->get_activeInHierarchy());
+        EXPECT_EQ(gametest::Utf8(captionText->get_text().Get()), Game::Localization::Get("table_balance_caption"));
+        figure->set_font(Font());
+        captionText->set_font(Font());
+        dialog->window->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
+        const tabletest::Box figureBox = tabletest::DrawnBox(figure), captionBox = tabletest::DrawnBox(captionText.Get());
+        EXPECT_GT(figureBox.right, figureBox.left);
+        EXPECT_GT(captionBox.right, captionBox.left);
+        EXPECT_LT(captionBox.right, figureBox.left) << "the caption runs into the figure";
+        EXPECT_TRUE(tabletest::Inside(figureBox, tabletest::WorldBox(dialog->window.Get())));
+        EXPECT_TRUE(tabletest::Inside(captionBox, tabletest::WorldBox(dialog->window.Get())));
         dialog->CloseAtOnce();
     }
 }

@@ -575,14 +575,10 @@ ScriptClass* PlayerSeatViewClass()
     ScriptClass* klass = api::RegisterScriptClassOf<PlayerSeatView>(image, "", "Table2PlayerSeatView", MessagingBehaviourClass());
     using V = PlayerSeatView;
     RegisterCardClasses();
-    // The scene's references: private fields the serializer still stores (their SerializeField
-    // mark), each group's first under its inspector heading.
-    ScriptClass* saved = api::SerializeFieldAttributeClass(GetEngineScriptImage());
+    // The scene's references: private fields the serializer still stores, each group's first
+    // under its inspector heading.
     auto field = [&](const char* name, ScriptClass* type, int32_t offset, const char* header = nullptr) {
-        ScriptField* made = ScriptAddField(klass, name, ScriptTypeOf(type), kScriptFieldPrivate, offset);
-        made->attributes.push_back(saved);
-        if (header != nullptr)
-            ScriptFieldAddCustomAttribute(made, api::HeaderAttribute::New(ScriptStringNew(header).Get()).Get());
+        tableparts::AddSavedField(klass, name, type, offset, header);
     };
     field("nameLabel", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&V::nameLabel), "Player Info");
     field("stackLabel", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&V::stackLabel));

@@ -45,12 +45,6 @@ T* At(const SceneArray<T>& items, int32_t seat)
     return index < items.size() ? items[index].Get() : nullptr;
 }
 
-template<class T>
-void AddArrayField(ScriptClass* klass, const char* name, int32_t offset)
-{
-    ScriptAddField(klass, name, ScriptTypeOf(SceneArray<T>::ArrayClass()), kScriptFieldPublic, offset);
-}
-
 const AmountFormatter& DefaultFormatter()
 {
     static const AmountFormatter formatter = [](double value) { return NumberText::FormatAmountText(value); };
@@ -525,63 +519,66 @@ ScriptClass* StickerPickerClass()
 ScriptClass* PokerTableScreenClass()
 {
     namespace api = OrvexEngine;
-    namespace d = table2screen_detail;
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClass* existing = ScriptClassFromName(image, "", "Table2Screen"))
         return existing;
     ScriptClass* klass = api::RegisterScriptClassOf<PokerTableScreen>(image, "", "Table2Screen", MessagingBehaviourClass());
     using S = PokerTableScreen;
-    using tableparts::AddReferenceField;
     // The element classes the typed fields and arrays name.
     RegisterChipClasses();
     NamedToggleItemClass();
     LayoutPresetSwitcherClass();
     UIPanelClass();
     PlayerSeatViewClass();
-    AddReferenceField<api::Component>(klass, "topPanel", ScriptFieldOffset(&S::topPanel));
-    AddReferenceField<api::UI::Text>(klass, "captionText", ScriptFieldOffset(&S::captionText));
-    AddReferenceField<api::UI::Text>(klass, "amountText", ScriptFieldOffset(&S::amountText));
-    AddReferenceField<api::UI::Text>(klass, "numberText", ScriptFieldOffset(&S::numberText));
-    AddReferenceField<api::UI::Text>(klass, "infoText", ScriptFieldOffset(&S::infoText));
-    AddReferenceField<api::UI::Text>(klass, "noteText", ScriptFieldOffset(&S::noteText));
-    AddReferenceField<api::UI::Text>(klass, "counterText", ScriptFieldOffset(&S::counterText));
-    AddReferenceField(klass, "detailPanel", TableDetailPanelClass(), ScriptFieldOffset(&S::detailPanel));
-    AddReferenceField<api::Component>(klass, "effectWidget", ScriptFieldOffset(&S::effectWidget));
-    AddReferenceField<api::Component>(klass, "noticePanel", ScriptFieldOffset(&S::noticePanel));
-    AddReferenceField(klass, "announcementBanner", AnnouncementBannerClass(), ScriptFieldOffset(&S::announcementBanner));
-    AddReferenceField(klass, "tickerText", TickerTextClass(), ScriptFieldOffset(&S::tickerText));
-    AddReferenceField<api::Component>(klass, "dealerButton", ScriptFieldOffset(&S::dealerButton));
-    AddReferenceField<api::Component>(klass, "actionPanel", ScriptFieldOffset(&S::actionPanel));
-    AddReferenceField<api::Component>(klass, "optionPanelA", ScriptFieldOffset(&S::optionPanelA));
-    AddReferenceField<api::Component>(klass, "optionPanelB", ScriptFieldOffset(&S::optionPanelB));
-    AddReferenceField<NamedToggleItem>(klass, "choiceButtonA", ScriptFieldOffset(&S::choiceButtonA));
-    AddReferenceField<NamedToggleItem>(klass, "choiceButtonB", ScriptFieldOffset(&S::choiceButtonB));
-    AddReferenceField<api::Component>(klass, "choiceLabelA", ScriptFieldOffset(&S::choiceLabelA));
-    AddReferenceField<api::Component>(klass, "choiceLabelB", ScriptFieldOffset(&S::choiceLabelB));
-    d::AddArrayField<NamedToggleItem>(klass, "actionToggles", ScriptFieldOffset(&S::actionToggles));
-    AddReferenceField<api::Component>(klass, "optionPanelC", ScriptFieldOffset(&S::optionPanelC));
-    AddReferenceField<api::Component>(klass, "resultWidgetA", ScriptFieldOffset(&S::resultWidgetA));
-    AddReferenceField<api::Component>(klass, "resultWidgetB", ScriptFieldOffset(&S::resultWidgetB));
-    AddReferenceField<api::Object>(klass, "spareRef1", ScriptFieldOffset(&S::spareRef1));
-    AddReferenceField<api::Component>(klass, "optionPanelD", ScriptFieldOffset(&S::optionPanelD));
-    AddReferenceField<api::UI::Selectable>(klass, "mainButton", ScriptFieldOffset(&S::mainButton));
-    AddReferenceField(klass, "raisePanel", RaiseSliderPanelClass(), ScriptFieldOffset(&S::raisePanel));
-    AddReferenceField(klass, "recordPanel", TableRecordPanelClass(), ScriptFieldOffset(&S::recordPanel));
-    AddReferenceField(klass, "topUpPanel", TopUpPanelClass(), ScriptFieldOffset(&S::topUpPanel));
-    AddReferenceField<UIPanel>(klass, "menuPanel", ScriptFieldOffset(&S::menuPanel));
-    AddReferenceField<api::UI::Toggle>(klass, "settingToggle", ScriptFieldOffset(&S::settingToggle));
-    d::AddArrayField<api::GameObject>(klass, "seatAnchors", ScriptFieldOffset(&S::seatAnchors));
-    d::AddArrayField<ChipStack>(klass, "seatChipMovers", ScriptFieldOffset(&S::seatChipMovers));
-    AddReferenceField<api::UI::Text>(klass, "labelledAmountText", ScriptFieldOffset(&S::labelledAmountText));
-    ScriptAddField(klass, "playerCount", ScriptTypeOf(ScriptGetCorlibClasses().int32), kScriptFieldPublic, ScriptFieldOffset(&S::playerCount));
-    d::AddArrayField<PlayerSeatView>(klass, "seatViews", ScriptFieldOffset(&S::seatViews));
-    AddReferenceField<LayoutPresetSwitcher>(klass, "seatLayoutA", ScriptFieldOffset(&S::seatLayoutA));
-    AddReferenceField<LayoutPresetSwitcher>(klass, "seatLayoutB", ScriptFieldOffset(&S::seatLayoutB));
-    AddReferenceField<LayoutPresetSwitcher>(klass, "seatLayoutC", ScriptFieldOffset(&S::seatLayoutC));
-    AddReferenceField<api::Object>(klass, "spareRef2", ScriptFieldOffset(&S::spareRef2));
-    d::AddArrayField<api::UI::Toggle>(klass, "jackpotToggles", ScriptFieldOffset(&S::jackpotToggles));
-    AddReferenceField<api::Component>(klass, "stickerPanel", ScriptFieldOffset(&S::stickerPanel));
-    AddReferenceField(klass, "stickerPicker", StickerPickerClass(), ScriptFieldOffset(&S::stickerPicker));
+    // The scene's references: private fields the serializer still stores, each group's first
+    // under its inspector heading.
+    auto field = [&](const char* name, ScriptClass* type, int32_t offset, const char* header = nullptr) {
+        tableparts::AddSavedField(klass, name, type, offset, header);
+    };
+    field("topPanel", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::topPanel));
+    field("captionText", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&S::captionText), "Common Display");
+    field("amountText", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&S::amountText));
+    field("numberText", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&S::numberText));
+    field("infoText", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&S::infoText));
+    field("noteText", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&S::noteText));
+    field("counterText", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&S::counterText));
+    field("detailPanel", TableDetailPanelClass(), ScriptFieldOffset(&S::detailPanel));
+    field("effectWidget", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::effectWidget));
+    field("noticePanel", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::noticePanel));
+    field("announcementBanner", AnnouncementBannerClass(), ScriptFieldOffset(&S::announcementBanner));
+    field("tickerText", TickerTextClass(), ScriptFieldOffset(&S::tickerText));
+    field("dealerButton", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::dealerButton));
+    field("actionPanel", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::actionPanel), "Actions");
+    field("optionPanelA", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::optionPanelA));
+    field("optionPanelB", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::optionPanelB));
+    field("choiceButtonA", api::ScriptClassOf<NamedToggleItem>(), ScriptFieldOffset(&S::choiceButtonA));
+    field("choiceButtonB", api::ScriptClassOf<NamedToggleItem>(), ScriptFieldOffset(&S::choiceButtonB));
+    field("choiceLabelA", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::choiceLabelA));
+    field("choiceLabelB", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::choiceLabelB));
+    field("actionToggles", SceneArray<NamedToggleItem>::ArrayClass(), ScriptFieldOffset(&S::actionToggles));
+    field("optionPanelC", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::optionPanelC));
+    field("resultWidgetA", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::resultWidgetA));
+    field("resultWidgetB", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::resultWidgetB));
+    field("spareRef1", api::ScriptClassOf<api::Object>(), ScriptFieldOffset(&S::spareRef1));
+    field("optionPanelD", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::optionPanelD));
+    field("mainButton", api::ScriptClassOf<api::UI::Selectable>(), ScriptFieldOffset(&S::mainButton));
+    field("raisePanel", RaiseSliderPanelClass(), ScriptFieldOffset(&S::raisePanel));
+    field("recordPanel", TableRecordPanelClass(), ScriptFieldOffset(&S::recordPanel));
+    field("topUpPanel", TopUpPanelClass(), ScriptFieldOffset(&S::topUpPanel));
+    field("menuPanel", api::ScriptClassOf<UIPanel>(), ScriptFieldOffset(&S::menuPanel));
+    field("settingToggle", api::ScriptClassOf<api::UI::Toggle>(), ScriptFieldOffset(&S::settingToggle), "Settings");
+    field("seatAnchors", SceneArray<api::GameObject>::ArrayClass(), ScriptFieldOffset(&S::seatAnchors), "Table");
+    field("seatChipMovers", SceneArray<ChipStack>::ArrayClass(), ScriptFieldOffset(&S::seatChipMovers));
+    field("labelledAmountText", api::ScriptClassOf<api::UI::Text>(), ScriptFieldOffset(&S::labelledAmountText), "Players");
+    field("playerCount", ScriptGetCorlibClasses().int32, ScriptFieldOffset(&S::playerCount));
+    field("seatViews", SceneArray<PlayerSeatView>::ArrayClass(), ScriptFieldOffset(&S::seatViews));
+    field("seatLayoutA", api::ScriptClassOf<LayoutPresetSwitcher>(), ScriptFieldOffset(&S::seatLayoutA));
+    field("seatLayoutB", api::ScriptClassOf<LayoutPresetSwitcher>(), ScriptFieldOffset(&S::seatLayoutB));
+    field("seatLayoutC", api::ScriptClassOf<LayoutPresetSwitcher>(), ScriptFieldOffset(&S::seatLayoutC));
+    field("spareRef2", api::ScriptClassOf<api::Object>(), ScriptFieldOffset(&S::spareRef2), "Jackpot");
+    field("jackpotToggles", SceneArray<api::UI::Toggle>::ArrayClass(), ScriptFieldOffset(&S::jackpotToggles));
+    field("stickerPanel", api::ScriptClassOf<api::Component>(), ScriptFieldOffset(&S::stickerPanel), "Sticker");
+    field("stickerPicker", StickerPickerClass(), ScriptFieldOffset(&S::stickerPicker));
     return klass;
 }
 } // namespace Game::TableViews

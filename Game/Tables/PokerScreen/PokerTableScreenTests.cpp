@@ -13,7 +13,10 @@
 #include "Game/Tables/PokerScreen/Testing/TableViewsTestSupport.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/CardsAndChips/ChipStack.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ScriptApi/Core/Attributes.h"
+#include "ScriptApi/Core/EditorMarks.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
@@ -76,6 +79,49 @@ struct ScreenFixture
         return switcher;
     }
 };
+
+// The scene's references are private fields the serializer keeps, in their order, each group's
+// first under its inspector heading.
+TEST(Table2Screen, TheScenesReferencesArePrivateSavedFieldsUnderTheirHeadings)
+{
+    ScriptClass* klass = Game::TableViews::PokerTableScreenClass();
+    ScriptClass* saved = api::SerializeFieldAttributeClass(GetEngineScriptImage());
+    const std::vector<std::pair<const char*, const char*>> fields = {
+        { "topPanel", nullptr },         { "captionText", "Common Display" }, { "amountText", nullptr },     { "numberText", nullptr },
+        { "infoText", nullptr },         { "noteText", nullptr },             { "counterText", nullptr },    { "detailPanel", nullptr },
+        { "effectWidget", nullptr },     { "noticePanel", nullptr },          { "announcementBanner", nullptr }, { "tickerText", nullptr },
+        { "dealerButton", nullptr },     { "actionPanel", "Actions" },        { "optionPanelA", nullptr },   { "optionPanelB", nullptr },
+        { "choiceButtonA", nullptr },    { "choiceButtonB", nullptr },        { "choiceLabelA", nullptr },   { "choiceLabelB", nullptr },
+        { "actionToggles", nullptr },    { "optionPanelC", nullptr },         { "resultWidgetA", nullptr },  { "resultWidgetB", nullptr },
+        { "spareRef1", nullptr },        { "optionPanelD", nullptr },         { "mainButton", nullptr },     { "raisePanel", nullptr },
+        { "recordPanel", nullptr },      { "topUpPanel", nullptr },           { "menuPanel", nullptr },      { "settingToggle", "Settings" },
+        { "seatAnchors", "Table" },      { "seatChipMovers", nullptr },       { "labelledAmountText", "Players" }, { "playerCount", nullptr },
+        { "seatViews", nullptr },        { "seatLayoutA", nullptr },          { "seatLayoutB", nullptr },    { "seatLayoutC", nullptr },
+        { "spareRef2", "Jackpot" },      { "jackpotToggles", nullptr },       { "stickerPanel", "Sticker" }, { "stickerPicker", nullptr },
+    };
+    std::vector<std::string> order;
+    for (const ScriptField* field : klass->fields)
+        order.push_back(field->name);
+    std::vector<std::string> expected;
+    for (const auto& [name, header] : fields)
+        expected.push_back(name);
+    EXPECT_EQ(order, expected);
+    for (const auto& [name, header] : fields)
+    {
+        SCOPED_TRACE(name);
+        ScriptField* field = ScriptClassGetField(klass, name);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->flags & kScriptFieldAccessMask, uint32_t(kScriptFieldPrivate));
+        EXPECT_TRUE(ScriptFieldHasAttribute(field, saved));
+        ScriptRef<ScriptArray> headings = ScriptFieldGetCustomAttributes(field, api::ScriptClassOf<api::HeaderAttribute>());
+        const size_t count = headings ? ScriptArrayLength(headings.Get()) : 0;
+        ASSERT_EQ(count, header != nullptr ? 1u : 0u);
+        if (header != nullptr)
+        {
+            EXPECT_EQ(ScriptStringToUtf8(headings->At<api::HeaderAttribute*>(0)->header.Get()), header);
+        }
+    }
+}
 
 TEST(Table2Screen, SeatLookUpsAreOneBasedAndNullOutsideTheArrays)
 {

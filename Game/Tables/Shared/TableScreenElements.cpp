@@ -2,6 +2,9 @@
 
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/UIFramework/Components/NamedToggleItem.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Core/Attributes.h"
+#include "ScriptApi/Core/EditorMarks.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/Graphics/MeshEffects.h"
 
@@ -72,4 +75,12 @@ double RoundingStep(double base, double reference)
         return base;
     return std::max(base, base * std::min(power, double(std::numeric_limits<int32_t>::max())));
 }
+void AddSavedField(ScriptClass* klass, const char* name, ScriptClass* type, int32_t offset, const char* header)
+{
+    ScriptField* made = ScriptAddField(klass, name, ScriptTypeOf(type), kScriptFieldPrivate, offset);
+    made->attributes.push_back(OrvexEngine::SerializeFieldAttributeClass(GetEngineScriptImage()));
+    if (header != nullptr)
+        ScriptFieldAddCustomAttribute(made, OrvexEngine::HeaderAttribute::New(ScriptStringNew(header).Get()).Get());
+}
+
 } // namespace Game::tableparts

@@ -131,4 +131,8 @@ void AddReferenceField(ScriptClass* klass, const char* name, int32_t offset)
 {
     AddReferenceField(klass, name, OrvexEngine::ScriptClassOf<T>(), offset);
 }
+
+// A scene reference kept private yet saved with the object (its SerializeField mark); the first
+// field of a group names the group with its inspector heading.
+void AddSavedField(ScriptClass* klass, const char* name, ScriptClass* type, int32_t offset, const char* header = nullptr);
 } // namespace Game::tableparts

@@ -17,6 +17,7 @@
 #include "ScriptApi/Core/ScriptBinding.h"
 
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace Game
@@ -68,30 +69,36 @@ std::string FullName(const ScriptClass* klass)
     return klass->nameSpace.empty() ? klass->name : klass->nameSpace + "." + klass->name;
 }
 
-// Argument 0 of exactly the class given: an empty array is the index error, a null one the
+// Argument 0 of the class given, or null: an empty array is the index error, a null one the
 // null-reference error, a value of another class the invalid-cast error naming both classes.
-ScriptObject* ArgumentOf(ScriptArray* args, ScriptClass* klass)
+ScriptObject* ArgumentOrNull(ScriptArray* args, ScriptClass* klass)
 {
     if (args == nullptr)
         RaiseNullReferenceError();
     if (ScriptArrayLength(args) == 0)
         RaiseIndexError();
     ScriptObject* value = args->At<ScriptObject*>(0u);
-    if (value == nullptr)
-        RaiseNullReferenceError();
-    if (value->m_Class != klass)
+    if (value != nullptr && value->m_Class != klass)
         RaiseInvalidCastError("Unable to cast object of type '" + FullName(value->m_Class) + "' to type '" + FullName(klass) + "'.");
     return value;
 }
 
+// A number cannot be null: a null argument is the null-reference error.
 double DoubleArgument(ScriptArray* args)
 {
-    return *static_cast<const double*>(ScriptObjectUnbox(ArgumentOf(args, ScriptGetCorlibClasses().doubleClass)));
+    ScriptObject* value = ArgumentOrNull(args, ScriptGetCorlibClasses().doubleClass);
+    if (value == nullptr)
+        RaiseNullReferenceError();
+    return *static_cast<const double*>(ScriptObjectUnbox(value));
 }
 
-std::string TextArgument(ScriptArray* args)
+// A text may be null, and goes out as a null text.
+std::optional<std::string> TextArgument(ScriptArray* args)
 {
-    return ScriptStringToUtf8(static_cast<ScriptString*>(ArgumentOf(args, ScriptGetCorlibClasses().string)));
+    ScriptObject* value = ArgumentOrNull(args, ScriptGetCorlibClasses().string);
+    if (value == nullptr)
+        return std::nullopt;
+    return ScriptStringToUtf8(static_cast<ScriptString*>(value));
 }
 
 void ShowLoading()
@@ -474,14 +481,16 @@ void AltTableController::LogFlagError(bool flag)
 
 void AltTableController::ShowThirdCard(ScriptArray* args)
 {
-    if (args == nullptr || ScriptArrayLength(args) <= 2)
-        return;
-    ScriptObject* seatObject = args->At<ScriptObject*>(1u);
-    ScriptRef<CardEntry> card = OrvexEngine::CastResult<CardEntry>(ScriptRef<ScriptObject>(args->At<ScriptObject*>(2u)));
-    if (seatObject != nullptr && (seatObject->m_Class == AltSeatViewClass() || ScriptClassIsSubclassOf(seatObject->m_Class, AltSeatViewClass(), false)))
+    // Only a longer array holds a seat and a card; any other case has no seat view to show on.
+    if (args != nullptr && ScriptArrayLength(args) > 2)
     {
-        static_cast<AltSeatView*>(seatObject)->ShowCard(2, card.Get());
-        return;
+        ScriptObject* seatObject = args->At<ScriptObject*>(1u);
+        ScriptRef<CardEntry> card = OrvexEngine::CastResult<CardEntry>(ScriptRef<ScriptObject>(args->At<ScriptObject*>(2u)));
+        if (seatObject != nullptr && (seatObject->m_Class == AltSeatViewClass() || ScriptClassIsSubclassOf(seatObject->m_Class, AltSeatViewClass(), false)))
+        {
+            static_cast<AltSeatView*>(seatObject)->ShowCard(2, card.Get());
+            return;
+        }
     }
     OrvexEngine::Debug::LogWarning(ScriptStringNew(GameLiterals::ThreeCardTable::kLogNoThirdCardSeat).Get());
 }

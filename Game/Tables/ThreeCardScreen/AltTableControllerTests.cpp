@@ -148,6 +148,47 @@ TEST(AltTableController, BadNotificationArgumentsRaiseTheRuntimesErrors)
     EXPECT_EQ(s.client->Of(lit::kCmdChat)[0]->Parameters->GetText(lit::kKeyChatText).value_or(""), "hello");
 }
 
+TEST(AltTableController, ANullChatOrStickerTextGoesOutAsANullText)
+{
+    struct Case
+    {
+        const char* event;
+        const char* command;
+        const char* key;
+    };
+    for (const Case& c : { Case{ lit::kEvtSendChat, lit::kCmdChat, lit::kKeyChatText }, Case{ lit::kEvtSendSticker, lit::kCmdSticker, lit::kKeySticker } })
+    {
+        SCOPED_TRACE(c.event);
+        AltScreen s;
+        ScriptRef<ScriptArray> nullText = ScriptArrayNew(ScriptGetCorlibClasses().object, 1);
+        s.Notify(c.event, nullText.Get());
+        ASSERT_EQ(s.client->Of(c.command).size(), 1u);
+        const auto& parameters = s.client->Of(c.command)[0]->Parameters;
+        EXPECT_TRUE(parameters->ContainsKey(c.key));
+        EXPECT_TRUE(parameters->IsNull(c.key));
+        ScriptRef<ScriptArray> empty = ScriptArrayNew(ScriptGetCorlibClasses().object, 0);
+        EXPECT_EQ(altscreentest::FailureOf([&] { s.Notify(c.event, empty.Get()); }).rfind("IndexOutOfRangeException", 0), 0u);
+        EXPECT_EQ(altscreentest::FailureOf([&] { s.Notify(c.event, AltScreen::Args({ 1.0 }).Get()); }).rfind("InvalidCastException", 0), 0u);
+        EXPECT_EQ(s.client->Of(c.command).size(), 1u);
+    }
+}
+
+TEST(AltTableController, AThirdCardWithoutASeatViewLogsTheWarning)
+{
+    AltScreen s;
+    for (size_t length : { size_t(0), size_t(1), size_t(2), size_t(3) })
+    {
+        SCOPED_TRACE(length);
+        LogCapture log;
+        ScriptRef<ScriptArray> args = ScriptArrayNew(ScriptGetCorlibClasses().object, length);
+        Game::AltTableController::ShowThirdCard(args.Get());
+        EXPECT_EQ(log.Count(lit::kLogNoThirdCardSeat), 1u);
+    }
+    LogCapture log;
+    Game::AltTableController::ShowThirdCard(nullptr);
+    EXPECT_EQ(log.Count(lit::kLogNoThirdCardSeat), 1u);
+}
+
 TEST(AltTableController, TurnTimersStartOnOccupiedSeatsAndStopOneAtATime)
 {
     AltScreen s;

@@ -178,7 +178,7 @@ void AltTableNetView::ClearAutoRebuy()
     Send(GameRequest::Create(std::string(lit::kCmdAutoRebuy), data));
 }
 
-void AltTableNetView::SendChat(const std::string& text)
+void AltTableNetView::SendChat(const std::optional<std::string>& text)
 {
     namespace lit = GameLiterals::ThreeCardTable;
     TypedObjectRef data;
@@ -195,7 +195,7 @@ void AltTableNetView::TopUp(double amount)
     Send(GameRequest::Create(std::string(lit::kCmdTopUp), data));
 }
 
-void AltTableNetView::SendSticker(const std::string& text)
+void AltTableNetView::SendSticker(const std::optional<std::string>& text)
 {
     namespace lit = GameLiterals::ThreeCardTable;
     TypedObjectRef data;

@@ -52,9 +52,10 @@ struct AltTableNetView : ConnectedView<AltTableNetView>
     void ActFold();
     void SetAutoRebuy(double amount);
     void ClearAutoRebuy();
-    void SendChat(const std::string& text);
+    // A null text goes out as a null text under its key.
+    void SendChat(const std::optional<std::string>& text);
     void TopUp(double amount);
-    void SendSticker(const std::string& text);
+    void SendSticker(const std::optional<std::string>& text);
     void SitDown(int32_t seat, double amount);
     void Rebuy(double amount);
     void RequestBalanceIfSitPending();

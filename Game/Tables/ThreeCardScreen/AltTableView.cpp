@@ -154,27 +154,29 @@ void AltTableView::SetCallAmountText(const AltAmountFormatter& formatter, double
     tableparts::SetLabel(callAmountLabel.Get(), FormatComposite(lit::kCallAmountFormat, { Localization::Get(lit::kLocCallAmount), AltFormatted(formatter, amount) }));
 }
 
-// The count-up figure on the felt shows only while it counts something: reset, a bare "0" stood in
-// the table's middle and meant nothing to the player.
+// The count-up figure on the felt: reset, it reads the formatted 0 at once; counted, it runs from
+// the figure it shows (an unreadable one first reads 0) to the amount. Its caption in the scene
+// says what the figure is.
 void AltTableView::SetCountingAmount(const AltAmountFormatter& formatter, bool instant, double amount)
 {
-    const auto shown = [formatter](double value) { return value > 0.0 ? AltFormatted(formatter, value) : std::string(); };
     if (instant)
     {
-        tableparts::SetLabel(countingAmountLabel.Get(), shown(0.0));
+        tableparts::SetLabel(countingAmountLabel.Get(), AltFormatted(formatter, 0.0));
         return;
     }
     if (!IsAlive(countingAmountLabel.Get()))
         return;
+    double current = 0.0;
+    if (!NumberText::TryParseAmount(tableparts::LabelText(countingAmountLabel.Get()), current))
+        tableparts::SetLabel(countingAmountLabel.Get(), AltFormatted(formatter, 0.0));
     ScriptRef<OrvexEngine::UI::Text> label = countingAmountLabel;
     GameKits::TweenDouble(
         [label] {
-            // An empty label counts from 0.
             double value = 0.0;
             NumberText::TryParseAmount(tableparts::LabelText(label.Get()), value);
             return value;
         },
-        [label, shown](double value) { tableparts::SetLabel(label.Get(), shown(value)); }, amount, 0.3f)
+        [label, formatter](double value) { tableparts::SetLabel(label.Get(), AltFormatted(formatter, value)); }, amount, 0.3f)
         ->SetTarget(countingAmountLabel.Get());
 }
 

@@ -4,6 +4,7 @@
 #include "Game/Tables/ThreeCardScreen/AltTableView.h"
 
 #include "Game/Helpers/TextHelpers.h"
+#include "Game/Tables/FirstScreen/TableView.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Tables/ThreeCardScreen/Testing/AltTableScreenTestSupport.h"
 #include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
@@ -104,10 +105,23 @@ TEST(AltTableView, TheCallAmountLabelIsEmptyForNothingToCall)
         s.view->SetCallAmountText(nullptr, c.amount);
         EXPECT_EQ(gametest::Utf8(s.view->callAmountLabel->get_text().Get()), c.text);
     }
-    // The felt's count-up figure, reset, shows nothing: a bare "0" meant nothing to the player.
+}
+
+// The felt's count-up figure: reset, it reads the formatted 0 whatever the amount; counted from an
+// unreadable text, it first reads the formatted 0, and a readable one stays until the count runs.
+TEST(AltTableView, TheCountUpFigureResetsToZeroAndCountsFromZeroOverAnUnreadableText)
+{
+    AltScreen s;
+    const std::string zero = Game::FormatTableAmount(0.0);
     s.view->countingAmountLabel->set_text(ScriptStringNew("120").Get());
     s.view->SetCountingAmount(nullptr, true, 500.0);
-    EXPECT_EQ(gametest::Utf8(s.view->countingAmountLabel->get_text().Get()), "");
+    EXPECT_EQ(gametest::Utf8(s.view->countingAmountLabel->get_text().Get()), zero);
+    s.view->countingAmountLabel->set_text(ScriptStringNew("pot").Get());
+    s.view->SetCountingAmount(nullptr, false, 500.0);
+    EXPECT_EQ(gametest::Utf8(s.view->countingAmountLabel->get_text().Get()), zero);
+    s.view->countingAmountLabel->set_text(ScriptStringNew("120").Get());
+    s.view->SetCountingAmount(nullptr, false, 500.0);
+    EXPECT_EQ(gametest::Utf8(s.view->countingAmountLabel->get_text().Get()), "120");
 }
 
 TEST(AltTableView, ThePreActionItemsFollowWhatIsToCall)

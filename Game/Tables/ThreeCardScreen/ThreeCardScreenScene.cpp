@@ -312,7 +312,11 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     view->infoLabel = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top - 18.0f, 320.0f, 16.0f }).Get(), "", Style(11, Kit::kTextMuted, false));
     view->balanceLabel = tablescenekit::CaptionedBalance(canvas, top);
     view->noteLabel = Kit::AddText(Kit::Node("Note", table.Get(), Kit::Centre(0.0f, -26.0f, 300.0f, 16.0f)).Get(), "", Style(11, Kit::kTextMuted, false));
-    view->countingAmountLabel = Kit::AddText(Kit::Node("Counting", table.Get(), Kit::Centre(0.0f, 30.0f, 160.0f, 20.0f)).Get(), "", Style(14, Kit::kGold, true));
+    // The count-up figure reads the call amount from 0, its caption left of it: a bare "0" in
+    // the felt's middle meant nothing to the player.
+    Kit::AddLabel(Kit::Node(GameLiterals::ThreeCardScene::kCountingCaptionName, table.Get(), Kit::Centre(-56.0f, 30.0f, 100.0f, 16.0f)).Get(),
+                  GameLiterals::ThreeCardScene::kLocCountingCaption, Style(11, Kit::kTextMuted, false, 5));
+    view->countingAmountLabel = Kit::AddText(Kit::Node("Counting", table.Get(), Kit::Centre(56.0f, 30.0f, 100.0f, 20.0f)).Get(), "", Style(14, Kit::kGold, true, 3));
     ScriptRef<api::GameObject> message = tc::TextNode("Message", table.Get(), Kit::Centre(0.0f, 52.0f, 300.0f, 18.0f), Style(12, Kit::kText, true));
     view->messageNode = message->get_transform();
     // The server's news and the players' chat lines, along the foot of the screen under the

@@ -20,6 +20,7 @@
 #include "Game/Tables/ThreeCardScreen/StickerPanel2.h"
 #include "Game/Tables/FirstScreen/TableBanners.h"
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
+#include "Game/Tables/FirstScreen/TableView.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Game/Tables/Shared/Testing/GameFontFixture.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
@@ -168,6 +169,15 @@ TEST(ThreeCardScreenScene, TheTableResetsAsItsSceneFinishesLoading)
     EXPECT_FALSE(view->seatedButton->get_interactable());
     scope.Frame(0.02); // the parts start; Start builds nothing more
     EXPECT_EQ(scene->view, view);
+    // The felt's count-up figure reads 0 under its caption, which says what the figure is.
+    EXPECT_EQ(gametest::Utf8(view->countingAmountLabel->get_text().Get()), Game::FormatTableAmount(0.0));
+    ScriptRef<api::Transform> caption =
+        view->countingAmountLabel->get_transform()->get_parent()->Find(ScriptStringNew(GameLiterals::ThreeCardScene::kCountingCaptionName).Get());
+    ASSERT_TRUE(caption);
+    EXPECT_TRUE(caption->get_gameObject()->get_activeInHierarchy());
+    ScriptRef<api::UI::Text> captionText = caption->get_gameObject()->GetComponent<api::UI::Text>();
+    ASSERT_TRUE(captionText);
+    EXPECT_EQ(gametest::Utf8(captionText->get_text().Get()), Game::Localization::Get(GameLiterals::ThreeCardScene::kLocCountingCaption));
 
     ui->HideLoading(true);
     view->SetTickerText("Double points tonight");

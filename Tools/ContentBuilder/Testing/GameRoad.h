@@ -1494,18 +1494,35 @@ inline imagecheck::Image Masked(imagecheck::Image image, const std::vector<std::
 
 // ---- The three-card road ----
 
-// No text at a path of `paths` ever shows a bare figure (digits and commas alone, "0" too) in any
-// snapshot: a figure with no word beside it meant nothing to the player. Answers how many of the
-// texts were read shown (a road that needs one shown checks it is above 0).
-inline size_t ExpectNoBareFigures(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& paths)
+// A figure's text path and, where the screen captions the figure, its caption's path ("" for none).
+struct FigurePath
+{
+    std::string figure;
+    std::string caption;
+};
+
+// No text at a figure path of `paths` ever shows a bare figure (digits and commas alone, "0" too)
+// in any snapshot, unless its caption shows in that snapshot, left of it: a figure with no word
+// beside it meant nothing to the player. Answers how many of the texts were read shown (a road
+// that needs one shown checks it is above 0).
+inline size_t ExpectNoBareFigures(const std::vector<Snapshot>& snapshots, const std::vector<FigurePath>& paths)
 {
     size_t read = 0;
     for (const Snapshot& snapshot : snapshots)
-        for (const std::string& path : paths)
-            if (const std::string text = snapshot.Text(path); !text.empty())
+        for (const FigurePath& path : paths)
+            if (const std::string text = snapshot.Text(path.figure); !text.empty())
             {
                 ++read;
-                EXPECT_LT(LabelAmount(text), 0) << "frame " << snapshot.frame << ": " << path << " reads a bare \"" << text << "\"";
+                if (LabelAmount(text) < 0)
+                    continue;
+                EXPECT_FALSE(path.caption.empty() || snapshot.Text(path.caption).empty())
+                    << "frame " << snapshot.frame << ": " << path.figure << " reads a bare \"" << text << "\"";
+                const auto figure = snapshot.rects.find(path.figure);
+                const auto caption = snapshot.rects.find(path.caption);
+                if (figure != snapshot.rects.end() && caption != snapshot.rects.end())
+                {
+                    EXPECT_LE(caption->second[2], figure->second[0]) << "frame " << snapshot.frame << ": " << path.caption << " runs into " << path.figure;
+                }
             }
     return read;
 }
