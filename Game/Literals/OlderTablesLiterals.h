@@ -6,6 +6,7 @@
 
 #include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/SignInLiterals.h"
+#include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Literals/TablesLiterals.h"
 
 #include <cstddef>
@@ -148,10 +149,11 @@ inline constexpr const char LocStakesCaption[] = "lobby_col_blinds";
 // The caption of table B's top-up amounts, the game's word for the automatic top-up.
 inline constexpr const char LocTopUpCaption[] = "table_call_amount";
 inline constexpr const char LocBestHandsTitle[] = "best_hands";
-inline constexpr const char LocHand9[] = "hand_9";
-inline constexpr const char LocHand8[] = "hand_8";
-inline constexpr const char LocHand7[] = "hand_7";
-inline constexpr const char LocHand6[] = "hand_6";
+// The info line's best hands by the keys every hand name on the tables uses, one text per hand.
+inline constexpr const char* LocHand9 = TablePresenterTexts::kHandKey9;
+inline constexpr const char* LocHand8 = TablePresenterTexts::kHandKey8;
+inline constexpr const char* LocHand7 = TablePresenterTexts::kHandKey7;
+inline constexpr const char* LocHand6 = TablePresenterTexts::kHandKey6;
 inline constexpr const char ChildLabel[] = "Label";
 // ---- Table B's seat labels of the actions and its charge notice ----
 inline constexpr const char LabelStyleRaise[] = "<color=#f2c14e>";

@@ -2,6 +2,7 @@
 // request only with more than two players and its join notice, the fold and call with their
 // keys, the armed top-up (nothing above the stack), and the own turn's pre-selected check.
 #include "Game/Tables/OlderClient/TableControllerB.h"
+#include "Game/Tables/Shared/HandRankView.h"
 
 #include "Game/Tables/OlderClient/Testing/ServedTableSession.h"
 #include "ScriptApi/Core/Transform.h"
@@ -105,6 +106,15 @@ TEST(TableControllerBRequests, EntryAsksForTheSnapshotOnlyWithMoreThanTwoPlayers
         EXPECT_EQ(f.local->Number, -1);
         EXPECT_EQ(Utf8(f.table->stakesText->get_text().Get()), std::string("Room") + TCL::TextLineSep + "10" + TCL::TextStakeSep + "20");
     }
+}
+
+// The info line names the best hands by the keys every hand name on the tables reads, so a
+// translated hand name reads the same on the info line as under a winner.
+TEST(TableControllerBRequests, TheInfoLinesHandsAreTheKeysOfTheTablesHandNames)
+{
+    const char* const keys[] = { TCL::LocHand6, TCL::LocHand7, TCL::LocHand8, TCL::LocHand9 };
+    for (int32_t rank = 6; rank <= 9; ++rank)
+        EXPECT_EQ(std::string(keys[rank - 6]), HandRankView::NameKey(rank)) << rank;
 }
 
 TEST(TableControllerBRequests, FoldAndCallCarryTheirCodesAndThePlayersKey)
