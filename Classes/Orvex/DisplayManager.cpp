@@ -14,7 +14,6 @@
 #include "Runtime/PlatformLayer/iOS/RenderingSurfaces.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -218,13 +217,17 @@ void DisplayConnection::InitRendering()
 
 OrvexDisplaySurfaceGLES* DisplayConnection::SurfaceGLES() const
 {
-    assert(m_Surface == nullptr || m_Surface->api != apiMetal);
+    // Every caller asks only once it knows a record exists (Present, the frame walk and the
+    // main-display queries all check first), so the record is read unguarded.
+    if (m_Surface->api == apiMetal)
+        displaymanager_detail::AssertionFailure("-[DisplayConnection surfaceGLES]", __LINE__, "_surface->api != apiMetal");
     return static_cast<OrvexDisplaySurfaceGLES*>(m_Surface);
 }
 
 OrvexDisplaySurfaceMTL* DisplayConnection::SurfaceMTL() const
 {
-    assert(m_Surface == nullptr || m_Surface->api == apiMetal);
+    if (m_Surface->api != apiMetal)
+        displaymanager_detail::AssertionFailure("-[DisplayConnection surfaceMTL]", __LINE__, "_surface->api == apiMetal");
     return static_cast<OrvexDisplaySurfaceMTL*>(m_Surface);
 }
 

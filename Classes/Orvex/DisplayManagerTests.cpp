@@ -678,4 +678,18 @@ TEST_F(DisplayManagerScreens, BrokenInvariantsEndTheProcess)
     EXPECT_DEATH(DisplayManager::Initialize(), "\\[DisplayManager Initialize\\] called after creating handler");
     EXPECT_DEATH(DisplayManager::Instance().MainDisplay()->CreateView(true), "DisplayConnection for mainScreen should be created with createWithWindow:andView:");
 }
+
+// Asking an OpenGL ES surface for its Metal record is a broken invariant, whatever the build.
+TEST_F(DisplayManagerScreens, AskingAGLSurfaceForItsMetalRecordEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    DisplayConnection* c = DisplayManager::Instance().Display(&Connect());
+    ASSERT_NE(c, nullptr);
+    // No rendering API is selected: the rebuilt surface is an OpenGL ES one.
+    RenderingSurfaceParams p{ 0, -1, -1, 0, 0, 0 };
+    c->RecreateSurface(&p);
+    ASSERT_NE(c->Surface(), nullptr);
+    ASSERT_NE(c->SurfaceGLES(), nullptr);
+    EXPECT_DEATH(c->SurfaceMTL(), "-\\[DisplayConnection surfaceMTL\\].*\n_surface->api == apiMetal");
+}
 } // namespace

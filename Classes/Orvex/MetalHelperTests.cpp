@@ -429,6 +429,14 @@ TEST_F(DisplaySurfacesMetal, SRGBUsesTheSRGBFormatForTheLayerAndTheTarget)
     EXPECT_EQ(std::vector<float>(layer.backgroundColor, layer.backgroundColor + 4), (std::vector<float>{ 0, 0, 0, 1 })) << "opaque black";
 }
 
+// Asking a Metal surface for its OpenGL ES record is a broken invariant, whatever the build.
+TEST_F(DisplaySurfacesMetal, AskingAMetalSurfaceForItsGLRecordEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EQ(m_Main->SurfaceMTL(), m_Surface);
+    EXPECT_DEATH(m_Main->SurfaceGLES(), "-\\[DisplayConnection surfaceGLES\\].*\n_surface->api != apiMetal");
+}
+
 TEST_F(DisplaySurfacesMetal, ACacheBackedTargetRendersIntoItsPixelBuffer)
 {
     Recreate(0, 16, 8, 0, 1);

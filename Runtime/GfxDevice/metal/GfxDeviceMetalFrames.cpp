@@ -104,8 +104,13 @@ uint32_t GetMetalMinimumCopySize(mtl::PixelFormat format)
     case PixelFormatPVRTC_RGBA_4BPP_sRGB:
         return 8;
     default:
-        return std::max<uint32_t>(1, GetPixelFormatInfo(format).blockWidth);
+        break;
     }
+    // The block-compressed formats copy whole blocks. Every other format copies single texels,
+    // even one packing texels in pairs (GBGR422 shares chroma across two texels yet still
+    // addresses one).
+    const bool etcEacOrAstc = format >= PixelFormatEAC_R11Unorm && format <= PixelFormatASTC_12x12_LDR;
+    return etcEacOrAstc ? std::max<uint32_t>(1, GetPixelFormatInfo(format).blockWidth) : 1;
 }
 
 using namespace gfxdevicemetalframes_detail;
@@ -614,6 +619,7 @@ void GfxDeviceMetal::DestroySurfaceOnDevice(RenderSurfaceBase* surface)
     RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
     if (s == nullptr)
         return;
+    // A back buffer's ID is the shell's: it registered it for its surface and deletes it itself.
     if (s->textureID != 0 && !s->backBuffer)
         DeleteTexture(s->textureID);
     mtl::Texture** textures[] = { &s->texture, &s->resolveTexture, &s->stencilTexture, &s->depthResolveTexture, &s->stencilResolveTexture };
@@ -904,6 +910,7 @@ bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint
     if (rgba32 == nullptr || width <= 0 || height <= 0)
         return true;
     RenderTargetBinding saved = m_Targets;
+    const bool interrupted = m_PassOpen;
     m_Targets.color[0] = m_BackColor;
     m_Targets.colorCount = std::max(1, m_Targets.colorCount);
     ImageReference image;
@@ -914,6 +921,14 @@ bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint
     image.pixels = rgba32;
     ReadPixelsToImage(image, x, y, width, height, 0, 0);
     m_Targets = saved;
+    // The read ended the pass the frame was drawing: the pass that takes over loads what it drew
+    // rather than clearing it again with the setup's codes. With no pass open nothing was drawn
+    // yet, and a clear the setup asks for still happens.
+    if (interrupted)
+    {
+        m_Targets.colorLoadAction[0] = 0;
+        m_Targets.depthLoadAction = 0;
+    }
     return true;
 }
 

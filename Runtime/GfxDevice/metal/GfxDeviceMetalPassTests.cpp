@@ -589,3 +589,116 @@ TEST(GfxDeviceMetalPasses, AColourRecordTakingADepthSurfaceKeepsItsDepthPart)
     device->DestroySurface(depth);
     device->DestroySurface(color);
 }
+
+namespace gfxdevicemetalpasstests_detail
+{
+RenderSurfaceBase*& ShellColorSurface()
+{
+    static RenderSurfaceBase* surface = nullptr;
+    return surface;
+}
+RenderSurfaceBase* ShellColorSurfaceHook() { return ShellColorSurface(); }
+
+// Points the shell's main colour surface at a record for the scope, then puts the hook back.
+class ShellColorSurfaceScope
+{
+public:
+    explicit ShellColorSurfaceScope(RenderSurfaceBase* surface) : m_Saved(GetMetalShellServices().mainColorSurface)
+    {
+        ShellColorSurface() = surface;
+        GetMetalShellServices().mainColorSurface = &ShellColorSurfaceHook;
+    }
+    ~ShellColorSurfaceScope()
+    {
+        GetMetalShellServices().mainColorSurface = m_Saved;
+        ShellColorSurface() = nullptr;
+    }
+    ShellColorSurfaceScope(const ShellColorSurfaceScope&) = delete;
+    ShellColorSurfaceScope& operator=(const ShellColorSurfaceScope&) = delete;
+
+private:
+    RenderSurfaceBase* (*m_Saved)();
+};
+} // namespace gfxdevicemetalpasstests_detail
+
+// The shell registers the texture IDs of its surfaces and deletes them itself: the device's copy
+// of the shell's back buffer leaves the ID's record when it is destroyed, while a surface that is
+// no back buffer takes its ID's record with it.
+TEST(GfxDeviceMetalPasses, DestroyingTheBackBufferCopyLeavesTheShellsTextureRecord)
+{
+    using namespace gfxdevicemetalpasstests_detail;
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        bool backBuffer;
+    };
+    const Case cases[] = { { "the device's back-buffer copy", true }, { "a surface that is no back buffer", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MetalDeviceScope device;
+        mtl::TextureDescriptor descriptor;
+        mtl::Texture* native = device.Native()->NewTextureWithDescriptor(descriptor);
+        TextureID id = 0;
+        device->RegisterSystemTexture(&id, native);
+        ASSERT_NE(id, 0);
+        const GfxDeviceMetal::SystemSurfaceDesc desc{ 2, 2, 1, 0, 1, static_cast<uint8_t>(c.backBuffer ? 1 : 0) };
+        RenderSurfaceBase* shellSurface = device->CreateSystemSurface(nullptr, true, kTexDim2D, id, mtl::PixelFormatBGRA8Unorm, 0, desc);
+        ASSERT_NE(shellSurface, nullptr);
+        if (c.backBuffer)
+        {
+            // The frame start copies the shell's main surface into the device's back buffer.
+            ShellColorSurfaceScope shell(shellSurface);
+            device->BeginFrame();
+            ASSERT_EQ(device->GetBackBufferColor()->textureID, id);
+            device->PresentFrame();
+            device->DestroySurfaceOnDevice(device->GetBackBufferColor());
+            EXPECT_EQ(device->GetNativeTextureHandle(id), static_cast<mtl::Object*>(native));
+            device->DeleteTexture(id);
+        }
+        else
+        {
+            device->DestroySurfaceOnDevice(device->GetDeviceSurface(shellSurface));
+            EXPECT_EQ(device->GetNativeTextureHandle(id), nullptr);
+        }
+        device->FreeSurfaceRecord(shellSurface);
+        native->Release();
+    }
+}
+
+// A screenshot taken while a pass whose setup clears on load is open: the pass after it keeps
+// what was drawn before the screenshot.
+TEST(GfxDeviceMetalPasses, AScreenshotMidPassKeepsWhatWasDrawnBeforeIt)
+{
+    using namespace gfxdevicemetalpasstests_detail;
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    RenderSurfaceBase* back = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);
+    RenderSurfaceBase* color = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);
+    RenderSurfaceBase* depth = device->CreateDepthSurface(CreateTextureIDGlobal(), 2, 2, 1, kTexDim2D, kDepthFormat24, 0);
+    device->SetBackBufferSurfaces(back, nullptr);
+    RenderTargetBinding binding;
+    binding.color[0] = color;
+    binding.depth = depth;
+    binding.colorCount = 1;
+    binding.colorLoadAction[0] = 1; // clear
+    binding.depthLoadAction = 1;
+    device->SetRenderTargets(binding);
+    const float red[4] = { 1, 0, 0, 1 };
+    device->Clear(3, red, 0.0f, 0); // depth 0 is stored reversed, as 1
+    std::vector<uint8_t> shot(2 * 2 * 4, 0);
+    EXPECT_TRUE(device->CaptureScreenshot(0, 0, 2, 2, shot.data()));
+    ASSERT_EQ(device->GetActiveColorTarget(0), color);
+    // The drawing goes on in the next pass; its own clear values would be black and 0.
+    device->EnsureRenderPass();
+    EXPECT_EQ(ReadColor0(*device.Get(), 2, 2), Bytes({ 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 }));
+    float depthValue = -1.0f;
+    std::memcpy(&depthValue, static_cast<RenderSurfaceMetal*>(depth)->texture->LevelBytes(0, 0), 4);
+    EXPECT_EQ(depthValue, 1.0f);
+    device->PresentFrame();
+    device->DestroySurface(depth);
+    device->DestroySurface(color);
+    device->DestroySurface(back);
+}

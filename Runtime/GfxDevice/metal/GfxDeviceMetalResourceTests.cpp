@@ -729,7 +729,8 @@ TEST(GfxDeviceMetalCopies, TheMinimumCopySizeIsTheFormatsFootprint)
     const Case cases[] = {
         { mtl::PixelFormatRGBA8Unorm, 1 },       { mtl::PixelFormatPVRTC_RGB_2BPP, 16 }, { mtl::PixelFormatPVRTC_RGBA_2BPP_sRGB, 16 },
         { mtl::PixelFormatPVRTC_RGB_4BPP, 8 },   { mtl::PixelFormatPVRTC_RGBA_4BPP, 8 }, { mtl::PixelFormatETC2_RGB8, 4 },
-        { mtl::PixelFormatASTC_6x6_LDR, 6 },     { mtl::PixelFormatASTC_12x12_LDR, 12 },
+        { mtl::PixelFormatASTC_6x6_LDR, 6 },     { mtl::PixelFormatASTC_12x12_LDR, 12 }, { mtl::PixelFormatEAC_RGBA8, 4 },
+        { mtl::PixelFormatASTC_4x4_sRGB, 4 },    { mtl::PixelFormatGBGR422, 1 },          { mtl::PixelFormatRGBA32Float, 1 },
     };
     for (const Case& c : cases)
     {
