@@ -427,19 +427,34 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     if ((request.flags & kCullShadowCasters) != 0 && quality != nullptr && quality->GetCurrent().shadows != 0)
         results.shadowDistance = std::min(m_FarClip, quality->GetShadowDistance());
 
-    // Renderers moved since the frame's renderer update (a script rendering this camera itself,
-    // a probe's faces) are culled where they are now.
-    GetRendererKindUpdateTable().ProcessTransformChanges(GetRendererScene());
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    CullingScene& scene = GetRendererScene();
+    const uint32_t mask = parameters.camera.cullingMask;
+    // The terrains first, before the scene is held: they queue their patches into this camera's
+    // intermediate renderers and place this frame's trees (making or dropping tree renderers),
+    // so every list culled below is this frame's. A camera that sees no layer leaves them be.
+    if (mask != 0)
+        CullTerrainsForCamera(*this, parameters.camera);
+    // With baked occlusion data the camera's visibility is queried first; the culling jobs then
+    // leave the baked nodes to the module's cull and hold the others to its buffer too. Without it
+    // (or when its query cannot run) they cull by the planes and the filters alone.
+    parameters.useOcclusionCulling = false;
+    const bool occlusionCulled = (request.flags & kCullUseOcclusion) != 0 && PrepareSceneOcclusion(scene, results);
+    // Script culling groups learn their spheres' visibility (held to the occlusion buffer too)
+    // and distance bands, and their handlers run while the scene is still open: a renderer one
+    // enables, disables or moves is culled below as it is now. Static nodes keep their index when
+    // removed, so the occlusion binding stays valid.
+    CullingGroupRegistry::CullAndSendEvents(parameters.camera, GetInstanceID(), results, JobFence());
+    // Renderers moved since the frame's renderer update (the terrains, culling-group handlers, a
+    // script rendering this camera itself, a probe's faces) are culled where they are now.
+    GetRendererKindUpdateTable().ProcessTransformChanges(scene);
     // The scene cull: the planes and the culling mask, the per-layer distances, and the baked
     // occlusion data when the camera uses it.
     GatherLODData(*this, parameters.camera.lodParameters, results.lodDataSets);
     results.visibleRenderers.clear();
     results.visibleLODFades.clear();
-    CullingScene& scene = GetRendererScene();
     // The node filters of the scene cull: planes, layer mask, LOD selection, per-layer distances;
     // shadows-only renderers stay out (the caster culls find them).
-    const uint32_t mask = parameters.camera.cullingMask;
     SceneCullingJobParameters cull;
     cull.nodes.planes = parameters.camera.cullingPlanes;
     cull.nodes.planeCount = parameters.camera.cullingPlaneCount;
@@ -455,23 +470,12 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     cull.nodes.lodDataSetCount = static_cast<uint32_t>(results.lodDataSets.size());
     cull.userCull = parameters.cullingFilter;
     cull.userCullData = parameters.cullingFilterData;
-    // The terrains first, before the scene is held: they queue their patches into this camera's
-    // intermediate renderers and place this frame's trees (making or dropping tree renderers),
-    // so every list culled below is this frame's. A camera that sees no layer leaves them be.
-    if (mask != 0)
-        CullTerrainsForCamera(*this, parameters.camera);
-    // With baked occlusion data the camera's visibility is queried first; the culling jobs then
-    // leave the baked nodes to the module's cull and hold the others to its buffer too. Without it
-    // (or when its query cannot run) they cull by the planes and the filters alone.
-    parameters.useOcclusionCulling = false;
-    const bool occlusionCulled = (request.flags & kCullUseOcclusion) != 0 && PrepareSceneOcclusion(scene, results);
     if (occlusionCulled)
         cull.nodes.occlusion = &parameters;
-    // From here (the occlusion binding is settled) to the cull's end the jobs and the lists
-    // hold node indices: renderers that handlers (culling groups, "OnWillRenderObject",
-    // "OnBecameVisible") or the terrains add or remove wait in the scene's pending lists, which
-    // the camera manager carries out after rendering (a lone render at its end, else the
-    // frame's end).
+    // From here to the cull's end the jobs and the lists hold node indices: renderers that
+    // handlers ("OnWillRenderObject", "OnBecameVisible") or the terrains add or remove wait in
+    // the scene's pending lists, which the camera manager carries out after rendering (a lone
+    // render at its end, else the frame's end).
     struct SceneLock
     {
         CullingScene& scene;
@@ -481,9 +485,6 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     SceneCullingOutput culled;
     const SceneNodeLists nodeLists = GetSceneNodeLists(scene);
     ScheduleSceneCullingJobs(culled, JobFence(), nodeLists, cull);
-    // Script culling groups learn their spheres' visibility and distance bands from this cull;
-    // their job runs behind the scene cull's.
-    CullingGroupRegistry::CullAndSendEvents(parameters.camera, GetInstanceID(), results, culled.fence);
     culled.Complete();
     for (int32_t list = 0; list < kSceneNodeListCount; ++list)
         for (int32_t k = 0; k < culled.counts[list]; ++k)

@@ -1162,6 +1162,51 @@ TEST(CameraRendering, ACullTellsItsCullingGroupsWhichSpheresItSees)
     EXPECT_EQ(elsewhere->GetCurrentStates()[0], 1);
 }
 
+// A culling-group handler runs before the scene cull: a renderer it disables or moves out of
+// view is left out of that same cull's visible list, which the render loop draws from.
+struct GroupHandlerCase
+{
+    const char* name;
+    std::function<void(MeshRenderer&)> handler;
+};
+
+class CameraRenderingGroupHandler : public ::testing::TestWithParam<GroupHandlerCase>
+{
+};
+
+TEST_P(CameraRenderingGroupHandler, TheRendererItTakesAwayIsNotInTheSameCullsVisibleList)
+{
+    renderlooptest::RenderLoopDevice device;
+    renderlooptest::Scene scene;
+    Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+    Material* material = scene.shaders.MakeMaterial(shader);
+    MeshRenderer& kept = scene.MakeRenderer(scene.MakeMesh(1), { material }, Vector3f(0, 0, 2));
+    MeshRenderer& taken = scene.MakeRenderer(scene.MakeMesh(1), { material }, Vector3f(0.5f, 0, 2));
+    cullinggrouptest::CullingGroupScope groups;
+    // The camera stands at z -3 looking along +z: the sphere is in view, so it becomes visible.
+    groups.Make({ Sphere(Vector3f(0, 0, 2), 0.5f) }, scene.camera->GetInstanceID());
+    const GroupHandlerCase& c = GetParam();
+    cullinggrouptest::Handler() = [&](ScriptObject*) { c.handler(taken); };
+    CullResults results;
+    scene.camera->Cull(results);
+    ASSERT_TRUE(results.isValid);
+    // The sphere's change to visible is the first batch the handler hears.
+    ASSERT_FALSE(cullinggrouptest::Sent().empty());
+    ASSERT_EQ(cullinggrouptest::Sent()[0].events.size(), 1u);
+    const std::vector<BaseRenderer*> visible(results.visibleRenderers.begin(), results.visibleRenderers.end());
+    EXPECT_NE(std::find(visible.begin(), visible.end(), &kept), visible.end());
+    EXPECT_EQ(std::find(visible.begin(), visible.end(), &taken), visible.end());
+    EXPECT_EQ(visible.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraRendering, CameraRenderingGroupHandler,
+                         ::testing::Values(GroupHandlerCase{ "Disables", [](MeshRenderer& r) { r.SetEnabled(false); } },
+                                           GroupHandlerCase{ "MovesBehindTheCamera",
+                                                             [](MeshRenderer& r) {
+                                                                 r.GetGameObject().GetTransform().SetPosition(Vector3f(0, 0, -20));
+                                                             } }),
+                         [](const ::testing::TestParamInfo<GroupHandlerCase>& info) { return std::string(info.param.name); });
+
 namespace camerarendering_tests
 {
 // What the after-cull list showed: the renderers of the visible nodes, list by list.
