@@ -759,7 +759,10 @@ void GfxDeviceMetal::CopyTextures(TextureID source, TextureID destination, int s
         else
         {
             // Converting formats takes a shader draw into the destination: the final blitter
-            // draws into it for the copy's duration.
+            // draws into it for the copy's duration. The open pass ends first, even when the
+            // blitter then skips a copy it cannot make.
+            EndEncoder();
+            m_PassOpen = false;
             mtl::Texture* previous = mtl::Retained(GetFinalBlitDestination());
             SetFinalBlitDestination(dst);
             for (int slice = 0; slice < slices; ++slice)
@@ -840,13 +843,15 @@ void GfxDeviceMetal::KeepTargetContents()
 bool GfxDeviceMetal::ReadPixels(RenderSurfaceBase* surface, int x, int y, int width, int height, ImageReference& image)
 {
     RenderSurfaceMetal* s = static_cast<RenderSurfaceMetal*>(surface);
+    // The open pass ends whether or not the read can be served: the caller marks it closed
+    // either way, and an encoder left encoding would meet the next pass's.
+    KeepTargetContents();
+    EndEncoder();
     if (s == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0)
         return false;
-    KeepTargetContents();
     mtl::Texture* source = SurfaceSource(s);
     if (source == nullptr)
         return false;
-    EndEncoder();
     EndComputeEncoder();
     m_Scratch->CloseCurrent();
     if (m_Command.commandBuffer != nullptr)

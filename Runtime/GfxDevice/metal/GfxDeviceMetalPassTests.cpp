@@ -487,6 +487,7 @@ TEST(GfxDeviceMetalPasses, AReadThatCannotBeServedAnswersFalseAndLeavesTheImage)
     };
     const Case cases[] = {
         { "a rectangle outside the target", true, 8, 8 },
+        { "a rectangle starting left of the target", true, -1, 0 },
         { "no colour target", false, 0, 0 },
     };
     for (const Case& c : cases)
