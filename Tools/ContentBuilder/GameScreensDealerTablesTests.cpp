@@ -225,7 +225,8 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
         handNames.insert(handNames.end(), { at + "/HandName", at + "/HandName/Text" });
         seatsDrawn.insert(seatsDrawn.end(), { at + "/Card1", at + "/Card2", at + "/Plate", at + "/Name", at + "/Stack" });
     }
-    screens::ExpectApart(run.snapshots, handNames, seatsDrawn);
+    // A road whose hands all end in folds shows no hand name: the check then has nothing to hold.
+    screens::ExpectApart(run.snapshots, handNames, seatsDrawn, screens::PairSeen::Optional);
     screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kSecondTableTappedSeat - 1, seatPath + "/Stack", d::kSecondTableHands);
     EXPECT_GT(tapped.kinds[gameserver::ActionKind::Fold] + tapped.kinds[gameserver::ActionKind::Check] + tapped.kinds[gameserver::ActionKind::Call], 0)
         << "no fold, check or call tapped";

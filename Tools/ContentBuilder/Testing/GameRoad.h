@@ -555,8 +555,11 @@ inline std::string RectText(const std::array<int, 4>& r)
 
 // No graphic of the first group covers one of the second in any snapshot that shows both (their
 // window rectangles, by object path, do not overlap); at least one snapshot must show a pair, as
-// the check would pass on nothing.
-inline void ExpectApart(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& first, const std::vector<std::string>& second)
+// the check would pass on nothing, unless the first group may rightly never show in a road (a
+// hand name needs a showdown, which a road of few hands may not reach).
+enum class PairSeen { Required, Optional };
+inline void ExpectApart(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& first, const std::vector<std::string>& second,
+                        PairSeen seen = PairSeen::Required)
 {
     size_t compared = 0;
     for (const Snapshot& snapshot : snapshots)
@@ -570,7 +573,10 @@ inline void ExpectApart(const std::vector<Snapshot>& snapshots, const std::vecto
                 EXPECT_FALSE(RectsOverlap(one->second, other->second))
                     << "frame " << snapshot.frame << ": " << a << " (" << RectText(one->second) << ") covers " << b << " (" << RectText(other->second) << ")";
             }
-    EXPECT_GT(compared, 0u) << "no snapshot shows both groups";
+    if (seen == PairSeen::Required)
+    {
+        EXPECT_GT(compared, 0u) << "no snapshot shows both groups";
+    }
 }
 
 // Every win line a snapshot shows (the text at each path of `lines`) names its two figures, the
