@@ -3165,6 +3165,28 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
         }
     }
     EXPECT_GT(dealLines, 0) << "the player's line of the deal never showed";
+    // The table names its room (it once stood blank), and every figure and control says what it
+    // is: the own line's figure has its caption, and no toggle shows as an empty box.
+    int atTable = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.Text("/Table2 Canvas/Round").empty())
+            continue;
+        ++atTable;
+        EXPECT_EQ(snapshot.Text("/Table2 Canvas/RoomTitle"), gamewebservice::kQuickJoinRoom) << "frame " << snapshot.frame;
+        for (const std::string& fault : screens::UnlabelledToggles(snapshot, "/Table2 Canvas"))
+            ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
+    }
+    EXPECT_GT(atTable, 0);
+    screens::ExpectBalanceCaptioned(snapshots, "/Table2 Canvas/Own");
+    // Nothing lies over a seat's plate or cards: not the winner's banner (it lay over the upper
+    // right seat's stack), not the own card shown large (over the right seat as it was dealt),
+    // not the room's title, not the own bet's figure (it lay over her cards).
+    screens::ExpectApart(snapshots, { "/Table2 Canvas/WinnerBanner", "/Table2 Canvas/OwnCards", "/Table2 Canvas/RoomTitle", "/Table2 Canvas/Table/Seat0/Bet" },
+                         screens::SeatPlatesAndCards("/Table2 Canvas/Table/", 0, 8));
+    // The bets' chips lie on the felt by their seat, clear of every plate and card (they once lay
+    // by other seats, one past the screen's top edge).
+    screens::ExpectLyingClearOf(snapshots, "/ChipAnchor/Chips/", "/Table2 Canvas/Felt", { "/Player", "/Card1", "/Card2" });
     // Each round the player bet her 500 in (seat 0, the bottom one) was settled: won or lost
     // against the bank, her stack after it the one before and what it earned, shown at her seat,
     // and the next round started.

@@ -11,6 +11,7 @@
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Tables/Shared/TableExits.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
@@ -483,11 +484,13 @@ void TableControllerA::Start()
     }
 
     ta::SetText(jackpotText.Get(), GameUtility::FormatNumber(GlobalSettings::jackpot));
-    ta::SetText(roomTitleText.Get(), NetworkEvents::GetInstance()->SelectedName);
+    // The room's name as the tables title it: the lobby's quick join leaves the selected name
+    // empty, and the title stood blank.
+    ta::SetText(roomTitleText.Get(), NetworkEvents::GetInstance()->RoomName());
     if (PlayerRegistry::GetInstance()->HasLocalPlayer())
     {
         LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
-        ta::SetText(balanceText.Get(), GameUtility::FormatNumber(local->GetAmount()));
+        tableparts::SetBalanceFigure(tablebsteps::Need(balanceText.Get()), GameUtility::FormatNumber(local->GetAmount()));
         ta::SetText(playerNameText.Get(), local->GetName());
     }
 }

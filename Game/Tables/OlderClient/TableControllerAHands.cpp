@@ -9,10 +9,10 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
-#include "Game/Tables/OlderClient/ChipOffset.h"
 #include "Game/Tables/OlderClient/TableControllerAParts.h"
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/TableExits.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/Logging.h"
@@ -41,11 +41,12 @@ LocalPlayerInfo* Local() { return PlayerRegistry::GetInstance()->GetLocalPlayer(
 
 api::Vector3 LocalPositionOf(SeatView* seat) { return seat->get_transform()->get_localPosition(); }
 
-void MoveChips(SeatView* seat, int32_t seatIndex, double amount)
-{
-    const api::Vector3 at = ChipOffset(seatIndex);
-    seat->MoveChipsTo(0, at.x, at.y, at.z, amount);
-}
+// The bet's chips stack on the seat's own chip spot, beside its bet figure and toward the felt's
+// centre: the shared chip offsets are another table's seats and laid them far from their seat,
+// one past the screen's top edge. A chip that lands on this table moves this far left
+// (SeatView::OnChipLanded), so it is thrown as far right of the spot.
+constexpr float kLandingShift = 110.0f;
+void MoveChips(SeatView* seat, double amount) { seat->MoveChipsTo(0, kLandingShift, 0.0f, 0.0f, amount); }
 
 // The betting panel closes (when it is open: closing a panel that is not is an error line).
 void CloseBettingPanel()
@@ -448,7 +449,7 @@ void TableControllerA::OnDealStart(const std::vector<double>& amounts, const std
         tp::Show(s->cards[0].Get(), false);
         tp::Show(s->cards[1].Get(), false);
         if (!tp::Need(s->betLabel.Get())->get_activeSelf())
-            tp::MoveChips(s, int32_t(j), amounts[j]);
+            tp::MoveChips(s, amounts[j]);
     }
     PlayDealEffect();
 }
@@ -618,9 +619,9 @@ void TableControllerA::OnBetPlaced(int32_t seatNumber, const std::vector<double>
         tp::Local()->SetOption2(false);
         LastBet = bet;
         tp::CloseBettingPanel();
-        tp::SetText(balanceText.Get(), GameUtility::FormatNumber(stack - bet));
+        tableparts::SetBalanceFigure(tp::Need(balanceText.Get()), GameUtility::FormatNumber(stack - bet));
     }
-    tp::MoveChips(s, i, bet);
+    tp::MoveChips(s, bet);
     tp::Show(s->betLabel.Get(), true);
     tp::SetText(tp::ChildText(s->betLabel.Get()), GameUtility::FormatNumber(bet));
 }
@@ -634,7 +635,7 @@ void TableControllerA::OnFixedBet(const std::string& name)
         if (tp::TextOf(s->nameLabel.Get()) != name)
             continue;
         SoundController::GetInstance()->PlaySound(tp::AL::kSoundChips, false, 0.0f);
-        tp::MoveChips(s, int32_t(i), tp::AL::kFixedBet);
+        tp::MoveChips(s, tp::AL::kFixedBet);
         tp::Show(s->betLabel.Get(), true);
         tp::SetText(tp::ChildText(s->betLabel.Get()), GameUtility::FormatNumber(tp::AL::kFixedBet));
     }
@@ -712,7 +713,7 @@ void TableControllerA::OnBalances(const std::vector<std::string>& amounts)
     if (k < 0 || k > 7)
         return;
     const double amount = GameUtility::ParseNumber(tp::At(amounts, size_t(k)));
-    tp::SetText(balanceText.Get(), GameUtility::FormatNumber(amount));
+    tableparts::SetBalanceFigure(tp::Need(balanceText.Get()), GameUtility::FormatNumber(amount));
     tp::SetText(SeatOf(k)->amountLabel.Get(), GameUtility::FormatNumber(amount));
 }
 

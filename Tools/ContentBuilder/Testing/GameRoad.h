@@ -1491,4 +1491,35 @@ inline imagecheck::Image Masked(imagecheck::Image image, const std::vector<std::
     return image;
 }
 
+// ---- The banker table's road (table A) ----
+
+// The toggles a snapshot shows with nothing to say what they do: each toggle's box (a graphic
+// path ending in "/Box" under `root`) whose sibling label ("/Label") shows no text. Each fault
+// names the toggle and where it lies.
+inline std::vector<std::string> UnlabelledToggles(const Snapshot& snapshot, const std::string& root)
+{
+    std::vector<std::string> faults;
+    constexpr char kBox[] = "/Box";
+    for (const auto& [path, box] : snapshot.rects)
+    {
+        if (path.rfind(root, 0) != 0 || path.size() < sizeof(kBox) || path.compare(path.size() - (sizeof(kBox) - 1), sizeof(kBox) - 1, kBox) != 0)
+            continue;
+        const std::string toggle = path.substr(0, path.size() - (sizeof(kBox) - 1));
+        if (snapshot.Text(toggle + "/Label").empty())
+            faults.push_back("toggle " + toggle + " at " + RectText(box) + " shows no label");
+    }
+    return faults;
+}
+
+// The graphic paths of each seat's plate and two cards on a table's felt (`seatRoot` + "Seat<n>"),
+// for the seats first to first + count - 1: what nothing else on the table may cover.
+inline std::vector<std::string> SeatPlatesAndCards(const std::string& seatRoot, int first, int count)
+{
+    std::vector<std::string> paths;
+    for (int i = first; i < first + count; ++i)
+        for (const char* part : { "/Player", "/Player/Name", "/Player/Amount", "/Card1", "/Card2" })
+            paths.push_back(seatRoot + "Seat" + std::to_string(i) + part);
+    return paths;
+}
+
 } // namespace gamescreenstests
