@@ -864,6 +864,20 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
         for (const auto& [path, text] : snapshot.texts)
             shown[path].insert(text);
     const std::string seatPath = "/Table4 Canvas/Table/Seat";
+    // The own line at the lower left names the player over her seat's chips, as her seat shows
+    // them with their caption (it named her over nothing).
+    int ownLines = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        const std::string seatChips = snapshot.Text(seatPath + std::to_string(screens::kTableCSeat) + "/Player/Amount");
+        if (snapshot.Text("/Table4 Canvas/Own/Name").empty() || seatChips.empty())
+            continue;
+        ++ownLines;
+        EXPECT_EQ(snapshot.Text("/Table4 Canvas/Own/Chips"), seatChips) << "frame " << snapshot.frame;
+        EXPECT_EQ(snapshot.Text("/Table4 Canvas/Own/Chips/Caption"), "chips") << "frame " << snapshot.frame;
+    }
+    EXPECT_GT(ownLines, 0) << "the own line never showed while she sat";
+    screens::ExpectTextsInsidePlate(snapshots, "/Table4 Canvas/Own", { "/Table4 Canvas/Own/Name", "/Table4 Canvas/Own/Chips", "/Table4 Canvas/Own/Chips/Caption" });
     const std::string bankPayout = seatPath + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Payout/PayoutText";
     int64_t stack = 10000;
     int played = 0;

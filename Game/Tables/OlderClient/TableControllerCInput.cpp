@@ -243,6 +243,22 @@ void TableControllerC::Update()
         ActivateSelected();
 }
 
+void TableControllerC::LateUpdate()
+{
+    namespace I = tablecontrollercinput;
+    if (!IsAlive(ownChipsText.Get()))
+        return;
+    // The own line named the player over nothing: it shows her seat's chips as the seat shows
+    // them (a count included), and nothing while she does not sit.
+    SeatView* seat = mySeat >= 0 ? SeatAt(seats, mySeat) : nullptr;
+    const std::string shown = IsAlive(seat) && IsAlive(seat->amountLabel.Get()) ? I::TextOf(seat->amountLabel.Get()) : std::string();
+    ScriptRef<I::api::GameObject> node = ownChipsText->get_gameObject();
+    if (node->get_activeSelf() != !shown.empty())
+        node->SetActive(!shown.empty());
+    if (I::TextOf(ownChipsText.Get()) != shown)
+        I::SetText(ownChipsText.Get(), shown);
+}
+
 void TableControllerC::SendChatFromKeyboard()
 {
     namespace I = tablecontrollercinput;
@@ -539,6 +555,7 @@ void RegisterTableControllerCClass()
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::Start>(controller, "Start");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::OnDestroy>(controller, "OnDestroy");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::Update>(controller, "Update");
+    ScriptAddVoidMethod<TableControllerC, &TableControllerC::LateUpdate>(controller, "LateUpdate");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::SetUpSeats>(controller, "SetUpSeats");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::ToggleSound>(controller, "ToggleSound");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::SendChat>(controller, "SendChat");

@@ -14,6 +14,7 @@
 #include "Game/Tables/OlderClient/TableSettingsPanelScene.h"
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -147,6 +148,9 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 190.0f, 40.0f });
     Kit::AddImage(own.Get(), Kit::kPlate);
     table->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 8.0f, 96.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    // Under the name, her seat's chips with their caption, as the seat plates write them.
+    table->ownChipsText = tableparts::AddSeatChipsFigure(own.Get(), "Chips", Kit::Place{ 0.0f, 0.5f, 10.0f, -9.0f, 96.0f, 16.0f }, kit::Style(12, Kit::kGold, true, 3));
+    table->ownChipsText->get_gameObject()->SetActive(false);
     // The seated player's request about his seat, at the plate's right end.
     Kit::OnClick(Kit::AddButton(own.Get(), "SeatRequest", Kit::Place{ 1.0f, 0.5f, -6.0f, 0.0f, 76.0f, 28.0f }, Kit::kButtonDark, "table_stand_up",
                                 kit::Style(11, Kit::kText, true)).Get(),
