@@ -387,7 +387,17 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     case 23: // BalanceChanged
     {
         auto p = C::Read<BalanceChangedPayload>(json);
-        ShowBalance(GameUtility::ParseNumber(C::TextOf(p->balance)));
+        const double balance = GameUtility::ParseNumber(C::TextOf(p->balance));
+        ShowBalance(balance);
+        // Over this client the seat plays the account itself (the seating and each round's reset
+        // write the account's balance as the seat's chips): its plate follows each change of the
+        // balance, a bet's and a settlement's, not only the next round's reset, which came a
+        // round late (the player's tap opens it).
+        if (C::LocalSeated() && localSeat >= 0 && localSeat != DealerSeat)
+        {
+            C::SetText(SeatAtIndex(localSeat).amountLabel.Get(), GameUtility::FormatNumber(balance));
+            C::Local()->SetAmount2(balance);
+        }
         return;
     }
     case 24: // TableCleared
@@ -643,7 +653,9 @@ void RoomController1::StartNewRound(int32_t round)
     if (roomcontroller1::LocalSeated())
         roomcontroller1::Local()->SetOption2(true);
     StartCoroutine(ResetTable());
-    roomcontroller1::SetText(roundNumberText.Get(), std::to_string(round));
+    // Captioned as the other round lines (the round reply's, the snapshot's): bare, the number
+    // read as nothing a player knows.
+    roomcontroller1::SetText(roundNumberText.Get(), Room1Literals::kRoundCaption + std::to_string(round));
 }
 
 void RoomController1::ShowDealtCard(int32_t number, int32_t card, int32_t value, int32_t splitCard, int32_t splitValue, int32_t hand,

@@ -1522,4 +1522,26 @@ inline std::vector<std::string> SeatPlatesAndCards(const std::string& seatRoot, 
     return paths;
 }
 
+// ---- The first card room's roads (room 1, over either client) ----
+
+// The room's round line (the text at `path`) always says what its number is ("Round 4"; bare,
+// "4" read as nothing), and the upper right's seat line (`seatLine`, the own seat's chips the
+// plate shows with their caption) is never drawn. At least one round line must be read, as the
+// check would pass on nothing.
+inline void ExpectRoundLineCaptionedAndNoSeatLine(const std::vector<Snapshot>& snapshots, const std::string& path, const std::string& seatLine)
+{
+    const std::regex captioned("Round [0-9]+");
+    size_t read = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        if (const std::string round = snapshot.Text(path); !round.empty())
+        {
+            ++read;
+            EXPECT_TRUE(std::regex_match(round, captioned)) << "frame " << snapshot.frame << ": the round line reads \"" << round << "\"";
+        }
+        EXPECT_EQ(snapshot.rects.count(seatLine), 0u) << "frame " << snapshot.frame << ": " << seatLine << " (\"" << snapshot.Text(seatLine) << "\") drawn";
+    }
+    EXPECT_GT(read, 0u) << "no round line read";
+}
+
 } // namespace gamescreenstests
