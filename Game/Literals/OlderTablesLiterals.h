@@ -418,6 +418,9 @@ inline constexpr const char LitInfoSeparator[] = "\n";
 inline constexpr const char LitInfoCaption[] = "Info";
 inline constexpr const char LitResultSeparator[] = " ";
 inline constexpr const char LitWinnerSeparator[] = " ";
+// A payout line under a seat's plate names its figure: what the round won the seat (the bank's
+// take at the bank's seat); bare, "500" under a plate read as nothing.
+inline constexpr const char LitPayoutSuffix[] = " won";
 inline constexpr const char LitRoundPrefix[] = "Round ";
 inline constexpr const char LitSitLogSuffix[] = " sat down";
 inline constexpr const char LitStandLogSuffix[] = " stood up";

@@ -3181,7 +3181,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     EXPECT_GT(dealLines, 0) << "the player's line of the deal never showed";
     // The table names its room (it once stood blank), and every figure and control says what it
     // is: the own line's figure has its caption, and no toggle shows as an empty box.
-    int atTable = 0;
+    int atTable = 0, payouts = 0;
     for (const screens::Snapshot& snapshot : snapshots)
     {
         if (snapshot.Text("/Table2 Canvas/Round").empty())
@@ -3190,8 +3190,17 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
         EXPECT_EQ(snapshot.Text("/Table2 Canvas/RoomTitle"), gamewebservice::kQuickJoinRoom) << "frame " << snapshot.frame;
         for (const std::string& fault : screens::UnlabelledToggles(snapshot, "/Table2 Canvas"))
             ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
+        // A seat's payout line names its figure ("500 won"; bare, "500" under a plate read as
+        // nothing).
+        for (int seat = 0; seat < 8; ++seat)
+            if (const std::string payout = snapshot.Text("/Table2 Canvas/Table/Seat" + std::to_string(seat) + "/Payout/PayoutText"); !payout.empty())
+            {
+                ++payouts;
+                EXPECT_TRUE(std::regex_match(payout, std::regex("[0-9,]+ won"))) << "frame " << snapshot.frame << ": seat " << seat << "'s payout reads \"" << payout << "\"";
+            }
     }
     EXPECT_GT(atTable, 0);
+    EXPECT_GT(payouts, 0) << "no payout line read";
     screens::ExpectBalanceCaptioned(snapshots, "/Table2 Canvas/Own");
     // Nothing lies over a seat's plate or cards: not the winner's banner (it lay over the upper
     // right seat's stack), not the own card shown large (over the right seat as it was dealt),

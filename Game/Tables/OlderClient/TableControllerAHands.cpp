@@ -646,7 +646,7 @@ void TableControllerA::OnBankerPays(int32_t seatNumber, double amount)
     namespace tp = tablecontrolleraplay;
     SeatView* s = SeatOf(seatNumber - 1);
     SeatView* banker = SeatOf(bankerSeatIndex);
-    tp::SetText(s->payoutText.Get(), GameUtility::FormatNumber(amount));
+    tp::SetText(s->payoutText.Get(), GameUtility::FormatNumber(amount) + tp::AL::LitPayoutSuffix);
     tp::Show(s->winnerBadge.Get(), true);
     tp::Show(s->betLabel.Get(), false);
     const OrvexEngine::Vector3 to = tp::LocalPositionOf(s);
@@ -662,7 +662,7 @@ void TableControllerA::OnBankerCollects(int32_t seatNumber, double amount)
     s->StartTweenCoroutine(to.x, to.y, to.z, 0.35f);
     tp::Show(banker->winnerBadge.Get(), true);
     bankerTake += amount;
-    tp::SetText(banker->payoutText.Get(), GameUtility::FormatNumber(bankerTake));
+    tp::SetText(banker->payoutText.Get(), GameUtility::FormatNumber(bankerTake) + tp::AL::LitPayoutSuffix);
 }
 
 void TableControllerA::OnPotToWinners(const std::vector<int32_t>& seats)

@@ -665,7 +665,7 @@ TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
         system->SetSelectedGameObject(sit);
     }
     SeatView* seat = table->seatViews[2].Get();
-    EXPECT_TRUE(FramesUntil(f.scope, [&] { return TextOf(seat->payoutText.Get()) == GameUtility::FormatNumber(900.0); }));
+    EXPECT_TRUE(FramesUntil(f.scope, [&] { return TextOf(seat->payoutText.Get()) == GameUtility::FormatNumber(900.0) + GameLiterals::TableA::LitPayoutSuffix; }));
     EXPECT_EQ(table->localSeatIndex, 2);
     EXPECT_TRUE(seat->occupiedMarker->get_activeSelf());
     EXPECT_TRUE(seat->cards[0]->get_activeSelf());
@@ -757,7 +757,7 @@ TEST(TableScenes, TheBankerScenesPayoutFiguresGoWithTheirRound)
         SeatView* paid = table->seatViews[1].Get();
         SeatView* banker = table->seatViews[size_t(TableControllerA::bankerSeatIndex)].Get();
         EXPECT_TRUE(paid->payoutText->get_gameObject()->get_activeInHierarchy());
-        EXPECT_EQ(TextOf(paid->payoutText.Get()), GameUtility::FormatNumber(900.0));
+        EXPECT_EQ(TextOf(paid->payoutText.Get()), GameUtility::FormatNumber(900.0) + GameLiterals::TableA::LitPayoutSuffix);
         EXPECT_TRUE(banker->payoutText->get_gameObject()->get_activeInHierarchy());
         c.clear(*table);
         for (SeatView* seat : { paid, banker })
