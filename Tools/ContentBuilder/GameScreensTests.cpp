@@ -877,6 +877,25 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
         EXPECT_EQ(snapshot.Text("/Table4 Canvas/Own/Chips/Caption"), "chips") << "frame " << snapshot.frame;
     }
     EXPECT_GT(ownLines, 0) << "the own line never showed while she sat";
+    // The plate at the upper right is the account off the table, which the buy-in left at 0 beside
+    // her seat's chips: its figure never shows without its "Balance" caption, which ends left of
+    // the figure's digits.
+    int balanceLines = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        const std::string figure = "/Table4 Canvas/Balance/Amount", caption = "/Table4 Canvas/Balance/BalanceCaption";
+        if (snapshot.Text(figure).empty())
+            continue;
+        ++balanceLines;
+        EXPECT_EQ(snapshot.Text(caption), "Balance") << "frame " << snapshot.frame << ": the balance \"" << snapshot.Text(figure) << "\" shows bare";
+        const auto digits = snapshot.rects.find(figure), word = snapshot.rects.find(caption);
+        if (digits != snapshot.rects.end() && word != snapshot.rects.end())
+        {
+            EXPECT_LE(screens::DrawnTextRect(snapshot, caption, word->second)[2], screens::DrawnTextRect(snapshot, figure, digits->second)[0])
+                << "frame " << snapshot.frame << ": the caption runs into the figure";
+        }
+    }
+    EXPECT_GT(balanceLines, 0) << "the balance never showed";
     screens::ExpectTextsInsidePlate(snapshots, "/Table4 Canvas/Own", { "/Table4 Canvas/Own/Name", "/Table4 Canvas/Own/Chips", "/Table4 Canvas/Own/Chips/Caption" });
     const std::string bankPayout = seatPath + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Payout/PayoutText";
     int64_t stack = 10000;

@@ -20,6 +20,7 @@
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Tables/Shared/TableExits.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -214,7 +215,7 @@ void TableControllerC::SetUpSeats()
     }
     I::SetText(tableNameText.Get(), NetworkEvents::GetInstance()->RoomName());
     LocalPlayerInfo* local = registry->GetLocalPlayer();
-    I::SetText(balanceText.Get(), GameUtility::FormatNumber(local->Amount));
+    tableparts::SetBalanceFigure(I::Need(balanceText.Get()), GameUtility::FormatNumber(local->Amount));
     I::SetText(playerNameText.Get(), local->Name);
 }
 

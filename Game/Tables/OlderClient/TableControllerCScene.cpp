@@ -17,6 +17,7 @@
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/TableExits.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -114,6 +115,12 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->infoText = kit::Line(canvas, "Info", -34.0f, 32.0f, 11, Kit::kTextMuted, false);
     table->countdownText = Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, 40.0f, 80.0f, 40.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
     table->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
+    // The plate's figure is the account off the table, which the buy-in may leave at 0 beside a
+    // seat of chips: its caption says so, shown with the figure (tableparts::SetBalanceFigure).
+    ScriptRef<api::GameObject> balanceCaption = Kit::Node(tableparts::kBalanceCaptionName, table->balanceText->get_transform()->get_parent()->get_gameObject().Get(),
+                                                          Kit::Place{ 0.0f, 0.5f, 32.0f, 0.0f, 60.0f, 22.0f });
+    Kit::AddLabel(balanceCaption.Get(), tablescenekit::kBalanceCaptionKey, kit::Style(12, Kit::kTextMuted, false, 3));
+    balanceCaption->SetActive(false);
     kit::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     table->soundOnIcon->get_transform()->get_parent()->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ChildSoundButton).Get());
     // The chat line at the bottom between the settings' button and the own cards, its send
