@@ -305,6 +305,8 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     // Each new round's line says it is the round's number ("5" and "6" stood bare after the
     // fourth), and the own seat's chips stand at the seat only, with their caption.
     screens::ExpectRoundLineCaptionedAndNoSeatLine(snapshots, "/Room1 Canvas/Round", "/Room1 Canvas/SeatInfo");
+    // The room's account plate at the upper right says what its figure is.
+    screens::ExpectFigureCaptionedLeftOf(snapshots, "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance");
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 

@@ -1544,4 +1544,26 @@ inline void ExpectRoundLineCaptionedAndNoSeatLine(const std::vector<Snapshot>& s
     EXPECT_GT(read, 0u) << "no round line read";
 }
 
+// A plate's figure (`figure`, e.g. a room's account plate "/Room1 Canvas/Balance/Amount") never
+// shows without its caption (`caption`) reading `word`, drawn left of the figure's digits. At least
+// one snapshot must show the figure, as the check would pass on nothing.
+inline void ExpectFigureCaptionedLeftOf(const std::vector<Snapshot>& snapshots, const std::string& figure, const std::string& caption, const std::string& word)
+{
+    size_t shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.Text(figure).empty())
+            continue;
+        ++shown;
+        EXPECT_EQ(snapshot.Text(caption), word) << "frame " << snapshot.frame << ": " << figure << " (\"" << snapshot.Text(figure) << "\") shows bare";
+        const auto digits = snapshot.rects.find(figure), label = snapshot.rects.find(caption);
+        if (digits != snapshot.rects.end() && label != snapshot.rects.end())
+        {
+            EXPECT_LE(DrawnTextRect(snapshot, caption, label->second)[2], DrawnTextRect(snapshot, figure, digits->second)[0])
+                << "frame " << snapshot.frame << ": " << caption << " runs into " << figure;
+        }
+    }
+    EXPECT_GT(shown, 0u) << figure << " never showed";
+}
+
 } // namespace gamescreenstests
