@@ -896,6 +896,17 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
         }
     }
     EXPECT_GT(balanceLines, 0) << "the balance never showed";
+    // Each seat's payout line names its figure ("500 won"; bare, "500" under a plate read as
+    // nothing).
+    int payouts = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (int seat = 0; seat < 6; ++seat)
+            if (const std::string payout = snapshot.Text("/Table4 Canvas/Table/Seat" + std::to_string(seat) + "/Payout/PayoutText"); !payout.empty())
+            {
+                ++payouts;
+                EXPECT_TRUE(std::regex_match(payout, std::regex("[0-9,]+ won"))) << "frame " << snapshot.frame << ": seat " << seat << "'s payout reads \"" << payout << "\"";
+            }
+    EXPECT_GT(payouts, 0) << "no payout line read";
     screens::ExpectTextsInsidePlate(snapshots, "/Table4 Canvas/Own", { "/Table4 Canvas/Own/Name", "/Table4 Canvas/Own/Chips", "/Table4 Canvas/Own/Chips/Caption" });
     const std::string bankPayout = seatPath + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Payout/PayoutText";
     int64_t stack = 10000;
@@ -919,7 +930,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
                 collected += round.earned[i] < 0 ? -round.earned[i] : 0;
         if (collected > 0)
         {
-            EXPECT_EQ(shown[bankPayout].count(Game::GameUtility::FormatNumber(double(collected))), 1u) << "the bank's collection " << collected;
+            EXPECT_EQ(shown[bankPayout].count(Game::GameUtility::FormatNumber(double(collected)) + TC::LitPayoutSuffix), 1u) << "the bank's collection " << collected;
         }
         for (int bot : { 4, 5 })
             if (round.earned[size_t(bot)] != 0)

@@ -455,7 +455,7 @@ TEST(TableServedHands, TableCsRoundRunsFromTheTakenSeatToTheRoundsEnd)
     SeatView* seat = c->seats[size_t(index)].Get();
     Free(seat);
     c->OnSeatClicked(index);
-    EXPECT_TRUE(FramesUntil(tables.scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == GameUtility::FormatNumber(TableCScript::kPayout); }))
+    EXPECT_TRUE(FramesUntil(tables.scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == GameUtility::FormatNumber(TableCScript::kPayout) + TC::LitPayoutSuffix; }))
         << ::testing::PrintToString(Failures(log));
     EXPECT_TRUE(f.local->seated);
     EXPECT_EQ(c->mySeat, index);
@@ -508,7 +508,7 @@ TEST(TableServedHands, TableCsSceneTakesTheTappedSeatAndPlaysTheRound)
     SeatView* seat = c->seats[size_t(index)].Get();
     EXPECT_TRUE(seat->sitButton->get_activeSelf());
     seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
-    EXPECT_TRUE(FramesUntil(scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == GameUtility::FormatNumber(TableCScript::kPayout); }))
+    EXPECT_TRUE(FramesUntil(scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == GameUtility::FormatNumber(TableCScript::kPayout) + TC::LitPayoutSuffix; }))
         << ::testing::PrintToString(Failures(log));
     EXPECT_EQ(c->mySeat, index);
     ui::Image* own[3] = { c->ownCardImage1.Get(), c->ownCardImage2.Get(), c->ownCardImage3.Get() };
@@ -932,12 +932,12 @@ TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
                 collected += record.earned[i] < 0 ? -record.earned[i] : 0;
         if (collected > 0)
         {
-            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(bank->payoutText.Get()) == GameUtility::FormatNumber(double(collected)); }))
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(bank->payoutText.Get()) == GameUtility::FormatNumber(double(collected)) + TC::LitPayoutSuffix; }))
                 << ShownText(bank->payoutText.Get()) << " for " << collected;
         }
         if (record.earned[size_t(own)] > 0)
         {
-            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->payoutText.Get()) == "500"; })) << ShownText(seat->payoutText.Get());
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->payoutText.Get()) == std::string("500") + TC::LitPayoutSuffix; })) << ShownText(seat->payoutText.Get());
         }
         EXPECT_EQ(f.server->TableChips(dealerRoom.name) + f.server->Balance("alice"), chips);
     }
