@@ -418,9 +418,6 @@ inline constexpr const char LitInfoSeparator[] = "\n";
 inline constexpr const char LitInfoCaption[] = "Info";
 inline constexpr const char LitResultSeparator[] = " ";
 inline constexpr const char LitWinnerSeparator[] = " ";
-// A payout line under a seat's plate names its figure: what the round won the seat (the bank's
-// take at the bank's seat); bare, "500" under a plate read as nothing.
-inline constexpr const char LitPayoutSuffix[] = " won";
 inline constexpr const char LitRoundPrefix[] = "Round ";
 inline constexpr const char LitSitLogSuffix[] = " sat down";
 inline constexpr const char LitStandLogSuffix[] = " stood up";
@@ -457,9 +454,6 @@ inline constexpr double kFixedBet = 2000.0;
 // ==== Table C, the banker table ==================================================
 namespace TableC
 {
-// A payout line under a seat's plate names its figure: what the round won the seat (the bank's
-// take at the bank's seat); bare, "500" under a plate read as nothing.
-inline constexpr const char LitPayoutSuffix[] = " won";
 inline constexpr const char FormatJson[] = "json";
 inline constexpr const char LogCommand[] = "Table C: command ";
 inline constexpr const char LogSeated[] = " sat at table C";

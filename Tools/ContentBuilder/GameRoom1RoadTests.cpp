@@ -201,8 +201,8 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     screens::ExpectHeaderFollowsLedger(shots, balances);
     // Over this client the seat plays the account: in every snapshot that shows both, the own
     // seat's chips are the header's balance (the seat kept the last round's chips until the next
-    // round opened). The round line always says what its number is, and the upper right shows no
-    // figure without its caption (the seating's chips stood there bare all along).
+    // round opened). The round line is the round's number, and the upper right shows no figure
+    // without its caption (the seating's chips stood there bare all along).
     const std::string seatChips = "/Room1 Canvas/Table/Seat" + std::to_string(t::kSeatIndex) + "/Player/Amount";
     int agreed = 0;
     for (const screens::Snapshot& shot : shots)
@@ -216,7 +216,7 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
         }
     }
     EXPECT_GT(agreed, 0) << "no snapshot showed both the seat and the header";
-    screens::ExpectRoundLineCaptionedAndNoSeatLine(shots, "/Room1 Canvas/Round", "/Room1 Canvas/SeatInfo");
+    screens::ExpectRoundLineAndNoSeatLine(shots, "/Room1 Canvas/Round", "/Room1 Canvas/SeatInfo");
     // The room's account plate at the upper right says what its figure is.
     screens::ExpectFigureCaptionedLeftOf(shots, "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance");
     std::filesystem::remove_all(snapshots);

@@ -9,6 +9,7 @@
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
@@ -896,17 +897,12 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
         }
     }
     EXPECT_GT(balanceLines, 0) << "the balance never showed";
-    // Each seat's payout line names its figure ("500 won"; bare, "500" under a plate read as
+    // Each seat's payout line has its caption ("500" and "won"; bare, "500" under a plate read as
     // nothing).
-    int payouts = 0;
+    size_t payouts = 0;
     for (const screens::Snapshot& snapshot : snapshots)
-        for (int seat = 0; seat < 6; ++seat)
-            if (const std::string payout = snapshot.Text("/Table4 Canvas/Table/Seat" + std::to_string(seat) + "/Payout/PayoutText"); !payout.empty())
-            {
-                ++payouts;
-                EXPECT_TRUE(std::regex_match(payout, std::regex("[0-9,]+ won"))) << "frame " << snapshot.frame << ": seat " << seat << "'s payout reads \"" << payout << "\"";
-            }
-    EXPECT_GT(payouts, 0) << "no payout line read";
+        payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table4 Canvas/Table/Seat", 6);
+    EXPECT_GT(payouts, 0u) << "no payout line read";
     screens::ExpectTextsInsidePlate(snapshots, "/Table4 Canvas/Own", { "/Table4 Canvas/Own/Name", "/Table4 Canvas/Own/Chips", "/Table4 Canvas/Own/Chips/Caption" });
     const std::string bankPayout = seatPath + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Payout/PayoutText";
     int64_t stack = 10000;
@@ -930,7 +926,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
                 collected += round.earned[i] < 0 ? -round.earned[i] : 0;
         if (collected > 0)
         {
-            EXPECT_EQ(shown[bankPayout].count(Game::GameUtility::FormatNumber(double(collected)) + TC::LitPayoutSuffix), 1u) << "the bank's collection " << collected;
+            EXPECT_EQ(shown[bankPayout].count(Game::GameUtility::FormatNumber(double(collected))), 1u) << "the bank's collection " << collected;
         }
         for (int bot : { 4, 5 })
             if (round.earned[size_t(bot)] != 0)
@@ -3211,26 +3207,21 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     EXPECT_GT(dealLines, 0) << "the player's line of the deal never showed";
     // The table names its room (it once stood blank), and every figure and control says what it
     // is: the own line's figure has its caption, and no toggle shows as an empty box.
-    int atTable = 0, payouts = 0;
+    int atTable = 0;
+    size_t payouts = 0;
     for (const screens::Snapshot& snapshot : snapshots)
     {
         if (snapshot.Text("/Table2 Canvas/Round").empty())
             continue;
         ++atTable;
-        EXPECT_EQ(snapshot.Text("/Table2 Canvas/RoomTitle"), gamewebservice::kQuickJoinRoom) << "frame " << snapshot.frame;
+        EXPECT_EQ(snapshot.Text("/Table2 Canvas/RoomTitle"), Game::UpperCaseRoot(gamewebservice::kQuickJoinRoom)) << "frame " << snapshot.frame;
         for (const std::string& fault : screens::UnlabelledToggles(snapshot, "/Table2 Canvas"))
             ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
-        // A seat's payout line names its figure ("500 won"; bare, "500" under a plate read as
-        // nothing).
-        for (int seat = 0; seat < 8; ++seat)
-            if (const std::string payout = snapshot.Text("/Table2 Canvas/Table/Seat" + std::to_string(seat) + "/Payout/PayoutText"); !payout.empty())
-            {
-                ++payouts;
-                EXPECT_TRUE(std::regex_match(payout, std::regex("[0-9,]+ won"))) << "frame " << snapshot.frame << ": seat " << seat << "'s payout reads \"" << payout << "\"";
-            }
+        // A seat's payout line has its caption ("500" and "won").
+        payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table2 Canvas/Table/Seat", 8);
     }
     EXPECT_GT(atTable, 0);
-    EXPECT_GT(payouts, 0) << "no payout line read";
+    EXPECT_GT(payouts, 0u) << "no payout line read";
     screens::ExpectBalanceCaptioned(snapshots, "/Table2 Canvas/Own");
     // Nothing lies over a seat's plate or cards: not the winner's banner (it lay over the upper
     // right seat's stack), not the own card shown large (over the right seat as it was dealt),
@@ -3239,7 +3230,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
                          screens::SeatPlatesAndCards("/Table2 Canvas/Table/", 0, 8));
     // The bets' chips lie on the felt by their seat, clear of every plate and card (they once lay
     // by other seats, one past the screen's top edge).
-    screens::ExpectLyingClearOf(snapshots, "/ChipAnchor/Chips/", "/Table2 Canvas/Felt", { "/Player", "/Card1", "/Card2" });
+    screens::ExpectLyingClearOf(snapshots, "/Table2 Canvas/Table/ChipAnchor", "/Table2 Canvas/Felt", { "/Player", "/Card1", "/Card2" });
     // Each round the player bet her 500 in (seat 0, the bottom one) was settled: won or lost
     // against the bank, her stack after it the one before and what it earned, shown at her seat,
     // and the next round started.

@@ -653,9 +653,7 @@ void RoomController1::StartNewRound(int32_t round)
     if (roomcontroller1::LocalSeated())
         roomcontroller1::Local()->SetOption2(true);
     StartCoroutine(ResetTable());
-    // Captioned as the other round lines (the round reply's, the snapshot's): bare, the number
-    // read as nothing a player knows.
-    roomcontroller1::SetText(roundNumberText.Get(), Room1Literals::kRoundCaption + std::to_string(round));
+    roomcontroller1::SetText(roundNumberText.Get(), std::to_string(round));
 }
 
 void RoomController1::ShowDealtCard(int32_t number, int32_t card, int32_t value, int32_t splitCard, int32_t splitValue, int32_t hand,

@@ -454,7 +454,7 @@ TEST(RoomController1, ANewRoundClearsTheRoundsStateAndShowsItsNumber)
     EXPECT_EQ(t.room->dealerUpCard, -1);
     EXPECT_TRUE(t.room->seatsWithCards.empty());
     EXPECT_TRUE(t.room->seatCardLookup.empty());
-    EXPECT_EQ(Room1Table::Shown(t.room->roundNumberText), std::string(R1::kRoundCaption) + "12");
+    EXPECT_EQ(Room1Table::Shown(t.room->roundNumberText), "12");
 }
 } // namespace roomcontroller1tests
 

@@ -7,7 +7,6 @@
 #include "Game/Rooms/Shared/RoomSteps.h"
 
 #include "Game/Helpers/GameUtility.h"
-#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/TableDirectories.h"
@@ -38,11 +37,6 @@ namespace C = roomcontroller1;
 namespace R2 = Room2Literals;
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
-
-// The own seat's line at the upper right, over the player's name: her chips at the table with
-// the seat plates' caption ("11,930 chips"). Bare, the figure over her name read as her balance,
-// against the header's "Balance 0 chips" once the buy-in had taken the whole account.
-std::string SeatChipsLine(double chips) { return GameUtility::FormatNumber(chips) + " " + Localization::Get(GameLiterals::kSeatChipsCaptionKey); }
 
 template<class T>
 ScriptRef<T> Read(const std::string& json)
@@ -177,9 +171,7 @@ void RoomController2::RestoreSeats()
     }
     // The room's title is its caption (the lobby's row), not the settings' name.
     C::SetText(C::Need(roomNameText), NetworkEvents::GetInstance()->RoomCaption);
-    // The seat's line waits for the seat: before it, the local amount is the account's, which the
-    // header shows.
-    C::SetText(C::Need(seatInfoText), std::string());
+    C::SetText(C::Need(seatInfoText), GameUtility::FormatNumber(C::Local()->GetAmount()));
     C::SetText(C::Need(playerNameText), C::Local()->GetName());
     RequestRoomNotice();
 }
@@ -388,7 +380,7 @@ void RoomController2::HandleCommand(const std::string& command, const std::strin
     {
         auto p = D::Read<ArrangeSeatInfoPayload>(json);
         if (C::LocalSeated() && localSeat >= 0 && localSeat < 4)
-            C::SetText(C::Need(seatInfoText), roomcontroller2::SeatChipsLine(p->info[localSeat]));
+            C::SetText(C::Need(seatInfoText), GameUtility::FormatNumber(p->info[localSeat]));
         return;
     }
     case 13: // BetPlaced

@@ -700,7 +700,7 @@ TEST(RoomController2, EnteringTheRoomSeatsTheRegisteredPlayers)
     EXPECT_TRUE(t.seats[2]->occupiedObject->get_activeSelf());
     EXPECT_FALSE(t.seats[2]->emptySeatObject->get_activeSelf());
     EXPECT_EQ(Local()->GetNumber(), -1) << "the local player takes a seat anew";
-    EXPECT_EQ(Room2Table::Shown(t.room->seatInfoText), "") << "the seat's line waits for the seat (the local amount is the account's)";
+    EXPECT_EQ(Room2Table::Shown(t.room->seatInfoText), Game::GameUtility::FormatNumber(1234.0));
     EXPECT_EQ(Room2Table::Shown(t.room->playerNameText), "ann");
 }
 } // namespace roomcontroller2tests

@@ -484,9 +484,7 @@ void TableControllerA::Start()
     }
 
     ta::SetText(jackpotText.Get(), GameUtility::FormatNumber(GlobalSettings::jackpot));
-    // The room's name as the tables title it: the lobby's quick join leaves the selected name
-    // empty, and the title stood blank.
-    ta::SetText(roomTitleText.Get(), NetworkEvents::GetInstance()->RoomName());
+    ta::SetText(roomTitleText.Get(), NetworkEvents::GetInstance()->SelectedName);
     if (PlayerRegistry::GetInstance()->HasLocalPlayer())
     {
         LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();

@@ -9,6 +9,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Tables/OlderClient/ChipOffset.h"
 #include "Game/Tables/OlderClient/TableControllerAParts.h"
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/TableExits.h"
@@ -41,12 +42,11 @@ LocalPlayerInfo* Local() { return PlayerRegistry::GetInstance()->GetLocalPlayer(
 
 api::Vector3 LocalPositionOf(SeatView* seat) { return seat->get_transform()->get_localPosition(); }
 
-// The bet's chips stack on the seat's own chip spot, beside its bet figure and toward the felt's
-// centre: the shared chip offsets are another table's seats and laid them far from their seat,
-// one past the screen's top edge. A chip that lands on this table moves this far left
-// (SeatView::OnChipLanded), so it is thrown as far right of the spot.
-constexpr float kLandingShift = 110.0f;
-void MoveChips(SeatView* seat, double amount) { seat->MoveChipsTo(0, kLandingShift, 0.0f, 0.0f, amount); }
+void MoveChips(SeatView* seat, int32_t seatIndex, double amount)
+{
+    const api::Vector3 at = ChipOffset(seatIndex);
+    seat->MoveChipsTo(0, at.x, at.y, at.z, amount);
+}
 
 // The betting panel closes (when it is open: closing a panel that is not is an error line).
 void CloseBettingPanel()
@@ -449,7 +449,7 @@ void TableControllerA::OnDealStart(const std::vector<double>& amounts, const std
         tp::Show(s->cards[0].Get(), false);
         tp::Show(s->cards[1].Get(), false);
         if (!tp::Need(s->betLabel.Get())->get_activeSelf())
-            tp::MoveChips(s, amounts[j]);
+            tp::MoveChips(s, int32_t(j), amounts[j]);
     }
     PlayDealEffect();
 }
@@ -621,7 +621,7 @@ void TableControllerA::OnBetPlaced(int32_t seatNumber, const std::vector<double>
         tp::CloseBettingPanel();
         tableparts::SetBalanceFigure(tp::Need(balanceText.Get()), GameUtility::FormatNumber(stack - bet));
     }
-    tp::MoveChips(s, bet);
+    tp::MoveChips(s, i, bet);
     tp::Show(s->betLabel.Get(), true);
     tp::SetText(tp::ChildText(s->betLabel.Get()), GameUtility::FormatNumber(bet));
 }
@@ -635,7 +635,7 @@ void TableControllerA::OnFixedBet(const std::string& name)
         if (tp::TextOf(s->nameLabel.Get()) != name)
             continue;
         SoundController::GetInstance()->PlaySound(tp::AL::kSoundChips, false, 0.0f);
-        tp::MoveChips(s, tp::AL::kFixedBet);
+        tp::MoveChips(s, int32_t(i), tp::AL::kFixedBet);
         tp::Show(s->betLabel.Get(), true);
         tp::SetText(tp::ChildText(s->betLabel.Get()), GameUtility::FormatNumber(tp::AL::kFixedBet));
     }
@@ -646,7 +646,7 @@ void TableControllerA::OnBankerPays(int32_t seatNumber, double amount)
     namespace tp = tablecontrolleraplay;
     SeatView* s = SeatOf(seatNumber - 1);
     SeatView* banker = SeatOf(bankerSeatIndex);
-    tp::SetText(s->payoutText.Get(), GameUtility::FormatNumber(amount) + tp::AL::LitPayoutSuffix);
+    tp::SetText(s->payoutText.Get(), GameUtility::FormatNumber(amount));
     tp::Show(s->winnerBadge.Get(), true);
     tp::Show(s->betLabel.Get(), false);
     const OrvexEngine::Vector3 to = tp::LocalPositionOf(s);
@@ -662,7 +662,7 @@ void TableControllerA::OnBankerCollects(int32_t seatNumber, double amount)
     s->StartTweenCoroutine(to.x, to.y, to.z, 0.35f);
     tp::Show(banker->winnerBadge.Get(), true);
     bankerTake += amount;
-    tp::SetText(banker->payoutText.Get(), GameUtility::FormatNumber(bankerTake) + tp::AL::LitPayoutSuffix);
+    tp::SetText(banker->payoutText.Get(), GameUtility::FormatNumber(bankerTake));
 }
 
 void TableControllerA::OnPotToWinners(const std::vector<int32_t>& seats)

@@ -6,12 +6,14 @@
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Tables/OlderClient/CardNames.h"
+#include "Game/Tables/OlderClient/ChipOffset.h"
 #include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Tables/OlderClient/TableControllerA2.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -352,6 +354,24 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
         api::GameObject* sit = table->seatViews.back()->sitButton.Get();
         sit->set_name(ScriptStringNew((std::string(AL::ObjSeatPrefix) + std::to_string(i)).c_str()).Get());
         ts::OnClickWithSeat(sit, table.Get(), "OnSeatClicked", int32_t(i));
+        tableparts::CaptionFigure(table->seatViews.back()->payoutText.Get(), tablescenekit::kPayoutCaptionKey, tablescenekit::kPayoutCaptionWidth);
+    }
+    // Each seat's bet comes to rest on its chip spot. The table throws a seat's bet the seat's
+    // chip offset from where its chips start, and in this scene ("Table2") a landed chip then
+    // moves left by the landing shift; the bank's chips fly to a seat, and a seat's to the bank,
+    // from that start's place among the seats. So the start lies on the felt beside the seats,
+    // the offset and the shift short of the spot (left inside the seat, the bets landed far from
+    // their seat, the upper seats' past the screen's top edge).
+    for (size_t i = 0; i < places.size(); ++i)
+    {
+        SeatView* seat = table->seatViews[i].Get();
+        ScriptRef<api::Transform> inSeat = seat->chipStack->get_transform()->get_parent();
+        const api::Vector3 rest = places[i] + inSeat->get_localPosition();
+        const api::Vector3 offset = ChipOffset(int32_t(i));
+        ScriptRef<api::GameObject> start = Kit::Node(("ChipAnchor" + std::to_string(i)).c_str(), felt.Get(),
+                                                     Kit::Centre(rest.x - offset.x + SeatView::kChipLandingShift, rest.y - offset.y, 20.0f, 20.0f));
+        seat->chipStack->get_transform()->SetParent(start->get_transform().Get(), false);
+        api::Object::Destroy(inSeat->get_gameObject().Get());
     }
     ScriptRef<api::GameObject> banker = Kit::Node("BankerMark", table->seatViews[size_t(TableControllerA::bankerSeatIndex)]->get_gameObject().Get(),
                                                   Kit::Place{ 0.0f, 1.0f, -8.0f, 8.0f, 22.0f, 22.0f });

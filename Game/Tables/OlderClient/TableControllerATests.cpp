@@ -478,7 +478,7 @@ TEST(TableControllerA, BetsAndBankerMoney)
         f.Sit("averyverylongname", 2, 3000.0);
         f.Reply(R"({"_cmd":"bankerCollects","seat":1,"amount":100})");
         f.Reply(R"({"_cmd":"bankerCollects","seat":2,"amount":250})");
-        EXPECT_EQ(TextOf(f.Seat(3)->payoutText.Get()), GameUtility::FormatNumber(350.0) + GameLiterals::TableA::LitPayoutSuffix);
+        EXPECT_EQ(TextOf(f.Seat(3)->payoutText.Get()), GameUtility::FormatNumber(350.0));
         f.Reply(R"({"_cmd":"fixedBet","data":{"amount":9,"name":"bob"}})");
         f.Reply(R"({"_cmd":"fixedBet","data":{"amount":9,"name":"averyverylongname"}})");
         EXPECT_EQ(f.BetText(0), GameUtility::FormatNumber(2000.0));
@@ -683,7 +683,7 @@ TEST(TableControllerA, AServedHandRunsToTheBankersPayout)
     AFixture::Local()->SetNumber(-1);
     SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
     f.table->OnSeatClicked(2);
-    EXPECT_TRUE(FramesUntil(f.scope, [&] { return TextOf(f.Seat(2)->payoutText.Get()) == GameUtility::FormatNumber(900.0) + GameLiterals::TableA::LitPayoutSuffix; }));
+    EXPECT_TRUE(FramesUntil(f.scope, [&] { return TextOf(f.Seat(2)->payoutText.Get()) == GameUtility::FormatNumber(900.0); }));
     EXPECT_EQ(f.table->localSeatIndex, 2);
     EXPECT_TRUE(f.Shown(f.Seat(2)->cards[0]));
     EXPECT_EQ(f.ValueText(2), "8");

@@ -514,7 +514,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
     {
         const C::Payload p(json);
         SeatView* seat = C::Need(SeatAtNumber(seats, p.Int(TC::KeySeat)));
-        C::SetText(seat->payoutText.Get(), GameUtility::FormatNumber(p.Number(TC::KeyAmount)) + TC::LitPayoutSuffix);
+        C::SetText(seat->payoutText.Get(), GameUtility::FormatNumber(p.Number(TC::KeyAmount)));
         C::Show(seat->winnerBadge.Get(), true);
         C::Show(seat->betLabel.Get(), false);
         const C::api::Vector3 at = seat->get_transform()->get_localPosition();
@@ -529,7 +529,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         seat->StartCoroutine(seat->ThrowChipsTo(at.x, at.y, at.z, 0.35f));
         C::Show(banker->winnerBadge.Get(), true);
         potTotal += p.Number(TC::KeyAmount);
-        C::SetText(banker->payoutText.Get(), GameUtility::FormatNumber(potTotal) + TC::LitPayoutSuffix);
+        C::SetText(banker->payoutText.Get(), GameUtility::FormatNumber(potTotal));
     }
     else if (command == TC::CmdBankerStack)
     {

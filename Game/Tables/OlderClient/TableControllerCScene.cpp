@@ -72,6 +72,7 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
         kit::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatClicked", i);
         seat->occupiedMarker->AddComponent<ui::Button>();
         kit::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatClicked", i);
+        tableparts::CaptionFigure(seat->payoutText.Get(), kit::kPayoutCaptionKey, kit::kPayoutCaptionWidth);
     }
     // Each seat's chips come to rest above its bet label. The table throws a seat's bet the
     // seat's chip offset from where its chips start, and throws them to the bank (and the bank's

@@ -15,6 +15,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Shared/TableBuyInPanel.h"
@@ -455,7 +456,7 @@ TEST(TableServedHands, TableCsRoundRunsFromTheTakenSeatToTheRoundsEnd)
     SeatView* seat = c->seats[size_t(index)].Get();
     Free(seat);
     c->OnSeatClicked(index);
-    EXPECT_TRUE(FramesUntil(tables.scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == GameUtility::FormatNumber(TableCScript::kPayout) + TC::LitPayoutSuffix; }))
+    EXPECT_TRUE(FramesUntil(tables.scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == GameUtility::FormatNumber(TableCScript::kPayout); }))
         << ::testing::PrintToString(Failures(log));
     EXPECT_TRUE(f.local->seated);
     EXPECT_EQ(c->mySeat, index);
@@ -485,6 +486,11 @@ TEST(TableServedHands, TableCsSceneTakesTheTappedSeatAndPlaysTheRound)
     GameScope scope;
     scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
     ServedSession f(scope);
+    // The scope puts the text table and the language back.
+    auto texts = std::make_shared<LocalizationTable>();
+    texts->LoadText((std::string("key,a\n") + tablescenekit::kPayoutCaptionKey + ",won\n").c_str());
+    Localization::CurrentTable = texts;
+    Localization::CurrentLanguage = 0;
     TableCScene scene(scope);
     ScriptRef<api::GameObject>& root = scene.root;
     TableControllerC* c = scene.controller;
@@ -508,9 +514,14 @@ TEST(TableServedHands, TableCsSceneTakesTheTappedSeatAndPlaysTheRound)
     SeatView* seat = c->seats[size_t(index)].Get();
     EXPECT_TRUE(seat->sitButton->get_activeSelf());
     seat->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
-    EXPECT_TRUE(FramesUntil(scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == GameUtility::FormatNumber(TableCScript::kPayout) + TC::LitPayoutSuffix; }))
+    EXPECT_TRUE(FramesUntil(scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == GameUtility::FormatNumber(TableCScript::kPayout); }))
         << ::testing::PrintToString(Failures(log));
     EXPECT_EQ(c->mySeat, index);
+    // The payout's figure has its caption after it, shown with it.
+    ScriptRef<api::Transform> caption = seat->payoutText->get_transform()->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->get_gameObject()->get_activeInHierarchy(), seat->payoutText->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(Utf8(caption->get_gameObject()->GetComponent<ui::Text>()->get_text().Get()), "won");
     ui::Image* own[3] = { c->ownCardImage1.Get(), c->ownCardImage2.Get(), c->ownCardImage3.Get() };
     for (int k = 0; k < 3; ++k)
     {
@@ -932,12 +943,12 @@ TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
                 collected += record.earned[i] < 0 ? -record.earned[i] : 0;
         if (collected > 0)
         {
-            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(bank->payoutText.Get()) == GameUtility::FormatNumber(double(collected)) + TC::LitPayoutSuffix; }))
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(bank->payoutText.Get()) == GameUtility::FormatNumber(double(collected)); }))
                 << ShownText(bank->payoutText.Get()) << " for " << collected;
         }
         if (record.earned[size_t(own)] > 0)
         {
-            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->payoutText.Get()) == std::string("500") + TC::LitPayoutSuffix; })) << ShownText(seat->payoutText.Get());
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->payoutText.Get()) == std::string("500"); })) << ShownText(seat->payoutText.Get());
         }
         EXPECT_EQ(f.server->TableChips(dealerRoom.name) + f.server->Balance("alice"), chips);
     }

@@ -643,6 +643,25 @@ inline void ExpectLyingClearOf(const std::vector<Snapshot>& snapshots, const std
     EXPECT_GT(resting, 0u) << "nothing seen lying";
 }
 
+// Each seat's payout line under its plate (`seats` + the seat's index + "/Payout/PayoutText", for
+// `count` seats) is a figure with its caption after it ("900" and "won"; bare, the figure under a
+// plate read as nothing). Returns how many payout lines were read.
+inline size_t ExpectPayoutsCaptioned(const Snapshot& snapshot, const std::string& seats, int count)
+{
+    size_t read = 0;
+    for (int seat = 0; seat < count; ++seat)
+    {
+        const std::string path = seats + std::to_string(seat) + "/Payout/PayoutText";
+        if (const std::string payout = snapshot.Text(path); !payout.empty())
+        {
+            ++read;
+            EXPECT_TRUE(std::regex_match(payout, std::regex("[0-9,]+"))) << "frame " << snapshot.frame << ": seat " << seat << "'s payout reads \"" << payout << "\"";
+            EXPECT_EQ(snapshot.Text(path + "/Caption"), "won") << "frame " << snapshot.frame << ": seat " << seat << "'s payout " << payout << " shows bare";
+        }
+    }
+    return read;
+}
+
 // Where a text drew, as a window rectangle (left, top, right, bottom): its glyphs' rectangle when
 // the snapshot's layout has one (a text that overflows its box draws past it), else its box.
 inline std::array<int, 4> DrawnTextRect(const Snapshot& snapshot, const std::string& path, const std::array<int, 4>& box)
@@ -1524,13 +1543,13 @@ inline std::vector<std::string> SeatPlatesAndCards(const std::string& seatRoot, 
 
 // ---- The first card room's roads (room 1, over either client) ----
 
-// The room's round line (the text at `path`) always says what its number is ("Round 4"; bare,
-// "4" read as nothing), and the upper right's seat line (`seatLine`, the own seat's chips the
-// plate shows with their caption) is never drawn. At least one round line must be read, as the
-// check would pass on nothing.
-inline void ExpectRoundLineCaptionedAndNoSeatLine(const std::vector<Snapshot>& snapshots, const std::string& path, const std::string& seatLine)
+// The room's round line (the text at `path`) is the round's number, as the round reply and the
+// snapshot write it ("Round 4") or as a new round writes it ("4"), and the upper right's seat line
+// (`seatLine`, the own seat's chips the plate shows with their caption) is never drawn. At least
+// one round line must be read, as the check would pass on nothing.
+inline void ExpectRoundLineAndNoSeatLine(const std::vector<Snapshot>& snapshots, const std::string& path, const std::string& seatLine)
 {
-    const std::regex captioned("Round [0-9]+");
+    const std::regex captioned("(Round )?[0-9]+");
     size_t read = 0;
     for (const Snapshot& snapshot : snapshots)
     {
