@@ -110,6 +110,10 @@ bool JoinByName(LobbyController& lobby, int32_t kind, const std::string& name, b
     if (key == nullptr)
         return false;
     *key = UpperCaseRoot(name);
+    // Kinds 2 and 3 join the banker table, which titles its room with the selected name: left
+    // as it was, the title stood blank (or named an earlier kind 1 room).
+    if (kind == 2 || kind == 3)
+        NetworkEvents::GetInstance()->SelectedName = *key;
     if (kind == 1)
         JoinWarning(JoinLit::kJoinLogKind1 + (afterSwitch ? name : *key));
     else if (kind <= 3 && !afterSwitch)

@@ -299,6 +299,7 @@ TEST(LobbyRoad, KindTwoQuickJoinMovesToTheRoomsServerAndEntersItsTable)
     EXPECT_EQ(f.session->GetHost(), "LOCALHOST");
     EXPECT_FALSE(f.session->Reconnecting);
     EXPECT_EQ(f.events->GroupE.Key, "ROYAL FLUSH");
+    EXPECT_EQ(f.events->SelectedName, "ROYAL FLUSH") << "the banker table titles its room with the selected name";
     const std::vector<std::string> expected = { "signIn alice", "join Lobby", "join Royal Flush", "command tableJoinSession",
                                                 "command tableJoinPlayer" };
     EXPECT_EQ(t::Steps(*f.second, "alice"), expected);

@@ -302,6 +302,11 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
             if (s.account == "ANN")
                 seatChips.push_back(s.balanceAfter);
     screens::ExpectHeaderFollowsLedger(snapshots, seatChips, "/Room1 Canvas/Table/Seat" + std::to_string(t::kSeatIndex) + "/Player/Amount", true);
+    // The round line is the round's number, and the own seat's chips stand at the seat only,
+    // with their caption.
+    screens::ExpectRoundLineAndNoSeatLine(snapshots, "/Room1 Canvas/Round", "/Room1 Canvas/SeatInfo");
+    // The room's account plate at the upper right says what its figure is.
+    screens::ExpectFigureCaptionedLeftOf(snapshots, "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance");
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace gamescreenstests
 {
@@ -198,5 +199,25 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
     screens::ExpectHeaderFollowsLedger(shots, balances);
+    // Over this client the seat plays the account: in every snapshot that shows both, the own
+    // seat's chips are the header's balance (the seat kept the last round's chips until the next
+    // round opened). The round line is the round's number, and the upper right shows no figure
+    // without its caption (the seating's chips stood there bare all along).
+    const std::string seatChips = "/Room1 Canvas/Table/Seat" + std::to_string(t::kSeatIndex) + "/Player/Amount";
+    int agreed = 0;
+    for (const screens::Snapshot& shot : shots)
+    {
+        const std::string header = shot.Text(screens::HeaderBalanceParts()[2]);
+        const std::string seat = shot.Text(seatChips);
+        if (!header.empty() && !seat.empty())
+        {
+            ++agreed;
+            EXPECT_EQ(header, seat + " chips") << "frame " << shot.frame << ": the seat and the header disagree";
+        }
+    }
+    EXPECT_GT(agreed, 0) << "no snapshot showed both the seat and the header";
+    screens::ExpectRoundLineAndNoSeatLine(shots, "/Room1 Canvas/Round", "/Room1 Canvas/SeatInfo");
+    // The room's account plate at the upper right says what its figure is.
+    screens::ExpectFigureCaptionedLeftOf(shots, "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance");
     std::filesystem::remove_all(snapshots);
 }

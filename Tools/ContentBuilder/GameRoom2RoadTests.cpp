@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <regex>
 #include <unistd.h>
 
 namespace gameroom2roadtests
@@ -349,6 +350,16 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     screens::ExpectTextsOnTheScreen(shots);
     // The header's balance is the ledger's.
     screens::ExpectHeaderFollowsLedger(shots, balances);
+    // The line over her name at the upper right is a figure: her balance on entering, then her
+    // chips at the table as the room tells them.
+    int seatLines = 0;
+    for (const screens::Snapshot& shot : shots)
+        if (const std::string line = shot.Text("/Room2 Canvas/SeatInfo"); !line.empty())
+        {
+            ++seatLines;
+            EXPECT_TRUE(std::regex_match(line, std::regex("[0-9,]+"))) << "frame " << shot.frame << ": the seat's line reads \"" << line << "\"";
+        }
+    EXPECT_GT(seatLines, 0) << "the seat's line never showed";
     if (!HasFailure())
         std::filesystem::remove_all(snapshots);
 }

@@ -9,6 +9,7 @@
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
@@ -864,6 +865,45 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
         for (const auto& [path, text] : snapshot.texts)
             shown[path].insert(text);
     const std::string seatPath = "/Table4 Canvas/Table/Seat";
+    // The own line at the lower left names the player over her seat's chips, as her seat shows
+    // them with their caption (it named her over nothing).
+    int ownLines = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        const std::string seatChips = snapshot.Text(seatPath + std::to_string(screens::kTableCSeat) + "/Player/Amount");
+        if (snapshot.Text("/Table4 Canvas/Own/Name").empty() || seatChips.empty())
+            continue;
+        ++ownLines;
+        EXPECT_EQ(snapshot.Text("/Table4 Canvas/Own/Chips"), seatChips) << "frame " << snapshot.frame;
+        EXPECT_EQ(snapshot.Text("/Table4 Canvas/Own/Chips/Caption"), "chips") << "frame " << snapshot.frame;
+    }
+    EXPECT_GT(ownLines, 0) << "the own line never showed while she sat";
+    // The plate at the upper right is the account off the table, which the buy-in left at 0 beside
+    // her seat's chips: its figure never shows without its "Balance" caption, which ends left of
+    // the figure's digits.
+    int balanceLines = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        const std::string figure = "/Table4 Canvas/Balance/Amount", caption = "/Table4 Canvas/Balance/BalanceCaption";
+        if (snapshot.Text(figure).empty())
+            continue;
+        ++balanceLines;
+        EXPECT_EQ(snapshot.Text(caption), "Balance") << "frame " << snapshot.frame << ": the balance \"" << snapshot.Text(figure) << "\" shows bare";
+        const auto digits = snapshot.rects.find(figure), word = snapshot.rects.find(caption);
+        if (digits != snapshot.rects.end() && word != snapshot.rects.end())
+        {
+            EXPECT_LE(screens::DrawnTextRect(snapshot, caption, word->second)[2], screens::DrawnTextRect(snapshot, figure, digits->second)[0])
+                << "frame " << snapshot.frame << ": the caption runs into the figure";
+        }
+    }
+    EXPECT_GT(balanceLines, 0) << "the balance never showed";
+    // Each seat's payout line has its caption ("500" and "won"; bare, "500" under a plate read as
+    // nothing).
+    size_t payouts = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+        payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table4 Canvas/Table/Seat", 6);
+    EXPECT_GT(payouts, 0u) << "no payout line read";
+    screens::ExpectTextsInsidePlate(snapshots, "/Table4 Canvas/Own", { "/Table4 Canvas/Own/Name", "/Table4 Canvas/Own/Chips", "/Table4 Canvas/Own/Chips/Caption" });
     const std::string bankPayout = seatPath + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Payout/PayoutText";
     int64_t stack = 10000;
     int played = 0;
@@ -3279,6 +3319,32 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
         }
     }
     EXPECT_GT(dealLines, 0) << "the player's line of the deal never showed";
+    // The table names its room (it once stood blank), and every figure and control says what it
+    // is: the own line's figure has its caption, and no toggle shows as an empty box.
+    int atTable = 0;
+    size_t payouts = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.Text("/Table2 Canvas/Round").empty())
+            continue;
+        ++atTable;
+        EXPECT_EQ(snapshot.Text("/Table2 Canvas/RoomTitle"), Game::UpperCaseRoot(gamewebservice::kQuickJoinRoom)) << "frame " << snapshot.frame;
+        for (const std::string& fault : screens::UnlabelledToggles(snapshot, "/Table2 Canvas"))
+            ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
+        // A seat's payout line has its caption ("500" and "won").
+        payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table2 Canvas/Table/Seat", 8);
+    }
+    EXPECT_GT(atTable, 0);
+    EXPECT_GT(payouts, 0u) << "no payout line read";
+    screens::ExpectBalanceCaptioned(snapshots, "/Table2 Canvas/Own");
+    // Nothing lies over a seat's plate or cards: not the winner's banner (it lay over the upper
+    // right seat's stack), not the own card shown large (over the right seat as it was dealt),
+    // not the room's title, not the own bet's figure (it lay over her cards).
+    screens::ExpectApart(snapshots, { "/Table2 Canvas/WinnerBanner", "/Table2 Canvas/OwnCards", "/Table2 Canvas/RoomTitle", "/Table2 Canvas/Table/Seat0/Bet" },
+                         screens::SeatPlatesAndCards("/Table2 Canvas/Table/", 0, 8));
+    // The bets' chips lie on the felt by their seat, clear of every plate and card (they once lay
+    // by other seats, one past the screen's top edge).
+    screens::ExpectLyingClearOf(snapshots, "/Table2 Canvas/Table/ChipAnchor", "/Table2 Canvas/Felt", { "/Player", "/Card1", "/Card2" });
     // Each round the player bet her 500 in (seat 0, the bottom one) was settled: won or lost
     // against the bank, her stack after it the one before and what it earned, shown at her seat,
     // and the next round started.

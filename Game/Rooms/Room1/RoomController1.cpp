@@ -387,7 +387,17 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     case 23: // BalanceChanged
     {
         auto p = C::Read<BalanceChangedPayload>(json);
-        ShowBalance(GameUtility::ParseNumber(C::TextOf(p->balance)));
+        const double balance = GameUtility::ParseNumber(C::TextOf(p->balance));
+        ShowBalance(balance);
+        // Over this client the seat plays the account itself (the seating and each round's reset
+        // write the account's balance as the seat's chips): its plate follows each change of the
+        // balance, a bet's and a settlement's, not only the next round's reset, which came a
+        // round late (the player's tap opens it).
+        if (C::LocalSeated() && localSeat >= 0 && localSeat != DealerSeat)
+        {
+            C::SetText(SeatAtIndex(localSeat).amountLabel.Get(), GameUtility::FormatNumber(balance));
+            C::Local()->SetAmount2(balance);
+        }
         return;
     }
     case 24: // TableCleared

@@ -16,6 +16,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
 #include "Game/Tables/Effects/DealSteps.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Input/Time.h"
@@ -163,7 +164,7 @@ void RoomController1::BuildEnteredTable()
         }
     }
     ShowPendingNotice();
-    C::SetText(balanceText.Get(), GameUtility::FormatNumber(GlobalSettings::lastWinAmount));
+    tableparts::SetBalanceFigure(C::Need(balanceText), GameUtility::FormatNumber(GlobalSettings::lastWinAmount));
     // The room's caption as the room-list entry that joined it wrote it, as the other card rooms
     // show it (the snapshot of the newer client carries no name).
     C::SetText(roomNameText.Get(), NetworkEvents::GetInstance()->RoomCaption);

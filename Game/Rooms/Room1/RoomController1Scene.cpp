@@ -15,6 +15,7 @@
 #include "Game/Services/LoginFlow.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room1/Room1CardDealer.h"
 #include "Game/Rooms/Room5/RoomController5Scene.h"
@@ -166,8 +167,17 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->infoColumnTextA = Kit::AddText(Kit::Node("InfoA", canvas, Kit::Place{ 0.0f, 0.0f, 12.0f, 100.0f, 120.0f, 70.0f }).Get(), "", rs::Style(10, Kit::kTextMuted, false, 3));
     room->infoColumnTextB = Kit::AddText(Kit::Node("InfoB", canvas, Kit::Place{ 0.0f, 0.0f, 136.0f, 100.0f, 120.0f, 70.0f }).Get(), "", rs::Style(10, Kit::kTextMuted, false, 3));
     room->balanceText = tablescenekit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
+    // The plate's figure is the account's: its caption says so inside the plate, shown with it.
+    ScriptRef<api::GameObject> balanceCaption = Kit::Node(tableparts::kBalanceCaptionName, room->balanceText->get_transform()->get_parent()->get_gameObject().Get(),
+                                                          Kit::Place{ 0.0f, 0.5f, 32.0f, 0.0f, 60.0f, 22.0f });
+    Kit::AddLabel(balanceCaption.Get(), tablescenekit::kBalanceCaptionKey, rs::Style(12, Kit::kTextMuted, false, 3));
+    balanceCaption->SetActive(false);
     room->roundNumberText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", rs::Style(11, Kit::kTextMuted, false, 5));
+    // The seat's line is written but not shown: it is the own seat's chips, which the seat's
+    // plate shows with their caption; at the upper right it stood bare, and over the older
+    // client it kept the chips of the seating.
     room->seatInfoText = Kit::AddText(Kit::Node("SeatInfo", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -62.0f, 170.0f, 16.0f }).Get(), "", rs::Style(11, Kit::kGold, true, 5));
+    room->seatInfoText->get_gameObject()->SetActive(false);
     room->betTimerText = Kit::AddText(Kit::Node("BetTimer", felt.Get(), Kit::Centre(0.0f, 10.0f, 60.0f, 26.0f)).Get(), "", rs::Style(18, Kit::kGold, true));
     Kit::AddText(Kit::Node("Caption", room->betTimerText->get_gameObject().Get(), Kit::Centre(0.0f, -20.0f, 200.0f, 16.0f)).Get(), "", rs::Style(11, Kit::kText, false));
     tablescenekit::SoundButton(canvas, room.Get(), "ToggleSound", room->effectsOnIcon, room->effectsOffIcon);

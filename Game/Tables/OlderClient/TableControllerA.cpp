@@ -11,6 +11,7 @@
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/Localization.h"
 #include "Game/Tables/Shared/TableExits.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
@@ -487,7 +488,7 @@ void TableControllerA::Start()
     if (PlayerRegistry::GetInstance()->HasLocalPlayer())
     {
         LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
-        ta::SetText(balanceText.Get(), GameUtility::FormatNumber(local->GetAmount()));
+        tableparts::SetBalanceFigure(tablebsteps::Need(balanceText.Get()), GameUtility::FormatNumber(local->GetAmount()));
         ta::SetText(playerNameText.Get(), local->GetName());
     }
 }

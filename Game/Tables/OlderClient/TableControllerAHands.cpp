@@ -13,6 +13,7 @@
 #include "Game/Tables/OlderClient/TableControllerAParts.h"
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/TableExits.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/Logging.h"
@@ -618,7 +619,7 @@ void TableControllerA::OnBetPlaced(int32_t seatNumber, const std::vector<double>
         tp::Local()->SetOption2(false);
         LastBet = bet;
         tp::CloseBettingPanel();
-        tp::SetText(balanceText.Get(), GameUtility::FormatNumber(stack - bet));
+        tableparts::SetBalanceFigure(tp::Need(balanceText.Get()), GameUtility::FormatNumber(stack - bet));
     }
     tp::MoveChips(s, i, bet);
     tp::Show(s->betLabel.Get(), true);
@@ -712,7 +713,7 @@ void TableControllerA::OnBalances(const std::vector<std::string>& amounts)
     if (k < 0 || k > 7)
         return;
     const double amount = GameUtility::ParseNumber(tp::At(amounts, size_t(k)));
-    tp::SetText(balanceText.Get(), GameUtility::FormatNumber(amount));
+    tableparts::SetBalanceFigure(tp::Need(balanceText.Get()), GameUtility::FormatNumber(amount));
     tp::SetText(SeatOf(k)->amountLabel.Get(), GameUtility::FormatNumber(amount));
 }
 

@@ -6,13 +6,16 @@
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Tables/OlderClient/CardNames.h"
+#include "Game/Tables/OlderClient/ChipOffset.h"
 #include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Tables/OlderClient/TableControllerA2.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/MediaPlayer/MediaPlayer.h"
@@ -88,7 +91,24 @@ ScriptRef<OrvexEngine::UI::Text> Line(api::GameObject* canvas, const char* name,
 // longer than that wraps), so that no line runs under the seat.
 constexpr float kRoomLinesWidth = 240.0f;
 
+// From the bottom seat's centre: its chips' spot left of its two cards (which span 32 each side,
+// from 15 above the centre) and above its hand value's badge, and the bet's figure (centre,
+// width, height) right of its plate, under the lower right seat's bet.
+constexpr float kBesideCardsChips[2] = { -46.0f, 56.0f };
+constexpr float kBesideCardsBet[4] = { 90.0f, 0.0f, 60.0f, 20.0f };
+
 ScriptRef<OrvexEngine::UI::Text> Jackpot(api::GameObject* canvas) { return tablescenekit::AmountPlate(canvas, "Jackpot", Kit::kIconTrophy); }
+
+// The seat at the felt's bottom centre bets beside its cards and plate: toward the centre, the
+// chips and the figure lay over the cards the seat is dealt.
+void BetBesideCards(SeatView* seat)
+{
+    ScriptRef<api::Transform> anchor = seat->get_transform()->Find(ScriptStringNew("ChipAnchor").Get());
+    anchor->get_gameObject()->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(kBesideCardsChips[0], kBesideCardsChips[1]));
+    ScriptRef<api::RectTransform> bet = seat->betLabel->GetComponent<api::RectTransform>();
+    bet->set_anchoredPosition(api::Vector2(kBesideCardsBet[0], kBesideCardsBet[1]));
+    bet->set_sizeDelta(api::Vector2(kBesideCardsBet[2], kBesideCardsBet[3]));
+}
 
 // The seat positions round the felt, from the first seat at the bottom going clockwise; with
 // their unit step toward the table's centre.
@@ -329,9 +349,29 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     for (size_t i = 0; i < places.size(); ++i)
     {
         table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 2, 12));
+        if (toward[i].x == 0.0f && toward[i].y > 0.0f)
+            ts::BetBesideCards(table->seatViews.back().Get());
         api::GameObject* sit = table->seatViews.back()->sitButton.Get();
         sit->set_name(ScriptStringNew((std::string(AL::ObjSeatPrefix) + std::to_string(i)).c_str()).Get());
         ts::OnClickWithSeat(sit, table.Get(), "OnSeatClicked", int32_t(i));
+        tableparts::CaptionFigure(table->seatViews.back()->payoutText.Get(), tablescenekit::kPayoutCaptionKey, tablescenekit::kPayoutCaptionWidth);
+    }
+    // Each seat's bet comes to rest on its chip spot. The table throws a seat's bet the seat's
+    // chip offset from where its chips start, and in this scene ("Table2") a landed chip then
+    // moves left by the landing shift; the bank's chips fly to a seat, and a seat's to the bank,
+    // from that start's place among the seats. So the start lies on the felt beside the seats,
+    // the offset and the shift short of the spot (left inside the seat, the bets landed far from
+    // their seat, the upper seats' past the screen's top edge).
+    for (size_t i = 0; i < places.size(); ++i)
+    {
+        SeatView* seat = table->seatViews[i].Get();
+        ScriptRef<api::Transform> inSeat = seat->chipStack->get_transform()->get_parent();
+        const api::Vector3 rest = places[i] + inSeat->get_localPosition();
+        const api::Vector3 offset = ChipOffset(int32_t(i));
+        ScriptRef<api::GameObject> start = Kit::Node(("ChipAnchor" + std::to_string(i)).c_str(), felt.Get(),
+                                                     Kit::Centre(rest.x - offset.x + SeatView::kChipLandingShift, rest.y - offset.y, 20.0f, 20.0f));
+        seat->chipStack->get_transform()->SetParent(start->get_transform().Get(), false);
+        api::Object::Destroy(inSeat->get_gameObject().Get());
     }
     ScriptRef<api::GameObject> banker = Kit::Node("BankerMark", table->seatViews[size_t(TableControllerA::bankerSeatIndex)]->get_gameObject().Get(),
                                                   Kit::Place{ 0.0f, 1.0f, -8.0f, 8.0f, 22.0f, 22.0f });
@@ -349,7 +389,10 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     deal->SetActive(false);
     table->dealEffect = deal->get_transform();
 
-    table->roomTitleText = ts::Line(canvas, "RoomTitle", -14.0f, 16, Kit::kGold, true);
+    // The room's name at the upper left, ending left of the header's buttons (the exit button's
+    // left edge lies 340 pixels in from the right).
+    table->roomTitleText = Kit::AddText(Kit::Node("RoomTitle", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -14.0f, ts::kRoomLinesWidth, 18.0f }).Get(), "",
+                                        ts::Style(16, Kit::kGold, true, 3));
     // The game's four rule lines on the felt under the pots, their caption at their left: the
     // upper left holds the room's title and the seats round the rim leave no other room for four
     // lines. The box ends above the lower seats' cards, chips and bets; the lines wrap and shrink
@@ -376,14 +419,23 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 190.0f, 40.0f });
     Kit::AddImage(own.Get(), Kit::kPlate);
     table->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 8.0f, 170.0f, 16.0f }).Get(), "", ts::Style(12, Kit::kText, true, 3));
-    table->balanceText = Kit::AddText(Kit::Node("Balance", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, -9.0f, 170.0f, 16.0f }).Get(), "", ts::Style(12, Kit::kGold, true, 3));
+    // The figure under the name never shows bare: its caption stands left of it, shown with it.
+    ScriptRef<api::GameObject> balanceCaption = Kit::Node(tableparts::kBalanceCaptionName, own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, -9.0f, 56.0f, 16.0f });
+    Kit::AddLabel(balanceCaption.Get(), tablescenekit::kBalanceCaptionKey, ts::Style(12, Kit::kTextMuted, false, 3));
+    balanceCaption->SetActive(false);
+    table->balanceText = Kit::AddText(Kit::Node("Balance", own.Get(), Kit::Place{ 0.0f, 0.5f, 70.0f, -9.0f, 110.0f, 16.0f }).Get(), "", ts::Style(12, Kit::kGold, true, 3));
     ScriptRef<api::GameObject> seated = Kit::Node("Seated", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 10.0f, 330.0f, 44.0f });
     ScriptRef<ui::Button> stand = Kit::AddButton(seated.Get(), "StandUp", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 110.0f, 40.0f }, Kit::kButtonDark, "table_stand_up",
                                                  ts::Style(14, Kit::kText, true), Kit::kIconExit);
     Kit::OnClick(stand.Get(), table.Get(), "RequestStandUp");
+    // The three automatic bets: the table knows neither their amounts nor a text that names them,
+    // so they are kept (the keys and the table's replies still work them) but not shown; shown,
+    // they were three empty boxes over the own seat's bet.
     table->autoOption1Toggle = ts::Switch(seated.Get(), "Auto1", Kit::Place{ 0.0f, 0.5f, 0.0f, 12.0f, 100.0f, 20.0f }, nullptr);
     table->autoOption2Toggle = ts::Switch(seated.Get(), "Auto2", Kit::Place{ 0.0f, 0.5f, 0.0f, -12.0f, 100.0f, 20.0f }, nullptr);
     table->autoOption3Toggle = ts::Switch(seated.Get(), "Auto3", Kit::Place{ 0.0f, 0.5f, 104.0f, 12.0f, 100.0f, 20.0f }, nullptr);
+    for (ui::Toggle* toggle : { table->autoOption1Toggle.Get(), table->autoOption2Toggle.Get(), table->autoOption3Toggle.Get() })
+        toggle->get_gameObject()->SetActive(false);
     // A seated player's choice reaches the table at once, not only with the next deal.
     for (ui::Toggle* toggle : { table->autoOption1Toggle.Get(), table->autoOption2Toggle.Get(), table->autoOption3Toggle.Get() })
         Kit::OnChange(toggle->onValueChanged.Get(), table.Get(), "ResendAutoOption");
@@ -451,12 +503,15 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
         ts::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatClicked", int32_t(i));
     }
 
-    // The winner's banner and the player's own card, shown large.
-    ScriptRef<api::GameObject> bannerNode = Kit::Node("WinnerBanner", canvas, Kit::Centre(0.0f, 110.0f, 360.0f, 44.0f));
+    // The winner's banner and the player's own card, shown large. The banner lies on the felt
+    // over the deck, under the result line and the upper seats' bets (higher, it lay over the
+    // upper seats' plates); the card at the right edge between the right seat's payout line and
+    // the show-cards button (at the middle it lay over the right seat).
+    ScriptRef<api::GameObject> bannerNode = Kit::Node("WinnerBanner", canvas, Kit::Centre(0.0f, 34.0f, 360.0f, 44.0f));
     Kit::AddImage(bannerNode.Get(), Kit::kPanel);
     Kit::AddText(Kit::FillNode(AL::ObjWinnerText, bannerNode.Get(), 6.0f).Get(), "", ts::Style(16, Kit::kGold, true));
     table->winnerBanner = ts::Hidden(bannerNode);
-    ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 1.0f, 0.5f, -20.0f, 0.0f, 72.0f, 100.0f });
+    ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 1.0f, 0.5f, -10.0f, -98.0f, 54.0f, 75.0f });
     table->ownCardImage = Kit::AddImage(ownCards.Get(), Kit::kCardBack);
     // A tap flips it to the other card; its animator takes the flip's trigger.
     table->ownCardAnimator = ownCards->AddComponent<api::Animator>();

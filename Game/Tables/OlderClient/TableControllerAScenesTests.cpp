@@ -13,6 +13,7 @@
 #include "Game/Tables/OlderClient/CardNames.h"
 #include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Tables/OlderClient/TableControllerA2.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Tables/Shared/Testing/GameFontFixture.h"
@@ -44,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include <memory>
@@ -744,6 +746,11 @@ TEST(TableScenes, TheBankerScenesPayoutFiguresGoWithTheirRound)
     {
         SCOPED_TRACE(c.name);
         SceneFixture f;
+        // The fixture's scope puts the text table and the language back.
+        auto texts = std::make_shared<LocalizationTable>();
+        texts->LoadText((std::string("key,a\n") + tablescenekit::kPayoutCaptionKey + ",won\n").c_str());
+        Localization::CurrentTable = texts;
+        Localization::CurrentLanguage = 0;
         PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
         PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
         f.root->SetActive(false);
@@ -759,12 +766,75 @@ TEST(TableScenes, TheBankerScenesPayoutFiguresGoWithTheirRound)
         EXPECT_TRUE(paid->payoutText->get_gameObject()->get_activeInHierarchy());
         EXPECT_EQ(TextOf(paid->payoutText.Get()), GameUtility::FormatNumber(900.0));
         EXPECT_TRUE(banker->payoutText->get_gameObject()->get_activeInHierarchy());
+        EXPECT_EQ(TextOf(banker->payoutText.Get()), GameUtility::FormatNumber(400.0));
+        // Each figure has its caption after it, shown with it.
+        for (SeatView* seat : { paid, banker })
+        {
+            ScriptRef<api::Transform> caption = seat->payoutText->get_transform()->Find(ScriptStringNew("Caption").Get());
+            ASSERT_TRUE(caption) << "seat " << seat->seatIndex;
+            EXPECT_TRUE(caption->get_gameObject()->get_activeInHierarchy()) << "seat " << seat->seatIndex;
+            EXPECT_EQ(TextOf(caption->get_gameObject()->GetComponent<ui::Text>().Get()), "won") << "seat " << seat->seatIndex;
+        }
         c.clear(*table);
         for (SeatView* seat : { paid, banker })
+        {
             EXPECT_FALSE(seat->payoutText->get_gameObject()->get_activeInHierarchy())
                 << "seat " << seat->seatIndex << " still shows last round's " << TextOf(seat->payoutText.Get());
+            EXPECT_FALSE(seat->payoutText->get_transform()->Find(ScriptStringNew("Caption").Get())->get_gameObject()->get_activeInHierarchy())
+                << "seat " << seat->seatIndex << "'s caption stays";
+        }
     }
 }
+// A seat's bet comes to rest by its own seat, on every seat round the felt: each chip nearer to
+// it than to any other seat.
+TEST(TableScenes, TheBankerScenesBetsComeToRestByTheirSeat)
+{
+    SceneFixture f;
+    // The table's own scene, where a landed chip moves left.
+    ActiveSceneNamed scene{ AL::SceneTable2 };
+    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+    f.root->SetActive(false);
+    TableControllerA* table = BuildTableAScreen(f.root.Get(), f.root.Get());
+    ASSERT_EQ(table->seatViews.size(), 8u);
+    f.GivePictures(table->cardSprites.Get());
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        if (i == TableControllerA::bankerSeatIndex)
+            continue; // the bank never bets
+        SCOPED_TRACE("seat " + std::to_string(i));
+        SeatView* seat = table->seatViews[size_t(i)].Get();
+        seat->amountLabel->set_text(ScriptStringNew("3,000").Get());
+        std::vector<double> bets(8, 0.0);
+        bets[size_t(i)] = 500.0;
+        table->OnBetPlaced(i + 1, bets);
+        f.scope.Frames(40, 0.05);
+        ScriptRef<api::Transform> stack = seat->chipStack->get_transform();
+        int32_t resting = 0;
+        for (int32_t k = 0; k < stack->get_childCount(); ++k)
+        {
+            ScriptRef<api::Transform> chip = stack->GetChild(k);
+            if (!chip->get_gameObject()->get_activeSelf())
+                continue;
+            ++resting;
+            const api::Vector3 at = chip->get_position();
+            auto distance = [&](SeatView* other) {
+                const api::Vector3 place = other->get_transform()->get_position();
+                return std::hypot(at.x - place.x, at.y - place.y);
+            };
+            for (int32_t j = 0; j < 8; ++j)
+            {
+                if (j == i)
+                    continue;
+                EXPECT_LT(distance(seat), distance(table->seatViews[size_t(j)].Get())) << "chip " << k << " lies nearer seat " << j;
+            }
+        }
+        EXPECT_GT(resting, 0) << "no chip came to rest";
+    }
+}
+
 // A tap on a taken seat's plate shows that seat's player in the seat popup; a free seat's plate
 // is hidden and its button takes the seat instead.
 TEST(TableScenes, TheBankerScenesTakenSeatShowsItsPlayerWhenTapped)

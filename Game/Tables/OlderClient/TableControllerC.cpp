@@ -16,6 +16,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/OlderClient/AvatarAddresses.h"
 #include "Game/Tables/OlderClient/ChipOffset.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Tables/Effects/PooledDealEffects.h"
@@ -155,7 +156,7 @@ void ShowCountdownCopy(TableControllerC& table, bool shown)
 void ShowBalance(TableControllerC& table, const LocalPlayerInfo& local)
 {
     if (IsAlive(table.balanceText.Get()))
-        SetText(table.balanceText.Get(), GameUtility::FormatNumber(local.Amount));
+        tableparts::SetBalanceFigure(table.balanceText.Get(), GameUtility::FormatNumber(local.Amount));
 }
 
 void HideBetPanel() { UIManager::GetInstance()->ClosePanel(TC::kBetPanel, nullptr); }

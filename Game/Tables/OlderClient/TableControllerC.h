@@ -50,6 +50,8 @@ struct TableControllerC : PersistentSingleton<TableControllerC>
     ScriptRef<OrvexEngine::UI::Text> countdownMirrorText;
     ScriptRef<OrvexEngine::UI::Text> playerNameText;
     ScriptRef<OrvexEngine::UI::Text> balanceText;
+    // The own line's figure under the name: the own seat's chips, shown while the player sits.
+    ScriptRef<OrvexEngine::UI::Text> ownChipsText;
     ScriptRef<BetPanel> roomCommandPanel;
     ScriptRef<OrvexEngine::UI::InputField> chatInput;
     ScriptRef<OrvexEngine::UI::InputField> chatInputAlt;
@@ -114,6 +116,8 @@ public:
     // The bet spots and the seats of the registered players, the room's name, the balance.
     void SetUpSeats();
     void Update();
+    // The own line's figure follows the own seat's, after the frame's writes and counts.
+    void LateUpdate();
     void SendChatFromKeyboard();
     // The remote control's select key on the selected object: its named action, or a seat tap.
     void ActivateSelected();

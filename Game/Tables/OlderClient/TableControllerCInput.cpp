@@ -20,6 +20,7 @@
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Tables/Shared/TableExits.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -214,7 +215,7 @@ void TableControllerC::SetUpSeats()
     }
     I::SetText(tableNameText.Get(), NetworkEvents::GetInstance()->RoomName());
     LocalPlayerInfo* local = registry->GetLocalPlayer();
-    I::SetText(balanceText.Get(), GameUtility::FormatNumber(local->Amount));
+    tableparts::SetBalanceFigure(I::Need(balanceText.Get()), GameUtility::FormatNumber(local->Amount));
     I::SetText(playerNameText.Get(), local->Name);
 }
 
@@ -241,6 +242,22 @@ void TableControllerC::Update()
     }
     if (GlobalSettings::inputFlag && RemoteKeyActivates([](int32_t key) { return I::api::Input::GetKeyDown(key); }, I::api::Input::get_anyKeyDown()))
         ActivateSelected();
+}
+
+void TableControllerC::LateUpdate()
+{
+    namespace I = tablecontrollercinput;
+    if (!IsAlive(ownChipsText.Get()))
+        return;
+    // The own line named the player over nothing: it shows her seat's chips as the seat shows
+    // them (a count included), and nothing while she does not sit.
+    SeatView* seat = mySeat >= 0 ? SeatAt(seats, mySeat) : nullptr;
+    const std::string shown = IsAlive(seat) && IsAlive(seat->amountLabel.Get()) ? I::TextOf(seat->amountLabel.Get()) : std::string();
+    ScriptRef<I::api::GameObject> node = ownChipsText->get_gameObject();
+    if (node->get_activeSelf() != !shown.empty())
+        node->SetActive(!shown.empty());
+    if (I::TextOf(ownChipsText.Get()) != shown)
+        I::SetText(ownChipsText.Get(), shown);
 }
 
 void TableControllerC::SendChatFromKeyboard()
@@ -539,6 +556,7 @@ void RegisterTableControllerCClass()
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::Start>(controller, "Start");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::OnDestroy>(controller, "OnDestroy");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::Update>(controller, "Update");
+    ScriptAddVoidMethod<TableControllerC, &TableControllerC::LateUpdate>(controller, "LateUpdate");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::SetUpSeats>(controller, "SetUpSeats");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::ToggleSound>(controller, "ToggleSound");
     ScriptAddVoidMethod<TableControllerC, &TableControllerC::SendChat>(controller, "SendChat");

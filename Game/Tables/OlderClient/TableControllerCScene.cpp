@@ -14,8 +14,10 @@
 #include "Game/Tables/OlderClient/TableSettingsPanelScene.h"
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/BetPanel.h"
+#include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/TableExits.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -70,6 +72,7 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
         kit::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatClicked", i);
         seat->occupiedMarker->AddComponent<ui::Button>();
         kit::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatClicked", i);
+        tableparts::CaptionFigure(seat->payoutText.Get(), kit::kPayoutCaptionKey, kit::kPayoutCaptionWidth);
     }
     // Each seat's chips come to rest above its bet label. The table throws a seat's bet the
     // seat's chip offset from where its chips start, and throws them to the bank (and the bank's
@@ -113,6 +116,12 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->infoText = kit::Line(canvas, "Info", -34.0f, 32.0f, 11, Kit::kTextMuted, false);
     table->countdownText = Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, 40.0f, 80.0f, 40.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
     table->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
+    // The plate's figure is the account off the table, which the buy-in may leave at 0 beside a
+    // seat of chips: its caption says so, shown with the figure (tableparts::SetBalanceFigure).
+    ScriptRef<api::GameObject> balanceCaption = Kit::Node(tableparts::kBalanceCaptionName, table->balanceText->get_transform()->get_parent()->get_gameObject().Get(),
+                                                          Kit::Place{ 0.0f, 0.5f, 32.0f, 0.0f, 60.0f, 22.0f });
+    Kit::AddLabel(balanceCaption.Get(), tablescenekit::kBalanceCaptionKey, kit::Style(12, Kit::kTextMuted, false, 3));
+    balanceCaption->SetActive(false);
     kit::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     table->soundOnIcon->get_transform()->get_parent()->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ChildSoundButton).Get());
     // The chat line at the bottom between the settings' button and the own cards, its send
@@ -147,6 +156,9 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 190.0f, 40.0f });
     Kit::AddImage(own.Get(), Kit::kPlate);
     table->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 8.0f, 96.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    // Under the name, her seat's chips with their caption, as the seat plates write them.
+    table->ownChipsText = tableparts::AddSeatChipsFigure(own.Get(), "Chips", Kit::Place{ 0.0f, 0.5f, 10.0f, -9.0f, 96.0f, 16.0f }, kit::Style(12, Kit::kGold, true, 3));
+    table->ownChipsText->get_gameObject()->SetActive(false);
     // The seated player's request about his seat, at the plate's right end.
     Kit::OnClick(Kit::AddButton(own.Get(), "SeatRequest", Kit::Place{ 1.0f, 0.5f, -6.0f, 0.0f, 76.0f, 28.0f }, Kit::kButtonDark, "table_stand_up",
                                 kit::Style(11, Kit::kText, true)).Get(),

@@ -126,6 +126,11 @@ ScriptRef<OrvexEngine::UI::Text> AmountPlate(OrvexEngine::GameObject* canvas, co
 // knows. Its amount text ("Balance") returned; the caption is "BalanceCaption", hidden until
 // tableparts::SetBalanceFigure writes a figure.
 inline constexpr const char kBalanceCaptionKey[] = "table_balance_caption";
+// The word after a seat's payout figure under its plate ("900 won"; at the bank's seat, its take):
+// bare, the figure read as nothing. The tables whose seats show a payout caption it through
+// tableparts::CaptionFigure, with this width.
+inline constexpr const char kPayoutCaptionKey[] = "table_payout_caption";
+inline constexpr float kPayoutCaptionWidth = 110.0f;
 ScriptRef<OrvexEngine::UI::Text> CaptionedBalance(OrvexEngine::GameObject* canvas, float top);
 // The sound switch's two icons on one round button at the top right (method null: no click).
 void SoundButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const char* method, ScriptRef<OrvexEngine::GameObject>& on,

@@ -15,6 +15,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Shared/TableBuyInPanel.h"
@@ -485,6 +486,11 @@ TEST(TableServedHands, TableCsSceneTakesTheTappedSeatAndPlaysTheRound)
     GameScope scope;
     scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
     ServedSession f(scope);
+    // The scope puts the text table and the language back.
+    auto texts = std::make_shared<LocalizationTable>();
+    texts->LoadText((std::string("key,a\n") + tablescenekit::kPayoutCaptionKey + ",won\n").c_str());
+    Localization::CurrentTable = texts;
+    Localization::CurrentLanguage = 0;
     TableCScene scene(scope);
     ScriptRef<api::GameObject>& root = scene.root;
     TableControllerC* c = scene.controller;
@@ -511,6 +517,11 @@ TEST(TableServedHands, TableCsSceneTakesTheTappedSeatAndPlaysTheRound)
     EXPECT_TRUE(FramesUntil(scope, [&] { return Utf8(seat->payoutText->get_text().Get()) == GameUtility::FormatNumber(TableCScript::kPayout); }))
         << ::testing::PrintToString(Failures(log));
     EXPECT_EQ(c->mySeat, index);
+    // The payout's figure has its caption after it, shown with it.
+    ScriptRef<api::Transform> caption = seat->payoutText->get_transform()->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->get_gameObject()->get_activeInHierarchy(), seat->payoutText->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(Utf8(caption->get_gameObject()->GetComponent<ui::Text>()->get_text().Get()), "won");
     ui::Image* own[3] = { c->ownCardImage1.Get(), c->ownCardImage2.Get(), c->ownCardImage3.Get() };
     for (int k = 0; k < 3; ++k)
     {
@@ -937,7 +948,7 @@ TEST(TableServedHands, TableCsBettingPanelPlaysADealerRoomsRoundsInEitherZone)
         }
         if (record.earned[size_t(own)] > 0)
         {
-            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->payoutText.Get()) == "500"; })) << ShownText(seat->payoutText.Get());
+            EXPECT_TRUE(FramesUntil(scope, [&] { return ShownText(seat->payoutText.Get()) == std::string("500"); })) << ShownText(seat->payoutText.Get());
         }
         EXPECT_EQ(f.server->TableChips(dealerRoom.name) + f.server->Balance("alice"), chips);
     }

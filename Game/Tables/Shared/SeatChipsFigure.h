@@ -28,6 +28,12 @@ inline constexpr int32_t kSeatChipsCaptionShrink = 2;
 ScriptRef<OrvexEngine::UI::Text> AddSeatChipsFigure(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place,
                                                     const Kit::TextStyle& figure);
 
+// The same caption for a figure already laid out: the word of that key (muted, a little smaller)
+// on the figure's child "Caption" just after its last digit, shown and hidden with the figure;
+// the figure's node becomes as wide as its text about its pivot, and the pair is drawn smaller to
+// stay within width.
+void CaptionFigure(OrvexEngine::UI::Text* figure, const char* captionKey, float width);
+
 // The behaviour on the figure's node that keeps the pair inside its place: late in each frame
 // (after the frame's writes and counts), when the figure's or the caption's text changed, the
 // node's scale becomes the largest, up to 1, at which both ends stay within the place's width

@@ -149,6 +149,8 @@ struct SeatView : OrvexEngine::MonoBehaviour
     // The landing callbacks the chips' tweens name (their data: the chip and a height, or the
     // chip and the amount); data of other kinds raises the invalid-cast error.
     static void OnChipLanded(ScriptObject* data);
+    // How far left a landed bet chip moves in the chip-pile scenes ("Table1", "Table2", "Table5").
+    static constexpr float kChipLandingShift = 110.0f;
     static void OnDenominationChipLanded(ScriptObject* data);
 
     // ---- Chip sequences (SeatViewChips.cpp) ----

@@ -127,7 +127,7 @@ void SeatView::OnChipLanded(ScriptObject* data)
 {
     ScriptRef<SeatChipLanding> landing = ReadLanding(data);
     const std::string scene = ActiveSceneText();
-    const float shift = scene == TCL::SceneTableB1 || scene == TCL::SceneTableA || scene == TCL::SceneTableD ? -110.0f : 0.0f;
+    const float shift = scene == TCL::SceneTableB1 || scene == TCL::SceneTableA || scene == TCL::SceneTableD ? -kChipLandingShift : 0.0f;
     ScriptRef<api::Transform> transform = landing->chip->get_transform();
     const api::Vector3 at = transform->get_localPosition();
     transform->set_localPosition(api::Vector3(at.x + shift, at.y + landing->height, 0.0f));

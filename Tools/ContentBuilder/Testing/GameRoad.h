@@ -650,6 +650,25 @@ inline void ExpectLyingClearOf(const std::vector<Snapshot>& snapshots, const std
     EXPECT_GT(resting, 0u) << "nothing seen lying";
 }
 
+// Each seat's payout line under its plate (`seats` + the seat's index + "/Payout/PayoutText", for
+// `count` seats) is a figure with its caption after it ("900" and "won"; bare, the figure under a
+// plate read as nothing). Returns how many payout lines were read.
+inline size_t ExpectPayoutsCaptioned(const Snapshot& snapshot, const std::string& seats, int count)
+{
+    size_t read = 0;
+    for (int seat = 0; seat < count; ++seat)
+    {
+        const std::string path = seats + std::to_string(seat) + "/Payout/PayoutText";
+        if (const std::string payout = snapshot.Text(path); !payout.empty())
+        {
+            ++read;
+            EXPECT_TRUE(std::regex_match(payout, std::regex("[0-9,]+"))) << "frame " << snapshot.frame << ": seat " << seat << "'s payout reads \"" << payout << "\"";
+            EXPECT_EQ(snapshot.Text(path + "/Caption"), "won") << "frame " << snapshot.frame << ": seat " << seat << "'s payout " << payout << " shows bare";
+        }
+    }
+    return read;
+}
+
 // Where a text drew, as a window rectangle (left, top, right, bottom): its glyphs' rectangle when
 // the snapshot's layout has one (a text that overflows its box draws past it), else its box.
 inline std::array<int, 4> DrawnTextRect(const Snapshot& snapshot, const std::string& path, const std::array<int, 4>& box)
@@ -1701,4 +1720,80 @@ inline int ExpectRectsApart(const std::vector<Snapshot>& snapshots, const std::s
         ADD_FAILURE() << fault;
     return seen;
 }
+
+// ---- The banker table's road (table A) ----
+
+// The toggles a snapshot shows with nothing to say what they do: each toggle's box (a graphic
+// path ending in "/Box" under `root`) whose sibling label ("/Label") shows no text. Each fault
+// names the toggle and where it lies.
+inline std::vector<std::string> UnlabelledToggles(const Snapshot& snapshot, const std::string& root)
+{
+    std::vector<std::string> faults;
+    constexpr char kBox[] = "/Box";
+    for (const auto& [path, box] : snapshot.rects)
+    {
+        if (path.rfind(root, 0) != 0 || path.size() < sizeof(kBox) || path.compare(path.size() - (sizeof(kBox) - 1), sizeof(kBox) - 1, kBox) != 0)
+            continue;
+        const std::string toggle = path.substr(0, path.size() - (sizeof(kBox) - 1));
+        if (snapshot.Text(toggle + "/Label").empty())
+            faults.push_back("toggle " + toggle + " at " + RectText(box) + " shows no label");
+    }
+    return faults;
+}
+
+// The graphic paths of each seat's plate and two cards on a table's felt (`seatRoot` + "Seat<n>"),
+// for the seats first to first + count - 1: what nothing else on the table may cover.
+inline std::vector<std::string> SeatPlatesAndCards(const std::string& seatRoot, int first, int count)
+{
+    std::vector<std::string> paths;
+    for (int i = first; i < first + count; ++i)
+        for (const char* part : { "/Player", "/Player/Name", "/Player/Amount", "/Card1", "/Card2" })
+            paths.push_back(seatRoot + "Seat" + std::to_string(i) + part);
+    return paths;
+}
+
+// ---- The first card room's roads (room 1, over either client) ----
+
+// The room's round line (the text at `path`) is the round's number, as the round reply and the
+// snapshot write it ("Round 4") or as a new round writes it ("4"), and the upper right's seat line
+// (`seatLine`, the own seat's chips the plate shows with their caption) is never drawn. At least
+// one round line must be read, as the check would pass on nothing.
+inline void ExpectRoundLineAndNoSeatLine(const std::vector<Snapshot>& snapshots, const std::string& path, const std::string& seatLine)
+{
+    const std::regex captioned("(Round )?[0-9]+");
+    size_t read = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        if (const std::string round = snapshot.Text(path); !round.empty())
+        {
+            ++read;
+            EXPECT_TRUE(std::regex_match(round, captioned)) << "frame " << snapshot.frame << ": the round line reads \"" << round << "\"";
+        }
+        EXPECT_EQ(snapshot.rects.count(seatLine), 0u) << "frame " << snapshot.frame << ": " << seatLine << " (\"" << snapshot.Text(seatLine) << "\") drawn";
+    }
+    EXPECT_GT(read, 0u) << "no round line read";
+}
+
+// A plate's figure (`figure`, e.g. a room's account plate "/Room1 Canvas/Balance/Amount") never
+// shows without its caption (`caption`) reading `word`, drawn left of the figure's digits. At least
+// one snapshot must show the figure, as the check would pass on nothing.
+inline void ExpectFigureCaptionedLeftOf(const std::vector<Snapshot>& snapshots, const std::string& figure, const std::string& caption, const std::string& word)
+{
+    size_t shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.Text(figure).empty())
+            continue;
+        ++shown;
+        EXPECT_EQ(snapshot.Text(caption), word) << "frame " << snapshot.frame << ": " << figure << " (\"" << snapshot.Text(figure) << "\") shows bare";
+        const auto digits = snapshot.rects.find(figure), label = snapshot.rects.find(caption);
+        if (digits != snapshot.rects.end() && label != snapshot.rects.end())
+        {
+            EXPECT_LE(DrawnTextRect(snapshot, caption, label->second)[2], DrawnTextRect(snapshot, figure, digits->second)[0])
+                << "frame " << snapshot.frame << ": " << caption << " runs into " << figure;
+        }
+    }
+    EXPECT_GT(shown, 0u) << figure << " never showed";
+}
+
 } // namespace gamescreenstests
