@@ -321,6 +321,32 @@ const DeviceRasterState* GfxDeviceGLES::CreateRasterState(const RasterStateDesc&
     return &*m_RasterStates.insert(s).first;
 }
 
+void GfxDeviceGLES::ApplyBlendStatePerTarget(const DeviceBlendState* state, int targets)
+{
+    const GLFunctionsGLES& gl = m_GL.gl;
+    if (state->blendingNeeded)
+        m_GL.Enable(kGLCapBlend);
+    else
+        m_GL.Disable(kGLCapBlend);
+    for (int i = 0; i < targets; ++i)
+    {
+        const GLuint index = static_cast<GLuint>(i);
+        const uint8_t mask = state->desc.renderTarget[i].writeMask;
+        gl.glColorMaski(index, (mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
+        if (!state->blendingNeeded)
+            continue;
+        gl.glBlendFuncSeparatei(index, state->srcColor[i], state->dstColor[i], state->srcAlpha[i], state->dstAlpha[i]);
+        if (state->equationKind[i] & 2)
+            gl.glBlendEquationi(index, state->opColor[i]);
+        else
+            gl.glBlendEquationSeparatei(index, state->opColor[i], state->opAlpha[i]);
+    }
+    if (state->desc.flags & 4)
+        m_GL.Enable(kGLCapAlphaToCoverage);
+    else
+        m_GL.Disable(kGLCapAlphaToCoverage);
+}
+
 void GfxDeviceGLES::ApplyBlendState(const DeviceBlendState* state)
 {
     const FramebufferCacheGLES& fb = GetFramebufferCache();
@@ -350,27 +376,7 @@ void GfxDeviceGLES::ApplyBlendState(const DeviceBlendState* state)
     m_AppliedBlendTargets = targets;
     if (perTarget)
     {
-        if (state->blendingNeeded)
-            m_GL.Enable(kGLCapBlend);
-        else
-            m_GL.Disable(kGLCapBlend);
-        for (int i = 0; i < targets; ++i)
-        {
-            const GLuint index = static_cast<GLuint>(i);
-            const uint8_t mask = state->desc.renderTarget[i].writeMask;
-            gl.glColorMaski(index, (mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
-            if (!state->blendingNeeded)
-                continue;
-            gl.glBlendFuncSeparatei(index, state->srcColor[i], state->dstColor[i], state->srcAlpha[i], state->dstAlpha[i]);
-            if (state->equationKind[i] & 2)
-                gl.glBlendEquationi(index, state->opColor[i]);
-            else
-                gl.glBlendEquationSeparatei(index, state->opColor[i], state->opAlpha[i]);
-        }
-        if (state->desc.flags & 4)
-            m_GL.Enable(kGLCapAlphaToCoverage);
-        else
-            m_GL.Disable(kGLCapAlphaToCoverage);
+        ApplyBlendStatePerTarget(state, targets);
         return;
     }
     const RenderTargetBlendState& rt = state->desc.renderTarget[0];

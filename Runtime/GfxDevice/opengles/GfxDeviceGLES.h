@@ -365,6 +365,9 @@ private:
     void ApplyFrontFace();
     void ApplySRGBWrite();
     void ApplyBlendState(const DeviceBlendState* state);
+    // Kept out of line: inlined, its loop makes the check every draw goes through above save
+    // three more registers on the common single-target path.
+    [[gnu::noinline]] void ApplyBlendStatePerTarget(const DeviceBlendState* state, int targets);
     void ApplyRasterState(const DeviceRasterState* state);
     void ApplyDepthState(const DeviceDepthState* state);
     bool CopyTextureChecked(TextureID source, TextureID destination, TextureRecordGLES*& src, TextureRecordGLES*& dst);
