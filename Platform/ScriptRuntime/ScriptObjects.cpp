@@ -33,6 +33,12 @@ struct TrackedList
     size_t count = 0;
 };
 
+// Set in the count word of an object put on the list; only this file reads it.
+constexpr uint64_t kFlagTracked = 1ull << 35;
+static_assert((kFlagTracked & (ScriptObject::kCountMask | ScriptObject::kFlagWeakReferenced | ScriptObject::kFlagImmortal |
+                               ScriptObject::kFlagFinalized)) == 0,
+              "the tracked flag has a bit of its own");
+
 TrackedList& GetTrackedList()
 {
     static TrackedList* list = new TrackedList();
@@ -46,9 +52,13 @@ ScriptObjectLink* LinkOf(ScriptObject* object)
 
 void Untrack(ScriptObject* object)
 {
+    // An object never put on the list (strings, objects that hold no references) has a link
+    // nobody else writes, so it leaves without the lock; the flag is in its own count word.
+    if ((object->m_CountAndFlags.load(std::memory_order_relaxed) & kFlagTracked) == 0)
+        return;
     ScriptObjectLink* link = LinkOf(object);
-    // The link is read under the list's lock too: untracking a neighbour on another thread
-    // writes this object's link.
+    // The link is read under the list's lock: untracking a neighbour on another thread writes
+    // this object's link.
     TrackedList& list = GetTrackedList();
     std::lock_guard<std::mutex> lock(list.mutex);
     if (link->prev == nullptr)
@@ -322,9 +332,12 @@ void ScriptTrackObject(ScriptObject* object)
 {
     if (object == nullptr || !scriptobjects_detail::ClassMayHoldReferences(object->m_Class))
         return;
-    ScriptObjectLink* link = scriptobjects_detail::LinkOf(object);
-    if (link->prev != nullptr)
+    // The flag, not the link, says whether it is on the list: a neighbour's untracking on
+    // another thread writes the link.
+    if ((object->m_CountAndFlags.fetch_or(scriptobjects_detail::kFlagTracked, std::memory_order_relaxed) &
+         scriptobjects_detail::kFlagTracked) != 0)
         return;
+    ScriptObjectLink* link = scriptobjects_detail::LinkOf(object);
     scriptobjects_detail::TrackedList& list = scriptobjects_detail::GetTrackedList();
     std::lock_guard<std::mutex> lock(list.mutex);
     link->next = list.head.next;

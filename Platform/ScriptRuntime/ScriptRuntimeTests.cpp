@@ -660,6 +660,28 @@ ScriptClass* FinalizedSubclass()
 }
 } // namespace
 
+// Only an object that may hold references goes on the collector's list; each leaves it when
+// destroyed, and one that never went on it leaves the list as it was.
+TEST(ScriptCollector, OnlyObjectsThatMayHoldReferencesAreTrackedUntilDestroyed)
+{
+    Fixture& f = GetFixture();
+    CollectScriptGarbage();
+    const size_t before = ScriptTrackedObjectCount();
+    {
+        ScriptRef<ScriptObject> node = ScriptObjectNew(f.node);
+        EXPECT_EQ(ScriptTrackedObjectCount(), before + 1);
+        {
+            ScriptRef<ScriptString> text = ScriptStringNew("never on the list");
+            Link(node.Get(), 16, ScriptStringNew("held by the node").Get());
+            EXPECT_EQ(ScriptTrackedObjectCount(), before + 1);
+        }
+        EXPECT_EQ(ScriptTrackedObjectCount(), before + 1) << "a string's end leaves the list alone";
+        ScriptRef<ScriptObject> second = ScriptObjectNew(f.node);
+        EXPECT_EQ(ScriptTrackedObjectCount(), before + 2);
+    }
+    EXPECT_EQ(ScriptTrackedObjectCount(), before);
+}
+
 TEST(ScriptCollector, ObjectsReachableOnlyFromEachOtherAreFreed)
 {
     Fixture& f = GetFixture();

@@ -255,8 +255,10 @@ const dynamic_array<TransferCommand>* GetCachedTransferCommands(MonoScriptCache*
 
 // --- 3. Executor and accessors -------------------------------------------------------------------
 
-void RunCommandRange(const TransferCommand* begin, const TransferCommand* end, const TransferCommandContext& outer,
-                     const ScriptObjectView& view)
+// Every field of every object goes through this loop: it starts on a cache line of its own so
+// its speed does not move with where the code around it happens to end.
+[[gnu::aligned(64)]] void RunCommandRange(const TransferCommand* begin, const TransferCommand* end,
+                                          const TransferCommandContext& outer, const ScriptObjectView& view)
 {
     const int32_t total = int32_t(end - begin);
     TransferCommandCursor cursor{ begin, begin, end, total, total };
