@@ -116,9 +116,10 @@ private:
 class CullingGroupRegistry
 {
 public:
-    // Called by a camera's cull after its scene cull was scheduled (dependsOn its fence): every
-    // registered group's states are computed in jobs, then the groups targeting this camera get
-    // their events. Main thread.
+    // Called by a camera's cull after its terrain cull and occlusion query and before the scene
+    // is locked (dependsOn may be an empty fence): every registered group's states are computed
+    // in jobs, then the groups targeting this camera get their events, whose changes to renderers
+    // the same cull then sees. Main thread.
     static void CullAndSendEvents(const CameraCullingParameters& cullingParameters, int32_t cameraInstanceID, const CullResults& cullResults,
                                   const JobFence& dependsOn);
     // Destroys the groups whose destruction was queued from other threads. Main thread; also

@@ -309,11 +309,13 @@ TEST_F(HoldemTableLines, TheBankerTablesRuleLinesStayInTheirBoxClearOfTheSeats)
     {
         SCOPED_TRACE(i);
         SeatView* seat = table->seatViews[i].Get();
+        // The chip stack's own node is the empty start its chips are thrown from: they come to
+        // rest by the seat's bet (TheBankerScenesBetsComeToRestByTheirSeat), which is held here.
         std::vector<ScriptRef<api::Transform>> parts = { seat->occupiedMarker->get_transform(), seat->sitButton->get_transform(), seat->cards[0]->get_transform(),
-                                                         seat->cards[1]->get_transform(), seat->betLabel->get_transform(), seat->chipStack->get_transform() };
+                                                         seat->cards[1]->get_transform(), seat->betLabel->get_transform() };
         for (size_t k = 0; k < parts.size(); ++k)
             for (const tabletest::Box& box : { lines, title })
-                EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(parts[k].Get()))) << "part " << k << " (plate, button, cards, bet, chips)";
+                EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(parts[k].Get()))) << "part " << k << " (plate, button, cards, bet)";
     }
 }
 

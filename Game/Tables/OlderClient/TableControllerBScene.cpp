@@ -59,9 +59,10 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const ChipParts& chips)
     // One figure under a win, what the seat took ("+100"): the gain under it was a second,
     // uncaptioned figure ("50") the player could not tell from it.
     look.gainLine = false;
-    // A landed bet chip lies 110 left of its stack (the seats' shared landing): the stack stands
-    // that far right of the bet's place, so that its chips land on it, over the bet's figure.
-    look.chipLanding = 110.0f;
+    // A landed bet chip lies the landing shift left of its stack (the seats' shared landing):
+    // the stack stands that far right of the bet's place, so that its chips land on it, over
+    // the bet's figure.
+    look.chipLanding = SeatView::kChipLandingShift;
     // The bet clear of the seat's own cards (a lower seat's stood on them) and its figure clear
     // under its chips.
     look.betReach = 80.0f;

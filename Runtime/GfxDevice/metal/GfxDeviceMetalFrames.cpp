@@ -887,7 +887,12 @@ bool GfxDeviceMetal::ReadPixelsToImage(ImageReference& image, int left, int bott
     bool ok = false;
     const bool readable = c0 != nullptr && image.IsValidImage() && width > 0 && height > 0;
     if (!readable)
-        EndRenderPass(); // the read ends the open pass; without one it must end all the same
+    {
+        // The read ends the open pass whether or not it can be served, and the pass that takes
+        // over loads what was drawn, as after a read that was served.
+        KeepTargetContents();
+        EndRenderPass();
+    }
     else
     {
         // Room for the widest texel read back (four 32-bit floats).
@@ -916,6 +921,12 @@ bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint
         return true;
     RenderTargetBinding saved = m_Targets;
     const bool interrupted = m_PassOpen;
+    // The read keeps the targets' contents by clearing their own load actions: with no pass open
+    // those still hold the frame-start clear, which must survive a capture made before it.
+    RenderSurfaceBase* savedColor = GetActiveColorTarget(0);
+    const uint8_t savedColorLoad = savedColor != nullptr ? savedColor->loadAction : uint8_t(0);
+    const uint8_t savedBackLoad = m_BackColor != nullptr ? m_BackColor->loadAction : uint8_t(0);
+    const uint8_t savedDepthLoad = saved.depth != nullptr ? saved.depth->loadAction : uint8_t(0);
     m_Targets.color[0] = m_BackColor;
     m_Targets.colorCount = std::max(1, m_Targets.colorCount);
     ImageReference image;
@@ -933,6 +944,15 @@ bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint
     {
         m_Targets.colorLoadAction[0] = 0;
         m_Targets.depthLoadAction = 0;
+    }
+    else
+    {
+        if (savedColor != nullptr)
+            savedColor->loadAction = savedColorLoad;
+        if (m_BackColor != nullptr)
+            m_BackColor->loadAction = savedBackLoad;
+        if (saved.depth != nullptr)
+            saved.depth->loadAction = savedDepthLoad;
     }
     return true;
 }

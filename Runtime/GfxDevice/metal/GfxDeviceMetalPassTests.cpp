@@ -549,6 +549,35 @@ TEST(GfxDeviceMetalPasses, TheFirstPassOfAFrameClearsTheBackBufferAndLaterPasses
     device->DestroySurface(target);
 }
 
+// A capture made before the frame's first pass reads the last frame's picture and leaves the
+// frame-start clear in place: the first pass still opens cleared.
+TEST(GfxDeviceMetalPasses, AScreenshotBeforeTheFramesFirstPassLeavesItsClear)
+{
+    using namespace gfxdevicemetalpasstests_detail;
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    device->BeginFrame();
+    RenderSurfaceBase* target = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);
+    device->SetBackBufferSurfaces(target, nullptr);
+    RenderTargetBinding back;
+    back.color[0] = device->GetBackBufferColor();
+    back.depth = device->GetBackBufferDepth();
+    back.colorCount = 1;
+    device->SetRenderTargets(back);
+    const float red[4] = { 1, 0, 0, 1 };
+    device->Clear(1, red, 1.0f, 0);
+    device->PresentFrame();
+
+    device->BeginFrame();
+    std::vector<uint8_t> shot(2 * 2 * 4, 0);
+    EXPECT_TRUE(device->CaptureScreenshot(0, 0, 2, 2, shot.data()));
+    EXPECT_EQ(shot, Bytes({ 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 })) << "the capture reads the last frame";
+    device->EnsureRenderPass();
+    EXPECT_EQ(ReadColor0(*device.Get(), 2, 2), std::vector<uint8_t>(16, 0)) << "the frame's first pass is cleared";
+    device->PresentFrame();
+    device->DestroySurface(target);
+}
+
 // A record changes kind in place when a depth surface is copied into a record made for colour:
 // one record size serves both kinds, so the depth part arrives whole and the copy renders as the
 // frame's depth target.
