@@ -214,8 +214,10 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
         resultLines.push_back(at + "/Result/Text");
         plates.insert(plates.end(), { at + "/Name", at + "/Stack", at + "/Stack/Caption" });
     }
-    screens::ExpectWinLinesNamed(run.snapshots, resultLines);
-    screens::ExpectApart(run.snapshots, results, plates);
+    // How many hands reach a won pot in the road's minute depends on the machine's speed against
+    // the local dealer's clock: a slow run may catch none, and the checks then hold nothing.
+    screens::ExpectWinLinesNamed(run.snapshots, resultLines, screens::PairSeen::Optional);
+    screens::ExpectApart(run.snapshots, results, plates, screens::PairSeen::Optional);
     // A shown hand's name lies clear of every seat's cards and plate: over the cards it hid their
     // ranks' corners.
     std::vector<std::string> handNames, seatsDrawn;

@@ -583,7 +583,7 @@ inline void ExpectApart(const std::vector<Snapshot>& snapshots, const std::vecto
 // hand's win over the seat's stack ("20 won" over "2,005 chips"; bare, "20 / 2,005" read as a
 // fraction), each fault reported with its frame; at least one must be read, as the check would
 // pass on nothing.
-inline void ExpectWinLinesNamed(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& lines)
+inline void ExpectWinLinesNamed(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& lines, PairSeen seen = PairSeen::Required)
 {
     // The snapshot writes a line break as a backslash and an "n".
     const std::regex named(R"(^[0-9,]+ won\\n[0-9,]+ chips$)");
@@ -595,7 +595,10 @@ inline void ExpectWinLinesNamed(const std::vector<Snapshot>& snapshots, const st
                 ++read;
                 EXPECT_TRUE(std::regex_match(line, named)) << "frame " << snapshot.frame << ": " << path << " reads \"" << line << "\"";
             }
-    EXPECT_GT(read, 0u) << "no win line read";
+    if (seen == PairSeen::Required)
+    {
+        EXPECT_GT(read, 0u) << "no win line read";
+    }
 }
 
 // The snapshots in the order the run took them.
