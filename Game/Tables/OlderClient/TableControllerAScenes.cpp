@@ -6,7 +6,6 @@
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
 #include "Game/Tables/OlderClient/CardNames.h"
-#include "Game/Tables/OlderClient/ChipOffset.h"
 #include "Game/Tables/OlderClient/TableControllerA.h"
 #include "Game/Tables/OlderClient/TableControllerA2.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
@@ -362,17 +361,7 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // from that start's place among the seats. So the start lies on the felt beside the seats,
     // the offset and the shift short of the spot (left inside the seat, the bets landed far from
     // their seat, the upper seats' past the screen's top edge).
-    for (size_t i = 0; i < places.size(); ++i)
-    {
-        SeatView* seat = table->seatViews[i].Get();
-        ScriptRef<api::Transform> inSeat = seat->chipStack->get_transform()->get_parent();
-        const api::Vector3 rest = places[i] + inSeat->get_localPosition();
-        const api::Vector3 offset = ChipOffset(int32_t(i));
-        ScriptRef<api::GameObject> start = Kit::Node(("ChipAnchor" + std::to_string(i)).c_str(), felt.Get(),
-                                                     Kit::Centre(rest.x - offset.x + SeatView::kChipLandingShift, rest.y - offset.y, 20.0f, 20.0f));
-        seat->chipStack->get_transform()->SetParent(start->get_transform().Get(), false);
-        api::Object::Destroy(inSeat->get_gameObject().Get());
-    }
+    tablescenekit::PlaceChipStarts(felt.Get(), table->seatViews, places, SeatView::kChipLandingShift);
     ScriptRef<api::GameObject> banker = Kit::Node("BankerMark", table->seatViews[size_t(TableControllerA::bankerSeatIndex)]->get_gameObject().Get(),
                                                   Kit::Place{ 0.0f, 1.0f, -8.0f, 8.0f, 22.0f, 22.0f });
     Kit::AddImage(banker.Get(), Kit::kIconStar, Kit::kGold);

@@ -8,7 +8,6 @@
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Services/Localization.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
-#include "Game/Tables/OlderClient/ChipOffset.h"
 #include "Game/Tables/OlderClient/TableControllerC.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/OlderClient/TableSettingsPanelScene.h"
@@ -79,17 +78,7 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // to a seat) from that start's place among the seats: so the start lies beside the seats,
     // not inside one, the offset short of the resting place (left inside the seat, the upper
     // seats' bets flew off the felt onto the top bar).
-    for (int32_t i = 0; i < kTableCSeatCount; ++i)
-    {
-        SeatView* seat = table->seats[size_t(i)].Get();
-        ScriptRef<api::Transform> inSeat = seat->chipStack->get_transform()->get_parent();
-        const api::Vector3 rest = places[size_t(i)] + inSeat->get_localPosition();
-        const api::Vector3 offset = ChipOffset(i);
-        ScriptRef<api::GameObject> start =
-            Kit::Node(("ChipAnchor" + std::to_string(i)).c_str(), felt.Get(), Kit::Centre(rest.x - offset.x, rest.y - offset.y, 20.0f, 20.0f));
-        seat->chipStack->get_transform()->SetParent(start->get_transform().Get(), false);
-        api::Object::Destroy(inSeat->get_gameObject().Get());
-    }
+    kit::PlaceChipStarts(felt.Get(), table->seats, places, 0.0f);
     // The banker's mark at the top seat's lower left corner: the upper left one is the hand
     // value's, which the showdown shows for the bank as for every seat.
     ScriptRef<api::GameObject> banker = Kit::Node("Banker", table->seats[size_t(TableControllerC::BankerSeat)]->get_gameObject().Get(),
