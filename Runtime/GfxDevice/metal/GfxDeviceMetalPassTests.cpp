@@ -312,6 +312,22 @@ TEST(GfxDeviceMetalPasses, TargetsOfEveryFormatReadBackConvertedIntoTheImageAndT
 
 namespace gfxdevicemetalpasstests_detail
 {
+// A frame drawn into a 2x2 back buffer cleared red, its pass still open; the back buffer's
+// surface is the caller's to destroy.
+RenderSurfaceBase* FrameOnABackBufferClearedRed(GfxDeviceMetal& device)
+{
+    device.BeginFrame();
+    RenderSurfaceBase* target = device.CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);
+    device.SetBackBufferSurfaces(target, nullptr);
+    RenderTargetBinding back;
+    back.color[0] = device.GetBackBufferColor();
+    back.depth = device.GetBackBufferDepth();
+    back.colorCount = 1;
+    device.SetRenderTargets(back);
+    const float red[4] = { 1, 0, 0, 1 };
+    device.Clear(1, red, 1.0f, 0);
+    return target;
+}
 // A program blob: source offset, entry name, then the source.
 std::string CopyProgramBlob(const char* entry, const char* source)
 {
@@ -522,16 +538,7 @@ TEST(GfxDeviceMetalPasses, TheFirstPassOfAFrameClearsTheBackBufferAndLaterPasses
     using namespace gfxdevicemetalpasstests_detail;
     mtl::AutoreleasePool pool;
     MetalDeviceScope device;
-    device->BeginFrame();
-    RenderSurfaceBase* target = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);
-    device->SetBackBufferSurfaces(target, nullptr);
-    RenderTargetBinding back;
-    back.color[0] = device->GetBackBufferColor();
-    back.depth = device->GetBackBufferDepth();
-    back.colorCount = 1;
-    device->SetRenderTargets(back);
-    const float red[4] = { 1, 0, 0, 1 };
-    device->Clear(1, red, 1.0f, 0);
+    RenderSurfaceBase* target = FrameOnABackBufferClearedRed(*device.Get());
     EXPECT_EQ(ReadColor0(*device.Get(), 2, 2), Bytes({ 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 }));
     device->PresentFrame();
 
@@ -556,16 +563,7 @@ TEST(GfxDeviceMetalPasses, AScreenshotBeforeTheFramesFirstPassLeavesItsClear)
     using namespace gfxdevicemetalpasstests_detail;
     mtl::AutoreleasePool pool;
     MetalDeviceScope device;
-    device->BeginFrame();
-    RenderSurfaceBase* target = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);
-    device->SetBackBufferSurfaces(target, nullptr);
-    RenderTargetBinding back;
-    back.color[0] = device->GetBackBufferColor();
-    back.depth = device->GetBackBufferDepth();
-    back.colorCount = 1;
-    device->SetRenderTargets(back);
-    const float red[4] = { 1, 0, 0, 1 };
-    device->Clear(1, red, 1.0f, 0);
+    RenderSurfaceBase* target = FrameOnABackBufferClearedRed(*device.Get());
     device->PresentFrame();
 
     device->BeginFrame();
