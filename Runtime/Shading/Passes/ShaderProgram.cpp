@@ -279,44 +279,13 @@ int Program::FindBestMatch(const ShaderKeywordSet& requested) const
     return best;
 }
 
-SubProgram* Program::FindSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet* refused, int32_t* status)
+SubProgram* Program::ChooseVariant(const ShaderKeywordSet& requested, uint32_t hash, ShaderKeywordSet* refused, int32_t* status)
 {
-    if (status != nullptr)
-        *status = kVariantUsable;
-    if (m_SubPrograms.empty() && m_PassProgramID == -1)
-        return nullptr;
-    const uint32_t hash = requested.Hash();
-    // Render jobs on worker threads look variants up side by side; a miss is chosen and cached
-    // under the write lock below, so two jobs meeting a new keyword set at once neither corrupt
-    // the cache nor make the variant's program twice.
-    SubProgram* answer = nullptr;
-    bool hit = false;
-    {
-        ReadSpinLockScope read(m_CacheLock);
-        const auto cached = m_Cache.find(CacheKey{ requested, hash });
-        if (cached != m_Cache.end())
-        {
-            hit = true;
-            answer = cached->second;
-        }
-    }
-    if (hit)
-    {
-        // A device that went took the variant's program with it: the current one makes it again
-        // (outside the lock: the creation tolerates a concurrent one of the same variant).
-        if (answer != nullptr)
-            answer->CreateGpuProgram();
-        return answer;
-    }
     WriteSpinLockScope write(m_CacheLock);
+    // Another thread may have chosen and cached it since the read lock was let go.
     const auto cached = m_Cache.find(CacheKey{ requested, hash });
     if (cached != m_Cache.end())
         return cached->second;
-    return ChooseVariant(requested, hash, refused, status);
-}
-
-SubProgram* Program::ChooseVariant(const ShaderKeywordSet& requested, uint32_t hash, ShaderKeywordSet* refused, int32_t* status)
-{
     SubProgram* answer = nullptr;
     const int index = FindBestMatch(requested);
     if (index >= 0)

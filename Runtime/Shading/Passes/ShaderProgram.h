@@ -115,7 +115,30 @@ public:
     void AddSubProgram(SubProgram* subProgram);
     // The variant for a keyword set, cached; status kVariantUnsupported (and the variant, not
     // cached) when the chosen one cannot be used.
-    SubProgram* FindSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet* refused, int32_t* status);
+    // Inline: every pass applied looks a variant up for each of its stages, nearly always a hit.
+    SubProgram* FindSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet* refused, int32_t* status)
+    {
+        if (status != nullptr)
+            *status = kVariantUsable;
+        if (m_SubPrograms.empty() && m_PassProgramID == -1)
+            return nullptr;
+        const uint32_t hash = requested.Hash();
+        // Render jobs on worker threads look variants up side by side; a miss is chosen and
+        // cached under the write lock (ChooseVariant), so two jobs meeting a new keyword set at
+        // once neither corrupt the cache nor make the variant's program twice.
+        m_CacheLock.ReadLock();
+        const auto cached = m_Cache.find(CacheKey{ requested, hash });
+        const bool hit = cached != m_Cache.end();
+        SubProgram* const answer = hit ? cached->second : nullptr;
+        m_CacheLock.ReadUnlock();
+        if (!hit)
+            return ChooseVariant(requested, hash, refused, status);
+        // A device that went took the variant's program with it: the current one makes it again
+        // (outside the lock: the creation tolerates a concurrent one of the same variant).
+        if (answer != nullptr)
+            answer->CreateGpuProgram();
+        return answer;
+    }
     int FindBestMatch(const ShaderKeywordSet& requested) const;
     void AddUnsupportedKeywords(const ShaderKeywordSet& keywords);
     bool HasVariantIn(const dynamic_array<ShaderKeywordSet>& list) const;
@@ -148,7 +171,8 @@ private:
         bool operator()(const CacheKey& a, const CacheKey& b) const { return a.hash == b.hash && a.set == b.set; }
     };
     bool IsListedUnsupported(const ShaderKeywordSet& set) const;
-    // The miss path of FindSubProgram, kept apart so a cache hit stays a short call.
+    // The miss path of FindSubProgram (under the cache's write lock), kept apart so a cache hit
+    // stays a short call that keeps its values in registers.
     [[gnu::noinline]] SubProgram* ChooseVariant(const ShaderKeywordSet& requested, uint32_t hash, ShaderKeywordSet* refused, int32_t* status);
 
     dynamic_array<SubProgram*> m_SubPrograms;
