@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const AABB AABBZero(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 
 namespace boundingutils_detail
@@ -18,6 +22,50 @@ Vector3f ProjectPoint(const Matrix4x4f& m, const Vector3f& p)
     return Vector3f((e[0] * p.x + e[4] * p.y + e[8] * p.z + e[12]) * inv,
         (e[1] * p.x + e[5] * p.y + e[9] * p.z + e[13]) * inv,
         (e[2] * p.x + e[6] * p.y + e[10] * p.z + e[14]) * inv);
+}
+
+// Grows the bounds by each point projected through the matrix, as ProjectPoint and
+// MinMaxAABB::Encapsulate do one point at a time. Every light on screen projects eight corners
+// or more; with SSE the four rows of a point are one multiply and add per column (in the same
+// order, so the sums are the same bits) and the bounds are one minimum and maximum.
+void EncapsulateProjectedPoints(const Matrix4x4f& m, const Vector3f* points, int count, MinMaxAABB& bounds)
+{
+#if defined(__SSE2__)
+    if (count <= 0)
+        return;
+    const float* e = m.m_Data;
+    const __m128 c0 = _mm_loadu_ps(e), c1 = _mm_loadu_ps(e + 4), c2 = _mm_loadu_ps(e + 8), c3 = _mm_loadu_ps(e + 12);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 minW = _mm_set_ss(1e-7f);
+    __m128 low = _mm_setr_ps(bounds.m_Min.x, bounds.m_Min.y, bounds.m_Min.z, 0.0f);
+    __m128 high = _mm_setr_ps(bounds.m_Max.x, bounds.m_Max.y, bounds.m_Max.z, 0.0f);
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector3f& p = points[i];
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y))),
+                                                 _mm_mul_ps(c2, _mm_set1_ps(p.z))),
+                                      c3);
+        const __m128 w = _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 3, 3, 3));
+        __m128 projected;
+        if (_mm_comigt_ss(_mm_and_ps(w, absMask), minW))
+        {
+            const __m128 inverse = _mm_div_ss(_mm_set_ss(1.0f), w);
+            projected = _mm_mul_ps(sum, _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(0, 0, 0, 0)));
+        }
+        else
+            projected = _mm_setzero_ps();
+        low = _mm_min_ps(projected, low);
+        high = _mm_max_ps(projected, high);
+    }
+    alignas(16) float lows[4], highs[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    bounds.m_Min = Vector3f(lows[0], lows[1], lows[2]);
+    bounds.m_Max = Vector3f(highs[0], highs[1], highs[2]);
+#else
+    for (int i = 0; i < count; ++i)
+        bounds.Encapsulate(ProjectPoint(m, points[i]));
+#endif
 }
 
 float Determinant4(const double m[4][4])
@@ -219,8 +267,7 @@ void ProjectClippedPolygonsToScreenBounds(const Vector3f* points, const int* poi
         uint8_t kept = 0;
         int newCount = 0;
         ClipPolygonByPlane(points, count, plane, clipped, kept, newPoints, newCount);
-        for (int i = 0; i < kept; ++i)
-            bounds.Encapsulate(boundingutils_detail::ProjectPoint(matrix, clipped[i]));
+        boundingutils_detail::EncapsulateProjectedPoints(matrix, clipped, kept, bounds);
         points += count;
     }
     ProjectPointsToScreenBounds(nullptr, 0, matrix, bounds);
@@ -228,8 +275,7 @@ void ProjectClippedPolygonsToScreenBounds(const Vector3f* points, const int* poi
 
 void ProjectPointsToScreenBounds(const Vector3f* points, int count, const Matrix4x4f& matrix, MinMaxAABB& bounds)
 {
-    for (int i = 0; i < count; ++i)
-        bounds.Encapsulate(boundingutils_detail::ProjectPoint(matrix, points[i]));
+    boundingutils_detail::EncapsulateProjectedPoints(matrix, points, count, bounds);
     bounds.m_Min.x = std::max(bounds.m_Min.x, -1.0f);
     bounds.m_Min.y = std::max(bounds.m_Min.y, -1.0f);
     bounds.m_Max.x = std::min(bounds.m_Max.x, 1.0f);

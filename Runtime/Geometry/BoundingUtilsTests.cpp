@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace boundingutilstests_detail
 {
@@ -173,6 +175,53 @@ TEST(BoundingUtils, PointsInFrontProjectToTheBoundsOfTheirClippedPolygon)
         ProjectPointsToScreenBounds(corners, 8, projection, direct);
         ExpectNear(clipped.m_Min, direct.m_Min);
         ExpectNear(clipped.m_Max, direct.m_Max);
+    }
+}
+
+// The bounds are each point multiplied by the matrix and divided by w, grown point by point;
+// a point where w is (nearly) 0 counts as the origin. Exactly: the lights' screen rectangles
+// are compared and cached by value.
+TEST(BoundingUtils, ProjectedBoundsAreThePointsDividedByWExactly)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 16.0f / 9.0f, 0.3f, 500.0f);
+    const float* e = projection.m_Data;
+    auto project = [e](const Vector3f& p) {
+        const float w = e[3] * p.x + e[7] * p.y + e[11] * p.z + e[15];
+        if (!(std::fabs(w) > 1e-7f))
+            return Vector3f(0, 0, 0);
+        const float inv = 1.0f / w;
+        return Vector3f((e[0] * p.x + e[4] * p.y + e[8] * p.z + e[12]) * inv, (e[1] * p.x + e[5] * p.y + e[9] * p.z + e[13]) * inv,
+                        (e[2] * p.x + e[6] * p.y + e[10] * p.z + e[14]) * inv);
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Vector3f> points;
+    } cases[] = {
+        { "in front", { Vector3f(0.3f, -0.2f, -10.0f), Vector3f(0.7f, 0.1f, -3.3f), Vector3f(-0.9f, 0.4f, -7.1f) } },
+        { "one point on the w = 0 plane", { Vector3f(5.0f, 3.0f, 0.0f), Vector3f(0.2f, 0.1f, -2.0f), Vector3f(-0.4f, -0.3f, -1.5f) } },
+        { "behind the camera", { Vector3f(1.0f, 2.0f, 4.0f), Vector3f(-1.0f, -0.5f, 3.0f) } },
+        { "none", {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MinMaxAABB expected;
+        for (const Vector3f& p : c.points)
+            expected.Encapsulate(project(p));
+        expected.m_Min.x = std::max(expected.m_Min.x, -1.0f);
+        expected.m_Min.y = std::max(expected.m_Min.y, -1.0f);
+        expected.m_Max.x = std::min(expected.m_Max.x, 1.0f);
+        expected.m_Max.y = std::min(expected.m_Max.y, 1.0f);
+        MinMaxAABB bounds;
+        ProjectPointsToScreenBounds(c.points.data(), static_cast<int>(c.points.size()), projection, bounds);
+        EXPECT_EQ(bounds.m_Min.x, expected.m_Min.x);
+        EXPECT_EQ(bounds.m_Min.y, expected.m_Min.y);
+        EXPECT_EQ(bounds.m_Min.z, expected.m_Min.z);
+        EXPECT_EQ(bounds.m_Max.x, expected.m_Max.x);
+        EXPECT_EQ(bounds.m_Max.y, expected.m_Max.y);
+        EXPECT_EQ(bounds.m_Max.z, expected.m_Max.z);
     }
 }
 
