@@ -1,9 +1,9 @@
 // One stage of a pass (ShaderLab::Program) and its compiled variants (ShaderLab::SubProgram): the
 // choice of the variant that best serves a keyword set (matched keywords count, extra ones cost
 // 16), the per-program cache of those choices, the lazy creation of a variant's GPU program and
-// the bookkeeping of variants the device refuses. Programs are built and variants chosen on the
-// thread that parses and records rendering; the unsupported-keyword lists are guarded by their
-// ReadWriteSpinLock, the caches are not (two threads must not apply passes sharing a program).
+// the bookkeeping of variants the device refuses. Programs are built on the thread that parses;
+// variants are chosen there and by render jobs side by side: the unsupported-keyword lists and
+// the cache are each guarded by their own ReadWriteSpinLock.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
