@@ -258,6 +258,11 @@ void ScriptObject::Release()
         scriptobjects_detail::Drain();
 }
 
+namespace scriptobjects_detail
+{
+bool ClassMayHoldReferences(const ScriptClass* klass);
+}
+
 void ScriptForEachReferenceSlotOfClass(ScriptClass* klass, char* base, const std::function<void(ScriptObject**)>& visit)
 {
     for (ScriptClass* k = klass; k; k = k->parent)
@@ -285,8 +290,10 @@ void ScriptForEachReferenceSlot(ScriptObject* object, const std::function<void(S
             for (size_t i = 0; i < array->m_Length; ++i)
                 visit(&array->At<ScriptObject*>(i));
         }
-        else
+        else if (scriptobjects_detail::ClassMayHoldReferences(element))
         {
+            // Elements of a struct without references (numbers) have no slots: one look at the
+            // element class instead of a walk of its fields for every element.
             size_t size = size_t(ScriptClassElementSize(element));
             for (size_t i = 0; i < array->m_Length; ++i)
                 ScriptForEachReferenceSlotOfClass(element, array->Elements() + i * size - sizeof(ScriptObject), visit);
@@ -562,17 +569,26 @@ ScriptRef<ScriptObject> ScriptRuntimeInvokeConvertArgs(ScriptMethod* method, voi
 
 // ---- Strings and arrays ---------------------------------------------------------------------------
 
-ScriptRef<ScriptString> ScriptStringNewUtf16(const char16_t* chars, size_t length)
+namespace scriptobjects_detail
+{
+// A new string of the length, its characters zero (so still zero-terminated for native code
+// that reads the characters as a C string of UTF-16); null when the length is too large.
+ScriptString* NewStringOfLength(size_t length)
 {
     if (length > size_t(std::numeric_limits<int32_t>::max() / 2 - 32))
         return nullptr;
-    ScriptRuntimeState& s = GetScriptRuntimeState();
-    // Kept zero-terminated so native code may read the characters as a C string of UTF-16.
     auto* string = static_cast<ScriptString*>(ScriptAllocateObjectMemory(20 + 2 * (length + 1)));
-    string->m_Class = s.corlibClasses.string;
+    string->m_Class = GetScriptRuntimeState().corlibClasses.string;
     string->m_CountAndFlags.store(1, std::memory_order_relaxed);
     string->m_Length = int32_t(length);
-    if (length)
+    return string;
+}
+} // namespace scriptobjects_detail
+
+ScriptRef<ScriptString> ScriptStringNewUtf16(const char16_t* chars, size_t length)
+{
+    ScriptString* string = scriptobjects_detail::NewStringOfLength(length);
+    if (string != nullptr && length != 0)
         std::memcpy(string->Chars(), chars, 2 * length);
     return ScriptRef<ScriptString>::Adopt(string);
 }
@@ -581,6 +597,22 @@ ScriptRef<ScriptString> ScriptStringNewLen(const char* utf8, size_t byteLength)
 {
     if (utf8 == nullptr)
         return nullptr;
+    // Most texts the engine and the game make are plain ASCII: each byte is its own character,
+    // widened straight into the new string without a converted copy on the side.
+    size_t ascii = 0;
+    while (ascii < byteLength && static_cast<unsigned char>(utf8[ascii]) < 0x80)
+        ++ascii;
+    if (ascii == byteLength)
+    {
+        ScriptString* string = scriptobjects_detail::NewStringOfLength(byteLength);
+        if (string != nullptr)
+        {
+            char16_t* chars = string->Chars();
+            for (size_t i = 0; i < byteLength; ++i)
+                chars[i] = char16_t(static_cast<unsigned char>(utf8[i]));
+        }
+        return ScriptRef<ScriptString>::Adopt(string);
+    }
     std::u16string wide = scriptobjects_detail::Utf8ToUtf16(utf8, byteLength);
     return ScriptStringNewUtf16(wide.data(), wide.size());
 }
