@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
 
+#include <atomic>
 #include <cassert>
 #include <exception>
 #include <cstring>
@@ -430,11 +431,15 @@ void* ScriptObjectUnbox(ScriptObject* box)
     return box ? reinterpret_cast<char*>(box) + sizeof(ScriptObject) : nullptr;
 }
 
-ScriptMethod* ScriptObjectGetVirtualMethod(ScriptObject* object, ScriptMethod* method)
+namespace scriptobjects_detail
 {
-    if (object == nullptr || method == nullptr)
-        return method;
-    for (ScriptClass* k = object->m_Class; k; k = k->parent)
+// Changes with every change of a class's method list (any class: a base's new method may be the
+// override a derived class's look-up finds).
+std::atomic<uint32_t> s_MethodsVersion{ 0 };
+
+ScriptMethod* FindOverride(const ScriptClass* klass, ScriptMethod* method)
+{
+    for (const ScriptClass* k = klass; k; k = k->parent)
     {
         if (k == method->klass)
             return method;
@@ -444,6 +449,38 @@ ScriptMethod* ScriptObjectGetVirtualMethod(ScriptObject* object, ScriptMethod* m
                 return m;
     }
     return method;
+}
+
+// The last look-up of each thread: the per-frame calls (a coroutine's MoveNext, every step) ask
+// for the same method on the same class again and again.
+struct OverrideLookup
+{
+    const ScriptClass* klass = nullptr;
+    const ScriptMethod* method = nullptr;
+    ScriptMethod* found = nullptr;
+    uint32_t version = 0;
+};
+thread_local OverrideLookup t_LastOverride;
+} // namespace scriptobjects_detail
+
+void ScriptNoteMethodsChanged()
+{
+    scriptobjects_detail::s_MethodsVersion.fetch_add(1, std::memory_order_release);
+}
+
+ScriptMethod* ScriptObjectGetVirtualMethod(ScriptObject* object, ScriptMethod* method)
+{
+    using namespace scriptobjects_detail;
+    if (object == nullptr || method == nullptr)
+        return method;
+    // Read before the walk: a list changed during it leaves the remembered answer out of date.
+    const uint32_t version = s_MethodsVersion.load(std::memory_order_acquire);
+    OverrideLookup& last = t_LastOverride;
+    if (last.klass == object->m_Class && last.method == method && last.version == version)
+        return last.found;
+    ScriptMethod* found = FindOverride(object->m_Class, method);
+    last = OverrideLookup{ object->m_Class, method, found, version };
+    return found;
 }
 
 namespace scriptobjects_detail
