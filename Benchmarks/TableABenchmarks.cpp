@@ -114,11 +114,11 @@ void BM_DealReply_peer(benchmark::State& state)
 BENCHMARK(BM_DealReply_peer)->Unit(benchmark::kMicrosecond);
 
 // The same handling in plain C++: the text parsed once, the command read from it, the log line
-// made and written (to a null device's file stream), the deal's fields read from the same
-// parse, and for each seat its two card pictures taken from a plain card library (the face kept
-// from the last reply checked by its name, as the table does) and put on the seat's card records
-// hidden, its hand value's text written and hidden, and the local player's result shown or
-// hidden.
+// made and written (to a null device's file stream, flushed as the engine's console flushes each
+// line), the deal's fields read from the same parse, and for each seat its two card pictures
+// taken from a plain card library (the face kept from the last reply checked by its name, as the
+// table does) and put on the seat's card records hidden, its hand value's text written and
+// hidden, and the local player's result shown or hidden.
 struct PeerFace
 {
     std::string name;
@@ -186,6 +186,9 @@ void PeerHandle(PeerTable& table, PeerDeal& deal, const std::string& text)
     const std::string line = GameLiterals::TableA::LitReplyLogPrefix + name;
     std::fwrite(line.data(), 1, line.size(), table.log);
     std::fputc('\n', table.log);
+    // The engine's console flushes every line it prints; a line left in the stream's buffer
+    // would not have been written yet.
+    std::fflush(table.log);
     if (name != "dealCards")
         return;
     const rapidjson::Value& payload = reply;

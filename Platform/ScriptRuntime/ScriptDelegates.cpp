@@ -143,6 +143,7 @@ ScriptClass* ScriptInflateDelegateType(ScriptClass* definition, const std::vecto
         invoke->invoker = [](void* target, void** args) { return ScriptDelegateInvoke(static_cast<ScriptDelegate*>(target), args); };
         k->methods.clear();
         k->methods.push_back(invoke);
+        ScriptNoteMethodsChanged();
     }
     return k;
 }

@@ -75,6 +75,7 @@ ScriptClass* ScriptNewDelegateTypeLocked(ScriptRuntimeState& s, ScriptImage* ima
         return ScriptDelegateInvoke(static_cast<ScriptDelegate*>(target), args);
     };
     k->methods.push_back(invoke);
+    ScriptNoteMethodsChanged();
     return k;
 }
 
@@ -188,6 +189,7 @@ void BuildCorlib(ScriptRuntimeState& s)
         m->flags = kScriptMethodVirtual | kScriptMethodAbstract;
         m->klass = k;
         k->methods.push_back(m);
+        ScriptNoteMethodsChanged();
     };
     abstractMethod(c.ienumerator, "MoveNext", ScriptType{ kScriptTypeBoolean, c.boolean });
     abstractMethod(c.ienumerator, "get_Current", ScriptType{ kScriptTypeObject, c.object });
@@ -357,6 +359,7 @@ ScriptMethod* ScriptAddMethod(ScriptClass* klass, const char* name, std::vector<
     m->klass = klass;
     m->invoker = std::move(invoker);
     klass->methods.push_back(m);
+    ScriptNoteMethodsChanged();
     return m;
 }
 
@@ -571,6 +574,7 @@ ScriptClass* ScriptClassInflate(ScriptClass* definition, const std::vector<Scrip
     k->interfaces = definition->interfaces;
     k->fields = definition->fields; // same layout for every instantiation
     k->methods = definition->methods;
+    ScriptNoteMethodsChanged();
     k->attributes = definition->attributes;
     k->typeFlags = definition->typeFlags;
     k->typeCode = kScriptTypeGenericInst;

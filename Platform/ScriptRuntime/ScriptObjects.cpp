@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/MemoryManager.h"
 
+#include <atomic>
 #include <cassert>
 #include <exception>
 #include <cstring>
@@ -258,6 +259,11 @@ void ScriptObject::Release()
         scriptobjects_detail::Drain();
 }
 
+namespace scriptobjects_detail
+{
+bool ClassMayHoldReferences(const ScriptClass* klass);
+}
+
 void ScriptForEachReferenceSlotOfClass(ScriptClass* klass, char* base, const std::function<void(ScriptObject**)>& visit)
 {
     for (ScriptClass* k = klass; k; k = k->parent)
@@ -285,8 +291,10 @@ void ScriptForEachReferenceSlot(ScriptObject* object, const std::function<void(S
             for (size_t i = 0; i < array->m_Length; ++i)
                 visit(&array->At<ScriptObject*>(i));
         }
-        else
+        else if (scriptobjects_detail::ClassMayHoldReferences(element))
         {
+            // Elements of a struct without references (numbers) have no slots: one look at the
+            // element class instead of a walk of its fields for every element.
             size_t size = size_t(ScriptClassElementSize(element));
             for (size_t i = 0; i < array->m_Length; ++i)
                 ScriptForEachReferenceSlotOfClass(element, array->Elements() + i * size - sizeof(ScriptObject), visit);
@@ -423,11 +431,15 @@ void* ScriptObjectUnbox(ScriptObject* box)
     return box ? reinterpret_cast<char*>(box) + sizeof(ScriptObject) : nullptr;
 }
 
-ScriptMethod* ScriptObjectGetVirtualMethod(ScriptObject* object, ScriptMethod* method)
+namespace scriptobjects_detail
 {
-    if (object == nullptr || method == nullptr)
-        return method;
-    for (ScriptClass* k = object->m_Class; k; k = k->parent)
+// Changes with every change of a class's method list (any class: a base's new method may be the
+// override a derived class's look-up finds).
+std::atomic<uint32_t> s_MethodsVersion{ 0 };
+
+ScriptMethod* FindOverride(const ScriptClass* klass, ScriptMethod* method)
+{
+    for (const ScriptClass* k = klass; k; k = k->parent)
     {
         if (k == method->klass)
             return method;
@@ -437,6 +449,38 @@ ScriptMethod* ScriptObjectGetVirtualMethod(ScriptObject* object, ScriptMethod* m
                 return m;
     }
     return method;
+}
+
+// The last look-up of each thread: the per-frame calls (a coroutine's MoveNext, every step) ask
+// for the same method on the same class again and again.
+struct OverrideLookup
+{
+    const ScriptClass* klass = nullptr;
+    const ScriptMethod* method = nullptr;
+    ScriptMethod* found = nullptr;
+    uint32_t version = 0;
+};
+thread_local OverrideLookup t_LastOverride;
+} // namespace scriptobjects_detail
+
+void ScriptNoteMethodsChanged()
+{
+    scriptobjects_detail::s_MethodsVersion.fetch_add(1, std::memory_order_release);
+}
+
+ScriptMethod* ScriptObjectGetVirtualMethod(ScriptObject* object, ScriptMethod* method)
+{
+    using namespace scriptobjects_detail;
+    if (object == nullptr || method == nullptr)
+        return method;
+    // Read before the walk: a list changed during it leaves the remembered answer out of date.
+    const uint32_t version = s_MethodsVersion.load(std::memory_order_acquire);
+    OverrideLookup& last = t_LastOverride;
+    if (last.klass == object->m_Class && last.method == method && last.version == version)
+        return last.found;
+    ScriptMethod* found = FindOverride(object->m_Class, method);
+    last = OverrideLookup{ object->m_Class, method, found, version };
+    return found;
 }
 
 namespace scriptobjects_detail
@@ -562,17 +606,26 @@ ScriptRef<ScriptObject> ScriptRuntimeInvokeConvertArgs(ScriptMethod* method, voi
 
 // ---- Strings and arrays ---------------------------------------------------------------------------
 
-ScriptRef<ScriptString> ScriptStringNewUtf16(const char16_t* chars, size_t length)
+namespace scriptobjects_detail
+{
+// A new string of the length, its characters zero (so still zero-terminated for native code
+// that reads the characters as a C string of UTF-16); null when the length is too large.
+ScriptString* NewStringOfLength(size_t length)
 {
     if (length > size_t(std::numeric_limits<int32_t>::max() / 2 - 32))
         return nullptr;
-    ScriptRuntimeState& s = GetScriptRuntimeState();
-    // Kept zero-terminated so native code may read the characters as a C string of UTF-16.
     auto* string = static_cast<ScriptString*>(ScriptAllocateObjectMemory(20 + 2 * (length + 1)));
-    string->m_Class = s.corlibClasses.string;
+    string->m_Class = GetScriptRuntimeState().corlibClasses.string;
     string->m_CountAndFlags.store(1, std::memory_order_relaxed);
     string->m_Length = int32_t(length);
-    if (length)
+    return string;
+}
+} // namespace scriptobjects_detail
+
+ScriptRef<ScriptString> ScriptStringNewUtf16(const char16_t* chars, size_t length)
+{
+    ScriptString* string = scriptobjects_detail::NewStringOfLength(length);
+    if (string != nullptr && length != 0)
         std::memcpy(string->Chars(), chars, 2 * length);
     return ScriptRef<ScriptString>::Adopt(string);
 }
@@ -581,6 +634,22 @@ ScriptRef<ScriptString> ScriptStringNewLen(const char* utf8, size_t byteLength)
 {
     if (utf8 == nullptr)
         return nullptr;
+    // Most texts the engine and the game make are plain ASCII: each byte is its own character,
+    // widened straight into the new string without a converted copy on the side.
+    size_t ascii = 0;
+    while (ascii < byteLength && static_cast<unsigned char>(utf8[ascii]) < 0x80)
+        ++ascii;
+    if (ascii == byteLength)
+    {
+        ScriptString* string = scriptobjects_detail::NewStringOfLength(byteLength);
+        if (string != nullptr)
+        {
+            char16_t* chars = string->Chars();
+            for (size_t i = 0; i < byteLength; ++i)
+                chars[i] = char16_t(static_cast<unsigned char>(utf8[i]));
+        }
+        return ScriptRef<ScriptString>::Adopt(string);
+    }
     std::u16string wide = scriptobjects_detail::Utf8ToUtf16(utf8, byteLength);
     return ScriptStringNewUtf16(wide.data(), wide.size());
 }

@@ -152,6 +152,27 @@ TEST(ScriptRuntime, ClassLookupByImageNamespaceAndName)
     ScriptFree(name);
 }
 
+TEST(ScriptRuntime, VirtualMethodLookupFindsAnOverrideRegisteredAfterAnEarlierLookup)
+{
+    Fixture& f = GetFixture();
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptClass* base = ScriptRegisterClass(f.image, "Game", "LookupBase", nullptr, int32_t(sizeof(ScriptObject)));
+    ScriptClass* derived = ScriptRegisterClass(f.image, "Game", "LookupDerived", base, int32_t(sizeof(ScriptObject)));
+    ScriptMethod* declared = ScriptAddMethod(base, "Step", {}, ScriptTypeOf(c.voidClass), kScriptMethodVirtual, nullptr);
+    ScriptRef<ScriptObject> object = ScriptObjectNew(derived);
+    ASSERT_TRUE(object);
+    // Asked twice with nothing changed in between: the base's method both times.
+    EXPECT_EQ(ScriptObjectGetVirtualMethod(object.Get(), declared), declared);
+    EXPECT_EQ(ScriptObjectGetVirtualMethod(object.Get(), declared), declared);
+    // An override the derived class gains afterwards answers from then on.
+    ScriptMethod* own = ScriptAddMethod(derived, "Step", {}, ScriptTypeOf(c.voidClass), kScriptMethodVirtual, nullptr);
+    EXPECT_EQ(ScriptObjectGetVirtualMethod(object.Get(), declared), own);
+    EXPECT_EQ(ScriptObjectGetVirtualMethod(object.Get(), declared), own);
+    // Another object of the base class still gets the base's method.
+    ScriptRef<ScriptObject> plain = ScriptObjectNew(base);
+    EXPECT_EQ(ScriptObjectGetVirtualMethod(plain.Get(), declared), declared);
+}
+
 TEST(ScriptRuntime, AssembliesOpenByFileNameOnlyWhenRegistered)
 {
     Fixture& f = GetFixture();

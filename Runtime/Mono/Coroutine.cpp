@@ -106,11 +106,12 @@ bool InvokeMoveNext(Coroutine* coroutine, bool* threw)
     return !exception && result != 0;
 }
 
-bool IsOfEngineClass(ScriptClass* klass, ScriptClass* EngineScriptClassTable::*row)
+// The engine's class of a row; null when there is no table (every test then answers false).
+bool IsOfEngineClass(ScriptClass* klass, const EngineScriptClassTable* table, ScriptClass* EngineScriptClassTable::*row)
 {
-    if (!HasEngineScriptClassTable())
+    if (table == nullptr)
         return false;
-    ScriptClass* engine = GetEngineScriptClassTable().*row;
+    ScriptClass* engine = table->*row;
     if (engine == nullptr)
         return false;
     // The yield instructions are sealed: every step tests several of them, and a sealed class
@@ -124,7 +125,9 @@ void HandleYieldedValue(Coroutine* coroutine, ScriptObject* yielded)
 {
     ScriptClass* klass = yielded->m_Class;
     MonoBehaviour& behaviour = *coroutine->behaviour;
-    if (IsOfEngineClass(klass, &EngineScriptClassTable::WaitForSeconds))
+    // The table is read once for the step's several class tests.
+    const EngineScriptClassTable* table = HasEngineScriptClassTable() ? &GetEngineScriptClassTable() : nullptr;
+    if (IsOfEngineClass(klass, table, &EngineScriptClassTable::WaitForSeconds))
     {
         const float seconds = static_cast<ScriptWaitForSeconds*>(yielded)->m_Seconds;
         if (std::isnan(seconds))
@@ -138,12 +141,12 @@ void HandleYieldedValue(Coroutine* coroutine, ScriptObject* yielded)
         Schedule(coroutine, kModeNextFrameAfterUpdate, seconds);
         return;
     }
-    if (IsOfEngineClass(klass, &EngineScriptClassTable::WaitForFixedUpdate))
+    if (IsOfEngineClass(klass, table, &EngineScriptClassTable::WaitForFixedUpdate))
     {
         Schedule(coroutine, kModeFixedUpdate, 0.0f);
         return;
     }
-    if (IsOfEngineClass(klass, &EngineScriptClassTable::WaitForEndOfFrame))
+    if (IsOfEngineClass(klass, table, &EngineScriptClassTable::WaitForEndOfFrame))
     {
         Schedule(coroutine, kModeEndOfFrame, -1.0f);
         return;
@@ -168,7 +171,7 @@ void HandleYieldedValue(Coroutine* coroutine, ScriptObject* yielded)
         coroutine->paired = true;
         return;
     }
-    if (IsOfEngineClass(klass, &EngineScriptClassTable::Coroutine))
+    if (IsOfEngineClass(klass, table, &EngineScriptClassTable::Coroutine))
     {
         Coroutine* awaited = static_cast<ScriptCoroutineHandle*>(yielded)->m_Ptr;
         if (awaited == nullptr)
@@ -192,7 +195,7 @@ void HandleYieldedValue(Coroutine* coroutine, ScriptObject* yielded)
         coroutine->waitingFor = awaited;
         return;
     }
-    if (IsOfEngineClass(klass, &EngineScriptClassTable::WWW))
+    if (IsOfEngineClass(klass, table, &EngineScriptClassTable::WWW))
     {
         const WebRequestModuleInterface* web = GetWebRequestServices();
         void* request = web && web->nativeRequestOfWWW ? web->nativeRequestOfWWW(yielded) : nullptr;
@@ -202,7 +205,7 @@ void HandleYieldedValue(Coroutine* coroutine, ScriptObject* yielded)
         web->waitForRequestThenContinue(request, &Coroutine::ContinueCoroutine, behaviour, coroutine, &Coroutine::Release);
         return;
     }
-    if (IsOfEngineClass(klass, &EngineScriptClassTable::AsyncOperation) && static_cast<ScriptAsyncOperation*>(yielded)->m_Ptr != nullptr)
+    if (IsOfEngineClass(klass, table, &EngineScriptClassTable::AsyncOperation) && static_cast<ScriptAsyncOperation*>(yielded)->m_Ptr != nullptr)
     {
         AsyncOperation* operation = static_cast<ScriptAsyncOperation*>(yielded)->m_Ptr;
         Coroutine::Retain(coroutine);

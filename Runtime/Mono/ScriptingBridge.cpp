@@ -356,21 +356,6 @@ ScriptMethod* FindScriptingMethodUpTo(const char* name, ScriptClass* klass, Scri
 
 // ---- ScriptMethodCall ------------------------------------------------------------------------------------
 
-void ScriptMethodCall::Init(ScriptMethod* method, ScriptObject* target, void* targetValue)
-{
-    m_Count = 0;
-    m_Method = method;
-    m_Target = target;
-    m_TargetValue = targetValue;
-    m_InstanceID = 0;
-    m_LogException = true;
-    m_OwnedStringCount = 0;
-}
-
-ScriptMethodCall::ScriptMethodCall(ScriptMethod* method) { Init(method, nullptr, nullptr); }
-ScriptMethodCall::ScriptMethodCall(ScriptMethod* method, ScriptObject* target) { Init(method, target, nullptr); }
-ScriptMethodCall::ScriptMethodCall(ScriptMethod* method, void* targetValue) { Init(method, nullptr, targetValue); }
-
 ScriptMethodCall::ScriptMethodCall(ScriptObject* target, const char* methodName)
 {
     Init(target ? FindScriptingMethodInClass(target->m_Class, methodName, -1, 0) : nullptr, target, nullptr);
@@ -386,22 +371,6 @@ ScriptMethodCall::ScriptMethodCall(const char* assembly, const char* nameSpace, 
     Init(FindScriptingMethod(assembly, nameSpace, className, methodName), nullptr, nullptr);
 }
 
-void ScriptMethodCall::AddValue(int32_t kind, uint64_t bits)
-{
-    m_Values[m_Count] = bits;
-    m_Args[m_Count] = &m_Values[m_Count];
-    m_Kinds[m_Count] = kind;
-    ++m_Count;
-}
-
-void ScriptMethodCall::AddPointer(int32_t kind, void* pointer)
-{
-    m_Values[m_Count] = 0;
-    m_Args[m_Count] = pointer;
-    m_Kinds[m_Count] = kind;
-    ++m_Count;
-}
-
 void ScriptMethodCall::AddFloat(float value)
 {
     uint64_t bits = 0;
@@ -415,12 +384,6 @@ void ScriptMethodCall::AddString(const char* utf8)
     ScriptString* string = NewScriptingString(utf8).Detach();
     m_OwnedStrings[m_OwnedStringCount++] = string;
     AddPointer(kString, string);
-}
-
-ScriptMethodCall::~ScriptMethodCall()
-{
-    for (int32_t i = 0; i < m_OwnedStringCount; ++i)
-        m_OwnedStrings[i]->Release();
 }
 
 void ScriptMethodCall::TrimArgumentsToParameterCount()

@@ -143,13 +143,19 @@ public:
         kEnum = 8, kInt64 = 9, kRawPointer = 10, kOutReference = 12,
     };
 
-    explicit ScriptMethodCall(ScriptMethod* method);                       // a static method
-    ScriptMethodCall(ScriptMethod* method, ScriptObject* target);
-    ScriptMethodCall(ScriptMethod* method, void* targetValue);             // a method of a value type
+    // The per-call set-up is inline: a call made every frame (a coroutine's step, a message)
+    // then keeps its argument count in a register instead of a round trip through memory.
+    explicit ScriptMethodCall(ScriptMethod* method) { Init(method, nullptr, nullptr); } // a static method
+    ScriptMethodCall(ScriptMethod* method, ScriptObject* target) { Init(method, target, nullptr); }
+    ScriptMethodCall(ScriptMethod* method, void* targetValue) { Init(method, nullptr, targetValue); } // a method of a value type
     ScriptMethodCall(ScriptObject* target, const char* methodName);        // looked up on the target's class
     ScriptMethodCall(ScriptClass* klass, const char* methodName);          // a static method of the class
     ScriptMethodCall(const char* assembly, const char* nameSpace, const char* className, const char* methodName);
-    ~ScriptMethodCall();
+    ~ScriptMethodCall()
+    {
+        for (int32_t i = 0; i < m_OwnedStringCount; ++i)
+            m_OwnedStrings[i]->Release();
+    }
     ScriptMethodCall(const ScriptMethodCall&) = delete;
     ScriptMethodCall& operator=(const ScriptMethodCall&) = delete;
 
@@ -183,9 +189,30 @@ public:
     core::string InvokeString(ScriptRef<ScriptException>* exception = nullptr);
 
 private:
-    void Init(ScriptMethod* method, ScriptObject* target, void* targetValue);
-    void AddValue(int32_t kind, uint64_t bits);
-    void AddPointer(int32_t kind, void* pointer);
+    void Init(ScriptMethod* method, ScriptObject* target, void* targetValue)
+    {
+        m_Count = 0;
+        m_Method = method;
+        m_Target = target;
+        m_TargetValue = targetValue;
+        m_InstanceID = 0;
+        m_LogException = true;
+        m_OwnedStringCount = 0;
+    }
+    void AddValue(int32_t kind, uint64_t bits)
+    {
+        m_Values[m_Count] = bits;
+        m_Args[m_Count] = &m_Values[m_Count];
+        m_Kinds[m_Count] = kind;
+        ++m_Count;
+    }
+    void AddPointer(int32_t kind, void* pointer)
+    {
+        m_Values[m_Count] = 0;
+        m_Args[m_Count] = pointer;
+        m_Kinds[m_Count] = kind;
+        ++m_Count;
+    }
 
     uint64_t m_Values[kMaxArguments];
     void* m_Args[kMaxArguments];

@@ -513,7 +513,10 @@ void ScriptStackTraceForLog(const core::string&, core::string& stackTrace, core:
 {
     if ((mode & kLogModeNoStackTrace) || !IsThreadAttachedToScriptRuntime())
         return;
-    ScriptMethod* extract = FindScriptingMethod(kEngineAssemblyName, "OrvexEngine", "StackTraceUtility", "ExtractStackTrace");
+    // The engine class table's row, found once with the table; by name only without one.
+    ScriptMethod* extract = HasEngineScriptClassTable() ? GetEngineScriptClassTable().StackTraceUtility_ExtractStackTrace : nullptr;
+    if (extract == nullptr)
+        extract = FindScriptingMethod(kEngineAssemblyName, "OrvexEngine", "StackTraceUtility", "ExtractStackTrace");
     if (extract == nullptr)
         return;
     ScriptMethodCall call(extract);

@@ -71,17 +71,13 @@ void DelayedCallManager::RemoveKeepingNode(Container::iterator entry)
     m_SpareNode = m_Calls.extract(entry);
 }
 
-void DelayedCallManager::Insert(double dueTime, const Callback& entry)
+DelayedCallManager::Callback& DelayedCallManager::InsertEntry(double dueTime)
 {
     if (m_SpareNode.empty())
-    {
-        m_Calls.emplace(dueTime, entry);
-        return;
-    }
+        return m_Calls.emplace(dueTime, Callback())->second;
     // Goes after the entries of an equal due time, as emplace puts it.
     m_SpareNode.key() = dueTime;
-    m_SpareNode.mapped() = entry;
-    m_Calls.insert(std::move(m_SpareNode));
+    return m_Calls.insert(std::move(m_SpareNode))->second;
 }
 
 void DelayedCallManager::CallDelayed(DelayedCallFunction call, int32_t objectInstanceID, void* userData,
@@ -96,7 +92,7 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction call, int32_t objectIns
     if ((mode & (kDelayedCallFixedUpdate | kDelayedCallAfterUpdate)) == 0)
         base = clock.active;
 
-    Callback entry;
+    Callback& entry = InsertEntry(static_cast<double>(delay) + base);
     entry.frame = (mode & kDelayedCallNextFrame) ? clock.frame + 1 : -1;
     entry.repeatRate = repeatRate;
     entry.repeat = repeatRate != 0.0f;
@@ -106,7 +102,6 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction call, int32_t objectIns
     entry.objectInstanceID = objectInstanceID;
     entry.mode = mode;
     entry.registrationTick = m_UpdateCount;
-    Insert(static_cast<double>(delay) + base, entry);
 }
 
 void DelayedCallManager::Update(int32_t mode)
@@ -131,12 +126,12 @@ void DelayedCallManager::Update(int32_t mode)
             }
             else if (run.repeat)
             {
-                Callback again = run;
-                if (run.mode & kDelayedCallNextFrame)
-                    again.frame = clock.frame + 1;
                 const double due = it->first + static_cast<double>(run.repeatRate);
                 RemoveKeepingNode(it);
-                Insert(due, again);
+                Callback& again = InsertEntry(due);
+                again = run;
+                if (run.mode & kDelayedCallNextFrame)
+                    again.frame = clock.frame + 1;
                 run.call(object, run.userData);
             }
             else

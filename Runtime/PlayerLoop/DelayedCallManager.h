@@ -76,7 +76,10 @@ private:
     void Remove(Container::iterator entry);
     // Takes an entry out as Remove does, keeping its node for the next entry added.
     void RemoveKeepingNode(Container::iterator entry);
-    void Insert(double dueTime, const Callback& entry);
+    // Adds an entry at the due time (in the kept node when there is one) and returns it for the
+    // caller to fill in place: an entry built elsewhere and copied in would be read back, in wide
+    // loads, right after its narrow stores, which the processor cannot forward.
+    Callback& InsertEntry(double dueTime);
 
     Container m_Calls;
     // The node of the last entry a pass ran: a call that schedules itself again (a coroutine's

@@ -32,6 +32,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstring>
 #include <unordered_map>
 
 namespace Game
@@ -214,11 +215,26 @@ void RegisterPayloads()
 // class; a reply that is no JSON object is the reader's failure. A result of another class would
 // reach the handler as a missing payload: the handler's first read of it is the null-reference
 // failure.
+// The payload class is found by its name on the first read of its reply and kept: script classes
+// stay registered for the rest of the run, so no reply searches the image's classes again.
+template<class T>
+ScriptClass* PayloadClassOf(const char* className)
+{
+    static ScriptClass* s_Class = nullptr;
+    static const char* s_Name = nullptr;
+    if (s_Class == nullptr || (s_Name != className && std::strcmp(s_Name, className) != 0))
+    {
+        RegisterPayloads();
+        s_Class = ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", className);
+        s_Name = className;
+    }
+    return s_Class;
+}
+
 template<class T>
 ScriptRef<T> Read(const rapidjson::Value& json, const char* className)
 {
-    RegisterPayloads();
-    ScriptRef<ScriptObject> object = PayloadReader::FromJsonValue(json, ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", className));
+    ScriptRef<ScriptObject> object = PayloadReader::FromJsonValue(json, PayloadClassOf<T>(className));
     if (!object)
         RaiseSerializationError(std::string("the reply does not read as ") + className);
     return ScriptRef<T>(static_cast<T*>(object.Get()));
@@ -229,6 +245,7 @@ std::string Text(const ScriptRef<ScriptString>& text) { return text ? ScriptStri
 std::vector<int32_t> Ints(const ScriptRef<ScriptArray>& list)
 {
     std::vector<int32_t> out;
+    out.reserve(PayloadListLength(list));
     for (size_t i = 0; i < PayloadListLength(list); ++i)
         out.push_back(PayloadInt(list, i));
     return out;
@@ -237,6 +254,7 @@ std::vector<int32_t> Ints(const ScriptRef<ScriptArray>& list)
 std::vector<double> Doubles(const ScriptRef<ScriptArray>& list)
 {
     std::vector<double> out;
+    out.reserve(PayloadListLength(list));
     for (size_t i = 0; i < PayloadListLength(list); ++i)
         out.push_back(PayloadDouble(list, i));
     return out;
