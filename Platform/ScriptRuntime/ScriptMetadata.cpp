@@ -327,6 +327,14 @@ ScriptClass* ScriptRegisterValueType(ScriptImage* image, const char* nameSpace, 
     return k;
 }
 
+void ScriptClassSetParent(ScriptClass* klass, ScriptClass* parent)
+{
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    std::lock_guard<std::mutex> lock(s.metadataMutex);
+    klass->parent = parent;
+    ScriptNoteMethodsChanged();
+}
+
 ScriptField* ScriptAddField(ScriptClass* klass, const char* name, ScriptType type, uint32_t flags, int32_t offset)
 {
     ScriptRuntimeState& s = GetScriptRuntimeState();

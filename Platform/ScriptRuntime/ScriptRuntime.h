@@ -342,6 +342,9 @@ ScriptClass* ScriptRegisterClass(ScriptImage* image, const char* nameSpace, cons
                                  ScriptClass* parent, int32_t instanceSize, ScriptClass* declaringClass = nullptr);
 ScriptClass* ScriptRegisterValueType(ScriptImage* image, const char* nameSpace, const char* name,
                                      int32_t valueSize, ScriptClass* declaringClass = nullptr);
+// Gives a registered class another base class; the override look-ups remembered before it are
+// made again (a class's base decides which override its objects call).
+void ScriptClassSetParent(ScriptClass* klass, ScriptClass* parent);
 ScriptField* ScriptAddField(ScriptClass* klass, const char* name, ScriptType type, uint32_t flags, int32_t offset);
 ScriptField* ScriptAddStaticField(ScriptClass* klass, const char* name, ScriptType type, uint32_t flags, void* address);
 ScriptMethod* ScriptAddMethod(ScriptClass* klass, const char* name, std::vector<ScriptType> params,

@@ -40,9 +40,9 @@ ScriptClass* ScriptNewDelegateTypeLocked(ScriptRuntimeState& s, ScriptImage* ima
 // Built on first use, with the core library registered.
 ScriptRuntimeState& GetScriptRuntimeState();
 
-// Called after a class's method list changed (every change of it goes through this runtime's
-// registration functions, which call it): the override look-ups remembered before it
-// (ScriptObjectGetVirtualMethod) are made again.
+// Called after a class's method list or base class changed (every change of either goes through
+// this runtime's registration functions and ScriptClassSetParent, which call it): the override
+// look-ups remembered before it (ScriptObjectGetVirtualMethod) are made again.
 void ScriptNoteMethodsChanged();
 
 // Clears the weak handles that point at object; called once its last strong reference is gone.

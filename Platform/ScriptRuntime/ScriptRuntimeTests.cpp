@@ -171,6 +171,14 @@ TEST(ScriptRuntime, VirtualMethodLookupFindsAnOverrideRegisteredAfterAnEarlierLo
     // Another object of the base class still gets the base's method.
     ScriptRef<ScriptObject> plain = ScriptObjectNew(base);
     EXPECT_EQ(ScriptObjectGetVirtualMethod(plain.Get(), declared), declared);
+    // A class given a base that overrides the method after a look-up: the new base's override.
+    ScriptClass* other = ScriptRegisterClass(f.image, "Game", "LookupOtherBase", base, int32_t(sizeof(ScriptObject)));
+    ScriptMethod* othersOwn = ScriptAddMethod(other, "Step", {}, ScriptTypeOf(c.voidClass), kScriptMethodVirtual, nullptr);
+    ScriptClass* moved = ScriptRegisterClass(f.image, "Game", "LookupMoved", base, int32_t(sizeof(ScriptObject)));
+    ScriptRef<ScriptObject> movedObject = ScriptObjectNew(moved);
+    EXPECT_EQ(ScriptObjectGetVirtualMethod(movedObject.Get(), declared), declared);
+    ScriptClassSetParent(moved, other);
+    EXPECT_EQ(ScriptObjectGetVirtualMethod(movedObject.Get(), declared), othersOwn);
 }
 
 TEST(ScriptRuntime, AssembliesOpenByFileNameOnlyWhenRegistered)

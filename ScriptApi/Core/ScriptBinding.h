@@ -98,7 +98,7 @@ ScriptClass* RegisterScriptClassOf(ScriptImage* image, const char* nameSpace, co
     ScriptClass* klass = ScriptRegisterClass(image, nameSpace, name, parent, int32_t(sizeof(T)), declaringClass);
     if (klass->parent == nullptr || klass->parent == ScriptGetCorlibClasses().object)
         if (parent != nullptr)
-            klass->parent = parent;
+            ScriptClassSetParent(klass, parent);
     ScriptBindNativeClass<T>(klass);
     ScriptClassSlot<T>::klass = klass;
     return klass;

@@ -422,7 +422,7 @@ void EnsureValueType(const char* name, size_t size, std::initializer_list<FieldR
     else
     {
         // The engine's class table made a bare placeholder: it becomes the record value type.
-        klass->parent = ScriptGetCorlibClasses().valueType;
+        ScriptClassSetParent(klass, ScriptGetCorlibClasses().valueType);
         klass->isValueType = true;
         klass->typeCode = kScriptTypeValueType;
         klass->typeFlags |= kScriptTypeAttrSealed;
