@@ -230,6 +230,14 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     for (int32_t seat = 0; seat < Game::kRoom4SeatCount; ++seat)
         lowerLeft.push_back(canvas + "Table/Seat" + std::to_string(seat) + "/PayoutPopup");
     screens::ExpectApart(shots, { canvas + "Own" }, lowerLeft);
+    // The own line shows her figure under her name, both within its plate (it once showed the
+    // name alone, the figure at the other end of the screen).
+    screens::ExpectTextsInsidePlate(shots, canvas + "Own", { canvas + "Own/Name", canvas + "Balance/Amount" });
+    for (const screens::Snapshot& shot : shots)
+        if (!shot.Text(canvas + "Own/Name").empty())
+        {
+            EXPECT_GE(screens::LabelAmount(shot.Text(canvas + "Balance/Amount")), 0) << "frame " << shot.frame << ": the own line shows no figure";
+        }
     // The exit button's hint, shown as the room opens, unfolds over the seated bar's options, not
     // on them, and clear of the own line.
     std::vector<std::string> underHint = { canvas + "Own" };

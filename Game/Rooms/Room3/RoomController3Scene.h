@@ -8,7 +8,13 @@
 // wallet panel over them. Main thread.
 #pragma once
 
+#include "Game/UIFramework/Kit/ArtKit.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+
+namespace OrvexEngine::UI
+{
+struct Text;
+}
 
 namespace Game
 {
@@ -38,6 +44,12 @@ inline constexpr float kRoom3WalletOpener[3] = { -12.0f, -64.0f, 40.0f };
 // Builds the objects on the canvas (it may be root itself), the chip pools under root, and adds
 // the controller wired to them on root (it starts with the next frame while root is active).
 RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
+
+// Lays a balance plate's figure (the amount text of the scene kit's amount plate) into the room's
+// own line (ownLine, a sibling of the plate) under the player's name: the plate moved to `place`
+// on its canvas and drawn over the line, without a plate of its own, its coin and figure side by
+// side from its left.
+void LayAmountPlateIntoOwnLine(OrvexEngine::UI::Text* amount, OrvexEngine::GameObject* ownLine, const Kit::Place& place);
 
 // The scene's behaviour: builds its screen and the wallet panel (closed) on its content's canvas
 // at Start.

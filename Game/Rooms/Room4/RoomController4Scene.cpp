@@ -5,6 +5,7 @@
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlows.h"
+#include "Game/Rooms/Room3/RoomController3Scene.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
 #include "Game/UIFramework/Components/GalleryView.h"
 #include "Game/Shared/ResourceUtil.h"
@@ -225,10 +226,14 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     kit::SoundButton(canvas, room.Get(), "ToggleSound", room->soundOnIcon, room->soundOffIcon);
     // The own line ends short of the dealer seat's payout popup, which opens below that seat's
     // plate at its right.
-    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 80.0f, kRoom4OwnLineWidth, 30.0f });
+    // The name over the own figure (the balance plate's, laid into the line: alone the line showed
+    // a name and no figure), between the menu button below and the chat button above.
+    constexpr float kOwnBottom = 76.0f, kOwnHeight = 36.0f;
+    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, kOwnBottom, kRoom4OwnLineWidth, kOwnHeight });
     Kit::AddImage(own.Get(), Kit::kPlate);
-    room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 8.0f, 0.0f, kRoom4OwnLineWidth - 14.0f, 16.0f }).Get(), "",
+    room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 1.0f, 8.0f, -2.0f, kRoom4OwnLineWidth - 14.0f, 16.0f }).Get(), "",
                                         kit::Style(12, Kit::kText, true, 3));
+    LayAmountPlateIntoOwnLine(room->balanceText.Get(), own.Get(), Kit::Place{ 0.0f, 0.0f, 18.0f, kOwnBottom + 1.0f, kRoom4OwnLineWidth - 14.0f, 16.0f });
     tablescenekit::CapturesButton(canvas, room.Get(), "OpenCaptures");
     room->menuAnimator = BuildRoomMenuButton(canvas, room.Get(), Kit::Place{ 0.0f, 0.0f, 10.0f, 40.0f, 34.0f, 34.0f });
     // The info text runs through the bubble's masked viewport at the upper left, short of the
