@@ -1781,6 +1781,13 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     }
     screens::ExpectApart(shots, clocks, plates);
     EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, clocks, 1), 0u) << "no seat's clock showed";
+    // No seat's bet stacks lie over a plate either (the end seats' main stacks lay over their own
+    // plates' chips captions).
+    std::vector<std::string> stacks;
+    for (int i = 0; i < Game::kRoom3SeatCount; ++i)
+        for (const char* stack : { "/Bet", "/Side" })
+            stacks.push_back(canvas + "Table/Seat" + std::to_string(i) + stack);
+    screens::ExpectApart(shots, stacks, plates);
     // Closing the wallet shows the interface's avatar (its ring and badge) in the upper left
     // corner again: the chat line and the room's info and limit lines stand clear of it.
     screens::ExpectApart(shots, { "/Interface/Avatar/Ring", "/Interface/Avatar/Banner/HeaderBadge" },

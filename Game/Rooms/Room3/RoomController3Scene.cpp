@@ -64,8 +64,8 @@ ScriptRef<ui::Button> Action(api::GameObject* parent, const char* name, float x,
 // left or right end under the plate's inner corner, where its bet areas leave room beside it.
 Kit::Place ClockPlace(float seatX)
 {
-    constexpr float kClock = 18.0f, kGap = 4.0f, kSideSeatX = 200.0f;
-    if (std::abs(seatX) > kSideSeatX)
+    constexpr float kClock = 18.0f, kGap = 4.0f;
+    if (std::abs(seatX) > kRoom3SideSeatX)
         return Kit::Place{ seatX < 0.0f ? 1.0f : 0.0f, 0.0f, 0.0f, -(kClock + kGap), kClock, kClock };
     return Kit::Place{ seatX > 0.0f ? 0.0f : 1.0f, 0.5f, seatX > 0.0f ? -(kClock + kGap) : kClock + kGap, 0.0f, kClock, kClock };
 }
@@ -80,10 +80,16 @@ void AddRoomParts(SeatView& seat, int32_t index)
     const bool house = index == RoomController3::DealerSeat;
     seat.cardRowA = Kit::Node("CardRow", node, house ? Kit::Centre(kRoom3HouseRowX, 0.0f, 1.0f, 1.0f) : Kit::Centre(0.0f, 40.0f, 1.0f, 1.0f));
     // The kit's bet plate holds its text one level down: the room's main stack takes its place.
-    const api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
+    // A seat at the felt's left or right end stacks its bets beside its card row, above its bet
+    // areas: level with the plate, the main stack lay over the plate's chips caption. Each side
+    // stack stands beyond its main one, toward the table's middle.
+    const float seatX = kRoom3SeatPlaces[index][0];
+    api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
+    if (std::abs(seatX) > kRoom3SideSeatX)
+        bet = api::Vector3{ seatX < 0.0f ? kRoom3SideBetPlace[0] : -kRoom3SideBetPlace[0], kRoom3SideBetPlace[1], bet.z };
     api::Object::DestroyImmediate(seat.betLabel.Get());
     seat.betLabel = Stack("Bet", node, bet.x, bet.y);
-    seat.extraNode2 = Stack("Side", node, bet.x + 66.0f, bet.y);
+    seat.extraNode2 = Stack("Side", node, bet.x + (seatX > 0.0f ? -66.0f : 66.0f), bet.y);
     ScriptRef<api::GameObject> popup = Kit::Node("PayoutPopup", node, Kit::Centre(0.0f, -34.0f, 90.0f, 22.0f));
     Kit::AddImage(popup.Get(), Kit::kBadge, Kit::kGold);
     seat.payoutText = Kit::AddText(Kit::FillNode("Text", popup.Get(), 2.0f).Get(), "", kit::Style(12, Kit::kTextOnGold, true));
