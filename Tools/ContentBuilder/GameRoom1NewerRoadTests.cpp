@@ -117,6 +117,35 @@ std::vector<Planned> PlayOffTheRoad(uint64_t seed, const std::string& room, cons
     }
     return planned;
 }
+
+// The round line as a player reads it: where it reads the round's bare number (as a new round
+// writes it), the caption beside it names it ("Round"), ending left of its digits; where it
+// reads "Round 4" the caption is not drawn (it would read twice). Answers the bare lines read.
+size_t ExpectBareRoundLinesCaptioned(const std::vector<gamescreenstests::Snapshot>& shots, const std::string& line, const std::string& caption)
+{
+    namespace screens = gamescreenstests;
+    size_t bare = 0;
+    for (const screens::Snapshot& shot : shots)
+    {
+        const std::string round = shot.Text(line);
+        if (round.empty())
+            continue;
+        if (round.find_first_not_of("0123456789") != std::string::npos)
+        {
+            EXPECT_EQ(shot.Text(caption), "") << "frame " << shot.frame << ": \"" << round << "\" captioned again";
+            continue;
+        }
+        ++bare;
+        EXPECT_EQ(shot.Text(caption), "Round") << "frame " << shot.frame << ": the round line reads a bare \"" << round << "\"";
+        const auto digits = shot.rects.find(line), label = shot.rects.find(caption);
+        if (digits != shot.rects.end() && label != shot.rects.end())
+        {
+            EXPECT_LE(screens::DrawnTextRect(shot, caption, label->second)[2], screens::DrawnTextRect(shot, line, digits->second)[0])
+                << "frame " << shot.frame << ": " << caption << " runs into " << line;
+        }
+    }
+    return bare;
+}
 } // namespace room1newerroadtests
 
 // The road into room 1 over the newer client and five of its rounds: the kind-4 lobby's row of
@@ -305,6 +334,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     // The round line is the round's number, and the own seat's chips stand at the seat only,
     // with their caption.
     screens::ExpectRoundLineAndNoSeatLine(snapshots, "/Room1 Canvas/Round", "/Room1 Canvas/SeatInfo");
+    EXPECT_GT(t::ExpectBareRoundLinesCaptioned(snapshots, "/Room1 Canvas/Round", "/Room1 Canvas/Round/Caption"), 0u) << "no new round's line read";
     // The room's account plate at the upper right says what its figure is.
     screens::ExpectFigureCaptionedLeftOf(snapshots, "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance");
     if (!HasFailure())

@@ -174,6 +174,21 @@ std::vector<PlannedRound> PlannedRounds(uint64_t seed)
     }
     return rounds;
 }
+
+// Whether a figure's caption reads `word` and stands just after the figure's glyphs, on its line.
+::testing::AssertionResult CaptionFollows(const gamescreenstests::Snapshot& shot, const std::string& figure, const std::string& caption, const std::string& word)
+{
+    namespace screens = gamescreenstests;
+    if (shot.Text(caption) != word)
+        return ::testing::AssertionFailure() << figure << " (\"" << shot.Text(figure) << "\") shows without \"" << word << "\" (\"" << shot.Text(caption) << "\")";
+    const auto digits = shot.rects.find(figure), label = shot.rects.find(caption);
+    if (digits == shot.rects.end() || label == shot.rects.end())
+        return ::testing::AssertionFailure() << figure << " or its caption has no rectangle";
+    const std::array<int, 4> a = screens::DrawnTextRect(shot, figure, digits->second), b = screens::DrawnTextRect(shot, caption, label->second);
+    if (b[0] < a[2] || b[0] > a[2] + 12 || b[3] < a[1] || b[1] > a[3])
+        return ::testing::AssertionFailure() << caption << " (" << screens::RectText(b) << ") does not follow " << figure << " (" << screens::RectText(a) << ")";
+    return ::testing::AssertionSuccess();
+}
 } // namespace gameroom2roadtests
 
 TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheLedger)
@@ -351,15 +366,31 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     // The header's balance is the ledger's.
     screens::ExpectHeaderFollowsLedger(shots, balances);
     // The line over her name at the upper right is a figure: her balance on entering, then her
-    // chips at the table as the room tells them.
+    // chips at the table as the room tells them; the word after it says so ("12,920 chips").
     int seatLines = 0;
     for (const screens::Snapshot& shot : shots)
         if (const std::string line = shot.Text("/Room2 Canvas/SeatInfo"); !line.empty())
         {
             ++seatLines;
             EXPECT_TRUE(std::regex_match(line, std::regex("[0-9,]+"))) << "frame " << shot.frame << ": the seat's line reads \"" << line << "\"";
+            EXPECT_TRUE(t::CaptionFollows(shot, "/Room2 Canvas/SeatInfo", "/Room2 Canvas/SeatInfo/Caption", "chips")) << "frame " << shot.frame;
         }
     EXPECT_GT(seatLines, 0) << "the seat's line never showed";
+    // A seat's result (its figure's badge, its win or loss) lies clear of every seat's card rows,
+    // their hand names and plates: over the rows it hid the cards the result was made of.
+    // (Each row's slots and the cards laid in them are graphics of one path each: all are judged.)
+    std::vector<std::string> seatResults, rows;
+    for (int seat = 1; seat <= 4; ++seat)
+    {
+        const std::string root = "/Room2 Canvas/Seat" + std::to_string(seat);
+        seatResults.insert(seatResults.end(), { root + "/Result", root + "/Status" });
+        for (const char* part : { "/Row1", "/Row2", "/Row3", "/Row1Label", "/Row2Label", "/Row3Label", "/Plate" })
+            rows.push_back(root + part);
+    }
+    size_t compared = 0;
+    for (const std::string& result : seatResults)
+        compared += screens::ExpectGraphicsApart(shots, result, rows);
+    EXPECT_GT(compared, 0u) << "no seat's result showed";
     if (!HasFailure())
         std::filesystem::remove_all(snapshots);
 }

@@ -230,6 +230,24 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     for (int32_t seat = 0; seat < Game::kRoom4SeatCount; ++seat)
         lowerLeft.push_back(canvas + "Table/Seat" + std::to_string(seat) + "/PayoutPopup");
     screens::ExpectApart(shots, { canvas + "Own" }, lowerLeft);
+    // No seat's bet or payout lies over a plate or the cards: an end seat's bet lay over its own
+    // plate or the name of the seat below, its payout over the lower seat's cards.
+    std::vector<std::string> marks, covered = screens::SeatPlatesAndCards(canvas + "Table/", 0, Game::kRoom4SeatCount);
+    for (int32_t seat = 0; seat < Game::kRoom4SeatCount; ++seat)
+    {
+        const std::string root = canvas + "Table/Seat" + std::to_string(seat);
+        marks.insert(marks.end(), { root + "/Bet", root + "/PayoutPopup" });
+        covered.insert(covered.end(), { root + "/CardImage1", root + "/CardImage2" });
+    }
+    screens::ExpectApart(shots, marks, covered);
+    // The own line shows her figure under her name, both within its plate (it once showed the
+    // name alone, the figure at the other end of the screen).
+    screens::ExpectTextsInsidePlate(shots, canvas + "Own", { canvas + "Own/Name", canvas + "Balance/Amount" });
+    for (const screens::Snapshot& shot : shots)
+        if (!shot.Text(canvas + "Own/Name").empty())
+        {
+            EXPECT_GE(screens::LabelAmount(shot.Text(canvas + "Balance/Amount")), 0) << "frame " << shot.frame << ": the own line shows no figure";
+        }
     // The exit button's hint, shown as the room opens, unfolds over the seated bar's options, not
     // on them, and clear of the own line.
     std::vector<std::string> underHint = { canvas + "Own" };

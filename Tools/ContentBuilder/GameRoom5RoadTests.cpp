@@ -260,6 +260,17 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     // (counting their way to each new balance).
     screens::ExpectHeaderFollowsLedger(shots, balances);
     screens::ExpectHeaderFollowsLedger(shots, balances, canvas + "Balance/Amount");
+    // The room's balance plate says what its figure is (beside the coin alone it stood unnamed),
+    // and no seat's bet figure lies over a plate (an end seat's lay over its own chips caption).
+    screens::ExpectFigureCaptionedLeftOf(shots, canvas + "Balance/Amount", canvas + "Balance/BalanceCaption", "Balance");
+    std::vector<std::string> bets, plates;
+    for (int32_t i = 0; i < Game::kRoom5SeatCount; ++i)
+    {
+        bets.push_back(canvas + "Table/Seat" + std::to_string(i) + "/Bet");
+        for (const char* part : { "/Player", "/Player/Name", "/Player/Amount" })
+            plates.push_back(canvas + "Table/Seat" + std::to_string(i) + part);
+    }
+    screens::ExpectApart(shots, bets, plates);
     EXPECT_GT(R::ExpectCaptionsAfterTheirFigures(shots), 0u) << "no seat figure with its caption in the snapshots";
     // Every round's winner banner draws its gold line over its plate, the later rounds' as the
     // first's.

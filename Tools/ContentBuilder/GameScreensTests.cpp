@@ -850,6 +850,8 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     }
     EXPECT_GT(named, 10);
     EXPECT_GT(numbered, 10);
+    // The numbered line says what its number is: the round ("#1" alone meant nothing).
+    screens::ExpectFigureCaptionedLeftOf(snapshots, "/Table4 Canvas/Info", "/Table4 Canvas/InfoCaption", "Round");
     // The count-down's copy over the own cards shows with its clock, never as a bare number.
     const std::string copy = "/Table4 Canvas/OwnCards/CountdownMirror";
     int copies = 0;
@@ -1761,6 +1763,31 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     EXPECT_GT(screens::ExpectTickerRunsLeftward(shots, canvas + "InfoBubble"), 0u);
     screens::ExpectApart(shots, { canvas + "InfoBubble" }, { canvas + "ChatPanel/QuickChat", canvas + "ChatPanel/Send", canvas + Game::Room1Literals::kButtonNames[1], canvas + "Balance" });
     screens::ExpectApart(shots, { canvas + "Own" }, { canvas + "TurnAction", canvas + "EndTurn", canvas + "LeaveSeat" });
+    // The own line shows her figure under her name, both within its plate (it once showed the
+    // name alone, the figure at the other end of the screen).
+    screens::ExpectTextsInsidePlate(shots, canvas + "Own", { canvas + "Own/Name", canvas + "Balance/Amount" });
+    for (const screens::Snapshot& shot : shots)
+        if (!shot.Text(canvas + "Own/Name").empty())
+        {
+            EXPECT_GE(screens::LabelAmount(shot.Text(canvas + "Balance/Amount")), 0) << "frame " << shot.frame << ": the own line shows no figure";
+        }
+    // The clock that marks the seat on turn lies beside its plate, on no seat's plate (it stood
+    // over the house's name), and within the screen.
+    std::vector<std::string> clocks, plates;
+    for (int i = 0; i < Game::kRoom3SeatCount; ++i)
+    {
+        clocks.push_back(canvas + "Table/Seat" + std::to_string(i) + "/Acting");
+        plates.push_back(canvas + "Table/Seat" + std::to_string(i) + "/Player");
+    }
+    screens::ExpectApart(shots, clocks, plates);
+    EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, clocks, 1), 0u) << "no seat's clock showed";
+    // No seat's bet stacks lie over a plate either (the end seats' main stacks lay over their own
+    // plates' chips captions).
+    std::vector<std::string> stacks;
+    for (int i = 0; i < Game::kRoom3SeatCount; ++i)
+        for (const char* stack : { "/Bet", "/Side" })
+            stacks.push_back(canvas + "Table/Seat" + std::to_string(i) + stack);
+    screens::ExpectApart(shots, stacks, plates);
     // Closing the wallet shows the interface's avatar (its ring and badge) in the upper left
     // corner again: the chat line and the room's info and limit lines stand clear of it.
     screens::ExpectApart(shots, { "/Interface/Avatar/Ring", "/Interface/Avatar/Banner/HeaderBadge" },
@@ -3344,9 +3371,12 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     screens::ExpectBalanceCaptioned(snapshots, "/Table2 Canvas/Own");
     // Nothing lies over a seat's plate or cards: not the winner's banner (it lay over the upper
     // right seat's stack), not the own card shown large (over the right seat as it was dealt),
-    // not the room's title, not the own bet's figure (it lay over her cards).
-    screens::ExpectApart(snapshots, { "/Table2 Canvas/WinnerBanner", "/Table2 Canvas/OwnCards", "/Table2 Canvas/RoomTitle", "/Table2 Canvas/Table/Seat0/Bet" },
-                         screens::SeatPlatesAndCards("/Table2 Canvas/Table/", 0, 8));
+    // not the room's title, not a seat's bet figure (the own one lay over her cards, a side
+    // seat's a third of its width over its own plate's stack).
+    std::vector<std::string> over = { "/Table2 Canvas/WinnerBanner", "/Table2 Canvas/OwnCards", "/Table2 Canvas/RoomTitle" };
+    for (int seat = 0; seat < 8; ++seat)
+        over.push_back("/Table2 Canvas/Table/Seat" + std::to_string(seat) + "/Bet");
+    screens::ExpectApart(snapshots, over, screens::SeatPlatesAndCards("/Table2 Canvas/Table/", 0, 8));
     // The bets' chips lie on the felt by their seat, clear of every plate and card (they once lay
     // by other seats, one past the screen's top edge).
     screens::ExpectLyingClearOf(snapshots, "/Table2 Canvas/Table/ChipAnchor", "/Table2 Canvas/Felt", { "/Player", "/Card1", "/Card2" });

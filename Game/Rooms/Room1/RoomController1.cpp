@@ -25,6 +25,7 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/TableTween.h"
 #include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "UI/Core/Button.h"
@@ -45,6 +46,14 @@ std::string TextOf(const ScriptRef<ScriptString>& text) { return TextOf(text.Get
 void SetText(ui::Text* label, const std::string& text) { Need(ScriptRef<ui::Text>(label))->set_text(Text(text).Get()); }
 std::string LabelText(ui::Text* label) { return TextOf(Need(ScriptRef<ui::Text>(label))->get_text()); }
 void Show(api::GameObject* object, bool shown) { Need(ScriptRef<api::GameObject>(object))->SetActive(shown); }
+
+void SetRoundLine(ui::Text* line, const std::string& text)
+{
+    SetText(line, text);
+    const bool bare = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (ScriptRef<api::Transform> caption = line->get_transform()->Find(Text(R1::kRoundLineCaption).Get()))
+        caption->get_gameObject()->SetActive(bare);
+}
 void Interactable(const ScriptRef<ui::Selectable>& button, bool on) { Need(button)->set_interactable(on); }
 void HideBadge(api::Animator* badge)
 {
@@ -382,7 +391,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         }
         return;
     case 22: // RoundNumber
-        C::SetText(roundNumberText.Get(), R1::kRoundCaption + std::to_string(C::Read<RoundNumberPayload>(json)->round));
+        C::SetRoundLine(roundNumberText.Get(), R1::kRoundCaption + std::to_string(C::Read<RoundNumberPayload>(json)->round));
         return;
     case 23: // BalanceChanged
     {
@@ -653,7 +662,7 @@ void RoomController1::StartNewRound(int32_t round)
     if (roomcontroller1::LocalSeated())
         roomcontroller1::Local()->SetOption2(true);
     StartCoroutine(ResetTable());
-    roomcontroller1::SetText(roundNumberText.Get(), std::to_string(round));
+    roomcontroller1::SetRoundLine(roundNumberText.Get(), std::to_string(round));
 }
 
 void RoomController1::ShowDealtCard(int32_t number, int32_t card, int32_t value, int32_t splitCard, int32_t splitValue, int32_t hand,

@@ -355,7 +355,7 @@ void RoomController1::ApplyRoomSnapshot(const Room1Snapshot& snapshot)
             C::Show(view.labelledMarkers[0].Get(), true);
         }
     SetTurn(ToLocalSeat(snapshot.turnSeat) - 1, nullptr);
-    C::SetText(roundNumberText.Get(), R1::kRoundCaption + std::to_string(snapshot.round));
+    C::SetRoundLine(roundNumberText.Get(), R1::kRoundCaption + std::to_string(snapshot.round));
 }
 
 void RoomController1::UpdateSeatStakes(int32_t seat, double bet, double chips)

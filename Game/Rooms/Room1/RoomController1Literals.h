@@ -23,6 +23,8 @@ inline constexpr const char kCardNamePrefix[] = "Placed";
 inline constexpr const char kBannerTextChild[] = "WinnerText";
 inline constexpr const char kWinnerSeparator[] = "  +";
 inline constexpr const char kRoundCaption[] = "Round ";
+// The round line's caption beside it (its text's child): shown while the line is a bare number.
+inline constexpr const char kRoundLineCaption[] = "Caption";
 inline constexpr const char kZeroText[] = "0";
 inline constexpr const char kErrorKey[] = "room1_error";
 inline constexpr const char kLeftTableKey[] = "room1_left_table";

@@ -34,6 +34,10 @@ T* Need(const ScriptRef<T>& object)
 }
 
 void SetText(ui::Text* label, const std::string& text);
+// The room's round line: its text, and the caption beside it (its child kRoundLineCaption) shown
+// exactly while the text is the round's bare number (as a new round writes it; "Round 4" names
+// itself).
+void SetRoundLine(ui::Text* line, const std::string& text);
 std::string LabelText(ui::Text* label);
 void Show(api::GameObject* object, bool shown);
 void Interactable(const ScriptRef<ui::Selectable>& button, bool on);

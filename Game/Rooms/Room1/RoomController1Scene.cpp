@@ -27,10 +27,12 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Transform.h"
 #include "UI/Core/Button.h"
+#include "UI/Core/LayoutFitters.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -173,6 +175,16 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     Kit::AddLabel(balanceCaption.Get(), tablescenekit::kBalanceCaptionKey, rs::Style(12, Kit::kTextMuted, false, 3));
     balanceCaption->SetActive(false);
     room->roundNumberText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", rs::Style(11, Kit::kTextMuted, false, 5));
+    // A new round writes the line as its bare number: the caption before it names it then
+    // (roomcontroller1::SetRoundLine). The line's rect follows its text from the right edge, so
+    // the caption anchored to its left edge stands just before its first digit.
+    room->roundNumberText->get_gameObject()->AddComponent<ui::ContentSizeFitter>()->set_horizontalFit(ui::ContentSizeFitter::FitMode::PreferredSize);
+    constexpr float kRoundCaptionWidth = 60.0f, kRoundCaptionGap = 3.0f;
+    ScriptRef<api::GameObject> roundCaption = Kit::Node(Room1Literals::kRoundLineCaption, room->roundNumberText->get_gameObject().Get(),
+                                                        Kit::Place{ 0.0f, 0.5f, -(kRoundCaptionGap + kRoundCaptionWidth), 0.0f, kRoundCaptionWidth, 16.0f });
+    // The caption is the word the round reply writes before its number ("Round "), without its space.
+    Kit::AddText(roundCaption.Get(), std::string(Room1Literals::kRoundCaption, std::size(Room1Literals::kRoundCaption) - 2).c_str(), rs::Style(11, Kit::kTextMuted, false, 5));
+    roundCaption->SetActive(false);
     // The seat's line is written but not shown: it is the own seat's chips, which the seat's
     // plate shows with their caption; at the upper right it stood bare, and over the older
     // client it kept the chips of the seating.

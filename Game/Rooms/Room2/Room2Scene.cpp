@@ -3,6 +3,7 @@
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Game/Services/UIManager.h"
 #include "Game/GameScripts.h"
+#include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Rooms/Room2/RoomController2.h"
 #include "Game/Rooms/Room2/RoomController2Literals.h"
@@ -37,6 +38,16 @@ constexpr const auto& kSeatPlaces = kRoom2SeatPlaces;
 // The chip figure sits left of the plate's middle by about half its caption, so that the figure
 // and the caption after it are centred together.
 constexpr float kRoom2ChipsFigureShift = -12.0f;
+// A seat's rows of cards span kRowsLeft to their hand names' right end, kRowsRight (from the
+// seat's centre); its result badge (width, height) stands kResultGap beside them, level with the
+// first row, its win or loss under it.
+constexpr float kRowsLeft = -14.0f - 5.0f * (kSlot[0] + 2.0f) / 2.0f;
+constexpr float kRowsRight = 86.0f + 64.0f / 2.0f;
+constexpr float kResultGap = 4.0f;
+constexpr float kResultSize[2] = { 64.0f, 20.0f };
+constexpr float kResultY = 64.0f, kStatusY = 42.0f;
+// The gap between the seat line's last digit and its caption.
+constexpr float kSeatInfoCaptionGap = 3.0f;
 
 ScriptRef<api::GameObject> Hidden(ScriptRef<api::GameObject> node)
 {
@@ -123,10 +134,14 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
     if (index == RoomController2::DealerSeatIndex)
         Kit::AddImage(Kit::Node("BankerMark", at, Kit::Centre(48.0f, -42.0f, 14.0f, 14.0f)).Get(), Kit::kBadge, Kit::kGold);
 
-    ScriptRef<api::GameObject> status = Kit::Node("Status", at, Kit::Centre(-14.0f, 20.0f, 112.0f, 18.0f));
+    // The seat's result and its win or loss beside its rows, toward the table's middle: over the
+    // rows they hid the cards the result was made of. A left seat's stand past its rows' hand
+    // names, a right seat's before its rows.
+    const float resultX = x < 0.0f ? kRowsRight + kResultGap + kResultSize[0] / 2.0f : kRowsLeft - kResultGap - kResultSize[0] / 2.0f;
+    ScriptRef<api::GameObject> status = Kit::Node("Status", at, Kit::Centre(resultX, kStatusY, kResultSize[0], 18.0f));
     seat->statusText = Kit::AddText(status.Get(), "", Style(12, Kit::kGold, true));
     status->SetActive(false);
-    ScriptRef<api::GameObject> result = Kit::Node("Result", at, Kit::Centre(-14.0f, 46.0f, 70.0f, 20.0f));
+    ScriptRef<api::GameObject> result = Kit::Node("Result", at, Kit::Centre(resultX, kResultY, kResultSize[0], kResultSize[1]));
     Kit::AddImage(result.Get(), Kit::kBadge);
     seat->resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(11, Kit::kText, true));
     result->SetActive(false);
@@ -247,6 +262,12 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     room->roomNameText = Kit::AddText(Kit::Node("RoomName", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 300.0f, 18.0f }).Get(), "", d::Style(13, Kit::kGold, true));
     room->roundNumberText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 0.0f, 1.0f, 64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kTextMuted, false, 3));
     room->seatInfoText = Kit::AddText(Kit::Node("SeatInfo", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kGold, true, 5));
+    // The line's figure is the seat's chips (her balance until she sits): the word after its last
+    // digit says so, shown with its first figure (RoomController2::ShowSeatInfo).
+    ScriptRef<api::GameObject> seatInfoCaption =
+        Kit::Node(R2::kSeatInfoCaptionChild, room->seatInfoText->get_gameObject().Get(), Kit::Place{ 1.0f, 0.5f, d::kSeatInfoCaptionGap + 40.0f, 0.0f, 40.0f, 18.0f });
+    Kit::AddLabel(seatInfoCaption.Get(), GameLiterals::kSeatChipsCaptionKey, d::Style(10, Kit::kTextMuted, false, 3));
+    seatInfoCaption->SetActive(false);
     room->playerNameText = Kit::AddText(Kit::Node("PlayerName", canvas, Kit::Place{ 1.0f, 1.0f, -64.0f, top - 18.0f, 110.0f, 18.0f }).Get(), "", d::Style(11, Kit::kText, false, 5));
     // The chat line with its send button (the room's echo shows a line over the sender's seat).
     // The desktop's field lies over the line and its button, hidden until the chat button at the

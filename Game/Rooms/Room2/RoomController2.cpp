@@ -24,6 +24,7 @@
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
+#include "ScriptApi/Core/Transform.h"
 #include "UI/Core/Button.h"
 
 namespace Game
@@ -43,6 +44,15 @@ ScriptRef<T> Read(const std::string& json)
 {
     RegisterRoom2PayloadClasses();
     return roomfamily::ReadPayload<T>(json);
+}
+
+// The seat line's figure with its caption after it: the caption shows from the line's first
+// figure on (before it, the word stood alone).
+void ShowSeatInfo(ui::Text* line, const std::string& figure)
+{
+    C::SetText(C::Need(ScriptRef<ui::Text>(line)), figure);
+    if (ScriptRef<api::Transform> caption = line->get_transform()->Find(ScriptStringNew(R2::kSeatInfoCaptionChild).Get()))
+        caption->get_gameObject()->SetActive(true);
 }
 
 std::vector<double> Doubles(const ScriptRef<ScriptArray>& list)
@@ -171,7 +181,7 @@ void RoomController2::RestoreSeats()
     }
     // The room's title is its caption (the lobby's row), not the settings' name.
     C::SetText(C::Need(roomNameText), NetworkEvents::GetInstance()->RoomCaption);
-    C::SetText(C::Need(seatInfoText), GameUtility::FormatNumber(C::Local()->GetAmount()));
+    roomcontroller2::ShowSeatInfo(seatInfoText.Get(), GameUtility::FormatNumber(C::Local()->GetAmount()));
     C::SetText(C::Need(playerNameText), C::Local()->GetName());
     RequestRoomNotice();
 }
@@ -380,7 +390,7 @@ void RoomController2::HandleCommand(const std::string& command, const std::strin
     {
         auto p = D::Read<ArrangeSeatInfoPayload>(json);
         if (C::LocalSeated() && localSeat >= 0 && localSeat < 4)
-            C::SetText(C::Need(seatInfoText), GameUtility::FormatNumber(p->info[localSeat]));
+            D::ShowSeatInfo(seatInfoText.Get(), GameUtility::FormatNumber(p->info[localSeat]));
         return;
     }
     case 13: // BetPlaced

@@ -48,6 +48,8 @@ inline constexpr const char kSortSuitKey[] = "room2_sort_suit";
 inline constexpr const char kEmptySeatA[] = "-";
 inline constexpr const char kEmptySeatB[] = "null";
 inline constexpr const char kRoundCaption[] = "Round ";
+// The seat line's caption: the child of its text's node.
+inline constexpr const char kSeatInfoCaptionChild[] = "Caption";
 inline constexpr const char kZeroText[] = "0";
 inline constexpr const char kNoticeLineEnd[] = "  ";
 inline constexpr const char kSitLog[] = " sat down";

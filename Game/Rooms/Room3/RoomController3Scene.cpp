@@ -29,6 +29,7 @@
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,17 @@ ScriptRef<ui::Button> Action(api::GameObject* parent, const char* name, float x,
     return button;
 }
 
+// The clock that marks the seat on turn stands off its plate (over it, it hid the end of the
+// name), on the side toward the table's middle: beside the plate, or for a seat at the felt's
+// left or right end under the plate's inner corner, where its bet areas leave room beside it.
+Kit::Place ClockPlace(float seatX)
+{
+    constexpr float kClock = 18.0f, kGap = 4.0f;
+    if (std::abs(seatX) > kRoom3SideSeatX)
+        return Kit::Place{ seatX < 0.0f ? 1.0f : 0.0f, 0.0f, 0.0f, -(kClock + kGap), kClock, kClock };
+    return Kit::Place{ seatX > 0.0f ? 0.0f : 1.0f, 0.5f, seatX > 0.0f ? -(kClock + kGap) : kClock + kGap, 0.0f, kClock, kClock };
+}
+
 // The room's part of a seat over the kit's seat: the card row, the side stack, the payout popup,
 // the turn marks.
 void AddRoomParts(SeatView& seat, int32_t index)
@@ -68,10 +80,16 @@ void AddRoomParts(SeatView& seat, int32_t index)
     const bool house = index == RoomController3::DealerSeat;
     seat.cardRowA = Kit::Node("CardRow", node, house ? Kit::Centre(kRoom3HouseRowX, 0.0f, 1.0f, 1.0f) : Kit::Centre(0.0f, 40.0f, 1.0f, 1.0f));
     // The kit's bet plate holds its text one level down: the room's main stack takes its place.
-    const api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
+    // A seat at the felt's left or right end stacks its bets beside its card row, above its bet
+    // areas: level with the plate, the main stack lay over the plate's chips caption. Each side
+    // stack stands beyond its main one, toward the table's middle.
+    const float seatX = kRoom3SeatPlaces[index][0];
+    api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
+    if (std::abs(seatX) > kRoom3SideSeatX)
+        bet = api::Vector3{ seatX < 0.0f ? kRoom3SideBetPlace[0] : -kRoom3SideBetPlace[0], kRoom3SideBetPlace[1], bet.z };
     api::Object::DestroyImmediate(seat.betLabel.Get());
     seat.betLabel = Stack("Bet", node, bet.x, bet.y);
-    seat.extraNode2 = Stack("Side", node, bet.x + 66.0f, bet.y);
+    seat.extraNode2 = Stack("Side", node, bet.x + (seatX > 0.0f ? -66.0f : 66.0f), bet.y);
     ScriptRef<api::GameObject> popup = Kit::Node("PayoutPopup", node, Kit::Centre(0.0f, -34.0f, 90.0f, 22.0f));
     Kit::AddImage(popup.Get(), Kit::kBadge, Kit::kGold);
     seat.payoutText = Kit::AddText(Kit::FillNode("Text", popup.Get(), 2.0f).Get(), "", kit::Style(12, Kit::kTextOnGold, true));
@@ -80,7 +98,7 @@ void AddRoomParts(SeatView& seat, int32_t index)
     Kit::AddImage(turn.Get(), Kit::kBadge, Kit::kGold);
     turn->get_transform()->SetAsFirstSibling();
     seat.turnHighlight = kit::Hidden(turn);
-    ScriptRef<api::GameObject> acting = Kit::Node("Acting", node, Kit::Place{ 1.0f, 0.5f, 4.0f, 0.0f, 18.0f, 18.0f });
+    ScriptRef<api::GameObject> acting = Kit::Node("Acting", node, ClockPlace(kRoom3SeatPlaces[index][0]));
     Kit::AddImage(acting.Get(), Kit::kIconClock, Kit::kGold);
     seat.actionImage = kit::Hidden(acting);
     // The bust badge over the card row, which the dealt card that breaks 21 shows.
@@ -165,6 +183,35 @@ ScriptRef<RoomBetPanel> BetPanel(api::GameObject* root, api::GameObject* canvas,
 }
 } // namespace room3scene
 
+void LayAmountPlateIntoOwnLine(OrvexEngine::UI::Text* amount, OrvexEngine::GameObject* ownLine, const Kit::Place& place)
+{
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    api::GameObject* plate = amount->get_transform()->get_parent()->get_gameObject().Get();
+    const auto put = [](api::GameObject* node, const Kit::Place& at) {
+        auto* rect = static_cast<api::RectTransform*>(node->get_transform().Get());
+        const api::Vector2 anchor(at.anchorX, at.anchorY);
+        rect->set_anchorMin(anchor);
+        rect->set_anchorMax(anchor);
+        rect->set_pivot(anchor);
+        rect->set_sizeDelta(api::Vector2(at.width, at.height));
+        rect->set_anchoredPosition(api::Vector2(at.x, at.y));
+    };
+    put(plate, place);
+    // The line's plate is its ground: drawn over it, the figure's own plate would stand as a
+    // second box inside the first.
+    if (ScriptRef<ui::Image> ground = plate->GetComponent<ui::Image>())
+        ground->set_enabled(false);
+    // The line goes just before the plate among the canvas's children, so the plate draws over it.
+    ownLine->get_transform()->SetSiblingIndex(plate->get_transform()->GetSiblingIndex());
+    constexpr float kCoin = 16.0f, kGap = 4.0f;
+    if (ScriptRef<api::Transform> coin = plate->get_transform()->Find(ScriptStringNew("Icon").Get()))
+        put(coin->get_gameObject().Get(), Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, kCoin, kCoin });
+    put(amount->get_gameObject().Get(), Kit::Place{ 0.0f, 0.5f, kCoin + kGap, 0.0f, place.width - kCoin - kGap, place.height });
+    constexpr int32_t kMiddleLeft = 3;
+    amount->set_alignment(static_cast<api::TextAnchor>(kMiddleLeft));
+}
+
 RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
 {
     namespace kit = tablescenekit;
@@ -236,10 +283,12 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     kit::SoundButton(canvas, room.Get(), "ToggleSound", room->soundOnIcon, room->soundOffIcon);
     // Named as the routed buttons' sound button, so the key-driven device toggles it too.
     room->soundOffIcon->get_transform()->get_parent()->get_gameObject()->set_name(ScriptStringNew(Room1Literals::kButtonNames[1]).Get());
-    // The own line ends short of the turn buttons' row beside it.
-    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 150.0f, 40.0f });
+    // The own line ends short of the turn buttons' row beside it: the name over the own figure
+    // (the balance plate's, laid into the line: alone the line showed a name and no figure).
+    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 150.0f, 44.0f });
     Kit::AddImage(own.Get(), Kit::kPlate);
-    room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, 130.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 1.0f, 10.0f, -4.0f, 130.0f, 16.0f }).Get(), "", kit::Style(12, Kit::kText, true, 3));
+    LayAmountPlateIntoOwnLine(room->balanceText.Get(), own.Get(), Kit::Place{ 0.0f, 0.0f, 14.0f, 12.0f, 142.0f, 20.0f });
     // The profile the routed profile button shows is the own line itself, which it writes again
     // from the registry; the button lies over the line and draws nothing.
     ScriptRef<TableViewB> profile = Kit::FillNode(Room1Literals::kProfileObject, own.Get())->AddComponent<TableViewB>();

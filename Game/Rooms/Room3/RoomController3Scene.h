@@ -8,7 +8,13 @@
 // wallet panel over them. Main thread.
 #pragma once
 
+#include "Game/UIFramework/Kit/ArtKit.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+
+namespace OrvexEngine::UI
+{
+struct Text;
+}
 
 namespace Game
 {
@@ -20,6 +26,11 @@ inline constexpr int32_t kRoom3SeatCount = 8;
 // The seats' places from the canvas's centre, by seat index; the dealer's (3) at the top.
 inline constexpr float kRoom3SeatPlaces[kRoom3SeatCount][2] = { { -246.0f, -40.0f }, { -262.0f, 76.0f }, { 262.0f, 76.0f },  { 0.0f, 150.0f },
                                                                 { 246.0f, -40.0f },  { 142.0f, -116.0f }, { 0.0f, -128.0f }, { -142.0f, -116.0f } };
+// The seats further than this from the felt's middle sit at its left or right end; their main
+// bet stacks stand at this place from the seat's centre (x toward the middle, y up): past the
+// plate's inner edge, beside the card row and above the seat's bet areas.
+inline constexpr float kRoom3SideSeatX = 200.0f;
+inline constexpr float kRoom3SideBetPlace[2] = { 94.0f, 32.0f };
 // The house's card row: its x from the house's plate (beside it, at the plate's height).
 inline constexpr float kRoom3HouseRowX = 150.0f;
 // The bet panel's chip buttons (their values) at the bottom right.
@@ -38,6 +49,12 @@ inline constexpr float kRoom3WalletOpener[3] = { -12.0f, -64.0f, 40.0f };
 // Builds the objects on the canvas (it may be root itself), the chip pools under root, and adds
 // the controller wired to them on root (it starts with the next frame while root is active).
 RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
+
+// Lays a balance plate's figure (the amount text of the scene kit's amount plate) into the room's
+// own line (ownLine, a sibling of the plate) under the player's name: the plate moved to `place`
+// on its canvas and drawn over the line, without a plate of its own, its coin and figure side by
+// side from its left.
+void LayAmountPlateIntoOwnLine(OrvexEngine::UI::Text* amount, OrvexEngine::GameObject* ownLine, const Kit::Place& place);
 
 // The scene's behaviour: builds its screen and the wallet panel (closed) on its content's canvas
 // at Start.

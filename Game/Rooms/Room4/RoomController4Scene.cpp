@@ -5,6 +5,7 @@
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Network/RoomJoinFlows.h"
+#include "Game/Rooms/Room3/RoomController3Scene.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
 #include "Game/UIFramework/Components/GalleryView.h"
 #include "Game/Shared/ResourceUtil.h"
@@ -26,12 +27,14 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,14 +58,24 @@ ScriptRef<ui::Button> Press(api::GameObject* parent, const char* name, const Kit
 
 // The room's part of a seat over the kit's seat: the card places over their backs, the side
 // stack, the payout popup (its text the seat's payout text) and the round marker.
-void AddRoomParts(SeatView& seat, TableViewB* info)
+void AddRoomParts(SeatView& seat, TableViewB* info, float seatX)
 {
     api::GameObject* node = seat.get_gameObject().Get();
     // The faces a reveal shows lie over the backs the deal leaves.
     seat.cardBacks->get_transform()->SetAsFirstSibling();
+    // A seat at the felt's left or right end (two stand there one over the other) shows its bet,
+    // and at the round's end its payout, level with its plate past the plate's inner edge: toward
+    // the centre and down, the bet lay over the plate (its own, or the name of the seat below),
+    // and the payout below the plate over the lower seat's cards. Another seat's payout stands
+    // just below its plate, clear of it.
+    const bool endSeat = std::abs(seatX) > kRoom4EndSeatX;
+    const float inward = seatX < 0.0f ? kRoom4EndSeatMarkX : -kRoom4EndSeatMarkX;
+    if (endSeat)
+        seat.betLabel->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(inward, 0.0f));
     const api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
     seat.extraNode2 = kit::Hidden(kit::TextPlate("Side", node, Kit::Centre(bet.x, bet.y - 22.0f, 70.0f, 20.0f), kit::Style(12, Kit::kText, true)));
-    ScriptRef<api::GameObject> popup = Kit::Node("PayoutPopup", node, Kit::Centre(0.0f, -36.0f, 90.0f, 22.0f));
+    ScriptRef<api::GameObject> popup =
+        Kit::Node("PayoutPopup", node, endSeat ? Kit::Centre(inward, 0.0f, kRoom4EndSeatPopupWidth, 22.0f) : Kit::Centre(0.0f, -38.0f, 90.0f, 22.0f));
     Kit::AddImage(popup.Get(), Kit::kBadge, Kit::kGold);
     seat.payoutText = Kit::AddText(Kit::FillNode("Text", popup.Get(), 2.0f).Get(), "", kit::Style(12, Kit::kTextOnGold, true));
     seat.resultObject = kit::Hidden(popup);
@@ -187,7 +200,7 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     for (int32_t i = 0; i < kRoom4SeatCount; ++i)
     {
         SeatView* seat = kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look);
-        S::AddRoomParts(*seat, info.Get());
+        S::AddRoomParts(*seat, info.Get(), places[size_t(i)].x);
         kit::OnClickWithSeat(seat->sitButton.Get(), room.Get(), "SeatClicked", i);
         // A tap on a taken seat's plate shows its player.
         ScriptRef<ui::Button> plate = seat->occupiedMarker->AddComponent<ui::Button>();
@@ -225,10 +238,16 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     kit::SoundButton(canvas, room.Get(), "ToggleSound", room->soundOnIcon, room->soundOffIcon);
     // The own line ends short of the dealer seat's payout popup, which opens below that seat's
     // plate at its right.
-    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 80.0f, kRoom4OwnLineWidth, 30.0f });
+    // The name over the own figure (the balance plate's, laid into the line: alone the line showed
+    // a name and no figure), between the menu button below and the chat button above.
+    constexpr float kOwnBottom = 76.0f, kOwnHeight = 36.0f;
+    ScriptRef<api::GameObject> own = Kit::Node("Own", canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, kOwnBottom, kRoom4OwnLineWidth, kOwnHeight });
     Kit::AddImage(own.Get(), Kit::kPlate);
-    room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 0.5f, 8.0f, 0.0f, kRoom4OwnLineWidth - 14.0f, 16.0f }).Get(), "",
+    room->playerNameText = Kit::AddText(Kit::Node("Name", own.Get(), Kit::Place{ 0.0f, 1.0f, 8.0f, -2.0f, kRoom4OwnLineWidth - 14.0f, 16.0f }).Get(), "",
                                         kit::Style(12, Kit::kText, true, 3));
+    LayAmountPlateIntoOwnLine(room->balanceText.Get(), own.Get(), Kit::Place{ 0.0f, 0.0f, 18.0f, kOwnBottom + 1.0f, kRoom4OwnLineWidth - 14.0f, 16.0f });
+    // The line's lower row is the name's height: the figure takes the name's size there.
+    room->balanceText->set_fontSize(12);
     tablescenekit::CapturesButton(canvas, room.Get(), "OpenCaptures");
     room->menuAnimator = BuildRoomMenuButton(canvas, room.Get(), Kit::Place{ 0.0f, 0.0f, 10.0f, 40.0f, 34.0f, 34.0f });
     // The info text runs through the bubble's masked viewport at the upper left, short of the

@@ -48,6 +48,12 @@ inline constexpr float kRoom4OptionX[3] = { -150.0f, -80.0f, -10.0f };
 inline constexpr const char* kRoom4OptionAmounts[3] = { "100", "500", "1,000" };
 // The own line's width at the lower left, above the menu button.
 inline constexpr float kRoom4OwnLineWidth = 100.0f;
+// The seats further than kRoom4EndSeatX from the felt's middle sit at its left or right end; their
+// bet and payout marks stand kRoom4EndSeatMarkX from the seat's centre toward the middle, level
+// with the plate (half the plate, a gap and half the payout's width kRoom4EndSeatPopupWidth).
+inline constexpr float kRoom4EndSeatX = 200.0f;
+inline constexpr float kRoom4EndSeatPopupWidth = 74.0f;
+inline constexpr float kRoom4EndSeatMarkX = 112.0f / 2.0f + 4.0f + kRoom4EndSeatPopupWidth / 2.0f;
 // The show-hand button and the own card at the bottom right: their lower right corners from the
 // screen's lower right corner.
 inline constexpr float kRoom4ShowHandPlace[2] = { -10.0f, 140.0f };

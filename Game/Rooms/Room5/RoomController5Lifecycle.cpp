@@ -9,6 +9,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Core/Logging.h"
@@ -142,7 +143,7 @@ void RoomController5::RestoreTable()
         }
         DownloadSeatAvatar(index, SessionManager::avatarImageBase + player->GetText1(), TaggedAvatarArrival(index));
     }
-    L::Put(balanceText.Get(), GameUtility::FormatNumber(GlobalSettings::lastWinAmount));
+    tableparts::SetBalanceFigure(balanceText.Get(), GameUtility::FormatNumber(GlobalSettings::lastWinAmount));
     L::Put(roomCaptionText.Get(), NetworkEvents::GetInstance()->RoomCaption);
     RequestRoomNotice();
 }

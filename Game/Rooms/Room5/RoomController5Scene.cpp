@@ -18,6 +18,7 @@
 #include "Game/Rooms/Room5/RoomController5BuyInPanel.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Game/Tables/Shared/SeatView.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -37,6 +38,7 @@
 #include "UI/Graphics/Text.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace Game
@@ -54,6 +56,10 @@ using tablescenekit::WrappedLine;
 constexpr int kPaceMilliseconds = 4;
 // The upper left lines below the header's balance: as wide as the strip left of the top seat.
 constexpr float kWrappedLineWidth = 128.0f;
+// The seats further than this from the felt's middle sit at its left or right end; their bet
+// figure's centre stands half the plate, half the figure and a gap from the seat's centre.
+constexpr float kRoom5EndSeatX = 220.0f;
+constexpr float kRoom5EndSeatBetX = tablescenekit::kSeatWidth / 2.0f + 70.0f / 2.0f + 8.0f;
 
 // One seat: the kit's seat with four card slots in a row, the two hand values and the result mark;
 // its five action badges beside it.
@@ -63,8 +69,16 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     tablescenekit::SeatLook look;
     look.cards = 4;
     look.timerNode = true;
-    SeatView* seat = tablescenekit::Seat(parent, index, at, tablescenekit::TowardCentre({ at })[0], chips, look);
+    const api::Vector3 toward = tablescenekit::TowardCentre({ at })[0];
+    SeatView* seat = tablescenekit::Seat(parent, index, at, toward, chips, look);
     api::GameObject* node = seat->get_gameObject().Get();
+    // A seat at the felt's left or right end bets level with its plate, past the plate's inner
+    // edge: at the kit's reach the figure lay over the plate's chips caption.
+    if (std::abs(at.x) > kRoom5EndSeatX)
+    {
+        ScriptRef<api::RectTransform> bet = seat->betLabel->GetComponent<api::RectTransform>();
+        bet->set_anchoredPosition(api::Vector2((toward.x < 0.0f ? -1.0f : 1.0f) * kRoom5EndSeatBetX, bet->get_anchoredPosition().y));
+    }
     for (int32_t c = 0; c < 4; ++c)
         static_cast<api::RectTransform*>(seat->cards[c]->get_transform().Get())
             ->set_anchoredPosition(api::Vector2(kRoom5FirstCardX + kRoom5CardStep * float(c), kRoom5CardsY));
@@ -172,6 +186,12 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     table->captionText = rs::WrappedLine(canvas, "Caption", belowHeader, rs::kWrappedLineWidth, 28.0f, rs::Style(11, Kit::kText, false, 3));
     table->legendText = rs::WrappedLine(canvas, "Legend", belowHeader - 30.0f, rs::kWrappedLineWidth, 28.0f, rs::Style(10, Kit::kTextMuted, false, 3));
     table->balanceText = tablescenekit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
+    // The plate's figure is the account's: its caption says so inside the plate, shown with it
+    // (tableparts::SetBalanceFigure); alone the coin left the figure unnamed.
+    ScriptRef<api::GameObject> balanceCaption = Kit::Node(tableparts::kBalanceCaptionName, table->balanceText->get_transform()->get_parent()->get_gameObject().Get(),
+                                                          Kit::Place{ 0.0f, 0.5f, 32.0f, 0.0f, 60.0f, 22.0f });
+    Kit::AddLabel(balanceCaption.Get(), tablescenekit::kBalanceCaptionKey, rs::Style(12, Kit::kTextMuted, false, 3));
+    balanceCaption->SetActive(false);
     table->roundNumberText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", rs::Style(11, Kit::kTextMuted, false, 5));
     table->localBetText = Kit::AddText(Kit::Node("LocalBet", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 58.0f, 330.0f, 18.0f }).Get(), "", rs::Style(13, Kit::kGold, true, 5));
     table->localBetText->get_gameObject()->SetActive(false);

@@ -31,6 +31,7 @@
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,21 @@ void BetBesideCards(SeatView* seat)
     ScriptRef<api::RectTransform> bet = seat->betLabel->GetComponent<api::RectTransform>();
     bet->set_anchoredPosition(api::Vector2(kBesideCardsBet[0], kBesideCardsBet[1]));
     bet->set_sizeDelta(api::Vector2(kBesideCardsBet[2], kBesideCardsBet[3]));
+}
+
+// A seat at the felt's left or right end bets level with its plate, toward the centre: at the
+// shared reach the figure's plate lay a third of its width over the seat's plate (its stack's
+// caption). From the seat's centre, the figure's centre lies half the plate, half the figure
+// and a gap in.
+constexpr float kSideBetReach = tablescenekit::kSeatWidth / 2.0f + 70.0f / 2.0f + 8.0f;
+
+void BetClearOfSidePlate(SeatView* seat, const api::Vector3& toward)
+{
+    if (std::abs(toward.x) < 0.9f)
+        return;
+    ScriptRef<api::RectTransform> bet = seat->betLabel->GetComponent<api::RectTransform>();
+    const api::Vector2 at = bet->get_anchoredPosition();
+    bet->set_anchoredPosition(api::Vector2(toward.x * kSideBetReach, at.y));
 }
 
 // The seat positions round the felt, from the first seat at the bottom going clockwise; with
@@ -350,6 +366,7 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
         table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 2, 12));
         if (toward[i].x == 0.0f && toward[i].y > 0.0f)
             ts::BetBesideCards(table->seatViews.back().Get());
+        ts::BetClearOfSidePlate(table->seatViews.back().Get(), toward[i]);
         api::GameObject* sit = table->seatViews.back()->sitButton.Get();
         sit->set_name(ScriptStringNew((std::string(AL::ObjSeatPrefix) + std::to_string(i)).c_str()).Get());
         ts::OnClickWithSeat(sit, table.Get(), "OnSeatClicked", int32_t(i));

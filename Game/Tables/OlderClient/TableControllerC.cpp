@@ -566,6 +566,9 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
     {
         const C::Payload p(json);
         C::SetText(infoText.Get(), C::TC::TextInfoPrefix + std::to_string(p.Int(TC::KeyValue)));
+        // The number is the bank's round: its caption says so beside it.
+        if (infoCaption)
+            C::Show(infoCaption.Get(), true);
     }
     else if (command == TC::CmdIgnored)
     {

@@ -46,6 +46,8 @@ struct TableControllerC : PersistentSingleton<TableControllerC>
     std::vector<ScriptRef<SeatView>> seats;
     ScriptRef<OrvexEngine::UI::Text> tableNameText;
     ScriptRef<OrvexEngine::UI::Text> infoText;
+    // The word before the information line's number ("Round"), shown once a round numbered it.
+    ScriptRef<OrvexEngine::GameObject> infoCaption;
     ScriptRef<OrvexEngine::UI::Text> countdownText;
     ScriptRef<OrvexEngine::UI::Text> countdownMirrorText;
     ScriptRef<OrvexEngine::UI::Text> playerNameText;

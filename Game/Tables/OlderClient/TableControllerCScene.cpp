@@ -102,7 +102,12 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // The room's texts at the upper left, the count-down over the felt, the balance plate and the
     // sound switch at the upper right.
     table->tableNameText = kit::Line(canvas, "TableName", -14.0f, 18.0f, 16, Kit::kGold, true);
-    table->infoText = kit::Line(canvas, "Info", -34.0f, 32.0f, 11, Kit::kTextMuted, false);
+    // The information line numbers the bank's round ("#3"): its caption stands before it.
+    ScriptRef<api::GameObject> infoCaption = Kit::Node("InfoCaption", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -34.0f, kTableCInfoCaptionWidth, 32.0f });
+    Kit::AddLabel(infoCaption.Get(), kTableCRoundCaptionKey, kit::Style(11, Kit::kTextMuted, false, 3));
+    table->infoCaption = kit::Hidden(infoCaption);
+    table->infoText = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f + kTableCInfoCaptionWidth, -34.0f, 300.0f - kTableCInfoCaptionWidth, 32.0f }).Get(), "",
+                                   kit::Style(11, Kit::kTextMuted, false, 3));
     table->countdownText = Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, 40.0f, 80.0f, 40.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
     table->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     // The plate's figure is the account off the table, which the buy-in may leave at 0 beside a

@@ -16,6 +16,10 @@ struct TableControllerC;
 
 inline constexpr const char kTableCCanvasName[] = "Table4 Canvas";
 inline constexpr int32_t kTableCSeatCount = 6;
+// The caption before the information line's round number: its text's key and its width (the line
+// starts after it).
+inline constexpr const char kTableCRoundCaptionKey[] = "table_round_caption";
+inline constexpr float kTableCInfoCaptionWidth = 40.0f;
 // The seats' places from the canvas's centre: index 0 at the bottom, then clockwise; the banker's
 // (TableControllerC::BankerSeat, 3) at the top.
 inline constexpr float kTableCSeatPlaces[kTableCSeatCount][2] = { { 0.0f, -150.0f }, { -236.0f, -96.0f }, { -236.0f, 96.0f },
