@@ -85,25 +85,45 @@ public:
     bool HasIndex(const std::string& name) const { return IndexNamed(name) != nullptr; }
 
 protected:
+    // The indexes by name, with the last one a search by name found. A collection is searched
+    // through one index again and again (the localisation table's key index, on every text a
+    // screen sets), so a search for the same name answers from the kept one instead of walking
+    // the names. Only dropping an index forgets it: an index built later has another name (a
+    // name is built once), and the map's entries stay where they are while others come.
+    struct IndexSet
+    {
+        std::map<std::string, std::any> byName;
+        mutable std::string lastName;
+        mutable const std::any* last = nullptr;
+    };
+
     bool InBatch() const { return m_Batch; }
-    // The named index, null when there is none (one search of the names).
+    // The named index, null when there is none.
     const std::any* IndexNamed(const std::string& name) const
     {
         if (!m_Indexes)
             return nullptr;
-        const auto found = m_Indexes->find(name);
-        return found != m_Indexes->end() ? &found->second : nullptr;
+        if (m_Indexes->last != nullptr && name == m_Indexes->lastName)
+            return m_Indexes->last;
+        const auto found = m_Indexes->byName.find(name);
+        if (found == m_Indexes->byName.end())
+            return nullptr;
+        m_Indexes->lastName = name;
+        m_Indexes->last = &found->second;
+        return m_Indexes->last;
     }
     // Forgets the named index, so that a collection can build it again over its new items.
     void DropIndex(const std::string& name)
     {
-        if (m_Indexes)
-            m_Indexes->erase(name);
+        if (!m_Indexes)
+            return;
+        m_Indexes->last = nullptr;
+        m_Indexes->byName.erase(name);
     }
 
     std::string m_Name;
     bool m_NameFromType = false;
-    std::shared_ptr<std::map<std::string, std::any>> m_Indexes; // made by the first BuildIndex
+    std::shared_ptr<IndexSet> m_Indexes; // made by the first BuildIndex
     bool m_Loaded = false;
     bool m_Batch = false;
 };
@@ -208,11 +228,11 @@ void IndexedCollection<T>::BuildIndex(const std::string& fieldName)
     if (column == columns.end())
         RaiseArgumentError(L::kCollectionNoFieldFirst + fieldName + L::kCollectionNoFieldSecond);
     if (!m_Indexes)
-        m_Indexes = std::make_shared<std::map<std::string, std::any>>();
-    if (m_Indexes->count(fieldName) != 0)
+        m_Indexes = std::make_shared<IndexSet>();
+    if (m_Indexes->byName.count(fieldName) != 0)
         IndexedCollectionDetail::RaiseDuplicateKey(fieldName);
     // Registered before it is filled: a failure while filling leaves the index as far as it got.
-    std::any& slot = (*m_Indexes)[fieldName];
+    std::any& slot = m_Indexes->byName[fieldName];
     slot = std::make_shared<Index<TKey>>();
     Index<TKey>& index = *std::any_cast<std::shared_ptr<Index<TKey>>&>(slot);
     for (const Item& item : *m_Items)
@@ -236,13 +256,14 @@ template<class TKey>
 typename IndexedCollection<T>::ItemList IndexedCollection<T>::FindAll(const std::string& indexName, const TKey& key) const
 {
     namespace L = GameLiterals::UIFramework;
-    if (!HasIndex(indexName))
+    const std::any* index = IndexNamed(indexName);
+    if (index == nullptr)
     {
         if (indexName.empty())
             RaiseInvalidOperationError(L::kCollectionFindAllNoName);
         RaiseInvalidOperationError(L::kCollectionFindAllUnknown + indexName);
     }
-    return LookupAll<TKey>(m_Indexes->at(indexName), key);
+    return LookupAll<TKey>(*index, key);
 }
 
 template<class T>

@@ -159,6 +159,51 @@ TEST(IndexedCollection, TheHeldFirstItemIsTheOneFindFirstGives)
     EXPECT_EQ(Catch([&] { table.FindFirstHeld<int32_t>("key", 1); }).className, "System.InvalidOperationException");
 }
 
+// Searches by name go to the index of the name given each time: after other names, after the
+// same text in another string, and not to the last one found when the name's text has changed.
+TEST(IndexedCollection, EverySearchByNameFindsTheIndexOfThatName)
+{
+    gametest::GameScope scope;
+    PhraseTable table;
+    table.LoadText(std::string("a,first,1\nb,second,2\n"));
+    table.BuildIndex<std::string>("key");
+    EXPECT_EQ(table.FindFirst<std::string>("key", "b")->text, "second");
+    table.BuildIndex<int32_t>("group");
+    std::string name = "key";
+    struct Step
+    {
+        const char* name;     // the name's text for this search
+        const char* key;      // searched for in "key" (text keys); null: "group" is searched for 1
+        const char* text;     // of the item found, null for none
+    } steps[] = {
+        { "key", "b", "second" },
+        { "group", nullptr, "first" },
+        { "key", "a", "first" },
+        { "kez", "a", nullptr }, // the same string, its text changed: no index of that name
+        { "key", "b", "second" },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        name.assign(step.name);
+        LogCapture log;
+        const auto found = step.key != nullptr ? table.FindFirst<std::string>(name, step.key) : table.FindFirst<int32_t>(name, 1);
+        if (step.text == nullptr)
+        {
+            EXPECT_EQ(found, nullptr);
+            EXPECT_EQ(log.Count(step.name), 1u) << "an unknown index is logged";
+            EXPECT_FALSE(table.HasIndex(name));
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->text, step.text);
+        EXPECT_TRUE(table.HasIndex(name));
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    EXPECT_EQ(Catch([&] { table.FindFirst<int32_t>(std::string("key"), 1); }).className, "System.InvalidOperationException")
+        << "the key type is checked on the index found by name";
+}
+
 TEST(IndexedCollection, IndexFailures)
 {
     gametest::GameScope scope;
