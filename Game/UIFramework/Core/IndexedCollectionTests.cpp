@@ -32,6 +32,7 @@ class PhraseTable : public IndexedCollection<Phrase>
 public:
     int loads = 0;
     void OnLoaded() override { ++loads; }
+    void Drop(const std::string& name) { DropIndex(name); }
 };
 
 std::vector<std::string> Keys(const IndexedCollection<Phrase>& table)
@@ -202,6 +203,33 @@ TEST(IndexedCollection, EverySearchByNameFindsTheIndexOfThatName)
     }
     EXPECT_EQ(Catch([&] { table.FindFirst<int32_t>(std::string("key"), 1); }).className, "System.InvalidOperationException")
         << "the key type is checked on the index found by name";
+}
+
+// A copy shares the indexes: an index one of them drops is gone for both, and each finds the
+// index built again under that name, whatever it found before.
+TEST(IndexedCollection, ACopyFindsTheSharedIndexesAsTheyAreNow)
+{
+    gametest::GameScope scope;
+    PhraseTable table;
+    table.LoadText(std::string("a,first,1\nb,second,2\n"));
+    table.BuildIndex<std::string>("key");
+    EXPECT_EQ(table.FindFirst<std::string>("key", "a")->text, "first");
+    PhraseTable copy = table;
+    EXPECT_EQ(copy.FindFirst<std::string>("key", "a")->text, "first");
+    table.Drop("key");
+    {
+        LogCapture log;
+        EXPECT_EQ(copy.FindFirst<std::string>("key", "a"), nullptr);
+        EXPECT_EQ(log.Count("key"), 1u) << "an unknown index is logged";
+        EXPECT_FALSE(copy.HasIndex("key"));
+    }
+    copy.BuildIndex<int32_t>("group");
+    table.Drop("group");
+    table.LoadText(std::string("c,third,3\n")); // the loaded content is replaced; the copy keeps its items
+    table.BuildIndex<std::string>("key");
+    EXPECT_EQ(copy.FindFirst<std::string>("key", "c")->text, "third") << "the index built again, over the other's items";
+    EXPECT_EQ(copy.FindFirst<std::string>("key", "a"), nullptr);
+    EXPECT_EQ(Catch([&] { copy.FindFirst<int32_t>("key", 1); }).className, "System.InvalidOperationException");
 }
 
 TEST(IndexedCollection, IndexFailures)
