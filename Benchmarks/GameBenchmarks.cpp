@@ -53,7 +53,9 @@ __attribute__((noinline)) T* FunctionLocalStatic()
     return &instance;
 }
 
-void BM_PersistentGetInstance_ours(benchmark::State& state)
+// On a 64-byte boundary: where the code compiled before it leaves the loop (and the lookup's
+// own code after it) decides by a few per cent what a call costs, with the same instructions.
+[[gnu::aligned(64)]] void BM_PersistentGetInstance_ours(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(BenchPersistentService::GetInstance());

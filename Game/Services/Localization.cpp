@@ -7,6 +7,8 @@
 #include "Runtime/Core/Logging.h"
 #include "ScriptApi/Core/Object.h"
 
+#include <typeinfo>
+
 namespace Game
 {
 namespace L = GameLiterals::Services;
@@ -61,7 +63,11 @@ const LocalizationRow* LocalizationTable::Find(const std::string& key, MissingKe
 
 std::string Localization::Get(const std::string& key)
 {
-    const auto* table = dynamic_cast<const LocalizationTable*>(CurrentTable.get());
+    // The table's own class is tested first: the general cast, which also takes a class derived
+    // from it, cost as much as the row's search.
+    const IndexedCollectionBase* current = CurrentTable.get();
+    const auto* table = current != nullptr && typeid(*current) == typeid(LocalizationTable) ? static_cast<const LocalizationTable*>(current)
+                                                                                             : dynamic_cast<const LocalizationTable*>(current);
     if (table == nullptr || !table->IsLoaded())
         return L::kTextPlaceholder;
     // A key without a row shows its unknown form and is not logged.

@@ -7,11 +7,16 @@
 #include "Game/Testing/TextResources.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
+#include "Game/UIFramework/Core/IndexedCollection.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace localizationtests
 {
@@ -94,6 +99,44 @@ TEST(Localization, WithoutAUsableTableEveryLookupGivesThePlaceholder)
     EXPECT_EQ(Localization::Get(""), L::kUnknownTextPrefix);
     table->Clear();
     EXPECT_EQ(Localization::Get("hello"), L::kTextPlaceholder) << "cleared";
+}
+
+// A table of the localisation table's own class and one of a class derived from it are read;
+// a loaded collection of another item type is not.
+TEST(Localization, TheCurrentTableIsReadWhenItIsALocalisationTable)
+{
+    struct NamedTable : LocalizationTable
+    {
+    };
+    struct Word
+    {
+        std::string key;
+        static std::vector<GameKits::DelimitedColumn<Word>> DelimitedColumns() { return {GameKits::Column("key", &Word::key)}; }
+    };
+    LocalizationState state;
+    auto own = std::make_shared<LocalizationTable>();
+    own->LoadText(std::string("hello,Own\n"));
+    auto derived = std::make_shared<NamedTable>();
+    derived->LoadText(std::string("hello,Derived\n"));
+    auto other = std::make_shared<IndexedCollection<Word>>("Words");
+    other->LoadText(std::string("hello\n"));
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<IndexedCollectionBase> table;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"the table's own class", own, "Own"},
+        {"a class derived from it", derived, "Derived"},
+        {"another item type", other, L::kTextPlaceholder},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Localization::CurrentTable = c.table;
+        EXPECT_EQ(Localization::Get("hello"), c.text);
+    }
 }
 
 TEST(Localization, AKeyWithoutARowAnswersItsUnknownFormAndLogsNothing)

@@ -30,6 +30,21 @@ void RaiseDuplicateKey(const std::string& key)
 }
 } // namespace IndexedCollectionDetail
 
+const std::any* IndexedCollectionBase::SearchIndexNamed(const std::string& name) const
+{
+    if (!m_Indexes)
+        return nullptr;
+    const auto found = m_Indexes->byName.find(name);
+    if (found == m_Indexes->byName.end())
+        return nullptr;
+    m_Kept.name = name;
+    m_Kept.index = &found->second;
+    m_Kept.drops = m_Indexes->drops;
+    m_Kept.table = nullptr;
+    m_Kept.keyType = nullptr;
+    return m_Kept.index;
+}
+
 void IndexedCollectionBase::LoadAsset(OrvexEngine::TextAsset* asset)
 {
     if (asset == nullptr || !asset->IsNativeObjectAlive())

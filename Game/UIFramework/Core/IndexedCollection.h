@@ -85,25 +85,54 @@ public:
     bool HasIndex(const std::string& name) const { return IndexNamed(name) != nullptr; }
 
 protected:
+    // The indexes by name. Copies of a collection share them; dropping an index counts in
+    // `drops`, so that what a collection kept of an index it found is known to be stale.
+    struct IndexSet
+    {
+        std::map<std::string, std::any> byName;
+        uint64_t drops = 0;
+    };
+    // The index the last search by name found, kept in the collection itself: a collection is
+    // searched through one index again and again (the localisation table's key index, on every
+    // text a screen sets), so a search for the same name answers from here instead of walking
+    // the names, and a lookup reads the index's table from here once its key type was checked.
+    // An index built later has another name (a name is built once) and the map's entries stay
+    // where they are while others come, so only a drop makes it stale.
+    struct KeptIndex
+    {
+        std::string name;
+        const std::any* index = nullptr; // null: nothing kept
+        uint64_t drops = 0;              // the set's drops when it was kept
+        // The index's table and its key type, once a lookup has checked that type.
+        const void* table = nullptr;
+        const std::type_info* keyType = nullptr;
+    };
+
     bool InBatch() const { return m_Batch; }
-    // The named index, null when there is none (one search of the names).
+    // The named index, null when there is none.
     const std::any* IndexNamed(const std::string& name) const
     {
-        if (!m_Indexes)
-            return nullptr;
-        const auto found = m_Indexes->find(name);
-        return found != m_Indexes->end() ? &found->second : nullptr;
+        if (m_Kept.index != nullptr && m_Indexes && m_Kept.drops == m_Indexes->drops && name == m_Kept.name)
+            return m_Kept.index;
+        return SearchIndexNamed(name);
     }
+    // The walk of the names, which keeps what it finds (out of line: the kept index answers
+    // the searches that repeat a name).
+    const std::any* SearchIndexNamed(const std::string& name) const;
     // Forgets the named index, so that a collection can build it again over its new items.
     void DropIndex(const std::string& name)
     {
-        if (m_Indexes)
-            m_Indexes->erase(name);
+        if (!m_Indexes)
+            return;
+        m_Kept.index = nullptr;
+        ++m_Indexes->drops;
+        m_Indexes->byName.erase(name);
     }
 
     std::string m_Name;
     bool m_NameFromType = false;
-    std::shared_ptr<std::map<std::string, std::any>> m_Indexes; // made by the first BuildIndex
+    std::shared_ptr<IndexSet> m_Indexes; // made by the first BuildIndex
+    mutable KeptIndex m_Kept;
     bool m_Loaded = false;
     bool m_Batch = false;
 };
@@ -162,6 +191,16 @@ public:
     template<class TKey>
     static const Item* LookupFirstHeld(const std::any& index, const TKey& key);
 
+private:
+    // The index's table when it is keyed by TKey; otherwise the invalid-operation error with
+    // the text given.
+    template<class TKey>
+    static const Index<TKey>& IndexOfKey(const std::any& index, const char* wrongKey);
+    template<class TKey>
+    static const Item* FirstHeldIn(const Index<TKey>& index, const TKey& key);
+
+public:
+
     typename std::vector<Item>::const_iterator begin() const { return m_Items->begin(); }
     typename std::vector<Item>::const_iterator end() const { return m_Items->end(); }
 
@@ -208,11 +247,11 @@ void IndexedCollection<T>::BuildIndex(const std::string& fieldName)
     if (column == columns.end())
         RaiseArgumentError(L::kCollectionNoFieldFirst + fieldName + L::kCollectionNoFieldSecond);
     if (!m_Indexes)
-        m_Indexes = std::make_shared<std::map<std::string, std::any>>();
-    if (m_Indexes->count(fieldName) != 0)
+        m_Indexes = std::make_shared<IndexSet>();
+    if (m_Indexes->byName.count(fieldName) != 0)
         IndexedCollectionDetail::RaiseDuplicateKey(fieldName);
     // Registered before it is filled: a failure while filling leaves the index as far as it got.
-    std::any& slot = (*m_Indexes)[fieldName];
+    std::any& slot = m_Indexes->byName[fieldName];
     slot = std::make_shared<Index<TKey>>();
     Index<TKey>& index = *std::any_cast<std::shared_ptr<Index<TKey>>&>(slot);
     for (const Item& item : *m_Items)
@@ -236,13 +275,14 @@ template<class TKey>
 typename IndexedCollection<T>::ItemList IndexedCollection<T>::FindAll(const std::string& indexName, const TKey& key) const
 {
     namespace L = GameLiterals::UIFramework;
-    if (!HasIndex(indexName))
+    const std::any* index = IndexNamed(indexName);
+    if (index == nullptr)
     {
         if (indexName.empty())
             RaiseInvalidOperationError(L::kCollectionFindAllNoName);
         RaiseInvalidOperationError(L::kCollectionFindAllUnknown + indexName);
     }
-    return LookupAll<TKey>(m_Indexes->at(indexName), key);
+    return LookupAll<TKey>(*index, key);
 }
 
 template<class T>
@@ -264,7 +304,16 @@ const typename IndexedCollection<T>::Item* IndexedCollection<T>::FindFirstHeld(c
         IndexedCollectionDetail::LogError(indexName.empty() ? std::string(L::kCollectionFindFirstNoName) : L::kCollectionFindFirstUnknown + indexName);
         return nullptr;
     }
-    return LookupFirstHeld<TKey>(*index, key);
+    // The key type is checked once for the kept index, whose table is then read from here.
+    if (index == m_Kept.index && m_Kept.keyType == &typeid(TKey))
+        return FirstHeldIn<TKey>(*static_cast<const Index<TKey>*>(m_Kept.table), key);
+    const Index<TKey>& table = IndexOfKey<TKey>(*index, GameLiterals::UIFramework::kCollectionLookupFirstWrongKey);
+    if (index == m_Kept.index)
+    {
+        m_Kept.table = &table;
+        m_Kept.keyType = &typeid(TKey);
+    }
+    return FirstHeldIn<TKey>(table, key);
 }
 
 template<class T>
@@ -294,11 +343,25 @@ template<class T>
 template<class TKey>
 const typename IndexedCollection<T>::Item* IndexedCollection<T>::LookupFirstHeld(const std::any& index, const TKey& key)
 {
+    return FirstHeldIn<TKey>(IndexOfKey<TKey>(index, GameLiterals::UIFramework::kCollectionLookupFirstWrongKey), key);
+}
+
+template<class T>
+template<class TKey>
+const typename IndexedCollection<T>::template Index<TKey>& IndexedCollection<T>::IndexOfKey(const std::any& index, const char* wrongKey)
+{
     const auto* typed = std::any_cast<std::shared_ptr<Index<TKey>>>(&index);
     if (typed == nullptr)
-        RaiseInvalidOperationError(GameLiterals::UIFramework::kCollectionLookupFirstWrongKey);
-    const auto found = (*typed)->find(key);
-    if (found == (*typed)->end())
+        RaiseInvalidOperationError(wrongKey);
+    return **typed;
+}
+
+template<class T>
+template<class TKey>
+const typename IndexedCollection<T>::Item* IndexedCollection<T>::FirstHeldIn(const Index<TKey>& index, const TKey& key)
+{
+    const auto found = index.find(key);
+    if (found == index.end())
         return nullptr;
     if (const auto* list = std::get_if<ItemList>(&found->second))
         return (*list)->empty() ? nullptr : &(*list)->front();

@@ -32,6 +32,7 @@ class PhraseTable : public IndexedCollection<Phrase>
 public:
     int loads = 0;
     void OnLoaded() override { ++loads; }
+    void Drop(const std::string& name) { DropIndex(name); }
 };
 
 std::vector<std::string> Keys(const IndexedCollection<Phrase>& table)
@@ -157,6 +158,78 @@ TEST(IndexedCollection, TheHeldFirstItemIsTheOneFindFirstGives)
     EXPECT_EQ(table.FindFirstHeld<std::string>("colour", "a"), nullptr);
     EXPECT_EQ(log.Count("colour"), 1u) << "an unknown index is logged, as FindFirst logs it";
     EXPECT_EQ(Catch([&] { table.FindFirstHeld<int32_t>("key", 1); }).className, "System.InvalidOperationException");
+}
+
+// Searches by name go to the index of the name given each time: after other names, after the
+// same text in another string, and not to the last one found when the name's text has changed.
+TEST(IndexedCollection, EverySearchByNameFindsTheIndexOfThatName)
+{
+    gametest::GameScope scope;
+    PhraseTable table;
+    table.LoadText(std::string("a,first,1\nb,second,2\n"));
+    table.BuildIndex<std::string>("key");
+    EXPECT_EQ(table.FindFirst<std::string>("key", "b")->text, "second");
+    table.BuildIndex<int32_t>("group");
+    std::string name = "key";
+    struct Step
+    {
+        const char* name;     // the name's text for this search
+        const char* key;      // searched for in "key" (text keys); null: "group" is searched for 1
+        const char* text;     // of the item found, null for none
+    } steps[] = {
+        { "key", "b", "second" },
+        { "group", nullptr, "first" },
+        { "key", "a", "first" },
+        { "kez", "a", nullptr }, // the same string, its text changed: no index of that name
+        { "key", "b", "second" },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        name.assign(step.name);
+        LogCapture log;
+        const auto found = step.key != nullptr ? table.FindFirst<std::string>(name, step.key) : table.FindFirst<int32_t>(name, 1);
+        if (step.text == nullptr)
+        {
+            EXPECT_EQ(found, nullptr);
+            EXPECT_EQ(log.Count(step.name), 1u) << "an unknown index is logged";
+            EXPECT_FALSE(table.HasIndex(name));
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->text, step.text);
+        EXPECT_TRUE(table.HasIndex(name));
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    EXPECT_EQ(Catch([&] { table.FindFirst<int32_t>(std::string("key"), 1); }).className, "System.InvalidOperationException")
+        << "the key type is checked on the index found by name";
+}
+
+// A copy shares the indexes: an index one of them drops is gone for both, and each finds the
+// index built again under that name, whatever it found before.
+TEST(IndexedCollection, ACopyFindsTheSharedIndexesAsTheyAreNow)
+{
+    gametest::GameScope scope;
+    PhraseTable table;
+    table.LoadText(std::string("a,first,1\nb,second,2\n"));
+    table.BuildIndex<std::string>("key");
+    EXPECT_EQ(table.FindFirst<std::string>("key", "a")->text, "first");
+    PhraseTable copy = table;
+    EXPECT_EQ(copy.FindFirst<std::string>("key", "a")->text, "first");
+    table.Drop("key");
+    {
+        LogCapture log;
+        EXPECT_EQ(copy.FindFirst<std::string>("key", "a"), nullptr);
+        EXPECT_EQ(log.Count("key"), 1u) << "an unknown index is logged";
+        EXPECT_FALSE(copy.HasIndex("key"));
+    }
+    copy.BuildIndex<int32_t>("group");
+    table.Drop("group");
+    table.LoadText(std::string("c,third,3\n")); // the loaded content is replaced; the copy keeps its items
+    table.BuildIndex<std::string>("key");
+    EXPECT_EQ(copy.FindFirst<std::string>("key", "c")->text, "third") << "the index built again, over the other's items";
+    EXPECT_EQ(copy.FindFirst<std::string>("key", "a"), nullptr);
+    EXPECT_EQ(Catch([&] { copy.FindFirst<int32_t>("key", 1); }).className, "System.InvalidOperationException");
 }
 
 TEST(IndexedCollection, IndexFailures)
