@@ -345,19 +345,24 @@ void GfxDevice::AddMeshToDynamicBatch(const Matrix4x4f& matrix, const VertexData
         packing.channelsSupplied = b.channelsSupplied;
         packing.generated = generated;
         packing.stride = PackDynamicBatchLayout(channels, b.channelsSupplied, packing.layout);
+        // The layout's channels read from the mesh: those it has that are not generated. Every
+        // one is in the mesh's own records (the layout is packed from them), the same for every
+        // mesh of these records.
+        packing.read = 0;
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            if (packing.layout.channels[c].dimension != 0 && (generated & (1u << c)) == 0)
+                packing.read |= 1u << c;
         packing.valid = true;
     }
     const VertexLayoutKey& packed = packing.layout;
     const uint32_t packedStride = packing.stride;
-    const uint32_t generated = packing.generated;
     // The mesh must fit the chunk as it was reserved, read only vertices its streams hold, and
-    // rebase into 16-bit indices.
+    // rebase into 16-bit indices. The channels read are in its records: what is left to check
+    // of its own is that it has a block and the vertices asked for.
     bool fits = packedStride <= b.stride && b.vertexCount + static_cast<uint64_t>(vertexCount) <= b.maxVertices &&
                 b.indexCount + static_cast<uint64_t>(indicesNeeded) <= b.maxIndices && b.vertexCount + static_cast<uint64_t>(vertexCount) <= 65536;
-    for (int c = 0; c < kShaderChannelCount && fits; ++c)
-        if (packed.channels[c].dimension != 0 && (generated & (1u << c)) == 0)
-            fits = vertices.GetChannelPointer(c, 0, nullptr) != nullptr &&
-                   static_cast<uint64_t>(firstVertex) + vertexCount <= vertices.GetVertexCount();
+    if (fits && packing.read != 0)
+        fits = vertices.GetDataPtr() != nullptr && static_cast<uint64_t>(firstVertex) + vertexCount <= vertices.GetVertexCount();
     if (!fits)
     {
         ErrorString("Mesh does not fit the open dynamic batch: it is skipped");

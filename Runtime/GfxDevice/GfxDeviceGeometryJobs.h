@@ -99,5 +99,6 @@ struct DynamicBatchState
         ChannelInfo source[kShaderChannelCount];
         uint32_t transformFlags = 0, channelsSupplied = 0, generated = 0, stride = 0; // the flags that add channels
         VertexLayoutKey layout;
+        uint32_t read = 0; // the layout's channels read from the mesh (not generated)
     } lastPacking;
 };

@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace transformvertices_detail
 {
 // Sprite sources are position + two texture coordinates.
@@ -19,6 +23,16 @@ uint32_t ExtraBytes(const void* extraData, uint64_t extraStrideAndSize)
 Matrix4x4f Mirrored(const Matrix4x4f& matrix, uint32_t flags)
 {
     Matrix4x4f m = matrix;
+#if defined(__SSE2__)
+    // Each column flipped whole (a sign flip is the negation, bit for bit): the kernels load
+    // the columns whole, and a column written in narrower pieces could not be forwarded to
+    // that load, which then waits for the stores to reach the cache.
+    const __m128 sign = _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f);
+    if (flags & kTransformMirrorX)
+        _mm_storeu_ps(m.m_Data, _mm_xor_ps(_mm_loadu_ps(matrix.m_Data), sign));
+    if (flags & kTransformMirrorY)
+        _mm_storeu_ps(m.m_Data + 4, _mm_xor_ps(_mm_loadu_ps(matrix.m_Data + 4), sign));
+#else
     for (int i = 0; i < 3; ++i)
     {
         if (flags & kTransformMirrorX)
@@ -26,6 +40,7 @@ Matrix4x4f Mirrored(const Matrix4x4f& matrix, uint32_t flags)
         if (flags & kTransformMirrorY)
             m.m_Data[4 + i] = -m.m_Data[4 + i];
     }
+#endif
     return m;
 }
 

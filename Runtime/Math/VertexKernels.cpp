@@ -78,12 +78,49 @@ void TransformStrided(const void* sourceBegin, const void* sourceEnd, const void
 template<bool Normal, bool Tangent>
 void TransformSprite(const void* sourceBegin, const void* sourceEnd, const Matrix4x4f& matrix, void* destination, uint32_t color)
 {
-    const Columns m(matrix);
     const float normal[3] = { -matrix.m_Data[8], -matrix.m_Data[9], -matrix.m_Data[10] };
     const float tangent[4] = { matrix.m_Data[0], matrix.m_Data[1], matrix.m_Data[2], -1.0f };
     const uint8_t* src = static_cast<const uint8_t*>(sourceBegin);
     const uint8_t* end = static_cast<const uint8_t*>(sourceEnd);
     uint8_t* dst = static_cast<uint8_t*>(destination);
+#if defined(__SSE2__)
+    // A column a register: the position is three broadcasts and three multiply-adds in the
+    // scalar order of additions (x, y, z, translation), so the lanes hold the scalar sums.
+    const __m128 c0 = _mm_loadu_ps(matrix.m_Data), c1 = _mm_loadu_ps(matrix.m_Data + 4), c2 = _mm_loadu_ps(matrix.m_Data + 8),
+                 c3 = _mm_loadu_ps(matrix.m_Data + 12);
+    const __m128 colour = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(color)));
+    while (src < end)
+    {
+        // Position and first texture coordinate of the 20-byte source vertex in one load.
+        const __m128 in = _mm_loadu_ps(reinterpret_cast<const float*>(src));
+        const __m128 x = _mm_shuffle_ps(in, in, _MM_SHUFFLE(0, 0, 0, 0)), y = _mm_shuffle_ps(in, in, _MM_SHUFFLE(1, 1, 1, 1)),
+                     z = _mm_shuffle_ps(in, in, _MM_SHUFFLE(2, 2, 2, 2));
+        const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
+        if constexpr (Normal)
+        {
+            _mm_storeu_ps(reinterpret_cast<float*>(dst), p); // its fourth lane is the normal's place
+            std::memcpy(dst + 12, normal, 12);
+            dst += 24;
+            std::memcpy(dst, &color, 4);
+        }
+        else
+        {
+            // x, y, z and the colour in the fourth lane, one store.
+            const __m128 zc = _mm_unpackhi_ps(p, colour); // z, colour, w, colour
+            _mm_storeu_ps(reinterpret_cast<float*>(dst), _mm_shuffle_ps(p, zc, _MM_SHUFFLE(1, 0, 1, 0)));
+            dst += 12;
+        }
+        std::memcpy(dst + 4, src + 12, 8);
+        dst += 12;
+        if constexpr (Tangent)
+        {
+            std::memcpy(dst, tangent, 16);
+            dst += 16;
+        }
+        src += 20;
+    }
+#else
+    const Columns m(matrix);
     while (src < end)
     {
         // The texture coordinates go straight from source to destination: staged through a
@@ -109,6 +146,7 @@ void TransformSprite(const void* sourceBegin, const void* sourceEnd, const Matri
         }
         src += 20;
     }
+#endif
 }
 
 // Vertex size of a skin layout: position, + normal, + tangent.

@@ -12,6 +12,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace particlequads_detail
 {
 constexpr uint32_t kFlipUSalt = 693089735u;
@@ -26,31 +30,115 @@ enum QuadKind
     kQuadVertical,
 };
 
-// Sine and cosine of one odd polynomial over turns. Always inline, branch-free: the quad
-// lanes compute four at once, which the compiler then does in vector lanes.
-[[gnu::always_inline]] inline float PolySin01(float t)
+// Four floats, one per particle of a group, with the few operations the lane steps below use;
+// each is the scalar operation lane by lane (NaNs included), so the lanes give the bytes one
+// particle at a time would.
+#if defined(__SSE2__)
+struct Lane4
 {
-    const float t2 = t * t;
-    return t * (6.283185f + t2 * (-41.34166f + t2 * (81.60182f + t2 * (-76.56862f + t2 * 39.657032f))));
+    __m128 v;
+    Lane4() = default;
+    explicit Lane4(__m128 x) : v(x) {}
+    Lane4(float x) : v(_mm_set1_ps(x)) {} // NOLINT: a constant in a lane formula
+};
+inline Lane4 Load4(const float* p) { return Lane4(_mm_loadu_ps(p)); }
+inline Lane4 Set4(const float x[4]) { return Lane4(_mm_setr_ps(x[0], x[1], x[2], x[3])); }
+inline void Store4(float* p, Lane4 a) { _mm_storeu_ps(p, a.v); }
+inline Lane4 operator+(Lane4 a, Lane4 b) { return Lane4(_mm_add_ps(a.v, b.v)); }
+inline Lane4 operator-(Lane4 a, Lane4 b) { return Lane4(_mm_sub_ps(a.v, b.v)); }
+inline Lane4 operator*(Lane4 a, Lane4 b) { return Lane4(_mm_mul_ps(a.v, b.v)); }
+inline Lane4 operator/(Lane4 a, Lane4 b) { return Lane4(_mm_div_ps(a.v, b.v)); }
+// std::max(a, b) is (a < b ? b : a), which is maxps with the operands swapped; likewise min.
+inline Lane4 Max(Lane4 a, Lane4 b) { return Lane4(_mm_max_ps(b.v, a.v)); }
+inline Lane4 Min(Lane4 a, Lane4 b) { return Lane4(_mm_min_ps(b.v, a.v)); }
+inline Lane4 Abs(Lane4 a) { return Lane4(_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)); }
+inline Lane4 Less(Lane4 a, Lane4 b) { return Lane4(_mm_cmplt_ps(a.v, b.v)); }
+inline Lane4 LessEqual(Lane4 a, Lane4 b) { return Lane4(_mm_cmple_ps(a.v, b.v)); }
+inline Lane4 GreaterEqual(Lane4 a, Lane4 b) { return Lane4(_mm_cmpge_ps(a.v, b.v)); }
+inline Lane4 Select(Lane4 mask, Lane4 a, Lane4 b) { return Lane4(_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))); }
+// Toward zero through a 32-bit integer (the caller keeps the value in range).
+inline Lane4 TruncateToInt(Lane4 a) { return Lane4(_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))); }
+#else
+struct Lane4
+{
+    float v[4];
+    Lane4() = default;
+    Lane4(float x) : v{ x, x, x, x } {} // NOLINT: a constant in a lane formula
+};
+template<class Op>
+inline Lane4 EachLane(Lane4 a, Lane4 b, Op op)
+{
+    Lane4 r;
+    for (int l = 0; l < 4; ++l)
+        r.v[l] = op(a.v[l], b.v[l]);
+    return r;
+}
+inline Lane4 Load4(const float* p)
+{
+    Lane4 r;
+    std::memcpy(r.v, p, sizeof(r.v));
+    return r;
+}
+inline Lane4 Set4(const float x[4]) { return Load4(x); }
+inline void Store4(float* p, Lane4 a) { std::memcpy(p, a.v, sizeof(a.v)); }
+inline Lane4 operator+(Lane4 a, Lane4 b) { return EachLane(a, b, [](float x, float y) { return x + y; }); }
+inline Lane4 operator-(Lane4 a, Lane4 b) { return EachLane(a, b, [](float x, float y) { return x - y; }); }
+inline Lane4 operator*(Lane4 a, Lane4 b) { return EachLane(a, b, [](float x, float y) { return x * y; }); }
+inline Lane4 operator/(Lane4 a, Lane4 b) { return EachLane(a, b, [](float x, float y) { return x / y; }); }
+inline Lane4 Max(Lane4 a, Lane4 b) { return EachLane(a, b, [](float x, float y) { return std::max(x, y); }); }
+inline Lane4 Min(Lane4 a, Lane4 b) { return EachLane(a, b, [](float x, float y) { return std::min(x, y); }); }
+inline Lane4 Abs(Lane4 a) { return EachLane(a, a, [](float x, float) { return std::fabs(x); }); }
+// Masks hold 1 or 0 per lane here.
+inline Lane4 Less(Lane4 a, Lane4 b) { return EachLane(a, b, [](float x, float y) { return x < y ? 1.0f : 0.0f; }); }
+inline Lane4 LessEqual(Lane4 a, Lane4 b) { return EachLane(a, b, [](float x, float y) { return x <= y ? 1.0f : 0.0f; }); }
+inline Lane4 GreaterEqual(Lane4 a, Lane4 b) { return EachLane(a, b, [](float x, float y) { return x >= y ? 1.0f : 0.0f; }); }
+inline Lane4 Select(Lane4 mask, Lane4 a, Lane4 b)
+{
+    Lane4 r;
+    for (int l = 0; l < 4; ++l)
+        r.v[l] = mask.v[l] != 0.0f ? a.v[l] : b.v[l];
+    return r;
+}
+inline Lane4 TruncateToInt(Lane4 a) { return EachLane(a, a, [](float x, float) { return static_cast<float>(static_cast<int32_t>(x)); }); }
+#endif
+
+// The same operations on one float, so that one formula serves a particle and a group of four.
+inline float Max(float a, float b) { return std::max(a, b); }
+inline float Min(float a, float b) { return std::min(a, b); }
+inline float Abs(float a) { return std::fabs(a); }
+inline bool Less(float a, float b) { return a < b; }
+inline bool LessEqual(float a, float b) { return a <= b; }
+inline bool GreaterEqual(float a, float b) { return a >= b; }
+inline float Select(bool mask, float a, float b) { return mask ? a : b; }
+inline float TruncateToInt(float a) { return static_cast<float>(static_cast<int32_t>(a)); }
+
+// Sine and cosine of one odd polynomial over turns, branch-free.
+template<class F>
+[[gnu::always_inline]] inline F PolySin01(F t)
+{
+    const F t2 = t * t;
+    return t * (F(6.283185f) + t2 * (F(-41.34166f) + t2 * (F(81.60182f) + t2 * (F(-76.56862f) + t2 * F(39.657032f)))));
 }
 // The nearest whole number by truncation (no library call on any target); ties may go either
 // way, which the sine below does not see. From 2^23 on a float holds no fraction.
-[[gnu::always_inline]] inline float NearestWhole(float a)
+template<class F>
+[[gnu::always_inline]] inline F NearestWhole(F a)
 {
-    const bool small = std::fabs(a) < 8388608.0f;
-    const float clamped = small ? a : 0.0f;
-    const float t = static_cast<float>(static_cast<int32_t>(clamped));
-    const float d = clamped - t;
-    const float r = d >= 0.5f ? t + 1.0f : (d <= -0.5f ? t - 1.0f : t);
-    return small ? r : a;
+    const auto small = Less(Abs(a), F(8388608.0f));
+    const F clamped = Select(small, a, F(0.0f));
+    const F t = TruncateToInt(clamped);
+    const F d = clamped - t;
+    const F r = Select(GreaterEqual(d, F(0.5f)), t + F(1.0f), Select(LessEqual(d, F(-0.5f)), t - F(1.0f), t));
+    return Select(small, r, a);
 }
 
-[[gnu::always_inline]] inline void SinCos(float angle, float& s, float& c)
+template<class F>
+[[gnu::always_inline]] inline void SinCos(F angle, F& s, F& c)
 {
-    const float a = angle * 0.15915494f;
-    c = PolySin01(0.25f - std::fabs(a - NearestWhole(a)));
-    const float b = a - 0.25f;
-    s = PolySin01(0.25f - std::fabs(b - NearestWhole(b)));
+    const F a = angle * F(0.15915494f);
+    c = PolySin01(F(0.25f) - Abs(a - NearestWhole(a)));
+    const F b = a - F(0.25f);
+    s = PolySin01(F(0.25f) - Abs(b - NearestWhole(b)));
     // sin(x) = cos(x - quarter turn)
 }
 
@@ -106,20 +194,20 @@ struct Context
 inline Vector3f ScaleXZY(const Vector3f& v, const Vector3f& s) { return Vector3f(v.x * s.x, v.y * s.z, v.z * s.y); }
 
 // Half extents of step "clamp": the larger size drives the clamp, the aspect ratio is kept.
-inline void HalfExtentsOf(const ParticleGeometryJob& job, float px, float py, float pz, float sizeX, float sizeY, float age, float& hx,
-                                              float& hy)
+template<class F>
+inline void HalfExtentsOf(const ParticleGeometryJob& job, F px, F py, F pz, F sizeX, F sizeY, F age, F& hx, F& hy)
 {
-    const float m = std::max(std::max(sizeX, sizeY), 1e-6f);
+    const F m = Max(Max(sizeX, sizeY), F(1e-6f));
     const float* d = job.depthRow;
-    const float depth = d[0] * px + d[1] * py + d[2] * pz + d[3];
-    const float lo = job.clamp[0] * depth + job.clamp[2];
-    const float hi = job.clamp[1] * depth + job.clamp[3];
-    float half = lo < 0.0f ? 0.0f : std::max(m, lo) * 0.5f;
-    half = hi >= 0.0f ? std::min(half, hi * 0.5f) : half;
-    const float ratio = half / m;
-    const bool alive = age < 100.0f;
-    hx = alive ? sizeX * ratio : 0.0f;
-    hy = alive ? sizeY * ratio : 0.0f;
+    const F depth = F(d[0]) * px + F(d[1]) * py + F(d[2]) * pz + F(d[3]);
+    const F lo = F(job.clamp[0]) * depth + F(job.clamp[2]);
+    const F hi = F(job.clamp[1]) * depth + F(job.clamp[3]);
+    F half = Select(Less(lo, F(0.0f)), F(0.0f), Max(m, lo) * F(0.5f));
+    half = Select(GreaterEqual(hi, F(0.0f)), Min(half, hi * F(0.5f)), half);
+    const F ratio = half / m;
+    const auto alive = Less(age, F(100.0f));
+    hx = Select(alive, sizeX * ratio, F(0.0f));
+    hy = Select(alive, sizeY * ratio, F(0.0f));
 }
 
 inline void HalfExtents(const Context& x, size_t i, const Vector3f& simPosition, float& hx, float& hy)
@@ -127,8 +215,8 @@ inline void HalfExtents(const Context& x, size_t i, const Vector3f& simPosition,
     HalfExtentsOf(x.job, simPosition.x, simPosition.y, simPosition.z, x.sx[i], x.sy[i], x.st.age[i], hx, hy);
 }
 
-// Four particles' centres, half extents and the sine and cosine of their turn, each step a
-// straight loop over the four lanes that the compiler turns into four-lane code.
+// Four particles' centres, half extents and the sine and cosine of their turn, worked out
+// together in four lanes.
 struct QuadLanes
 {
     size_t index[4];
@@ -223,37 +311,62 @@ inline void TurnedCorners(const Context& x, const Vector3f& X, const Vector3f& Y
 inline void LoadQuadLanes(const Context& x, bool sorted, size_t slot, QuadLanes& L)
 {
     const ParticleStorage& st = x.st;
-    float px[4], py[4], pz[4], sx[4], sy[4], age[4], theta[4];
+    Lane4 px, py, pz, sx, sy, age, theta;
     for (int l = 0; l < 4; ++l)
+        L.index[l] = sorted ? x.arrays.order[slot + size_t(l)].index : slot + size_t(l);
+    if (!sorted)
     {
-        const size_t i = sorted ? x.arrays.order[slot + size_t(l)].index : slot + size_t(l);
-        L.index[l] = i;
-        px[l] = st.position[0][i];
-        py[l] = st.position[1][i];
-        pz[l] = st.position[2][i];
-        sx[l] = x.sx[i];
-        sy[l] = x.sy[i];
-        age[l] = st.age[i];
-        theta[l] = st.rotation[2][i];
+        px = Load4(&st.position[0][slot]);
+        py = Load4(&st.position[1][slot]);
+        pz = Load4(&st.position[2][slot]);
+        sx = Load4(x.sx + slot);
+        sy = Load4(x.sy + slot);
+        age = Load4(&st.age[slot]);
+        theta = Load4(&st.rotation[2][slot]);
+    }
+    else
+    {
+        // Sorted draws read their particles through the order table.
+        float g[7][4];
+        for (int l = 0; l < 4; ++l)
+        {
+            const size_t i = L.index[l];
+            g[0][l] = st.position[0][i];
+            g[1][l] = st.position[1][i];
+            g[2][l] = st.position[2][i];
+            g[3][l] = x.sx[i];
+            g[4][l] = x.sy[i];
+            g[5][l] = st.age[i];
+            g[6][l] = st.rotation[2][i];
+        }
+        px = Set4(g[0]);
+        py = Set4(g[1]);
+        pz = Set4(g[2]);
+        sx = Set4(g[3]);
+        sy = Set4(g[4]);
+        age = Set4(g[5]);
+        theta = Set4(g[6]);
     }
     const Matrix4x4f& m = x.job.simulationToWorld;
     if (x.worldSimulation)
     {
-        std::memcpy(L.cx, px, sizeof(px));
-        std::memcpy(L.cy, py, sizeof(py));
-        std::memcpy(L.cz, pz, sizeof(pz));
+        Store4(L.cx, px);
+        Store4(L.cy, py);
+        Store4(L.cz, pz);
     }
     else
-        for (int l = 0; l < 4; ++l)
-        {
-            L.cx[l] = m.Get(0, 0) * px[l] + m.Get(0, 1) * py[l] + m.Get(0, 2) * pz[l] + m.Get(0, 3);
-            L.cy[l] = m.Get(1, 0) * px[l] + m.Get(1, 1) * py[l] + m.Get(1, 2) * pz[l] + m.Get(1, 3);
-            L.cz[l] = m.Get(2, 0) * px[l] + m.Get(2, 1) * py[l] + m.Get(2, 2) * pz[l] + m.Get(2, 3);
-        }
-    for (int l = 0; l < 4; ++l)
-        HalfExtentsOf(x.job, px[l], py[l], pz[l], sx[l], sy[l], age[l], L.hx[l], L.hy[l]);
-    for (int l = 0; l < 4; ++l)
-        SinCos(theta[l], L.s[l], L.c[l]);
+    {
+        Store4(L.cx, Lane4(m.Get(0, 0)) * px + Lane4(m.Get(0, 1)) * py + Lane4(m.Get(0, 2)) * pz + Lane4(m.Get(0, 3)));
+        Store4(L.cy, Lane4(m.Get(1, 0)) * px + Lane4(m.Get(1, 1)) * py + Lane4(m.Get(1, 2)) * pz + Lane4(m.Get(1, 3)));
+        Store4(L.cz, Lane4(m.Get(2, 0)) * px + Lane4(m.Get(2, 1)) * py + Lane4(m.Get(2, 2)) * pz + Lane4(m.Get(2, 3)));
+    }
+    Lane4 hx, hy, s, c;
+    HalfExtentsOf(x.job, px, py, pz, sx, sy, age, hx, hy);
+    SinCos(theta, s, c);
+    Store4(L.hx, hx);
+    Store4(L.hy, hy);
+    Store4(L.s, s);
+    Store4(L.c, c);
 }
 
 template<int Kind, bool Rot3D, bool Pivot>
