@@ -17,6 +17,7 @@
 #include "Runtime/AnimationEvaluation/AvatarEvaluation.h"
 #include "Runtime/AnimationEvaluation/Skeleton.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/StoreIfChanged.h"
 #include "Runtime/Meshes/AnimatorSkinRequest.h"
 #include "Runtime/Meshes/Data/SharedMeshData.h"
 #include "Runtime/Objects/AnimatorMoveData.h"
@@ -247,14 +248,16 @@ void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool f
     {
         Animator& a = *entry.animator;
         CompleteJobFence(a.m_JobFence);
-        a.m_DeltaTime = a.m_UpdateMode == kUpdateUnscaledTime && IsWorldPlaying() ? unscaled : frameDelta;
+        // The animators' fields below are read on the workers next: most frames they keep their
+        // values, and are then left unwritten.
+        StoreIfChanged(a.m_DeltaTime, a.m_UpdateMode == kUpdateUnscaledTime && IsWorldPlaying() ? unscaled : frameDelta);
         if (a.m_AvatarInput != nullptr)
         {
-            a.m_AvatarInput->m_DeltaTime = a.m_DeltaTime;
+            StoreIfChanged(a.m_AvatarInput->m_DeltaTime, a.m_DeltaTime);
             // Blended as velocities rather than as this frame's displacements.
-            a.m_AvatarInput->m_KeepVelocities = a.m_LinearVelocityBlending;
+            StoreIfChanged(a.m_AvatarInput->m_KeepVelocities, a.m_LinearVelocityBlending);
         }
-        a.m_TransformsWritten = false;
+        StoreIfChanged(a.m_TransformsWritten, false);
         // Trees whose nodes must bind again do so here, on the main thread.
         for (const UpdateEntry::Source& s : entry.sources)
             if (Playable* node = s.handle.GetObject(); node != nullptr && node->GetDataType() == Playable::kDataTypeAnimation)
@@ -416,7 +419,12 @@ void Animator::EvaluateNow(AnimationPlayableOutput& output, bool phase1)
 
 void Animator::Evaluate(UpdateEntry& entry)
 {
-    m_Velocity = m_DeltaPosition = m_RotationChange = Vector3f(0, 0, 0);
+    // Zero on most frames already (no root motion): left unwritten then, like the feet goal
+    // below, so the main thread's reads of the animator do not wait for this worker's line.
+    const Vector3f zero(0, 0, 0);
+    StoreIfChanged(m_Velocity, zero);
+    StoreIfChanged(m_DeltaPosition, zero);
+    StoreIfChanged(m_RotationChange, zero);
     if (!IsInitialized() || m_EvaluationOutput.m_Values == nullptr)
         return;
     AnimationEvaluationInput input;
@@ -458,7 +466,7 @@ void Animator::Evaluate(UpdateEntry& entry)
             node.SetPostProcessRequested(false);
         }
     }
-    m_AvatarInput->m_FeetGoal = slot.applyFootIK;
+    StoreIfChanged(m_AvatarInput->m_FeetGoal, slot.applyFootIK);
     const vudarav::AvatarConstant& avatar = *m_AvatarConstant;
     vudarav::MotionOutput* motion = m_Workspace->m_MotionOutput;
     if (m_IsHuman)

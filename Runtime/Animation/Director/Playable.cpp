@@ -4,6 +4,7 @@
 #include "Runtime/Animation/Director/ScriptPlayableCallbacks.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/StoreIfChanged.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
@@ -66,8 +67,10 @@ ScriptObject* Playable::GetScriptObject() const
 
 void Playable::SetInputWeight(int32_t port, float weight)
 {
-    if (weight >= 0.0f && port >= 0 && port < GetInputCount())
-        m_Connections->inputs[size_t(port)].weight = weight;
+    if (!(weight >= 0.0f) || port < 0 || port >= GetInputCount())
+        return;
+    // Most frames set the weight a port already has.
+    StoreIfChanged(m_Connections->inputs[size_t(port)].weight, weight);
 }
 
 float Playable::GetInputWeight(int32_t port) const
