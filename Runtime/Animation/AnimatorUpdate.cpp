@@ -244,6 +244,7 @@ void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool f
     }
     animatorupdate_detail::UpdateEntries entries;
     AnimatorUpdateAccess::Collect(outputs, count, 1, force, entries);
+    const uint64_t treeEpoch = PlayableTreeEpoch();
     for (UpdateEntry& entry : entries)
     {
         Animator& a = *entry.animator;
@@ -258,11 +259,25 @@ void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool f
             StoreIfChanged(a.m_AvatarInput->m_KeepVelocities, a.m_LinearVelocityBlending);
         }
         StoreIfChanged(a.m_TransformsWritten, false);
-        // Trees whose nodes must bind again do so here, on the main thread.
+        // Trees whose nodes must bind again do so here, on the main thread. The walk over every
+        // node is skipped while no tree anywhere changed since it last found this animator's
+        // trees bound (the same sources).
+        const Playable* first = entry.sources.empty() ? nullptr : entry.sources[0].handle.GetObject();
+        if (a.m_TreesBoundEpoch == treeEpoch && a.m_TreesBoundSource == first && a.m_TreesBoundSourceCount == entry.sources.size())
+            continue;
+        bool rebound = false;
         for (const UpdateEntry::Source& s : entry.sources)
             if (Playable* node = s.handle.GetObject(); node != nullptr && node->GetDataType() == Playable::kDataTypeAnimation)
                 if (TreeNeedsBinding(*static_cast<AnimationPlayable*>(node)))
+                {
                     ReallocateTree(*static_cast<AnimationPlayable*>(node), a.m_BindingContext);
+                    rebound = true;
+                }
+        // The epoch read before the walks: a change made meanwhile (a rebinding here moves it
+        // too) has the next frame walk again.
+        a.m_TreesBoundEpoch = rebound ? 0 : treeEpoch;
+        a.m_TreesBoundSource = first;
+        a.m_TreesBoundSourceCount = entry.sources.size();
     }
     ParallelFor(entries.size(), [&](size_t i) {
         UpdateEntry& entry = entries[i];

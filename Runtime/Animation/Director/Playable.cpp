@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 
@@ -214,8 +215,17 @@ void Playable::ClearOutputConnection(int32_t port)
     MarkTopologyChanged(*this);
 }
 
+namespace playable_detail
+{
+std::atomic<uint64_t> s_TreeEpoch{ 1 }; // starts above the 0 an animator that never checked holds
+}
+
+uint64_t PlayableTreeEpoch() { return playable_detail::s_TreeEpoch.load(std::memory_order_acquire); }
+void AdvancePlayableTreeEpoch() { playable_detail::s_TreeEpoch.fetch_add(1, std::memory_order_acq_rel); }
+
 void MarkTopologyChanged(Playable& node)
 {
+    AdvancePlayableTreeEpoch();
     node.SetFlag(Playable::kFlagTopologyChanged, true);
     if (PlayableGraphRecord* graph = node.GetGraph())
     {
