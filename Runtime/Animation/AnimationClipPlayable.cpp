@@ -86,6 +86,7 @@ void AnimationClipPlayable::SetClip(AnimationClip* clip)
     m_HeldClipID = clip != nullptr ? clip->GetInstanceID() : 0;
     RetainAssetReference(m_HeldClipID);
     m_BindingsDirty = true;
+    AdvancePlayableTreeEpoch();
 }
 
 void AnimationClipPlayable::PrepareTime(double delta)
@@ -141,6 +142,7 @@ void AnimationClipPlayable::DeallocateBindings()
     m_ClipBindings = nullptr;
     m_ClipMemory = nullptr;
     m_BindingsAllocated = false;
+    AdvancePlayableTreeEpoch();
 }
 
 void AnimationClipPlayable::ProcessAnimation(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,

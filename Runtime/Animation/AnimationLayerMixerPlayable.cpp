@@ -182,6 +182,7 @@ void AnimationLayerMixerPlayable::DeallocateBindings()
         vudarav::DestroyEvaluationOutput(output, m_BindingAllocator);
     m_LayerOutputs.clear_dealloc();
     m_BindingsAllocated = false;
+    AdvancePlayableTreeEpoch();
 }
 
 void BlendLayer(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationOutputSlot& output,

@@ -101,7 +101,11 @@ public:
     virtual void CollectClipPlayables(ClipPlayableList& list);
     virtual void AddControllerUser(ObjectUserList& users);
     virtual void AllocateBindings(const AnimationBindingContext& context);
-    virtual void DeallocateBindings() { m_BindingsAllocated = false; }
+    virtual void DeallocateBindings()
+    {
+        m_BindingsAllocated = false;
+        AdvancePlayableTreeEpoch();
+    }
     virtual bool HasInputsChanged();
     virtual bool AnyInputReports();
     virtual RuntimeAnimatorController* GetController() const { return nullptr; }
@@ -118,9 +122,19 @@ public:
     bool GetPostProcessRequested() const { return m_PostProcessRequested; }
     void SetPostProcessRequested(bool requested) { m_PostProcessRequested = requested; }
     bool GetBindingsDirty() const { return m_BindingsDirty; }
-    void SetBindingsDirty(bool dirty) { m_BindingsDirty = dirty; }
+    void SetBindingsDirty(bool dirty)
+    {
+        if (dirty)
+            AdvancePlayableTreeEpoch();
+        m_BindingsDirty = dirty;
+    }
     bool GetRebindRequested() const { return m_RebindRequested; }
-    void SetRebindRequested(bool requested) { m_RebindRequested = requested; }
+    void SetRebindRequested(bool requested)
+    {
+        if (requested)
+            AdvancePlayableTreeEpoch();
+        m_RebindRequested = requested;
+    }
     bool GetBindingsAllocated() const { return m_BindingsAllocated; }
     vudarav::memory::Allocator& GetBindingAllocator() { return m_BindingAllocator; }
 

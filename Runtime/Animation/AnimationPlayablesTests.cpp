@@ -84,6 +84,42 @@ TEST(AnimationMixer, NormalisedWeightsAreSharesOfTheirSum)
     }
 }
 
+// A tree that has played for many frames, all of it bound, binds again when it changes: a leaf
+// made before those frames connected in place of the one that played, the output's source moved
+// to that leaf. A holds x = 1, C x = 5.
+TEST(AnimatorTreeBinding, ATreeThatSettledBindsAgainWhenItChanges)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(AnimatorGraph&, AnimationMixerPlayable&, AnimationClipPlayable&)> change;
+    } cases[] = {
+        { "the leaf of C connected in place of A's",
+          [](AnimatorGraph&, AnimationMixerPlayable& mixer, AnimationClipPlayable& leafC) {
+              Disconnect(&mixer, 0);
+              ASSERT_TRUE(Connect(&leafC, &mixer, 0, 0));
+          } },
+        { "the output's source moved to the leaf of C",
+          [](AnimatorGraph& graph, AnimationMixerPlayable&, AnimationClipPlayable& leafC) { graph.Root(&leafC); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        Stage stage(world);
+        AnimatorGraph graph = world.Graph(*stage.animator);
+        AnimationMixerPlayable* mixer = graph.Make<AnimationMixerPlayable>();
+        ASSERT_TRUE(Connect(stage.Leaf(graph, stage.a), mixer, 0, -1));
+        AnimationClipPlayable* leafC = stage.Leaf(graph, stage.c);
+        graph.Root(mixer);
+        world.Frames(10);
+        ASSERT_NEAR(stage.X(), 1.0f, 1e-5f);
+        c.change(graph, *mixer, *leafC);
+        world.Frames(2);
+        EXPECT_NEAR(stage.X(), 5.0f, 1e-5f);
+    }
+}
+
 // Asked through the playable interface, a clip leaf answers its clip and every other kind of
 // node (a mixer, a layer mixer, a pose) answers none.
 TEST(AnimationPlayableInterface, OnlyAClipLeafAnswersAClip)

@@ -22,6 +22,7 @@ void AnimationPosePlayable::DeallocateBindings()
     vudarav::DestroyEvaluationOutput(m_Stored, m_BindingAllocator);
     m_Stored = nullptr;
     m_BindingsAllocated = false;
+    AdvancePlayableTreeEpoch();
 }
 
 void AnimationPosePlayable::ProcessAnimation(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,

@@ -313,6 +313,11 @@ private:
     int32_t m_RecorderMode = 0;
     float m_RecorderSpeed = 1.0f;
     int32_t m_UpdateEntryIndex = -1; // its entry's index while the update collects them, else -1
+    // The tree epoch (PlayableTreeEpoch) at which the update last found every node of its
+    // sources' trees bound, with the first source and the number of sources then (0: never).
+    uint64_t m_TreesBoundEpoch = 0;
+    const Playable* m_TreesBoundSource = nullptr;
+    size_t m_TreesBoundSourceCount = 0;
 };
 
 // Writes the matrices of a skin request from the animator's skeleton pose (the module's

@@ -245,6 +245,7 @@ void AnimatorControllerPlayable::SetController(RuntimeAnimatorController* contro
     BuildInternalGraph();
     CreateStateMachineBehaviours();
     m_BindingsDirty = true;
+    AdvancePlayableTreeEpoch();
     m_Multithreaded = controller != nullptr && controller->IsMultiThreadedStateMachine();
 }
 
@@ -252,6 +253,7 @@ void AnimatorControllerPlayable::AssignController(RuntimeAnimatorController* con
 {
     m_Controller = controller;
     m_BindingsDirty = true;
+    AdvancePlayableTreeEpoch();
 }
 
 void AnimatorControllerPlayable::DestroyControllerRecords()
@@ -570,7 +572,10 @@ void AnimatorControllerPlayable::UpdateStateMachines(float delta)
             return; // a behaviour changed the controller under the update
         m_PostProcessRequested = m_PostProcessRequested || memory.m_InInterruptedTransition || output.m_HoldInputUsed;
         if (output.m_ClipsReconnected)
+        {
             m_RebindRequested = true;
+            AdvancePlayableTreeEpoch();
+        }
         memory.m_ResetPlayableGraph = false;
         ComputeStateMessages(s);
     }
@@ -644,6 +649,7 @@ void AnimatorControllerPlayable::DeallocateBindings()
     m_CurveValues = nullptr;
     m_CurveValuesConstant = nullptr;
     m_BindingsAllocated = false;
+    AdvancePlayableTreeEpoch();
 }
 
 void AnimatorControllerPlayable::ProcessAnimation(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,

@@ -17,6 +17,7 @@
 #include "Runtime/AnimationEvaluation/AvatarEvaluation.h"
 #include "Runtime/AnimationEvaluation/Skeleton.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/StoreIfChanged.h"
 #include "Runtime/Meshes/AnimatorSkinRequest.h"
 #include "Runtime/Meshes/Data/SharedMeshData.h"
 #include "Runtime/Objects/AnimatorMoveData.h"
@@ -243,23 +244,40 @@ void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool f
     }
     animatorupdate_detail::UpdateEntries entries;
     AnimatorUpdateAccess::Collect(outputs, count, 1, force, entries);
+    const uint64_t treeEpoch = PlayableTreeEpoch();
     for (UpdateEntry& entry : entries)
     {
         Animator& a = *entry.animator;
         CompleteJobFence(a.m_JobFence);
-        a.m_DeltaTime = a.m_UpdateMode == kUpdateUnscaledTime && IsWorldPlaying() ? unscaled : frameDelta;
+        // The animators' fields below are read on the workers next: most frames they keep their
+        // values, and are then left unwritten.
+        StoreIfChanged(a.m_DeltaTime, a.m_UpdateMode == kUpdateUnscaledTime && IsWorldPlaying() ? unscaled : frameDelta);
         if (a.m_AvatarInput != nullptr)
         {
-            a.m_AvatarInput->m_DeltaTime = a.m_DeltaTime;
+            StoreIfChanged(a.m_AvatarInput->m_DeltaTime, a.m_DeltaTime);
             // Blended as velocities rather than as this frame's displacements.
-            a.m_AvatarInput->m_KeepVelocities = a.m_LinearVelocityBlending;
+            StoreIfChanged(a.m_AvatarInput->m_KeepVelocities, a.m_LinearVelocityBlending);
         }
-        a.m_TransformsWritten = false;
-        // Trees whose nodes must bind again do so here, on the main thread.
+        StoreIfChanged(a.m_TransformsWritten, false);
+        // Trees whose nodes must bind again do so here, on the main thread. The walk over every
+        // node is skipped while no tree anywhere changed since it last found this animator's
+        // trees bound (the same sources).
+        const Playable* first = entry.sources.empty() ? nullptr : entry.sources[0].handle.GetObject();
+        if (a.m_TreesBoundEpoch == treeEpoch && a.m_TreesBoundSource == first && a.m_TreesBoundSourceCount == entry.sources.size())
+            continue;
+        bool rebound = false;
         for (const UpdateEntry::Source& s : entry.sources)
             if (Playable* node = s.handle.GetObject(); node != nullptr && node->GetDataType() == Playable::kDataTypeAnimation)
                 if (TreeNeedsBinding(*static_cast<AnimationPlayable*>(node)))
+                {
                     ReallocateTree(*static_cast<AnimationPlayable*>(node), a.m_BindingContext);
+                    rebound = true;
+                }
+        // The epoch read before the walks: a change made meanwhile (a rebinding here moves it
+        // too) has the next frame walk again.
+        a.m_TreesBoundEpoch = rebound ? 0 : treeEpoch;
+        a.m_TreesBoundSource = first;
+        a.m_TreesBoundSourceCount = entry.sources.size();
     }
     ParallelFor(entries.size(), [&](size_t i) {
         UpdateEntry& entry = entries[i];
@@ -416,7 +434,12 @@ void Animator::EvaluateNow(AnimationPlayableOutput& output, bool phase1)
 
 void Animator::Evaluate(UpdateEntry& entry)
 {
-    m_Velocity = m_DeltaPosition = m_RotationChange = Vector3f(0, 0, 0);
+    // Zero on most frames already (no root motion): left unwritten then, like the feet goal
+    // below, so the main thread's reads of the animator do not wait for this worker's line.
+    const Vector3f zero(0, 0, 0);
+    StoreIfChanged(m_Velocity, zero);
+    StoreIfChanged(m_DeltaPosition, zero);
+    StoreIfChanged(m_RotationChange, zero);
     if (!IsInitialized() || m_EvaluationOutput.m_Values == nullptr)
         return;
     AnimationEvaluationInput input;
@@ -458,7 +481,7 @@ void Animator::Evaluate(UpdateEntry& entry)
             node.SetPostProcessRequested(false);
         }
     }
-    m_AvatarInput->m_FeetGoal = slot.applyFootIK;
+    StoreIfChanged(m_AvatarInput->m_FeetGoal, slot.applyFootIK);
     const vudarav::AvatarConstant& avatar = *m_AvatarConstant;
     vudarav::MotionOutput* motion = m_Workspace->m_MotionOutput;
     if (m_IsHuman)

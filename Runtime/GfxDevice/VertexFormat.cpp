@@ -132,17 +132,44 @@ VertexDeclaration* VertexFormat::GetVertexDeclaration(GfxDevice& device, uint32_
 {
     const uint32_t required = RequiredChannelMask();
     const uint64_t key = MakeDeclarationKey(channelMask, additional, floatDefaults, required);
+    if (const Declaration* last = m_LastFound.load(std::memory_order_acquire); last != nullptr && last->key == key && last->device == &device)
+        return last->declaration;
     std::lock_guard<std::mutex> lock(m_Mutex);
     auto at = std::lower_bound(m_Declarations.begin(), m_Declarations.end(), key,
                                [](const Declaration& d, uint64_t k) { return d.key < k; });
+    VertexDeclaration* declaration = nullptr;
     for (auto it = at; it != m_Declarations.end() && it->key == key; ++it)
         if (it->device == &device)
-            return it->declaration;
-    VertexLayoutKey layout;
-    BuildDeclarationLayout(static_cast<uint32_t>(key & 0xFF), additional, floatDefaults, required, layout);
-    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
-    m_Declarations.insert(at, Declaration{ key, &device, declaration });
+        {
+            declaration = it->declaration;
+            break;
+        }
+    if (declaration == nullptr)
+    {
+        VertexLayoutKey layout;
+        BuildDeclarationLayout(static_cast<uint32_t>(key & 0xFF), additional, floatDefaults, required, layout);
+        declaration = device.GetVertexDeclaration(layout);
+        m_Declarations.insert(at, Declaration{ key, &device, declaration });
+    }
+    RememberFound(Declaration{ key, &device, declaration });
     return declaration;
+}
+
+void VertexFormat::RememberFound(const Declaration& found) const
+{
+    const Declaration* record = nullptr;
+    for (const std::unique_ptr<Declaration>& r : m_FoundRecords)
+        if (r->key == found.key && r->device == found.device && r->declaration == found.declaration)
+        {
+            record = r.get();
+            break;
+        }
+    if (record == nullptr)
+    {
+        m_FoundRecords.push_back(std::make_unique<Declaration>(found));
+        record = m_FoundRecords.back().get();
+    }
+    m_LastFound.store(record, std::memory_order_release);
 }
 
 void VertexFormat::ForgetDevice(const GfxDevice* device)
@@ -150,6 +177,13 @@ void VertexFormat::ForgetDevice(const GfxDevice* device)
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Declarations.erase(std::remove_if(m_Declarations.begin(), m_Declarations.end(), [device](const Declaration& d) { return d.device == device; }),
                          m_Declarations.end());
+    // A device made later at the same address must not find this one's declarations.
+    if (const Declaration* last = m_LastFound.load(std::memory_order_relaxed); last != nullptr && last->device == device)
+        m_LastFound.store(nullptr, std::memory_order_release);
+    for (std::unique_ptr<Declaration>& r : m_FoundRecords)
+        if (r->device == device)
+            m_RetiredRecords.push_back(std::move(r));
+    m_FoundRecords.erase(std::remove(m_FoundRecords.begin(), m_FoundRecords.end(), nullptr), m_FoundRecords.end());
 }
 
 size_t VertexFormat::GetCachedDeclarationCount() const

@@ -8,8 +8,10 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -68,6 +70,9 @@ private:
         const GfxDevice* device;
         VertexDeclaration* declaration;
     };
+    // Makes found the one the next look-up tries first (under the lock).
+    void RememberFound(const Declaration& found) const;
+
     uint32_t m_Identifier;
     uint32_t m_ChannelMask = 0;
     VertexLayoutKey m_Layout;
@@ -75,6 +80,13 @@ private:
     // Sorted by key; render jobs look up and insert at the same time.
     mutable std::mutex m_Mutex;
     mutable std::vector<Declaration> m_Declarations;
+    // The declaration the last look-up found, read without the lock: a frame's draws of one
+    // mesh ask for the same one again and again. Each record is made once per (key, device)
+    // under the lock and never changes; a forgotten device's records are retired, not freed,
+    // since a thread may still be reading one (they go with the format).
+    mutable std::atomic<const Declaration*> m_LastFound{ nullptr };
+    mutable std::vector<std::unique_ptr<Declaration>> m_FoundRecords;
+    mutable std::vector<std::unique_ptr<Declaration>> m_RetiredRecords;
 };
 
 // The process-wide registry of layouts ("Managers" / "MeshVertexFormatManager"). Formats live

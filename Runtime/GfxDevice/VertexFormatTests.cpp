@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -105,6 +106,24 @@ TEST(VertexFormat, DeclarationsAreCachedPerRequestThatMattersAndPerDevice)
         EXPECT_GE(interned->GetCachedDeclarationCount(), 1u);
     }
     EXPECT_EQ(interned->GetCachedDeclarationCount(), 0u);
+}
+
+TEST(VertexFormat, ADeviceMadeWhereAForgottenOneWasAsksForItsOwnDeclaration)
+{
+    const Layout positions(0x01);
+    VertexFormat* interned = GetMeshVertexFormatManager().GetVertexFormat(positions.channels);
+    // Two devices in turn in the same storage: the first one's declaration, found last, must
+    // not be handed to the second.
+    alignas(DrawRecordingDevice) unsigned char storage[sizeof(DrawRecordingDevice)];
+    DrawRecordingDevice* first = new (storage) DrawRecordingDevice();
+    interned->GetVertexDeclaration(*first, 0x01);
+    interned->GetVertexDeclaration(*first, 0x01);
+    EXPECT_EQ(first->Calls("GetVertexDeclaration"), 1);
+    first->~DrawRecordingDevice();
+    DrawRecordingDevice* second = new (storage) DrawRecordingDevice();
+    interned->GetVertexDeclaration(*second, 0x01);
+    EXPECT_EQ(second->Calls("GetVertexDeclaration"), 1);
+    second->~DrawRecordingDevice();
 }
 
 TEST(VertexFormat, RenderJobsLookUpAndInsertDeclarationsConcurrently)

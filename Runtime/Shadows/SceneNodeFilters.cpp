@@ -6,6 +6,7 @@
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/RenderLoops/UmbraModule.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace scenenodefilters_detail
@@ -82,9 +83,27 @@ void FrustumCullNodeRange(IndexList& list, const NodeCullingParameters& params, 
 {
     const PackedPlaneSet planes(params.planes, params.planeCount);
     int32_t n = 0;
-    for (int32_t i = begin; i < end; ++i)
-        if (planes.Touches(bounds[i]))
+    if (planes.rounded == 0)
+    {
+        for (int32_t i = begin; i < end; ++i)
             list.indices[n++] = i;
+        list.count = n;
+        return;
+    }
+    // The range's boxes go through the packed test several at a time (the camera's whole scene
+    // passes here each frame), a block of verdicts on the stack, then the kept ones are listed.
+    constexpr int32_t kBlock = 256;
+    uint8_t visible[kBlock];
+    for (int32_t first = begin; first < end; first += kBlock)
+    {
+        const int32_t count = std::min(kBlock, end - first);
+        CullAABBsWithPackedPlanes(bounds + first, size_t(count), planes.groups, planes.rounded, visible);
+        for (int32_t k = 0; k < count; ++k)
+        {
+            list.indices[n] = first + k;
+            n += visible[k];
+        }
+    }
     list.count = n;
 }
 

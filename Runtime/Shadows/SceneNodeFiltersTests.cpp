@@ -106,6 +106,19 @@ TEST(SceneNodeFilters, BoxesAgainstThePlanesKeepTheirOrder)
     IndexList tail{ range.data(), 0 };
     FrustumCullNodeRange(tail, params, scene.bounds.data(), 3, 6);
     EXPECT_EQ(std::vector<int32_t>({ 3, 4 }), Kept(tail));
+
+    // A long range (the camera's whole scene) keeps what the list filter keeps, in order.
+    NodeArray many;
+    for (int i = 0; i < 700; ++i)
+        many.Add(scene.bounds[size_t(i % 6)].m_Center, scene.bounds[size_t(i % 6)].m_Extent);
+    std::vector<int32_t> all = AllIndices(many.nodes.size());
+    IndexList listed{ all.data() + 5, static_cast<int32_t>(all.size()) - 5 };
+    FrustumCullNodeList(params, many.bounds.data(), listed);
+    std::vector<int32_t> longRange(many.nodes.size(), -1);
+    IndexList ranged{ longRange.data(), 0 };
+    FrustumCullNodeRange(ranged, params, many.bounds.data(), 5, static_cast<int32_t>(many.nodes.size()));
+    EXPECT_EQ(Kept(listed), Kept(ranged));
+    EXPECT_EQ(ranged.count, 463); // four of every six
 }
 
 TEST(SceneNodeFilters, LayerCullDistancesForCamerasAndCasters)

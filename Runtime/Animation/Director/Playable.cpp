@@ -4,10 +4,12 @@
 #include "Runtime/Animation/Director/ScriptPlayableCallbacks.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Core/StoreIfChanged.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 
@@ -66,8 +68,10 @@ ScriptObject* Playable::GetScriptObject() const
 
 void Playable::SetInputWeight(int32_t port, float weight)
 {
-    if (weight >= 0.0f && port >= 0 && port < GetInputCount())
-        m_Connections->inputs[size_t(port)].weight = weight;
+    if (!(weight >= 0.0f) || port < 0 || port >= GetInputCount())
+        return;
+    // Most frames set the weight a port already has.
+    StoreIfChanged(m_Connections->inputs[size_t(port)].weight, weight);
 }
 
 float Playable::GetInputWeight(int32_t port) const
@@ -211,8 +215,17 @@ void Playable::ClearOutputConnection(int32_t port)
     MarkTopologyChanged(*this);
 }
 
+namespace playable_detail
+{
+std::atomic<uint64_t> s_TreeEpoch{ 1 }; // starts above the 0 an animator that never checked holds
+}
+
+uint64_t PlayableTreeEpoch() { return playable_detail::s_TreeEpoch.load(std::memory_order_acquire); }
+void AdvancePlayableTreeEpoch() { playable_detail::s_TreeEpoch.fetch_add(1, std::memory_order_acq_rel); }
+
 void MarkTopologyChanged(Playable& node)
 {
+    AdvancePlayableTreeEpoch();
     node.SetFlag(Playable::kFlagTopologyChanged, true);
     if (PlayableGraphRecord* graph = node.GetGraph())
     {

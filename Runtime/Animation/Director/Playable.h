@@ -172,6 +172,12 @@ protected:
 
 // Sets the node's topology flag and, in a graph, the graph's (its worker flag recomputed).
 void MarkTopologyChanged(Playable& node);
+// A count that moves whenever a playable tree may have come to need new bindings somewhere: a
+// connection made or cleared, an output's source or source port set, a node's bindings marked
+// dirty, asked for again or released. The animators' update walks their trees for bindings
+// only after it moved (any thread may move it).
+uint64_t PlayableTreeEpoch();
+void AdvancePlayableTreeEpoch();
 bool Connect(Playable* source, Playable* destination, int32_t sourcePort, int32_t destinationPort);
 void Disconnect(Playable* destination, int32_t port);
 void DisconnectAllInputs(Playable& node);

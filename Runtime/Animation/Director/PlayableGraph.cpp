@@ -24,6 +24,7 @@ void PlayableOutput::Cleanup()
 
 bool PlayableOutput::SetSourcePlayable(Playable* node)
 {
+    AdvancePlayableTreeEpoch();
     if (node == nullptr)
     {
         m_Source = NullSourceHandle();

@@ -92,7 +92,11 @@ public:
     uint32_t GetNameHash() const { return m_NameHash; }
     void SetNameHash(uint32_t hash) { m_NameHash = hash; }
     int32_t GetSourceInputPort() const { return m_SourceInputPort; }
-    void SetSourceInputPort(int32_t port) { m_SourceInputPort = port; }
+    void SetSourceInputPort(int32_t port)
+    {
+        AdvancePlayableTreeEpoch();
+        m_SourceInputPort = port;
+    }
     bool GetSourceChanged() const { return m_SourceChanged != 0; }
     void SetSourceChanged(bool changed) { m_SourceChanged = changed ? 1 : 0; }
 

@@ -52,7 +52,9 @@ HandleValue GetHandle(HandleSlot*& slot, HandleSlotKind kind, void* object)
         AtomicNode* node = s_SlotFreeLists[kind].Pop();
         slot = node != nullptr ? reinterpret_cast<HandleSlot*>(node) : NewSlot(kNewSlotVersion);
     }
-    slot->target = object;
+    // The slots of many nodes share cache lines, and the nodes' handles are taken every frame
+    // on whichever thread runs them.
+    StoreIfChanged(slot->target, object);
     HandleValue handle;
     handle.m_Slot = slot;
     handle.m_Version = slot->version.load(std::memory_order_acquire);
