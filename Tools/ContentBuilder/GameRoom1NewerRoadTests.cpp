@@ -306,7 +306,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     // with their caption.
     screens::ExpectRoundLineAndNoSeatLine(snapshots, "/Room1 Canvas/Round", "/Room1 Canvas/SeatInfo");
     // The room's account plate at the upper right says what its figure is.
-    screens::ExpectFigureCaptionedLeftOf(snapshots, "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance");
+    screens::ExpectFiguresCaptioned(snapshots, { { "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance" } });
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 

@@ -249,7 +249,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
             seatParts.push_back(seat + part);
     }
     EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, seatParts, 8), 0u);
-    EXPECT_GT(screens::ExpectGraphicsApart(shots, canvas + "Table/Winner Panel", seats), 0u) << "no banner shown beside a seat";
+    EXPECT_GT(screens::ExpectApart(shots, { canvas + "Table/Winner Panel" }, seats, screens::UnderRoots()).compared, 0u) << "no banner shown beside a seat";
     // A round's win figure goes with it: the next round's deal (its number in the room's round
     // line) takes the last winner's figure down.
     int wins = 0;

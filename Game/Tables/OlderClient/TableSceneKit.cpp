@@ -317,11 +317,26 @@ ScriptRef<ui::Text> WrappedLine(api::GameObject* canvas, const char* name, float
 
 ScriptRef<ui::Text> CaptionedBalance(api::GameObject* canvas, float top)
 {
+    return CaptionedBalanceAt(canvas, Kit::Place{ 1.0f, 1.0f, -126.0f, top, 70.0f, 18.0f }, Kit::Place{ 1.0f, 1.0f, -14.0f, top, 110.0f, 18.0f }, 12, 12);
+}
+
+ScriptRef<ui::Text> CaptionedBalanceAt(api::GameObject* parent, const Kit::Place& caption, const Kit::Place& figure, int32_t captionSize, int32_t figureSize)
+{
     // The caption shows once the figure does (tableparts::SetBalanceFigure).
-    ScriptRef<api::GameObject> caption = Kit::Node(tableparts::kBalanceCaptionName, canvas, Kit::Place{ 1.0f, 1.0f, -126.0f, top, 70.0f, 18.0f });
-    Kit::AddLabel(caption.Get(), kBalanceCaptionKey, Style(12, Kit::kTextMuted, false, 5));
-    caption->SetActive(false);
-    return Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -14.0f, top, 110.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 3));
+    ScriptRef<api::GameObject> captionNode = Kit::Node(tableparts::kBalanceCaptionName, parent, caption);
+    Kit::AddLabel(captionNode.Get(), kBalanceCaptionKey, Style(captionSize, Kit::kTextMuted, false, 5));
+    captionNode->SetActive(false);
+    return Kit::AddText(Kit::Node("Balance", parent, figure).Get(), "", Style(figureSize, Kit::kGold, true, 3));
+}
+
+ScriptRef<ui::Text> CaptionedAmountPlate(api::GameObject* canvas, const char* name, const char* icon, bool captionWithFigure)
+{
+    ScriptRef<ui::Text> amount = AmountPlate(canvas, name, icon);
+    ScriptRef<api::GameObject> caption =
+        Kit::Node(tableparts::kBalanceCaptionName, amount->get_transform()->get_parent()->get_gameObject().Get(), Kit::Place{ 0.0f, 0.5f, 32.0f, 0.0f, 60.0f, 22.0f });
+    Kit::AddLabel(caption.Get(), kBalanceCaptionKey, Style(12, Kit::kTextMuted, false, 3));
+    caption->SetActive(!captionWithFigure);
+    return amount;
 }
 
 ScriptRef<ui::Text> AmountPlate(api::GameObject* canvas, const char* name, const char* icon)

@@ -132,6 +132,14 @@ inline constexpr const char kBalanceCaptionKey[] = "table_balance_caption";
 inline constexpr const char kPayoutCaptionKey[] = "table_payout_caption";
 inline constexpr float kPayoutCaptionWidth = 110.0f;
 ScriptRef<OrvexEngine::UI::Text> CaptionedBalance(OrvexEngine::GameObject* canvas, float top);
+// The same captioned balance anywhere on parent (a dialog's window): the caption's and the
+// figure's places and type sizes.
+ScriptRef<OrvexEngine::UI::Text> CaptionedBalanceAt(OrvexEngine::GameObject* parent, const Kit::Place& caption, const Kit::Place& figure, int32_t captionSize,
+                                                    int32_t figureSize);
+// The amount plate of the account's balance, captioned inside it left of the figure
+// ("BalanceCaption"): shown always, or (captionWithFigure) once tableparts::SetBalanceFigure
+// writes a figure. Its amount text returned.
+ScriptRef<OrvexEngine::UI::Text> CaptionedAmountPlate(OrvexEngine::GameObject* canvas, const char* name, const char* icon, bool captionWithFigure);
 // The sound switch's two icons on one round button at the top right (method null: no click).
 void SoundButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const char* method, ScriptRef<OrvexEngine::GameObject>& on,
                  ScriptRef<OrvexEngine::GameObject>& off);
