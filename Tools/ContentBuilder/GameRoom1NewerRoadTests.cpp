@@ -250,6 +250,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     // follows the ledger once the buy-in has left it (the seat plays its own chips: the balance
     // stays).
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     // The chips lying on the table (the bets, the dealer's pushes once landed) lie on the felt,
     // off every dealt card and plate; a bet's chips lie by its amount's plate while it shows. Each

@@ -218,6 +218,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     // never cover each other; every seat stays on the screen.
     const std::string canvas = std::string("/") + Game::kRoom5CanvasName + "/";
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
+    screens::ExpectTextsUncrowded(shots);
     screens::ExpectApart(shots, screens::HeaderBalanceParts(), { canvas + "RoomCaption", canvas + "Caption", canvas + "Legend" });
     // The room's balance message reached the header and the room's line: the header shows the
     // ledger's figure (the seat's buy-in is off it only once the seat goes), not the sign-in's, in

@@ -520,6 +520,7 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
         // on the screen, and the table's round line shows the scripted hand's number (the table
         // shows no balance, its top bar in the header's place).
         const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+        screens::ExpectTextsUncrowded(snapshots);
         EXPECT_FALSE(snapshots.empty()) << "no snapshot of the way";
         screens::ExpectTextsOnTheScreen(snapshots);
         gameserver::HandRecord scripted;
@@ -815,6 +816,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     EXPECT_EQ(after, chips) << "a chip of the room's came or went";
 
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table4 Canvas/Table/Seat" + std::to_string(screens::kTableCSeat), screens::kTableCTopBar), 10);
     // The bank's rounds carry no hand number: the header and the table's balance line follow the
@@ -2473,6 +2475,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
     std::string shown, headerCaption, headerAmount;
     long frame = -1;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectLayoutInPlace(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
@@ -2707,6 +2710,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // the top-up choices closed stay closed. The bot sits at seat 0 from the table's first frame
     // (the join's players list him): his name shows there and no free seat's button under him.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     // The first tile's lobby, which the road passes through, is the hold'em tables'.
     screens::ExpectLobbyOfTheGame(snapshots, "HOLD'EM TABLES");
@@ -2849,6 +2853,7 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
     // The larger window keeps every text on its screen; the round line follows the dealer's
     // hands (the one hand the road waits for may end before a showdown: no banner is looked for).
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     EXPECT_FALSE(snapshots.empty()) << "no snapshot of the road";
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(false), hands);
@@ -3323,6 +3328,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
 
     // What the table showed: the round numbers and the player's stack at her seat.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     // The third tile's lobby, which the road passes through, is the banker game's.
     screens::ExpectLobbyOfTheGame(snapshots, "BANKER");

@@ -409,6 +409,45 @@ TEST_F(TableScreenSceneWords, ASeatsActionLineStaysOnTheScreenAsItPopsInAndOnceS
     }
 }
 
+// A seat's bet figure on its badge by the pile, measured with a font of the game's metrics, stays
+// clear of the seat's settled action word at every seat, for each word a bet comes with. At the
+// lower middle seat the badge lay under the pile, on the plate's upper edge where the word
+// settles ("CALL" over "10").
+TEST_F(TableScreenSceneWords, ASeatsBetFigureStaysClearOfItsSettledActionWord)
+{
+    gametest::GameScope scope;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
+    ASSERT_NE(view, nullptr);
+    scope.Frame(0.02);
+    ASSERT_EQ(view->GetSeatViews().size(), size_t(Game::kTableScreenSeats));
+    for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+    {
+        SCOPED_TRACE(number);
+        Game::PlayerSeatView* seat = view->GetSeatViews()[size_t(number - 1)].Get();
+        seat->get_gameObject()->SetActive(true);
+        ScriptRef<api::Transform> badge = seat->chipAnchor->Find(ScriptStringNew("BetAmount").Get());
+        ASSERT_TRUE(badge);
+        badge->get_gameObject()->SetActive(true);
+        ScriptRef<api::UI::Text> figure = badge->GetComponentInChildren<api::UI::Text>(true);
+        ScriptRef<api::UI::Text> text = seat->floatingText->GetComponentInChildren<api::UI::Text>(true);
+        ASSERT_TRUE(figure && text);
+        seat->floatingText->get_gameObject()->SetActive(true);
+        seat->floatingText->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
+        figure->set_font(Font());
+        figure->set_text(ScriptStringNew("10,000").Get());
+        text->set_font(Font());
+        for (const char* word : { "ALL IN", "RAISE", "CALL", "BLIND", "BET" })
+        {
+            SCOPED_TRACE(word);
+            text->set_text(ScriptStringNew(word).Get());
+            EXPECT_TRUE(tabletest::Apart(tabletest::DrawnBox(text.Get()), tabletest::DrawnBox(figure.Get())));
+        }
+    }
+}
+
 // A bot's name with its room's ("bot1@Dealer 1"), measured with a font of the game's metrics,
 // stays in its seat's name box and plate at every seat; it ran past the plate.
 TEST_F(TableScreenSceneWords, ALongNameStaysInTheSeatsNameBoxAndPlate)

@@ -258,14 +258,9 @@ void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
 // speaker read as a blank white box with no caption.
 ScriptRef<ui::Toggle> SoundSwitch(api::GameObject* canvas, const Kit::Place& place)
 {
-    ScriptRef<api::GameObject> node = Kit::Node("Sound", canvas, place);
-    ScriptRef<ui::Image> frame = Kit::AddImage(node.Get(), Kit::kRound);
-    frame->set_raycastTarget(true);
-    const Kit::Place icon = Kit::Centre(0.0f, 0.0f, place.width * 0.55f, place.height * 0.55f);
-    Kit::AddImage(Kit::Node(lit::kChildSoundOn, node.Get(), icon).Get(), Kit::kIconSoundOn, Kit::kText);
-    Kit::AddImage(Kit::Node(lit::kChildSoundOff, node.Get(), icon).Get(), Kit::kIconSoundOff, Kit::kText)->get_gameObject()->SetActive(false);
-    ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
-    toggle->set_targetGraphic(frame.Get());
+    const tablescenekit::SoundFace face = tablescenekit::SoundSwitchFace(canvas, place, lit::kChildSoundOn, lit::kChildSoundOff);
+    ScriptRef<ui::Toggle> toggle = face.node->AddComponent<ui::Toggle>();
+    toggle->set_targetGraphic(face.frame.Get());
     toggle->set_isOn(false);
     return toggle;
 }

@@ -1836,9 +1836,10 @@ inline std::vector<TextsOverEachOther> OnPurposeOverEachOther()
 {
     return { { "/Interface Overlay/Loading/.*", ".*", "the loading overlay's line is drawn over the dimmed screen while a request is out" } };
 }
-// The windows of the modal dialogs (the buy-in's), by the end of their paths: each opens over a
-// dim backdrop and hides what of the screen lies under it.
-inline std::vector<std::string> ModalWindows() { return { "/SitInDialog/Window", "/BuyInDialog/Root/Window", "/BuyInPanel/Root/Window" }; }
+// The windows panels and dialogs open in, by the end of their paths (a dialog's "Window", a menu
+// panel's "Frame", the popup's "Panel"): each is drawn over the screen and hides what of it lies
+// under it, which the player does not see to read crowded.
+inline std::vector<std::string> ModalWindows() { return { "/Window", "/Frame", "/Interface Overlay/Popup/Root/Panel" }; }
 
 // What a road's texts are judged by (CrowdedTextFaults): the pairs a screen draws one over the
 // other on purpose; the windows that hide what lies under them (ModalWindows); the roots of
@@ -1863,7 +1864,7 @@ inline std::vector<std::string> CrowdedTextFaults(const Snapshot& snapshot, cons
     std::vector<std::string> faults;
     const auto screen = std::find_if(snapshot.layout.begin(), snapshot.layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
     std::vector<std::pair<std::string, ScreenRect>> drawn = DrawnTexts(snapshot);
-    // A text outside a modal window that lies under it is hidden by it.
+    // A text outside a window that lies under it is hidden by it.
     if (screen != snapshot.layout.end())
         for (const auto& [path, box] : snapshot.rects)
         {
