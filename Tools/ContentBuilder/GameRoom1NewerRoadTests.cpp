@@ -279,6 +279,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     // follows the ledger once the buy-in has left it (the seat plays its own chips: the balance
     // stays).
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     // The chips lying on the table (the bets, the dealer's pushes once landed) lie on the felt,
     // off every dealt card and plate; a bet's chips lie by its amount's plate while it shows. Each
@@ -336,7 +337,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     screens::ExpectRoundLineAndNoSeatLine(snapshots, "/Room1 Canvas/Round", "/Room1 Canvas/SeatInfo");
     EXPECT_GT(t::ExpectBareRoundLinesCaptioned(snapshots, "/Room1 Canvas/Round", "/Room1 Canvas/Round/Caption"), 0u) << "no new round's line read";
     // The room's account plate at the upper right says what its figure is.
-    screens::ExpectFigureCaptionedLeftOf(snapshots, "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance");
+    screens::ExpectFiguresCaptioned(snapshots, { { "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance" } });
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 

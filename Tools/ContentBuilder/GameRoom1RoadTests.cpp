@@ -218,6 +218,6 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     EXPECT_GT(agreed, 0) << "no snapshot showed both the seat and the header";
     screens::ExpectRoundLineAndNoSeatLine(shots, "/Room1 Canvas/Round", "/Room1 Canvas/SeatInfo");
     // The room's account plate at the upper right says what its figure is.
-    screens::ExpectFigureCaptionedLeftOf(shots, "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance");
+    screens::ExpectFiguresCaptioned(shots, { { "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance" } });
     std::filesystem::remove_all(snapshots);
 }

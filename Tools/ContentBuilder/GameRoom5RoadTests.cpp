@@ -218,6 +218,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     // never cover each other; every seat stays on the screen.
     const std::string canvas = std::string("/") + Game::kRoom5CanvasName + "/";
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
+    screens::ExpectTextsUncrowded(shots);
     screens::ExpectApart(shots, screens::HeaderBalanceParts(), { canvas + "RoomCaption", canvas + "Caption", canvas + "Legend" });
     // The room's balance message reached the header and the room's line: the header shows the
     // ledger's figure (the seat's buy-in is off it only once the seat goes), not the sign-in's, in
@@ -249,7 +250,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
             seatParts.push_back(seat + part);
     }
     EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, seatParts, 8), 0u);
-    EXPECT_GT(screens::ExpectGraphicsApart(shots, canvas + "Table/Winner Panel", seats), 0u) << "no banner shown beside a seat";
+    EXPECT_GT(screens::ExpectApart(shots, { canvas + "Table/Winner Panel" }, seats, screens::UnderRoots()).compared, 0u) << "no banner shown beside a seat";
     // A round's win figure goes with it: the next round's deal (its number in the room's round
     // line) takes the last winner's figure down.
     int wins = 0;

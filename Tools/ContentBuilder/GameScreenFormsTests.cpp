@@ -147,6 +147,7 @@ TEST(HomeForms, TheMenuPanelsRequestFormSendsTheChoiceTheAmountAndTheReference)
     EXPECT_FALSE(submitted[0].Header(GameLiterals::Services::kSessionHeaderName).empty()) << "the submission is not signed in";
 
     const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+    road::ExpectTextsUncrowded(shots);
     road::ExpectSoundTexts(shots);
     road::ExpectLayoutInPlace(shots);
     EXPECT_TRUE(forms::AnyShows(shots, "Request for GOLD received.")) << "the service's answer did not show";
@@ -197,6 +198,7 @@ TEST(HomeForms, TheMenuPanelsCodeFormSendsTheCodeInCapitalsForTheAccount)
     EXPECT_FALSE(sent[0].Header(GameLiterals::Services::kSessionHeaderName).empty()) << "the request is not signed in";
 
     const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+    road::ExpectTextsUncrowded(shots);
     road::ExpectSoundTexts(shots);
     road::ExpectLayoutInPlace(shots);
     EXPECT_TRUE(forms::AnyShows(shots, C::kFormMissingSecond)) << "the empty account was not refused";
@@ -255,6 +257,7 @@ TEST(HomeForms, TheAccountPanelsAvatarScreenSendsTheChosenAvatarAndThePreviewSho
     EXPECT_GT(road::RegionChange(chosen, closed, preview[0], forms::kAccountFrameY + preview[1], 80.0f, 80.0f), 10.0) << "the preview still shows after the close";
 
     const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+    road::ExpectTextsUncrowded(shots);
     ASSERT_FALSE(shots.empty());
     const std::string frame = "/Home Canvas/Panel2/Frame";
     const std::string caption = frame + "/AvatarPanel/Root/PreviewCaption";
@@ -311,6 +314,7 @@ TEST(HomeForms, TheAvatarScreensPhotoIsPickedIntoThePreviewAndUploaded)
     EXPECT_NE(run.run.output.find(std::string(A::kAnswerLog) + "0#" + A::kUploadedMarker), std::string::npos) << "the service did not accept the photo";
 
     const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+    road::ExpectTextsUncrowded(shots);
     road::ExpectSoundTexts(shots);
     road::ExpectLayoutInPlace(shots);
     EXPECT_FALSE(forms::AnyShows(shots, A::kUploadRefusedMessage));

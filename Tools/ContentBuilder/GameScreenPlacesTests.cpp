@@ -135,6 +135,7 @@ TEST(ScreenPlaces, TheLobbyShowsTheGameServersRoundTripWithTheIconOfItsBand)
         }
 
         const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+        road::ExpectTextsUncrowded(shots);
         road::ExpectSoundTexts(shots);
         road::ExpectLayoutInPlace(shots);
         // Every snapshot shows at most one icon, and only with the time of its band beside it.
@@ -208,6 +209,7 @@ TEST(ScreenPlaces, TheInterfaceOverlayFollowsTheWindowsShapeAndItsOrientationIsS
             EXPECT_TRUE(check.passed) << check.message;
         }
         const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+        road::ExpectTextsUncrowded(shots);
         road::ExpectSoundTexts(shots);
         // The version line shows under the sign-in screen.
         const std::string version = std::string("/") + places::kOverlayCanvas + "/Version";

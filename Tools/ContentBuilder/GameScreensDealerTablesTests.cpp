@@ -203,7 +203,7 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     screens::ExpectHandsAsServed(run.snapshots, d::SecondTableHandsShown(), run.hands);
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     // The account's balance at the top right is captioned, as the first table screen's.
-    screens::ExpectBalanceCaptioned(run.snapshots, "/SecondTable Canvas");
+    screens::ExpectFiguresCaptioned(run.snapshots, { screens::BalanceFigure("/SecondTable Canvas") });
     // Each won pot's result names its figures, the win over the stack (bare, "620 / 5,580" read
     // as a fraction), on a badge that leaves every seat's name and stack in view.
     std::vector<std::string> results, resultLines, plates;
@@ -395,6 +395,7 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     const std::string seatPath = "/ThreeCard Canvas/Table/Seat" + std::to_string(d::kThreeCardTappedSeat);
     ASSERT_TRUE(screens::DealerRoadSeated(run, seatPath + "/Name"));
+    screens::ExpectTextsUncrowded(run.snapshots);
 
     // A seat's win badge leaves every seat's name and chips in view.
     std::vector<std::string> wins, plates;
@@ -443,12 +444,13 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         run.hands);
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances, "/ThreeCard Canvas/Balance");
-    screens::ExpectBalanceCaptioned(run.snapshots, "/ThreeCard Canvas");
+    screens::ExpectFiguresCaptioned(run.snapshots, { screens::BalanceFigure("/ThreeCard Canvas") });
     // No bare figure: the felt's count-up (0 when reset) and the buy-in dialog's balance each
     // read under their caption.
-    EXPECT_GT(screens::ExpectNoBareFigures(run.snapshots, { { "/ThreeCard Canvas/Table/Counting", "/ThreeCard Canvas/Table/CountingCaption" },
-                                                            { "/ThreeCard Canvas/SitInDialog/Window/Balance", "/ThreeCard Canvas/SitInDialog/Window/BalanceCaption" } }),
-              0u);
+    screens::ExpectFiguresCaptioned(run.snapshots,
+                                    { { "/ThreeCard Canvas/Table/Counting", "/ThreeCard Canvas/Table/CountingCaption", "" },
+                                      { "/ThreeCard Canvas/SitInDialog/Window/Balance", "/ThreeCard Canvas/SitInDialog/Window/BalanceCaption", "" } },
+                                    screens::FiguresJudged::BareFigures);
     const screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kThreeCardTappedSeat - 1, seatPath + "/Chips", d::kThreeCardHands);
     std::map<gameserver::ActionKind, int> kinds = tapped.kinds;
     EXPECT_GT(kinds[gameserver::ActionKind::Check] + kinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";

@@ -140,6 +140,7 @@ TEST(PlacedScreens, TheMenuPanelsNoticeButtonShowsTheAccountNoticeUntilItIsDismi
         EXPECT_TRUE(check.passed) << check.message;
 
         const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+        road::ExpectTextsUncrowded(shots);
         road::ExpectSoundTexts(shots);
         road::ExpectLayoutInPlace(shots);
         std::string shown;
@@ -206,6 +207,7 @@ TEST(PlacedScreens, TheMenuPanelsPageButtonsOpenTheWebPageTestScreenAndTheLocalP
         }
 
         const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+        road::ExpectTextsUncrowded(shots);
         road::ExpectSoundTexts(shots);
         road::ExpectLayoutInPlace(shots);
         const std::string window = "/Home Canvas/" + std::string(lit::kStreamingPagesPanelName) + "/Root/Window/";

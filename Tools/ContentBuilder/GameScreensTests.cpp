@@ -520,6 +520,7 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
         // on the screen, and the table's round line shows the scripted hand's number (the table
         // shows no balance, its top bar in the header's place).
         const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+        screens::ExpectTextsUncrowded(snapshots);
         EXPECT_FALSE(snapshots.empty()) << "no snapshot of the way";
         screens::ExpectTextsOnTheScreen(snapshots);
         gameserver::HandRecord scripted;
@@ -815,6 +816,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     EXPECT_EQ(after, chips) << "a chip of the room's came or went";
 
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table4 Canvas/Table/Seat" + std::to_string(screens::kTableCSeat), screens::kTableCTopBar), 10);
     // The bank's rounds carry no hand number: the header and the table's balance line follow the
@@ -1052,6 +1054,7 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     // show the script's balances in turn: the start, less the buy-in while seated, and the start
     // again once the stand-up gave the chips back.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     gameserver::HandRecord scripted;
     scripted.handNumber = gameserver::ThreeCardScreenScript::kHandNumber;
@@ -1208,6 +1211,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     // Every seat's cards stay under the top bar's labels (title, hand number, balance), the top
     // seats' shown cards at the showdown too.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     size_t cardsSeen = 0;
     for (const screens::Snapshot& snapshot : snapshots)
@@ -2167,6 +2171,15 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         << "the road's lobby was not seen both before the table and after the leave";
     // The table menu slides out from the left edge (half a second): a slower run catches it on the way.
     screens::ExpectTextsOnTheScreen(snapshots, { "/Table Canvas/MenuItems/" });
+    // No two of the screen's texts over each other, none cut by the screen's edge; a seat's action
+    // word pops in larger than it settles and is judged at rest.
+    {
+        screens::TextsCrowding crowding;
+        crowding.sliding = { "/Table Canvas/MenuItems" };
+        for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+            crowding.settling.push_back("/Table Canvas/Seat" + std::to_string(number) + "/Action");
+        screens::ExpectTextsUncrowded(snapshots, crowding);
+    }
     // The hand number follows the dealer's hands, and no seat is dealt in with 0 chips.
     screens::ExpectHandsAsServed(snapshots,
                                  screens::SeatsHandsShown("/Table Canvas/HandNumber", lit::kNumberPrefix, "/Table Canvas/Seat", 1, Game::kTableScreenSeats, "/Chips", { "/Card" }),
@@ -2175,7 +2188,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // leave them, and the session's minute poll of the account does not take the header back.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
     screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table Canvas/Balance");
-    screens::ExpectBalanceCaptioned(snapshots, "/Table Canvas");
+    screens::ExpectFiguresCaptioned(snapshots, { screens::BalanceFigure("/Table Canvas") });
     // The top-up offer after a hand that left him short: its caption and amounts stay on its
     // window, clear of its close button.
     EXPECT_GT(screens::ExpectTextsInsidePanel(snapshots, "/Table Canvas/TopUp/Window", { "/Table Canvas/TopUp/Window/Close" }), 0) << "the top-up offer never showed";
@@ -2345,8 +2358,14 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table Canvas/Seat" + std::to_string(own), screens::kTableScreenTopBar), 10);
     // A seat's last action ("BLIND", "CALL") shows off every seat's plate, name, avatar and chips,
     // also while it grows in.
-    EXPECT_GT(screens::ExpectRectsApart(snapshots, "/Table Canvas/", "Seat[0-9]/Action/Text", "Seat[0-9]/(Plate|Name|Avatar|Chips)(/.*)?"), 10)
+    EXPECT_GT(screens::ExpectApart(snapshots, { "/Table Canvas/Seat[0-9]/Action/Text" }, { "/Table Canvas/Seat[0-9]/(Plate|Name|Avatar|Chips)(/.*)?" }, screens::Patterns()).shown, 10)
         << "no seat's action showed";
+    // The raise panel, open on his raises, covers no seat's place (plate, name, avatar, chips,
+    // cards, the free seat's button), nor a control left up beside it (fold, the sound switch).
+    screens::ExpectApart(snapshots, { "/Table Canvas/ActionBar/RaisePanel" },
+                         { "/Table Canvas/Seat[0-9]/(Plate|Name|Avatar|Chips|Card[12])(/.*)?", "/Table Canvas/EmptySeat[0-9](/.*)?",
+                           "/Table Canvas/ActionBar/(Fold|FirstAction|SecondAction)(/.*)?", "/Table Canvas/Sound(/.*)?" },
+                         screens::Patterns());
     // The top-up offer, shown after the player's folds and after hands, covers none of the board,
     // the pots, the seats, the action bar or the result's banner; the rebuy's dialog replaces it.
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, screens::kTableScreenTopUpWindow, screens::TableScreenPlay(), { "/Table Canvas/SitInDialog/" }), 0)
@@ -2483,6 +2502,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
     std::string shown, headerCaption, headerAmount;
     long frame = -1;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectLayoutInPlace(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
@@ -2717,6 +2737,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // the top-up choices closed stay closed. The bot sits at seat 0 from the table's first frame
     // (the join's players list him): his name shows there and no free seat's button under him.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     // The first tile's lobby, which the road passes through, is the hold'em tables'.
     screens::ExpectLobbyOfTheGame(snapshots, "HOLD'EM TABLES");
@@ -2859,6 +2880,7 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
     // The larger window keeps every text on its screen; the round line follows the dealer's
     // hands (the one hand the road waits for may end before a showdown: no banner is looked for).
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     EXPECT_FALSE(snapshots.empty()) << "no snapshot of the road";
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(false), hands);
@@ -3004,6 +3026,9 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
+    // The plate at the top right is the account's balance off the table, captioned ("0" once the
+    // top buy-in took it all read as nothing beside the coin).
+    screens::ExpectFiguresCaptioned(snapshots, { { "/Table1 Canvas/Balance/Amount", "/Table1 Canvas/Balance/BalanceCaption", "Balance" } });
     const std::string seatPath = "/Table1 Canvas/Table/Seat";
     // The lobby's player header gives way to the table's own top bar in every snapshot of it.
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, seatPath + std::to_string(screens::kTableBDealerSeat), screens::kTableBTopBar), 10);
@@ -3049,9 +3074,10 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     // (the collected stacks once stayed by the plates, over the names and avatars, in most of the
     // road's snapshots).
     {
-        int withChips = 0, overPlates = 0;
+        screens::ApartCount chips;
         const std::vector<std::string> faults =
-            screens::RectsOverlapFaults(snapshots, "/Table1 Canvas/Table/", "Seat[0-9]/ChipAnchor/.*", "Seat[0-9]/Player(/.*)?", &withChips, &overPlates);
+            screens::ApartFaults(snapshots, { "/Table1 Canvas/Table/Seat[0-9]/ChipAnchor/.*" }, { "/Table1 Canvas/Table/Seat[0-9]/Player(/.*)?" }, screens::Patterns(), &chips);
+        const int withChips = chips.shown, overPlates = chips.faulty;
         EXPECT_GT(withChips, 0) << "no bet's chips showed";
         // A flight's snapshots are counted in the client's frames while the pot's rest lasts the
         // dealer's seconds, so the share in flight grows on a slower machine: one in five leaves
@@ -3329,6 +3355,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
 
     // What the table showed: the round numbers and the player's stack at her seat.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     // The third tile's lobby, which the road passes through, is the banker game's.
     screens::ExpectLobbyOfTheGame(snapshots, "BANKER");
@@ -3368,7 +3395,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     }
     EXPECT_GT(atTable, 0);
     EXPECT_GT(payouts, 0u) << "no payout line read";
-    screens::ExpectBalanceCaptioned(snapshots, "/Table2 Canvas/Own");
+    screens::ExpectFiguresCaptioned(snapshots, { screens::BalanceFigure("/Table2 Canvas/Own") });
     // Nothing lies over a seat's plate or cards: not the winner's banner (it lay over the upper
     // right seat's stack), not the own card shown large (over the right seat as it was dealt),
     // not the room's title, not a seat's bet figure (the own one lay over her cards, a side

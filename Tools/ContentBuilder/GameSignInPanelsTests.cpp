@@ -58,6 +58,7 @@ TEST(SignInPanelsRoad, AnAccountAskingForThePanelStepSendsItsValueAndGoesOn)
         service.WithState([](gamewebservice::ServiceState& state) { state.accounts.Find("ANN")->values["status"] = S::kPanelStatus; });
     });
     const std::vector<road::Snapshot> shots = road::ReadSnapshots(snapshots);
+    road::ExpectTextsUncrowded(shots);
     std::filesystem::remove_all(snapshots);
     std::filesystem::remove_all(user);
     if (!run.shown)

@@ -58,6 +58,7 @@ TEST(GameScreens, TheThreeCardScreensHelpOpensTheWebPagePanelAtTheSessionsHelpPa
     const imagecheck::ReferenceCheck lobby = imagecheck::CheckAgainstReference(road.shots[0], "Kind4Lobby", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(lobby.passed) << lobby.message;
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
+    screens::ExpectTextsUncrowded(shots);
     screens::ExpectSoundTexts(shots);
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);

@@ -154,8 +154,8 @@ TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceIm
     const imagecheck::ReferenceCheck turnCheck = imagecheck::CheckAgainstReference(turn, "TableTurn", folder, imagecheck::Tolerance());
     EXPECT_TRUE(turnCheck.passed) << turnCheck.message;
 
-    // Raise opens the panel over the bar: the amount field, the slider from 300 to 3,200 moved to
-    // 1,200, the pot presets and confirm.
+    // Raise opens the panel in the place of the call and raise buttons, right of fold: the amount
+    // field, the slider from 300 to 3,200 moved to 1,200, the pot presets and confirm.
     view->SetRaisePanelShown(true);
     headlessplayer::Frames(2);
     view->raisePanel->amountSlider->set_value(1200.0f);
@@ -163,7 +163,7 @@ TEST(HeadlessPlayerTableScreen, TheTableScreenFromTheArtKitMatchesItsReferenceIm
     const imagecheck::Image raise = headlessplayer::LastFrameImage();
     const float* panel = Game::kTableScreenRaisePanelPlace;
     const float panelX = float(check::kWidth) / 2.0f + panel[0] - panel[2] / 2.0f, panelY = -float(check::kHeight) / 2.0f + panel[1] + panel[3] / 2.0f;
-    EXPECT_FALSE(check::Near(check::At(turn, panelX, panelY + 40.0f), check::At(raise, panelX, panelY + 40.0f))) << "the panel is drawn over the table";
+    EXPECT_FALSE(check::Near(check::At(turn, panelX, panelY + 20.0f), check::At(raise, panelX, panelY + 20.0f))) << "the panel is drawn over the table";
     const imagecheck::ReferenceCheck raiseCheck = imagecheck::CheckAgainstReference(raise, "TableRaise", folder, imagecheck::Tolerance());
     EXPECT_TRUE(raiseCheck.passed) << raiseCheck.message;
 

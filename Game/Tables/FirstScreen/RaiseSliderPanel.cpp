@@ -162,6 +162,18 @@ void RaiseSliderPanel::OnAmountTextEndEdit(ScriptString* text)
     amountInput->set_text(ScriptStringNew(NumberText::FormatAmountText(amount).c_str()).Get());
 }
 
+void RaiseSliderPanel::OnEnable()
+{
+    tableparts::SetShown(inPlaceOfFirst.Get(), false);
+    tableparts::SetShown(inPlaceOfSecond.Get(), false);
+}
+
+void RaiseSliderPanel::OnDisable()
+{
+    tableparts::SetShown(inPlaceOfFirst.Get(), true);
+    tableparts::SetShown(inPlaceOfSecond.Get(), true);
+}
+
 void RaiseSliderPanel::Bind()
 {
     namespace api = OrvexEngine;
@@ -200,10 +212,14 @@ ScriptClass* RaiseSliderPanelClass()
     tableparts::AddReferenceField<api::Component>(klass, "potButton", ScriptFieldOffset(&RaiseSliderPanel::potButton));
     tableparts::AddReferenceField<api::Component>(klass, "halfPotButton", ScriptFieldOffset(&RaiseSliderPanel::halfPotButton));
     tableparts::AddReferenceField<api::Component>(klass, "threeQuarterPotButton", ScriptFieldOffset(&RaiseSliderPanel::threeQuarterPotButton));
+    tableparts::AddReferenceField<api::Component>(klass, "inPlaceOfFirst", ScriptFieldOffset(&RaiseSliderPanel::inPlaceOfFirst));
+    tableparts::AddReferenceField<api::Component>(klass, "inPlaceOfSecond", ScriptFieldOffset(&RaiseSliderPanel::inPlaceOfSecond));
     ScriptAddField(klass, "stepBase", ScriptTypeOf(c.int32), kScriptFieldPublic, ScriptFieldOffset(&RaiseSliderPanel::stepBase));
     ScriptAddVoidMethod<RaiseSliderPanel, &RaiseSliderPanel::Construct>(klass, ".ctor");
     ScriptAddVoidMethod<RaiseSliderPanel, &RaiseSliderPanel::Bind>(klass, "Start");
     ScriptAddVoidMethod<RaiseSliderPanel, &RaiseSliderPanel::Unbind>(klass, "OnDestroy");
+    ScriptAddVoidMethod<RaiseSliderPanel, &RaiseSliderPanel::OnEnable>(klass, "OnEnable");
+    ScriptAddVoidMethod<RaiseSliderPanel, &RaiseSliderPanel::OnDisable>(klass, "OnDisable");
     ScriptAddVoidMethod<RaiseSliderPanel, &RaiseSliderPanel::Confirm>(klass, "Confirm");
     ScriptAddVoidMethod<RaiseSliderPanel, &RaiseSliderPanel::Cancel>(klass, "Cancel");
     api::AddScriptMethod<&RaiseSliderPanel::ApplyPreset>(klass, "ApplyPreset");

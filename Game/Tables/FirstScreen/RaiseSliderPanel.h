@@ -2,7 +2,8 @@
 // amount field that follow each other, three pot presets shown only when legal, confirm and
 // cancel. The table view sets it up whenever the player's options arrive; the choice goes to
 // the screen's controllers as a notification (prefix + submit suffix, the amount as a boxed
-// double; prefix + cancel suffix without arguments). Main thread.
+// double; prefix + cancel suffix without arguments). It opens in the place of the bar's check-or-call
+// and raise buttons, which it hides while it shows. Main thread.
 #pragma once
 
 #include "Game/UIFramework/Core/Messaging.h"
@@ -24,6 +25,11 @@ struct RaiseSliderPanel : MessagingBehaviour
     ScriptRef<OrvexEngine::Component> potButton;
     ScriptRef<OrvexEngine::Component> halfPotButton;
     ScriptRef<OrvexEngine::Component> threeQuarterPotButton;
+    // The bar's buttons the panel opens in the place of (check or call, and raise): they make way
+    // while it shows and come back as it goes, whichever closes it (its own confirm or cancel,
+    // the turn's end).
+    ScriptRef<OrvexEngine::Component> inPlaceOfFirst;
+    ScriptRef<OrvexEngine::Component> inPlaceOfSecond;
     double stack = 0.0;
     double pot = 0.0;
     double minRaise = 0.0;
@@ -45,6 +51,8 @@ struct RaiseSliderPanel : MessagingBehaviour
     void OnAmountTextEndEdit(ScriptString* text);
     void Bind();
     void Unbind();
+    void OnEnable();
+    void OnDisable();
 
     // The typed text as an amount within the slider's range (its minimum when unreadable).
     double ClampedAmount(ScriptString* text) const;

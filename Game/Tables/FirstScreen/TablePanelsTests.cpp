@@ -176,6 +176,39 @@ TEST(RaiseSliderPanel, ConfirmAndCancelHideThePanelAndNotifyTheController)
     EXPECT_TRUE(Notices()[1].amounts.empty());
 }
 
+// The panel opens in the place of the bar's check-or-call and raise buttons: they make way while
+// it shows and come back however it closes (its confirm, its cancel, the bar's hiding at the
+// turn's end).
+TEST(RaiseSliderPanel, TheBarsButtonsMakeWayWhileItShowsAndComeBackHoweverItCloses)
+{
+    struct Case
+    {
+        const char* name;
+        void (*close)(Game::RaiseSliderPanel&);
+    };
+    const Case cases[] = {
+        { "confirm", [](Game::RaiseSliderPanel& panel) { panel.Confirm(); } },
+        { "cancel", [](Game::RaiseSliderPanel& panel) { panel.Cancel(); } },
+        { "hidden", [](Game::RaiseSliderPanel& panel) { panel.get_gameObject()->SetActive(false); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RaiseFixture f;
+        ScriptRef<api::GameObject> first = f.screen.scope.MakeObject("First"), second = f.screen.scope.MakeObject("Second");
+        f.panel->inPlaceOfFirst = first->get_transform();
+        f.panel->inPlaceOfSecond = second->get_transform();
+        f.panel->Setup(1000, 400, 100, 800);
+        f.panel->get_gameObject()->SetActive(true);
+        EXPECT_FALSE(first->get_activeSelf()) << "the call button under the panel";
+        EXPECT_FALSE(second->get_activeSelf()) << "the raise button under the panel";
+        c.close(*f.panel);
+        EXPECT_FALSE(f.panel->get_gameObject()->get_activeSelf());
+        EXPECT_TRUE(first->get_activeSelf());
+        EXPECT_TRUE(second->get_activeSelf());
+    }
+}
+
 // ---- Sit-in dialog ----
 
 struct DialogFixture

@@ -62,6 +62,7 @@ constexpr float kSeatHeight = kTableScreenSeatPlate[1];
 // middle it grows from its end nearer the screen's edge toward the table's middle, so it stays on
 // the screen (about its centre it ran past the edge over the side seats).
 constexpr float kActionWidth = 96.0f;
+constexpr float kBetBadge[2] = { 56.0f, 16.0f }; // a seat's bet amount badge
 constexpr float kSlotScale = 0.42f; // a seat's card slots: the deck's cards at this size
 constexpr float kBoardScale = kTableScreenBoardScale;
 
@@ -176,8 +177,12 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<api::GameObject> bet = Kit::Node("Bet", anchor.Get(), Kit::Centre(0.0f, 0.0f, kTableScreenChipSize, kTableScreenChipSize));
     ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 10.0f, 0.0f, 1.0f, 1.0f));
     // The bet's amount on a dark badge just past the pile, on the table's side of it; hidden
-    // while the seat has no bet.
-    ScriptRef<api::GameObject> betBadge = Kit::Node("BetAmount", anchor.Get(), Kit::Centre(0.0f, -kTableScreenChipSize, 56.0f, 16.0f));
+    // while the seat has no bet. The lower middle seat's pile stands just over its plate, where
+    // its action word settles: under the pile the badge lay beneath the word ("CALL" over "10"),
+    // so there it stands right of the pile, level with it, clear of the word and the pots.
+    const Kit::Place betPlace = x == 0.0f && y < 0.0f ? Kit::Centre(kTableScreenChipSize / 2.0f + 2.0f + kBetBadge[0] / 2.0f, 0.0f, kBetBadge[0], kBetBadge[1])
+                                                      : Kit::Centre(0.0f, -kTableScreenChipSize, kBetBadge[0], kBetBadge[1]);
+    ScriptRef<api::GameObject> betBadge = Kit::Node("BetAmount", anchor.Get(), betPlace);
     Kit::AddImage(betBadge.Get(), Kit::kBadge, Kit::kTextDark);
     ScriptRef<ui::Text> betText = Kit::AddText(Kit::FillNode("Text", betBadge.Get()).Get(), "", Style(11, Kit::kGold, true));
     // The last action on the plate's upper edge, the chat bubble above the cards, the win badge
@@ -282,9 +287,7 @@ ScriptRef<SitInDialog> MakeSitInDialog(api::GameObject* canvas)
     dialog->window = window->get_transform();
     // The balance figure with its caption left of it: bare, the figure over the range meant
     // nothing to the player.
-    Kit::AddLabel(Kit::Node(tableparts::kBalanceCaptionName, window.Get(), Kit::Centre(-66.0f, 56.0f, 120.0f, 20.0f)).Get(), tablescenekit::kBalanceCaptionKey,
-                  Style(13, Kit::kTextMuted, false, 5));
-    dialog->balanceLabel = Kit::AddText(Kit::Node("Balance", window.Get(), Kit::Centre(66.0f, 56.0f, 120.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true, 3));
+    dialog->balanceLabel = tablescenekit::CaptionedBalanceAt(window.Get(), Kit::Centre(-66.0f, 56.0f, 120.0f, 20.0f), Kit::Centre(66.0f, 56.0f, 120.0f, 20.0f), 13, 15);
     dialog->rangeLabel = Kit::AddText(Kit::Node("Range", window.Get(), Kit::Centre(0.0f, 30.0f, 260.0f, 30.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
     dialog->amountInput = Kit::AddField(window.Get(), "Amount", Kit::Centre(kTableScreenSitInAmount[0], kTableScreenSitInAmount[1], kTableScreenSitInAmount[2], kTableScreenSitInAmount[3]),
                                          "table_amount", "", false);
@@ -413,10 +416,10 @@ Kit::Place Centred(const float (&at)[4])
     return Kit::Centre(at[0], at[1], at[2], at[3]);
 }
 
-// The raise panel over the action bar: the amount field and the slider that follow each other,
+// The raise panel in the action bar: the amount field and the slider that follow each other,
 // the half, three-quarter and full pot presets, confirm (the raise with the amount) and cancel.
 // Closed until the raise button opens it.
-ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent, const char* eventPrefix)
+ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent, const char* eventPrefix, api::Component* first, api::Component* second)
 {
     namespace lit = GameLiterals::TableScreen;
     ScriptRef<api::GameObject> node = Kit::Node("RaisePanel", parent, LowerRight(kTableScreenRaisePanelPlace));
@@ -431,7 +434,7 @@ ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent, const char* 
     ScriptRef<api::GameObject> fill = Kit::FillNode("Fill", fillArea.Get());
     Kit::AddImage(fill.Get(), Kit::kField, Kit::kGold);
     ScriptRef<api::GameObject> handleArea = Kit::FillNode("HandleArea", slider.Get());
-    ScriptRef<api::GameObject> handle = Kit::Node("Handle", handleArea.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
+    ScriptRef<api::GameObject> handle = Kit::Node("Handle", handleArea.Get(), Kit::Centre(0.0f, 0.0f, kTableScreenRaiseHandle, kTableScreenRaiseHandle));
     Kit::AddImage(handle.Get(), Kit::kBadge, Kit::kWhite)->set_raycastTarget(true);
     panel->amountSlider = slider->AddComponent<ui::Slider>();
     panel->amountSlider->set_fillRect(static_cast<api::RectTransform*>(fill->get_transform().Get()));
@@ -451,7 +454,7 @@ ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent, const char* 
     };
     for (const Preset& preset : presets)
     {
-        ScriptRef<ui::Button> button = Kit::AddButton(node.Get(), preset.name, Kit::Centre(preset.x, kTableScreenRaisePresetsY, 70.0f, 24.0f), Kit::kButtonDark, preset.key,
+        ScriptRef<ui::Button> button = Kit::AddButton(node.Get(), preset.name, Kit::Centre(preset.x, kTableScreenRaisePresetsY, 70.0f, kTableScreenRaisePresetHeight), Kit::kButtonDark, preset.key,
                                                       Style(11, Kit::kWhite, true));
         Kit::OnClick(button.Get(), panel.Get(), "ApplyPreset", preset.preset);
         panel.Get()->*preset.button = button->get_transform();
@@ -460,12 +463,14 @@ ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent, const char* 
     Kit::OnClick(Kit::AddIconButton(node.Get(), "Confirm", Kit::Centre(confirm[0], confirm[1], confirm[2], confirm[3]), Kit::kIconCheck).Get(), panel.Get(), "Confirm");
     Kit::OnClick(Kit::AddIconButton(node.Get(), "Cancel", Kit::Centre(-confirm[0], confirm[1], confirm[2], confirm[3]), Kit::kIconClose).Get(), panel.Get(), "Cancel");
     node->SetActive(false);
+    panel->inPlaceOfFirst = ScriptRef<api::Component>(first);
+    panel->inPlaceOfSecond = ScriptRef<api::Component>(second);
     return panel;
 }
 
 // The action bar for the player's turn: fold, the first button (check, call with its amount, or
-// all in) and the second (raise or bet, shown when the options allow one), the raise panel over
-// them. Hidden until the turn.
+// all in) and the second (raise or bet, shown when the options allow one), the raise panel in
+// their place while it is open. Hidden until the turn.
 void MakeActionBar(api::GameObject* canvas, MessageHub* hub, TableView& view)
 {
     namespace lit = GameLiterals::TableScreen;
@@ -484,7 +489,7 @@ void MakeActionBar(api::GameObject* canvas, MessageHub* hub, TableView& view)
     view.firstActionButton = first->get_transform();
     view.secondActionButton = second->get_transform();
     view.myTurnNode = actionBar->get_transform();
-    view.raisePanel = MakeRaisePanel(actionBar.Get(), tp::kRaisePanelPrefix);
+    view.raisePanel = MakeRaisePanel(actionBar.Get(), tp::kRaisePanelPrefix, first.Get(), second.Get());
     second->get_gameObject()->SetActive(false);
     actionBar->SetActive(false);
 }
@@ -550,6 +555,22 @@ void MakeChat(api::GameObject* canvas, MessageHub* hub)
     node->SetActive(false);
 }
 
+// The offer's three amounts in a row on parent, centred this high and this tall: each button's
+// amount is a plain text the panel writes.
+void AddTopUpAmounts(AmountChoicePanel& offer, api::GameObject* parent, float y, float height)
+{
+    ScriptRef<ui::Button> AmountChoicePanel::*buttons[3] = { &AmountChoicePanel::buttonLow, &AmountChoicePanel::buttonMid, &AmountChoicePanel::buttonHigh };
+    const char* names[3] = { "Low", "Middle", "High" };
+    for (int i = 0; i < 3; ++i)
+    {
+        ScriptRef<ui::Button> button =
+            Kit::AddButton(parent, names[i], Kit::Centre(-68.0f + 68.0f * float(i), y, 62.0f, height), Kit::kButtonGold, "", Style(12, Kit::kTextOnGold, true));
+        Kit::AddText(button->get_transform()->Find(ScriptStringNew(GameLiterals::TableScreen::kChildButtonLabel).Get())->get_gameObject().Get(), "",
+                     Style(12, Kit::kTextOnGold, true));
+        offer.*buttons[i] = button;
+    }
+}
+
 // The top-up offer after a hand, or once the player folded, when the stack is below the table's
 // top buy-in: a strip at kTableScreenTopUpWindow with its caption and close; a tap on the caption
 // folds the three amounts out in a strip above it (and in again); a pick tops up from the
@@ -570,17 +591,7 @@ ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas, const char*
         ScriptRef<ui::Text> caption =
             Kit::AddLabel(Kit::Node("Caption", window.Get(), Kit::Centre(-14.0f, 12.0f, at[2] - 40.0f, 14.0f)).Get(), kTableScreenLocTopUp, Style(11, Kit::kText, true));
         tablescenekit::FitNameInBox(caption.Get(), 11);
-        ScriptRef<ui::Button> AmountChoicePanel::*buttons[3] = { &AmountChoicePanel::buttonLow, &AmountChoicePanel::buttonMid, &AmountChoicePanel::buttonHigh };
-        const char* names[3] = { "Low", "Middle", "High" };
-        for (int i = 0; i < 3; ++i)
-        {
-            // Each button's amount is a plain text the panel writes.
-            ScriptRef<ui::Button> button =
-                Kit::AddButton(window.Get(), names[i], Kit::Centre(-68.0f + 68.0f * float(i), -10.0f, 62.0f, 22.0f), Kit::kButtonGold, "", Style(12, Kit::kTextOnGold, true));
-            Kit::AddText(button->get_transform()->Find(ScriptStringNew(GameLiterals::TableScreen::kChildButtonLabel).Get())->get_gameObject().Get(), "",
-                         Style(12, Kit::kTextOnGold, true));
-            offer.Get()->*buttons[i] = button;
-        }
+        AddTopUpAmounts(*offer.Get(), window.Get(), -10.0f, 22.0f);
         // The close button in the caption's row, right of it: lower, it lay over the top amount.
         offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -6.0f, -4.0f, 16.0f, 16.0f }, Kit::kIconClose);
         offer->panelRoot = window;
@@ -594,17 +605,7 @@ ScriptRef<AmountChoicePanel> MakeTopUpOffer(api::GameObject* canvas, const char*
     tablescenekit::FitNameInBox(caption->get_transform()->Find(ScriptStringNew(GameLiterals::TableScreen::kChildButtonLabel).Get())->GetComponent<ui::Text>().Get(), 11);
     ScriptRef<api::GameObject> amounts = Kit::Node("Amounts", window.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, kTableScreenTopUpAmountsHeight + 2.0f, at[2], kTableScreenTopUpAmountsHeight });
     Kit::AddImage(amounts.Get(), Kit::kPanel);
-    ScriptRef<ui::Button> AmountChoicePanel::*buttons[3] = { &AmountChoicePanel::buttonLow, &AmountChoicePanel::buttonMid, &AmountChoicePanel::buttonHigh };
-    const char* names[3] = { "Low", "Middle", "High" };
-    for (int i = 0; i < 3; ++i)
-    {
-        // Each button's amount is a plain text the panel writes.
-        ScriptRef<ui::Button> button =
-            Kit::AddButton(amounts.Get(), names[i], Kit::Centre(-68.0f + 68.0f * float(i), 0.0f, 62.0f, 20.0f), Kit::kButtonGold, "", Style(12, Kit::kTextOnGold, true));
-        Kit::AddText(button->get_transform()->Find(ScriptStringNew(GameLiterals::TableScreen::kChildButtonLabel).Get())->get_gameObject().Get(), "",
-                     Style(12, Kit::kTextOnGold, true));
-        offer.Get()->*buttons[i] = button;
-    }
+    AddTopUpAmounts(*offer.Get(), amounts.Get(), 0.0f, 20.0f);
     tablescenekit::FoldOutOnClick(caption.Get(), amounts.Get());
     // The close button in the caption's row, right of it.
     offer->closeButton = Kit::AddIconButton(window.Get(), "Close", Kit::Place{ 1.0f, 0.5f, -6.0f, 0.0f, 16.0f, 16.0f }, Kit::kIconClose);

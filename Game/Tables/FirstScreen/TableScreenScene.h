@@ -3,7 +3,7 @@
 // and balance labels, nine seats round the table (a seat view with its avatar, name and chips
 // plates, two card slots, chip and dealer anchors, and an empty-seat button over it), the five
 // board slots, the pot stacks and their totals, the dealer marker, the action bar (fold, check
-// or call, raise or bet, and the raise panel over them), the pre-action toggles, the win banner,
+// or call, raise or bet, and the raise panel in their place), the pre-action toggles, the win banner,
 // the hand-strength meter, the sticker and chat buttons with the sticker panel and the chat line,
 // leave and the menu (stand up, sit back), the top-up offer, the buy-in dialog, and the card
 // dealer with its deal point; each seat has its turn timer, bet label, chat bubble, action text
@@ -73,14 +73,21 @@ inline constexpr float kTableScreenFirstActionPlace[4] = { -186.0f, 28.0f, 110.0
 // The same for the raise (second) button and the fold button beside them.
 inline constexpr float kTableScreenSecondActionPlace[4] = { -66.0f, 28.0f, 110.0f, 38.0f };
 inline constexpr float kTableScreenFoldPlace[4] = { -306.0f, 28.0f, 110.0f, 38.0f };
-// The raise panel over the action bar (its lower right corner's offset from the canvas's lower
-// right corner, its size); in it, from its centre: the amount field, the slider, the three pot
-// presets' row, and confirm (cancel mirrors it).
-inline constexpr float kTableScreenRaisePanelPlace[4] = { -10.0f, 76.0f, 250.0f, 128.0f };
-inline constexpr float kTableScreenRaiseField[4] = { 0.0f, 42.0f, 200.0f, 28.0f };
-inline constexpr float kTableScreenRaiseSlider[4] = { 0.0f, 14.0f, 210.0f, 16.0f };
-inline constexpr float kTableScreenRaisePresetsY = -14.0f;
-inline constexpr float kTableScreenRaiseConfirm[4] = { 60.0f, -46.0f, 30.0f, 30.0f };
+// The raise panel (its lower right corner's offset from the canvas's lower right corner, its
+// size): a strip along the foot right of the lower seat and under the lower right one, in the
+// place of the check-or-call and raise buttons, which make way while it is open (fold stays
+// beside it). Laid over the bar's middle it covered the lower right seats' places; here it
+// stays clear of every seat's plate, name, chips, cards and free-seat button, the own seat grown
+// on its turn too. In it, from its centre: the amount field between cancel and confirm (confirm
+// right of the field, cancel mirroring it), the slider under them and the three pot presets'
+// row at the foot (each this high).
+inline constexpr float kTableScreenRaisePanelPlace[4] = { -6.0f, 4.0f, 244.0f, 66.0f };
+inline constexpr float kTableScreenRaiseField[4] = { 0.0f, 20.0f, 164.0f, 22.0f };
+inline constexpr float kTableScreenRaiseSlider[4] = { 0.0f, -2.0f, 214.0f, 14.0f };
+inline constexpr float kTableScreenRaiseHandle = 18.0f;
+inline constexpr float kTableScreenRaisePresetsY = -22.0f;
+inline constexpr float kTableScreenRaisePresetHeight = 18.0f;
+inline constexpr float kTableScreenRaiseConfirm[4] = { 101.0f, 20.0f, 22.0f, 22.0f };
 // The top left controls (upper left corner offsets below the header): leave, the menu's button;
 // the menu's items (stand up, sit back) drop below them.
 inline constexpr float kTableScreenLeavePlace[4] = { 10.0f, -62.0f, 30.0f, 30.0f };
@@ -164,9 +171,10 @@ ScriptRef<WinBanner> MakeWinBanner(OrvexEngine::GameObject* canvas, float y);
 // The news line at the place: a strip that clips the text scrolling across it right to left;
 // hidden until a text comes.
 ScriptRef<TickerText> MakeTicker(OrvexEngine::GameObject* canvas, const Kit::Place& place);
-// The raise panel over the action bar (the parent): amount field, slider, pot presets, confirm
-// and cancel; confirm notifies the prefix's submit event with the amount. Closed.
-ScriptRef<RaiseSliderPanel> MakeRaisePanel(OrvexEngine::GameObject* parent, const char* eventPrefix);
+// The raise panel in the action bar (the parent): amount field, slider, pot presets, confirm
+// and cancel; confirm notifies the prefix's submit event with the amount. It opens in the place
+// of the bar's first and second buttons, which make way while it shows. Closed.
+ScriptRef<RaiseSliderPanel> MakeRaisePanel(OrvexEngine::GameObject* parent, const char* eventPrefix, OrvexEngine::Component* first, OrvexEngine::Component* second);
 // The top-up offer's window in the lower left corner: three amounts and close; a chosen amount
 // notifies the prefix's submit event with it. Closed. Folded (the first table screen's), the
 // window is its caption's line and the caption folds the amounts out above it; else the window

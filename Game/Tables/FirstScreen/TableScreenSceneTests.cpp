@@ -331,6 +331,41 @@ TEST(TableScreenScene, EverySeatLiesInsideTheScreen)
         EXPECT_LE(y + cardsTop, halfHeight);
     }
 }
+// The raise panel, open on the player's turn, covers no seat's place: no plate, name or chips, no
+// cards above a plate, no free seat's button, each seat's also grown on its turn (the own seat
+// may be any); nor the fold button left up beside it, nor the sound switch in the corner. Laid
+// over the bar's middle it covered the lower right seats' places.
+TEST(TableScreenScene, TheRaisePanelLiesClearOfEverySeatsPlaceAndOfTheButtonsBesideIt)
+{
+    struct Box
+    {
+        float left, bottom, right, top;
+    };
+    const auto overlap = [](const Box& a, const Box& b) { return std::min(a.right, b.right) > std::max(a.left, b.left) && std::min(a.top, b.top) > std::max(a.bottom, b.bottom); };
+    // A lower right corner's place (offset, size) on the 640 x 480 canvas, from its centre.
+    const auto lowerRight = [](const float (&at)[4]) { return Box{ 320.0f + at[0] - at[2], -240.0f + at[1], 320.0f + at[0], -240.0f + at[1] + at[3] }; };
+    const Box panel = lowerRight(Game::kTableScreenRaisePanelPlace);
+    const float cardHalf[2] = { Game::Kit::kCardSize[0] * 0.42f / 2.0f, Game::Kit::kCardSize[1] * 0.42f / 2.0f };
+    const float cardsY = Game::kTableScreenSeatPlate[1] / 2.0f + 4.0f;
+    for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+        for (const float scale : { 1.0f, Game::PlayerSeatView::kHighlightScale })
+        {
+            SCOPED_TRACE("seat " + std::to_string(seat) + " at scale " + std::to_string(scale));
+            const float x = Game::kTableScreenSeatPositions[seat - 1][0], y = Game::kTableScreenSeatPositions[seat - 1][1];
+            const float plateX = Game::kTableScreenSeatPlate[0] / 2.0f * scale, plateY = Game::kTableScreenSeatPlate[1] / 2.0f * scale;
+            EXPECT_FALSE(overlap(panel, { x - plateX, y - plateY, x + plateX, y + plateY })) << "over the seat's plate, name and chips";
+            EXPECT_FALSE(overlap(panel, { x + (-8.0f - cardHalf[0]) * scale, y + (cardsY - cardHalf[1]) * scale, x + (10.0f + cardHalf[0]) * scale,
+                                          y + (cardsY + cardHalf[1]) * scale }))
+                << "over the seat's cards";
+            EXPECT_FALSE(overlap(panel, { x - 20.0f, y - 20.0f, x + 20.0f, y + 20.0f })) << "over the free seat's button";
+        }
+    EXPECT_FALSE(overlap(panel, lowerRight(Game::kTableScreenFoldPlace))) << "over the fold button";
+    EXPECT_FALSE(overlap(panel, lowerRight(Game::kTableScreenSoundPlace))) << "over the sound switch";
+    EXPECT_GE(panel.left, -320.0f);
+    EXPECT_GE(panel.bottom, -240.0f);
+    EXPECT_LE(panel.right, 320.0f);
+}
+
 // The line over a plate that names the seat's last action or its sitting out, on a canvas of the
 // game's size and measured with a font of the game's metrics: as it pops in (2.3 times its size)
 // over a seat highlighted on its turn, and once settled, at every seat and for each of its words,
@@ -370,6 +405,45 @@ TEST_F(TableScreenSceneWords, ASeatsActionLineStaysOnTheScreenAsItPopsInAndOnceS
             const tabletest::Box line = tabletest::WorldBox(seat->floatingText.Get());
             EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(text.Get()), tabletest::Grown(line, tabletest::kGlyphSlack))) << "the settled word in its line";
             seat->SetSittingOut(false);
+        }
+    }
+}
+
+// A seat's bet figure on its badge by the pile, measured with a font of the game's metrics, stays
+// clear of the seat's settled action word at every seat, for each word a bet comes with. At the
+// lower middle seat the badge lay under the pile, on the plate's upper edge where the word
+// settles ("CALL" over "10").
+TEST_F(TableScreenSceneWords, ASeatsBetFigureStaysClearOfItsSettledActionWord)
+{
+    gametest::GameScope scope;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
+    ASSERT_NE(view, nullptr);
+    scope.Frame(0.02);
+    ASSERT_EQ(view->GetSeatViews().size(), size_t(Game::kTableScreenSeats));
+    for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+    {
+        SCOPED_TRACE(number);
+        Game::PlayerSeatView* seat = view->GetSeatViews()[size_t(number - 1)].Get();
+        seat->get_gameObject()->SetActive(true);
+        ScriptRef<api::Transform> badge = seat->chipAnchor->Find(ScriptStringNew("BetAmount").Get());
+        ASSERT_TRUE(badge);
+        badge->get_gameObject()->SetActive(true);
+        ScriptRef<api::UI::Text> figure = badge->GetComponentInChildren<api::UI::Text>(true);
+        ScriptRef<api::UI::Text> text = seat->floatingText->GetComponentInChildren<api::UI::Text>(true);
+        ASSERT_TRUE(figure && text);
+        seat->floatingText->get_gameObject()->SetActive(true);
+        seat->floatingText->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
+        figure->set_font(Font());
+        figure->set_text(ScriptStringNew("10,000").Get());
+        text->set_font(Font());
+        for (const char* word : { "ALL IN", "RAISE", "CALL", "BLIND", "BET" })
+        {
+            SCOPED_TRACE(word);
+            text->set_text(ScriptStringNew(word).Get());
+            EXPECT_TRUE(tabletest::Apart(tabletest::DrawnBox(text.Get()), tabletest::DrawnBox(figure.Get())));
         }
     }
 }

@@ -137,9 +137,14 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
                   bs::Style(11, Kit::kTextMuted, true, 3));
     table->stakesText = Kit::AddText(Kit::Node("Stakes", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f + bs::kStakesIndent, -52.0f, 300.0f - bs::kStakesIndent, 32.0f }).Get(), "",
                                      bs::Style(11, Kit::kText, false, 3));
-    table->tableInfoText = bs::Line(canvas, "Info", -86.0f, 80.0f, 10, Kit::kTextMuted, false);
+    // The room's info lines (its best hands) in the lower left corner, between the left seat's
+    // results and the lower left seat, over the auto play switch: under the stakes they lay over
+    // the upper left seat's plate.
+    table->tableInfoText = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.0f, 0.0f, 12.0f, 48.0f, 78.0f, 84.0f }).Get(), "", bs::Style(10, Kit::kTextMuted, false, 3));
     table->handNumberText = Kit::AddText(Kit::Node("HandNumber", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", bs::Style(11, Kit::kTextMuted, false, 5));
-    table->balanceText = tablescenekit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
+    // The plate's figure is the account off the table (0 once the top buy-in took it all): its
+    // caption says so; bare, "0" beside the coin read as nothing the player knew.
+    table->balanceText = tablescenekit::CaptionedAmountPlate(canvas, "Balance", Kit::kIconCoin, false);
     tablescenekit::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     tablescenekit::CapturesButton(canvas, table.Get(), "OpenSnapshots");
     table->chargeText = Kit::AddText(Kit::Node("Charge", felt.Get(), Kit::Centre(0.0f, 96.0f, 300.0f, 16.0f)).Get(), "", bs::Style(11, Kit::kTextMuted, false));

@@ -116,38 +116,43 @@ struct BSceneFixture
     }
 };
 
-// The "Waiting for the next hand" line, built on a canvas of the game's size with every seat's
-// parts shown (plate, cards, chips, results under the plate): it lies on the screen and clear of
-// every seat. It lay over the lower seat's plate.
-TEST(TableBScene, TheWaitForTheNextHandLiesClearOfEverySeat)
+// The lines over the felt, built on a canvas of the game's size with every seat's parts shown
+// (plate, cards, chips, results under the plate): each lies on the screen and clear of every
+// seat. The "Waiting for the next hand" line lay over the lower seat's plate; the room's info
+// lines (its best hands) over the upper left seat's plate and free-seat button.
+TEST(TableBScene, TheLinesOverTheFeltLieClearOfEverySeat)
 {
-    GameScope scope;
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table B");
-    root->SetActive(false);
-    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
-    ASSERT_NE(BuildTableBScreen(root.Get(), canvas.Get()), nullptr);
-    ScriptRef<api::Transform> wait = canvas->get_transform()->Find(ScriptStringNew("WaitNextHand").Get());
-    ASSERT_TRUE(wait);
-    const tabletest::Box box = tabletest::WorldBox(wait.Get());
-    EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(canvas->get_transform().Get()))) << "the screen";
-    size_t compared = 0;
-    std::function<void(api::Transform*)> walk = [&](api::Transform* node) {
-        if (node->GetComponent<ui::Image>() || node->GetComponent<ui::Text>() || node->GetComponent<ui::RawImage>())
-        {
-            ++compared;
-            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node))) << Utf8(node->get_parent()->get_name()) << "/" << Utf8(node->get_name()) << " lies under it";
-        }
-        for (int32_t i = 0; i < node->get_childCount(); ++i)
-            walk(node->GetChild(i).Get());
-    };
-    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+    for (const char* line : { "WaitNextHand", "Info" })
     {
-        SCOPED_TRACE(seat);
-        ScriptRef<api::Transform> node = canvas->get_transform()->Find(ScriptStringNew(("Table/Seat" + std::to_string(seat)).c_str()).Get());
-        ASSERT_TRUE(node);
-        walk(node.Get());
+        SCOPED_TRACE(line);
+        GameScope scope;
+        ScriptRef<api::GameObject> root = scope.MakeObject("Table B");
+        root->SetActive(false);
+        ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+        ASSERT_NE(BuildTableBScreen(root.Get(), canvas.Get()), nullptr);
+        ScriptRef<api::Transform> placed = canvas->get_transform()->Find(ScriptStringNew(line).Get());
+        ASSERT_TRUE(placed);
+        const tabletest::Box box = tabletest::WorldBox(placed.Get());
+        EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(canvas->get_transform().Get()))) << "the screen";
+        size_t compared = 0;
+        std::function<void(api::Transform*)> walk = [&](api::Transform* node) {
+            if (node->GetComponent<ui::Image>() || node->GetComponent<ui::Text>() || node->GetComponent<ui::RawImage>())
+            {
+                ++compared;
+                EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node))) << Utf8(node->get_parent()->get_name()) << "/" << Utf8(node->get_name()) << " lies under it";
+            }
+            for (int32_t i = 0; i < node->get_childCount(); ++i)
+                walk(node->GetChild(i).Get());
+        };
+        for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+        {
+            SCOPED_TRACE(seat);
+            ScriptRef<api::Transform> node = canvas->get_transform()->Find(ScriptStringNew(("Table/Seat" + std::to_string(seat)).c_str()).Get());
+            ASSERT_TRUE(node);
+            walk(node.Get());
+        }
+        EXPECT_GT(compared, 50u) << "the seats' graphics were read";
     }
-    EXPECT_GT(compared, 50u) << "the seats' graphics were read";
 }
 
 // The stakes' figures carry a caption of their own, the lobby's word for its blinds column: it

@@ -317,11 +317,26 @@ ScriptRef<ui::Text> WrappedLine(api::GameObject* canvas, const char* name, float
 
 ScriptRef<ui::Text> CaptionedBalance(api::GameObject* canvas, float top)
 {
+    return CaptionedBalanceAt(canvas, Kit::Place{ 1.0f, 1.0f, -126.0f, top, 70.0f, 18.0f }, Kit::Place{ 1.0f, 1.0f, -14.0f, top, 110.0f, 18.0f }, 12, 12);
+}
+
+ScriptRef<ui::Text> CaptionedBalanceAt(api::GameObject* parent, const Kit::Place& caption, const Kit::Place& figure, int32_t captionSize, int32_t figureSize)
+{
     // The caption shows once the figure does (tableparts::SetBalanceFigure).
-    ScriptRef<api::GameObject> caption = Kit::Node(tableparts::kBalanceCaptionName, canvas, Kit::Place{ 1.0f, 1.0f, -126.0f, top, 70.0f, 18.0f });
-    Kit::AddLabel(caption.Get(), kBalanceCaptionKey, Style(12, Kit::kTextMuted, false, 5));
-    caption->SetActive(false);
-    return Kit::AddText(Kit::Node("Balance", canvas, Kit::Place{ 1.0f, 1.0f, -14.0f, top, 110.0f, 18.0f }).Get(), "", Style(12, Kit::kGold, true, 3));
+    ScriptRef<api::GameObject> captionNode = Kit::Node(tableparts::kBalanceCaptionName, parent, caption);
+    Kit::AddLabel(captionNode.Get(), kBalanceCaptionKey, Style(captionSize, Kit::kTextMuted, false, 5));
+    captionNode->SetActive(false);
+    return Kit::AddText(Kit::Node("Balance", parent, figure).Get(), "", Style(figureSize, Kit::kGold, true, 3));
+}
+
+ScriptRef<ui::Text> CaptionedAmountPlate(api::GameObject* canvas, const char* name, const char* icon, bool captionWithFigure)
+{
+    ScriptRef<ui::Text> amount = AmountPlate(canvas, name, icon);
+    ScriptRef<api::GameObject> caption =
+        Kit::Node(tableparts::kBalanceCaptionName, amount->get_transform()->get_parent()->get_gameObject().Get(), Kit::Place{ 0.0f, 0.5f, 32.0f, 0.0f, 60.0f, 22.0f });
+    Kit::AddLabel(caption.Get(), kBalanceCaptionKey, Style(12, Kit::kTextMuted, false, 3));
+    caption->SetActive(!captionWithFigure);
+    return amount;
 }
 
 ScriptRef<ui::Text> AmountPlate(api::GameObject* canvas, const char* name, const char* icon)
@@ -332,16 +347,34 @@ ScriptRef<ui::Text> AmountPlate(api::GameObject* canvas, const char* name, const
     return Kit::AddText(Kit::Node("Amount", plate.Get(), Kit::Place{ 0.0f, 0.5f, 32.0f, 0.0f, 128.0f, 22.0f }).Get(), "0", Style(14, Kit::kGold, true, 5));
 }
 
+SoundFace SoundSwitchFace(api::GameObject* parent, const Kit::Place& place, const char* onName, const char* offName)
+{
+    SoundFace face;
+    face.node = Kit::Node("Sound", parent, place);
+    face.frame = Kit::AddImage(face.node.Get(), Kit::kRound);
+    face.frame->set_raycastTarget(true);
+    // The speakers at the size of the round icon buttons' icons beside it.
+    const Kit::Place icon = Kit::Centre(0.0f, 0.0f, place.width * 0.55f, place.height * 0.55f);
+    face.on = Kit::Node(onName, face.node.Get(), icon);
+    Kit::AddImage(face.on.Get(), Kit::kIconSoundOn, Kit::kText);
+    face.off = Kit::Node(offName, face.node.Get(), icon);
+    Kit::AddImage(face.off.Get(), Kit::kIconSoundOff, Kit::kText);
+    face.off->SetActive(false);
+    return face;
+}
+
 void SoundButton(api::GameObject* canvas, ScriptObject* table, const char* method, ScriptRef<api::GameObject>& on, ScriptRef<api::GameObject>& off)
 {
-    ScriptRef<ui::Button> button = Kit::AddIconButton(canvas, "Sound", Kit::Place{ 1.0f, 1.0f, -188.0f, -8.0f, 34.0f, 34.0f }, Kit::kIconSoundOn);
+    const SoundFace face = SoundSwitchFace(canvas, Kit::Place{ 1.0f, 1.0f, -188.0f, -8.0f, 34.0f, 34.0f }, "Icon", "Off");
+    ScriptRef<ui::Button> button = face.node->AddComponent<ui::Button>();
+    button->set_targetGraphic(face.frame.Get());
+    ui::Navigation none{};
+    none.m_Mode = ui::Navigation::Mode::None;
+    button->set_navigation(none);
     if (method != nullptr)
         Kit::OnClick(button.Get(), table, method);
-    ScriptRef<api::Transform> icon = button->get_transform()->Find(ScriptStringNew("Icon").Get());
-    on = icon ? icon->get_gameObject() : button->get_gameObject();
-    off = Kit::FillNode("Off", button->get_gameObject().Get(), 7.0f);
-    Kit::AddImage(off.Get(), Kit::kIconSoundOff);
-    off->SetActive(false);
+    on = face.on;
+    off = face.off;
 }
 
 ScriptRef<BetPanel> RaisePanel(api::GameObject* canvas)

@@ -15,6 +15,7 @@
 namespace OrvexEngine::UI
 {
 struct Button;
+struct Image;
 struct Text;
 struct Toggle;
 } // namespace OrvexEngine::UI
@@ -132,6 +133,26 @@ inline constexpr const char kBalanceCaptionKey[] = "table_balance_caption";
 inline constexpr const char kPayoutCaptionKey[] = "table_payout_caption";
 inline constexpr float kPayoutCaptionWidth = 110.0f;
 ScriptRef<OrvexEngine::UI::Text> CaptionedBalance(OrvexEngine::GameObject* canvas, float top);
+// The same captioned balance anywhere on parent (a dialog's window): the caption's and the
+// figure's places and type sizes.
+ScriptRef<OrvexEngine::UI::Text> CaptionedBalanceAt(OrvexEngine::GameObject* parent, const Kit::Place& caption, const Kit::Place& figure, int32_t captionSize,
+                                                    int32_t figureSize);
+// The amount plate of the account's balance, captioned inside it left of the figure
+// ("BalanceCaption"): shown always, or (captionWithFigure) once tableparts::SetBalanceFigure
+// writes a figure. Its amount text returned.
+ScriptRef<OrvexEngine::UI::Text> CaptionedAmountPlate(OrvexEngine::GameObject* canvas, const char* name, const char* icon, bool captionWithFigure);
+// A sound switch's face at place on parent ("Sound"): a round frame as the icon buttons beside it
+// (its image takes the taps) with the speaker (child onName) and the speaker struck through
+// (child offName, hidden), both at those buttons' icon size. The tables' sound buttons and the
+// three-card table's sound switch are this face with their button or toggle on it.
+struct SoundFace
+{
+    ScriptRef<OrvexEngine::GameObject> node;
+    ScriptRef<OrvexEngine::UI::Image> frame;
+    ScriptRef<OrvexEngine::GameObject> on;
+    ScriptRef<OrvexEngine::GameObject> off;
+};
+SoundFace SoundSwitchFace(OrvexEngine::GameObject* parent, const Kit::Place& place, const char* onName, const char* offName);
 // The sound switch's two icons on one round button at the top right (method null: no click).
 void SoundButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const char* method, ScriptRef<OrvexEngine::GameObject>& on,
                  ScriptRef<OrvexEngine::GameObject>& off);

@@ -149,7 +149,10 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // Bets land between the seat and the middle of the table.
     ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * 0.4f, -y * 0.4f, 30.0f, 20.0f));
     view->betChips = Pile(bet.Get(), chipPrefab);
-    view->dealerAnchor = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(width / 2.0f + 12.0f, 0.0f, 1.0f, 1.0f))->get_transform();
+    // The dealer's button beside the plate's lower right corner, level with the chips' line: at
+    // the plate's middle its "D" stood in the name's line, which a long name ("bot2@Three card 2")
+    // fills to the plate's edge and past it.
+    view->dealerAnchor = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(width / 2.0f + 12.0f, -height / 2.0f, 1.0f, 1.0f))->get_transform();
 
     // The free seat: a round plus button where the seat view shows.
     Seat seat;
@@ -255,14 +258,9 @@ void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
 // speaker read as a blank white box with no caption.
 ScriptRef<ui::Toggle> SoundSwitch(api::GameObject* canvas, const Kit::Place& place)
 {
-    ScriptRef<api::GameObject> node = Kit::Node("Sound", canvas, place);
-    ScriptRef<ui::Image> frame = Kit::AddImage(node.Get(), Kit::kRound);
-    frame->set_raycastTarget(true);
-    const Kit::Place icon = Kit::Centre(0.0f, 0.0f, place.width * 0.55f, place.height * 0.55f);
-    Kit::AddImage(Kit::Node(lit::kChildSoundOn, node.Get(), icon).Get(), Kit::kIconSoundOn, Kit::kText);
-    Kit::AddImage(Kit::Node(lit::kChildSoundOff, node.Get(), icon).Get(), Kit::kIconSoundOff, Kit::kText)->get_gameObject()->SetActive(false);
-    ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
-    toggle->set_targetGraphic(frame.Get());
+    const tablescenekit::SoundFace face = tablescenekit::SoundSwitchFace(canvas, place, lit::kChildSoundOn, lit::kChildSoundOff);
+    ScriptRef<ui::Toggle> toggle = face.node->AddComponent<ui::Toggle>();
+    toggle->set_targetGraphic(face.frame.Get());
     toggle->set_isOn(false);
     return toggle;
 }
@@ -363,7 +361,7 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     view->firstActionButton = check->get_transform();
     view->secondActionButton = raise->get_transform();
     view->myTurnNode = turn->get_transform();
-    view->raisePanel = tablescreenscene::MakeRaisePanel(turn.Get(), GameLiterals::ThreeCardScene::kRaisePanelPrefix);
+    view->raisePanel = tablescreenscene::MakeRaisePanel(turn.Get(), GameLiterals::ThreeCardScene::kRaisePanelPrefix, check.Get(), raise.Get());
     turn->SetActive(false);
     // The amount to call over the action bar: the seated player's, so it shows only while the
     // player holds a seat.

@@ -504,30 +504,6 @@ inline std::vector<long> ExpectLobbyOfTheGame(const std::vector<Snapshot>& snaps
     return frames;
 }
 
-// A table screen's balance figure (`canvas` + "/Balance") never shows bare: in every snapshot that
-// shows it, its caption ("/BalanceCaption") reads "Balance" and stands left of it, clear of it.
-// Answers how many snapshots showed the figure.
-inline int ExpectBalanceCaptioned(const std::vector<Snapshot>& snapshots, const std::string& canvas)
-{
-    int shown = 0;
-    for (const Snapshot& snapshot : snapshots)
-    {
-        if (snapshot.Text(canvas + "/Balance").empty())
-            continue;
-        ++shown;
-        EXPECT_EQ(snapshot.Text(canvas + "/BalanceCaption"), "Balance") << "frame " << snapshot.frame << ": the balance \"" << snapshot.Text(canvas + "/Balance")
-                                                                        << "\" shows bare";
-        const auto figure = snapshot.rects.find(canvas + "/Balance");
-        const auto caption = snapshot.rects.find(canvas + "/BalanceCaption");
-        if (figure != snapshot.rects.end() && caption != snapshot.rects.end())
-        {
-            EXPECT_LE(caption->second[2], figure->second[0]) << "frame " << snapshot.frame << ": the balance's caption runs into its figure";
-        }
-    }
-    EXPECT_GT(shown, 0) << "the balance never showed";
-    return shown;
-}
-
 // No snapshot's text leaves the screen (TextsOffTheScreen), each fault reported with its frame; a
 // run none of whose snapshots has both a screen and a text fails, as the check would pass on
 // nothing. Texts under a path of `sliding` (a menu that slides in from the screen's edge, caught
@@ -553,31 +529,10 @@ inline std::string RectText(const std::array<int, 4>& r)
     return std::to_string(r[0]) + " " + std::to_string(r[1]) + " " + std::to_string(r[2]) + " " + std::to_string(r[3]);
 }
 
-// No graphic of the first group covers one of the second in any snapshot that shows both (their
-// window rectangles, by object path, do not overlap); at least one snapshot must show a pair, as
-// the check would pass on nothing, unless the first group may rightly never show in a road (a
-// hand name needs a showdown, which a road of few hands may not reach).
+// Whether a check needs at least one snapshot to show what it judges (it would pass on nothing),
+// or what it judges may rightly never show in a road (a hand name needs a showdown, which a road
+// of few hands may not reach).
 enum class PairSeen { Required, Optional };
-inline void ExpectApart(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& first, const std::vector<std::string>& second,
-                        PairSeen seen = PairSeen::Required)
-{
-    size_t compared = 0;
-    for (const Snapshot& snapshot : snapshots)
-        for (const std::string& a : first)
-            for (const std::string& b : second)
-            {
-                const auto one = snapshot.rects.find(a), other = snapshot.rects.find(b);
-                if (one == snapshot.rects.end() || other == snapshot.rects.end())
-                    continue;
-                ++compared;
-                EXPECT_FALSE(RectsOverlap(one->second, other->second))
-                    << "frame " << snapshot.frame << ": " << a << " (" << RectText(one->second) << ") covers " << b << " (" << RectText(other->second) << ")";
-            }
-    if (seen == PairSeen::Required)
-    {
-        EXPECT_GT(compared, 0u) << "no snapshot shows both groups";
-    }
-}
 
 // Every win line a snapshot shows (the text at each path of `lines`) names its two figures, the
 // hand's win over the seat's stack ("20 won" over "2,005 chips"; bare, "20 / 2,005" read as a
@@ -1520,41 +1475,6 @@ inline imagecheck::Image Masked(imagecheck::Image image, const std::vector<std::
     return image;
 }
 
-// ---- The three-card road ----
-
-// A figure's text path and, where the screen captions the figure, its caption's path ("" for none).
-struct FigurePath
-{
-    std::string figure;
-    std::string caption;
-};
-
-// No text at a figure path of `paths` ever shows a bare figure (digits and commas alone, "0" too)
-// in any snapshot, unless its caption shows in that snapshot, left of it: a figure with no word
-// beside it meant nothing to the player. Answers how many of the texts were read shown (a road
-// that needs one shown checks it is above 0).
-inline size_t ExpectNoBareFigures(const std::vector<Snapshot>& snapshots, const std::vector<FigurePath>& paths)
-{
-    size_t read = 0;
-    for (const Snapshot& snapshot : snapshots)
-        for (const FigurePath& path : paths)
-            if (const std::string text = snapshot.Text(path.figure); !text.empty())
-            {
-                ++read;
-                if (LabelAmount(text) < 0)
-                    continue;
-                EXPECT_FALSE(path.caption.empty() || snapshot.Text(path.caption).empty())
-                    << "frame " << snapshot.frame << ": " << path.figure << " reads a bare \"" << text << "\"";
-                const auto figure = snapshot.rects.find(path.figure);
-                const auto caption = snapshot.rects.find(path.caption);
-                if (figure != snapshot.rects.end() && caption != snapshot.rects.end())
-                {
-                    EXPECT_LE(caption->second[2], figure->second[0]) << "frame " << snapshot.frame << ": " << path.caption << " runs into " << path.figure;
-                }
-            }
-    return read;
-}
-
 // ---- The room 5 road ----
 
 // Whether a graphic's path lies under one of `roots` (a root names an object, its own graphic or
@@ -1586,28 +1506,6 @@ inline size_t ExpectClearOfTheScreenEdges(const std::vector<Snapshot>& snapshots
         }
     }
     return judged;
-}
-
-// No graphic under `over` (the banner and its line) shares a pixel with one under `roots` (each
-// clone of a pool too) in any snapshot that shows both. Answers how many pairs were compared.
-inline size_t ExpectGraphicsApart(const std::vector<Snapshot>& snapshots, const std::string& over, const std::vector<std::string>& roots)
-{
-    size_t compared = 0;
-    for (const Snapshot& snapshot : snapshots)
-        for (const auto& [top, a] : snapshot.graphics)
-        {
-            if (!UnderAnyRoot(top, { over }))
-                continue;
-            for (const auto& [path, b] : snapshot.graphics)
-            {
-                if (!UnderAnyRoot(path, roots))
-                    continue;
-                ++compared;
-                EXPECT_FALSE(RectsOverlap(a, b)) << "frame " << snapshot.frame << ": " << path << " (" << RectText(b) << ") lies over " << top << " ("
-                                                 << RectText(a) << ")";
-            }
-        }
-    return compared;
 }
 
 // ---- The room 3 and room 4 roads ----
@@ -1673,57 +1571,6 @@ inline int ExpectOneFigurePerResult(const std::vector<Snapshot>& snapshots, cons
 }
 
 
-// ---- The dealer road ----
-
-// Over every snapshot, the shown rectangles whose path (under `canvas`) matches `over` that overlap
-// one matching `under` by more than a pixel's graze (a seat's action word over a seat's plate, name
-// or chips); an empty text's rectangle draws nothing and is left out. Each fault names its frame
-// and both rectangles; `seen` counts the snapshots that showed an `over` rectangle, `faulty` those
-// with a fault.
-inline std::vector<std::string> RectsOverlapFaults(const std::vector<Snapshot>& snapshots, const std::string& canvas, const std::string& over, const std::string& under,
-                                                   int* seen = nullptr, int* faulty = nullptr)
-{
-    constexpr int kGrazing = 1;
-    const std::regex overPath(over), underPath(under);
-    auto shown = [](const Snapshot& snapshot, const std::string& path) {
-        const auto text = snapshot.texts.find(path);
-        return text == snapshot.texts.end() || !text->second.empty();
-    };
-    std::vector<std::string> faults;
-    for (const Snapshot& snapshot : snapshots)
-    {
-        bool any = false;
-        const size_t before = faults.size();
-        for (const auto& [path, a] : snapshot.rects)
-        {
-            if (path.rfind(canvas, 0) != 0 || !std::regex_match(path.substr(canvas.size()), overPath) || !shown(snapshot, path))
-                continue;
-            any = true;
-            for (const auto& [other, b] : snapshot.rects)
-                if (other != path && other.rfind(canvas, 0) == 0 && std::regex_match(other.substr(canvas.size()), underPath) && shown(snapshot, other) &&
-                    std::min(a[2], b[2]) - std::max(a[0], b[0]) > kGrazing && std::min(a[3], b[3]) - std::max(a[1], b[1]) > kGrazing)
-                    faults.push_back("frame " + std::to_string(snapshot.frame) + ": " + path + " (" + std::to_string(a[0]) + " " + std::to_string(a[1]) + " " +
-                                     std::to_string(a[2]) + " " + std::to_string(a[3]) + ") over " + other + " (" + std::to_string(b[0]) + " " + std::to_string(b[1]) +
-                                     " " + std::to_string(b[2]) + " " + std::to_string(b[3]) + ")");
-        }
-        if (seen != nullptr)
-            *seen += any ? 1 : 0;
-        if (faulty != nullptr)
-            *faulty += faults.size() > before ? 1 : 0;
-    }
-    return faults;
-}
-
-// No fault of RectsOverlapFaults in any snapshot. Returns the snapshots that showed an `over`
-// rectangle.
-inline int ExpectRectsApart(const std::vector<Snapshot>& snapshots, const std::string& canvas, const std::string& over, const std::string& under)
-{
-    int seen = 0;
-    for (const std::string& fault : RectsOverlapFaults(snapshots, canvas, over, under, &seen))
-        ADD_FAILURE() << fault;
-    return seen;
-}
-
 // ---- The banker table's road (table A) ----
 
 // The toggles a snapshot shows with nothing to say what they do: each toggle's box (a graphic
@@ -1777,26 +1624,314 @@ inline void ExpectRoundLineAndNoSeatLine(const std::vector<Snapshot>& snapshots,
     EXPECT_GT(read, 0u) << "no round line read";
 }
 
-// A plate's figure (`figure`, e.g. a room's account plate "/Room1 Canvas/Balance/Amount") never
-// shows without its caption (`caption`) reading `word`, drawn left of the figure's digits. At least
-// one snapshot must show the figure, as the check would pass on nothing.
-inline void ExpectFigureCaptionedLeftOf(const std::vector<Snapshot>& snapshots, const std::string& figure, const std::string& caption, const std::string& word)
+// ---- The dealer road: one check of graphics kept apart, one of captioned figures, and the texts
+// of every road clear of each other and of the screen's edges ----
+
+// How a check's group names the graphics it compares: each name a path (the graphic at it), a
+// root (its own graphic and those of its children) or a pattern the whole path matches.
+enum class PickBy { Path, Under, Pattern };
+
+// What two groups of graphics kept apart are judged by: how the names pick the graphics, whether
+// every graphic of a path counts (a pool's clones, which share one) or one per path, how many
+// pixels each way an overlap may graze, whether a text with nothing written (which draws nothing)
+// is left out, and whether a snapshot must show a pair (PairSeen).
+struct Apart
 {
-    size_t shown = 0;
+    PickBy pick = PickBy::Path;
+    bool eachClone = false;
+    int grazing = 0;
+    bool blankDrawsNothing = false;
+    PairSeen seen = PairSeen::Required;
+    Apart(PairSeen shown = PairSeen::Required) : seen(shown) {}
+    Apart(PickBy by, bool clones, int graze, bool blank, PairSeen shown) : pick(by), eachClone(clones), grazing(graze), blankDrawsNothing(blank), seen(shown) {}
+};
+// The groups as roots, each clone of a pool too, not a pixel shared (a banner beside the seats).
+inline Apart UnderRoots() { return Apart(PickBy::Under, true, 0, false, PairSeen::Optional); }
+// The groups as patterns of whole paths (a seat's action word, "/Table Canvas/Seat[0-9]/Action/Text",
+// over any seat's plate), a pixel's graze allowed, a blank text left out.
+inline Apart Patterns() { return Apart(PickBy::Pattern, false, 1, true, PairSeen::Optional); }
+
+// What a check of graphics apart saw: the pairs it compared, the snapshots that showed a graphic
+// of the first group, and those with a fault.
+struct ApartCount
+{
+    size_t compared = 0;
+    int shown = 0;
+    int faulty = 0;
+};
+
+// Over every snapshot, each graphic of the first group that overlaps one of the second (by more
+// than the graze each way): each fault names its frame and both rectangles (window pixels, left
+// top right bottom).
+inline std::vector<std::string> ApartFaults(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& first, const std::vector<std::string>& second,
+                                            const Apart& how = {}, ApartCount* count = nullptr)
+{
+    const auto patterns = [&how](const std::vector<std::string>& names) {
+        std::vector<std::regex> compiled;
+        if (how.pick == PickBy::Pattern)
+            for (const std::string& name : names)
+                compiled.emplace_back(name);
+        return compiled;
+    };
+    const std::vector<std::regex> firstPatterns = patterns(first), secondPatterns = patterns(second);
+    const auto picked = [&how](const std::string& path, const std::vector<std::string>& names, const std::vector<std::regex>& compiled) {
+        switch (how.pick)
+        {
+        case PickBy::Path:
+            return std::find(names.begin(), names.end(), path) != names.end();
+        case PickBy::Under:
+            return UnderAnyRoot(path, names);
+        case PickBy::Pattern:
+            return std::any_of(compiled.begin(), compiled.end(), [&path](const std::regex& pattern) { return std::regex_match(path, pattern); });
+        }
+        return false;
+    };
+    using Graphic = std::pair<std::string, std::array<int, 4>>;
+    std::vector<std::string> faults;
+    ApartCount seen;
     for (const Snapshot& snapshot : snapshots)
     {
-        if (snapshot.Text(figure).empty())
-            continue;
-        ++shown;
-        EXPECT_EQ(snapshot.Text(caption), word) << "frame " << snapshot.frame << ": " << figure << " (\"" << snapshot.Text(figure) << "\") shows bare";
-        const auto digits = snapshot.rects.find(figure), label = snapshot.rects.find(caption);
-        if (digits != snapshot.rects.end() && label != snapshot.rects.end())
+        std::vector<Graphic> shown = how.eachClone ? snapshot.graphics : std::vector<Graphic>(snapshot.rects.begin(), snapshot.rects.end());
+        if (how.blankDrawsNothing)
+            shown.erase(std::remove_if(shown.begin(), shown.end(),
+                                       [&snapshot](const Graphic& g) {
+                                           const auto text = snapshot.texts.find(g.first);
+                                           return text != snapshot.texts.end() && text->second.empty();
+                                       }),
+                        shown.end());
+        std::vector<const Graphic*> ones, others;
+        for (const Graphic& graphic : shown)
         {
-            EXPECT_LE(DrawnTextRect(snapshot, caption, label->second)[2], DrawnTextRect(snapshot, figure, digits->second)[0])
-                << "frame " << snapshot.frame << ": " << caption << " runs into " << figure;
+            if (picked(graphic.first, first, firstPatterns))
+                ones.push_back(&graphic);
+            if (picked(graphic.first, second, secondPatterns))
+                others.push_back(&graphic);
+        }
+        seen.shown += ones.empty() ? 0 : 1;
+        const size_t before = faults.size();
+        for (const Graphic* one : ones)
+            for (const Graphic* other : others)
+            {
+                if (one->first == other->first)
+                    continue;
+                ++seen.compared;
+                const std::array<int, 4>& a = one->second;
+                const std::array<int, 4>& b = other->second;
+                if (std::min(a[2], b[2]) - std::max(a[0], b[0]) > how.grazing && std::min(a[3], b[3]) - std::max(a[1], b[1]) > how.grazing)
+                    faults.push_back("frame " + std::to_string(snapshot.frame) + ": " + one->first + " (" + RectText(a) + ") over " + other->first + " (" + RectText(b) + ")");
+            }
+        seen.faulty += faults.size() > before ? 1 : 0;
+    }
+    if (count != nullptr)
+        *count = seen;
+    return faults;
+}
+
+// No fault of ApartFaults: no graphic of the first group covers one of the second in a snapshot
+// that shows both; with PairSeen::Required at least one pair must be compared, as the check would
+// pass on nothing.
+inline ApartCount ExpectApart(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& first, const std::vector<std::string>& second,
+                              const Apart& how = {})
+{
+    ApartCount count;
+    for (const std::string& fault : ApartFaults(snapshots, first, second, how, &count))
+        ADD_FAILURE() << fault;
+    if (how.seen == PairSeen::Required)
+    {
+        EXPECT_GT(count.compared, 0u) << "no snapshot shows both groups";
+    }
+    return count;
+}
+
+// A figure's text path, its caption's path ("" for a figure the screen leaves uncaptioned) and,
+// when not empty, the word the caption must read.
+struct FigurePath
+{
+    std::string figure;
+    std::string caption;
+    std::string word;
+};
+// A table screen's balance figure (`canvas` + "/Balance") under its caption ("/BalanceCaption"),
+// which reads "Balance".
+inline FigurePath BalanceFigure(const std::string& canvas) { return { canvas + "/Balance", canvas + "/BalanceCaption", "Balance" }; }
+
+// Which texts shown at a figure's path are judged: every one, or the bare figures alone (digits
+// and commas, "0" too: a text with a word in it says what it is).
+enum class FiguresJudged { EveryText, BareFigures };
+
+// No figure shows bare: in every snapshot that shows a judged text at a figure's path, its
+// caption shows (reading the figure's word, when it names one) and is drawn left of it, clear of
+// its digits (DrawnTextRect). A figure with no word beside it meant nothing to the player.
+// Answers how many texts were read shown; with PairSeen::Required at least one must be.
+inline size_t ExpectFiguresCaptioned(const std::vector<Snapshot>& snapshots, const std::vector<FigurePath>& paths, FiguresJudged judged = FiguresJudged::EveryText,
+                                     PairSeen seen = PairSeen::Required)
+{
+    size_t read = 0;
+    for (const Snapshot& snapshot : snapshots)
+        for (const FigurePath& path : paths)
+        {
+            const std::string text = snapshot.Text(path.figure);
+            if (text.empty())
+                continue;
+            ++read;
+            if (judged == FiguresJudged::BareFigures && LabelAmount(text) < 0)
+                continue;
+            const std::string caption = path.caption.empty() ? std::string() : snapshot.Text(path.caption);
+            if (path.word.empty())
+            {
+                EXPECT_FALSE(caption.empty()) << "frame " << snapshot.frame << ": " << path.figure << " reads a bare \"" << text << "\"";
+            }
+            else
+            {
+                EXPECT_EQ(caption, path.word) << "frame " << snapshot.frame << ": " << path.figure << " (\"" << text << "\") shows bare";
+            }
+            const auto digits = snapshot.rects.find(path.figure);
+            const auto label = path.caption.empty() ? snapshot.rects.end() : snapshot.rects.find(path.caption);
+            if (digits != snapshot.rects.end() && label != snapshot.rects.end())
+            {
+                EXPECT_LE(DrawnTextRect(snapshot, path.caption, label->second)[2], DrawnTextRect(snapshot, path.figure, digits->second)[0])
+                    << "frame " << snapshot.frame << ": " << path.caption << " runs into " << path.figure;
+            }
+        }
+    if (seen == PairSeen::Required)
+    {
+        EXPECT_GT(read, 0u) << "no figure of the check showed";
+    }
+    return read;
+}
+
+// Two texts a screen draws one over the other on purpose, by patterns their whole paths match
+// (in either order), with the reason.
+struct TextsOverEachOther
+{
+    std::string one;
+    std::string other;
+    std::string why;
+};
+
+// Where each text a snapshot shows drew (its glyphs' layout line, y up from the lower left), cut
+// to the masks over it (a "mask" line, or a scroll view a mask clips, on its path); a text a mask
+// hides wholly is left out.
+inline std::vector<std::pair<std::string, ScreenRect>> DrawnTexts(const Snapshot& snapshot)
+{
+    std::vector<std::pair<std::string, ScreenRect>> drawn;
+    for (const LayoutLine& line : snapshot.layout)
+    {
+        if (line.kind != "glyphs" || snapshot.Text(line.path).empty())
+            continue;
+        ScreenRect shown = line.rect;
+        for (const LayoutLine& mask : snapshot.layout)
+            if ((mask.kind == "mask" || (mask.kind == "scroll" && mask.masked)) && line.path.rfind(mask.path + "/", 0) == 0)
+                shown = { std::max(shown.left, mask.rect.left), std::max(shown.bottom, mask.rect.bottom), std::min(shown.right, mask.rect.right),
+                          std::min(shown.top, mask.rect.top) };
+        if (shown.left < shown.right && shown.bottom < shown.top)
+            drawn.emplace_back(line.path, shown);
+    }
+    return drawn;
+}
+
+// The pairs every screen draws one over the other on purpose: the loading overlay's line stands
+// over the whole screen, dimmed under it, while a request is out.
+inline std::vector<TextsOverEachOther> OnPurposeOverEachOther()
+{
+    return { { "/Interface Overlay/Loading/.*", ".*", "the loading overlay's line is drawn over the dimmed screen while a request is out" } };
+}
+// The windows panels and dialogs open in, by the end of their paths (a dialog's "Window", a menu
+// panel's "Frame", the popup's "Panel"): each is drawn over the screen and hides what of it lies
+// under it, which the player does not see to read crowded.
+inline std::vector<std::string> ModalWindows() { return { "/Window", "/Frame", "/Interface Overlay/Popup/Root/Panel" }; }
+
+// What a road's texts are judged by (CrowdedTextFaults): the pairs a screen draws one over the
+// other on purpose; the windows that hide what lies under them (ModalWindows); the roots of
+// texts that slide in from the screen's edge (a menu caught mid-slide is not judged there); and
+// the roots of texts that pop in larger than they settle (a seat's action word), judged only
+// once at rest: where they drew in the snapshot before.
+struct TextsCrowding
+{
+    std::vector<TextsOverEachOther> allowed = OnPurposeOverEachOther();
+    std::vector<std::string> covering = ModalWindows();
+    std::vector<std::string> sliding;
+    std::vector<std::string> settling;
+};
+
+// What a snapshot's texts show crowded: two texts whose glyphs overlap (by more than a pixel's
+// graze each way), and a text whose glyphs the screen's edge cuts (a pixel of rounding allowed),
+// but for what `how` excuses; a settling text is judged against the snapshot before (none: not
+// judged). Each fault names the texts, what they read and where they drew (y up).
+inline std::vector<std::string> CrowdedTextFaults(const Snapshot& snapshot, const Snapshot* before, const TextsCrowding& how = {})
+{
+    constexpr long kGrazing = 1;
+    std::vector<std::string> faults;
+    const auto screen = std::find_if(snapshot.layout.begin(), snapshot.layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+    std::vector<std::pair<std::string, ScreenRect>> drawn = DrawnTexts(snapshot);
+    // A text outside a window that lies under it is hidden by it.
+    if (screen != snapshot.layout.end())
+        for (const auto& [path, box] : snapshot.rects)
+        {
+            const bool window = std::any_of(how.covering.begin(), how.covering.end(), [&path = path](const std::string& end) {
+                return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+            });
+            if (!window)
+                continue;
+            const ScreenRect cover{ box[0], screen->rect.top - box[3], box[2], screen->rect.top - box[1] };
+            drawn.erase(std::remove_if(drawn.begin(), drawn.end(),
+                                       [&](const auto& text) {
+                                           return !UnderAnyRoot(text.first, { path }) && std::min(cover.right, text.second.right) > std::max(cover.left, text.second.left) &&
+                                                  std::min(cover.top, text.second.top) > std::max(cover.bottom, text.second.bottom);
+                                       }),
+                        drawn.end());
+        }
+    if (!how.settling.empty())
+    {
+        const std::vector<std::pair<std::string, ScreenRect>> earlier = before == nullptr ? decltype(drawn)() : DrawnTexts(*before);
+        const auto atRest = [&earlier](const std::pair<std::string, ScreenRect>& text) {
+            return std::any_of(earlier.begin(), earlier.end(), [&text](const auto& other) {
+                return other.first == text.first && other.second.left == text.second.left && other.second.bottom == text.second.bottom &&
+                       other.second.right == text.second.right && other.second.top == text.second.top;
+            });
+        };
+        drawn.erase(std::remove_if(drawn.begin(), drawn.end(), [&](const auto& text) { return UnderAnyRoot(text.first, how.settling) && !atRest(text); }),
+                    drawn.end());
+    }
+    const auto named = [&snapshot](const std::pair<std::string, ScreenRect>& text) {
+        return text.first + " (\"" + snapshot.Text(text.first) + "\" at " + text.second.Text() + ")";
+    };
+    const auto excused = [&how](const std::string& a, const std::string& b) {
+        return std::any_of(how.allowed.begin(), how.allowed.end(), [&](const TextsOverEachOther& pair) {
+            const std::regex one(pair.one), other(pair.other);
+            return (std::regex_match(a, one) && std::regex_match(b, other)) || (std::regex_match(a, other) && std::regex_match(b, one));
+        });
+    };
+    for (size_t i = 0; i < drawn.size(); ++i)
+    {
+        const ScreenRect& a = drawn[i].second;
+        if (screen != snapshot.layout.end() && !a.Within(screen->rect) && !UnderAnyRoot(drawn[i].first, how.sliding))
+            faults.push_back("frame " + std::to_string(snapshot.frame) + ": " + named(drawn[i]) + " cut by the screen's edge " + screen->rect.Text());
+        for (size_t j = i + 1; j < drawn.size(); ++j)
+        {
+            const ScreenRect& b = drawn[j].second;
+            if (std::min(a.right, b.right) - std::max(a.left, b.left) > kGrazing && std::min(a.top, b.top) - std::max(a.bottom, b.bottom) > kGrazing &&
+                !excused(drawn[i].first, drawn[j].first))
+                faults.push_back("frame " + std::to_string(snapshot.frame) + ": " + named(drawn[i]) + " over " + named(drawn[j]));
         }
     }
-    EXPECT_GT(shown, 0u) << figure << " never showed";
+    return faults;
+}
+
+// No fault of CrowdedTextFaults in any snapshot of a road (in frame order); a road none of whose
+// snapshots drew a text fails, as the check would pass on nothing.
+inline void ExpectTextsUncrowded(const std::vector<Snapshot>& snapshots, const TextsCrowding& how = {})
+{
+    size_t withTexts = 0;
+    const Snapshot* before = nullptr;
+    for (const Snapshot* snapshot : InFrameOrder(snapshots))
+    {
+        withTexts += DrawnTexts(*snapshot).empty() ? 0 : 1;
+        for (const std::string& fault : CrowdedTextFaults(*snapshot, before, how))
+            ADD_FAILURE() << fault;
+        before = snapshot;
+    }
+    EXPECT_TRUE(snapshots.empty() || withTexts > 0) << "no snapshot drew a text";
 }
 
 } // namespace gamescreenstests
