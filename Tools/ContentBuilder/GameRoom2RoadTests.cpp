@@ -389,7 +389,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     }
     size_t compared = 0;
     for (const std::string& result : seatResults)
-        compared += screens::ExpectGraphicsApart(shots, result, rows);
+        compared += screens::ExpectApart(shots, { result }, rows, screens::UnderRoots()).compared;
     EXPECT_GT(compared, 0u) << "no seat's result showed";
     if (!HasFailure())
         std::filesystem::remove_all(snapshots);

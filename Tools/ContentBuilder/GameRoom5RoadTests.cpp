@@ -263,7 +263,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     screens::ExpectHeaderFollowsLedger(shots, balances, canvas + "Balance/Amount");
     // The room's balance plate says what its figure is (beside the coin alone it stood unnamed),
     // and no seat's bet figure lies over a plate (an end seat's lay over its own chips caption).
-    screens::ExpectFigureCaptionedLeftOf(shots, canvas + "Balance/Amount", canvas + "Balance/BalanceCaption", "Balance");
+    screens::ExpectFiguresCaptioned(shots, { { canvas + "Balance/Amount", canvas + "Balance/BalanceCaption", "Balance" } });
     std::vector<std::string> bets, plates;
     for (int32_t i = 0; i < Game::kRoom5SeatCount; ++i)
     {

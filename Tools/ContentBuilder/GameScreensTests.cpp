@@ -853,7 +853,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     EXPECT_GT(named, 10);
     EXPECT_GT(numbered, 10);
     // The numbered line says what its number is: the round ("#1" alone meant nothing).
-    screens::ExpectFigureCaptionedLeftOf(snapshots, "/Table4 Canvas/Info", "/Table4 Canvas/InfoCaption", "Round");
+    screens::ExpectFiguresCaptioned(snapshots, { { "/Table4 Canvas/Info", "/Table4 Canvas/InfoCaption", "Round" } });
     // The count-down's copy over the own cards shows with its clock, never as a bare number.
     const std::string copy = "/Table4 Canvas/OwnCards/CountdownMirror";
     int copies = 0;
