@@ -366,8 +366,41 @@ ScriptMethod* ScriptAddMethod(ScriptClass* klass, const char* name, std::vector<
     m->flags = flags;
     m->klass = klass;
     m->invoker = std::move(invoker);
+    m->isGeneric = (flags & kScriptMethodGenericDefinition) != 0;
     klass->methods.push_back(m);
     ScriptNoteMethodsChanged();
+    return m;
+}
+
+bool ScriptMethodIsGeneric(const ScriptMethod* method)
+{
+    return method && method->isGeneric;
+}
+
+bool ScriptMethodIsInflated(const ScriptMethod* method)
+{
+    return method && method->genericDefinition != nullptr;
+}
+
+ScriptMethod* ScriptMethodInflate(ScriptMethod* definition, const std::vector<ScriptClass*>& arguments)
+{
+    if (definition == nullptr || !definition->isGeneric)
+        return nullptr;
+    ScriptRuntimeState& s = GetScriptRuntimeState();
+    std::lock_guard<std::mutex> lock(s.metadataMutex);
+    auto key = std::make_pair(definition, arguments);
+    auto it = s.methodInstantiations.find(key);
+    if (it != s.methodInstantiations.end())
+        return it->second;
+    s.methods.push_back(std::make_unique<ScriptMethod>(*definition));
+    ScriptMethod* m = s.methods.back().get();
+    m->flags &= ~uint32_t(kScriptMethodGenericDefinition);
+    m->isGeneric = false;
+    m->genericDefinition = definition;
+    m->genericArguments = arguments;
+    definition->klass->methods.push_back(m);
+    ScriptNoteMethodsChanged();
+    s.methodInstantiations.emplace(std::move(key), m);
     return m;
 }
 

@@ -77,6 +77,8 @@ enum : uint32_t
     kScriptMethodStatic = 0x0010,
     kScriptMethodVirtual = 0x0040,
     kScriptMethodAbstract = 0x0400,
+    // Not a metadata bit: registers an open generic method definition (ScriptMethodIsGeneric).
+    kScriptMethodGenericDefinition = 0x10000,
 };
 
 struct ScriptClass;
@@ -267,7 +269,10 @@ struct ScriptMethod
     ScriptInvoker invoker;
     ScriptPlainCall plainCall = nullptr;
     ScriptPlainBoolCall plainBoolCall = nullptr;
-    bool isGeneric = false;
+    bool isGeneric = false; // an open generic definition: only its instantiations are called
+    // An instantiation of a generic method: its definition and type arguments (null and none else).
+    ScriptMethod* genericDefinition = nullptr;
+    std::vector<ScriptClass*> genericArguments;
     std::vector<ScriptClass*> attributes;
     // Where the method's body is written, for stack traces (none: null and 0).
     const char* sourceFile = nullptr;
@@ -419,6 +424,12 @@ const char* ScriptClassGetAssemblyName(const ScriptClass* klass);
 int32_t ScriptClassValueSize(const ScriptClass* klass);   // the unboxed size of a value type
 int32_t ScriptClassElementSize(const ScriptClass* klass); // size of one array element of klass
 ScriptClass* ScriptArrayClassOf(ScriptClass* elementClass);
+// A method that is an open generic definition, and one that is an instantiation of one.
+bool ScriptMethodIsGeneric(const ScriptMethod* method);
+bool ScriptMethodIsInflated(const ScriptMethod* method);
+// The generic method definition instantiated with arguments, made once, cached and listed in its
+// class beside the definition; null when method is not a generic definition.
+ScriptMethod* ScriptMethodInflate(ScriptMethod* definition, const std::vector<ScriptClass*>& arguments);
 // The generic class definition instantiated with arguments, made once and cached.
 ScriptClass* ScriptClassInflate(ScriptClass* definition, const std::vector<ScriptClass*>& arguments);
 ScriptTypeObject* ScriptClassGetTypeObject(ScriptClass* klass);

@@ -18,6 +18,7 @@ struct ScriptRuntimeState
     std::vector<std::unique_ptr<ScriptField>> fields;
     std::vector<std::unique_ptr<ScriptMethod>> methods;
     std::map<std::pair<ScriptClass*, std::vector<ScriptClass*>>, ScriptClass*> instantiations;
+    std::map<std::pair<ScriptMethod*, std::vector<ScriptClass*>>, ScriptMethod*> methodInstantiations;
     ScriptImage* corlib = nullptr;
     ScriptCorlibClasses corlibClasses = {};
 

@@ -200,3 +200,27 @@ TEST(ScriptingBridge, TheContextSlotBelongsToEachThread)
     EXPECT_EQ(&mine, GetScriptContextSlot());
     SetScriptContextSlot(nullptr);
 }
+
+TEST(ScriptingBridge, AMethodSearchSkipsAnOpenGenericDefinitionAndFindsItsInstantiation)
+{
+    ScriptHostScope host;
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptImage* image = ScriptRegisterImage("GenericMethodSearch.dll");
+    ScriptClass* klass = ScriptRegisterClass(image, "Game", "Factory", nullptr, int32_t(sizeof(ScriptObject)));
+    ScriptMethod* definition = ScriptAddMethod(klass, "Make", {}, ScriptTypeOf(c.object),
+                                               kScriptMethodStatic | kScriptMethodGenericDefinition, nullptr);
+    EXPECT_TRUE(ScriptMethodIsGeneric(definition));
+    EXPECT_FALSE(ScriptMethodIsInflated(definition));
+    EXPECT_EQ(nullptr, FindScriptingMethodInClass(klass, "Make", -1, 0)) << "an open definition cannot be called";
+
+    ScriptMethod* made = ScriptMethodInflate(definition, { c.string });
+    ASSERT_NE(nullptr, made);
+    EXPECT_FALSE(ScriptMethodIsGeneric(made));
+    EXPECT_TRUE(ScriptMethodIsInflated(made));
+    EXPECT_EQ(definition, made->genericDefinition);
+    EXPECT_EQ(klass, made->klass);
+    EXPECT_EQ(made, ScriptMethodInflate(definition, { c.string })) << "made once";
+    EXPECT_NE(made, ScriptMethodInflate(definition, { c.object }));
+    EXPECT_EQ(made, FindScriptingMethodInClass(klass, "Make", 0, kSearchStaticOnly));
+    EXPECT_EQ(nullptr, ScriptMethodInflate(made, { c.string })) << "only a definition is instantiated";
+}
