@@ -179,7 +179,11 @@ TEST(AnimationLayerMixer, ALayerAtWeightZeroAddsNothingNotEvenEvents)
         float weight;
         float x;
         bool pinged;
-    } cases[] = { { "weight 0", 0.0f, 1.0f, false }, { "weight 0.5", 0.5f, 3.0f, true }, { "weight 1", 1.0f, 5.0f, true } };
+    } cases[] = { { "weight 0", 0.0f, 1.0f, false },
+                  { "weight 0.5", 0.5f, 3.0f, true },
+                  { "weight 1", 1.0f, 5.0f, true },
+                  // Refused by the port, so the layer keeps its weight 0 too.
+                  { "weight -1", -1.0f, 1.0f, false } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);

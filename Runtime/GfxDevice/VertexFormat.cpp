@@ -137,14 +137,18 @@ VertexDeclaration* VertexFormat::GetVertexDeclaration(GfxDevice& device, uint32_
     std::lock_guard<std::mutex> lock(m_Mutex);
     auto at = std::lower_bound(m_Declarations.begin(), m_Declarations.end(), key,
                                [](const Declaration& d, uint64_t k) { return d.key < k; });
+    // A stored null (a device that made no declaration for the layout) is a hit too: the device is
+    // not asked again and no second entry is made for it.
     VertexDeclaration* declaration = nullptr;
+    bool found = false;
     for (auto it = at; it != m_Declarations.end() && it->key == key; ++it)
         if (it->device == &device)
         {
             declaration = it->declaration;
+            found = true;
             break;
         }
-    if (declaration == nullptr)
+    if (!found)
     {
         VertexLayoutKey layout;
         BuildDeclarationLayout(static_cast<uint32_t>(key & 0xFF), additional, floatDefaults, required, layout);

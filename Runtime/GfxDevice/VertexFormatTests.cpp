@@ -108,6 +108,32 @@ TEST(VertexFormat, DeclarationsAreCachedPerRequestThatMattersAndPerDevice)
     EXPECT_EQ(interned->GetCachedDeclarationCount(), 0u);
 }
 
+TEST(VertexFormat, ADeviceThatMakesNoDeclarationIsAskedOncePerRequest)
+{
+    // A device that cannot make a declaration answers null; that answer is kept like any other.
+    class NoDeclarations : public DrawRecordingDevice
+    {
+    public:
+        VertexDeclaration* GetVertexDeclaration(const VertexLayoutKey& key) override
+        {
+            DrawRecordingDevice::GetVertexDeclaration(key);
+            return nullptr;
+        }
+    };
+    RequiredChannels required(0);
+    const Layout positions(0x01);
+    const VertexFormat format(1, positions.channels);
+    NoDeclarations device;
+    for (int round = 0; round < 3; ++round)
+    {
+        // Two requests in turn, so the last one found is never the one asked for.
+        EXPECT_EQ(format.GetVertexDeclaration(device, 0x01), nullptr);
+        EXPECT_EQ(format.GetVertexDeclaration(device, 0x01, nullptr, true), nullptr);
+    }
+    EXPECT_EQ(device.Calls("GetVertexDeclaration"), 2);
+    EXPECT_EQ(format.GetCachedDeclarationCount(), 2u);
+}
+
 TEST(VertexFormat, ADeviceMadeWhereAForgottenOneWasAsksForItsOwnDeclaration)
 {
     const Layout positions(0x01);

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Director/PlayableHandle.h"
 
+#include "Runtime/Core/StoreIfChanged.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/AtomicStack.h"
 
