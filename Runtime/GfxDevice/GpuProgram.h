@@ -43,14 +43,6 @@ struct GpuProgramSource
     std::string name; // the shader's name, for messages
 };
 
-class ProgramParamLayout;
-struct CreateGpuProgramOutput
-{
-    uint32_t channelMask = 0;
-    ProgramParamLayout* params = nullptr; // owned by the program
-    uint8_t metalValues[32] = {};
-};
-
 enum ShaderParamType : int32_t
 {
     kShaderParamFloat = 0,
@@ -125,6 +117,28 @@ public:
 
 private:
     ValueParameterList& ListFor(int constantBuffer);
+};
+
+// What a device is handed with a variant's code when it makes the variant's program, and what it
+// reports back. A back end fills the fields it knows and leaves the others as they came.
+struct CreateGpuProgramOutput
+{
+    CreateGpuProgramOutput()
+    {
+        for (int32_t& channel : channelMap)
+            channel = -1;
+    }
+    // Handed in: a copy of the variant's parameters as loaded, and its channel map (the vertex
+    // input of each channel, -1 for none).
+    ProgramParamLayout parameters;
+    int32_t channelMap[8];
+    // Reported: the vertex channels the program reads (all bits: unchanged), the parameters the
+    // device found in the program (owned by the program; none: the variant keeps its own) and the
+    // plain property names the program reads (built-in names are not listed).
+    uint32_t channelMask = 0xFFFFFFFFu;
+    ProgramParamLayout* params = nullptr;
+    std::vector<int> usedNames;
+    uint8_t metalValues[32] = {};
 };
 
 // Where a value of a parameter value buffer came from, noted while a display list is recorded so

@@ -507,10 +507,16 @@ bool ShadowCasterTest(const LightCullingCameraData& camera, const Vector3f& boun
 
 void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows, JobFence* beforeCasters)
 {
-    out.Clear();
     const size_t n = CountLights();
     if (n == 0 && GetGlobalCallbacks().cameraRenderPass.GetCount() == 0)
+    {
+        // Nothing can light the view. Every caller culls into a new output, so its records and
+        // counts are empty already; only the flags the frame's set-up reads first are cleared.
+        out.hasMainLight = false;
+        out.directionalShadows = false;
         return;
+    }
+    out.Clear();
     LightCullingData data(n);
     data.camera = camera;
     dynamic_array<SharedLightData*> directionals(kMemTempJobAlloc);

@@ -186,6 +186,8 @@ bool ShadowCasterTest(const LightCullingCameraData& camera, const Vector3f& boun
 
 // The whole driver for one camera: gathers, culls on the job system, finishes; the records are
 // complete when it returns, and the caster culls (with a shadow output) are scheduled. A given
-// beforeCasters fence is completed before the caster culls are set up.
+// beforeCasters fence is completed before the caster culls are set up. The output is a camera's
+// new culling output: with no light and no camera-render-pass entry only its main-light and
+// directional-shadow flags are cleared, and the rest is left as it came.
 void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows = nullptr,
                 JobFence* beforeCasters = nullptr);

@@ -1,11 +1,13 @@
 #include "Runtime/Lighting/LightCulling.h"
 
+#include "Runtime/Core/CallbackList.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
 #include "Runtime/Lighting/Testing/OcclusionTestSupport.h"
+#include "Runtime/Shadows/ShadowCasterCulling.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +73,43 @@ void AddCallbackLights(Camera*, LightCullingData&, ActiveLights& extra, int32_t*
     record.type = type;
     ++*count;
 }
+
+// Takes the camera-render-pass entries out of the list for the scope and puts them back after
+// it (the particle lights register one once a particle system has run in the process).
+class NoCameraRenderPassEntries
+{
+public:
+    using List = decltype(GlobalCallbacks::cameraRenderPass);
+    NoCameraRenderPassEntries()
+    {
+        List& list = GetGlobalCallbacks().cameraRenderPass;
+        while (list.GetCount() > 0)
+        {
+            const CallbackListBase::Entry entry = list.GetEntry(0);
+            m_Saved.push_back(entry);
+            if (entry.takesUserData)
+                list.Unregister(reinterpret_cast<List::FunctionWithUserData>(entry.function), entry.userData);
+            else
+                list.Unregister(reinterpret_cast<List::Function>(entry.function), entry.userData);
+        }
+    }
+    ~NoCameraRenderPassEntries()
+    {
+        List& list = GetGlobalCallbacks().cameraRenderPass;
+        for (const CallbackListBase::Entry& entry : m_Saved)
+        {
+            if (entry.takesUserData)
+                list.Register(nullptr, reinterpret_cast<List::FunctionWithUserData>(entry.function), entry.userData);
+            else
+                list.Register(reinterpret_cast<List::Function>(entry.function), nullptr, entry.userData);
+        }
+    }
+    NoCameraRenderPassEntries(const NoCameraRenderPassEntries&) = delete;
+    NoCameraRenderPassEntries& operator=(const NoCameraRenderPassEntries&) = delete;
+
+private:
+    std::vector<CallbackListBase::Entry> m_Saved;
+};
 } // namespace lightcullingtests
 
 using namespace lightcullingtests;
@@ -255,6 +294,69 @@ TEST_F(LightScene, StereoGivesARectanglePerEye)
     EXPECT_TRUE(lights[0].stereo);
     EXPECT_GT(lights[0].screenRects[0].width, 0.0f);
     EXPECT_EQ(0.0f, lights[0].screenRects[1].width);
+}
+
+// With no light to cull and no camera-render-pass entry the cull stops at once: it clears the
+// main-light and directional-shadow flags of the output and leaves the rest as it came.
+TEST_F(LightScene, WithNoLightsTheCullOnlyClearsTheMainLightAndDirectionalShadowFlags)
+{
+    NoCameraRenderPassEntries noEntries;
+    ActiveLights lights;
+    lights.hasMainLight = true;
+    lights.directionalShadows = true;
+    lights.directionalShadowMask = true;
+    lights.localShadowMask = true;
+    lights.directionalCount = 1;
+    lights.visiblePointCount = 2;
+    lights.offScreenSpotCount = 3;
+    CullLights(MakeBoxCamera(), nullptr, lights);
+    EXPECT_FALSE(lights.hasMainLight);
+    EXPECT_FALSE(lights.directionalShadows);
+    EXPECT_TRUE(lights.directionalShadowMask);
+    EXPECT_TRUE(lights.localShadowMask);
+    EXPECT_EQ(1, lights.directionalCount);
+    EXPECT_EQ(2, lights.visiblePointCount);
+    EXPECT_EQ(3, lights.offScreenSpotCount);
+}
+
+// The caster culls are set up over the finished records: a spot and a point light that cast in
+// view each get a shadow slot whose cull is their own. Set up before the finishing job, the cull
+// would find only the directional record, and both local lights would be drawn unshadowed.
+TEST_F(LightScene, TheShadowSetUpGivesEachCastingLocalRecordItsSlot)
+{
+    cameratest::ScopedScreen screen(64, 64);
+    cameratest::CameraObjects cameras;
+    Camera& camera = cameras.Make(0); // at the origin, looking along +z
+    ShadowCullingOutput shadows;
+    BuildShadowViewInfo(camera, false, 50.0f, shadows.viewInfo);
+    Light* sun = AddLight(kLightDirectional);
+    Light* spot = AddLight(kLightSpot, 1.0f, Vector3f(0, 0, 10));
+    Light* point = AddLight(kLightPoint, 1.0f, Vector3f(2, 0, 20));
+    for (Light* light : { sun, spot, point })
+    {
+        light->GetLightDataForWrite().m_Shadows.m_Type = 1;
+        light->Precalc();
+    }
+    LightCullingCameraData lightCamera = MakeBoxCamera();
+    lightCamera.shadowDistance = 50.0f;
+    ActiveLights lights;
+    CullLights(lightCamera, nullptr, lights, &shadows);
+    shadows.Complete();
+    ASSERT_EQ(3u, lights.size());
+    EXPECT_EQ(1, lights.visibleSpotCount);
+    EXPECT_EQ(1, lights.visiblePointCount);
+    ASSERT_EQ(3u, shadows.lights.size());
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const ActiveLight& record = lights[i];
+        EXPECT_TRUE(record.castsShadows);
+        ASSERT_GE(record.shadowSlot, 0);
+        ASSERT_LT(record.shadowSlot, 3);
+        const ShadowCasterCullResult& cull = *shadows.lights[static_cast<size_t>(record.shadowSlot)];
+        EXPECT_EQ(record.lightData, cull.light);
+        EXPECT_EQ(static_cast<int32_t>(i), cull.activeLightIndex);
+    }
 }
 
 TEST(LightCullingJobs, BlocksOnWorkersMatchOneThread)

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -738,6 +739,25 @@ struct Values : ParamValueSource
     }
 };
 } // namespace quad_detail
+
+// A program made from GLSL reports the plain property names it reads (its value and its texture),
+// not the built-in matrix it reads too.
+TEST_P(GfxDeviceGLESTest, AGLSLProgramReportsThePlainNamesItReads)
+{
+    GpuProgramSource source;
+    source.text = quad_detail::QuadShader(GetParam());
+    source.name = "Test/Quad";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = m_Device->CreateGpuProgram(GetParam() == 3 ? 4 : 5, source, output);
+    ASSERT_NE(program, nullptr);
+    EXPECT_TRUE(program->IsSupported());
+    std::vector<int> reported = output.usedNames;
+    std::sort(reported.begin(), reported.end());
+    std::vector<int> expected = { FastPropertyName::IndexOf("_Tint").index, FastPropertyName::IndexOf("_MainTex").index };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(reported, expected);
+    m_Device->DestroyGpuProgram(program);
+}
 
 TEST_P(GfxDeviceGLESTest, ATexturedQuadDrawnWithAGLSLProgramShowsItsTexels)
 {

@@ -201,7 +201,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(int, const GpuProgramSource& source, Crea
     }
     output.channelMask = m_ChannelMask;
     gl->UseProgram(m_Program);
-    ReflectProgram(*gl, m_Program, m_Params, &m_StorageBlocks);
+    ReflectProgram(*gl, m_Program, m_Params, &m_StorageBlocks, &output.usedNames);
     m_Shadow.resize(m_Params.m_Globals.values.size());
     // The device keeps one CPU copy per block (name and size); it learns them here.
     if (GfxDevice* device = GetExecutingGfxDevice())
@@ -321,7 +321,8 @@ bool GlslGpuProgramGLES::BindVertexAttributeLocations(GLInterfaceGLES& gl, const
     return true;
 }
 
-void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, ProgramParamLayout& layout, std::vector<StorageBlockGLES>* storage)
+void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, ProgramParamLayout& layout, std::vector<StorageBlockGLES>* storage,
+                                        std::vector<int>* usedNames)
 {
     using namespace glslprogram_detail;
     const GraphicsCapabilities::GL& c = GetGraphicsCapabilities().gl;
@@ -451,23 +452,23 @@ void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, Pro
         {
             GLint unit = 0;
             gl.gl.glGetUniformiv(program, location, &unit);
-            layout.AddRandomWriteParam(n.c_str(), unit, nullptr, imageDim, bufferImage ? 1 : -1);
+            layout.AddRandomWriteParam(n.c_str(), unit, usedNames, imageDim, bufferImage ? 1 : -1);
             continue;
         }
         const int dim = SamplerDimension(type);
         if (dim >= 0)
         {
             gl.gl.glUniform1i(location, nextUnit);
-            layout.AddTextureParam(n.c_str(), nextUnit, nextUnit, dim, nullptr);
+            layout.AddTextureParam(n.c_str(), nextUnit, nextUnit, dim, usedNames);
             ++nextUnit;
             continue;
         }
         if (columns == 0)
             continue;
         if (rows > 1)
-            layout.AddMatrixParam(n.c_str(), location, arraySize, baseType, rows, columns, constantBuffer, matrixFlags, nullptr);
+            layout.AddMatrixParam(n.c_str(), location, arraySize, baseType, rows, columns, constantBuffer, matrixFlags, usedNames);
         else
-            layout.AddValueParam(n.c_str(), location, arraySize, baseType, columns, constantBuffer, nullptr);
+            layout.AddValueParam(n.c_str(), location, arraySize, baseType, columns, constantBuffer, usedNames);
     }
     if (compute)
     {
@@ -488,7 +489,7 @@ void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, Pro
                     block.counterOffset = counter.offset;
                     counter.joined = true;
                 }
-            layout.AddBufferParam(name, values[0], values[1], nullptr);
+            layout.AddBufferParam(name, values[0], values[1], usedNames);
             if (storage != nullptr)
                 storage->push_back(block);
         }
@@ -496,7 +497,7 @@ void GlslGpuProgramGLES::ReflectProgram(GLInterfaceGLES& gl, GLuint program, Pro
         {
             if (counter.joined)
                 continue;
-            layout.AddBufferParam(counter.name.c_str(), -1, 0, nullptr);
+            layout.AddBufferParam(counter.name.c_str(), -1, 0, usedNames);
             if (storage != nullptr)
                 storage->push_back(StorageBlockGLES{ FastPropertyName::IndexOf(counter.name.c_str()).index, -1, counter.binding, counter.offset });
         }

@@ -48,7 +48,9 @@ public:
     const uint8_t* ApplyParameters(GLInterfaceGLES& gl, const uint8_t* buffer, UniformBufferSetGLES* uniforms = nullptr);
 
     static bool BindVertexAttributeLocations(GLInterfaceGLES& gl, const std::string& vertexText, GLuint program, uint32_t* channelMask);
-    static void ReflectProgram(GLInterfaceGLES& gl, GLuint program, ProgramParamLayout& layout, std::vector<StorageBlockGLES>* storage = nullptr);
+    // The program's parameters; the plain names among them also go to usedNames when given.
+    static void ReflectProgram(GLInterfaceGLES& gl, GLuint program, ProgramParamLayout& layout, std::vector<StorageBlockGLES>* storage = nullptr,
+                               std::vector<int>* usedNames = nullptr);
     static void SplitStages(const std::string& text, std::string stages[6]);
 
 private:

@@ -1,6 +1,5 @@
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 
-#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
@@ -22,27 +21,6 @@ ShaderKeywordSet AllKeywords()
     for (uint64_t& word : set.words)
         word = ~uint64_t(0);
     return set;
-}
-
-void MergeParameterNames(const ProgramParamLayout& params, dynamic_array<int32_t>* names)
-{
-    if (names == nullptr)
-        return;
-    auto add = [names](int32_t nameID) {
-        if (nameID != -1 && !FastPropertyName(nameID).IsBuiltin())
-            InsertSortedName(*names, nameID);
-    };
-    for (const ValueParameter& v : params.m_Globals.values)
-        add(v.nameID);
-    for (const ConstantBufferParameters& cb : params.m_ConstantBuffers)
-        for (const ValueParameter& v : cb.params.values)
-            add(v.nameID);
-    for (const TextureParameter& t : params.m_Textures)
-        add(t.nameID);
-    for (const BufferParameter& b : params.m_Buffers)
-        add(b.nameID);
-    for (const RandomWriteParameter& r : params.m_RandomWrites)
-        add(r.nameID);
 }
 
 // The variants that hold a program of the current device. A device that goes takes its programs
@@ -153,8 +131,12 @@ void SubProgram::MakeGpuProgram()
 
 void SubProgram::MakeGpuProgramOn(GfxDevice* device)
 {
+    // The device works from the variant's own parameters and channel map where it reflects none
+    // of its own; it reports the mask, parameters and names it finds.
     CreateGpuProgramOutput output;
-    output.channelMask = 0xFFFFFFFFu; // the device reports one only when it knows better
+    output.parameters = m_Parameters;
+    for (int i = 0; i < kChannelCount; ++i)
+        output.channelMap[i] = m_ChannelMap[i];
     GpuProgramSource source;
     source.text.assign(reinterpret_cast<const char*>(m_Code.data()), m_Code.size());
     source.name = m_Name.c_str();
@@ -178,11 +160,12 @@ void SubProgram::MakeGpuProgramOn(GfxDevice* device)
         std::lock_guard<std::mutex> lock(publication);
         if (m_GpuProgram.load(std::memory_order_acquire) == nullptr)
         {
+            if (m_UsedNames != nullptr)
+                for (const int name : output.usedNames)
+                    if (name != -1)
+                        InsertSortedName(*m_UsedNames, name);
             if (output.params != nullptr)
-            {
                 m_Parameters = *output.params;
-                shaderprogram_detail::MergeParameterNames(m_Parameters, m_UsedNames);
-            }
             if (output.channelMask != 0xFFFFFFFFu)
                 m_VertexChannelMask = output.channelMask;
             m_ProgramDevice.store(device, std::memory_order_relaxed);

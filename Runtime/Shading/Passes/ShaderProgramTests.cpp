@@ -1,13 +1,20 @@
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Shading/GlobalShaderContext.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/PassState.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace shaderprogramtests_detail
@@ -125,6 +132,80 @@ TEST(ShaderProgram, AProgramWithoutVariantsMarksItsPassUnsupportedAndIsNotKept)
     EXPECT_EQ(shadows->GetRefCount(), 2);
     EXPECT_TRUE(shadows->HasShadowKeywords());
     shadows->Release(kMemShader);
+}
+
+// The device is handed the variant's parameters and channel map with its code and an empty list
+// for the names the program reads; the names it reports join the pass's sorted list once each,
+// though it made no parameters of its own (the variant then keeps those it was loaded with).
+TEST(ShaderProgram, TheDeviceIsHandedTheVariantsParametersAndChannelMapAndTheNamesItReportsJoinThePass)
+{
+    ShaderDeviceScope scope(kRendererOpenGLES3x);
+    const int32_t loadedTexture = FastPropertyName::IndexOf("_ProgramLoadedTexture").index;
+    const int32_t alreadyUsed = FastPropertyName::IndexOf("_ProgramAlreadyUsed").index;
+    const int32_t reportedA = FastPropertyName::IndexOf("_ProgramReportedA").index;
+    const int32_t reportedB = FastPropertyName::IndexOf("_ProgramReportedB").index;
+    dynamic_array<int32_t> used(kMemTempAlloc);
+    ShaderLab::InsertSortedName(used, alreadyUsed);
+    const char* code = "reads: _ProgramReportedB _ProgramAlreadyUsed _ProgramReportedA _ProgramReportedB";
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.assign(reinterpret_cast<const uint8_t*>(code), reinterpret_cast<const uint8_t*>(code) + std::strlen(code));
+    ShaderLab::SubProgram variant(core::string("Test"), 0, bytes, &used, Keywords(""));
+    variant.GetParameters().AddTextureParam("_ProgramLoadedTexture", 0, 0, 2, nullptr);
+    variant.GetChannelMap()[0] = 3;
+    variant.GetChannelMap()[2] = 5;
+    variant.CreateGpuProgram();
+    ASSERT_NE(variant.GetGpuProgram(), nullptr);
+
+    ASSERT_EQ(scope.device.handed.size(), 1u);
+    const ProgramDevice::Handed& handed = scope.device.handed[0];
+    ASSERT_EQ(handed.parameters.m_Textures.size(), 1u);
+    EXPECT_EQ(handed.parameters.m_Textures[0].nameID, loadedTexture);
+    const std::vector<int32_t> channels(std::begin(handed.channelMap), std::end(handed.channelMap));
+    EXPECT_EQ(channels, std::vector<int32_t>({ 3, -1, 5, -1, -1, -1, -1, -1 }));
+    EXPECT_TRUE(handed.noNamesYet);
+
+    std::vector<int32_t> expected = { alreadyUsed, reportedA, reportedB };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(std::vector<int32_t>(used.begin(), used.end()), expected);
+    ASSERT_EQ(variant.GetParameters().m_Textures.size(), 1u) << "the device made no parameters: the loaded ones stay";
+    EXPECT_EQ(variant.GetParameters().m_Textures[0].nameID, loadedTexture);
+}
+
+// A device that goes takes its programs with it. A material drawn on one device, which then goes,
+// is drawn on the next device with programs that device made from the variants' code, which stays
+// with the variants for it; the first device got back every program it made.
+TEST(ShaderProgram, AVariantDrawnAgainAfterItsDeviceWentHasAProgramOfTheNextDevice)
+{
+    Objects objects;
+    Material* material = nullptr;
+    {
+        ShaderDeviceScope first(kRendererOpenGLES3x);
+        Shader* shader = objects.MakeShader(
+            ShaderWith("Test/TwoDevices", { { NormalPass("P", { Variant("", "vertex for two devices") }, { Variant("", "fragment for two devices") }) } }));
+        ASSERT_TRUE(shader->IsSupported());
+        material = objects.MakeMaterial(shader);
+        material->SetPass(0, GetGlobalShaderContext(), 0);
+        for (int stage : { 1, 2 })
+        {
+            SCOPED_TRACE(stage);
+            ASSERT_NE(first.device.lastPass.subPrograms[stage], nullptr);
+            EXPECT_TRUE(first.device.Holds(first.device.lastPass.subPrograms[stage]->GetGpuProgram()));
+        }
+        // The first device goes: its list runs as DestroyMainGfxDevice runs it.
+        g_GfxDeviceDestroyingCallbacks.Invoke();
+        EXPECT_TRUE(first.device.made.empty()) << "every program went back to the device that made it";
+    }
+    ShaderDeviceScope next(kRendererOpenGLES3x);
+    material->SetPass(0, GetGlobalShaderContext(), 0);
+    for (int stage : { 1, 2 })
+    {
+        SCOPED_TRACE(stage);
+        const ShaderLab::SubProgram* drawn = next.device.lastPass.subPrograms[stage];
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_TRUE(next.device.Holds(drawn->GetGpuProgram())) << "the program applied is the next device's own";
+    }
+    EXPECT_EQ(std::count(next.device.sources.begin(), next.device.sources.end(), std::string("vertex for two devices")), 1);
+    EXPECT_EQ(std::count(next.device.sources.begin(), next.device.sources.end(), std::string("fragment for two devices")), 1);
 }
 
 // The stages' values for a recording device: one buffer, each chosen stage's values from a

@@ -1,9 +1,12 @@
 // Fixtures of the shading tests: a null device whose GPU programs are fake (a program whose code
-// holds "unsupported" refuses itself, one holding "refuse" is not made), parsed shaders built in code, shader and material objects
+// holds "unsupported" refuses itself, one holding "refuse" is not made; the names after "reads:"
+// are reported as the names the program reads), parsed shaders built in code, shader and material objects
 // that are destroyed with their scope, and an error shader served as the built-in resource.
 #pragma once
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
@@ -17,6 +20,9 @@
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/Shading.h"
 
+#include <algorithm>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,31 +40,54 @@ class ProgramDevice : public gfxtest::NullGfxDeviceBase
 {
 public:
     explicit ProgramDevice(RendererKind kind) { m_Renderer = kind; }
-    GpuProgram* CreateGpuProgram(int, const GpuProgramSource& source, CreateGpuProgramOutput&) override
+    GpuProgram* CreateGpuProgram(int, const GpuProgramSource& source, CreateGpuProgramOutput& output) override
     {
         ++created;
         sources.push_back(source.text);
+        handed.push_back(Handed{ output.parameters, {}, output.usedNames.empty() });
+        std::copy(std::begin(output.channelMap), std::end(output.channelMap), handed.back().channelMap);
+        const size_t reads = source.text.find("reads:");
+        if (reads != std::string::npos)
+        {
+            std::istringstream names(source.text.substr(reads + 6));
+            std::string name;
+            while (names >> name)
+                output.usedNames.push_back(FastPropertyName::IndexOf(name.c_str()).index);
+        }
         // "refuse": the device makes no program at all (each choice asks again).
         if (source.text.find("refuse") != std::string::npos)
             return nullptr;
         GpuProgram* program = new GpuProgram();
         program->m_ProgramKind = programKind;
         program->m_NotSupported = source.text.find("unsupported") != std::string::npos ? 1 : 0;
+        made.push_back(program);
         return program;
     }
     void DestroyGpuProgram(GpuProgram* program) override
     {
         ++destroyed;
+        made.erase(std::remove(made.begin(), made.end(), program), made.end());
         delete program;
     }
+    // Whether the program is one this device made and still holds.
+    bool Holds(const GpuProgram* program) const { return program != nullptr && std::find(made.begin(), made.end(), program) != made.end(); }
     void SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void*) override
     {
         Count("SetShadersMainThread");
         lastPass = pass;
         lastSheet = sheet;
     }
+    // What each creation was handed besides the code.
+    struct Handed
+    {
+        ProgramParamLayout parameters;
+        int32_t channelMap[8];
+        bool noNamesYet;
+    };
     int created = 0, destroyed = 0;
     std::vector<std::string> sources;
+    std::vector<Handed> handed;
+    std::vector<const GpuProgram*> made;
     int32_t programKind = 0;
     ShaderPass lastPass;
     const ShaderPropertySheet* lastSheet = nullptr;
