@@ -437,16 +437,29 @@ namespace scriptobjects_detail
 // override a derived class's look-up finds).
 std::atomic<uint32_t> s_MethodsVersion{ 0 };
 
+// An open generic definition is never called: a plain method's override is a plain method, and
+// an instantiation's is the overriding class's definition instantiated with the same arguments.
 ScriptMethod* FindOverride(const ScriptClass* klass, ScriptMethod* method)
 {
+    const bool instantiation = method->genericDefinition != nullptr;
     for (const ScriptClass* k = klass; k; k = k->parent)
     {
         if (k == method->klass)
             return method;
         for (ScriptMethod* m : k->methods)
-            if (m->name == method->name && m->params.size() == method->params.size() &&
-                (m->flags & kScriptMethodStatic) == 0)
+        {
+            if (m->name != method->name || m->params.size() != method->params.size() || (m->flags & kScriptMethodStatic) != 0)
+                continue;
+            if (instantiation)
+            {
+                // Returns at once: making the instantiation lists it in this class's methods.
+                if (m->isGeneric)
+                    return ScriptMethodInflate(m, method->genericArguments);
+                continue;
+            }
+            if (!m->isGeneric && m->genericDefinition == nullptr)
                 return m;
+        }
     }
     return method;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -179,6 +180,30 @@ TEST(ScriptRuntime, VirtualMethodLookupFindsAnOverrideRegisteredAfterAnEarlierLo
     EXPECT_EQ(ScriptObjectGetVirtualMethod(movedObject.Get(), declared), declared);
     ScriptClassSetParent(moved, other);
     EXPECT_EQ(ScriptObjectGetVirtualMethod(movedObject.Get(), declared), othersOwn);
+}
+
+TEST(ScriptRuntime, AGenericMethodsOverrideIsTheDerivedDefinitionMadeWithTheSameArguments)
+{
+    Fixture& f = GetFixture();
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    const uint32_t generic = kScriptMethodVirtual | kScriptMethodGenericDefinition;
+    ScriptClass* base = ScriptRegisterClass(f.image, "Game", "GenericBase", nullptr, int32_t(sizeof(ScriptObject)));
+    ScriptClass* derived = ScriptRegisterClass(f.image, "Game", "GenericDerived", base, int32_t(sizeof(ScriptObject)));
+    ScriptMethod* make = ScriptAddMethod(base, "Make", {}, ScriptTypeOf(c.object), generic, nullptr);
+    ScriptMethod* derivedMake = ScriptAddMethod(derived, "Make", {}, ScriptTypeOf(c.object), generic, nullptr);
+    ScriptMethod* step = ScriptAddMethod(base, "Step", {}, ScriptTypeOf(c.voidClass), kScriptMethodVirtual, nullptr);
+    ScriptAddMethod(derived, "Step", {}, ScriptTypeOf(c.voidClass), generic, nullptr); // a generic of the same name
+    ScriptRef<ScriptObject> object = ScriptObjectNew(derived);
+    ASSERT_TRUE(object);
+
+    ScriptMethod* asked = ScriptMethodInflate(make, { c.string });
+    ScriptMethod* found = ScriptObjectGetVirtualMethod(object.Get(), asked);
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(derivedMake, found->genericDefinition);
+    EXPECT_EQ(std::vector<ScriptClass*>{ c.string }, found->genericArguments);
+    EXPECT_EQ(found, ScriptObjectGetVirtualMethod(object.Get(), asked)) << "the same instantiation again";
+    // A plain method is not overridden by an open generic definition of its name.
+    EXPECT_EQ(step, ScriptObjectGetVirtualMethod(object.Get(), step));
 }
 
 TEST(ScriptRuntime, AssembliesOpenByFileNameOnlyWhenRegistered)
