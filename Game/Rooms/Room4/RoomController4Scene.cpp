@@ -76,18 +76,20 @@ void AddRoomParts(SeatView& seat, TableViewB* info, float seatX, float seatY, bo
         seat.betLabel->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(inward, 0.0f));
     const api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
     seat.extraNode2 = kit::Hidden(kit::TextPlate("Side", node, Kit::Centre(bet.x, bet.y - 22.0f, 70.0f, 20.0f), kit::Style(12, Kit::kText, true)));
-    const bool beside = endSeat || lowSeat;
-    ScriptRef<api::GameObject> popup =
-        Kit::Node("PayoutPopup", node, beside ? Kit::Centre(inward, 0.0f, kRoom4EndSeatPopupWidth, 22.0f) : Kit::Centre(0.0f, -38.0f, 90.0f, 22.0f));
-    Kit::AddImage(popup.Get(), Kit::kBadge, Kit::kGold);
-    seat.payoutText = Kit::AddText(Kit::FillNode("Text", popup.Get(), 2.0f).Get(), "", kit::Style(12, Kit::kTextOnGold, true));
     // The figure says what it is: a player's is what the house paid back, the stake with the win
     // (beside the winner line's win alone it read as a wrong amount), the house's what it
-    // collected. The caption goes with the popup, on its side toward the felt's middle line,
-    // where no plate's cards or name lie: under it for a seat in the upper half, over it below.
-    const float captionY = (seatY > 0.0f ? -1.0f : 1.0f) * (11.0f + kRoom4PayoutCaptionHeight / 2.0f);
-    Kit::AddLabel(Kit::Node("Caption", popup.Get(), Kit::Centre(0.0f, captionY, kRoom4EndSeatPopupWidth, kRoom4PayoutCaptionHeight)).Get(),
-                  house ? "room4_collected_caption" : "room4_paid_caption", kit::Style(10, Kit::kText, false));
+    // collected. Its caption stands over it within the popup: outside it, the seat's bet chips
+    // or the next seat's caption lay over it. The popup is no higher than the gap between an end
+    // seat's plate and the cards of the seat below.
+    const bool beside = endSeat || lowSeat;
+    const float height = kRoom4PayoutCaptionHeight + 20.0f;
+    ScriptRef<api::GameObject> popup = Kit::Node(
+        "PayoutPopup", node, beside ? Kit::Centre(inward, 0.0f, kRoom4EndSeatPopupWidth, height) : Kit::Centre(0.0f, -27.0f - height / 2.0f, 90.0f, height));
+    Kit::AddImage(popup.Get(), Kit::kBadge, Kit::kGold);
+    Kit::AddLabel(Kit::Node("Caption", popup.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -2.0f, kRoom4EndSeatPopupWidth - 6.0f, kRoom4PayoutCaptionHeight }).Get(),
+                  house ? "room4_collected_caption" : "room4_paid_caption", kit::Style(9, Kit::kText, false));
+    seat.payoutText = Kit::AddText(Kit::Node("Text", popup.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, 1.0f, kRoom4EndSeatPopupWidth - 6.0f, 17.0f }).Get(), "",
+                                   kit::Style(12, Kit::kTextOnGold, true));
     seat.resultObject = kit::Hidden(popup);
     ScriptRef<api::GameObject> round = Kit::Node("RoundMarker", node, Kit::Place{ 1.0f, 0.5f, 4.0f, 0.0f, 18.0f, 18.0f });
     Kit::AddImage(round.Get(), Kit::kIconStar, Kit::kGold);
