@@ -10,6 +10,7 @@
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 
 #include "Game/Rooms/Room3/RoomController3Literals.h"
+#include "Game/Rooms/Room4/RoomController4.h"
 #include "Game/Rooms/Room4/RoomController4Literals.h"
 #include "Game/Rooms/Room4/RoomController4Scene.h"
 #include "Tools/GameServer/Dealer/FourthRoomRules.h"
@@ -236,10 +237,25 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     for (int32_t seat = 0; seat < Game::kRoom4SeatCount; ++seat)
     {
         const std::string root = canvas + "Table/Seat" + std::to_string(seat);
-        marks.insert(marks.end(), { root + "/Bet", root + "/PayoutPopup" });
+        marks.insert(marks.end(), { root + "/Bet", root + "/PayoutPopup", root + "/PayoutPopup/Caption" });
         covered.insert(covered.end(), { root + "/CardImage1", root + "/CardImage2" });
     }
     screens::ExpectApart(shots, marks, covered);
+    // A payout's figure never shows bare: a player's seat's is what the house paid back (the stake
+    // with the win, "1,200" beside the winner line's "+600"), captioned "paid"; the house's seat's
+    // the round's collected total, captioned "collected".
+    size_t payoutsRead = 0;
+    for (const screens::Snapshot& shot : shots)
+        for (int32_t seat = 0; seat < Game::kRoom4SeatCount; ++seat)
+        {
+            const std::string popup = canvas + "Table/Seat" + std::to_string(seat) + "/PayoutPopup";
+            if (shot.Text(popup + "/Text").empty() || shot.rects.count(popup) == 0)
+                continue;
+            ++payoutsRead;
+            EXPECT_EQ(shot.Text(popup + "/Caption"), seat == Game::RoomController4::BankerSeat ? "collected" : "paid")
+                << "frame " << shot.frame << ": " << popup << " shows \"" << shot.Text(popup + "/Text") << "\"";
+        }
+    EXPECT_GT(payoutsRead, 0u) << "no payout read";
     // The own line shows her figure under her name, both within its plate (it once showed the
     // name alone, the figure at the other end of the screen).
     screens::ExpectTextsInsidePlate(shots, canvas + "Own", { canvas + "Own/Name", canvas + "Balance/Amount" });
@@ -251,6 +267,10 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     // The exit button's hint, shown as the room opens, unfolds over the seated bar's options, not
     // on them, and clear of the own line.
     std::vector<std::string> underHint = { canvas + "Own" };
+    // Nor over a seat's payout or its caption (it lay over the lower left seat's).
+    for (int32_t seat = 0; seat < Game::kRoom4SeatCount; ++seat)
+        for (const char* part : { "/PayoutPopup", "/PayoutPopup/Caption" })
+            underHint.push_back(canvas + "Table/Seat" + std::to_string(seat) + part);
     for (int32_t k = 0; k < 3; ++k)
         for (const char* part : { "/Box", "/Label" })
             underHint.push_back(canvas + "Seated/" + Game::Room4Literals::kButtonNames[8 + k] + part);

@@ -1738,7 +1738,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     const int32_t code = firstOwn->cards[0];
     ASSERT_TRUE(imagecheck::RasteriseKitSprite(kit, Game::Kit::CardPath(code / 13 + 1, code % 13 + 1), face, &why)) << why;
     const std::array<int, 3> ground = screens::MainColour(face);
-    const float rowX = seat[0], rowY = seat[1] + 40.0f;
+    const float rowX = seat[0], rowY = seat[1] + Game::kRoom3CardRowY;
     EXPECT_EQ(screens::PixelsOfColour(road.shots[0], rowX, rowY, 100.0f, 40.0f, ground), 0) << "the card row shows the face's colour before the deal";
     EXPECT_GT(screens::PixelsOfColour(road.shots[2], rowX, rowY, 100.0f, 40.0f, ground), 100) << "no dealt face in the seat's card row\n" << road.run.output;
     // The first round's result: the seats' hands, stacks and payouts with the winner's banner,
@@ -1792,6 +1792,25 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
         for (const char* stack : { "/Bet", "/Side" })
             stacks.push_back(canvas + "Table/Seat" + std::to_string(i) + stack);
     screens::ExpectApart(shots, stacks, plates);
+    // Nor under a dealt card, the seat's own or another's (the bottom seat's main stack lay under
+    // its first card): every graphic of every card row stays off every shown stack.
+    size_t stacksBesideCards = 0;
+    for (const screens::Snapshot& shot : shots)
+        for (const std::string& stack : stacks)
+        {
+            const auto shown = shot.rects.find(stack);
+            if (shown == shot.rects.end())
+                continue;
+            for (const auto& [path, rect] : shot.graphics)
+                if (path.rfind(canvas + "Table/Seat", 0) == 0 && path.find("/CardRow/") != std::string::npos)
+                {
+                    ++stacksBesideCards;
+                    EXPECT_FALSE(screens::RectsOverlap(shown->second, rect))
+                        << "frame " << shot.frame << ": " << stack << " (" << screens::RectText(shown->second) << ") lies under " << path << " ("
+                        << screens::RectText(rect) << ")";
+                }
+        }
+    EXPECT_GT(stacksBesideCards, 0u) << "no snapshot shows a bet stack and a dealt card";
     // Closing the wallet shows the interface's avatar (its ring and badge) in the upper left
     // corner again: the chat line and the room's info and limit lines stand clear of it.
     screens::ExpectApart(shots, { "/Interface/Avatar/Ring", "/Interface/Avatar/Banner/HeaderBadge" },

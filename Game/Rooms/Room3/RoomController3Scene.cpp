@@ -76,14 +76,16 @@ void AddRoomParts(SeatView& seat, int32_t index)
 {
     api::GameObject* node = seat.get_gameObject().Get();
     // The house's cards lie beside its plate at the top, clear of the header; a player's over
-    // his plate.
+    // his plate, a lower seat's over its bet stacks.
     const bool house = index == RoomController3::DealerSeat;
-    seat.cardRowA = Kit::Node("CardRow", node, house ? Kit::Centre(kRoom3HouseRowX, 0.0f, 1.0f, 1.0f) : Kit::Centre(0.0f, 40.0f, 1.0f, 1.0f));
+    const float seatX = kRoom3SeatPlaces[index][0];
+    const bool lowSeat = kRoom3SeatPlaces[index][1] < 0.0f && std::abs(seatX) <= kRoom3SideSeatX;
+    const float rowY = lowSeat ? kRoom3LowSeatCardRowY : kRoom3CardRowY;
+    seat.cardRowA = Kit::Node("CardRow", node, house ? Kit::Centre(kRoom3HouseRowX, 0.0f, 1.0f, 1.0f) : Kit::Centre(0.0f, rowY, 1.0f, 1.0f));
     // The kit's bet plate holds its text one level down: the room's main stack takes its place.
     // A seat at the felt's left or right end stacks its bets beside its card row, above its bet
     // areas: level with the plate, the main stack lay over the plate's chips caption. Each side
     // stack stands beyond its main one, toward the table's middle.
-    const float seatX = kRoom3SeatPlaces[index][0];
     api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
     if (std::abs(seatX) > kRoom3SideSeatX)
         bet = api::Vector3{ seatX < 0.0f ? kRoom3SideBetPlace[0] : -kRoom3SideBetPlace[0], kRoom3SideBetPlace[1], bet.z };
@@ -102,7 +104,7 @@ void AddRoomParts(SeatView& seat, int32_t index)
     Kit::AddImage(acting.Get(), Kit::kIconClock, Kit::kGold);
     seat.actionImage = kit::Hidden(acting);
     // The bust badge over the card row, which the dealt card that breaks 21 shows.
-    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, house ? Kit::Centre(kRoom3HouseRowX, 0.0f, 64.0f, 20.0f) : Kit::Centre(0.0f, 40.0f, 64.0f, 20.0f));
+    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, house ? Kit::Centre(kRoom3HouseRowX, 0.0f, 64.0f, 20.0f) : Kit::Centre(0.0f, rowY, 64.0f, 20.0f));
     Kit::AddImage(bust.Get(), Kit::kBadge, Kit::Colour{ 0.78f, 0.22f, 0.2f, 1.0f });
     Kit::AddLabel(Kit::FillNode("Text", bust.Get(), 2.0f).Get(), "room3_bust", kit::Style(11, Kit::kText, true));
     seat.bustAnimator = bust->AddComponent<api::Animator>();

@@ -31,6 +31,11 @@ inline constexpr float kRoom3SeatPlaces[kRoom3SeatCount][2] = { { -246.0f, -40.0
 // plate's inner edge, beside the card row and above the seat's bet areas.
 inline constexpr float kRoom3SideSeatX = 200.0f;
 inline constexpr float kRoom3SideBetPlace[2] = { 94.0f, 32.0f };
+// A player's card row stands this high over his plate; a seat at the felt's lower edge, between
+// the end seats, lays its row higher, past its bet stacks toward the middle (at the plate's row
+// height its first card lay over its main stack).
+inline constexpr float kRoom3CardRowY = 40.0f;
+inline constexpr float kRoom3LowSeatCardRowY = 70.0f;
 // The house's card row: its x from the house's plate (beside it, at the plate's height).
 inline constexpr float kRoom3HouseRowX = 150.0f;
 // The bet panel's chip buttons (their values) at the bottom right.

@@ -58,7 +58,7 @@ ScriptRef<ui::Button> Press(api::GameObject* parent, const char* name, const Kit
 
 // The room's part of a seat over the kit's seat: the card places over their backs, the side
 // stack, the payout popup (its text the seat's payout text) and the round marker.
-void AddRoomParts(SeatView& seat, TableViewB* info, float seatX)
+void AddRoomParts(SeatView& seat, TableViewB* info, float seatX, float seatY, bool house)
 {
     api::GameObject* node = seat.get_gameObject().Get();
     // The faces a reveal shows lie over the backs the deal leaves.
@@ -66,18 +66,30 @@ void AddRoomParts(SeatView& seat, TableViewB* info, float seatX)
     // A seat at the felt's left or right end (two stand there one over the other) shows its bet,
     // and at the round's end its payout, level with its plate past the plate's inner edge: toward
     // the centre and down, the bet lay over the plate (its own, or the name of the seat below),
-    // and the payout below the plate over the lower seat's cards. Another seat's payout stands
-    // just below its plate, clear of it.
+    // and the payout below the plate over the lower seat's cards. A seat at the lower edge shows
+    // its payout beside its plate too (under it, the lower left one's lay under the exit hint);
+    // a seat at the top just below its plate, clear of it.
     const bool endSeat = std::abs(seatX) > kRoom4EndSeatX;
+    const bool lowSeat = !endSeat && seatY < 0.0f;
     const float inward = seatX < 0.0f ? kRoom4EndSeatMarkX : -kRoom4EndSeatMarkX;
     if (endSeat)
         seat.betLabel->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(inward, 0.0f));
     const api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
     seat.extraNode2 = kit::Hidden(kit::TextPlate("Side", node, Kit::Centre(bet.x, bet.y - 22.0f, 70.0f, 20.0f), kit::Style(12, Kit::kText, true)));
-    ScriptRef<api::GameObject> popup =
-        Kit::Node("PayoutPopup", node, endSeat ? Kit::Centre(inward, 0.0f, kRoom4EndSeatPopupWidth, 22.0f) : Kit::Centre(0.0f, -38.0f, 90.0f, 22.0f));
+    // The figure says what it is: a player's is what the house paid back, the stake with the win
+    // (beside the winner line's win alone it read as a wrong amount), the house's what it
+    // collected. Its caption stands over it within the popup: outside it, the seat's bet chips
+    // or the next seat's caption lay over it. The popup is no higher than the gap between an end
+    // seat's plate and the cards of the seat below.
+    const bool beside = endSeat || lowSeat;
+    const float height = kRoom4PayoutCaptionHeight + 20.0f;
+    ScriptRef<api::GameObject> popup = Kit::Node(
+        "PayoutPopup", node, beside ? Kit::Centre(inward, 0.0f, kRoom4EndSeatPopupWidth, height) : Kit::Centre(0.0f, -27.0f - height / 2.0f, 90.0f, height));
     Kit::AddImage(popup.Get(), Kit::kBadge, Kit::kGold);
-    seat.payoutText = Kit::AddText(Kit::FillNode("Text", popup.Get(), 2.0f).Get(), "", kit::Style(12, Kit::kTextOnGold, true));
+    Kit::AddLabel(Kit::Node("Caption", popup.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -2.0f, kRoom4EndSeatPopupWidth - 6.0f, kRoom4PayoutCaptionHeight }).Get(),
+                  house ? "room4_collected_caption" : "room4_paid_caption", kit::Style(9, Kit::kText, false));
+    seat.payoutText = Kit::AddText(Kit::Node("Text", popup.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, 1.0f, kRoom4EndSeatPopupWidth - 6.0f, 17.0f }).Get(), "",
+                                   kit::Style(12, Kit::kTextOnGold, true));
     seat.resultObject = kit::Hidden(popup);
     ScriptRef<api::GameObject> round = Kit::Node("RoundMarker", node, Kit::Place{ 1.0f, 0.5f, 4.0f, 0.0f, 18.0f, 18.0f });
     Kit::AddImage(round.Get(), Kit::kIconStar, Kit::kGold);
@@ -200,7 +212,7 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     for (int32_t i = 0; i < kRoom4SeatCount; ++i)
     {
         SeatView* seat = kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look);
-        S::AddRoomParts(*seat, info.Get(), places[size_t(i)].x);
+        S::AddRoomParts(*seat, info.Get(), places[size_t(i)].x, places[size_t(i)].y, i == RoomController4::BankerSeat);
         kit::OnClickWithSeat(seat->sitButton.Get(), room.Get(), "SeatClicked", i);
         // A tap on a taken seat's plate shows its player.
         ScriptRef<ui::Button> plate = seat->occupiedMarker->AddComponent<ui::Button>();
