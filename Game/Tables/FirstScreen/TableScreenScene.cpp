@@ -419,10 +419,11 @@ Kit::Place Centred(const float (&at)[4])
 // The raise panel in the action bar: the amount field and the slider that follow each other,
 // the half, three-quarter and full pot presets, confirm (the raise with the amount) and cancel.
 // Closed until the raise button opens it.
-ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent, const char* eventPrefix, api::Component* first, api::Component* second)
+ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent, const char* eventPrefix, api::Component* first, api::Component* second,
+                                           const float (&place)[4])
 {
     namespace lit = GameLiterals::TableScreen;
-    ScriptRef<api::GameObject> node = Kit::Node("RaisePanel", parent, LowerRight(kTableScreenRaisePanelPlace));
+    ScriptRef<api::GameObject> node = Kit::Node("RaisePanel", parent, LowerRight(place));
     Kit::AddImage(node.Get(), Kit::kPanel);
     ScriptRef<RaiseSliderPanel> panel = node->AddComponent<RaiseSliderPanel>();
     panel->eventName = ScriptStringNew(eventPrefix);

@@ -174,7 +174,9 @@ ScriptRef<TickerText> MakeTicker(OrvexEngine::GameObject* canvas, const Kit::Pla
 // The raise panel in the action bar (the parent): amount field, slider, pot presets, confirm
 // and cancel; confirm notifies the prefix's submit event with the amount. It opens in the place
 // of the bar's first and second buttons, which make way while it shows. Closed.
-ScriptRef<RaiseSliderPanel> MakeRaisePanel(OrvexEngine::GameObject* parent, const char* eventPrefix, OrvexEngine::Component* first, OrvexEngine::Component* second);
+// The raise panel at `place` (its lower right corner from the screen's, width, height).
+ScriptRef<RaiseSliderPanel> MakeRaisePanel(OrvexEngine::GameObject* parent, const char* eventPrefix, OrvexEngine::Component* first, OrvexEngine::Component* second,
+                                           const float (&place)[4] = kTableScreenRaisePanelPlace);
 // The top-up offer's window in the lower left corner: three amounts and close; a chosen amount
 // notifies the prefix's submit event with it. Closed. Folded (the first table screen's), the
 // window is its caption's line and the caption folds the amounts out above it; else the window

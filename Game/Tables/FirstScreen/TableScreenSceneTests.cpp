@@ -284,6 +284,31 @@ TEST(TableScreenScene, TheTurnsControlsSendTheActionChosenOnce)
     EXPECT_EQ(screen.client->Of(lit::kCmdPlayerAction).size(), 1u) << "nothing more this turn";
 }
 
+// New options while the raise panel is open: a turn that allows no raise closes it and keeps the
+// raise button hidden, whether the player then cancels or not.
+TEST(TableScreenScene, OptionsWithoutARaiseCloseAnOpenRaisePanelAndKeepTheRaiseButtonHidden)
+{
+    BuiltScreen screen(true);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 1000, 0, 0);
+    presenter->ShowActionOptions(9, 1000, 20, 40, 1000);
+    Click(screen.root.Get(), "ActionBar/SecondAction");
+    Game::RaiseSliderPanel* panel = screen.view->raisePanel.Get();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->get_gameObject()->get_activeInHierarchy()) << "raise opens the panel";
+    auto shown = [&](const char* path) { return screen.root->get_transform()->Find(ScriptStringNew(path).Get())->get_gameObject()->get_activeSelf(); };
+
+    presenter->ShowActionOptions(8, 1000, 200, 0, 0); // a call only: no raise this time
+    EXPECT_FALSE(panel->get_gameObject()->get_activeSelf()) << "the old range's panel closed";
+    EXPECT_TRUE(shown("ActionBar/FirstAction"));
+    EXPECT_FALSE(shown("ActionBar/SecondAction"));
+    panel->Cancel();
+    EXPECT_FALSE(shown("ActionBar/SecondAction")) << "a cancel after the close brings no raise back";
+}
+
 // The acting seat's ring changes every frame as it empties: it draws on a canvas of its own inside
 // the table's, so the table's canvas keeps its batches and only the ring's few quads are rebuilt.
 TEST(TableScreenScene, TheTurnTimerRingDrawsOnItsOwnCanvasInsideTheTables)

@@ -277,6 +277,9 @@ void TableView::ShowActionOptions(int32_t type, double stack, double toCall, dou
     ScriptRef<OrvexEngine::UI::Text> second = tableview::ButtonLabel(secondActionButton.Get());
     if (!secondActionButton)
         RaiseNullReferenceError();
+    // A panel left open holds the last options' range, and closing it gives back the buttons it
+    // stood in place of: it closes first, so what follows decides whether the raise button shows.
+    SetRaisePanelShown(false);
     secondActionButton->get_gameObject()->SetActive(false);
     auto write = [](const ScriptRef<OrvexEngine::UI::Text>& label, const std::string& text) {
         if (!label)

@@ -235,6 +235,9 @@ void AltTableView::ShowActionOptions(int32_t type, double stack, double toCall, 
     namespace av = alttableview;
     ScriptRef<OrvexEngine::UI::Text> first = av::ButtonLabel(firstActionButton.Get());
     ScriptRef<OrvexEngine::UI::Text> second = av::ButtonLabel(secondActionButton.Get());
+    // A panel left open holds the last options' range, and closing it gives back the buttons it
+    // stood in place of: it closes first, so what follows decides whether the raise button shows.
+    SetRaisePanelShown(false);
     secondActionButton->get_gameObject()->SetActive(false);
     bool raise = false;
     switch (type)

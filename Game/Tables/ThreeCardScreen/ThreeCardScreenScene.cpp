@@ -319,7 +319,8 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     view->messageNode = message->get_transform();
     // The server's news and the players' chat lines, along the foot of the screen under the
     // turn's buttons, clear of the top-up offer at the lower left.
-    view->ticker = tablescreenscene::MakeTicker(canvas, Kit::Place{ 0.5f, 0.0f, 100.0f, 6.0f, 260.0f, 14.0f });
+    const float* tickerAt = kThreeCardTickerPlace;
+    view->ticker = tablescreenscene::MakeTicker(canvas, Kit::Place{ 0.5f, 0.0f, tickerAt[0], tickerAt[1], tickerAt[2], tickerAt[3] });
 
     // Three pots in the middle of the felt.
     std::vector<ScriptRef<ChipStack>> pots;
@@ -361,7 +362,8 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     view->firstActionButton = check->get_transform();
     view->secondActionButton = raise->get_transform();
     view->myTurnNode = turn->get_transform();
-    view->raisePanel = tablescreenscene::MakeRaisePanel(turn.Get(), GameLiterals::ThreeCardScene::kRaisePanelPrefix, check.Get(), raise.Get());
+    view->raisePanel = tablescreenscene::MakeRaisePanel(turn.Get(), GameLiterals::ThreeCardScene::kRaisePanelPrefix, check.Get(), raise.Get(),
+                                                        kThreeCardRaisePanelPlace);
     turn->SetActive(false);
     // The amount to call over the action bar: the seated player's, so it shows only while the
     // player holds a seat.

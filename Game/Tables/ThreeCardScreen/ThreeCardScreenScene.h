@@ -42,6 +42,12 @@ inline constexpr float kThreeCardWin[2] = { 90.0f, 32.0f };
 inline constexpr float kThreeCardMeterPlace[4] = { 14.0f, 64.0f, 150.0f, 34.0f };
 // The turn's first action button: its lower right corner from the screen's (x, y), width, height.
 inline constexpr float kThreeCardFirstAction[4] = { -186.0f, 28.0f, 110.0f, 38.0f };
+// The raise panel, over the turn's buttons at the lower right (its lower right corner from the
+// screen's, width, height): above the ticker along the foot, which the first table's lower place
+// would cover.
+inline constexpr float kThreeCardRaisePanelPlace[4] = { -10.0f, 76.0f, 250.0f, 128.0f };
+// The ticker along the foot (its lower middle from the screen's, width, height).
+inline constexpr float kThreeCardTickerPlace[4] = { 100.0f, 6.0f, 260.0f, 14.0f };
 
 // The chat line (field and send button): its left edge from the screen's left, its centre's
 // height from the screen's middle, width, height. It lies on the left rail between seat 3's

@@ -23,6 +23,8 @@
 #include "Game/Tables/FirstScreen/TableView.h"
 #include "Game/Tables/FirstScreen/Testing/TableScreenTestSupport.h"
 #include "Game/Tables/Shared/Testing/GameFontFixture.h"
+
+#include <algorithm>
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
 #include "Game/Tables/Shared/Testing/WorldBoxes.h"
 #include "Game/UIFramework/Core/UiContext.h"
@@ -620,3 +622,27 @@ TEST(ThreeCardScreenScene, TheNoticeTheExtraPlateAndTheSeatedNoteAnswerAndCoverN
     }
 }
 } // namespace threecardscreenscenetests
+
+// The raise panel opens over the turn's buttons, clear of the ticker along the foot (640 x 480
+// canvas, boxes from its centre).
+TEST(ThreeCardScreenScene, TheRaisePanelLiesOverTheTurnsButtonsClearOfTheTicker)
+{
+    struct Box
+    {
+        float left, bottom, right, top;
+    };
+    const float* p = Game::kThreeCardRaisePanelPlace;
+    const float* t = Game::kThreeCardTickerPlace;
+    const Box panel{ 320.0f + p[0] - p[2], -240.0f + p[1], 320.0f + p[0], -240.0f + p[1] + p[3] };
+    const Box ticker{ t[0] - t[2] / 2.0f, -240.0f + t[1], t[0] + t[2] / 2.0f, -240.0f + t[1] + t[3] };
+    const bool overlap = std::min(panel.right, ticker.right) > std::max(panel.left, ticker.left) && std::min(panel.top, ticker.top) > std::max(panel.bottom, ticker.bottom);
+    EXPECT_FALSE(overlap) << "the panel over the ticker";
+
+    BuiltScreen screen;
+    ASSERT_NE(screen.view, nullptr);
+    Game::RaiseSliderPanel* built = screen.view->raisePanel.Get();
+    ASSERT_NE(built, nullptr);
+    auto* rect = static_cast<api::RectTransform*>(built->get_transform().Get());
+    EXPECT_EQ(rect->get_anchoredPosition().x, p[0]);
+    EXPECT_EQ(rect->get_anchoredPosition().y, p[1]);
+}
