@@ -19,6 +19,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Tables/OlderClient/ChipOffset.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "ScriptApi/Core/Logging.h"
@@ -48,6 +49,20 @@ void HideCards(SeatView& seat)
 {
     C::Show(CardImage(seat, 0), false);
     C::Show(CardImage(seat, 1), false);
+}
+
+// The payout popup's caption says what its figure is as the figure is written: a seat's payout
+// is "paid", the dealer seat's running total "collected" (the dealer seat can move between
+// rounds, so the scene's first caption may name the other one).
+void CaptionPayout(SeatView& seat, const char* key)
+{
+    if (!IsAlive(seat.resultObject.Get()))
+        return;
+    ScriptRef<LocalizedText> caption = seat.resultObject->GetComponentInChildren<LocalizedText>(true);
+    if (!caption)
+        return;
+    caption->Key = ScriptStringNew(key);
+    caption->Refresh();
 }
 
 // The stack text of the main bet stack (the text on its first child).
@@ -358,6 +373,7 @@ void RoomController4::HandleCommand(const std::string& command, const std::strin
         auto p = Read<Room3SeatAmountPayload>(json);
         SeatView& seat = SeatAtIndex(p->seatNumber - 1);
         C::SetText(C::Need(seat.payoutText), GameUtility::FormatNumber(p->amount));
+        roomcontroller4::CaptionPayout(seat, R4::kPaidCaption);
         C::Show(seat.resultObject.Get(), true);
         C::Show(seat.betLabel.Get(), false);
         const OrvexEngine::Vector3 to = seat.get_transform()->get_localPosition();
@@ -373,6 +389,7 @@ void RoomController4::HandleCommand(const std::string& command, const std::strin
         C::Show(dealer.resultObject.Get(), true);
         dealerTotal += p->amount;
         C::SetText(C::Need(dealer.payoutText), GameUtility::FormatNumber(dealerTotal));
+        roomcontroller4::CaptionPayout(dealer, R4::kCollectedCaption);
     }
     else if (command == L::kRoomCmdBalances)
     {

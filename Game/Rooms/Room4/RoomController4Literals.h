@@ -83,4 +83,7 @@ inline constexpr int32_t kSessionSetting = 1;
 inline constexpr float kCollectSeconds = 0.35f;
 inline constexpr float kMarkerSeconds = 0.3f;
 inline constexpr float kCaptureDelay = 2.0f;
+// The payout popup's captions (text keys): a seat's payout, the dealer seat's collected total.
+inline constexpr const char* kPaidCaption = "room4_paid_caption";
+inline constexpr const char* kCollectedCaption = "room4_collected_caption";
 } // namespace Game::Room4Literals

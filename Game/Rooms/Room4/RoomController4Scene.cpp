@@ -87,7 +87,7 @@ void AddRoomParts(SeatView& seat, TableViewB* info, float seatX, float seatY, bo
         "PayoutPopup", node, beside ? Kit::Centre(inward, 0.0f, kRoom4EndSeatPopupWidth, height) : Kit::Centre(0.0f, -27.0f - height / 2.0f, 90.0f, height));
     Kit::AddImage(popup.Get(), Kit::kBadge, Kit::kGold);
     Kit::AddLabel(Kit::Node("Caption", popup.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -2.0f, kRoom4EndSeatPopupWidth - 6.0f, kRoom4PayoutCaptionHeight }).Get(),
-                  house ? "room4_collected_caption" : "room4_paid_caption", kit::Style(9, Kit::kText, false));
+                  house ? Room4Literals::kCollectedCaption : Room4Literals::kPaidCaption, kit::Style(9, Kit::kText, false));
     seat.payoutText = Kit::AddText(Kit::Node("Text", popup.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, 1.0f, kRoom4EndSeatPopupWidth - 6.0f, 17.0f }).Get(), "",
                                    kit::Style(12, Kit::kTextOnGold, true));
     seat.resultObject = kit::Hidden(popup);

@@ -212,6 +212,32 @@ TEST(RoomController4, CollectionsAddUpOnTheDealersPopupWhateverTheirSign)
     EXPECT_EQ(t.room->dealerTotal, 70.0);
 }
 
+// The dealer seat moves between rounds: each popup's caption says what its figure is as it is
+// written, whichever seat the scene first made the house's.
+TEST(RoomController4, APayoutIsCaptionedPaidAndTheDealersTotalCollectedWhereverTheDealerSits)
+{
+    Room4Table t;
+    const int32_t saved = RoomController4::BankerSeat;
+    struct Restore
+    {
+        int32_t seat;
+        ~Restore() { RoomController4::BankerSeat = seat; }
+    } restore{ saved };
+    RoomController4::BankerSeat = 5;
+    // The text key the caption shows (the test's text table is not loaded, so every text reads alike).
+    auto caption = [&](int32_t seat) {
+        ScriptRef<LocalizedText> text =
+            t.seats[size_t(seat)]->resultObject->get_transform()->Find(ScriptStringNew("Caption").Get())->get_gameObject()->GetComponent<LocalizedText>();
+        return ScriptStringToUtf8(text->Key.Get());
+    };
+    t.Command(L::kRoomCmdSeatCollected, "\"seatNumber\":1,\"amount\":100");
+    t.Command(L::kRoomCmdSeatPaid, "\"seatNumber\":4,\"amount\":600"); // seat index 3: the scene's house seat
+    EXPECT_EQ(caption(5), Room4Literals::kCollectedCaption);
+    EXPECT_EQ(caption(3), Room4Literals::kPaidCaption);
+    EXPECT_EQ(Room4Table::Shown(t.seats[5]->payoutText), "100");
+    EXPECT_EQ(Room4Table::Shown(t.seats[3]->payoutText), "600");
+}
+
 TEST(RoomController4, BalancesFollowTheTableMode)
 {
     const std::string perSeat = "\"balance0\":\"1111\",\"balance1\":\"2222\",\"balance2\":\"3333\",\"balance3\":\"4444\",\"balance4\":\"5555\","

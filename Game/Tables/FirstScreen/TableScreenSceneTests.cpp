@@ -293,7 +293,9 @@ TEST(TableScreenScene, OptionsWithoutARaiseCloseAnOpenRaisePanelAndKeepTheRaiseB
     ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
     ASSERT_TRUE(presenter);
     presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SetTurnSeconds(20);
     presenter->SeatPlayer(3, "dana", "Dana", "", 2, 1000, 0, 0);
+    presenter->StartTurnTimer(3, 0.0f);
     presenter->ShowActionOptions(9, 1000, 20, 40, 1000);
     Click(screen.root.Get(), "ActionBar/SecondAction");
     Game::RaiseSliderPanel* panel = screen.view->raisePanel.Get();

@@ -621,7 +621,6 @@ TEST(ThreeCardScreenScene, TheNoticeTheExtraPlateAndTheSeatedNoteAnswerAndCoverN
         element->get_gameObject()->SetActive(false);
     }
 }
-} // namespace threecardscreenscenetests
 
 // The raise panel opens over the turn's buttons, clear of the ticker along the foot (640 x 480
 // canvas, boxes from its centre).
@@ -646,3 +645,4 @@ TEST(ThreeCardScreenScene, TheRaisePanelLiesOverTheTurnsButtonsClearOfTheTicker)
     EXPECT_EQ(rect->get_anchoredPosition().x, p[0]);
     EXPECT_EQ(rect->get_anchoredPosition().y, p[1]);
 }
+} // namespace threecardscreenscenetests

@@ -10,6 +10,7 @@
 #include "Game/Rooms/Room4/RoomController4Literals.h"
 #include "Game/Rooms/Room3/Testing/Room3Table.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 
 #include <string>
@@ -92,6 +93,10 @@ struct Room4Table
             seat->resultObject = Child("Payout", at);
             seat->resultObject->SetActive(false);
             seat->payoutText = TextOn("PayoutText", seat->resultObject.Get());
+            // The popup's caption, as the scene gives it: the paid one on every seat.
+            ScriptRef<api::GameObject> caption = Child("Caption", seat->resultObject.Get());
+            caption->AddComponent<ui::Text>();
+            caption->AddComponent<LocalizedText>()->Key = ScriptStringNew(Room4Literals::kPaidCaption);
             for (int32_t card = 0; card < 2; ++card)
             {
                 seat->cards[size_t(card)] = Child(card == 0 ? "Card1" : "Card2", at);
