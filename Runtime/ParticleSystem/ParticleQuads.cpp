@@ -142,10 +142,37 @@ template<class F>
     // sin(x) = cos(x - quarter turn)
 }
 
+// The processor's reciprocal square root estimate (good to about 12 bits). Without one the
+// exact value is cut to the same 12 bits, so that it errs as the estimate does and is as cheap
+// to refine.
+inline float ReciprocalSqrtEstimate(float x)
+{
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+#else
+    const float exact = 1.0f / std::sqrt(x);
+    uint32_t bits;
+    std::memcpy(&bits, &exact, 4);
+    bits &= ~0x7FFu;
+    float cut;
+    std::memcpy(&cut, &bits, 4);
+    return cut;
+#endif
+}
+
+// The estimate refined by two Newton steps: close to the exact value at a fraction of a divide.
+inline float ReciprocalSqrt(float x)
+{
+    float y = ReciprocalSqrtEstimate(x);
+    y = y * (1.5f - 0.5f * x * y * y);
+    y = y * (1.5f - 0.5f * x * y * y);
+    return y;
+}
+
 inline Vector3f NormalizeOr(const Vector3f& v, const Vector3f& fallback)
 {
     const float l2 = Dot(v, v);
-    return l2 > 1e-5f ? v * (1.0f / std::sqrt(l2)) : fallback;
+    return l2 > 1e-5f ? v * ReciprocalSqrt(l2) : fallback;
 }
 
 inline Vector3f Column(const Matrix4x4f& m, int c) { return Vector3f(m.Get(0, c), m.Get(1, c), m.Get(2, c)); }
@@ -449,8 +476,9 @@ inline void BuildCorners(const Context& x, size_t i, Corners& q)
                            st.velocity[2][i] + st.animatedVelocity[2][i]);
         const Vector3f v = sv.MultiplyVector3(vel) - x.job.cameraVelocity * (x.job.settings.cameraVelocityScale * x.job.systemScale.x);
         const float l2 = Dot(v, v);
-        // The reciprocal square root scaled as the estimate is on every platform.
-        const float inv = l2 > 1e-5f ? 1.0019569f / std::sqrt(l2) : 0.0f;
+        // The bare estimate times 1.0019569, unrefined: a stretch is a length the eye does not
+        // measure, and a refinement would cost more than the rest of the step.
+        const float inv = l2 > 1e-5f ? ReciprocalSqrtEstimate(l2) * 1.0019569f : 0.0f;
         Vector3f head = pc + v * (pv.y * sizeY * inv);
         const float length = x.job.settings.velocityScale + x.job.settings.lengthScale * x.job.systemScale.x * sizeY * inv;
         Vector3f tail = head - v * length;
@@ -459,7 +487,7 @@ inline void BuildCorners(const Context& x, size_t i, Corners& q)
         Vector3f sideUnit(0, 0, 0);
         if (n2 > 1e-5f)
         {
-            const float r = 1.0f / std::sqrt(n2);
+            const float r = ReciprocalSqrt(n2);
             sideUnit = Vector3f(-n.x * r, -n.y * r, 0.0f);
         }
         const Vector3f side = sideUnit * hx;
