@@ -242,14 +242,12 @@ inline void HalfExtents(const Context& x, size_t i, const Vector3f& simPosition,
     HalfExtentsOf(x.job, simPosition.x, simPosition.y, simPosition.z, x.sx[i], x.sy[i], x.st.age[i], hx, hy);
 }
 
-// Four particles' centres, half extents and the sine and cosine of their turn, worked out
-// together in four lanes.
+// Four particles' centres and turned corners, worked out together in four lanes.
 struct QuadLanes
 {
     size_t index[4];
     float cx[4], cy[4], cz[4];
-    float hx[4], hy[4];
-    float s[4], c[4];
+    float corner[4][3][4]; // corner, axis, lane
 };
 
 inline void SheetCorners(const Context& x, float U, float out[4][2])
@@ -335,6 +333,7 @@ inline void TurnedCorners(const Context& x, const Vector3f& X, const Vector3f& Y
     q.axis1 = q.position[1] - centre;
 }
 
+template<bool Pivot>
 inline void LoadQuadLanes(const Context& x, bool sorted, size_t slot, QuadLanes& L)
 {
     const ParticleStorage& st = x.st;
@@ -390,10 +389,23 @@ inline void LoadQuadLanes(const Context& x, bool sorted, size_t slot, QuadLanes&
     Lane4 hx, hy, s, c;
     HalfExtentsOf(x.job, px, py, pz, sx, sy, age, hx, hy);
     SinCos(theta, s, c);
-    Store4(L.hx, hx);
-    Store4(L.hy, hy);
-    Store4(L.s, s);
-    Store4(L.c, c);
+    // The turned corners in the billboard frame, each the formula TurnedCorners gives one
+    // particle, the pivot offset included.
+    const Vector3f pv = Pivot ? x.job.settings.pivot : Vector3f(0, 0, 0);
+    const Lane4 a = Lane4(pv.x) * sx, b = Lane4(pv.y) * sy;
+    const Lane4 left = a - hx, right = a + hx, top = b + hy, bottom = b - hy;
+    const float* centre[3] = { L.cx, L.cy, L.cz };
+    for (int d = 0; d < 3; ++d)
+    {
+        const Lane4 X(x.frameX[d]), Y(x.frameY[d]);
+        const Lane4 xr = X * c - Y * s;
+        const Lane4 yr = X * s + Y * c;
+        const Lane4 base = Pivot ? Load4(centre[d]) + Lane4(x.frameZ[d]) * (Lane4(pv.z) * sx) : Load4(centre[d]);
+        Store4(L.corner[0][d], base + xr * left + yr * top);
+        Store4(L.corner[1][d], base + xr * right + yr * top);
+        Store4(L.corner[2][d], base + xr * right + yr * bottom);
+        Store4(L.corner[3][d], base + xr * left + yr * bottom);
+    }
 }
 
 template<int Kind, bool Rot3D, bool Pivot>
@@ -606,10 +618,13 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
                 if (slot + 4 - lane <= quads)
                 {
                     if (lane == 0)
-                        LoadQuadLanes(x, sorted, slot, lanes);
+                        LoadQuadLanes<Pivot>(x, sorted, slot, lanes);
                     i = lanes.index[lane];
-                    TurnedCorners<Pivot>(x, x.frameX, x.frameY, x.frameZ, Vector3f(lanes.cx[lane], lanes.cy[lane], lanes.cz[lane]), lanes.hx[lane],
-                                         lanes.hy[lane], x.sx[i], x.sy[i], lanes.s[lane], lanes.c[lane], q);
+                    for (int k = 0; k < 4; ++k)
+                        q.position[k] = Vector3f(lanes.corner[k][0][lane], lanes.corner[k][1][lane], lanes.corner[k][2][lane]);
+                    const Vector3f centre(lanes.cx[lane], lanes.cy[lane], lanes.cz[lane]);
+                    q.axis0 = q.position[0] - centre;
+                    q.axis1 = q.position[1] - centre;
                 }
                 else
                 {

@@ -372,6 +372,49 @@ TEST(ParticleQuads, CountsNotAMultipleOfFourWriteWholeGroupsAndNothingPastThem)
     }
 }
 
+// A group of four is turned into quads four at a time, a shortened reservation's tail one by
+// one: the same particles give the same bytes either way.
+TEST(ParticleQuads, GroupsOfFourWriteTheBytesOneParticleAtATimeWrites)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f pivot;
+    };
+    const Case cases[] = { { "no pivot", Vector3f(0, 0, 0) }, { "pivot", Vector3f(0.3f, -0.7f, 0.45f) } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Quads q;
+        // Particles 4-6 repeat 0-2; a reservation of 7 quads writes 4-6 one by one.
+        AddParticles(q.Storage(), 7, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f);
+        for (size_t i = 0; i < 7; ++i)
+        {
+            const float n = static_cast<float>(i % 4);
+            q.Storage().position[0][i] = 0.37f * n - 1.1f;
+            q.Storage().position[1][i] = 2.3f - 0.61f * n;
+            q.Storage().position[2][i] = -3.0f - 0.17f * n;
+            q.Storage().rotation[2][i] = 0.7f + 1.3f * n;
+            q.Storage().size[0][i] = 0.8f + 0.29f * n;
+        }
+        q.Job().settings.pivot = c.pivot;
+        q.Job().settings.normalDirection = 0.4f;
+        q.Job().vertexCount = 7 * 4;
+        q.Generate();
+        for (size_t i = 0; i < 3; ++i)
+        {
+            for (size_t k = 0; k < 4; ++k)
+            {
+                SCOPED_TRACE(testing::Message() << "particle " << i << " corner " << k);
+                const QuadVertex& inGroup = q.Vertex(i * 4 + k);
+                const QuadVertex& alone = q.Vertex((i + 4) * 4 + k);
+                EXPECT_EQ(std::memcmp(&inGroup, &alone, sizeof(QuadVertex)), 0);
+                EXPECT_NE(inGroup.position.x, 0.0f);
+            }
+        }
+    }
+}
+
 namespace particlequads_tests
 {
 class ParticlePreparation : public testing::Test
