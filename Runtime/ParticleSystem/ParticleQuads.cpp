@@ -169,6 +169,21 @@ inline float ReciprocalSqrt(float x)
     return y;
 }
 
+// The same four lanes at a time (the packed estimate is the single one lane by lane).
+inline Lane4 ReciprocalSqrt(Lane4 x)
+{
+#if defined(__SSE2__)
+    Lane4 y(_mm_rsqrt_ps(x.v));
+#else
+    Lane4 y;
+    for (int l = 0; l < 4; ++l)
+        y.v[l] = ReciprocalSqrtEstimate(x.v[l]);
+#endif
+    y = y * (Lane4(1.5f) - Lane4(0.5f) * x * y * y);
+    y = y * (Lane4(1.5f) - Lane4(0.5f) * x * y * y);
+    return y;
+}
+
 inline Vector3f NormalizeOr(const Vector3f& v, const Vector3f& fallback)
 {
     const float l2 = Dot(v, v);
@@ -242,12 +257,13 @@ inline void HalfExtents(const Context& x, size_t i, const Vector3f& simPosition,
     HalfExtentsOf(x.job, simPosition.x, simPosition.y, simPosition.z, x.sx[i], x.sy[i], x.st.age[i], hx, hy);
 }
 
-// Four particles' centres and turned corners, worked out together in four lanes.
+// Four particles' centres, turned corners and bent normals, worked out together in four lanes.
 struct QuadLanes
 {
     size_t index[4];
     float cx[4], cy[4], cz[4];
     float corner[4][3][4]; // corner, axis, lane
+    float normal[4][3][4]; // bent normals, when they bend
 };
 
 inline void SheetCorners(const Context& x, float U, float out[4][2])
@@ -334,7 +350,7 @@ inline void TurnedCorners(const Context& x, const Vector3f& X, const Vector3f& Y
 }
 
 template<bool Pivot>
-inline void LoadQuadLanes(const Context& x, bool sorted, size_t slot, QuadLanes& L)
+inline void LoadQuadLanes(const Context& x, bool sorted, bool bent, size_t slot, QuadLanes& L)
 {
     const ParticleStorage& st = x.st;
     Lane4 px, py, pz, sx, sy, age, theta;
@@ -405,6 +421,27 @@ inline void LoadQuadLanes(const Context& x, bool sorted, size_t slot, QuadLanes&
         Store4(L.corner[1][d], base + xr * right + yr * top);
         Store4(L.corner[2][d], base + xr * right + yr * bottom);
         Store4(L.corner[3][d], base + xr * left + yr * bottom);
+    }
+    if (!bent)
+        return;
+    // The normals bent along the unit directions of corners 0 and 1 (mirrored for 2 and 3), as
+    // BentNormals bends one particle's.
+    const Lane4 k(x.job.normalFactor);
+    const Vector3f& bendBase = x.job.normalBase;
+    for (int m = 0; m < 2; ++m)
+    {
+        Lane4 axis[3];
+        for (int d = 0; d < 3; ++d)
+            axis[d] = Load4(L.corner[m][d]) - Load4(centre[d]);
+        const Lane4 l2 = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
+        const Lane4 r = ReciprocalSqrt(l2);
+        const Lane4 keep = Less(Lane4(1e-5f), l2);
+        for (int d = 0; d < 3; ++d)
+        {
+            const Lane4 u = Select(keep, axis[d] * r, Lane4(0.0f));
+            Store4(L.normal[m][d], Lane4(bendBase[d]) + u * k);
+            Store4(L.normal[m + 2][d], Lane4(bendBase[d]) - u * k);
+        }
     }
 }
 
@@ -611,6 +648,7 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
         for (size_t slot = 0; slot < quads; ++slot)
         {
             size_t i;
+            bool laneNormals = false;
             if constexpr (Kind == kQuadBillboard && !Rot3D)
             {
                 // Whole groups of four through the lanes, a shortened reservation's tail one by one.
@@ -618,13 +656,19 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
                 if (slot + 4 - lane <= quads)
                 {
                     if (lane == 0)
-                        LoadQuadLanes<Pivot>(x, sorted, slot, lanes);
+                        LoadQuadLanes<Pivot>(x, sorted, bent, slot, lanes);
                     i = lanes.index[lane];
                     for (int k = 0; k < 4; ++k)
                         q.position[k] = Vector3f(lanes.corner[k][0][lane], lanes.corner[k][1][lane], lanes.corner[k][2][lane]);
                     const Vector3f centre(lanes.cx[lane], lanes.cy[lane], lanes.cz[lane]);
                     q.axis0 = q.position[0] - centre;
                     q.axis1 = q.position[1] - centre;
+                    if (bent)
+                    {
+                        for (int k = 0; k < 4; ++k)
+                            normal[k] = Vector3f(lanes.normal[k][0][lane], lanes.normal[k][1][lane], lanes.normal[k][2][lane]);
+                        laneNormals = true;
+                    }
                 }
                 else
                 {
@@ -637,7 +681,7 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
                 i = sorted ? arrays.order[slot].index : slot;
                 BuildCorners<Kind, Rot3D, Pivot>(x, i, q);
             }
-            if (bent)
+            if (bent && !laneNormals)
                 BentNormals<Kind>(x, q, normal);
             const CornerUVs* uv = &kPlainCornerUVs;
             if (animatedUVs)
