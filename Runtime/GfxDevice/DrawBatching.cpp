@@ -1,9 +1,11 @@
 #include "Runtime/GfxDevice/DrawBatching.h"
 
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuInstancing.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Math/TransformVertices.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
@@ -78,10 +80,11 @@ struct DynamicBatchJob
     DynamicBatchMesh meshes[kMaxDynamicBatchJobMeshes];
 };
 
+// A frame's job memory: the group lives until its jobs are done, on whichever worker ends them.
 struct DynamicBatchJobGroup
 {
-    std::vector<DynamicBatchJob> jobs;
-    std::vector<void*> pointers;
+    dynamic_array<DynamicBatchJob> jobs{ kMemTempJobAlloc };
+    dynamic_array<void*> pointers{ kMemTempJobAlloc };
 };
 
 void DynamicBatchJobFunc(void* data)
@@ -132,7 +135,7 @@ void DynamicBatchJobFunc(void* data)
     }
 }
 
-void DynamicBatchJobRelease(void* data) { delete static_cast<DynamicBatchJobGroup*>(data); }
+void DynamicBatchJobRelease(void* data) { ORVEX_DELETE(static_cast<DynamicBatchJobGroup*>(data), kMemTempJobAlloc); }
 } // namespace drawbatching_detail
 
 using namespace drawbatching_detail;
@@ -446,7 +449,7 @@ void DrawDynamicBatch(GfxDevice& device, const BatchRunContext& context, const B
     int next = 0;
     while (next < count)
     {
-        DynamicBatchJobGroup* group = new DynamicBatchJobGroup();
+        DynamicBatchJobGroup* group = ORVEX_NEW(DynamicBatchJobGroup, kMemTempJobAlloc)();
         group->jobs.reserve(static_cast<size_t>(std::min(count - next, static_cast<int>(kMaxDynamicBatchJobsPerGroup))));
         uint32_t batchIndices = 0, batchVertices = 0;
         bool batchEnded = false;
@@ -619,9 +622,18 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
                              indices <= 31999 && IsMeshBatchable(*mesh, mask);
         if (dynamic && canPrepare())
         {
+            // The run is measured as a static run is (each strip counting 3 more); the batch
+            // below splits it again by the indices it writes. A mesh whose own written indices
+            // could never fit one batch (quads, written as 6 per 4) is not handed to it.
+            const auto fitsOneBatch = [topology](const SubMesh& sub) {
+                return DynamicBatchIndexCount(topology, static_cast<uint32_t>(sub.indexCount), true) < kMaxDynamicBatchIndices;
+            };
+            const auto runIndexCount = [topology](const SubMesh& sub) {
+                return BatchIndexCountOf(sub) + (topology == kPrimitiveTriangleStrip ? 3u : 0u);
+            };
             int end = p + 1;
             uint32_t vertices = static_cast<uint32_t>(s->vertexCount);
-            uint32_t total = DynamicBatchIndexCount(topology, static_cast<uint32_t>(s->indexCount), true);
+            uint32_t total = runIndexCount(*s);
             while (end < run.count)
             {
                 const RenderNode& m = nodes[run.pairs[end].nodeIndex];
@@ -631,8 +643,8 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
                 if (BatchIsStatic(m) || BatchHasOddNegativeScale(m) || md == nullptr || BatchIsSkinned(m) || ms == nullptr || ms->topology != topology ||
                     !IsMeshBatchable(*md, mask) || vertices + ms->vertexCount >= kMaxDynamicBatchVertices)
                     break;
-                const uint32_t add = DynamicBatchIndexCount(topology, static_cast<uint32_t>(ms->indexCount), false);
-                if (total + add > kMaxDynamicBatchIndices || !ChannelFormatsMatch(*md, *mesh, mask) ||
+                const uint32_t add = runIndexCount(*ms);
+                if (total + add > kMaxDynamicBatchIndices || !fitsOneBatch(*ms) || !ChannelFormatsMatch(*md, *mesh, mask) ||
                     (md->m_VertexData.GetChannelMask() & mask) != (mesh->m_VertexData.GetChannelMask() & mask) ||
                     !context.prepareMeshDrawBuffers(m, channelFlags, other, context.userData))
                     break;
@@ -640,7 +652,7 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
                 total += add;
                 ++end;
             }
-            if (end - p > 1)
+            if (end - p > 1 && fitsOneBatch(*s))
             {
                 DrawDynamicBatch(device, context, run.pairs + p, end - p, channelFlags, mask, topology);
                 p = end;

@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/DrawBatching.h"
 
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,85 @@ TEST(DrawBatching, StripsAreJoinedByRepeatingTheLastAndNextFirstIndex)
     // The odd strip repeats its last index; the join repeats it again and the next first.
     const std::vector<uint16_t> expected = { 0, 1, 2, 2, 2, 3, 3, 4, 5, 6 };
     EXPECT_EQ(std::vector<uint16_t>(chunk.indices.begin(), chunk.indices.begin() + 10), expected);
+}
+
+namespace
+{
+// n indices cycling over the four vertices 0-3.
+std::vector<uint16_t> CyclingIndices(size_t n)
+{
+    std::vector<uint16_t> indices(n);
+    for (size_t i = 0; i < n; ++i)
+        indices[i] = static_cast<uint16_t>(i % 4);
+    return indices;
+}
+} // namespace
+
+// A run is measured by its meshes' own index counts, each strip counting 3 more; the batch then
+// splits what it was given by the indices it writes (quads as 6 per 4).
+TEST(DrawBatching, DynamicRunsAreMeasuredByTheMeshesIndexCounts)
+{
+    struct Case
+    {
+        const char* name;
+        PrimitiveTopology topology;
+        std::vector<size_t> indexCounts;
+        int drawnSingly;
+        size_t chunkDraws;
+    };
+    const Case cases[] = {
+        // 16002 + 16002 is over 32000, though the batch would write only 15998 + 16000.
+        { "two strips over the run's limit", kPrimitiveTriangleStrip, { 15998, 15998 }, 2, 0 },
+        { "two strips within it", kPrimitiveTriangleStrip, { 15996, 15996 }, 0, 1 },
+        // 12000 + 12000 indices fit one run; written as 18000 each they make two batches.
+        { "quads split by the batch", kPrimitiveQuads, { 12000, 12000 }, 0, 2 },
+        // 21336 quad indices are written as 32004: no batch can hold them, so they draw alone.
+        { "quads too many for one batch first", kPrimitiveQuads, { 21336, 4 }, 2, 0 },
+        { "quads too many for one batch second", kPrimitiveQuads, { 4, 21336 }, 2, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<TestMesh>> meshes;
+        MeshNodes nodes(c.indexCounts.size());
+        for (size_t i = 0; i < c.indexCounts.size(); ++i)
+        {
+            meshes.push_back(std::make_unique<TestMesh>(4, CyclingIndices(c.indexCounts[i]), c.topology));
+            nodes.SetMesh(i, meshes.back()->data);
+        }
+        DrawRecordingDevice device;
+        const RunResult r = RunNodes(device, nodes, 0x3);
+        EXPECT_EQ(r.drawnSingly, c.drawnSingly);
+        EXPECT_EQ(r.chunkDraws, c.chunkDraws);
+    }
+}
+
+namespace
+{
+// Notes, as the batch hands its jobs over, whether the job data lies in the temporary job memory.
+class JobMemoryDevice : public DrawRecordingDevice
+{
+public:
+    std::vector<bool> inJobMemory;
+    void StartChunkGeometryJobs(GeometryJobFunc jobFunc, GeometryJobReleaseFunc releaseFunc, GeometryJobPostFunc postFunc, void** jobData,
+                                uint32_t count, PrimitiveTopology topology, DynamicVBOChunkHandle* chunk) override
+    {
+        const BaseAllocator* jobs = GetMemoryManager().GetAllocator(kMemTempJobAlloc);
+        inJobMemory.push_back(jobs->Contains(jobData));          // the pointer array
+        inJobMemory.push_back(jobs->Contains(jobData[0]));       // the first job
+        inJobMemory.push_back(jobs->Contains(jobData[count]));   // the group the release frees
+        DrawRecordingDevice::StartChunkGeometryJobs(jobFunc, releaseFunc, postFunc, jobData, count, topology, chunk);
+    }
+};
+} // namespace
+
+TEST(DrawBatching, DynamicBatchJobsLiveInTheTemporaryJobMemory)
+{
+    TestMesh mesh(3, { 0, 1, 2 });
+    MeshNodes nodes(2, &mesh.data);
+    JobMemoryDevice device;
+    ASSERT_EQ(RunNodes(device, nodes, 0x3).chunkDraws, 1u);
+    EXPECT_EQ(device.inJobMemory, (std::vector<bool>{ true, true, true }));
 }
 
 TEST(DrawBatching, StaticBatchesDrawOnceWithARangePerContiguousStretch)

@@ -142,10 +142,52 @@ template<class F>
     // sin(x) = cos(x - quarter turn)
 }
 
+// The processor's reciprocal square root estimate (good to about 12 bits). Without one the
+// exact value is cut to the same 12 bits, so that it errs as the estimate does and is as cheap
+// to refine.
+inline float ReciprocalSqrtEstimate(float x)
+{
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+#else
+    const float exact = 1.0f / std::sqrt(x);
+    uint32_t bits;
+    std::memcpy(&bits, &exact, 4);
+    bits &= ~0x7FFu;
+    float cut;
+    std::memcpy(&cut, &bits, 4);
+    return cut;
+#endif
+}
+
+// The estimate refined by two Newton steps: close to the exact value at a fraction of a divide.
+inline float ReciprocalSqrt(float x)
+{
+    float y = ReciprocalSqrtEstimate(x);
+    y = y * (1.5f - 0.5f * x * y * y);
+    y = y * (1.5f - 0.5f * x * y * y);
+    return y;
+}
+
+// The same four lanes at a time (the packed estimate is the single one lane by lane).
+inline Lane4 ReciprocalSqrt(Lane4 x)
+{
+#if defined(__SSE2__)
+    Lane4 y(_mm_rsqrt_ps(x.v));
+#else
+    Lane4 y;
+    for (int l = 0; l < 4; ++l)
+        y.v[l] = ReciprocalSqrtEstimate(x.v[l]);
+#endif
+    y = y * (Lane4(1.5f) - Lane4(0.5f) * x * y * y);
+    y = y * (Lane4(1.5f) - Lane4(0.5f) * x * y * y);
+    return y;
+}
+
 inline Vector3f NormalizeOr(const Vector3f& v, const Vector3f& fallback)
 {
     const float l2 = Dot(v, v);
-    return l2 > 1e-5f ? v * (1.0f / std::sqrt(l2)) : fallback;
+    return l2 > 1e-5f ? v * ReciprocalSqrt(l2) : fallback;
 }
 
 inline Vector3f Column(const Matrix4x4f& m, int c) { return Vector3f(m.Get(0, c), m.Get(1, c), m.Get(2, c)); }
@@ -215,14 +257,13 @@ inline void HalfExtents(const Context& x, size_t i, const Vector3f& simPosition,
     HalfExtentsOf(x.job, simPosition.x, simPosition.y, simPosition.z, x.sx[i], x.sy[i], x.st.age[i], hx, hy);
 }
 
-// Four particles' centres, half extents and the sine and cosine of their turn, worked out
-// together in four lanes.
+// Four particles' centres, turned corners and bent normals, worked out together in four lanes.
 struct QuadLanes
 {
     size_t index[4];
     float cx[4], cy[4], cz[4];
-    float hx[4], hy[4];
-    float s[4], c[4];
+    float corner[4][3][4]; // corner, axis, lane
+    float normal[4][3][4]; // bent normals, when they bend
 };
 
 inline void SheetCorners(const Context& x, float U, float out[4][2])
@@ -308,7 +349,8 @@ inline void TurnedCorners(const Context& x, const Vector3f& X, const Vector3f& Y
     q.axis1 = q.position[1] - centre;
 }
 
-inline void LoadQuadLanes(const Context& x, bool sorted, size_t slot, QuadLanes& L)
+template<bool Pivot>
+inline void LoadQuadLanes(const Context& x, bool sorted, bool bent, size_t slot, QuadLanes& L)
 {
     const ParticleStorage& st = x.st;
     Lane4 px, py, pz, sx, sy, age, theta;
@@ -363,10 +405,44 @@ inline void LoadQuadLanes(const Context& x, bool sorted, size_t slot, QuadLanes&
     Lane4 hx, hy, s, c;
     HalfExtentsOf(x.job, px, py, pz, sx, sy, age, hx, hy);
     SinCos(theta, s, c);
-    Store4(L.hx, hx);
-    Store4(L.hy, hy);
-    Store4(L.s, s);
-    Store4(L.c, c);
+    // The turned corners in the billboard frame, each the formula TurnedCorners gives one
+    // particle, the pivot offset included.
+    const Vector3f pv = Pivot ? x.job.settings.pivot : Vector3f(0, 0, 0);
+    const Lane4 a = Lane4(pv.x) * sx, b = Lane4(pv.y) * sy;
+    const Lane4 left = a - hx, right = a + hx, top = b + hy, bottom = b - hy;
+    const float* centre[3] = { L.cx, L.cy, L.cz };
+    for (int d = 0; d < 3; ++d)
+    {
+        const Lane4 X(x.frameX[d]), Y(x.frameY[d]);
+        const Lane4 xr = X * c - Y * s;
+        const Lane4 yr = X * s + Y * c;
+        const Lane4 base = Pivot ? Load4(centre[d]) + Lane4(x.frameZ[d]) * (Lane4(pv.z) * sx) : Load4(centre[d]);
+        Store4(L.corner[0][d], base + xr * left + yr * top);
+        Store4(L.corner[1][d], base + xr * right + yr * top);
+        Store4(L.corner[2][d], base + xr * right + yr * bottom);
+        Store4(L.corner[3][d], base + xr * left + yr * bottom);
+    }
+    if (!bent)
+        return;
+    // The normals bent along the unit directions of corners 0 and 1 (mirrored for 2 and 3), as
+    // BentNormals bends one particle's.
+    const Lane4 k(x.job.normalFactor);
+    const Vector3f& bendBase = x.job.normalBase;
+    for (int m = 0; m < 2; ++m)
+    {
+        Lane4 axis[3];
+        for (int d = 0; d < 3; ++d)
+            axis[d] = Load4(L.corner[m][d]) - Load4(centre[d]);
+        const Lane4 l2 = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
+        const Lane4 r = ReciprocalSqrt(l2);
+        const Lane4 keep = Less(Lane4(1e-5f), l2);
+        for (int d = 0; d < 3; ++d)
+        {
+            const Lane4 u = Select(keep, axis[d] * r, Lane4(0.0f));
+            Store4(L.normal[m][d], Lane4(bendBase[d]) + u * k);
+            Store4(L.normal[m + 2][d], Lane4(bendBase[d]) - u * k);
+        }
+    }
 }
 
 template<int Kind, bool Rot3D, bool Pivot>
@@ -449,8 +525,9 @@ inline void BuildCorners(const Context& x, size_t i, Corners& q)
                            st.velocity[2][i] + st.animatedVelocity[2][i]);
         const Vector3f v = sv.MultiplyVector3(vel) - x.job.cameraVelocity * (x.job.settings.cameraVelocityScale * x.job.systemScale.x);
         const float l2 = Dot(v, v);
-        // The reciprocal square root scaled as the estimate is on every platform.
-        const float inv = l2 > 1e-5f ? 1.0019569f / std::sqrt(l2) : 0.0f;
+        // The bare estimate times 1.0019569, unrefined: a stretch is a length the eye does not
+        // measure, and a refinement would cost more than the rest of the step.
+        const float inv = l2 > 1e-5f ? ReciprocalSqrtEstimate(l2) * 1.0019569f : 0.0f;
         Vector3f head = pc + v * (pv.y * sizeY * inv);
         const float length = x.job.settings.velocityScale + x.job.settings.lengthScale * x.job.systemScale.x * sizeY * inv;
         Vector3f tail = head - v * length;
@@ -459,7 +536,7 @@ inline void BuildCorners(const Context& x, size_t i, Corners& q)
         Vector3f sideUnit(0, 0, 0);
         if (n2 > 1e-5f)
         {
-            const float r = 1.0f / std::sqrt(n2);
+            const float r = ReciprocalSqrt(n2);
             sideUnit = Vector3f(-n.x * r, -n.y * r, 0.0f);
         }
         const Vector3f side = sideUnit * hx;
@@ -571,6 +648,7 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
         for (size_t slot = 0; slot < quads; ++slot)
         {
             size_t i;
+            bool laneNormals = false;
             if constexpr (Kind == kQuadBillboard && !Rot3D)
             {
                 // Whole groups of four through the lanes, a shortened reservation's tail one by one.
@@ -578,10 +656,19 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
                 if (slot + 4 - lane <= quads)
                 {
                     if (lane == 0)
-                        LoadQuadLanes(x, sorted, slot, lanes);
+                        LoadQuadLanes<Pivot>(x, sorted, bent, slot, lanes);
                     i = lanes.index[lane];
-                    TurnedCorners<Pivot>(x, x.frameX, x.frameY, x.frameZ, Vector3f(lanes.cx[lane], lanes.cy[lane], lanes.cz[lane]), lanes.hx[lane],
-                                         lanes.hy[lane], x.sx[i], x.sy[i], lanes.s[lane], lanes.c[lane], q);
+                    for (int k = 0; k < 4; ++k)
+                        q.position[k] = Vector3f(lanes.corner[k][0][lane], lanes.corner[k][1][lane], lanes.corner[k][2][lane]);
+                    const Vector3f centre(lanes.cx[lane], lanes.cy[lane], lanes.cz[lane]);
+                    q.axis0 = q.position[0] - centre;
+                    q.axis1 = q.position[1] - centre;
+                    if (bent)
+                    {
+                        for (int k = 0; k < 4; ++k)
+                            normal[k] = Vector3f(lanes.normal[k][0][lane], lanes.normal[k][1][lane], lanes.normal[k][2][lane]);
+                        laneNormals = true;
+                    }
                 }
                 else
                 {
@@ -594,7 +681,7 @@ void Generate(const ParticleGeometryJob& job, const ParticleRenderArrays& arrays
                 i = sorted ? arrays.order[slot].index : slot;
                 BuildCorners<Kind, Rot3D, Pivot>(x, i, q);
             }
-            if (bent)
+            if (bent && !laneNormals)
                 BentNormals<Kind>(x, q, normal);
             const CornerUVs* uv = &kPlainCornerUVs;
             if (animatedUVs)

@@ -14,6 +14,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace particletest;
 
 namespace particlequads_tests
@@ -59,6 +63,30 @@ void ExpectNear(const Vector3f& a, const Vector3f& b, float tolerance = 1e-5f)
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
     EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+// The processor's reciprocal square root estimate; elsewhere the exact value cut to 12 bits.
+float RsqrtEstimate(float x)
+{
+#if defined(__SSE2__)
+    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+#else
+    const float exact = 1.0f / std::sqrt(x);
+    uint32_t bits;
+    std::memcpy(&bits, &exact, 4);
+    bits &= ~0x7FFu;
+    float cut;
+    std::memcpy(&cut, &bits, 4);
+    return cut;
+#endif
+}
+
+float RsqrtTwoNewtonSteps(float x)
+{
+    float y = RsqrtEstimate(x);
+    for (int step = 0; step < 2; ++step)
+        y = y * (1.5f - 0.5f * x * y * y);
+    return y;
 }
 } // namespace particlequads_tests
 
@@ -141,6 +169,67 @@ TEST(ParticleQuads, FlatQuadsLieOnTheirDiagonalsAndStretchedOnesFollowTheVelocit
         EXPECT_NEAR(tail.x, -2.0f, 2e-2f) << "the reciprocal square root is an estimate";
         EXPECT_NEAR(Magnitude(q.Vertex(0).position - q.Vertex(3).position), 1.0f, 1e-3f);
     }
+}
+
+// The stretched length uses the bare estimate times 1.0019569, not the exact inverse speed.
+TEST(ParticleQuads, TheStretchedInverseSpeedIsTheScaledUnrefinedEstimate)
+{
+    const float speeds[] = { 3.0f, 0.7f, 11.0f };
+    for (float speed : speeds)
+    {
+        SCOPED_TRACE(speed);
+        Quads q;
+        AddParticles(q.Storage(), 1, Vector3f(0, 0, -2), Vector3f(speed, 0, 0), 10.0f);
+        q.Job().settings.renderMode = ParticleRenderMode::Stretch;
+        q.Job().settings.lengthScale = 2.0f;
+        q.Generate();
+        const float l2 = speed * speed;
+        const auto tailX = [&](float inv) {
+            const float length = q.Job().settings.velocityScale + q.Job().settings.lengthScale * q.Job().systemScale.x * 1.0f * inv;
+            return -speed * length;
+        };
+        const float expected = tailX(RsqrtEstimate(l2) * 1.0019569f);
+        ASSERT_GT(std::fabs(expected - tailX(1.0019569f / std::sqrt(l2))), 1e-5f) << "the estimate differs from the exact value here";
+        const Vector3f tail = (q.Vertex(1).position + q.Vertex(2).position) * 0.5f;
+        EXPECT_NEAR(tail.x, expected, 2e-6f * std::fabs(expected));
+    }
+}
+
+// Bent normals use the corner directions made unit by the estimate and two Newton steps.
+TEST(ParticleQuads, BentNormalsUseTheEstimateRefinedByTwoNewtonSteps)
+{
+    const float rotations[] = { 0.3f, 1.1f, 2.0f, 2.9f, 4.4f, 5.2f, 0.05f, 3.7f };
+    const size_t count = sizeof(rotations) / sizeof(rotations[0]);
+    Quads q;
+    AddParticles(q.Storage(), count, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f);
+    for (size_t i = 0; i < count; ++i)
+    {
+        q.Storage().rotation[2][i] = rotations[i];
+        q.Storage().size[0][i] = 1.0f + 0.37f * static_cast<float>(i);
+    }
+    q.Job().settings.normalDirection = 0.0f; // fully rounded
+    q.Generate();
+    const float k = q.Job().normalFactor;
+    const Vector3f b = q.Job().normalBase;
+    int unlikeExact = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        for (int corner = 0; corner < 2; ++corner)
+        {
+            SCOPED_TRACE(testing::Message() << "particle " << i << " corner " << corner);
+            // The centre is the origin: a corner's position is its offset from the centre.
+            const Vector3f d = q.Vertex(i * 4 + static_cast<size_t>(corner)).position;
+            const float l2 = Dot(d, d);
+            const float r = RsqrtTwoNewtonSteps(l2);
+            unlikeExact += r != 1.0f / std::sqrt(l2);
+            const Vector3f expected(b.x + d.x * r * k, b.y + d.y * r * k, b.z + d.z * r * k);
+            const Vector3f& normal = q.Vertex(i * 4 + static_cast<size_t>(corner)).normal;
+            EXPECT_EQ(normal.x, expected.x);
+            EXPECT_EQ(normal.y, expected.y);
+            EXPECT_EQ(normal.z, expected.z);
+        }
+    }
+    EXPECT_GT(unlikeExact, 0) << "some corner where the refined estimate is not the exact value";
 }
 
 TEST(ParticleQuads, ClampsFlipsAndSheetsChangeSizesAndCoordinates)
@@ -278,6 +367,49 @@ TEST(ParticleQuads, CountsNotAMultipleOfFourWriteWholeGroupsAndNothingPastThem)
             if (c.sortMode == ParticleSortMode::None && i < drawn)
             {
                 EXPECT_EQ(seen[i], 1) << "particle " << i;
+            }
+        }
+    }
+}
+
+// A group of four is turned into quads four at a time, a shortened reservation's tail one by
+// one: the same particles give the same bytes either way.
+TEST(ParticleQuads, GroupsOfFourWriteTheBytesOneParticleAtATimeWrites)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f pivot;
+    };
+    const Case cases[] = { { "no pivot", Vector3f(0, 0, 0) }, { "pivot", Vector3f(0.3f, -0.7f, 0.45f) } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Quads q;
+        // Particles 4-6 repeat 0-2; a reservation of 7 quads writes 4-6 one by one.
+        AddParticles(q.Storage(), 7, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f);
+        for (size_t i = 0; i < 7; ++i)
+        {
+            const float n = static_cast<float>(i % 4);
+            q.Storage().position[0][i] = 0.37f * n - 1.1f;
+            q.Storage().position[1][i] = 2.3f - 0.61f * n;
+            q.Storage().position[2][i] = -3.0f - 0.17f * n;
+            q.Storage().rotation[2][i] = 0.7f + 1.3f * n;
+            q.Storage().size[0][i] = 0.8f + 0.29f * n;
+        }
+        q.Job().settings.pivot = c.pivot;
+        q.Job().settings.normalDirection = 0.4f;
+        q.Job().vertexCount = 7 * 4;
+        q.Generate();
+        for (size_t i = 0; i < 3; ++i)
+        {
+            for (size_t k = 0; k < 4; ++k)
+            {
+                SCOPED_TRACE(testing::Message() << "particle " << i << " corner " << k);
+                const QuadVertex& inGroup = q.Vertex(i * 4 + k);
+                const QuadVertex& alone = q.Vertex((i + 4) * 4 + k);
+                EXPECT_EQ(std::memcmp(&inGroup, &alone, sizeof(QuadVertex)), 0);
+                EXPECT_NE(inGroup.position.x, 0.0f);
             }
         }
     }
