@@ -53,14 +53,8 @@ bool MeshRenderingData::GetMeshBuffers(uint32_t requestedChannels, MeshBuffers& 
         return false;
     }
     if (!GetMeshBuffersFromRecords(out, requestedChannels, *mesh, *renderingData, additionalStreamsMesh, additionalRenderingData, append,
-                                   previousPositions && !append ? previousFrameBuffer : nullptr))
+                                   previousPositions && !append ? previousFrameBuffer : nullptr, stream0Replacement))
         return false;
-    // A skinned node draws stream 0 from its renderer's output, which has stream 0's layout.
-    if (stream0Replacement != nullptr && out.streamCount > 0 && !append)
-    {
-        out.streams[0].buffer = stream0Replacement;
-        out.streams[0].offset = 0;
-    }
     return true;
 }
 
