@@ -52,10 +52,8 @@ bool MeshRenderingData::GetMeshBuffers(uint32_t requestedChannels, MeshBuffers& 
         out.Clear();
         return false;
     }
-    if (!GetMeshBuffersFromRecords(out, requestedChannels, *mesh, *renderingData, additionalStreamsMesh, additionalRenderingData, append,
-                                   previousPositions && !append ? previousFrameBuffer : nullptr, stream0Replacement))
-        return false;
-    return true;
+    return GetMeshBuffersFromRecords(out, requestedChannels, *mesh, *renderingData, additionalStreamsMesh, additionalRenderingData, append,
+                                     previousPositions && !append ? previousFrameBuffer : nullptr, stream0Replacement);
 }
 
 bool MeshRenderingData::GetSubMeshDrawRange(GfxDevice& device, uint32_t requestedChannels, int32_t subMesh, MeshBuffers& out, DrawRange& range,
