@@ -266,8 +266,13 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationEvaluationCons
         AnimationPlayable* node = GetAnimationInput(i);
         if (!(w > 0.0f) || node == nullptr)
             continue;
-        // The values no layer wrote yet start again from what the output held.
-        vudarav::ValueArrayMaskedCopy(*temporary, *out.m_Values, *out.m_ValueMask);
+        // The layer's current values are the result of the layers below where they wrote, and
+        // what the output held before the mixer elsewhere: a clip that keeps the current values
+        // of channels it does not animate then leaves the lower layers' result in place. The
+        // mask marks the unwritten values, so it is turned round for the copy and back after it.
+        vudarav::InvertValueArrayMask(*out.m_ValueMask);
+        vudarav::ValueArrayMaskedCopy(*out.m_Values, *temporary, *out.m_ValueMask);
+        vudarav::InvertValueArrayMask(*out.m_ValueMask);
         const AnimationEvaluationInput copy = layerInput(i, temporary);
         vudarav::EvaluationOutput& layerOutput = *m_LayerOutputs[size_t(i)];
         AnimationOutputSlot layerSlot{ &layerOutput, false };

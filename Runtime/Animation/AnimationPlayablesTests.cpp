@@ -209,6 +209,41 @@ TEST(AnimationLayerMixer, ALayerAtWeightZeroAddsNothingNotEvenEvents)
     }
 }
 
+// An override layer whose clip (S, scale 2) keeps the current values of the channels it does not
+// animate lies over a base layer (A, x = 1; the object stands at 0): the current values it gets
+// are the base layer's result, so the position stays where the base layer puts it at any weight
+// of the upper layer, and the scale blends from the object's 1 towards the upper layer's 2.
+TEST(AnimationLayerMixer, AnUpperLayerKeepingCurrentValuesLeavesTheLowerLayersChannels)
+{
+    const struct
+    {
+        const char* name;
+        float weight;
+        float scale;
+    } cases[] = { { "weight 1", 1.0f, 2.0f }, { "weight 0.5", 0.5f, 1.5f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        Stage stage(world);
+        // Curves that are sampled (not held at one constant), so that each clip writes its own channel.
+        AnimationClip* moved = world.Clip("M", { TransformCurve(0, 1, { 1.0f, 0.0f, 0.0f }, { 1.0f, 0.0f, 0.0f }) });
+        AnimationClip* scaled = world.Clip("S", { TransformCurve(0, 3, { 2.0f, 2.0f, 2.0f }, { 2.0f, 2.0f, 2.0f }) });
+        AnimatorGraph graph = world.Graph(*stage.animator);
+        AnimationLayerMixerPlayable* layers = graph.Make<AnimationLayerMixerPlayable>();
+        AnimationClipPlayable* upper = stage.Leaf(graph, scaled);
+        upper->SetUseDefaultValues(false);
+        ASSERT_TRUE(Connect(stage.Leaf(graph, moved), layers, 0, -1));
+        ASSERT_TRUE(Connect(upper, layers, 0, -1));
+        layers->SetInputWeight(0, 1.0f);
+        layers->SetInputWeight(1, c.weight);
+        graph.Root(layers);
+        world.Frames(3);
+        EXPECT_NEAR(stage.X(), 1.0f, 1e-5f);
+        EXPECT_NEAR(stage.object->GetTransform().GetLocalScale().x, c.scale, 1e-5f);
+    }
+}
+
 // The offset kind keeps what it is given; its rotation comes back normalised, the identity for
 // a rotation of no length.
 TEST(AnimationOffsetValues, TheRotationComesBackNormalised)

@@ -85,14 +85,21 @@ void DrawImmediateChunk(ImmediateModeState& s)
 
 using namespace gfxdeviceimmediate_detail;
 
+VertexFormat* GetImmediateVertexFormat()
+{
+    return GetMeshVertexFormatManager().GetVertexFormat(kImmediateChannels);
+}
+
+// The layout is the interned one: it lives until shutdown, keeps an identifier no other layout
+// has, and its declarations go with the device through the manager.
 ImmediateModeState::ImmediateModeState(GfxDevice* owner)
-    : device(owner), layout(new VertexFormat(1, kImmediateChannels)), chunk(ClearedChunk())
+    : device(owner), layout(GetImmediateVertexFormat()), chunk(ClearedChunk())
 {
     ResetCurrentVertex();
     std::memset(&saved, 0, sizeof(saved));
 }
 
-ImmediateModeState::~ImmediateModeState() { delete layout; }
+ImmediateModeState::~ImmediateModeState() = default;
 
 void ImmediateModeState::ResetCurrentVertex()
 {

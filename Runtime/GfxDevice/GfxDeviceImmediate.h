@@ -28,6 +28,9 @@ enum
     kImmediateAllChannels = 127,
 };
 
+// The interleaved layout as interned by the vertex-format manager (made on first use).
+VertexFormat* GetImmediateVertexFormat();
+
 struct ImmediateModeState
 {
     explicit ImmediateModeState(GfxDevice* owner);

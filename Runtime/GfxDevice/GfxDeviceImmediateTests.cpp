@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceImmediate.h"
 
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,29 @@ TEST(ImmediateMode, FullChunksAreDrawnAndStripsCarryTheirLastTwoVertices)
         }
         EXPECT_TRUE(log.Entries().empty());
     }
+}
+
+// Immediate drawing uses the layout the vertex-format manager interned: the declaration a draw
+// asked the device for is held by the manager's format, which hands it out again without asking
+// the device, and the format is the one the manager gives for the layout every time.
+TEST(ImmediateMode, DrawsUseTheInternedLayoutAndItsDeclarations)
+{
+    DrawRecordingDevice device;
+    device.ImmBegin(kPrimitiveTriangles, 0xFFFFFFFFu);
+    for (int i = 0; i < 3; ++i)
+        device.ImmVertex(static_cast<float>(i), 0.0f, 0.0f);
+    device.ImmEnd();
+    ChunkRecordingVBO& vbo = device.VBO();
+    ASSERT_EQ(vbo.draws.size(), 1u);
+    const size_t asked = device.declarationKeys.size();
+    ASSERT_GT(asked, 0u);
+    VertexFormat* interned = GetImmediateVertexFormat();
+    ASSERT_NE(interned, nullptr);
+    EXPECT_EQ(interned->GetVertexDeclaration(device, kImmediateAllChannels), vbo.draws[0].declaration);
+    EXPECT_EQ(device.declarationKeys.size(), asked);
+    EXPECT_EQ(GetImmediateVertexFormat(), interned);
+    EXPECT_GE(interned->GetIdentifier(), 1u);
+    EXPECT_EQ(interned->GetChannelMask(), static_cast<uint32_t>(kImmediateAllChannels));
 }
 
 TEST(ImmediateMode, StripContinuationRepeatsVertices767And768ThenGoesOn)

@@ -278,9 +278,11 @@ GfxDevice* GetMeshDevice();
 // the declaration. False (out cleared) without device data or with more than four streams.
 // previousPositions, a skinned renderer's last-frame output for its motion vectors, is bound as
 // the normal channel (stream 0's stride) when fewer than four streams are in use.
+// stream0Replacement, a skinned renderer's output, takes stream 0's place (stream 0's stride; at
+// least one stream is then bound); it is not used when appending.
 bool GetMeshBuffersFromRecords(MeshBuffers& out, uint32_t requestedChannels, const SharedMeshData& data, const SharedMeshRenderingData& rendering,
                                const SharedMeshData* additionalData, const SharedMeshRenderingData* additionalRendering, bool append,
-                               GfxBuffer* previousPositions = nullptr);
+                               GfxBuffer* previousPositions = nullptr, GfxBuffer* stream0Replacement = nullptr);
 // The layout of those previous positions: the normal channel alone, in its default format.
 const VertexFormat* GetPreviousPositionVertexFormat();
 // A submesh's range: quads drawn as their triangles unless replaceStrips, strips drawn as their

@@ -268,7 +268,7 @@ bool Mesh::GetMeshBuffers(MeshBuffers& out, uint32_t requestedChannels, Mesh* ad
 
 bool GetMeshBuffersFromRecords(MeshBuffers& out, uint32_t requestedChannels, const SharedMeshData& data, const SharedMeshRenderingData& r,
                                const SharedMeshData* additionalData, const SharedMeshRenderingData* additionalRendering, bool append,
-                               GfxBuffer* previousPositions)
+                               GfxBuffer* previousPositions, GfxBuffer* stream0Replacement)
 {
     if (r.vertexFormat == nullptr || data.GetVertexCount() == 0)
     {
@@ -297,6 +297,18 @@ bool GetMeshBuffersFromRecords(MeshBuffers& out, uint32_t requestedChannels, con
     uint32_t present = data.m_VertexData.GetChannelMask();
     const VertexFormat* additionalFormat = nullptr;
     bool fits = appendStreams(r) >= 0;
+    if (fits && stream0Replacement != nullptr && !append)
+    {
+        // A skinned node draws stream 0 from its renderer's output, which has stream 0's layout;
+        // it is bound even when the mesh itself kept no stream, before any stream that follows.
+        if (out.streamCount == 0)
+        {
+            out.streams[0].stride = r.vertexStreams[0].stride;
+            out.streamCount = 1;
+        }
+        out.streams[0].buffer = stream0Replacement;
+        out.streams[0].offset = 0;
+    }
     if (fits && additionalData != nullptr && additionalRendering != nullptr)
     {
         const int added = appendStreams(*additionalRendering);

@@ -52,16 +52,8 @@ bool MeshRenderingData::GetMeshBuffers(uint32_t requestedChannels, MeshBuffers& 
         out.Clear();
         return false;
     }
-    if (!GetMeshBuffersFromRecords(out, requestedChannels, *mesh, *renderingData, additionalStreamsMesh, additionalRenderingData, append,
-                                   previousPositions && !append ? previousFrameBuffer : nullptr))
-        return false;
-    // A skinned node draws stream 0 from its renderer's output, which has stream 0's layout.
-    if (stream0Replacement != nullptr && out.streamCount > 0 && !append)
-    {
-        out.streams[0].buffer = stream0Replacement;
-        out.streams[0].offset = 0;
-    }
-    return true;
+    return GetMeshBuffersFromRecords(out, requestedChannels, *mesh, *renderingData, additionalStreamsMesh, additionalRenderingData, append,
+                                     previousPositions && !append ? previousFrameBuffer : nullptr, stream0Replacement);
 }
 
 bool MeshRenderingData::GetSubMeshDrawRange(GfxDevice& device, uint32_t requestedChannels, int32_t subMesh, MeshBuffers& out, DrawRange& range,

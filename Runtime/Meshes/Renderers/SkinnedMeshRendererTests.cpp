@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Meshes/Renderers/Skinning.h"
+#include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/GameObject.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -654,6 +656,54 @@ TEST_F(SkinnedMeshRendererTest, ChannelsSetBeforeTheBoneWeightsAreDrawnFromTheMe
         EXPECT_EQ(coords[1], uv[v * 2 + 1]);
         EXPECT_EQ(colour.r, colours[v].r);
         EXPECT_EQ(colour.a, colours[v].a);
+    }
+}
+
+// A skinned node's output takes stream 0's place with stream 0's stride, and is bound as stream 0
+// even when the mesh's own record holds no stream (its streams are taken away for the draw and
+// given back after it, so the mesh releases them).
+TEST_F(SkinnedMeshRendererTest, TheSkinnedOutputIsBoundAsStreamZeroEvenWithoutTheMeshsOwnStream)
+{
+    const struct
+    {
+        const char* name;
+        bool meshKeepsItsStreams;
+    } cases[] = { { "the mesh's stream", true }, { "no stream of the mesh", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        meshtest::MeshScope mesh;
+        MakeQuad(*mesh, 2);
+        MeshBuffers uploaded;
+        ASSERT_TRUE(mesh->GetMeshBuffers(uploaded, 1u << kShaderChannelVertex, nullptr, false));
+        SharedMeshRenderingData& rendering = mesh->GetRenderingData();
+        const uint32_t stride = rendering.vertexStreams[0].stride;
+        ASSERT_NE(rendering.vertexStreams[0].buffer, nullptr);
+        ASSERT_GT(stride, 0u);
+        struct StreamsBack
+        {
+            SharedMeshRenderingData& rendering;
+            SharedMeshRenderingData::Stream kept[4];
+            ~StreamsBack() { std::copy(kept, kept + 4, rendering.vertexStreams); }
+        } back{ rendering, { rendering.vertexStreams[0], rendering.vertexStreams[1], rendering.vertexStreams[2], rendering.vertexStreams[3] } };
+        if (!c.meshKeepsItsStreams)
+            for (SharedMeshRenderingData::Stream& s : rendering.vertexStreams)
+                s.buffer = nullptr;
+        BufferDesc desc;
+        desc.size = uint64_t(stride) * 4;
+        GfxBuffer* output = m_Device.CreateBuffer(desc, nullptr, 0);
+        struct RecordBack
+        {
+            MeshRenderingData data;
+            ~RecordBack() { data.Release(); }
+        } record;
+        record.data.Init(*mesh.mesh, nullptr, mesh->GetInstanceID(), output, nullptr);
+        MeshBuffers buffers;
+        ASSERT_TRUE(record.data.GetMeshBuffers(1u << kShaderChannelVertex, buffers, false));
+        ASSERT_GE(buffers.streamCount, 1);
+        EXPECT_EQ(buffers.streams[0].buffer, output);
+        EXPECT_EQ(buffers.streams[0].stride, stride);
+        EXPECT_EQ(buffers.streams[0].offset, 0u);
     }
 }
 
