@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Runtime/CloudServices/CloudServiceCommon.h"
+#include "Runtime/Core/CoreString.h"
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Memory/HandleAllocator.h"
 #include "Runtime/Threads/JobTypes.h"

@@ -96,7 +96,7 @@ struct Room4Table
             // The popup's caption, as the scene gives it: the paid one on every seat.
             ScriptRef<api::GameObject> caption = Child("Caption", seat->resultObject.Get());
             caption->AddComponent<ui::Text>();
-            caption->AddComponent<LocalizedText>()->Key = ScriptStringNew(Room4Literals::kPaidCaption);
+            caption->AddComponent<Game::LocalizedText>()->Key = ScriptStringNew(Game::Room4Literals::kPaidCaption);
             for (int32_t card = 0; card < 2; ++card)
             {
                 seat->cards[size_t(card)] = Child(card == 0 ? "Card1" : "Card2", at);
