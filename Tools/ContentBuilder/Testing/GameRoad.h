@@ -1846,18 +1846,24 @@ inline std::vector<std::string> ModalWindows() { return { "/Window", "/Frame", "
 // texts that slide in from the screen's edge (a menu caught mid-slide is not judged there); and
 // the roots of texts that pop in larger than they settle (a seat's action word), judged only
 // once at rest: where they drew in the snapshot before.
+// The nodes that fly across a table between two rests (the dealer's button tweens from seat to
+// seat in 0.3 s): a snapshot may catch one on its way over any seat, so a text under a node of
+// one of these names is judged only at rest, like a settling text.
+inline std::vector<std::string> FlyingMarkers() { return { "DealerButton", "DealerMarker", "Dealer" }; }
+
 struct TextsCrowding
 {
     std::vector<TextsOverEachOther> allowed = OnPurposeOverEachOther();
     std::vector<std::string> covering = ModalWindows();
     std::vector<std::string> sliding;
     std::vector<std::string> settling;
+    std::vector<std::string> flying = FlyingMarkers(); // node names, anywhere in a text's path
 };
 
 // What a snapshot's texts show crowded: two texts whose glyphs overlap (by more than a pixel's
 // graze each way), and a text whose glyphs the screen's edge cuts (a pixel of rounding allowed),
-// but for what `how` excuses; a settling text is judged against the snapshot before (none: not
-// judged). Each fault names the texts, what they read and where they drew (y up).
+// but for what `how` excuses; a settling or flying text is judged only where it drew as in the
+// snapshot before (none: not judged). Each fault names the texts, what they read and where they drew (y up).
 inline std::vector<std::string> CrowdedTextFaults(const Snapshot& snapshot, const Snapshot* before, const TextsCrowding& how = {})
 {
     constexpr long kGrazing = 1;
@@ -1881,7 +1887,19 @@ inline std::vector<std::string> CrowdedTextFaults(const Snapshot& snapshot, cons
                                        }),
                         drawn.end());
         }
-    if (!how.settling.empty())
+    const auto underFlying = [&how](const std::string& path) {
+        return std::any_of(how.flying.begin(), how.flying.end(), [&path](const std::string& name) {
+            const std::string segment = "/" + name;
+            for (size_t at = path.find(segment); at != std::string::npos; at = path.find(segment, at + 1))
+            {
+                const size_t end = at + segment.size();
+                if (end == path.size() || path[end] == '/')
+                    return true;
+            }
+            return false;
+        });
+    };
+    if (!how.settling.empty() || !how.flying.empty())
     {
         const std::vector<std::pair<std::string, ScreenRect>> earlier = before == nullptr ? decltype(drawn)() : DrawnTexts(*before);
         const auto atRest = [&earlier](const std::pair<std::string, ScreenRect>& text) {
@@ -1890,7 +1908,8 @@ inline std::vector<std::string> CrowdedTextFaults(const Snapshot& snapshot, cons
                        other.second.right == text.second.right && other.second.top == text.second.top;
             });
         };
-        drawn.erase(std::remove_if(drawn.begin(), drawn.end(), [&](const auto& text) { return UnderAnyRoot(text.first, how.settling) && !atRest(text); }),
+        drawn.erase(std::remove_if(drawn.begin(), drawn.end(),
+                                   [&](const auto& text) { return (UnderAnyRoot(text.first, how.settling) || underFlying(text.first)) && !atRest(text); }),
                     drawn.end());
     }
     const auto named = [&snapshot](const std::pair<std::string, ScreenRect>& text) {
