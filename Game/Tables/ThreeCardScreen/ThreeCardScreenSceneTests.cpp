@@ -645,4 +645,24 @@ TEST(ThreeCardScreenScene, TheRaisePanelLiesOverTheTurnsButtonsClearOfTheTicker)
     EXPECT_EQ(rect->get_anchoredPosition().x, p[0]);
     EXPECT_EQ(rect->get_anchoredPosition().y, p[1]);
 }
+
+// New options while the raise panel is open close it first: a call-only turn brings back the
+// call button the panel stood in place of, never the raise button, a cancel after it neither.
+TEST(ThreeCardScreenScene, OptionsWithoutARaiseCloseAnOpenRaisePanelAndKeepTheRaiseButtonHidden)
+{
+    BuiltScreen screen;
+    ASSERT_NE(screen.view, nullptr);
+    Game::AltTableView& view = *screen.view;
+    view.myTurnNode->get_gameObject()->SetActive(true); // the player's turn: the bar shows
+    view.ShowActionOptions(9, 1000.0, 20.0, 40.0, 900.0, 50.0);
+    ASSERT_TRUE(view.secondActionButton->get_gameObject()->get_activeSelf());
+    view.SetRaisePanelShown(true);
+    ASSERT_FALSE(view.secondActionButton->get_gameObject()->get_activeSelf()) << "the panel stands in place of the raise button";
+    view.ShowActionOptions(8, 1000.0, 200.0, 0.0, 0.0, 50.0);
+    EXPECT_FALSE(view.IsRaisePanelShown());
+    EXPECT_TRUE(view.firstActionButton->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(view.secondActionButton->get_gameObject()->get_activeSelf());
+    view.raisePanel->Cancel();
+    EXPECT_FALSE(view.secondActionButton->get_gameObject()->get_activeSelf());
+}
 } // namespace threecardscreenscenetests
