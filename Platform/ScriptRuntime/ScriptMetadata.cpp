@@ -398,8 +398,8 @@ ScriptMethod* ScriptMethodInflate(ScriptMethod* definition, const std::vector<Sc
     m->isGeneric = false;
     m->genericDefinition = definition;
     m->genericArguments = arguments;
-    definition->klass->methods.push_back(m);
-    ScriptNoteMethodsChanged();
+    // Kept in the runtime's table only, not in its class's method list: an override look-up may
+    // make one on any thread while others walk that list without the lock.
     s.methodInstantiations.emplace(std::move(key), m);
     return m;
 }

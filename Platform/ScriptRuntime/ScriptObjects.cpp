@@ -452,7 +452,6 @@ ScriptMethod* FindOverride(const ScriptClass* klass, ScriptMethod* method)
                 continue;
             if (instantiation)
             {
-                // Returns at once: making the instantiation lists it in this class's methods.
                 if (m->isGeneric)
                     return ScriptMethodInflate(m, method->genericArguments);
                 continue;

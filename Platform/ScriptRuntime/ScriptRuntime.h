@@ -427,8 +427,8 @@ ScriptClass* ScriptArrayClassOf(ScriptClass* elementClass);
 // A method that is an open generic definition, and one that is an instantiation of one.
 bool ScriptMethodIsGeneric(const ScriptMethod* method);
 bool ScriptMethodIsInflated(const ScriptMethod* method);
-// The generic method definition instantiated with arguments, made once, cached and listed in its
-// class beside the definition; null when method is not a generic definition.
+// The generic method definition instantiated with arguments, made once and cached (not added to
+// its class's method list); null when method is not a generic definition.
 ScriptMethod* ScriptMethodInflate(ScriptMethod* definition, const std::vector<ScriptClass*>& arguments);
 // The generic class definition instantiated with arguments, made once and cached.
 ScriptClass* ScriptClassInflate(ScriptClass* definition, const std::vector<ScriptClass*>& arguments);

@@ -122,18 +122,19 @@ public:
     bool GetPostProcessRequested() const { return m_PostProcessRequested; }
     void SetPostProcessRequested(bool requested) { m_PostProcessRequested = requested; }
     bool GetBindingsDirty() const { return m_BindingsDirty; }
+    // The flag first, then the epoch: an update that reads the new epoch sees the flag.
     void SetBindingsDirty(bool dirty)
     {
+        m_BindingsDirty = dirty;
         if (dirty)
             AdvancePlayableTreeEpoch();
-        m_BindingsDirty = dirty;
     }
     bool GetRebindRequested() const { return m_RebindRequested; }
     void SetRebindRequested(bool requested)
     {
+        m_RebindRequested = requested;
         if (requested)
             AdvancePlayableTreeEpoch();
-        m_RebindRequested = requested;
     }
     bool GetBindingsAllocated() const { return m_BindingsAllocated; }
     vudarav::memory::Allocator& GetBindingAllocator() { return m_BindingAllocator; }

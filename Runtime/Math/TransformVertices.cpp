@@ -25,7 +25,7 @@ Matrix4x4f Mirrored(const Matrix4x4f& matrix, uint32_t flags)
     Matrix4x4f m = matrix;
 #if defined(__SSE2__)
     // Each column flipped whole (a sign flip is the negation, bit for bit): the kernels load
-    // the columns whole, and a column written in narrower pieces could not be forwarded to
+    // the columns whole, and a column written in narrower stores could not be forwarded to
     // that load, which then waits for the stores to reach the cache.
     const __m128 sign = _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f);
     if (flags & kTransformMirrorX)

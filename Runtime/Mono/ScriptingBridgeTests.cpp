@@ -201,7 +201,7 @@ TEST(ScriptingBridge, TheContextSlotBelongsToEachThread)
     SetScriptContextSlot(nullptr);
 }
 
-TEST(ScriptingBridge, AMethodSearchSkipsAnOpenGenericDefinitionAndFindsItsInstantiation)
+TEST(ScriptingBridge, AMethodSearchSkipsAnOpenGenericDefinitionWhichInstantiatesOnce)
 {
     ScriptHostScope host;
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
@@ -221,6 +221,6 @@ TEST(ScriptingBridge, AMethodSearchSkipsAnOpenGenericDefinitionAndFindsItsInstan
     EXPECT_EQ(klass, made->klass);
     EXPECT_EQ(made, ScriptMethodInflate(definition, { c.string })) << "made once";
     EXPECT_NE(made, ScriptMethodInflate(definition, { c.object }));
-    EXPECT_EQ(made, FindScriptingMethodInClass(klass, "Make", 0, kSearchStaticOnly));
+    EXPECT_EQ(nullptr, FindScriptingMethodInClass(klass, "Make", -1, 0)) << "the class's list holds the definition alone";
     EXPECT_EQ(nullptr, ScriptMethodInflate(made, { c.string })) << "only a definition is instantiated";
 }

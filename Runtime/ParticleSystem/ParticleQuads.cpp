@@ -142,22 +142,21 @@ template<class F>
     // sin(x) = cos(x - quarter turn)
 }
 
-// The processor's reciprocal square root estimate (good to about 12 bits). Without one the
-// exact value is cut to the same 12 bits, so that it errs as the estimate does and is as cheap
-// to refine.
+// A reciprocal square root estimate good to 12 bits, as the processors' estimate instruction is:
+// the exact value cut to 12 mantissa bits. The instruction's own bits differ between processor
+// makers, and the quads drawn (and the pictures they are checked against) must be the same on
+// every machine, so the estimate is made of correctly rounded operations.
+constexpr uint32_t kEstimateCut = ~0x7FFu;
+
 inline float ReciprocalSqrtEstimate(float x)
 {
-#if defined(__SSE2__)
-    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-#else
     const float exact = 1.0f / std::sqrt(x);
     uint32_t bits;
     std::memcpy(&bits, &exact, 4);
-    bits &= ~0x7FFu;
+    bits &= kEstimateCut;
     float cut;
     std::memcpy(&cut, &bits, 4);
     return cut;
-#endif
 }
 
 // The estimate refined by two Newton steps: close to the exact value at a fraction of a divide.
@@ -169,11 +168,12 @@ inline float ReciprocalSqrt(float x)
     return y;
 }
 
-// The same four lanes at a time (the packed estimate is the single one lane by lane).
+// The same four lanes at a time (the same bits as the single one, lane by lane).
 inline Lane4 ReciprocalSqrt(Lane4 x)
 {
 #if defined(__SSE2__)
-    Lane4 y(_mm_rsqrt_ps(x.v));
+    const __m128 exact = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(x.v));
+    Lane4 y(_mm_and_ps(exact, _mm_castsi128_ps(_mm_set1_epi32(int32_t(kEstimateCut)))));
 #else
     Lane4 y;
     for (int l = 0; l < 4; ++l)

@@ -65,12 +65,10 @@ void ExpectNear(const Vector3f& a, const Vector3f& b, float tolerance = 1e-5f)
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
-// The processor's reciprocal square root estimate; elsewhere the exact value cut to 12 bits.
+// The reciprocal square root estimate the quads use: the exact value cut to 12 mantissa bits, the
+// same on every processor.
 float RsqrtEstimate(float x)
 {
-#if defined(__SSE2__)
-    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-#else
     const float exact = 1.0f / std::sqrt(x);
     uint32_t bits;
     std::memcpy(&bits, &exact, 4);
@@ -78,7 +76,6 @@ float RsqrtEstimate(float x)
     float cut;
     std::memcpy(&cut, &bits, 4);
     return cut;
-#endif
 }
 
 float RsqrtTwoNewtonSteps(float x)

@@ -185,13 +185,9 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
     table->roomCaptionText = tablescenekit::Line(canvas, "RoomCaption", -12.0f, 18.0f, 16, Kit::kGold, true);
     table->captionText = rs::WrappedLine(canvas, "Caption", belowHeader, rs::kWrappedLineWidth, 28.0f, rs::Style(11, Kit::kText, false, 3));
     table->legendText = rs::WrappedLine(canvas, "Legend", belowHeader - 30.0f, rs::kWrappedLineWidth, 28.0f, rs::Style(10, Kit::kTextMuted, false, 3));
-    table->balanceText = tablescenekit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     // The plate's figure is the account's: its caption says so inside the plate, shown with it
     // (tableparts::SetBalanceFigure); alone the coin left the figure unnamed.
-    ScriptRef<api::GameObject> balanceCaption = Kit::Node(tableparts::kBalanceCaptionName, table->balanceText->get_transform()->get_parent()->get_gameObject().Get(),
-                                                          Kit::Place{ 0.0f, 0.5f, 32.0f, 0.0f, 60.0f, 22.0f });
-    Kit::AddLabel(balanceCaption.Get(), tablescenekit::kBalanceCaptionKey, rs::Style(12, Kit::kTextMuted, false, 3));
-    balanceCaption->SetActive(false);
+    table->balanceText = tablescenekit::CaptionedAmountPlate(canvas, "Balance", Kit::kIconCoin, true);
     table->roundNumberText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", rs::Style(11, Kit::kTextMuted, false, 5));
     table->localBetText = Kit::AddText(Kit::Node("LocalBet", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 58.0f, 330.0f, 18.0f }).Get(), "", rs::Style(13, Kit::kGold, true, 5));
     table->localBetText->get_gameObject()->SetActive(false);

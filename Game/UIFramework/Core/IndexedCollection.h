@@ -132,6 +132,8 @@ protected:
     std::string m_Name;
     bool m_NameFromType = false;
     std::shared_ptr<IndexSet> m_Indexes; // made by the first BuildIndex
+    // Written by const look-ups: a collection is read on the game's main thread only, as every
+    // game table is (loads, look-ups and the screens that show them all run there).
     mutable KeptIndex m_Kept;
     bool m_Loaded = false;
     bool m_Batch = false;

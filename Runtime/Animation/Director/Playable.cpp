@@ -225,13 +225,14 @@ void AdvancePlayableTreeEpoch() { playable_detail::s_TreeEpoch.fetch_add(1, std:
 
 void MarkTopologyChanged(Playable& node)
 {
-    AdvancePlayableTreeEpoch();
     node.SetFlag(Playable::kFlagTopologyChanged, true);
     if (PlayableGraphRecord* graph = node.GetGraph())
     {
         graph->flags |= PlayableGraphRecord::kFlagTopologyChanged;
         RecomputeWorkerThreadFlag(*graph);
     }
+    // Last, after the flags: an update that reads the new epoch sees them.
+    AdvancePlayableTreeEpoch();
 }
 
 bool Connect(Playable* source, Playable* destination, int32_t sourcePort, int32_t destinationPort)

@@ -24,16 +24,18 @@ void PlayableOutput::Cleanup()
 
 bool PlayableOutput::SetSourcePlayable(Playable* node)
 {
-    AdvancePlayableTreeEpoch();
+    // The epoch moves after the source is stored: an update that reads the new epoch sees it.
     if (node == nullptr)
     {
         m_Source = NullSourceHandle();
+        AdvancePlayableTreeEpoch();
         return true;
     }
     if (node->GetDataType() != Playable::kDataTypeAny && node->GetDataType() != GetDataType())
         return false;
     m_SourceChanged = 1;
     m_Source = node->GetHandle();
+    AdvancePlayableTreeEpoch();
     return true;
 }
 

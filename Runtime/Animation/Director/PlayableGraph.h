@@ -94,8 +94,8 @@ public:
     int32_t GetSourceInputPort() const { return m_SourceInputPort; }
     void SetSourceInputPort(int32_t port)
     {
-        AdvancePlayableTreeEpoch();
         m_SourceInputPort = port;
+        AdvancePlayableTreeEpoch();
     }
     bool GetSourceChanged() const { return m_SourceChanged != 0; }
     void SetSourceChanged(bool changed) { m_SourceChanged = changed ? 1 : 0; }

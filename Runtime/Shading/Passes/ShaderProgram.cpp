@@ -135,6 +135,7 @@ void SubProgram::MakeGpuProgramOn(GfxDevice* device)
     // of its own; it reports the mask, parameters and names it finds.
     CreateGpuProgramOutput output;
     output.parameters = m_Parameters;
+    static_assert(sizeof(output.channelMap) / sizeof(output.channelMap[0]) == kChannelCount, "the record holds the variant's whole channel map");
     for (int i = 0; i < kChannelCount; ++i)
         output.channelMap[i] = m_ChannelMap[i];
     GpuProgramSource source;
