@@ -55,7 +55,9 @@ ScriptObject* ReturnByteArray(const void* bytes, size_t size)
 
 ScriptObject** GetScriptingArrayObjectPtr(ScriptArray* array, size_t index)
 {
-    return GetScriptingArrayElementPtr<ScriptObject*>(array, index);
+    // Read in place, not through the runtime's general element call: filling an array of many
+    // objects (a component search's result) then pays no call for each slot.
+    return &array->At<ScriptObject*>(index);
 }
 
 void SetScriptingArrayElement(ScriptArray* array, size_t index, ScriptObject* value)

@@ -88,32 +88,40 @@ bool WalkChildren(Transform& transform, const Matcher& match, const ComponentQue
     return true;
 }
 
-void Collect(const ComponentQuery& query, const Matcher& match, std::vector<Component*>& found)
+// Walking to the parents examines every level, the start included, with the query's
+// include-inactive setting. Kept apart from Collect: the walk to the children is the common
+// search, and a small Collect lets the compiler take the walk's first level into it.
+[[gnu::noinline]] void CollectFromParents(GameObject& start, const ComponentQuery& query, const Matcher& match, std::vector<Component*>& found)
 {
-    GameObject& start = *query.gameObject;
-    // Walking to the parents examines every level, the start included, with the query's
-    // include-inactive setting; a single object and the start of a walk to the children are
-    // examined whatever their activity.
-    const bool parentWalk = query.recursive && query.searchParents != 0;
-    const bool examineStart = !parentWalk || query.includeInactive || start.IsActive();
-    if ((examineStart && !Examine(start, match, query.singleResult, found)) || !query.recursive)
+    if ((query.includeInactive || start.IsActive()) && !Examine(start, match, query.singleResult, found))
         return;
     Transform* transform = start.FindTransform();
     if (transform == nullptr)
         return;
-    if (query.searchParents != 0)
+    for (Transform* parent = transform->GetParent(); parent != nullptr; parent = parent->GetParent())
     {
-        for (Transform* parent = transform->GetParent(); parent != nullptr; parent = parent->GetParent())
-        {
-            GameObject* go = parent->GetGameObjectPtr();
-            if (go == nullptr || (!query.includeInactive && !go->IsActive()))
-                continue; // the walk goes on past an inactive level
-            if (!Examine(*go, match, query.singleResult, found))
-                return;
-        }
+        GameObject* go = parent->GetGameObjectPtr();
+        if (go == nullptr || (!query.includeInactive && !go->IsActive()))
+            continue; // the walk goes on past an inactive level
+        if (!Examine(*go, match, query.singleResult, found))
+            return;
+    }
+}
+
+void Collect(const ComponentQuery& query, const Matcher& match, std::vector<Component*>& found)
+{
+    GameObject& start = *query.gameObject;
+    if (query.recursive && query.searchParents != 0)
+    {
+        CollectFromParents(start, query, match, found);
         return;
     }
-    WalkChildren(*transform, match, query, found);
+    // A single object and the start of a walk to the children are examined whatever their
+    // activity.
+    if (!Examine(start, match, query.singleResult, found) || !query.recursive)
+        return;
+    if (Transform* transform = start.FindTransform())
+        WalkChildren(*transform, match, query, found);
 }
 
 ScriptClass* ComponentClass()

@@ -123,7 +123,9 @@ void ManagedHandle::Release(ManagedObjectHandle& handle)
     handle = ManagedObjectHandle();
 }
 
-ScriptObject* ManagedHandle::ResolveWeak(const ManagedObjectHandle& handle)
+// Out of line: taken into a caller such as GetOrCreateScriptingWrapper, its held reference
+// would give that caller's common path (a cached strong wrapper) a stack frame of its own.
+[[gnu::noinline]] ScriptObject* ManagedHandle::ResolveWeak(const ManagedObjectHandle& handle)
 {
     if (handle.handle == -1)
         return nullptr;
