@@ -1880,9 +1880,10 @@ inline std::vector<std::string> CrowdedTextFaults(const Snapshot& snapshot, cons
             if (!window)
                 continue;
             const ScreenRect cover{ box[0], screen->rect.top - box[3], box[2], screen->rect.top - box[1] };
+            const std::string& windowPath = path; // a structured binding is not captured by every compiler
             drawn.erase(std::remove_if(drawn.begin(), drawn.end(),
                                        [&](const auto& text) {
-                                           return !UnderAnyRoot(text.first, { path }) && std::min(cover.right, text.second.right) > std::max(cover.left, text.second.left) &&
+                                           return !UnderAnyRoot(text.first, { windowPath }) && std::min(cover.right, text.second.right) > std::max(cover.left, text.second.left) &&
                                                   std::min(cover.top, text.second.top) > std::max(cover.bottom, text.second.bottom);
                                        }),
                         drawn.end());
