@@ -604,7 +604,7 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
                 const RenderNode& m = nodes[run.pairs[end].nodeIndex];
                 const SharedMeshData* md = BatchMeshOf(m);
                 const SubMesh* ms = md != nullptr ? BatchSubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
-                if (!BatchIsStatic(m) || m.staticBatchKey != n.staticBatchKey || ms == nullptr || ms->topology != topology ||
+                if (!BatchIsStatic(m) || m.staticBatchKey != n.staticBatchKey || m.staticBatchRoot != n.staticBatchRoot || ms == nullptr || ms->topology != topology ||
                     md != mesh || !ChannelFormatsMatch(*md, *mesh, channelFlags))
                     break;
                 const uint32_t add = BatchIndexCountOf(*ms) + (topology == kPrimitiveTriangleStrip ? 3u : 0u);
