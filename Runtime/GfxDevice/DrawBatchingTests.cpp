@@ -467,3 +467,49 @@ TEST(DrawBatching, StaticBatchesUnderDifferentRootsDrawApartWithTheirOwnMatrices
         }
     }
 }
+
+TEST(DrawBatching, StaticBatchesOfManyApartSubMeshesKeepEveryRange)
+{
+    // Sub-meshes with gaps between them: one range each, more than fit on the stack.
+    const size_t counts[] = { 3, 100 };
+    for (size_t count : counts)
+    {
+        TestMesh combined(static_cast<uint32_t>(3 * count), std::vector<uint16_t>(6 * count, 0));
+        combined.data.m_SubMeshes.clear();
+        for (size_t i = 0; i < count; ++i)
+        {
+            SubMesh s;
+            s.firstByte = static_cast<uint32_t>(i * 12);
+            s.indexCount = 3;
+            s.topology = kPrimitiveTriangles;
+            s.firstVertex = static_cast<uint32_t>(i * 3);
+            s.vertexCount = 3;
+            combined.data.m_SubMeshes.push_back(s);
+        }
+        MeshNodes nodes(count, &combined.data);
+        std::vector<BatchPair> pairs;
+        for (size_t i = 0; i < count; ++i)
+        {
+            nodes[i].data.staticBatchSubMeshCount = static_cast<uint16_t>(count);
+            nodes[i].staticBatchKey = 7;
+            pairs.push_back({ static_cast<int32_t>(i), static_cast<int32_t>(i) });
+        }
+        DrawRecordingDevice device;
+        BatchRunContext context;
+        context.device = &device;
+        context.nodes = nodes.nodes.data();
+        context.prepareMeshDrawBuffers = &PrepareAlways;
+        BatchRun run;
+        run.pairs = pairs.data();
+        run.count = static_cast<int>(count);
+        RenderNodeRun(context, run, 0x3);
+        ASSERT_EQ(device.bufferDraws.size(), 1u) << count;
+        const auto& ranges = device.bufferDraws[0].ranges;
+        ASSERT_EQ(ranges.size(), count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(ranges[i].firstIndexByte, int32_t(i * 12));
+            EXPECT_EQ(ranges[i].firstVertex, int32_t(i * 3));
+        }
+    }
+}
