@@ -470,6 +470,7 @@ TEST(DrawBatching, StaticBatchesUnderDifferentRootsDrawApartWithTheirOwnMatrices
 
 TEST(DrawBatching, StaticBatchesOfManyApartSubMeshesKeepEveryRange)
 {
+    static_assert(sizeof(DrawRange) == 8 * sizeof(int32_t), "a range is eight ints");
     // Sub-meshes with gaps between them: one range each, more than fit on the stack.
     const size_t counts[] = { 3, 100 };
     for (size_t count : counts)
@@ -510,6 +511,9 @@ TEST(DrawBatching, StaticBatchesOfManyApartSubMeshesKeepEveryRange)
         {
             EXPECT_EQ(ranges[i].firstIndexByte, int32_t(i * 12));
             EXPECT_EQ(ranges[i].firstVertex, int32_t(i * 3));
+            EXPECT_EQ(ranges[i].baseVertex, 0);
+            EXPECT_EQ(ranges[i].instanceCount, 0);
+            EXPECT_EQ(ranges[i].padding, 0);
         }
     }
 }
