@@ -116,6 +116,7 @@ int32_t BaseRenderer::FillRenderNode(RenderNode* nodes, const VisibleRendererRec
     RenderNode& node = nodes[record.nodeIndex];
     node.reserved = 0;
     node.staticBatchKey = 0;
+    node.staticBatchRoot = GetStaticBatchRootID();
     node.sortingFudge = 0.0f;
     node.batchOrder = 0;
     node.lightProbeProxyVolumeIndex = -1;

@@ -50,6 +50,8 @@ public:
     BaseRenderer(const BaseRenderer&) = delete;
     BaseRenderer& operator=(const BaseRenderer&) = delete;
 
+    // The root transform of the static batch holding this renderer (instance ID), 0 none.
+    virtual int32_t GetStaticBatchRootID() const { return 0; }
     // The node index filled, or -1 when nothing was queued.
     virtual int32_t AddAsRenderNode(RenderNode* nodes, const VisibleRendererRecord& record) { return FillRenderNode(nodes, record); }
     // Runs the prepare list of this renderer's type for it alone.

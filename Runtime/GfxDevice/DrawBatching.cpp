@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Math/TransformVertices.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/StackTemporary.h"
 #include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
@@ -380,8 +381,8 @@ void DrawStaticBatch(GfxDevice& device, const RenderNode&, const SharedMeshData&
 {
     device.SetBatchingMode(1);
     const bool tessellated = device.HasActiveProgram(kShaderHull) || device.HasActiveProgram(kShaderDomain);
-    std::vector<DrawRange> ranges;
-    ranges.reserve(static_cast<size_t>(count));
+    // At most one range per pair; a batch's ranges fit in 2015 bytes of stack, a longer one goes to temporary memory.
+    StackTemporary<DrawRange, 2015 / sizeof(DrawRange)> ranges(static_cast<size_t>(std::max(count, 0)), 0, DrawRange());
     const SubMesh* previous = nullptr;
     for (int i = 0; i < count; ++i)
     {
@@ -396,10 +397,10 @@ void DrawStaticBatch(GfxDevice& device, const RenderNode&, const SharedMeshData&
         const int32_t indexCount = static_cast<int32_t>(asTriangles ? s->triangulatedIndexCount : s->indexCount);
         const bool mergeable = s->topology == kPrimitiveTriangles || s->topology == kPrimitiveQuads;
         const int32_t firstVertex = static_cast<int32_t>(s->firstVertex), vertexCount = static_cast<int32_t>(s->vertexCount);
-        if (previous != nullptr && !ranges.empty() && mergeable && s->topology == previous->topology &&
-            firstByte == ranges.back().firstIndexByte + 2 * ranges.back().indexCount)
+        if (previous != nullptr && ranges.size() != 0 && mergeable && s->topology == previous->topology &&
+            firstByte == ranges[ranges.size() - 1].firstIndexByte + 2 * ranges[ranges.size() - 1].indexCount)
         {
-            DrawRange& r = ranges.back();
+            DrawRange& r = ranges[ranges.size() - 1];
             r.indexCount += indexCount;
             const int32_t end = std::max(r.firstVertex + r.vertexCount, firstVertex + vertexCount);
             r.firstVertex = std::min(r.firstVertex, firstVertex);
@@ -417,7 +418,7 @@ void DrawStaticBatch(GfxDevice& device, const RenderNode&, const SharedMeshData&
         }
         previous = s;
     }
-    if (!ranges.empty())
+    if (ranges.size() != 0)
         device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, ranges.data(), static_cast<int>(ranges.size()),
                            buffers.vertexDeclaration, channels);
     device.SetBatchingMode(0);
@@ -604,7 +605,7 @@ void RenderNodeRun(const BatchRunContext& context, const BatchRun& run, uint32_t
                 const RenderNode& m = nodes[run.pairs[end].nodeIndex];
                 const SharedMeshData* md = BatchMeshOf(m);
                 const SubMesh* ms = md != nullptr ? BatchSubMeshOf(*md, run.pairs[end].subMeshIndex) : nullptr;
-                if (!BatchIsStatic(m) || m.staticBatchKey != n.staticBatchKey || ms == nullptr || ms->topology != topology ||
+                if (!BatchIsStatic(m) || m.staticBatchKey != n.staticBatchKey || m.staticBatchRoot != n.staticBatchRoot || ms == nullptr || ms->topology != topology ||
                     md != mesh || !ChannelFormatsMatch(*md, *mesh, channelFlags))
                     break;
                 const uint32_t add = BatchIndexCountOf(*ms) + (topology == kPrimitiveTriangleStrip ? 3u : 0u);

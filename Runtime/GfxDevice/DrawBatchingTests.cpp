@@ -415,3 +415,105 @@ TEST(DrawBatching, StaticBatchesDrawOnceWithARangePerContiguousStretch)
     EXPECT_EQ(device.bufferDraws[0].world.Get(0, 3), 1.0f);
     EXPECT_EQ(device.batchingModes, (std::vector<int>{ 1, 0, 1, 0 }));
 }
+
+TEST(DrawBatching, StaticBatchesUnderDifferentRootsDrawApartWithTheirOwnMatrices)
+{
+    // One combined mesh of two contiguous triangle sub-meshes, its nodes under two roots.
+    TestMesh combined(6, std::vector<uint16_t>(9, 0));
+    combined.data.m_SubMeshes.clear();
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        SubMesh s;
+        s.firstByte = i * 12;
+        s.indexCount = i == 0 ? 6 : 3;
+        s.topology = kPrimitiveTriangles;
+        s.firstVertex = i * 4;
+        s.vertexCount = i == 0 ? 4 : 2;
+        combined.data.m_SubMeshes.push_back(s);
+    }
+    struct Case
+    {
+        int32_t roots[2];
+        size_t draws;
+    };
+    const Case cases[] = { { { 5, 5 }, 1u }, { { 5, 6 }, 2u } };
+    for (const Case& c : cases)
+    {
+        MeshNodes nodes(2, &combined.data);
+        for (int i = 0; i < 2; ++i)
+        {
+            nodes[i].data.staticBatchSubMeshCount = 2;
+            nodes[i].staticBatchKey = 7;
+            nodes[i].staticBatchRoot = c.roots[i];
+            nodes[i].worldMatrix = Translation(float(i + 1), 0);
+        }
+        std::vector<BatchPair> pairs = { { 0, 0 }, { 1, 1 } };
+        DrawRecordingDevice device;
+        BatchRunContext context;
+        context.device = &device;
+        context.nodes = nodes.nodes.data();
+        context.prepareMeshDrawBuffers = &PrepareAlways;
+        BatchRun run;
+        run.pairs = pairs.data();
+        run.count = 2;
+        RenderNodeRun(context, run, 0x3);
+        ASSERT_EQ(device.bufferDraws.size(), c.draws) << c.roots[1];
+        for (size_t d = 0; d < c.draws; ++d)
+        {
+            EXPECT_EQ(device.bufferDraws[d].world.Get(0, 3), float(d + 1)) << c.roots[1];
+            ASSERT_EQ(device.bufferDraws[d].ranges.size(), 1u);
+            EXPECT_EQ(device.bufferDraws[d].ranges[0].firstIndexByte, int32_t(d * 12));
+            EXPECT_EQ(device.bufferDraws[d].ranges[0].indexCount, c.draws == 1 ? 9 : (d == 0 ? 6 : 3));
+        }
+    }
+}
+
+TEST(DrawBatching, StaticBatchesOfManyApartSubMeshesKeepEveryRange)
+{
+    static_assert(sizeof(DrawRange) == 8 * sizeof(int32_t), "a range is eight ints");
+    // Sub-meshes with gaps between them: one range each, more than fit on the stack.
+    const size_t counts[] = { 3, 100 };
+    for (size_t count : counts)
+    {
+        TestMesh combined(static_cast<uint32_t>(3 * count), std::vector<uint16_t>(6 * count, 0));
+        combined.data.m_SubMeshes.clear();
+        for (size_t i = 0; i < count; ++i)
+        {
+            SubMesh s;
+            s.firstByte = static_cast<uint32_t>(i * 12);
+            s.indexCount = 3;
+            s.topology = kPrimitiveTriangles;
+            s.firstVertex = static_cast<uint32_t>(i * 3);
+            s.vertexCount = 3;
+            combined.data.m_SubMeshes.push_back(s);
+        }
+        MeshNodes nodes(count, &combined.data);
+        std::vector<BatchPair> pairs;
+        for (size_t i = 0; i < count; ++i)
+        {
+            nodes[i].data.staticBatchSubMeshCount = static_cast<uint16_t>(count);
+            nodes[i].staticBatchKey = 7;
+            pairs.push_back({ static_cast<int32_t>(i), static_cast<int32_t>(i) });
+        }
+        DrawRecordingDevice device;
+        BatchRunContext context;
+        context.device = &device;
+        context.nodes = nodes.nodes.data();
+        context.prepareMeshDrawBuffers = &PrepareAlways;
+        BatchRun run;
+        run.pairs = pairs.data();
+        run.count = static_cast<int>(count);
+        RenderNodeRun(context, run, 0x3);
+        ASSERT_EQ(device.bufferDraws.size(), 1u) << count;
+        const auto& ranges = device.bufferDraws[0].ranges;
+        ASSERT_EQ(ranges.size(), count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(ranges[i].firstIndexByte, int32_t(i * 12));
+            EXPECT_EQ(ranges[i].firstVertex, int32_t(i * 3));
+            EXPECT_EQ(ranges[i].baseVertex, 0);
+            EXPECT_EQ(ranges[i].instanceCount, 0);
+            EXPECT_EQ(ranges[i].padding, 0);
+        }
+    }
+}

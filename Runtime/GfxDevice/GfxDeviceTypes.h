@@ -257,6 +257,7 @@ struct DrawRange
     int32_t firstVertex = 0;
     int32_t vertexCount = 0;
     int32_t instanceCount = 0;
+    int32_t padding = 0; // keeps the record eight ints wide
 };
 
 // Vertex layouts: the eight channel records of a layout (ChannelInfo, VertexChannels.h).

@@ -132,6 +132,7 @@ struct RenderNode
     uint32_t layer;
     int32_t materialCount;
     uint32_t staticBatchKey; // mesh-based renderers: their mesh's key
+    int32_t staticBatchRoot; // the static batch's root transform (instance ID), 0 none: its matrix draws the batch
     float lodFade;           // sign gives the fade direction, 0 no fade
     float sortingFudge;
     uint32_t propertySheetHash;

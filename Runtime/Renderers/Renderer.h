@@ -138,7 +138,7 @@ public:
     // and 0 outside a group).
     void UpdateSceneNodeLOD();
 
-    int32_t GetStaticBatchRootID() const { return m_StaticBatchRoot; }
+    int32_t GetStaticBatchRootID() const override { return m_StaticBatchRoot; }
     void SetStaticBatchRootID(int32_t transformID) { m_StaticBatchRoot = transformID; }
     int32_t GetSortingLayerID() const { return m_SortingLayerID; }
     // The unique ID of the layer the renderer sorts by now (its layer value), 0 when that value
