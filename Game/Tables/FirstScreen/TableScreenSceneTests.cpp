@@ -237,20 +237,30 @@ TEST(TableScreenScene, TheMeterTheStickersAndTheFreeSeatsReachTheController)
     EXPECT_EQ(presenter->pendingSeat, 4);
     EXPECT_EQ(screen.client->Of(lit::kCmdGetBalance).size(), 1u);
 }
+// The signed-in player "dana" seated at seat 3 of nine, her 20 s turn started, with a call of 20
+// and raises of 40 to 1,000 offered; null when the screen has no presenter.
+ScriptRef<Game::TablePresenter> StartDanasTurn(BuiltScreen& screen)
+{
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    if (!presenter)
+        return presenter;
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SetTurnSeconds(20);
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 1000, 0, 0);
+    presenter->StartTurnTimer(3, 0.0f);
+    presenter->ShowActionOptions(9, 1000, 20, 40, 1000);
+    return presenter;
+}
+
 // A turn of the signed-in player at seat 3 of nine: the action bar shows fold, call and raise;
 // raise opens the raise panel bounded by the turn's raises, the slider's amount is the raise
 // sent, and the bar closes so a second tap sends nothing; the acting seat's timer ring runs.
 TEST(TableScreenScene, TheTurnsControlsSendTheActionChosenOnce)
 {
     BuiltScreen screen(true);
-    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
-    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ScriptRef<Game::TablePresenter> presenter = StartDanasTurn(screen);
     ASSERT_TRUE(presenter);
-    presenter->SetSeatCount(Game::kTableScreenSeats);
-    presenter->SetTurnSeconds(20);
-    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 1000, 0, 0);
-    presenter->StartTurnTimer(3, 0.0f);
-    presenter->ShowActionOptions(9, 1000, 20, 40, 1000);
     ASSERT_TRUE(screen.view->myTurnNode->get_gameObject()->get_activeSelf());
     for (const char* button : { "ActionBar/Fold", "ActionBar/FirstAction", "ActionBar/SecondAction" })
         EXPECT_TRUE(screen.root->get_transform()->Find(ScriptStringNew(button).Get())->get_gameObject()->get_activeSelf()) << button;
@@ -289,14 +299,8 @@ TEST(TableScreenScene, TheTurnsControlsSendTheActionChosenOnce)
 TEST(TableScreenScene, OptionsWithoutARaiseCloseAnOpenRaisePanelAndKeepTheRaiseButtonHidden)
 {
     BuiltScreen screen(true);
-    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
-    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ScriptRef<Game::TablePresenter> presenter = StartDanasTurn(screen);
     ASSERT_TRUE(presenter);
-    presenter->SetSeatCount(Game::kTableScreenSeats);
-    presenter->SetTurnSeconds(20);
-    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 1000, 0, 0);
-    presenter->StartTurnTimer(3, 0.0f);
-    presenter->ShowActionOptions(9, 1000, 20, 40, 1000);
     Click(screen.root.Get(), "ActionBar/SecondAction");
     Game::RaiseSliderPanel* panel = screen.view->raisePanel.Get();
     ASSERT_NE(panel, nullptr);
