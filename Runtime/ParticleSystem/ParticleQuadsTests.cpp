@@ -414,6 +414,173 @@ TEST(ParticleQuads, GroupsOfFourWriteTheBytesOneParticleAtATimeWrites)
 
 namespace particlequads_tests
 {
+// A render mode, alignment, rotation kind and pivot form, i.e. one generator of the family.
+struct QuadGenerator
+{
+    const char* name;
+    uint16_t mode;
+    int32_t alignment;
+    bool rotation3D;
+    bool pivot; // a pivot and per-axis sizes
+};
+
+// A vertex layout: the default one (no list) or a custom stream list.
+struct QuadLayout
+{
+    const char* name;
+    std::vector<uint8_t> streams;
+};
+
+// Recipe n of a varied set of particles (n = 5 has no velocity, n = 6 is dead).
+void SetParticle(ParticleStorage& st, size_t i, size_t n)
+{
+    const float f = static_cast<float>(n);
+    const float position[3] = { 0.37f * f - 1.1f, 2.3f - 0.61f * f, -3.0f - 0.17f * f };
+    const float velocity[3] = { n == 5 ? 0.0f : 0.5f - 0.3f * f, n == 5 ? 0.0f : 0.2f * f + 0.1f, n == 5 ? 0.0f : -0.4f + 0.1f * f };
+    const float animated[3] = { n == 5 ? 0.0f : 0.1f, n == 5 ? 0.0f : -0.05f * f, 0.0f };
+    for (int d = 0; d < 3; ++d)
+    {
+        st.position[d][i] = position[d];
+        st.velocity[d][i] = velocity[d];
+        st.animatedVelocity[d][i] = animated[d];
+    }
+    st.rotation[2][i] = 0.7f + 1.3f * f;
+    if (st.Has3DRotation())
+    {
+        st.rotation[0][i] = 0.2f * f - 0.5f;
+        st.rotation[1][i] = 1.1f - 0.3f * f;
+    }
+    st.size[0][i] = 0.8f + 0.29f * f;
+    if (st.Has3DSize())
+    {
+        st.size[1][i] = 0.6f + 0.1f * f;
+        st.size[2][i] = 1.0f;
+    }
+    st.age[i] = n == 6 ? 100.0f : 10.0f * f;
+    st.randomSeed[i] = 12345u + 7919u * static_cast<uint32_t>(n);
+    st.color[i] = Color32(uint8_t(10 + n), uint8_t(20 + n), uint8_t(30 + n), 255);
+}
+
+// Seven particles, the first four from recipes first .. first + 3 and the last three repeating
+// slots tail .. tail + 2, through one generator with a reservation of seven quads: the group of
+// four goes through the lanes, the last three one particle at a time. Returns the vertices.
+std::vector<uint8_t> GroupAndTail(const QuadGenerator& g, const QuadLayout& layout, size_t first, size_t tail, uint32_t& stride)
+{
+    Quads q;
+    ParticleStorage& st = q.Storage();
+    st.Set3DRotation(g.rotation3D);
+    st.Set3DSize(g.pivot);
+    AddParticles(st, 7, Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f);
+    for (size_t i = 0; i < 4; ++i)
+        SetParticle(st, i, first + i);
+    for (size_t i = 4; i < 7; ++i)
+        SetParticle(st, i, first + tail + (i - 4));
+    ParticleGeometryJob& job = q.Job();
+    ParticleRenderSettings& s = job.settings;
+    s.renderMode = g.mode;
+    s.renderAlignment = g.alignment;
+    s.pivot = g.pivot ? Vector3f(0.3f, -0.7f, 0.45f) : Vector3f(0, 0, 0);
+    s.normalDirection = 0.4f;
+    s.lengthScale = 1.7f;
+    s.velocityScale = 0.3f;
+    s.cameraVelocityScale = 0.5f;
+    job.cameraVelocity = Vector3f(0.2f, -0.1f, 0.05f);
+    job.view.SetIdentity();
+    job.inverseView.SetIdentity();
+    job.alignment.SetIdentity();
+    job.simulationToWorld.SetTranslate(Vector3f(0.5f, -1.0f, 0.25f));
+    job.simulationToView.SetTranslate(Vector3f(0.5f, -1.0f, 0.25f));
+    job.systemScale = Vector3f(1.0f, 1.25f, 0.8f);
+    // A 3 x 2 sheet into UV0 and UV1 with random flips of either axis.
+    job.flags = 3u | (2u << kParticleJobTilesYShift) | (3u << kParticleJobUVMaskShift) | kParticleJobHasFrames | kParticleJobFlips;
+    job.flipU = 0.5f;
+    job.flipV = 0.5f;
+    stride = 36;
+    if (!layout.streams.empty())
+    {
+        std::vector<uint8_t> list = layout.streams;
+        list.resize(kParticleStreamListSize, ParticleVertexStream::StreamListEnd);
+        ParticleVertexLayout built;
+        BuildParticleVertexLayout(list.data(), built);
+        std::memcpy(s.appliedStreams, list.data(), kParticleStreamListSize);
+        s.useCustomVertexStreams = true;
+        s.extraBytes = built.extraBytes;
+        stride = built.stride;
+    }
+    job.vertexStride = stride;
+    job.vertexCount = 7 * 4;
+    PrepareGeometryJobFrame(job, q.Arrays());
+    dynamic_array<float>& frames = q.Arrays().data.sheetPositions;
+    frames.resize_initialized(st.GetPaddedCount(), 0.0f);
+    for (size_t i = 0; i < 4; ++i)
+        frames[i] = 0.13f * static_cast<float>(first + i) + 0.05f;
+    for (size_t i = 4; i < 7; ++i)
+        frames[i] = frames[tail + (i - 4)];
+    std::vector<uint8_t> vertices(static_cast<size_t>(stride) * 4 * st.GetPaddedCount(), 0xCD);
+    GenerateParticleQuads(job, q.Arrays(), vertices.data());
+    return vertices;
+}
+} // namespace particlequads_tests
+
+// Every generator makes a group of four particles' quads four at a time and a shortened
+// reservation's tail one particle at a time: the same particle gives the same bytes either way,
+// in the default layout and in custom ones, with sheet frames and flips animating both texture
+// coordinates.
+TEST(ParticleQuads, EveryGeneratorWritesAGroupOfFourAsItsParticlesOneAtATime)
+{
+    using M = ParticleRenderMode;
+    using A = ParticleRenderAlignment;
+    const QuadGenerator generators[] = {
+        { "view billboard", M::Billboard, A::View, false, false },
+        { "view billboard with pivot", M::Billboard, A::View, false, true },
+        { "world billboard, 3D rotation", M::Billboard, A::World, true, false },
+        { "3D billboard with pivot", M::Billboard, A::View, true, true },
+        { "facing", M::Billboard, A::Facing, false, false },
+        { "facing, 3D rotation", M::Billboard, A::Facing, true, true },
+        { "stretched", M::Stretch, A::View, false, false },
+        { "stretched with pivot", M::Stretch, A::View, false, true },
+        { "horizontal", M::HorizontalBillboard, A::View, false, false },
+        { "horizontal with pivot", M::HorizontalBillboard, A::View, false, true },
+        { "vertical", M::VerticalBillboard, A::View, false, false },
+        { "vertical with pivot", M::VerticalBillboard, A::View, false, true },
+    };
+    using S = ParticleVertexStream;
+    const QuadLayout layouts[] = {
+        { "default layout", {} },
+        { "every per-corner stream",
+          { S::Position, S::Normal, S::Color, S::UV0, S::UV1, S::UV2, S::Center, S::CornerIndex, S::Velocity, S::Speed, S::SizeXY, S::Rotation,
+            S::Tangent } },
+        { "position, coordinates and tangent", { S::Position, S::UV0, S::Tangent } },
+        { "position and tangent, no record", { S::Position, S::Tangent } },
+    };
+    for (const QuadGenerator& g : generators)
+    {
+        for (const QuadLayout& layout : layouts)
+        {
+            SCOPED_TRACE(testing::Message() << g.name << ", " << layout.name);
+            for (size_t first : { size_t(0), size_t(4) })
+            {
+                for (size_t tail : { size_t(0), size_t(1) })
+                {
+                    uint32_t stride = 0;
+                    const std::vector<uint8_t> v = GroupAndTail(g, layout, first, tail, stride);
+                    for (size_t t = 0; t < 3; ++t)
+                    {
+                        const size_t inGroup = tail + t, alone = 4 + t;
+                        SCOPED_TRACE(testing::Message() << "recipe " << first + inGroup);
+                        EXPECT_EQ(std::memcmp(&v[inGroup * 4 * stride], &v[alone * 4 * stride], 4 * stride), 0);
+                        float x;
+                        std::memcpy(&x, &v[inGroup * 4 * stride], 4);
+                        EXPECT_TRUE(std::isfinite(x));
+                    }
+                }
+            }
+        }
+    }
+}
+
+namespace particlequads_tests
+{
 class ParticlePreparation : public testing::Test
 {
 protected:
