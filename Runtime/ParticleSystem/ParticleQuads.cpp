@@ -606,7 +606,9 @@ inline void BuildQuad(const Context& x, const QuadNeeds& need, const QuadInput<F
         const V3<F> side = sideUnit * hx;
         if constexpr (Pivot)
         {
-            const V3<F> shift = sideUnit * (F(pv.x) * in.sizeX);
+            // Along the side vector itself (half the width long), so the sideways pivot grows
+            // with the size times the clamped half width and vanishes with it.
+            const V3<F> shift = side * (F(pv.x) * in.sizeX);
             head = head + shift;
             tail = tail + shift;
         }

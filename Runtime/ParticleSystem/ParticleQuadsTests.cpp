@@ -192,6 +192,40 @@ TEST(ParticleQuads, TheStretchedInverseSpeedIsTheScaledUnrefinedEstimate)
     }
 }
 
+// A stretched particle's sideways pivot moves head and tail by pivot x times size x times the side
+// vector, which is half the quad's width long: the offset grows with the size times the half width.
+TEST(ParticleQuads, TheStretchedPivotMovesAlongTheSideVectorTimesPivotAndSize)
+{
+    struct Case
+    {
+        float size;
+        float pivotX;
+    };
+    const Case cases[] = { { 1.0f, 0.5f }, { 3.0f, 0.5f }, { 2.0f, -0.8f } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << ", pivot x " << c.pivotX);
+        Quads q;
+        AddParticles(q.Storage(), 1, Vector3f(0, 0, -2), Vector3f(3, 0, 0), 10.0f);
+        q.Storage().size[0][0] = c.size;
+        q.Job().settings.renderMode = ParticleRenderMode::Stretch;
+        q.Job().settings.lengthScale = 2.0f;
+        q.Job().settings.pivot = Vector3f(c.pivotX, 0, 0);
+        q.Generate();
+        // Corners 0 and 3 are head + s and head - s; 1 and 2 the same about the tail.
+        const Vector3f side = (q.Vertex(0).position - q.Vertex(3).position) * 0.5f;
+        EXPECT_NEAR(Magnitude(side), 0.5f * c.size, 1e-5f) << "the side vector is the half width";
+        const Vector3f head = (q.Vertex(0).position + q.Vertex(3).position) * 0.5f;
+        const Vector3f tail = (q.Vertex(1).position + q.Vertex(2).position) * 0.5f;
+        const Vector3f particle(0, 0, -2);
+        ExpectNear(head, particle + side * (c.pivotX * c.size), 1e-5f);
+        EXPECT_NEAR(Magnitude(head - particle), std::fabs(c.pivotX) * c.size * 0.5f * c.size, 1e-5f);
+        // The tail moves with the head: the quad keeps its length along the velocity.
+        EXPECT_NEAR(tail.y, head.y, 1e-5f);
+        EXPECT_NEAR(tail.z, head.z, 1e-5f);
+    }
+}
+
 // Bent normals use the corner directions made unit by the estimate and two Newton steps.
 TEST(ParticleQuads, BentNormalsUseTheEstimateRefinedByTwoNewtonSteps)
 {
