@@ -76,12 +76,12 @@ void ManagedHandle::Acquire(ManagedObjectHandle& handle, ScriptObject* object, i
     }
     if (kind == kWeak)
     {
-        handle.handle = int32_t(ScriptHandleNewWeak(object));
+        handle.handle = int64_t(ScriptHandleNewWeak(object));
         handle.object = nullptr;
     }
     else
     {
-        handle.handle = int32_t(ScriptHandleNew(object, true));
+        handle.handle = int64_t(ScriptHandleNew(object, true));
         handle.object = object;
     }
 }

@@ -1,11 +1,13 @@
 #include "Runtime/Objects/Object.h"
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ScriptObjectInterface.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -395,6 +397,42 @@ TEST_F(ObjectTest, CachedScriptObjectGoesThroughTheScriptHost)
     Object::DestroyAndFree(thing); // releases the handle and clears the wrapper's pointer
     SetScriptObjectInterface(previous);
     EXPECT_EQ((std::vector<std::string>{ "acquire", "clear:wrapper", "release" }), s_calls);
+}
+
+// The runtime's handles are unsigned 32-bit values: those from 2^31 up, the largest among them,
+// are kept whole and are handles like any other, released when the object goes.
+TEST_F(ObjectTest, CachedScriptObjectHandlesPast2To31RoundTrip)
+{
+    struct HostScope
+    {
+        explicit HostScope(const ScriptObjectInterface& host) : previous(GetScriptObjectInterface()) { SetScriptObjectInterface(host); }
+        ~HostScope() { SetScriptObjectInterface(previous); }
+        ScriptObjectInterface previous;
+    };
+    static uint32_t s_next;
+    static std::vector<int64_t> s_released;
+    const uint32_t values[] = { 0x80000000u, 0x80000005u, 0xFFFFFFFEu, 0xFFFFFFFFu };
+    for (uint32_t value : values)
+    {
+        SCOPED_TRACE(value);
+        s_next = value;
+        s_released.clear();
+        ScriptObjectInterface host;
+        host.acquire = [](ManagedObjectHandle& h, void*) { h.handle = s_next; };
+        host.release = [](ManagedObjectHandle& h) {
+            s_released.push_back(h.handle);
+            h = ManagedObjectHandle();
+        };
+        const HostScope scope(host);
+        ObjectTestsThing* thing = Make();
+        thing->SetCachedScriptObject(const_cast<char*>("wrapper"));
+        const ManagedObjectHandle& handle = thing->GetCachedScriptObjectHandle();
+        EXPECT_EQ(int64_t(value), handle.handle);
+        EXPECT_EQ(value, uint32_t(handle.handle));
+        EXPECT_TRUE(handle.HasTarget());
+        Object::DestroyAndFree(thing);
+        EXPECT_EQ((std::vector<int64_t>{ int64_t(value) }), s_released) << "released once, with its whole value";
+    }
 }
 
 TEST_F(ObjectTest, ImmediateDestroyGuardReturnsThePreviousValue)

@@ -8,10 +8,12 @@
 #include <cstdint>
 
 // The cached script object of an engine object: runtime handle (-1 none), kind (1 weak,
-// 2 strong), and the object pointer (kept for strong handles).
+// 2 strong), and the object pointer (kept for strong handles). The runtime's handles are unsigned
+// 32-bit values; the 64-bit word holds every one of them, those from 2^31 up included, apart from
+// the -1 that means none.
 struct ManagedObjectHandle
 {
-    int32_t handle = -1;
+    int64_t handle = -1;
     int32_t kind = 0;
     void* object = nullptr;
 
