@@ -102,6 +102,8 @@ ScriptRef<ui::Dropdown> BuildLanguageList(api::GameObject* canvas)
     for (size_t i = 0; texts && i < ScriptArrayLength(texts.Get()); ++i)
     {
         ui::Text* text = texts->At<ui::Text*>(i);
+        if (text == nullptr)
+            continue; // a text without its managed object
         text->set_font(kit::RegularFont().Get());
         text->set_fontSize(13);
         text->set_color(light);

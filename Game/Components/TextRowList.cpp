@@ -40,7 +40,8 @@ void TextRowList::SetRows(std::vector<TextRow> newRows)
         const std::string* fields[] = { &row.first, &row.second, &row.third, &row.fourth };
         const size_t shown = std::min<size_t>(4, texts ? ScriptArrayLength(texts.Get()) : 0);
         for (size_t i = 0; i < shown; ++i)
-            static_cast<api::UI::Text*>(texts->At<ScriptObject*>(i))->set_text(ScriptStringNew(fields[i]->c_str()).Get());
+            if (auto* text = static_cast<api::UI::Text*>(texts->At<ScriptObject*>(i))) // a null slot keeps its field's place
+                text->set_text(ScriptStringNew(fields[i]->c_str()).Get());
     }
 }
 

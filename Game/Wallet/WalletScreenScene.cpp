@@ -116,6 +116,8 @@ ScriptRef<ui::Dropdown> OptionList(api::GameObject* page, WalletScreen* wallet)
     for (size_t i = 0; texts && i < ScriptArrayLength(texts.Get()); ++i)
     {
         ui::Text* text = texts->At<ui::Text*>(i);
+        if (text == nullptr)
+            continue; // a text without its managed object
         text->set_font(Kit::RegularFont().Get());
         text->set_fontSize(14);
         text->set_color(dark);

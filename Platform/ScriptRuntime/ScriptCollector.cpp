@@ -14,26 +14,6 @@ struct Entry
     bool live;
 };
 
-// The reference slots of an object, each once: two classes may register fields over one slot
-// (a base and a derived class, or a class registered twice), and a slot counted twice would make
-// its target look less referenced from outside than it is. Slots outside the object are skipped.
-void ForEachDistinctSlot(ScriptObject* object, std::vector<ScriptObject**>& scratch, const std::function<void(ScriptObject**)>& visit)
-{
-    scratch.clear();
-    const bool isArray = object->m_Class->elementClass != nullptr;
-    char* begin = reinterpret_cast<char*>(object);
-    char* end = begin + object->m_Class->instanceSize;
-    ScriptForEachReferenceSlot(object, [&](ScriptObject** slot) {
-        char* at = reinterpret_cast<char*>(slot);
-        if (isArray || (at >= begin + sizeof(ScriptObject) && at + sizeof(ScriptObject*) <= end))
-            scratch.push_back(slot);
-    });
-    std::sort(scratch.begin(), scratch.end());
-    scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
-    for (ScriptObject** slot : scratch)
-        visit(slot);
-}
-
 // Finds the objects no root reaches. A reference the registered fields of tracked objects do not
 // explain (a handle, a static, a ScriptRef in native code or on a native stack) makes its target
 // a root; what the roots reach through registered fields is live; the rest holds only
@@ -52,7 +32,7 @@ void FindGarbage(std::vector<ScriptObject*>& garbage, std::vector<uint32_t>& cou
     });
     std::vector<ScriptObject**> scratch;
     for (const Entry& e : entries)
-        ForEachDistinctSlot(e.object, scratch, [&](ScriptObject** slot) {
+        ScriptForEachDistinctReferenceSlot(e.object, scratch, [&](ScriptObject** slot) {
             auto it = index.find(*slot);
             if (it != index.end())
                 ++entries[it->second].internal;
@@ -71,7 +51,7 @@ void FindGarbage(std::vector<ScriptObject*>& garbage, std::vector<uint32_t>& cou
     {
         const size_t i = stack.back();
         stack.pop_back();
-        ForEachDistinctSlot(entries[i].object, scratch, [&](ScriptObject** slot) {
+        ScriptForEachDistinctReferenceSlot(entries[i].object, scratch, [&](ScriptObject** slot) {
             auto it = index.find(*slot);
             if (it != index.end() && !entries[it->second].live)
             {
@@ -115,7 +95,7 @@ void FreeGarbage(const std::vector<ScriptObject*>& garbage, const std::vector<ui
     std::vector<ScriptObject**> scratch;
     if (CountsAre(garbage, counts, 1))
         for (ScriptObject* object : garbage)
-            ForEachDistinctSlot(object, scratch, [](ScriptObject** slot) {
+            ScriptForEachDistinctReferenceSlot(object, scratch, [](ScriptObject** slot) {
                 ScriptObject* child = *slot;
                 *slot = nullptr;
                 if (child)
@@ -127,6 +107,25 @@ void FreeGarbage(const std::vector<ScriptObject*>& garbage, const std::vector<ui
         object->Release();
 }
 } // namespace scriptcollector_detail
+
+// A slot counted twice would make its target look less referenced from outside than it is.
+void ScriptForEachDistinctReferenceSlot(ScriptObject* object, std::vector<ScriptObject**>& scratch,
+                                        const std::function<void(ScriptObject**)>& visit)
+{
+    scratch.clear();
+    const bool isArray = object->m_Class->elementClass != nullptr;
+    char* begin = reinterpret_cast<char*>(object);
+    char* end = begin + object->m_Class->instanceSize;
+    ScriptForEachReferenceSlot(object, [&](ScriptObject** slot) {
+        char* at = reinterpret_cast<char*>(slot);
+        if (isArray || (at >= begin + sizeof(ScriptObject) && at + sizeof(ScriptObject*) <= end))
+            scratch.push_back(slot);
+    });
+    std::sort(scratch.begin(), scratch.end());
+    scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+    for (ScriptObject** slot : scratch)
+        visit(slot);
+}
 
 void CollectScriptGarbage()
 {

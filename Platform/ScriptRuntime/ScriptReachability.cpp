@@ -2,7 +2,9 @@
 #include "Platform/ScriptRuntime/ScriptRuntimeState.h"
 
 #include <cassert>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace scriptreachability_detail
 {
@@ -87,6 +89,56 @@ void ScriptReachabilityFromStatics()
         }
     }
     for (ScriptObject* root : roots)
+        scriptreachability_detail::Walk(pass, root);
+}
+
+void ScriptReachabilityFromHeldObjects(const ScriptReachabilityHold* discounted, size_t count)
+{
+    scriptreachability_detail::Pass& pass = scriptreachability_detail::GetPass();
+    if (!pass.active)
+        return;
+    std::vector<ScriptObject*> tracked;
+    ScriptForEachTrackedObject([&](ScriptObject* object) { tracked.push_back(object); });
+    // The references each object's count is explained by: the registered fields of tracked
+    // objects, and the holds the caller discounts.
+    std::unordered_map<ScriptObject*, uint32_t> explained;
+    std::vector<ScriptObject**> scratch;
+    for (ScriptObject* object : tracked)
+        if (object->GetRefCount() != 0) // one being destroyed elsewhere still holds its targets
+            ScriptForEachDistinctReferenceSlot(object, scratch, [&](ScriptObject** slot) {
+                if (*slot != nullptr)
+                    ++explained[*slot];
+            });
+    for (size_t i = 0; i < count; ++i)
+        if (discounted[i].object != nullptr)
+            explained[discounted[i].object] += discounted[i].count;
+
+    std::unordered_set<ScriptObject*> examined;
+    std::vector<ScriptObject*> roots;
+    auto examine = [&](ScriptObject* object) {
+        if (object == nullptr || !examined.insert(object).second)
+            return;
+        const uint64_t word = object->m_CountAndFlags.load(std::memory_order_acquire);
+        const uint32_t references = uint32_t(word & ScriptObject::kCountMask);
+        if (references == 0)
+            return;
+        const auto found = explained.find(object);
+        const uint32_t known = found != explained.end() ? found->second : 0;
+        if ((word & ScriptObject::kFlagImmortal) != 0 || references > known)
+            roots.push_back(object);
+    };
+    for (ScriptObject* object : tracked)
+        examine(object);
+    for (size_t i = 0; i < count; ++i)
+        examine(discounted[i].object);
+    for (ScriptObject* root : roots)
+        scriptreachability_detail::Walk(pass, root);
+}
+
+void ScriptReachabilityFromObject(ScriptObject* root)
+{
+    scriptreachability_detail::Pass& pass = scriptreachability_detail::GetPass();
+    if (pass.active)
         scriptreachability_detail::Walk(pass, root);
 }
 

@@ -575,6 +575,19 @@ using ScriptReachabilityCallback = void (*)(ScriptObject* object, void* userData
 void ScriptReachabilityBegin(ScriptClass* filter, ScriptReachabilityCallback callback, void* userData);
 void ScriptReachabilityFromRoots();
 void ScriptReachabilityFromStatics();
+// Walks from every object held by a reference that no registered field of a script object
+// explains (a handle, a ScriptRef in native code or on a native stack, a coroutine's frame), less
+// the holds listed: a holder the caller's own pass judges (an engine object's handle on its
+// wrapper) is no reason for its target to live. A listed object is examined even when it is not
+// tracked (an object without reference fields is not).
+struct ScriptReachabilityHold
+{
+    ScriptObject* object;
+    uint32_t count;
+};
+void ScriptReachabilityFromHeldObjects(const ScriptReachabilityHold* discounted, size_t count);
+// Walks from one object.
+void ScriptReachabilityFromObject(ScriptObject* root);
 void ScriptReachabilityEnd();
 
 // ---- The core library's classes --------------------------------------------------------------------

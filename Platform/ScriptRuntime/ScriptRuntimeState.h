@@ -69,6 +69,10 @@ void ScriptTrackObject(ScriptObject* object);
 // Calls visit for every tracked object while holding the list's lock: an object another thread
 // is destroying waits before it leaves the list, so visit sees whole objects (count 0 ones too).
 void ScriptForEachTrackedObject(const std::function<void(ScriptObject*)>& visit);
+// The reference slots of an object, each once (two classes may register fields over one slot);
+// slots outside the object are skipped. scratch is the caller's, kept for its room.
+void ScriptForEachDistinctReferenceSlot(ScriptObject* object, std::vector<ScriptObject**>& scratch,
+                                        const std::function<void(ScriptObject**)>& visit);
 // The finalizer of the class or of its nearest base that has one.
 ScriptFinalizer ScriptClassFindFinalizer(const ScriptClass* klass);
 // Under the handle table's lock: when every object still has the count the collector saw, clears

@@ -512,6 +512,58 @@ TEST(ScriptRuntime, ReachabilityReportsExactlyWhatTheRootsReach)
     ScriptHandleFree(strong);
 }
 
+// The walk from held objects starts at every object something other than a registered field
+// holds (a native ScriptRef, a handle), less the holds the caller discounts: a discounted holder's
+// object and what only it reaches are not reported.
+TEST(ScriptRuntime, ReachabilityFromHeldObjectsStartsWhereNoFieldExplainsAReference)
+{
+    Fixture& f = GetFixture();
+    auto link = [](ScriptObject* from, int offset, ScriptObject* to) {
+        to->Retain();
+        *reinterpret_cast<ScriptObject**>(reinterpret_cast<char*>(from) + offset) = to;
+    };
+    auto unlink = [](ScriptObject* from, int offset) {
+        ScriptObject*& slot = *reinterpret_cast<ScriptObject**>(reinterpret_cast<char*>(from) + offset);
+        slot->Release();
+        slot = nullptr;
+    };
+    // held (native ref) -> reached; owned (its one native ref discounted) -> onlyOwned;
+    // pinned (a strong handle and nothing else) -> pinnedChild.
+    ScriptRef<ScriptObject> held = ScriptObjectNew(f.node), reached = ScriptObjectNew(f.node);
+    ScriptRef<ScriptObject> owned = ScriptObjectNew(f.node), onlyOwned = ScriptObjectNew(f.node);
+    ScriptRef<ScriptObject> pinnedChild = ScriptObjectNew(f.node);
+    ScriptObject* pinned = ScriptObjectNew(f.node).Detach();
+    link(held.Get(), 16, reached.Get());
+    link(owned.Get(), 16, onlyOwned.Get());
+    link(pinned, 16, pinnedChild.Get());
+    const uint32_t handle = ScriptHandleNew(pinned, true);
+    pinned->Release(); // the handle holds it alone
+    // Only the fields hold the children from here on.
+    ScriptObject* reachedObject = reached.Get();
+    ScriptObject* onlyOwnedObject = onlyOwned.Get();
+    ScriptObject* pinnedChildObject = pinnedChild.Get();
+    reached.Reset();
+    onlyOwned.Reset();
+    pinnedChild.Reset();
+
+    std::vector<ScriptObject*> reported;
+    const ScriptReachabilityHold discounted[] = { { owned.Get(), 1 } };
+    ScriptReachabilityBegin(f.node, [](ScriptObject* o, void* user) { static_cast<std::vector<ScriptObject*>*>(user)->push_back(o); },
+                            &reported);
+    ScriptReachabilityFromHeldObjects(discounted, 1);
+    ScriptReachabilityEnd();
+    const std::set<ScriptObject*> found(reported.begin(), reported.end());
+    EXPECT_EQ(found.size(), reported.size()) << "each object is reported once";
+    EXPECT_EQ(found, (std::set<ScriptObject*>{ held.Get(), reachedObject, pinned, pinnedChildObject }));
+    EXPECT_EQ(found.count(owned.Get()), 0u);
+    EXPECT_EQ(found.count(onlyOwnedObject), 0u);
+
+    unlink(held.Get(), 16);
+    unlink(owned.Get(), 16);
+    unlink(pinned, 16);
+    ScriptHandleFree(handle);
+}
+
 TEST(ScriptRuntime, StringsConvertBetweenUtf8AndUtf16)
 {
     struct Case { const char* utf8; size_t bytes; std::u16string utf16; const char* back; };

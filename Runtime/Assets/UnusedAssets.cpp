@@ -175,11 +175,11 @@ void MarkObjectReferences(GenericSlowGarbageCollector& collector, int32_t record
             MarkInstanceID(parent->GetInstanceID(), collector);
         return;
     }
+    // A script behaviour's managed objects are walked by the script host, and its serialized
+    // references below as well: native halves of script values (a style's textures) hold engine
+    // references that no managed reference leads to.
     if (IsNamed(type, "MonoBehaviour") && s_Hooks.scanBehaviour != nullptr)
-    {
         s_Hooks.scanBehaviour(*object, collector);
-        return;
-    }
     if (GenericSlowGarbageCollector::MarkFunction mark = collector.MarkFunctionOf(record.TypeIndex()))
     {
         mark(*object, collector);

@@ -60,11 +60,13 @@ void RegisterUnusedAssetMarkFunction(const RuntimeTypeInfo* type, GenericSlowGar
 // What the script host offers the collection; all optional.
 struct UnusedAssetScriptHooks
 {
-    // The managed-heap scan: marks the engine object of every live script wrapper.
+    // The managed-heap scan: marks the engine object of every live script wrapper; it ends
+    // after the marking loop, which scanBehaviour runs in.
     void (*beginHeapScan)(GenericSlowGarbageCollector& collector) = nullptr;
     void (*waitForHeapScan)() = nullptr;
     void (*endHeapScan)() = nullptr;
-    // Marks what a script behaviour's managed objects refer to (its script included).
+    // Marks what a script behaviour's managed objects refer to (its script included); the
+    // behaviour's serialized references are walked after it.
     void (*scanBehaviour)(Object& behaviour, GenericSlowGarbageCollector& collector) = nullptr;
     // Runs the script host's unload step on a behaviour about to be deleted.
     void (*unloadBehaviour)(Object& behaviour) = nullptr;

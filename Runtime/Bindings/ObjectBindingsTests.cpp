@@ -187,6 +187,42 @@ TEST(ObjectBindings, ComponentQueriesRaiseForANullTypeAndFillLists)
     }
 }
 
+// A script behaviour whose script is missing has no managed object: it keeps its place in the
+// results as a null slot, in the new array and in a filled list alike.
+TEST(ObjectBindings, AMatchWithoutAManagedObjectKeepsItsSlotAsNull)
+{
+    BindingsScope host;
+    GameObject* go = host.Make("Holder");
+    MonoBehaviour* first = AddScript(*go, Classes().plain);
+    AddComponent(*go, MonoBehaviour::GetTypeStatic()); // no script
+    MonoBehaviour* last = AddScript(*go, Classes().plain);
+    auto all = Resolve<QueryAll>("OrvexEngine.GameObject::GetComponentsInternal(System.Type,System.Boolean,System.Boolean,System.Boolean,System.Boolean,System.Object)");
+    auto forList = Resolve<void(ScriptObject*, ScriptObject*, ScriptObject*)>(
+        "OrvexEngine.Component::GetComponentsForListInternal(System.Type,System.Object)");
+    ScriptObject* wanted = TypeOf(EngineClass("MonoBehaviour"));
+    const std::vector<Object*> expected{ first, nullptr, last };
+    auto natives = [](ScriptArray* array, size_t count) {
+        std::vector<Object*> out;
+        for (size_t i = 0; i < count; ++i)
+            out.push_back(OptionalNative(array->At<ScriptObject*>(i)));
+        return out;
+    };
+
+    ScriptRef<ScriptObject> found = Adopt(all(Managed(go), wanted, 0, 0, 1, 0, nullptr));
+    ASSERT_TRUE(found);
+    ScriptArray* array = static_cast<ScriptArray*>(found.Get());
+    ASSERT_EQ(3u, ScriptArrayLength(array));
+    EXPECT_EQ(nullptr, array->At<ScriptObject*>(1));
+    EXPECT_EQ(expected, natives(array, 3));
+
+    ScriptClass* element = EngineClass("Component");
+    ScriptRef<ScriptObject> list = ScriptObjectNew(ScriptClassInflate(ScriptGetCorlibClasses().list, { element }));
+    forList(Managed(first), wanted, list.Get());
+    ScriptList* l = static_cast<ScriptList*>(list.Get());
+    ASSERT_EQ(3, l->m_Size);
+    EXPECT_EQ(expected, natives(l->m_Items.Get(), 3));
+}
+
 TEST(ObjectBindings, FastPathStoresBeforeTheGivenAddressAndClearsTheSlotWhenItRaises)
 {
     BindingsScope host;

@@ -5,6 +5,8 @@
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Assets/UnusedAssets.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Mono/ScriptingRuntimeForwards.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Settings/BuiltinResources.h"
@@ -116,29 +118,72 @@ void CollectUnusedAssetsWithFlag(int32_t flag)
     CollectUnusedAssets(flag != 0);
 }
 
-// Held by something besides its engine object's own handle: a script field, a static, a
-// handle script code took, a local of running code. The engine object's strong handle is
-// the one reference of a wrapper nobody else holds (a weak one holds none).
-bool IsHeldByScripts(const Object& object)
+// The managed-heap scan of one collection. The script runtime's reachability pass reports each
+// live script object that wraps an engine object, and the engine object is marked. Live means
+// reached through registered fields from a static or from an object something outside the heap
+// holds (a handle, a ScriptRef in native code, a running method's local); a candidate's own
+// handle on its wrapper is not such a holder, or every asset that ever had a wrapper would stay.
+struct HeapScan
 {
-    const ManagedObjectHandle& handle = object.GetCachedScriptObjectHandle();
-    const ScriptObject* wrapper = ManagedHandle::Resolve(handle);
-    if (wrapper == nullptr)
-        return false;
-    const uint32_t own = handle.kind == ManagedHandle::kStrong ? 1u : 0u;
-    return wrapper->GetRefCount() > own;
+    GenericSlowGarbageCollector* collector = nullptr;
+};
+
+HeapScan& CurrentHeapScan()
+{
+    static HeapScan scan;
+    return scan;
 }
 
-// The script heap's roots: every candidate whose script object script code still holds.
-void MarkScriptHeldObjects(GenericSlowGarbageCollector& collector)
+void MarkWrappedObject(ScriptObject* wrapper, void* userData)
 {
-    for (size_t i = 0; i < collector.records.size(); ++i)
-    {
-        const CollectedObjectRecord& record = collector.records[i];
-        if (!record.IsMarked() && IsHeldByScripts(*record.object))
-            MarkObjectEntry(static_cast<int32_t>(i), collector);
-    }
+    HeapScan& scan = *static_cast<HeapScan*>(userData);
+    if (scan.collector != nullptr)
+        MarkInstanceID(GetInstanceIDOfWrapper(wrapper), *scan.collector);
 }
+
+void BeginHeapScan(GenericSlowGarbageCollector& collector)
+{
+    ScriptClass* objectClass = GetEngineScriptClassTable().Object;
+    if (objectClass == nullptr)
+        return;
+    HeapScan& scan = CurrentHeapScan();
+    scan.collector = &collector;
+    dynamic_array<ScriptReachabilityHold> ownHolds(kMemTempAlloc);
+    for (const CollectedObjectRecord& record : collector.records)
+    {
+        if (record.IsMarked())
+            continue; // a root's wrapper lives with it, and what it holds with it
+        const ManagedObjectHandle& handle = record.object->GetCachedScriptObjectHandle();
+        if (handle.kind == ManagedHandle::kStrong)
+            if (ScriptObject* wrapper = ManagedHandle::Resolve(handle))
+                ownHolds.push_back(ScriptReachabilityHold{ wrapper, 1u });
+    }
+    LivenessBegin(objectClass, &MarkWrappedObject, &scan);
+    LivenessFromStatics();
+    LivenessFromHeldObjects(ownHolds.data(), ownHolds.size());
+}
+
+void EndHeapScan()
+{
+    HeapScan& scan = CurrentHeapScan();
+    if (scan.collector == nullptr)
+        return;
+    LivenessEnd();
+    scan.collector = nullptr;
+}
+
+// A script behaviour found reachable: its script, then what its managed object holds. Its
+// serialized references follow in the collection's generic walk.
+void ScanBehaviour(Object& object, GenericSlowGarbageCollector& collector)
+{
+    MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&object);
+    if (behaviour == nullptr)
+        return;
+    MarkInstanceID(behaviour->GetScriptReference(), collector);
+    if (CurrentHeapScan().collector == &collector)
+        LivenessFromObject(behaviour->GetInstance());
+}
+
 // A scriptable object about to be deleted gets its OnDisable first, as a destroyed one does.
 void UnloadCollectedBehaviour(Object& object)
 {
@@ -151,7 +196,9 @@ void InstallUnusedAssetCollection()
 {
     SetUnusedAssetCollector(&resourcepaths_detail::CollectUnusedAssetsWithFlag);
     UnusedAssetScriptHooks hooks = GetUnusedAssetScriptHooks();
-    hooks.beginHeapScan = &resourcepaths_detail::MarkScriptHeldObjects;
+    hooks.beginHeapScan = &resourcepaths_detail::BeginHeapScan;
+    hooks.endHeapScan = &resourcepaths_detail::EndHeapScan;
+    hooks.scanBehaviour = &resourcepaths_detail::ScanBehaviour;
     hooks.collectAssetBundleRoots = &CollectAssetBundleHeldObjects;
     hooks.unloadBehaviour = &resourcepaths_detail::UnloadCollectedBehaviour;
     SetUnusedAssetScriptHooks(hooks);

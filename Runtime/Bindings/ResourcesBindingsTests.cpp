@@ -201,17 +201,27 @@ struct AssetHolder : ScriptingEngineObject
 };
 static_assert(sizeof(AssetHolder) == sizeof(ScriptingEngineObject) + sizeof(ScriptRef<ScriptObject>), "the cache follows the native pointer");
 
-TEST(ResourcesBindings, AnAssetOnlyABehavioursUnserializedFieldHoldsSurvivesTheUnloadOperation)
+// A holder class deriving from the engine's "ScriptableObject" or "MonoBehaviour", with the
+// cache as an unserialized field.
+ScriptClass* AssetHolderClass(const char* base)
 {
-    BindingsScope host;
-    static ScriptClass* holderClass = [] {
-        ScriptClass* k = ScriptRegisterClass(scripthosttest::Classes().image, "Game", "AssetHolder", EngineClass("ScriptableObject"),
-                                             int32_t(sizeof(AssetHolder)));
+    static std::map<std::string, ScriptClass*> made;
+    ScriptClass*& k = made[base];
+    if (k == nullptr)
+    {
+        k = ScriptRegisterClass(scripthosttest::Classes().image, "Game", (std::string(base) + "AssetHolder").c_str(), EngineClass(base),
+                                int32_t(sizeof(AssetHolder)));
         ScriptAddField(k, "m_Cache", ScriptTypeOf(EngineClass("Object")), kScriptFieldPrivate | kScriptFieldNotSerialized,
                        int32_t(sizeof(ScriptingEngineObject)));
         CreateMonoScriptForClass(k);
-        return k;
-    }();
+    }
+    return k;
+}
+
+TEST(ResourcesBindings, AnAssetOnlyABehavioursUnserializedFieldHoldsSurvivesTheUnloadOperation)
+{
+    BindingsScope host;
+    ScriptClass* holderClass = AssetHolderClass("ScriptableObject");
     auto create = Resolve<ScriptObject*(ScriptObject*)>("OrvexEngine.ScriptableObject::CreateInstanceFromType(System.Type)");
     ScriptRef<ScriptObject> holder = Adopt(create(TypeOf(holderClass)));
     ASSERT_TRUE(holder);
@@ -238,5 +248,48 @@ TEST(ResourcesBindings, AnAssetOnlyABehavioursUnserializedFieldHoldsSurvivesTheU
     WaitForBatchDeletesToComplete();
     EXPECT_EQ(nullptr, Object::IDToPointer(assetID));
     EXPECT_NE(nullptr, OptionalNative(holder.Get()));
+}
+
+// The script heap keeps what live script objects hold, not what any script object holds: an
+// asset only an unused asset's field names goes with it, and one a scene behaviour's field names
+// stays.
+TEST(ResourcesBindings, AnAssetHeldOnlyByAnUnusedAssetGoesWithIt)
+{
+    BindingsScope host;
+    auto create = Resolve<ScriptObject*(ScriptObject*)>("OrvexEngine.ScriptableObject::CreateInstanceFromType(System.Type)");
+    GameObject* scene = host.Make("SceneHolder");
+    struct Case { const char* holder; bool assetStays; bool holderStays; };
+    const Case cases[] = {
+        { "an unused scriptable object", false, false },
+        { "a scene behaviour", true, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.holder);
+        ScriptRef<ScriptObject> holder;
+        if (c.assetStays)
+            holder = ScriptRef<ScriptObject>(Managed(AddScript(*scene, AssetHolderClass("MonoBehaviour"))));
+        else
+            holder = Adopt(create(TypeOf(AssetHolderClass("ScriptableObject"))));
+        ASSERT_TRUE(holder);
+        const int32_t holderID = OptionalNative(holder.Get())->GetInstanceID();
+        GameObject* asset = CreateGameObject("AssetOfAHolder", nullptr);
+        asset->SetPersistent(true); // a stored asset: a candidate of the collection
+        const int32_t assetID = asset->GetInstanceID();
+        static_cast<AssetHolder*>(holder.Get())->cache = ScriptRef<ScriptObject>(Managed(asset));
+        holder.Reset(); // no script holds the holder itself
+        {
+            ConsoleCapture quiet;
+            UnloadUnusedAssetsOperation operation(1);
+            operation.IntegrateMainThread();
+        }
+        WaitForBatchDeletesToComplete();
+        EXPECT_EQ(c.holderStays, Object::IDToPointer(holderID) != nullptr);
+        EXPECT_EQ(c.assetStays, Object::IDToPointer(assetID) != nullptr);
+        if (Object* left = Object::IDToPointer(holderID))
+            static_cast<AssetHolder*>(GetCachedScriptingObject(left))->cache.Reset();
+        if (Object* left = Object::IDToPointer(assetID))
+            DestroyObjectHighLevel(left, true);
+    }
 }
 } // namespace resourcesbindingstests

@@ -158,9 +158,11 @@ ScriptObject* FindComponents(const ComponentQuery& query)
     ReusedVector<std::vector<ScriptObject*>> objectList;
     std::vector<ScriptObject*>& objects = objectList.Items();
     objects.reserve(found.size());
+    // A match without a managed object (a script behaviour whose script is missing) keeps its
+    // slot, null: the result holds exactly the matches, in walk order, and callers that cannot
+    // use a null skip it themselves.
     for (Component* component : found)
-        if (ScriptObject* managed = GetOrCreateScriptingWrapper(component))
-            objects.push_back(managed);
+        objects.push_back(GetOrCreateScriptingWrapper(component));
     ScriptClass* elementClass = query.typedArray ? klass : ComponentClass();
     if (query.list != nullptr)
     {

@@ -14,6 +14,7 @@
 class GfxBuffer;
 class RenderNodeQueue;
 class ShaderPropertySheet;
+class SharedGfxBuffer;
 class SharedMaterialData;
 class SharedMeshData;
 class SharedMeshRenderingData;
@@ -182,8 +183,11 @@ struct RenderNodeMeshRecord
     SharedMeshRenderingData* renderingData = nullptr;
     SharedMeshRenderingData* additionalRenderingData = nullptr;
     int32_t rendererInstanceID = 0;
-    GfxBuffer* stream0Replacement = nullptr; // the skinned output, null for plain meshes
-    GfxBuffer* previousFrameBuffer = nullptr;
+    // A skinned node's outputs, this frame's (drawn as stream 0; null for plain meshes) and last
+    // frame's: one reference on each, dropped with the node, so a buffer its renderer replaces
+    // or lets go of stays on the device while a node still draws from it.
+    SharedGfxBuffer* stream0Replacement = nullptr;
+    SharedGfxBuffer* previousFrameBuffer = nullptr;
 };
 
 inline const RenderNodeMeshRecord* GetRenderNodeMeshRecord(const RenderNode& node)

@@ -15,6 +15,8 @@ public:
     SharedGfxBuffer(GfxDevice& device, GfxBuffer* buffer) : m_Device(device), m_Buffer(buffer) {}
     ~SharedGfxBuffer() override;
     GfxBuffer* GetBuffer() const { return m_Buffer; }
+    // For a device that went away with its buffers: the last release then frees only this holder.
+    void ForgetBuffer() { m_Buffer = nullptr; }
     // Made under kMemGeometry by every owner.
     void Release() { ThreadSharedObject::Release(kMemGeometry); }
 

@@ -106,6 +106,11 @@ inline void LivenessBegin(ScriptClass* filter, ScriptReachabilityCallback callba
 }
 inline void LivenessFromRoot() { ScriptReachabilityFromRoots(); }
 inline void LivenessFromStatics() { ScriptReachabilityFromStatics(); }
+inline void LivenessFromHeldObjects(const ScriptReachabilityHold* discounted, size_t count)
+{
+    ScriptReachabilityFromHeldObjects(discounted, count);
+}
+inline void LivenessFromObject(ScriptObject* root) { ScriptReachabilityFromObject(root); }
 inline void LivenessEnd() { ScriptReachabilityEnd(); }
 
 // ---- Class helpers -------------------------------------------------------------------------------------

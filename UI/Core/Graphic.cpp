@@ -316,6 +316,8 @@ bool Graphic::RaycastImpl(Vector2 sp, Camera* eventCamera)
         for (size_t i = 0; i < components.Count(); ++i)
         {
             ScriptObject* component = components.At(i);
+            if (component == nullptr)
+                continue; // a script whose managed object is missing filters nothing
             if (ScriptClassIsSubclassOf(component->m_Class, ScriptClassOf<Canvas>(), false) &&
                 static_cast<Canvas*>(component)->get_overrideSorting())
                 continueTraversal = false;

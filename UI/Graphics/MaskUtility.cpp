@@ -103,7 +103,7 @@ ScriptRef<RectMask2D> MaskUtility::FindClippingRectMask(ScriptObject* clippable,
     for (size_t i = 0; i < masks.Count() && found == nullptr; ++i)
     {
         auto* mask = static_cast<RectMask2D*>(masks.At(i));
-        if (mask->get_gameObject().Get() != own.Get() && mask->get_isActiveAndEnabled())
+        if (mask != nullptr && mask->get_gameObject().Get() != own.Get() && mask->get_isActiveAndEnabled())
             found = mask;
     }
     if (found == nullptr)
@@ -132,7 +132,7 @@ void MaskUtility::CollectRectMasksForClip(RectMask2D* clipper, std::vector<Scrip
     for (size_t i = rectMasks.Count(); i-- > 0;)
     {
         auto* mask = static_cast<RectMask2D*>(rectMasks.At(i));
-        if (!mask->IsActive())
+        if (mask == nullptr || !mask->IsActive())
             continue;
         bool shouldAdd = true;
         ScriptRef<Transform> maskTransform = mask->get_transform();

@@ -164,7 +164,7 @@ bool LayoutGroup::get_isRootLayoutGroup()
     EventSystems::PooledList components(EventSystems::ListPool<Component>::s_ListPool());
     parent->GetComponents<Component>(components.Get());
     for (size_t i = 0; i < components.Count(); ++i)
-        if (ScriptClassIsSubclassOf(components.At(i)->m_Class, ScriptClassOf<ILayoutGroup>(), true))
+        if (components.At(i) != nullptr && ScriptClassIsSubclassOf(components.At(i)->m_Class, ScriptClassOf<ILayoutGroup>(), true))
             return false;
     return true;
 }

@@ -133,7 +133,9 @@ void AltTableView::SetNumberText(int32_t n)
 
 void AltTableView::SetNoteText(const std::string& text)
 {
-    if (!noteLabel)
+    // The one label written without a test: a label the scene lost (unset or destroyed) is a
+    // scene fault, raised as script code meets a dead object.
+    if (!IsAlive(noteLabel.Get()))
         RaiseNullReferenceError();
     tableparts::SetLabel(noteLabel.Get(), text);
 }

@@ -85,6 +85,31 @@ TEST(AltTableView, AnUnsetArrayRaisesTheNullReferenceErrorInTheArrayOperations)
     EXPECT_EQ(altscreentest::FailureOf([&] { s.view->SetAutoRebuyLabels(nullptr, nullptr); }), "") << "no amounts change nothing";
 }
 
+// The note label is written without a test: a destroyed label raises as an unset one does.
+TEST(AltTableView, TheNoteTextRaisesTheNullReferenceErrorForADeadLabel)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Game::AltTableView&)> kill;
+    };
+    const Case cases[] = {
+        { "destroyed", [](Game::AltTableView& v) { OrvexEngine::Object::DestroyImmediate(v.noteLabel.Get()); } },
+        { "unset", [](Game::AltTableView& v) { v.noteLabel.Reset(); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AltScreen s;
+        EXPECT_EQ(altscreentest::FailureOf([&] { s.view->SetNoteText("Wait"); }), "");
+        EXPECT_EQ(gametest::Utf8(s.view->noteLabel->get_text().Get()), "Wait");
+        c.kill(*s.view);
+        EXPECT_FALSE(OrvexEngine::Object::op_Implicit(s.view->noteLabel.Get()));
+        const std::string failure = altscreentest::FailureOf([&] { s.view->SetNoteText("Again"); });
+        EXPECT_EQ(failure.rfind("NullReferenceException", 0), 0u) << failure;
+    }
+}
+
 TEST(AltTableView, TheCallAmountLabelIsEmptyForNothingToCall)
 {
     struct Case

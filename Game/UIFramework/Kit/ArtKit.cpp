@@ -340,7 +340,8 @@ ScriptRef<ui::Dropdown> AddDropdown(api::GameObject* parent, const char* name, c
     PlaceRect(rect.Get(), place);
     ScriptRef<ScriptArray> texts = node->GetComponentsInChildren<ui::Text>(true);
     for (size_t i = 0; texts && i < ScriptArrayLength(texts.Get()); ++i)
-        StyleText(texts->At<ui::Text*>(i), style);
+        if (ui::Text* text = texts->At<ui::Text*>(i)) // a null slot: a text without its managed object
+            StyleText(text, style);
     // The arrow in the caption's colour, so it shows on the field as the caption does.
     node->get_transform()->Find(ScriptStringNew("Arrow").Get())->GetComponent<ui::Image>()->set_color(ToColor(style.colour));
     // The default control comes with sample options; a screen's list holds only its own.

@@ -3,13 +3,14 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/SharedGfxBuffer.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
 #include "Runtime/Threads/RetainBatch.h"
 
-void MeshRenderingData::Init(Mesh& meshAsset, Mesh* additionalStreams, int32_t instanceID, GfxBuffer* stream0, GfxBuffer* previousFrame)
+void MeshRenderingData::Init(Mesh& meshAsset, Mesh* additionalStreams, int32_t instanceID, SharedGfxBuffer* stream0, SharedGfxBuffer* previousFrame)
 {
     mesh = meshAsset.AcquireSharedMeshData();
     renderingData = &meshAsset.GetRenderingData();
@@ -26,10 +27,14 @@ void MeshRenderingData::Init(Mesh& meshAsset, Mesh* additionalStreams, int32_t i
         additionalRenderingData = nullptr;
     }
     rendererInstanceID = instanceID;
-    // Device buffers carry no count: the skinned renderer that hands them in keeps them for
-    // the frame.
+    // The node keeps the skinned outputs it draws from: its renderer may swap, replace or drop
+    // them before the node is drawn or released.
     stream0Replacement = stream0;
+    if (stream0Replacement != nullptr)
+        stream0Replacement->Retain();
     previousFrameBuffer = previousFrame;
+    if (previousFrameBuffer != nullptr)
+        previousFrameBuffer->Retain();
 }
 
 void MeshRenderingData::Release()
@@ -42,6 +47,10 @@ void MeshRenderingData::Release()
         renderingData->Release();
     if (additionalRenderingData != nullptr)
         additionalRenderingData->Release();
+    if (stream0Replacement != nullptr)
+        stream0Replacement->Release();
+    if (previousFrameBuffer != nullptr)
+        previousFrameBuffer->Release();
     *static_cast<RenderNodeMeshRecord*>(this) = RenderNodeMeshRecord();
 }
 
@@ -53,7 +62,8 @@ bool MeshRenderingData::GetMeshBuffers(uint32_t requestedChannels, MeshBuffers& 
         return false;
     }
     return GetMeshBuffersFromRecords(out, requestedChannels, *mesh, *renderingData, additionalStreamsMesh, additionalRenderingData, append,
-                                     previousPositions && !append ? previousFrameBuffer : nullptr, stream0Replacement);
+                                     previousPositions && !append && previousFrameBuffer != nullptr ? previousFrameBuffer->GetBuffer() : nullptr,
+                                     stream0Replacement != nullptr ? stream0Replacement->GetBuffer() : nullptr);
 }
 
 bool MeshRenderingData::GetSubMeshDrawRange(GfxDevice& device, uint32_t requestedChannels, int32_t subMesh, MeshBuffers& out, DrawRange& range,
@@ -112,7 +122,7 @@ void CleanupMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
 }
 
 int32_t FillMeshRenderNode(BaseRenderer& renderer, RenderNode* nodes, const VisibleRendererRecord& record, Mesh& mesh, Mesh* additionalStreams,
-                           int32_t rendererInstanceID, GfxBuffer* stream0, GfxBuffer* previousFrame)
+                           int32_t rendererInstanceID, SharedGfxBuffer* stream0, SharedGfxBuffer* previousFrame)
 {
     if (mesh.GetMeshFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty))
         mesh.CreateDeviceBuffers();

@@ -19,8 +19,8 @@ struct VisibleRendererRecord;
 class MeshRenderingData : public RenderNodeMeshRecord
 {
 public:
-    // Takes one reference on each mesh record it stores; the buffers are the skinned output.
-    void Init(Mesh& mesh, Mesh* additionalStreams, int32_t rendererInstanceID, GfxBuffer* stream0, GfxBuffer* previousFrame);
+    // Takes one reference on each mesh record and each skinned output buffer it stores.
+    void Init(Mesh& mesh, Mesh* additionalStreams, int32_t rendererInstanceID, SharedGfxBuffer* stream0, SharedGfxBuffer* previousFrame);
     // Drops every reference Init took.
     void Release();
 
@@ -51,4 +51,4 @@ void CleanupMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex);
 // the mesh callbacks (draw DrawMeshNode, batch draw RenderNodeRun, clean-up CleanupMeshNode).
 // Returns the index. A skinned renderer hands in its output (drawn as stream 0) and last frame's.
 int32_t FillMeshRenderNode(BaseRenderer& renderer, RenderNode* nodes, const VisibleRendererRecord& record, Mesh& mesh, Mesh* additionalStreams,
-                           int32_t rendererInstanceID, GfxBuffer* stream0 = nullptr, GfxBuffer* previousFrame = nullptr);
+                           int32_t rendererInstanceID, SharedGfxBuffer* stream0 = nullptr, SharedGfxBuffer* previousFrame = nullptr);

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/StringUtilities.h"
 #include "Runtime/Geometry/BoundingUtils.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/StackTemporary.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -180,9 +181,7 @@ void SkinnedMeshRenderer::AwakeAfterLoad(int32_t awakeMode)
     }
     // A pending write may still target it (the buffers swap for motion vectors).
     EndPendingSkinWrite();
-    if (m_PreviousOutput != nullptr && m_OutputDevice != nullptr)
-        m_OutputDevice->DeleteBuffer(m_PreviousOutput);
-    m_PreviousOutput = nullptr;
+    DropOutput(m_PreviousOutput, m_OutputDevice != nullptr);
 }
 
 void SkinnedMeshRenderer::SetMesh(Mesh* mesh)
@@ -763,10 +762,10 @@ void SkinnedMeshRenderer::FinishClothFrame()
         m_ClothSkinJob = nullptr;
     }
     else if (m_CurrentOutput != nullptr && m_OutputDevice == GetMainGfxDevice() && !m_ClothVertices.empty() &&
-             m_CurrentOutput->m_Desc.size == m_ClothVertices.size())
+             m_CurrentOutput->GetBuffer()->m_Desc.size == m_ClothVertices.size())
     {
         EndPendingSkinWrite();
-        m_OutputDevice->UpdateBuffer(m_CurrentOutput, m_ClothVertices.data(), 0);
+        m_OutputDevice->UpdateBuffer(m_CurrentOutput->GetBuffer(), m_ClothVertices.data(), 0);
     }
     AABB clothWorldBounds;
     if (m_HasClothTransformCache && m_ClothHandle != nullptr && g_ClothBoundsQuery != nullptr && g_ClothBoundsQuery(*m_ClothHandle, clothWorldBounds))
@@ -805,29 +804,35 @@ bool SkinnedMeshRenderer::MakeOutputBuffer(bool forGpu)
                               GetGraphicsCapabilities().gl.hasMapBufferRange;
         desc.updateMode = streamed ? kGfxBufferModeStreamed : kGfxBufferModeDynamic;
     }
-    GfxBuffer* current = m_CurrentOutput;
+    const GfxBuffer* current = GetCurrentOutput();
     if (current != nullptr && m_OutputDevice == device && current->m_Desc.size == desc.size && current->m_Desc.target == desc.target &&
         current->m_Desc.updateMode == desc.updateMode)
         return true;
     EndPendingSkinWrite();
-    if (current != nullptr && m_OutputDevice != nullptr)
-        m_OutputDevice->DeleteBuffer(current);
-    m_CurrentOutput = device->CreateBuffer(desc, nullptr, 0);
+    DropOutput(m_CurrentOutput, m_OutputDevice != nullptr);
+    if (GfxBuffer* made = device->CreateBuffer(desc, nullptr, 0))
+        m_CurrentOutput = ORVEX_NEW(SharedGfxBuffer, kMemGeometry)(*device, made);
     m_OutputDevice = device;
     return m_CurrentOutput != nullptr;
+}
+
+void SkinnedMeshRenderer::DropOutput(SharedGfxBuffer*& output, bool deviceAlive)
+{
+    if (output == nullptr)
+        return;
+    // A device that is gone took its buffers with it: only the holder is freed.
+    if (!deviceAlive)
+        output->ForgetBuffer();
+    output->Release();
+    output = nullptr;
 }
 
 void SkinnedMeshRenderer::ReleaseOutputs()
 {
     EndPendingSkinWrite();
-    if (m_OutputDevice != nullptr && m_OutputDevice == GetMainGfxDevice())
-    {
-        if (m_CurrentOutput != nullptr)
-            m_OutputDevice->DeleteBuffer(m_CurrentOutput);
-        if (m_PreviousOutput != nullptr)
-            m_OutputDevice->DeleteBuffer(m_PreviousOutput);
-    }
-    m_CurrentOutput = m_PreviousOutput = nullptr;
+    const bool deviceAlive = m_OutputDevice != nullptr && m_OutputDevice == GetMainGfxDevice();
+    DropOutput(m_CurrentOutput, deviceAlive);
+    DropOutput(m_PreviousOutput, deviceAlive);
     m_OutputDevice = nullptr;
 }
 
@@ -972,7 +977,7 @@ bool SkinnedMeshRenderer::SkinNow()
     if (job == nullptr)
         return false;
     AsyncWriteRecord record;
-    if (DispatchSkinJob(SkinDispatchTarget{ m_CachedMesh, m_PoseBuffer, m_CurrentOutput, &m_AsyncWriteHandle }, job, true, *device, record))
+    if (DispatchSkinJob(SkinDispatchTarget{ m_CachedMesh, m_PoseBuffer, GetCurrentOutput(), &m_AsyncWriteHandle }, job, true, *device, record))
         device->BeginAsyncBufferWrites(&RunSkinJob, &record, 1);
     return true;
 }
@@ -1005,7 +1010,7 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
     {
         SkinnedMeshRenderer& r = *jobs[i].first;
         AsyncWriteRecord record;
-        if (DispatchSkinJob(SkinDispatchTarget{ r.m_CachedMesh, r.m_PoseBuffer, r.m_CurrentOutput, &r.m_AsyncWriteHandle }, jobs[i].second,
+        if (DispatchSkinJob(SkinDispatchTarget{ r.m_CachedMesh, r.m_PoseBuffer, r.GetCurrentOutput(), &r.m_AsyncWriteHandle }, jobs[i].second,
                             static_cast<int>(i) == lastGpu, *device, record))
             records.push_back(record);
     }
@@ -1029,7 +1034,7 @@ int32_t SkinnedMeshRenderer::AddAsRenderNode(RenderNode* nodes, const VisibleRen
     if ((m_NeedsSkinning || m_CurrentOutput == nullptr) && !SkinNow())
         return -1;
     EndPendingSkinWrite();
-    GfxBuffer* previous = m_SkinnedMotionVectors ? m_PreviousOutput : nullptr;
+    SharedGfxBuffer* previous = m_SkinnedMotionVectors ? m_PreviousOutput : nullptr;
     const int32_t index = FillMeshRenderNode(*this, nodes, record, *m_CachedMesh, nullptr, GetInstanceID(), m_CurrentOutput, previous);
     if (index < 0)
         return index;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/SharedGfxBuffer.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -126,8 +127,8 @@ public:
     // transform exists or the bones are fewer than the count. With a usable cached hierarchy
     // the bones are composed from the hierarchy's local placements.
     bool CalculateSkinMatrices(const Matrix4x4f& rootInverse, const Matrix4x4f* bindPoses, Matrix4x4f* out, uint32_t count) const;
-    GfxBuffer* GetCurrentOutput() const { return m_CurrentOutput; }
-    GfxBuffer* GetPreviousOutput() const { return m_PreviousOutput; }
+    GfxBuffer* GetCurrentOutput() const { return m_CurrentOutput != nullptr ? m_CurrentOutput->GetBuffer() : nullptr; }
+    GfxBuffer* GetPreviousOutput() const { return m_PreviousOutput != nullptr ? m_PreviousOutput->GetBuffer() : nullptr; }
     GPUSkinPoseBuffer* GetPoseBuffer() const { return m_PoseBuffer; }
     // Waits for and ends the pending CPU write into the current output.
     void EndPendingSkinWrite();
@@ -206,6 +207,8 @@ private:
     void UpdateCachedMesh();
     void ReleaseOutputs();
     bool MakeOutputBuffer(bool forGpu);
+    // Lets go of the renderer's reference on an output; nodes still drawing from it keep it.
+    static void DropOutput(SharedGfxBuffer*& output, bool deviceAlive);
     bool CanSkinOnGpu() const;
     // The job's skin matrices from the animator, as a job after the animator's own work whose
     // fence becomes the job's dependency, the renderer's and the animator's. False when no
@@ -251,8 +254,10 @@ private:
 
     Mesh* m_CachedMesh = nullptr;
     uint32_t m_BlendShapeCount = 0;
-    GfxBuffer* m_CurrentOutput = nullptr;
-    GfxBuffer* m_PreviousOutput = nullptr;
+    // The outputs are shared: the renderer holds one reference on each, and every render node
+    // drawn from one holds another until the node goes.
+    SharedGfxBuffer* m_CurrentOutput = nullptr;
+    SharedGfxBuffer* m_PreviousOutput = nullptr;
     GfxDevice* m_OutputDevice = nullptr; // the device that made the outputs
     GPUSkinPoseBuffer* m_PoseBuffer = nullptr;
     GfxDevice* m_PoseDevice = nullptr;

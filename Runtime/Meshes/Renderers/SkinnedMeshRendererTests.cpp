@@ -3,6 +3,7 @@
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/SharedGfxBuffer.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/MeshRenderingData.h"
@@ -694,16 +695,86 @@ TEST_F(SkinnedMeshRendererTest, TheSkinnedOutputIsBoundAsStreamZeroEvenWithoutTh
         GfxBuffer* output = m_Device.CreateBuffer(desc, nullptr, 0);
         struct RecordBack
         {
+            SharedGfxBuffer* shared;
             MeshRenderingData data;
-            ~RecordBack() { data.Release(); }
-        } record;
-        record.data.Init(*mesh.mesh, nullptr, mesh->GetInstanceID(), output, nullptr);
+            ~RecordBack()
+            {
+                data.Release();
+                shared->Release();
+            }
+        } record{ ORVEX_NEW(SharedGfxBuffer, kMemGeometry)(m_Device, output), {} };
+        record.data.Init(*mesh.mesh, nullptr, mesh->GetInstanceID(), record.shared, nullptr);
         MeshBuffers buffers;
         ASSERT_TRUE(record.data.GetMeshBuffers(1u << kShaderChannelVertex, buffers, false));
         ASSERT_GE(buffers.streamCount, 1);
         EXPECT_EQ(buffers.streams[0].buffer, output);
         EXPECT_EQ(buffers.streams[0].stride, stride);
         EXPECT_EQ(buffers.streams[0].offset, 0u);
+    }
+}
+
+// A node holds the skinned outputs it draws from: a renderer that lets go of them before the
+// frame's draw (last frame's output dropped on a reload, or the renderer destroyed) leaves them on
+// the device until the last node drawing from them goes, and the draw still reads this frame's
+// skinned vertices.
+TEST_F(SkinnedMeshRendererTest, ANodeKeepsTheSkinnedOutputsItDrawsFromUntilItGoes)
+{
+    const struct
+    {
+        const char* name;
+        bool destroyRenderer;
+    } cases[] = { { "reloaded", false }, { "renderer destroyed", true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        meshtest::MeshScope mesh;
+        MakeQuad(*mesh, 2);
+        SkinnedMeshRenderer* r = AddRenderer();
+        AddBones(*r, 2);
+        r->SetMesh(mesh.mesh);
+        r->SetSkinnedMotionVectors(true);
+        ASSERT_EQ(QueuedNodes(*r), 1u); // skinned on its node fill
+        r->SnapshotPreviousMatrix();    // this frame's vertices become last frame's
+        ASSERT_EQ(QueuedNodes(*r), 1u); // and a new frame is skinned
+        const GfxBuffer* current = r->GetCurrentOutput();
+        const GfxBuffer* previous = r->GetPreviousOutput();
+        ASSERT_NE(current, nullptr);
+        ASSERT_NE(previous, nullptr);
+        const std::vector<float> skinned = Output(*r);
+        ASSERT_FALSE(skinned.empty());
+        {
+            RenderNodeQueue queue(kMemDefault);
+            BaseRenderer* list[] = { r };
+            queue.AddVisibleRenderers(list, nullptr, 1);
+            ASSERT_EQ(queue.GetNodeCount(), 1u);
+            const RenderNodeMeshRecord* held = GetRenderNodeMeshRecord(queue.GetNode(0));
+            ASSERT_NE(held, nullptr);
+            ASSERT_NE(held->stream0Replacement, nullptr);
+            ASSERT_NE(held->previousFrameBuffer, nullptr);
+            const int deletedBefore = m_Device.deleted;
+            if (c.destroyRenderer)
+                DestroyObjectHighLevel(r, true);
+            else
+                r->AwakeAfterLoad(0); // a reload drops last frame's output
+            EXPECT_EQ(m_Device.deleted, deletedBefore) << "the node still draws from both";
+            MeshBuffers buffers;
+            ASSERT_TRUE(static_cast<const MeshRenderingData*>(held)->GetMeshBuffers(1u << kShaderChannelVertex, buffers, false));
+            EXPECT_EQ(buffers.streams[0].buffer, current);
+            const meshtest::BufferDevice::Buffer* drawn = m_Device.Find(buffers.streams[0].buffer);
+            ASSERT_NE(drawn, nullptr);
+            ASSERT_EQ(drawn->bytes.size(), skinned.size() * 4);
+            EXPECT_EQ(0, std::memcmp(drawn->bytes.data(), skinned.data(), drawn->bytes.size()));
+            EXPECT_NE(m_Device.Find(previous), nullptr);
+        }
+        EXPECT_EQ(m_Device.Find(previous), nullptr) << "the last holder of last frame's output took it with it";
+        EXPECT_EQ(m_Device.Find(current) != nullptr, !c.destroyRenderer) << "this frame's goes with its last holder";
+        if (!c.destroyRenderer)
+            DestroyObjectHighLevel(r, true);
+        for (int b = 0; b < 2; ++b)
+        {
+            DestroyObjectHighLevel(m_BoneObjects.back(), true);
+            m_BoneObjects.pop_back();
+        }
     }
 }
 
