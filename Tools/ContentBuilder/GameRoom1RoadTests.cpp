@@ -198,6 +198,7 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     screens::ExpectApart(shots, screens::HeaderBalanceParts(), t::UpperLeftLines());
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    screens::ExpectTextsUncrowded(shots);
     screens::ExpectHeaderFollowsLedger(shots, balances);
     // Over this client the seat plays the account: in every snapshot that shows both, the own
     // seat's chips are the header's balance (the seat kept the last round's chips until the next
