@@ -1758,6 +1758,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     screens::TextsCrowding crowding;
     crowding.covering.push_back(std::string("/") + Game::WalletLiterals::kScenePanel);
     screens::ExpectTextsUncrowded(shots, crowding);
+    // Each seat's payout figure says what it is ("2,000 won"): bare, it read as nothing.
+    screens::ExpectSeatPopupFiguresCaptioned(shots, "PayoutPopup");
     // The room deals no numbered hands: the header follows the ledger through the buy-in; the
     // room's own line shows the ledger's balance as the room opens, then the seat's chips (each
     // round's, less its bet once placed, and as the round left them).

@@ -37,6 +37,9 @@ inline constexpr float kRoom1Card[2] = { 30.0f, 42.0f };
 inline constexpr float kRoom1BetSpots[kRoom1SeatCount][2] = { { -110.0f, -30.0f }, { -115.0f, 24.0f }, { -170.0f, 40.0f }, { 0.0f, 96.0f },
                                                              { 170.0f, 40.0f },   { 115.0f, 24.0f },  { 110.0f, -30.0f }, { 0.0f, -24.0f } };
 
+// The child of a seat's result popup that holds its badge and captioned figure.
+inline constexpr const char kRoom1ResultBadge[] = "Badge";
+
 // The chat line under the room's lines at the upper left (left, top from the canvas's upper left
 // corner: x, y downwards negative, width, height), and the exit dialog's and the menu's buttons
 // below it (their upper left corners), clear of the seats' buttons and of the lines.

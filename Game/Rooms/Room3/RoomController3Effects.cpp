@@ -81,11 +81,7 @@ void RoomController3::StartPopupTimer(ScriptRef<OrvexEngine::GameObject> popup, 
 void RoomController3::ShowPayout(SeatView& seat, const std::string& figure)
 {
     namespace C = roomcontroller1;
-    OrvexEngine::UI::Text* text = C::Need(seat.payoutText);
-    C::SetText(text, figure);
-    // The badge (the figure's parent, under the popup) holds the figure and its caption.
-    text->get_transform()->get_parent()->get_gameObject()->SetActive(!figure.empty());
-    C::Show(seat.resultObject.Get(), true);
+    C::ShowFigureBadge(seat.resultObject.Get(), C::Need(seat.payoutText), figure);
 }
 
 void RoomController3::StartAnimatorHide(ScriptRef<OrvexEngine::Animator> animator, float delay)

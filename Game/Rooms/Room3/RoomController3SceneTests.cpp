@@ -378,13 +378,14 @@ TEST(Room3Scene, APayoutPopupShowsItsBadgeOnlyWithItsCaptionedFigure)
     ASSERT_TRUE(IsAlive(caption.Get())) << "the figure has no caption";
     Game::RoomController3::ShowPayout(seat, std::string());
     EXPECT_TRUE(seat.resultObject->get_activeSelf());
-    EXPECT_FALSE(badge->get_activeInHierarchy()) << "a badge without a figure";
-    EXPECT_FALSE(caption->get_gameObject()->get_activeInHierarchy()) << "a caption without a figure";
+    // The caption lies under the badge, which hides with it.
+    EXPECT_EQ(caption->get_parent().Get(), figure->get_transform().Get());
+    EXPECT_FALSE(badge->get_activeSelf()) << "a badge without a figure";
     Game::RoomController3::ShowPayout(seat, "2,000");
-    EXPECT_TRUE(badge->get_activeInHierarchy());
-    EXPECT_TRUE(caption->get_gameObject()->get_activeInHierarchy());
+    EXPECT_TRUE(badge->get_activeSelf());
+    EXPECT_TRUE(caption->get_gameObject()->get_activeSelf());
     EXPECT_EQ(room3testing::Room3Table::Shown(seat.payoutText), "2,000");
     Game::RoomController3::ShowPayout(seat, std::string());
-    EXPECT_FALSE(badge->get_activeInHierarchy()) << "the last figure's badge stayed";
+    EXPECT_FALSE(badge->get_activeSelf()) << "the last figure's badge stayed";
 }
 } // namespace roomcontroller3scenetests

@@ -1954,4 +1954,27 @@ inline void ExpectTextsUncrowded(const std::vector<Snapshot>& snapshots, const T
     EXPECT_TRUE(snapshots.empty() || withTexts > 0) << "no snapshot drew a text";
 }
 
+
+// ---- Rooms 1 to 4 -----------------------------------------------------------------------------
+
+// No seat's popup figure shows bare: in every snapshot, each text under a seat's popup (a path
+// holding "/Seat<n>/" + popup + "/") that is a bare figure (digits and commas) shows its caption,
+// its child "Caption", with a word ("2,000 won"). Answers how many figures were read; at least
+// one must be.
+inline size_t ExpectSeatPopupFiguresCaptioned(const std::vector<Snapshot>& snapshots, const std::string& popup)
+{
+    const std::regex under(".*/Seat[0-9]+/" + popup + "/.*");
+    const std::regex bare("[0-9][0-9,]*");
+    size_t read = 0;
+    for (const Snapshot& snapshot : snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+            if (std::regex_match(path, under) && std::regex_match(text, bare))
+            {
+                ++read;
+                EXPECT_FALSE(snapshot.Text(path + "/Caption").empty()) << "frame " << snapshot.frame << ": " << path << " reads a bare \"" << text << "\"";
+            }
+    EXPECT_GT(read, 0u) << "no seat's " << popup << " figure showed";
+    return read;
+}
+
 } // namespace gamescreenstests
