@@ -1760,6 +1760,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     screens::ExpectTextsUncrowded(shots, crowding);
     // Each seat's payout figure says what it is ("2,000 won"): bare, it read as nothing.
     screens::ExpectSeatPopupFiguresCaptioned(shots, "PayoutPopup");
+    // A bust seat's word stands above its cards, not over them.
+    EXPECT_GT(screens::ExpectSeatMarksOffOwnCards(shots, "Bust", { "CardRow" }), 0u) << "no bust word came to rest";
     // The room deals no numbered hands: the header follows the ledger through the buy-in; the
     // room's own line shows the ledger's balance as the room opens, then the seat's chips (each
     // round's, less its bet once placed, and as the round left them).

@@ -111,8 +111,11 @@ void AddRoomParts(SeatView& seat, int32_t index)
     ScriptRef<api::GameObject> acting = Kit::Node("Acting", node, ClockPlace(kRoom3SeatPlaces[index][0]));
     Kit::AddImage(acting.Get(), Kit::kIconClock, Kit::kGold);
     seat.actionImage = kit::Hidden(acting);
-    // The bust badge over the card row, which the dealt card that breaks 21 shows.
-    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, house ? Kit::Centre(kRoom3HouseRowX, 0.0f, 64.0f, 20.0f) : Kit::Centre(0.0f, rowY, 64.0f, 20.0f));
+    // The bust badge just above the card row, which the dealt card that breaks 21 shows (over
+    // the row it hid the cards it speaks of); at the right end seats short of the wallet's button
+    // at the screen's right edge.
+    const float bustX = house ? kRoom3HouseRowX : (seatX > kRoom3SideSeatX ? -kRoom3BustBadgeInset : 0.0f);
+    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, Kit::Centre(bustX, (house ? 0.0f : rowY) + kRoom3BustBadgeRise, 64.0f, 20.0f));
     Kit::AddImage(bust.Get(), Kit::kBadge, Kit::Colour{ 0.78f, 0.22f, 0.2f, 1.0f });
     Kit::AddLabel(Kit::FillNode("Text", bust.Get(), 2.0f).Get(), "room3_bust", kit::Style(11, Kit::kText, true));
     seat.bustAnimator = bust->AddComponent<api::Animator>();

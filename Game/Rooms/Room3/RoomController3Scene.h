@@ -38,6 +38,10 @@ inline constexpr float kRoom3CardRowY = 40.0f;
 inline constexpr float kRoom3LowSeatCardRowY = 70.0f;
 // The house's card row: its x from the house's plate (beside it, at the plate's height).
 inline constexpr float kRoom3HouseRowX = 150.0f;
+// A seat's bust badge stands this far above its card row's middle (the cards reach 21 above
+// it), at the right end seats this far toward the middle.
+inline constexpr float kRoom3BustBadgeRise = 33.0f;
+inline constexpr float kRoom3BustBadgeInset = 40.0f;
 // The bet panel's chip buttons (their values) at the bottom right.
 inline constexpr int32_t kRoom3ChipValues[2] = { 1000, 5000 };
 // The turn's buttons (draw, end the turn, leave the seat): their centres' x from the canvas's

@@ -1977,4 +1977,36 @@ inline size_t ExpectSeatPopupFiguresCaptioned(const std::vector<Snapshot>& snaps
     return read;
 }
 
+// No seat's word mark (its bust badge: a node named `mark` under "/Seat<n>/" holding a shown
+// text) lies at rest over a card of that seat's rows (graphics under "/Seat<n>/" + a `rows`
+// node): the word covered the cards it speaks of. A mark is judged at rest, where it lay in the
+// snapshot before (it pops in scaled). Answers how many marks at rest were judged.
+inline size_t ExpectSeatMarksOffOwnCards(const std::vector<Snapshot>& snapshots, const std::string& mark, const std::vector<std::string>& rows)
+{
+    const std::regex seatMark("(.*/Seat[0-9]+/)" + mark);
+    size_t judged = 0;
+    const Snapshot* before = nullptr;
+    for (const Snapshot* snapshot : InFrameOrder(snapshots))
+    {
+        for (const auto& [path, box] : snapshot->rects)
+        {
+            std::smatch parts;
+            if (!std::regex_match(path, parts, seatMark) || snapshot->Text(path + "/Text").empty())
+                continue;
+            if (before == nullptr)
+                continue;
+            const auto earlier = before->rects.find(path);
+            if (earlier == before->rects.end() || earlier->second != box)
+                continue;
+            ++judged;
+            for (const auto& [card, rect] : snapshot->graphics)
+                for (const std::string& row : rows)
+                    if (card.rfind(parts[1].str() + row + "/", 0) == 0 && RectsOverlap(box, rect))
+                        ADD_FAILURE() << "frame " << snapshot->frame << ": " << path << " (\"" << snapshot->Text(path + "/Text") << "\" at " << RectText(box)
+                                      << ") lies over " << card << " (" << RectText(rect) << ")";
+        }
+        before = snapshot;
+    }
+    return judged;
+}
 } // namespace gamescreenstests
