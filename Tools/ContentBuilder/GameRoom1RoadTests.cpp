@@ -198,6 +198,9 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     screens::ExpectApart(shots, screens::HeaderBalanceParts(), t::UpperLeftLines());
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    screens::ExpectTextsUncrowded(shots);
+    // Each seat's result figure says what it is ("2,000 won"): bare, it read as nothing.
+    screens::ExpectSeatPopupFiguresCaptioned(shots, "Result");
     screens::ExpectHeaderFollowsLedger(shots, balances);
     // Over this client the seat plays the account: in every snapshot that shows both, the own
     // seat's chips are the header's balance (the seat kept the last round's chips until the next

@@ -363,6 +363,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     // plate, the notice's line within its field as it scrolls through.
     screens::ExpectSoundTexts(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    screens::ExpectTextsUncrowded(shots);
     // The header's balance is the ledger's.
     screens::ExpectHeaderFollowsLedger(shots, balances);
     // The line over her name at the upper right is a figure: her balance on entering, then her

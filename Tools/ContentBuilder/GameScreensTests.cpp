@@ -1753,6 +1753,15 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     // (the road's rounds show two at least).
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectTextsOnTheScreen(shots);
+    // The wallet opens as a window over the table and hides what lies under it: the table's
+    // texts behind it are not read.
+    screens::TextsCrowding crowding;
+    crowding.covering.push_back(std::string("/") + Game::WalletLiterals::kScenePanel);
+    screens::ExpectTextsUncrowded(shots, crowding);
+    // Each seat's payout figure says what it is ("2,000 won"): bare, it read as nothing.
+    screens::ExpectSeatPopupFiguresCaptioned(shots, "PayoutPopup");
+    // A bust seat's word stands above its cards, not over them.
+    EXPECT_GT(screens::ExpectSeatMarksOffOwnCards(shots, "Bust", { "CardRow" }), 0u) << "no bust word came to rest";
     // The room deals no numbered hands: the header follows the ledger through the buy-in; the
     // room's own line shows the ledger's balance as the room opens, then the seat's chips (each
     // round's, less its bet once placed, and as the round left them).

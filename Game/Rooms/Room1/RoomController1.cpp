@@ -46,6 +46,12 @@ std::string TextOf(const ScriptRef<ScriptString>& text) { return TextOf(text.Get
 void SetText(ui::Text* label, const std::string& text) { Need(ScriptRef<ui::Text>(label))->set_text(Text(text).Get()); }
 std::string LabelText(ui::Text* label) { return TextOf(Need(ScriptRef<ui::Text>(label))->get_text()); }
 void Show(api::GameObject* object, bool shown) { Need(ScriptRef<api::GameObject>(object))->SetActive(shown); }
+void ShowFigureBadge(api::GameObject* popup, ui::Text* figure, const std::string& text)
+{
+    SetText(figure, text);
+    figure->get_transform()->get_parent()->get_gameObject()->SetActive(!text.empty());
+    Show(popup, true);
+}
 
 void SetRoundLine(ui::Text* line, const std::string& text)
 {
@@ -265,9 +271,8 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         SeatView& dealer = SeatAtIndex(DealerSeat);
         const OrvexEngine::Vector3 to = dealer.get_transform()->get_localPosition();
         seat.StartTweenCoroutine(to.x, to.y, to.z, R1::kBankTweenSeconds);
-        C::Show(dealer.resultObject.Get(), true);
         dealerRoundTotal += GameUtility::ParseNumber(C::TextOf(p->amount));
-        C::SetText(dealer.resultText.Get(), GameUtility::FormatNumber(dealerRoundTotal));
+        C::ShowFigureBadge(dealer.resultObject.Get(), dealer.resultText.Get(), GameUtility::FormatNumber(dealerRoundTotal));
         StartCoroutine(HideAfterDelay(dealer.resultObject, true));
         return;
     }
@@ -745,8 +750,7 @@ void RoomController1::SettleFromDealer(int32_t seat, int32_t towards, double amo
 {
     namespace C = roomcontroller1;
     SeatView& view = SeatAtIndex(seat);
-    C::SetText(view.resultText.Get(), GameUtility::FormatNumber(amount));
-    C::Show(view.resultObject.Get(), true);
+    C::ShowFigureBadge(view.resultObject.Get(), view.resultText.Get(), GameUtility::FormatNumber(amount));
     StartCoroutine(HideAfterDelay(view.resultObject, false));
     C::Show(view.betLabel.Get(), false);
     const OrvexEngine::Vector3 to = SeatAtIndex(towards).get_transform()->get_localPosition();
@@ -781,8 +785,7 @@ void RoomController1::SettleSeat(int32_t a, int32_t b, int32_t c, int32_t d, int
     SeatView& dealer = SeatAtIndex(DealerSeat);
     const OrvexEngine::Vector3 home = dealer.get_transform()->get_localPosition();
     dealer.StartTweenCoroutine(home.x, home.y, home.z, R1::kBankTweenSeconds);
-    C::Show(dealer.resultObject.Get(), true);
-    C::SetText(dealer.resultText.Get(), GameUtility::FormatNumber(double(c) - double(d)));
+    C::ShowFigureBadge(dealer.resultObject.Get(), dealer.resultText.Get(), GameUtility::FormatNumber(double(c) - double(d)));
     C::SetText(dealer.amountLabel.Get(), GameUtility::FormatNumber(dealerAmount));
     StartCoroutine(HideAfterDelay(dealer.resultObject, true));
     SeatAtIndex(second).StartTweenCoroutine(home.x, home.y + R1::kDealerSettleRise, home.z, R1::kDealerSettleSeconds);

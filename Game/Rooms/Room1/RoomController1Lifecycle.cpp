@@ -159,8 +159,7 @@ void RoomController1::BuildEnteredTable()
         }
         if (settings->Finished && roomsteps::OutscoresDealer(settings->HandValueTexts, DealerSeat, k) && !bust)
         {
-            C::Show(view->resultObject.Get(), true);
-            C::SetText(view->resultText.Get(), std::string());
+            C::ShowFigureBadge(view->resultObject.Get(), view->resultText.Get(), std::string());
         }
     }
     ShowPendingNotice();

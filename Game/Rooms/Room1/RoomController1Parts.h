@@ -40,6 +40,10 @@ void SetText(ui::Text* label, const std::string& text);
 void SetRoundLine(ui::Text* line, const std::string& text);
 std::string LabelText(ui::Text* label);
 void Show(api::GameObject* object, bool shown);
+// A seat's result popup with its figure: the popup shows, and the badge (the figure's parent,
+// which holds the figure and its caption) only with a figure, as a bare badge or caption read as
+// nothing (a finished round restored shows the popup with no figure).
+void ShowFigureBadge(api::GameObject* popup, ui::Text* figure, const std::string& text);
 void Interactable(const ScriptRef<ui::Selectable>& button, bool on);
 // Badges are the seat's decoration: a seat without one (a layout that has none) skips it.
 void HideBadge(api::Animator* badge);

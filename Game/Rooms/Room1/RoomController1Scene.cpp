@@ -19,6 +19,7 @@
 #include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room1/Room1CardDealer.h"
 #include "Game/Rooms/Room5/RoomController5Scene.h"
+#include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -86,9 +87,15 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     // The insurance chips over the bet's spot, in a container of their own the round's reset
     // empties with the bet's.
     seat->insuranceChipContainer = Kit::Node("InsuranceChips", anchor.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
-    ScriptRef<api::GameObject> result = Kit::Node("Result", node, Kit::Centre(0.0f, -34.0f, 90.0f, 18.0f));
-    Kit::AddImage(result.Get(), Kit::kBadge, Kit::kGold);
-    seat->resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(12, Kit::kTextOnGold, true));
+    // The result popup's badge and its figure, captioned ("2,000 won"), lie one level down: the
+    // badge shows only with a figure (roomcontroller1::ShowFigureBadge).
+    ScriptRef<api::GameObject> result = Kit::Node("Result", node, Kit::Centre(0.0f, -34.0f, tablescenekit::kPayoutCaptionWidth, 18.0f));
+    ScriptRef<api::GameObject> badge = Kit::FillNode(kRoom1ResultBadge, result.Get());
+    Kit::AddImage(badge.Get(), Kit::kBadge, Kit::kGold);
+    seat->resultText =
+        Kit::AddText(Kit::Node("Text", badge.Get(), Kit::Centre(0.0f, 0.0f, tablescenekit::kPayoutCaptionWidth - 8.0f, 18.0f)).Get(), "", Style(12, Kit::kTextOnGold, true));
+    tableparts::CaptionFigure(seat->resultText.Get(), tablescenekit::kPayoutCaptionKey, tablescenekit::kPayoutCaptionWidth - 8.0f);
+    badge->SetActive(false);
     seat->resultObject = Hidden(result);
     ScriptRef<api::GameObject> turn = Kit::FillNode("Turn", node, -4.0f);
     Kit::AddImage(turn.Get(), Kit::kBadge, Kit::kGold);

@@ -22,9 +22,11 @@ inline constexpr const char kRoom1CanvasName[] = "Room1 Canvas";
 inline constexpr int32_t kRoom1SeatCount = 8;
 // The seats' centres from the canvas's centre, by seat index (index 3 is the dealer's, at the
 // top); a seat's first hand's row sits kRoom1RowY above its centre, its second hand's row
-// kRoom1SecondRowY, both kRoom1RowSize in size; the laid cards are kRoom1Card in size.
+// kRoom1SecondRowY, both kRoom1RowSize in size; the laid cards are kRoom1Card in size. The
+// bottom seat stands high enough that its result badge, below its plate, clears the action bar
+// along the screen's bottom (lower, the payout's figure lay over the stand button's word).
 inline constexpr float kRoom1SeatPlaces[kRoom1SeatCount][2] = { { -120.0f, -150.0f }, { -236.0f, -76.0f }, { -262.0f, 44.0f }, { 0.0f, 148.0f },
-                                                               { 262.0f, 44.0f },    { 236.0f, -76.0f },  { 120.0f, -150.0f }, { 0.0f, -164.0f } };
+                                                               { 262.0f, 44.0f },    { 236.0f, -76.0f },  { 120.0f, -150.0f }, { 0.0f, -140.0f } };
 inline constexpr float kRoom1RowY = 40.0f;
 inline constexpr float kRoom1SecondRowY = 66.0f;
 inline constexpr float kRoom1RowSize[2] = { 140.0f, 42.0f };
@@ -33,7 +35,10 @@ inline constexpr float kRoom1Card[2] = { 30.0f, 42.0f };
 // on the open felt beside the seat, clear of every seat's card rows and plate and of the bet
 // countdown, so no bet covers a dealt card. The dealer's is where its chips start their flights.
 inline constexpr float kRoom1BetSpots[kRoom1SeatCount][2] = { { -110.0f, -30.0f }, { -115.0f, 24.0f }, { -170.0f, 40.0f }, { 0.0f, 96.0f },
-                                                             { 170.0f, 40.0f },   { 115.0f, 24.0f },  { 110.0f, -30.0f }, { 0.0f, -48.0f } };
+                                                             { 170.0f, 40.0f },   { 115.0f, 24.0f },  { 110.0f, -30.0f }, { 0.0f, -24.0f } };
+
+// The child of a seat's result popup that holds its badge and captioned figure.
+inline constexpr const char kRoom1ResultBadge[] = "Badge";
 
 // The chat line under the room's lines at the upper left (left, top from the canvas's upper left
 // corner: x, y downwards negative, width, height), and the exit dialog's and the menu's buttons

@@ -3,6 +3,7 @@
 // sits the player there, whose two dealt faces and the dealer's up and face-down cards arrive in
 // the hands' rows.
 #include "Game/Rooms/Room1/RoomController1Scene.h"
+#include "Game/Rooms/Room1/RoomController1Parts.h"
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/OlderTablesLiterals.h"
@@ -526,5 +527,28 @@ TEST(Room1Scene, TheExitDialogsCommandsAreAnsweredByTheRoomsDealerAndTheOverlayL
         NetworkEvents::GetInstance()->Leaving = false;
     }
     SetSceneLoadCall(nullptr);
+}
+
+// A seat's result popup: its badge and figure show only with a figure, the figure captioned
+// beside it ("2,000 won"); a finished round restored shows the popup with no figure and no bare
+// badge.
+TEST(Room1Scene, AResultPopupShowsItsBadgeOnlyWithItsCaptionedFigure)
+{
+    Room1SceneFixture f;
+    SeatView& seat = *f.room->seats[7].Get();
+    api::GameObject* figure = seat.resultText->get_gameObject().Get();
+    api::GameObject* badge = figure->get_transform()->get_parent()->get_gameObject().Get();
+    EXPECT_EQ(ScriptStringToUtf8(badge->get_name().Get()), kRoom1ResultBadge);
+    ScriptRef<api::Transform> caption = figure->get_transform()->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(IsAlive(caption.Get())) << "the figure has no caption";
+    roomcontroller1::ShowFigureBadge(seat.resultObject.Get(), seat.resultText.Get(), std::string());
+    EXPECT_TRUE(seat.resultObject->get_activeSelf());
+    // The caption lies under the badge, which hides with it.
+    EXPECT_EQ(caption->get_parent().Get(), figure->get_transform().Get());
+    EXPECT_FALSE(badge->get_activeSelf()) << "a badge without a figure";
+    roomcontroller1::ShowFigureBadge(seat.resultObject.Get(), seat.resultText.Get(), "2,000");
+    EXPECT_TRUE(badge->get_activeSelf());
+    EXPECT_TRUE(caption->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(ScriptStringToUtf8(seat.resultText->get_text().Get()), "2,000");
 }
 } // namespace room1scenetests

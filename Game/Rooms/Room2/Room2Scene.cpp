@@ -300,7 +300,12 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     room->autoToggle = toggle->AddComponent<OrvexEngine::UI::Toggle>();
     // Turning it on confirms the local seat's open side bets at once.
     Kit::OnChange(room->autoToggle->onValueChanged.Get(), room.Get(), "OnAutoToggleChanged");
-    room->noticeBubble = tablescenekit::NoticeBubble(canvas);
+    // The notice runs along the very top, between the header's balance line below its left end
+    // and the captures and sound buttons at its right: at the kit's place the header's figure
+    // stood in its field and the two buttons over its right end.
+    tablescenekit::BubbleLook notice;
+    notice.place = Kit::Place{ 0.5f, 1.0f, -55.0f, -6.0f, 210.0f, 22.0f };
+    room->noticeBubble = tablescenekit::NoticeBubble(canvas, notice);
     BuildRoomBetPanel(canvas, R2::kBetPanel);
     // The sound switch the room's start sets from the stored setting.
     tablescenekit::SoundButton(canvas, room.Get(), "ToggleSound", room->effectsOnIcon, room->effectsOffIcon);

@@ -212,8 +212,7 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         auto p = D::Read<Room3SeatAmountPayload>(json);
         const int32_t idx = p->seatNumber - 1;
         SeatView& seat = SeatAtIndex(idx);
-        C::SetText(C::Need(seat.payoutText), GameUtility::FormatNumber(p->amount));
-        C::Show(seat.resultObject.Get(), true);
+        ShowPayout(seat, GameUtility::FormatNumber(p->amount));
         StartPopupTimer(seat.resultObject, false);
         C::Show(seat.betLabel.Get(), false);
         D::ShowIfPresent(seat.extraNode2.Get(), false);
@@ -227,12 +226,9 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         SeatView& dealer = SeatAtIndex(DealerSeat);
         const OrvexEngine::Vector3 to = dealer.get_transform()->get_localPosition();
         seat.StartTweenCoroutine(to.x, to.y, to.z, R3::kCollectSeconds);
-        C::Show(dealer.resultObject.Get(), true);
         if (p->amount > 0.0)
-        {
             dealerTotal += p->amount;
-            C::SetText(C::Need(dealer.payoutText), GameUtility::FormatNumber(dealerTotal));
-        }
+        ShowPayout(dealer, dealerTotal > 0.0 ? GameUtility::FormatNumber(dealerTotal) : std::string());
         StartPopupTimer(dealer.resultObject, true);
     }
     else if (command == L::kRoomCmdBalances)

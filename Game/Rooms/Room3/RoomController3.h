@@ -155,6 +155,9 @@ struct RoomController3 : PersistentSingleton<RoomController3>
     // After 3 s the popup hides; with add-to-dealer the dealer's amount counts up by the
     // collected total, which goes back to 0.
     void StartPopupTimer(ScriptRef<OrvexEngine::GameObject> popup, bool addToDealer);
+    // Shows the seat's payout popup with the figure (empty: the popup alone, its badge and
+    // caption hidden, as they read as nothing without a figure).
+    static void ShowPayout(SeatView& seat, const std::string& figure);
     void StartAnimatorHide(ScriptRef<OrvexEngine::Animator> animator, float delay);
     void StartRoundOver();
     // The winner panel's fade step: the panel's and the text's alpha; at 0.05 or below the

@@ -99,8 +99,7 @@ void RoomController3::RestoreTable()
             seat->bustAnimator->get_gameObject()->SetActive(true);
         if (settings->Finished && roomsteps::OutscoresDealer(settings->HandValueTexts, DealerSeat, i) && !bust)
         {
-            C::Show(seat->resultObject.Get(), true);
-            C::SetText(seat->payoutText.Get(), std::string());
+            ShowPayout(*seat, std::string());
         }
     }
     LocalPlayerInfo* local = C::Local();

@@ -78,6 +78,12 @@ void RoomController3::StartPopupTimer(ScriptRef<OrvexEngine::GameObject> popup, 
     StartCoroutine(PopupTimer(std::move(popup), addToDealer));
 }
 
+void RoomController3::ShowPayout(SeatView& seat, const std::string& figure)
+{
+    namespace C = roomcontroller1;
+    C::ShowFigureBadge(seat.resultObject.Get(), C::Need(seat.payoutText), figure);
+}
+
 void RoomController3::StartAnimatorHide(ScriptRef<OrvexEngine::Animator> animator, float delay)
 {
     StartCoroutine(AnimatorHideTimer(std::move(animator), delay));

@@ -16,6 +16,7 @@
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room3/Room3CardDealer.h"
+#include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -92,9 +93,16 @@ void AddRoomParts(SeatView& seat, int32_t index)
     api::Object::DestroyImmediate(seat.betLabel.Get());
     seat.betLabel = Stack("Bet", node, bet.x, bet.y);
     seat.extraNode2 = Stack("Side", node, bet.x + (seatX > 0.0f ? -66.0f : 66.0f), bet.y);
-    ScriptRef<api::GameObject> popup = Kit::Node("PayoutPopup", node, Kit::Centre(0.0f, -34.0f, 90.0f, 22.0f));
-    Kit::AddImage(popup.Get(), Kit::kBadge, Kit::kGold);
-    seat.payoutText = Kit::AddText(Kit::FillNode("Text", popup.Get(), 2.0f).Get(), "", kit::Style(12, Kit::kTextOnGold, true));
+    // The payout popup's badge and its figure, captioned ("2,000 won"), lie one level down: the
+    // popup shows for a winning seat whose payout is not yet told, its badge only with a figure
+    // (RoomController3::ShowPayout), as a bare badge or figure read as nothing.
+    ScriptRef<api::GameObject> popup = Kit::Node("PayoutPopup", node, Kit::Centre(0.0f, -34.0f, kit::kPayoutCaptionWidth, 22.0f));
+    ScriptRef<api::GameObject> badge = Kit::FillNode(kRoom3PayoutBadge, popup.Get());
+    Kit::AddImage(badge.Get(), Kit::kBadge, Kit::kGold);
+    seat.payoutText = Kit::AddText(Kit::Node("Text", badge.Get(), Kit::Centre(0.0f, 0.0f, kit::kPayoutCaptionWidth - 8.0f, 18.0f)).Get(), "",
+                                   kit::Style(12, Kit::kTextOnGold, true));
+    tableparts::CaptionFigure(seat.payoutText.Get(), kit::kPayoutCaptionKey, kit::kPayoutCaptionWidth - 8.0f);
+    badge->SetActive(false);
     seat.resultObject = kit::Hidden(popup);
     ScriptRef<api::GameObject> turn = Kit::FillNode("Turn", node, -4.0f);
     Kit::AddImage(turn.Get(), Kit::kBadge, Kit::kGold);
@@ -103,8 +111,11 @@ void AddRoomParts(SeatView& seat, int32_t index)
     ScriptRef<api::GameObject> acting = Kit::Node("Acting", node, ClockPlace(kRoom3SeatPlaces[index][0]));
     Kit::AddImage(acting.Get(), Kit::kIconClock, Kit::kGold);
     seat.actionImage = kit::Hidden(acting);
-    // The bust badge over the card row, which the dealt card that breaks 21 shows.
-    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, house ? Kit::Centre(kRoom3HouseRowX, 0.0f, 64.0f, 20.0f) : Kit::Centre(0.0f, rowY, 64.0f, 20.0f));
+    // The bust badge just above the card row, which the dealt card that breaks 21 shows (over
+    // the row it hid the cards it speaks of); at the right end seats short of the wallet's button
+    // at the screen's right edge.
+    const float bustX = house ? kRoom3HouseRowX : (seatX > kRoom3SideSeatX ? -kRoom3BustBadgeInset : 0.0f);
+    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, Kit::Centre(bustX, (house ? 0.0f : rowY) + kRoom3BustBadgeRise, 64.0f, 20.0f));
     Kit::AddImage(bust.Get(), Kit::kBadge, Kit::Colour{ 0.78f, 0.22f, 0.2f, 1.0f });
     Kit::AddLabel(Kit::FillNode("Text", bust.Get(), 2.0f).Get(), "room3_bust", kit::Style(11, Kit::kText, true));
     seat.bustAnimator = bust->AddComponent<api::Animator>();

@@ -38,6 +38,10 @@ inline constexpr float kRoom3CardRowY = 40.0f;
 inline constexpr float kRoom3LowSeatCardRowY = 70.0f;
 // The house's card row: its x from the house's plate (beside it, at the plate's height).
 inline constexpr float kRoom3HouseRowX = 150.0f;
+// A seat's bust badge stands this far above its card row's middle (the cards reach 21 above
+// it), at the right end seats this far toward the middle.
+inline constexpr float kRoom3BustBadgeRise = 33.0f;
+inline constexpr float kRoom3BustBadgeInset = 40.0f;
 // The bet panel's chip buttons (their values) at the bottom right.
 inline constexpr int32_t kRoom3ChipValues[2] = { 1000, 5000 };
 // The turn's buttons (draw, end the turn, leave the seat): their centres' x from the canvas's
@@ -48,6 +52,8 @@ inline constexpr float kRoom3TurnButtonsY = 30.0f;
 // height): under the chat line and right of the interface's avatar in that corner, the limits
 // side by side, short of the house's plate.
 inline constexpr float kRoom3InfoLines[3][4] = { { 74.0f, -46.0f, 188.0f, 18.0f }, { 74.0f, -64.0f, 94.0f, 16.0f }, { 168.0f, -64.0f, 94.0f, 16.0f } };
+// The child of a seat's payout popup that holds its badge and captioned figure.
+inline constexpr const char kRoom3PayoutBadge[] = "Badge";
 // The wallet's open button: its offset from the canvas's upper right corner (x, y) and its size.
 inline constexpr float kRoom3WalletOpener[3] = { -12.0f, -64.0f, 40.0f };
 

@@ -363,4 +363,29 @@ TEST(Room3Scene, TheSeatRefreshesRunByTheirNames)
     EXPECT_FALSE(failure);
     EXPECT_EQ(room3testing::Room3Table::Shown(b.room->seats[4]->nameLabel), Game::GameUtility::TruncateText("bob-the-builder", 8));
 }
+
+// A winning seat's payout popup: its badge and figure show only with a figure, the figure
+// captioned beside it; with none (a finished round restored, a collection of nothing) the popup
+// stands without a bare badge.
+TEST(Room3Scene, APayoutPopupShowsItsBadgeOnlyWithItsCaptionedFigure)
+{
+    BuiltRoom b;
+    Game::SeatView& seat = *b.room->seats[0].Get();
+    api::GameObject* figure = seat.payoutText->get_gameObject().Get();
+    api::GameObject* badge = figure->get_transform()->get_parent()->get_gameObject().Get();
+    EXPECT_EQ(ScriptStringToUtf8(badge->get_name().Get()), Game::kRoom3PayoutBadge);
+    ScriptRef<api::Transform> caption = figure->get_transform()->Find(scriptapitest::Text("Caption").Get());
+    ASSERT_TRUE(IsAlive(caption.Get())) << "the figure has no caption";
+    Game::RoomController3::ShowPayout(seat, std::string());
+    EXPECT_TRUE(seat.resultObject->get_activeSelf());
+    // The caption lies under the badge, which hides with it.
+    EXPECT_EQ(caption->get_parent().Get(), figure->get_transform().Get());
+    EXPECT_FALSE(badge->get_activeSelf()) << "a badge without a figure";
+    Game::RoomController3::ShowPayout(seat, "2,000");
+    EXPECT_TRUE(badge->get_activeSelf());
+    EXPECT_TRUE(caption->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(room3testing::Room3Table::Shown(seat.payoutText), "2,000");
+    Game::RoomController3::ShowPayout(seat, std::string());
+    EXPECT_FALSE(badge->get_activeSelf()) << "the last figure's badge stayed";
+}
 } // namespace roomcontroller3scenetests

@@ -231,9 +231,10 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
 
     // The room's texts: its label and info line between the top seats (the shared header covers
     // the screen's top), the rules at the upper left below the header, the round, the pot, the
-    // count-down and the result over the felt.
-    room->roomLabelText = Kit::AddText(Kit::Node("RoomLabel", felt.Get(), Kit::Centre(0.0f, 134.0f, 180.0f, 18.0f)).Get(), "", kit::Style(16, Kit::kGold, true));
-    room->roomInfoText = Kit::AddText(Kit::Node("RoomInfo", felt.Get(), Kit::Centre(0.0f, 114.0f, 180.0f, 16.0f)).Get(), "", kit::Style(11, Kit::kText, false));
+    // count-down and the result over the felt. The label stands below the rules' last line, whose
+    // block reaches past the screen's middle (level with it, the label stood in the block).
+    room->roomLabelText = Kit::AddText(Kit::Node("RoomLabel", felt.Get(), Kit::Centre(0.0f, 128.0f, 180.0f, 18.0f)).Get(), "", kit::Style(16, Kit::kGold, true));
+    room->roomInfoText = Kit::AddText(Kit::Node("RoomInfo", felt.Get(), Kit::Centre(0.0f, 108.0f, 180.0f, 16.0f)).Get(), "", kit::Style(11, Kit::kText, false));
     room->rulesText = kit::Line(canvas, "Rules", -62.0f, 40.0f, 9, Kit::kTextMuted, false);
     room->roundText = Kit::AddText(Kit::Node("Round", felt.Get(), Kit::Centre(0.0f, 84.0f, 140.0f, 18.0f)).Get(), "", kit::Style(12, Kit::kTextMuted, true));
     ScriptRef<api::GameObject> pot = Kit::Node("Pot", felt.Get(), Kit::Centre(0.0f, 58.0f, 120.0f, 24.0f));

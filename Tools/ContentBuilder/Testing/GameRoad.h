@@ -1954,4 +1954,59 @@ inline void ExpectTextsUncrowded(const std::vector<Snapshot>& snapshots, const T
     EXPECT_TRUE(snapshots.empty() || withTexts > 0) << "no snapshot drew a text";
 }
 
+
+// ---- Rooms 1 to 4 -----------------------------------------------------------------------------
+
+// No seat's popup figure shows bare: in every snapshot, each text under a seat's popup (a path
+// holding "/Seat<n>/" + popup + "/") that is a bare figure (digits and commas) shows its caption,
+// its child "Caption", with a word ("2,000 won"). Answers how many figures were read; at least
+// one must be.
+inline size_t ExpectSeatPopupFiguresCaptioned(const std::vector<Snapshot>& snapshots, const std::string& popup)
+{
+    const std::regex under(".*/Seat[0-9]+/" + popup + "/.*");
+    const std::regex bare("[0-9][0-9,]*");
+    size_t read = 0;
+    for (const Snapshot& snapshot : snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+            if (std::regex_match(path, under) && std::regex_match(text, bare))
+            {
+                ++read;
+                EXPECT_FALSE(snapshot.Text(path + "/Caption").empty()) << "frame " << snapshot.frame << ": " << path << " reads a bare \"" << text << "\"";
+            }
+    EXPECT_GT(read, 0u) << "no seat's " << popup << " figure showed";
+    return read;
+}
+
+// No seat's word mark (its bust badge: a node named `mark` under "/Seat<n>/" holding a shown
+// text) lies at rest over a card of that seat's rows (graphics under "/Seat<n>/" + a `rows`
+// node): the word covered the cards it speaks of. A mark is judged at rest, where it lay in the
+// snapshot before (it pops in scaled). Answers how many marks at rest were judged.
+inline size_t ExpectSeatMarksOffOwnCards(const std::vector<Snapshot>& snapshots, const std::string& mark, const std::vector<std::string>& rows)
+{
+    const std::regex seatMark("(.*/Seat[0-9]+/)" + mark);
+    size_t judged = 0;
+    const Snapshot* before = nullptr;
+    for (const Snapshot* snapshot : InFrameOrder(snapshots))
+    {
+        for (const auto& [path, box] : snapshot->rects)
+        {
+            std::smatch parts;
+            if (!std::regex_match(path, parts, seatMark) || snapshot->Text(path + "/Text").empty())
+                continue;
+            if (before == nullptr)
+                continue;
+            const auto earlier = before->rects.find(path);
+            if (earlier == before->rects.end() || earlier->second != box)
+                continue;
+            ++judged;
+            for (const auto& [card, rect] : snapshot->graphics)
+                for (const std::string& row : rows)
+                    if (card.rfind(parts[1].str() + row + "/", 0) == 0 && RectsOverlap(box, rect))
+                        ADD_FAILURE() << "frame " << snapshot->frame << ": " << path << " (\"" << snapshot->Text(path + "/Text") << "\" at " << RectText(box)
+                                      << ") lies over " << card << " (" << RectText(rect) << ")";
+        }
+        before = snapshot;
+    }
+    return judged;
+}
 } // namespace gamescreenstests
