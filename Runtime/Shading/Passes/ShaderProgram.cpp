@@ -2,10 +2,12 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 #include <algorithm>
 #include <climits>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -14,15 +16,6 @@ namespace ShaderLab
 {
 namespace shaderprogram_detail
 {
-// The empty-bucket marker of the variant cache: no request carries every keyword.
-ShaderKeywordSet AllKeywords()
-{
-    ShaderKeywordSet set;
-    for (uint64_t& word : set.words)
-        word = ~uint64_t(0);
-    return set;
-}
-
 // The variants that hold a program of the current device. A device that goes takes its programs
 // with it: the variants give theirs back first and make them again on the next device.
 std::mutex s_WithProgramMutex;
@@ -198,6 +191,91 @@ void ReleaseSubProgramToDevice(SubProgram* subProgram)
         DestroySubProgram(subProgram);
 }
 
+// ---- VariantCache
+
+VariantCache::VariantCache() : m_Table(MakeTable(kMinBuckets, nullptr)) {}
+
+VariantCache::~VariantCache()
+{
+    for (Table* table = m_Table.load(std::memory_order_relaxed); table != nullptr;)
+    {
+        Table* replaced = table->replaced;
+        FreeMemory(table, kMemShader);
+        table = replaced;
+    }
+}
+
+VariantCache::Table* VariantCache::MakeTable(size_t bucketCount, Table* replaced)
+{
+    static_assert(sizeof(Table) % alignof(Bucket) == 0, "the buckets follow the table aligned");
+    void* block = AllocateMemory(sizeof(Table) + bucketCount * sizeof(Bucket), alignof(Bucket) > 16 ? alignof(Bucket) : 16, kMemShader,
+                                 kAllocateOptionNone, __FILE__, __LINE__);
+    Table* table = new (block) Table{ bucketCount - 1, replaced, nullptr };
+    table->buckets = reinterpret_cast<Bucket*>(table + 1);
+    for (size_t i = 0; i < bucketCount; ++i)
+        new (table->buckets + i) Bucket{ ShaderKeywordSet(), nullptr, { kEmptyTag } };
+    return table;
+}
+
+VariantCache::Bucket& VariantCache::Place(Table& table, const ShaderKeywordSet& set, uint64_t tag, uint32_t hash)
+{
+    size_t b = hash & table.mask;
+    for (size_t step = 1;; ++step)
+    {
+        Bucket& bucket = table.buckets[b];
+        const uint64_t seen = bucket.tag.load(std::memory_order_relaxed);
+        if (seen == kEmptyTag || (seen == tag && bucket.set == set))
+            return bucket;
+        b = (b + step) & table.mask;
+    }
+}
+
+SubProgram* VariantCache::Insert(const ShaderKeywordSet& set, uint32_t hash, SubProgram* answer)
+{
+    WriteSpinLockScope write(m_InsertLock);
+    const uint64_t tag = TagOf(hash);
+    Table* table = m_Table.load(std::memory_order_relaxed);
+    Bucket* bucket = &Place(*table, set, tag, hash);
+    if (bucket->tag.load(std::memory_order_relaxed) != kEmptyTag)
+        return bucket->answer;
+    const size_t count = m_Count.load(std::memory_order_relaxed) + 1;
+    if (count > (table->mask + 1) / 2)
+    {
+        // Rebuilt aside with the smallest bucket count that keeps the entries under half of it,
+        // then published whole: readers probe the old table or the new one, never a half-filled one.
+        size_t buckets = kMinBuckets;
+        while (count >= buckets / 2)
+            buckets *= 2;
+        Table* grown = MakeTable(buckets, table);
+        for (size_t i = 0; i <= table->mask; ++i)
+        {
+            const Bucket& old = table->buckets[i];
+            const uint64_t oldTag = old.tag.load(std::memory_order_relaxed);
+            if (oldTag == kEmptyTag)
+                continue;
+            Bucket& moved = Place(*grown, old.set, oldTag, static_cast<uint32_t>(oldTag));
+            moved.set = old.set;
+            moved.answer = old.answer;
+            moved.tag.store(oldTag, std::memory_order_relaxed);
+        }
+        m_Table.store(grown, std::memory_order_release);
+        table = grown;
+        bucket = &Place(*table, set, tag, hash);
+    }
+    bucket->set = set;
+    bucket->answer = answer;
+    bucket->tag.store(tag, std::memory_order_release);
+    m_Count.store(count, std::memory_order_relaxed);
+    return answer;
+}
+
+void VariantCache::Clear()
+{
+    WriteSpinLockScope write(m_InsertLock);
+    m_Table.store(MakeTable(kMinBuckets, m_Table.load(std::memory_order_relaxed)), std::memory_order_release);
+    m_Count.store(0, std::memory_order_relaxed);
+}
+
 // ---- Program
 
 Program::Program(int32_t expectedVariants, int32_t stage)
@@ -205,7 +283,6 @@ Program::Program(int32_t expectedVariants, int32_t stage)
 {
     m_SubPrograms.reserve(static_cast<size_t>(std::max(expectedVariants, 0)));
     m_VariantKeywords.reserve(static_cast<size_t>(std::max(expectedVariants, 0)));
-    m_Cache.set_empty_key(CacheKey{ shaderprogram_detail::AllKeywords(), 0 });
 }
 
 Program::~Program()
@@ -265,11 +342,9 @@ int Program::FindBestMatch(const ShaderKeywordSet& requested) const
 
 SubProgram* Program::ChooseVariant(const ShaderKeywordSet& requested, uint32_t hash, ShaderKeywordSet* refused, int32_t* status)
 {
-    WriteSpinLockScope write(m_CacheLock);
-    // Another thread may have chosen and cached it since the read lock was let go.
-    const auto cached = m_Cache.find(CacheKey{ requested, hash });
-    if (cached != m_Cache.end())
-        return cached->second;
+    // Chosen and its program made with no cache lock held, so render jobs asking for other
+    // keyword sets meanwhile are not held up. Two jobs meeting the same new set may both choose;
+    // the first to insert its answer gives it to both.
     SubProgram* answer = nullptr;
     const int index = FindBestMatch(requested);
     if (index >= 0)
@@ -289,8 +364,7 @@ SubProgram* Program::ChooseVariant(const ShaderKeywordSet& requested, uint32_t h
             return answer;
         }
     }
-    m_Cache.insert(CacheKey{ requested, hash }, answer);
-    return answer;
+    return m_Cache.Insert(requested, hash, answer);
 }
 
 void Program::AddUnsupportedKeywords(const ShaderKeywordSet& keywords)
@@ -311,10 +385,7 @@ bool Program::HasVariantIn(const dynamic_array<ShaderKeywordSet>& list) const
 
 void Program::RemoveVariantsIn(const dynamic_array<ShaderKeywordSet>& list)
 {
-    {
-        WriteSpinLockScope write(m_CacheLock);
-        m_Cache.clear();
-    }
+    m_Cache.Clear();
     for (const ShaderKeywordSet& set : list)
     {
         size_t i = 0;

@@ -2,12 +2,11 @@
 // choice of the variant that best serves a keyword set (matched keywords count, extra ones cost
 // 16), the per-program cache of those choices, the lazy creation of a variant's GPU program and
 // the bookkeeping of variants the device refuses. Programs are built on the thread that parses;
-// variants are chosen there and by render jobs side by side: the unsupported-keyword lists and
-// the cache are each guarded by their own ReadWriteSpinLock.
+// variants are chosen there and by render jobs side by side: the unsupported-keyword lists are
+// guarded by a ReadWriteSpinLock, the cache is read with no lock (VariantCache below).
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
-#include "Runtime/Core/DenseHashMap.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shading/ShaderKeywords.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Threads/ThreadSharedObject.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 class GfxDevice;
@@ -98,6 +98,83 @@ void DestroySubProgram(SubProgram* subProgram);
 // Hands a variant to the device for destruction after the commands that may still use it.
 void ReleaseSubProgramToDevice(SubProgram* subProgram);
 
+// A program's cache of chosen variants: requested keyword set -> variant (null: none to be had).
+// Render jobs look variants up side by side, nearly always a hit, so a look-up takes no lock and
+// writes nothing shared: entries are only ever added (the cache is emptied as a whole), and a
+// bucket once filled never changes. An insertion, one at a time under the insertion lock, writes
+// the bucket's key and answer and then publishes it with a release store of its tag; a reader
+// that loads the tag with acquire reads a whole entry, and one that finds it empty has a miss.
+// Open addressing: a power-of-two bucket count, at least 32, filled at most half; the home
+// bucket is hash & (count - 1), probing triangular. Growth and emptying build a new table and
+// publish it with one pointer store; the table replaced stays allocated, since a reader may
+// still be probing it, until the cache itself goes (tables double, so those kept add up to less
+// than the one in use at each emptying).
+class VariantCache
+{
+public:
+    VariantCache();
+    ~VariantCache();
+    VariantCache(const VariantCache&) = delete;
+    VariantCache& operator=(const VariantCache&) = delete;
+
+    // Whether the set is cached (hash: its ShaderKeywordSet::Hash), and its answer.
+    bool Find(const ShaderKeywordSet& set, uint32_t hash, SubProgram*& answer) const
+    {
+        const Table* table = m_Table.load(std::memory_order_acquire);
+        const uint64_t tag = TagOf(hash);
+        // A table never changes its size or place, so both are read once.
+        const size_t mask = table->mask;
+        const Bucket* const buckets = table->buckets;
+        size_t b = hash & mask;
+        for (size_t step = 1;; ++step)
+        {
+            const Bucket& bucket = buckets[b];
+            const uint64_t seen = bucket.tag.load(std::memory_order_acquire);
+            if (seen == tag && bucket.set == set)
+            {
+                answer = bucket.answer;
+                return true;
+            }
+            if (seen == kEmptyTag)
+                return false;
+            b = (b + step) & mask;
+        }
+    }
+    // Caches the answer unless the set is cached already, and returns the cached one: of two
+    // callers inserting the same set, the first one's answer holds for both.
+    SubProgram* Insert(const ShaderKeywordSet& set, uint32_t hash, SubProgram* answer);
+    // Empties the cache back to 32 buckets.
+    void Clear();
+    size_t Size() const { return m_Count.load(std::memory_order_relaxed); }
+    size_t BucketCount() const { return m_Table.load(std::memory_order_acquire)->mask + 1; }
+
+private:
+    static constexpr uint64_t kEmptyTag = 0;
+    static constexpr size_t kMinBuckets = 32;
+    // The key's hash with bit 32 set, so that no filled bucket's tag is that of an empty one.
+    static uint64_t TagOf(uint32_t hash) { return uint64_t(hash) | (uint64_t(1) << 32); }
+
+    struct Bucket
+    {
+        ShaderKeywordSet set;
+        SubProgram* answer;
+        std::atomic<uint64_t> tag; // kEmptyTag until the set and answer above are written
+    };
+    struct Table
+    {
+        size_t mask;     // the bucket count less one
+        Table* replaced; // the table this one took over from, kept for readers still probing it
+        Bucket* buckets; // right after the table in the same block
+    };
+    static Table* MakeTable(size_t bucketCount, Table* replaced);
+    // The bucket holding the set, else the empty one where it goes (the inserter's own probe).
+    static Bucket& Place(Table& table, const ShaderKeywordSet& set, uint64_t tag, uint32_t hash);
+
+    std::atomic<Table*> m_Table;
+    std::atomic<size_t> m_Count{ 0 };
+    ReadWriteSpinLock m_InsertLock; // taken for writing only: one insertion or emptying at a time
+};
+
 enum VariantStatus : int32_t
 {
     kVariantUsable = 0,
@@ -123,18 +200,11 @@ public:
         if (m_SubPrograms.empty() && m_PassProgramID == -1)
             return nullptr;
         const uint32_t hash = requested.Hash();
-        // Render jobs on worker threads look variants up side by side; a miss is chosen and
-        // cached under the write lock (ChooseVariant), so two jobs meeting a new keyword set at
-        // once neither corrupt the cache nor make the variant's program twice.
-        m_CacheLock.ReadLock();
-        const auto cached = m_Cache.find(CacheKey{ requested, hash });
-        const bool hit = cached != m_Cache.end();
-        SubProgram* const answer = hit ? cached->second : nullptr;
-        m_CacheLock.ReadUnlock();
-        if (!hit)
+        SubProgram* answer;
+        if (!m_Cache.Find(requested, hash, answer))
             return ChooseVariant(requested, hash, refused, status);
         // A device that went took the variant's program with it: the current one makes it again
-        // (outside the lock: the creation tolerates a concurrent one of the same variant).
+        // (the creation tolerates a concurrent one of the same variant).
         if (answer != nullptr)
             answer->CreateGpuProgram();
         return answer;
@@ -153,32 +223,18 @@ public:
     void SetHasShadowKeywords(bool value) { m_HasShadowKeywords = value; }
     // A copy of the unsupported keyword sets, taken under the lock.
     void CopyUnsupportedKeywords(dynamic_array<ShaderKeywordSet>& out) const;
-    size_t GetCachedVariantCount() const { return m_Cache.size(); }
+    size_t GetCachedVariantCount() const { return m_Cache.Size(); }
+    size_t GetCacheBucketCount() const { return m_Cache.BucketCount(); }
 
 private:
-    struct CacheKey
-    {
-        ShaderKeywordSet set;
-        uint32_t hash;
-    };
-    struct CacheKeyHash
-    {
-        size_t operator()(const CacheKey& key) const { return key.hash; }
-    };
-    struct CacheKeyEqual
-    {
-        // The hashes first: most probes (the empty-bucket test among them) end on them.
-        bool operator()(const CacheKey& a, const CacheKey& b) const { return a.hash == b.hash && a.set == b.set; }
-    };
     bool IsListedUnsupported(const ShaderKeywordSet& set) const;
-    // The miss path of FindSubProgram (under the cache's write lock), kept apart so a cache hit
-    // stays a short call that keeps its values in registers.
+    // The miss path of FindSubProgram, kept apart so a cache hit stays a short call that keeps
+    // its values in registers.
     [[gnu::noinline]] SubProgram* ChooseVariant(const ShaderKeywordSet& requested, uint32_t hash, ShaderKeywordSet* refused, int32_t* status);
 
     dynamic_array<SubProgram*> m_SubPrograms;
     dynamic_array<ShaderKeywordSet> m_VariantKeywords;
-    DenseHashMap<CacheKey, SubProgram*, CacheKeyHash, CacheKeyEqual> m_Cache;
-    mutable ReadWriteSpinLock m_CacheLock; // guards m_Cache: render jobs choose variants side by side
+    VariantCache m_Cache;
     dynamic_array<ShaderKeywordSet> m_UnsupportedKeywords;
     mutable ReadWriteSpinLock m_UnsupportedLock;
     int32_t m_Stage;

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/PassState.h"
@@ -12,9 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace shaderprogramtests_detail
@@ -35,6 +40,70 @@ ShaderLab::Program* MakeProgram(const std::vector<const char*>& variants, const 
     }
     return program;
 }
+
+// The keyword texts of every combination of six keywords, the empty one first.
+std::vector<std::string> SixKeywordCombinations()
+{
+    std::vector<std::string> texts;
+    for (int v = 0; v < 64; ++v)
+    {
+        std::string text;
+        for (int k = 0; k < 6; ++k)
+            if (v & (1 << k))
+                text += (text.empty() ? "VC_K" : " VC_K") + std::to_string(k);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// A program of the 64 variants of SixKeywordCombinations, in that order, their programs made.
+ShaderLab::Program* MakeSixKeywordProgram()
+{
+    const std::vector<std::string> texts = SixKeywordCombinations();
+    std::vector<const char*> variants;
+    for (const std::string& text : texts)
+        variants.push_back(text.c_str());
+    ShaderLab::Program* program = MakeProgram(variants);
+    for (int i = 0; i < program->GetSubProgramCount(); ++i)
+        program->GetSubProgram(i)->CreateGpuProgram();
+    return program;
+}
+
+// A device whose program creation waits, once closed, until the test opens it again.
+class GatedProgramDevice : public ProgramDevice
+{
+public:
+    GatedProgramDevice() : ProgramDevice(kRendererNone) {}
+    GpuProgram* CreateGpuProgram(int type, const GpuProgramSource& source, CreateGpuProgramOutput& output) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Waiting = !m_Open;
+            m_Changed.notify_all();
+            m_Changed.wait(lock, [this] { return m_Open; });
+            m_Waiting = false;
+        }
+        return ProgramDevice::CreateGpuProgram(type, source, output);
+    }
+    void SetOpen(bool open)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Open = open;
+        m_Changed.notify_all();
+    }
+    void WaitUntilACreationWaits()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait(lock, [this] { return m_Waiting; });
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_Open = true;
+    bool m_Waiting = false;
+};
+
 } // namespace shaderprogramtests_detail
 
 using namespace shaderprogramtests_detail;
@@ -84,6 +153,121 @@ TEST(ShaderProgram, ChoicesAreCachedAndARemovalEmptiesTheCache)
     EXPECT_EQ(program->GetCachedVariantCount(), 0u);
     EXPECT_EQ(program->GetSubProgramCount(), 1);
     EXPECT_EQ(program->FindSubProgram(Keywords("PA_A"), nullptr, &status)->GetKeywords(), Keywords(""));
+    program->Release(kMemShader);
+}
+
+// The cache is never more than half full: it grows to the smallest power of two of buckets (at
+// least 32) that keeps its entries within half, and a removal of variants empties it back to 32.
+TEST(ShaderProgram, TheCacheGrowsToStayAtMostHalfFullAndARemovalResetsItToThirtyTwoBuckets)
+{
+    ShaderDeviceScope scope;
+    struct Case
+    {
+        int cached;
+        size_t buckets;
+    };
+    const std::vector<std::string> texts = SixKeywordCombinations();
+    for (const Case c : { Case{ 1, 32 }, Case{ 16, 32 }, Case{ 17, 64 }, Case{ 32, 64 }, Case{ 33, 128 }, Case{ 64, 128 } })
+    {
+        SCOPED_TRACE(c.cached);
+        ShaderLab::Program* program = MakeProgram({ "" });
+        for (int i = 0; i < c.cached; ++i)
+            EXPECT_EQ(program->FindSubProgram(Keywords(texts[static_cast<size_t>(i)].c_str()), nullptr, nullptr), program->GetSubProgram(0));
+        EXPECT_EQ(program->GetCachedVariantCount(), static_cast<size_t>(c.cached));
+        EXPECT_EQ(program->GetCacheBucketCount(), c.buckets);
+        for (int i = 0; i < c.cached; ++i)
+            EXPECT_EQ(program->FindSubProgram(Keywords(texts[static_cast<size_t>(i)].c_str()), nullptr, nullptr), program->GetSubProgram(0))
+                << "still cached after growing";
+        EXPECT_EQ(program->GetCachedVariantCount(), static_cast<size_t>(c.cached));
+        dynamic_array<ShaderKeywordSet> none(kMemTempAlloc);
+        none.push_back(Keywords("VC_NOT_A_VARIANT"));
+        program->RemoveVariantsIn(none);
+        EXPECT_EQ(program->GetCachedVariantCount(), 0u);
+        EXPECT_EQ(program->GetCacheBucketCount(), 32u);
+        program->Release(kMemShader);
+    }
+}
+
+// Render jobs look variants up side by side while others choose and cache new keyword sets, the
+// cache growing from 32 buckets to 256 meanwhile: every look-up answers the variant its keywords
+// choose, and each set is cached once. Requests 64-127 add a keyword no variant has, which costs
+// nothing, so request r is answered by variant r % 64.
+TEST(ShaderProgram, LookUpsBesideInsertionsAndGrowthAnswerTheVariantOfEverySet)
+{
+    ShaderDeviceScope scope;
+    ShaderLab::Program* program = MakeSixKeywordProgram();
+    const std::vector<std::string> texts = SixKeywordCombinations();
+    std::vector<ShaderKeywordSet> requests;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string& text : texts)
+            requests.push_back(Keywords((pass == 0 ? text : text + " VC_EXTRA").c_str()));
+    const int count = static_cast<int>(requests.size());
+    auto expected = [&](int r) { return program->GetSubProgram(r % 64); };
+
+    std::atomic<int> cached{ 0 };
+    std::atomic<bool> done{ false };
+    std::atomic<int> wrong{ 0 };
+    std::atomic<int> looked{ 0 };
+    auto lookUp = [&](int r) {
+        if (program->FindSubProgram(requests[static_cast<size_t>(r)], nullptr, nullptr) != expected(r))
+            ++wrong;
+        ++looked;
+    };
+    std::vector<std::thread> jobs;
+    for (int j = 0; j < 3; ++j)
+        jobs.emplace_back([&, j] {
+            // Each job walks what is cached so far and the set just past it, which it may be first to insert.
+            bool last = false;
+            while (!last)
+            {
+                last = done.load(std::memory_order_acquire);
+                const int upTo = std::min(cached.load(std::memory_order_acquire) + 1 + j, count);
+                for (int r = 0; r < upTo; ++r)
+                    lookUp(r);
+            }
+        });
+    for (int r = 0; r < count; ++r)
+    {
+        lookUp(r);
+        cached.store(r + 1, std::memory_order_release);
+    }
+    done.store(true, std::memory_order_release);
+    for (std::thread& job : jobs)
+        job.join();
+    EXPECT_EQ(wrong.load(), 0) << "of " << looked.load() << " look-ups";
+    EXPECT_EQ(program->GetCachedVariantCount(), static_cast<size_t>(count));
+    EXPECT_EQ(program->GetCacheBucketCount(), 256u);
+    for (int r = 0; r < count; ++r)
+        EXPECT_EQ(program->FindSubProgram(requests[static_cast<size_t>(r)], nullptr, nullptr), expected(r));
+    program->Release(kMemShader);
+}
+
+// A variant's program is made with no lock of the cache held: while one job waits on the device
+// making the program of the variant it chose, another job's choice of a different variant is
+// answered and cached.
+TEST(ShaderProgram, AVariantsProgramBeingMadeDoesNotHoldUpTheChoiceOfAnother)
+{
+    gfxtest::MainDeviceScope<GatedProgramDevice> scope;
+    GatedProgramDevice& device = scope.device;
+    ShaderLab::Program* program = MakeProgram({ "", "PA_A", "PA_B" });
+    ShaderLab::SubProgram* variantA = program->GetSubProgram(1);
+    ShaderLab::SubProgram* variantB = program->GetSubProgram(2);
+    variantB->CreateGpuProgram();
+    ASSERT_NE(variantB->GetGpuProgram(), nullptr);
+    ASSERT_EQ(variantA->GetGpuProgram(), nullptr);
+
+    device.SetOpen(false);
+    ShaderLab::SubProgram* chosenA = nullptr;
+    std::thread job([&] { chosenA = program->FindSubProgram(Keywords("PA_A"), nullptr, nullptr); });
+    device.WaitUntilACreationWaits();
+    // The job waits inside the device, in the middle of its choice.
+    EXPECT_EQ(program->FindSubProgram(Keywords("PA_B"), nullptr, nullptr), variantB);
+    EXPECT_EQ(program->GetCachedVariantCount(), 1u);
+    device.SetOpen(true);
+    job.join();
+    EXPECT_EQ(chosenA, variantA);
+    EXPECT_NE(variantA->GetGpuProgram(), nullptr);
+    EXPECT_EQ(program->GetCachedVariantCount(), 2u);
     program->Release(kMemShader);
 }
 
