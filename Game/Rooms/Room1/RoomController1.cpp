@@ -271,6 +271,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         SeatView& dealer = SeatAtIndex(DealerSeat);
         const OrvexEngine::Vector3 to = dealer.get_transform()->get_localPosition();
         seat.StartTweenCoroutine(to.x, to.y, to.z, R1::kBankTweenSeconds);
+        C::Show(dealer.resultObject.Get(), true);
         dealerRoundTotal += GameUtility::ParseNumber(C::TextOf(p->amount));
         C::ShowFigureBadge(dealer.resultObject.Get(), dealer.resultText.Get(), GameUtility::FormatNumber(dealerRoundTotal));
         StartCoroutine(HideAfterDelay(dealer.resultObject, true));

@@ -226,9 +226,18 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         SeatView& dealer = SeatAtIndex(DealerSeat);
         const OrvexEngine::Vector3 to = dealer.get_transform()->get_localPosition();
         seat.StartTweenCoroutine(to.x, to.y, to.z, R3::kCollectSeconds);
+        C::Show(dealer.resultObject.Get(), true);
         if (p->amount > 0.0)
+        {
             dealerTotal += p->amount;
-        ShowPayout(dealer, dealerTotal > 0.0 ? GameUtility::FormatNumber(dealerTotal) : std::string());
+            ShowPayout(dealer, GameUtility::FormatNumber(dealerTotal));
+        }
+        else if (dealerTotal <= 0.0)
+        {
+            // Nothing collected since the last count: the figure still written is an earlier
+            // collection's, already counted in, and would read as this one's.
+            ShowPayout(dealer, std::string());
+        }
         StartPopupTimer(dealer.resultObject, true);
     }
     else if (command == L::kRoomCmdBalances)

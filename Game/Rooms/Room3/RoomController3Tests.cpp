@@ -244,6 +244,23 @@ TEST(RoomController3, CollectionsAddUpOnTheDealersPopupAndTheFirstTimerCountsThe
     EXPECT_FALSE(t.seats[3]->resultObject->get_activeSelf());
 }
 
+// A collection of nothing shows the dealer's popup with the total collected so far, and no figure
+// once that total was counted in: the figure left written is an earlier collection's.
+TEST(RoomController3, ACollectionOfNothingShowsTheDealersTotalSoFarAndNoCountedFigure)
+{
+    Room3Table t;
+    t.seats[3]->amountLabel->set_text(scriptapitest::Text("1,000").Get());
+    t.Command(L::kRoomCmdSeatCollected, "\"seatNumber\":1,\"amount\":100");
+    t.Command(L::kRoomCmdSeatCollected, "\"seatNumber\":2,\"amount\":0");
+    EXPECT_TRUE(t.seats[3]->resultObject->get_activeSelf());
+    EXPECT_EQ(Room3Table::Shown(t.seats[3]->payoutText), "100");
+    t.Run(5.0); // the timers counted the 100 in and hid the popup
+    ASSERT_EQ(t.room->dealerTotal, 0.0);
+    t.Command(L::kRoomCmdSeatCollected, "\"seatNumber\":2,\"amount\":0");
+    EXPECT_TRUE(t.seats[3]->resultObject->get_activeSelf());
+    EXPECT_EQ(Room3Table::Shown(t.seats[3]->payoutText), "");
+}
+
 // Two collections close together start two timers whose counts overlap: the second, with nothing
 // left to add, starts no count of its own, so the first one's total stays.
 TEST(RoomController3, TwoCollectionsInOneMomentAddTheirTotalOnce)

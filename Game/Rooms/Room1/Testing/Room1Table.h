@@ -82,7 +82,8 @@ struct Room1Table : roomtesting::RoomTableScope
             seat->sitButton = Child("Sit", at);
             seat->occupiedMarker = Child("Player", at);
             seat->resultObject = Child("Result", at);
-            seat->resultText = TextOn("ResultText", at);
+            // As in the built scene, the figure sits on a badge of its own that hides with an empty figure.
+            seat->resultText = TextOn("ResultText", Child("Badge", seat->resultObject.Get()).Get());
             seat->turnHighlight = Child("Turn", at);
             seat->turnHighlight->SetActive(false);
             seat->nameLabel = TextOn("Name", at);
