@@ -819,6 +819,12 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table4 Canvas/Table/Seat" + std::to_string(screens::kTableCSeat), screens::kTableCTopBar), 10);
+    // The round's count-down stays in view while the bet panel is open (it counted under its window).
+    EXPECT_GT(screens::ExpectTextClearOfWindows(snapshots, "/Table4 Canvas/Table/Countdown"), 0) << "the count-down never showed with the bet panel open";
+    // A winner's trophy stands clear of his name written whole (it covered a long name's end)
+    // and of his cards.
+    screens::ExpectApart(snapshots, { "/Table4 Canvas/Table/Seat[0-9]/Payout" }, { "/Table4 Canvas/Table/Seat[0-9]/(Player/Name|Card[0-9])" },
+                         screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
     // The bank's rounds carry no hand number: the header and the table's balance line follow the
     // ledger, the line past the buy-in.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
@@ -3045,6 +3051,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
+    screens::ExpectTextsUncrowded(snapshots);
     // The plate at the top right is the account's balance off the table, captioned ("0" once the
     // top buy-in took it all read as nothing beside the coin).
     screens::ExpectFiguresCaptioned(snapshots, { { "/Table1 Canvas/Balance/Amount", "/Table1 Canvas/Balance/BalanceCaption", "Balance" } });
@@ -3375,6 +3382,8 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     // What the table showed: the round numbers and the player's stack at her seat.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsUncrowded(snapshots);
+    // The round's count-down stays in view while the bet panel is open (it counted under its window).
+    EXPECT_GT(screens::ExpectTextClearOfWindows(snapshots, "/Table2 Canvas/Table/Countdown"), 0) << "the count-down never showed with the bet panel open";
     screens::ExpectTextsOnTheScreen(snapshots);
     // The third tile's lobby, which the road passes through, is the banker game's.
     screens::ExpectLobbyOfTheGame(snapshots, "BANKER");

@@ -216,7 +216,8 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     seat->occupiedMarker = Hidden(player);
 
     // The marks over the plate: the winner's badge, the fold veil.
-    ScriptRef<api::GameObject> badge = Kit::Node(look.winBadgeName, node.Get(), Kit::Place{ 1.0f, 1.0f, 6.0f, 6.0f, 22.0f, 22.0f });
+    const Kit::Place badgePlace{ 1.0f, 1.0f, look.winBadgeOut[0], look.winBadgeOut[1], 22.0f, 22.0f };
+    ScriptRef<api::GameObject> badge = Kit::Node(look.winBadgeName, node.Get(), badgePlace);
     Kit::AddImage(badge.Get(), Kit::kIconTrophy, Kit::kGold);
     seat->winnerBadge = Hidden(badge);
     ScriptRef<api::GameObject> fold = Kit::FillNode("Fold", node.Get());

@@ -53,6 +53,9 @@ inline constexpr float kSeatCard[2] = { 30.0f, 42.0f };
 // its caption end inside the plate up to six digits.
 inline constexpr float kSeatFigureLeft = 46.0f;
 inline constexpr int32_t kSeatFigureSize = 11;
+// The height over the table's centre of a banker table's round count-down: under the top
+// seat's plate and over the window of the bet panel (340 x 170, centred), which opens while it counts.
+inline constexpr float kBetCountdownY = 105.0f;
 
 using Kit::Style;
 // The node, hidden.
@@ -96,6 +99,9 @@ struct SeatLook
     float betReach = 52.0f;          // how far up or down toward the centre the bet lies from the seat
     float betLabelDrop = 16.0f;      // how far under the bet's chips its figure lies
     const char* winBadgeName = "Payout";
+    // How far right of and over the plate's top right corner the winner's trophy ends: a name
+    // written whole wraps up to the plate's top, where the trophy's corner would cover its end.
+    float winBadgeOut[2] = { 6.0f, 6.0f };
 };
 // One seat: the SeatView on a node named "Seat<index>" at the seat's place, its bet and chips
 // toward the table's centre (toward: a unit step from the seat to the centre).

@@ -1954,4 +1954,39 @@ inline void ExpectTextsUncrowded(const std::vector<Snapshot>& snapshots, const T
     EXPECT_TRUE(snapshots.empty() || withTexts > 0) << "no snapshot drew a text";
 }
 
+
+// ---- Tables A, B and C, the second table, the first table and three-card screens ----
+
+// A text the player needs while a window is open (a round's count-down while the bet panel
+// asks for the bet) is never drawn under the window (ModalWindows) unless it is the window's
+// own: in every snapshot where the text at `path` is written, no open window it is not under
+// overlaps its rectangle. Returns the snapshots that showed it with a window open beside it.
+inline int ExpectTextClearOfWindows(const std::vector<Snapshot>& snapshots, const std::string& path)
+{
+    const std::vector<std::string> windows = ModalWindows();
+    int withWindow = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto text = snapshot.rects.find(path);
+        if (text == snapshot.rects.end() || snapshot.Text(path).empty())
+            continue;
+        bool windowShown = false;
+        for (const auto& [windowPath, box] : snapshot.rects)
+        {
+            const bool window = std::any_of(windows.begin(), windows.end(), [&windowPath = windowPath](const std::string& end) {
+                return windowPath.size() >= end.size() && windowPath.compare(windowPath.size() - end.size(), end.size(), end) == 0;
+            });
+            if (!window || UnderAnyRoot(path, { windowPath }))
+                continue;
+            windowShown = true;
+            const std::array<int, 4>& a = text->second;
+            EXPECT_FALSE(std::min(a[2], box[2]) > std::max(a[0], box[0]) && std::min(a[3], box[3]) > std::max(a[1], box[1]))
+                << "frame " << snapshot.frame << ": " << path << " (\"" << snapshot.Text(path) << "\" at " << RectText(a) << ") under " << windowPath << " ("
+                << RectText(box) << ")";
+        }
+        withWindow += windowShown ? 1 : 0;
+    }
+    return withWindow;
+}
+
 } // namespace gamescreenstests
