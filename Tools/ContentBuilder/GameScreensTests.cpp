@@ -2951,7 +2951,7 @@ constexpr TableBChoice kTableBChoices[] = { TableBChoice::Call, TableBChoice::Ca
 constexpr const char* kTableBCallTapTop = "465,432";
 constexpr const char* kTableBRaiseTapTop = "580,432";
 constexpr const char* kTableBFoldTapTop = "350,432";
-constexpr const char* kTableBRaiseConfirmTap = "572,362";
+constexpr const char* kTableBRaiseConfirmTap = "572,460";
 
 // Table B's room lines over the road: in every snapshot of the table (its hand number shown) the
 // table's name line reads the room's name, the stakes line names the room over the stakes (the

@@ -220,8 +220,10 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f });
     table->ownCardsPanel = ownCards;
 
-    // The raise panel (the shared bet panel: its presets, amount, slider, confirm and close).
-    table->raisePanel = tablescenekit::RaisePanel(canvas);
+    // The raise panel (the shared bet panel: its presets, amount, slider, confirm and close), a
+    // strip over the turn's buttons: the panel's own size lay over the lower seats' plates, and
+    // the table's nine seats leave no free place of it.
+    table->raisePanel = tablescenekit::RaisePanel(canvas, tablescenekit::RaiseStripLayout());
 
     // The parts the controller copies from: the card library, the flying card; the chat.
     ScriptRef<api::GameObject> library = Kit::Node("CardLibrary", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));

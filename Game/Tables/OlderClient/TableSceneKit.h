@@ -162,9 +162,27 @@ SoundFace SoundSwitchFace(OrvexEngine::GameObject* parent, const Kit::Place& pla
 // The sound switch's two icons on one round button at the top right (method null: no click).
 void SoundButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const char* method, ScriptRef<OrvexEngine::GameObject>& on,
                  ScriptRef<OrvexEngine::GameObject>& off);
-// The raise panel at the bottom right: the shared bet panel with its four presets, the amount
-// field and the slider kept in step, the confirm that sends the amount and the close; hidden.
-ScriptRef<BetPanel> RaisePanel(OrvexEngine::GameObject* canvas);
+// Where the raise panel and its controls lie (each place in the panel's own space). By default
+// the panel over the turn's buttons at the bottom right; a table whose lower seats leave no room
+// of that size lays it out as a low strip in place of the buttons, on a window that hides them.
+struct RaisePanelLayout
+{
+    Kit::Place panel{ 1.0f, 0.0f, -10.0f, 60.0f, 330.0f, 110.0f };
+    Kit::Place firstPreset{ 0.0f, 1.0f, 8.0f, -8.0f, 74.0f, 28.0f };
+    float presetStep = 80.0f;
+    Kit::Place amount{ 0.0f, 0.0f, 8.0f, 8.0f, 150.0f, 32.0f };
+    Kit::Place slider{ 1.0f, 0.0f, -8.0f, 14.0f, 150.0f, 20.0f };
+    Kit::Place confirm{ 1.0f, 0.0f, -8.0f, 44.0f, 100.0f, 28.0f };
+    Kit::Place close{ 1.0f, 0.0f, -116.0f, 44.0f, 80.0f, 28.0f };
+    bool window = false; // the frame and controls on a "Window" child, covering what lies under it
+};
+// Table B's strip: 530 x 58 along the bottom edge from the right, over the turn's buttons (330 x
+// 44, 10 from the right and the bottom) and under the lower seats' plates; the presets and the
+// amount in its upper row, the slider, close and confirm in its lower.
+RaisePanelLayout RaiseStripLayout();
+// The raise panel: the shared bet panel with its four presets, the amount field and the slider
+// kept in step, the confirm that sends the amount and the close; hidden.
+ScriptRef<BetPanel> RaisePanel(OrvexEngine::GameObject* canvas, const RaisePanelLayout& layout = {});
 // The rooms' notice bubble at the top under the room's lines: the frame with its text in a
 // masked viewport it scrolls through; hidden until a notice shows. By default the field with a
 // dark text (rooms 1 and 2); rooms that show their info text on a plate give their own place,
