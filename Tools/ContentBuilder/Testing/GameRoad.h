@@ -1989,4 +1989,57 @@ inline int ExpectTextClearOfWindows(const std::vector<Snapshot>& snapshots, cons
     return withWindow;
 }
 
+
+// A seat's last action word, once at rest (where it drew in the snapshot before: it pops in
+// larger than it settles), keeps off the seat's own cards where they show: the part of each card
+// above the seat's plate, which the plate hides below its upper edge. Seats are `seatRoot` plus
+// 1 to `seats`; the word, the cards and the plate are the paths under the seat `word`, `cards`
+// and `plate` name. Returns the words judged at rest beside shown cards.
+inline int ExpectActionWordsOffOwnCards(const std::vector<Snapshot>& snapshots, const std::string& seatRoot, int seats, const std::string& word,
+                                        const std::vector<std::string>& cards, const std::string& plate)
+{
+    int judged = 0;
+    const Snapshot* before = nullptr;
+    for (const Snapshot* snapshot : InFrameOrder(snapshots))
+    {
+        const auto screen = std::find_if(snapshot->layout.begin(), snapshot->layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+        const std::vector<std::pair<std::string, ScreenRect>> drawn = DrawnTexts(*snapshot);
+        const std::vector<std::pair<std::string, ScreenRect>> earlier = before == nullptr ? decltype(drawn)() : DrawnTexts(*before);
+        before = snapshot;
+        if (screen == snapshot->layout.end())
+            continue;
+        for (int seat = 1; seat <= seats; ++seat)
+        {
+            const std::string at = seatRoot + std::to_string(seat);
+            const auto text = std::find_if(drawn.begin(), drawn.end(), [&](const auto& t) { return t.first == at + word; });
+            if (text == drawn.end())
+                continue;
+            const ScreenRect& a = text->second;
+            const bool atRest = std::any_of(earlier.begin(), earlier.end(), [&](const auto& t) {
+                return t.first == text->first && t.second.left == a.left && t.second.bottom == a.bottom && t.second.right == a.right && t.second.top == a.top;
+            });
+            const auto plateAt = snapshot->rects.find(at + plate);
+            if (!atRest || plateAt == snapshot->rects.end())
+                continue;
+            // Rectangles here are y down from the top: a card shows above the plate's top edge.
+            const long top = screen->rect.top;
+            bool besideCards = false;
+            for (const std::string& card : cards)
+            {
+                const auto box = snapshot->rects.find(at + card);
+                if (box == snapshot->rects.end())
+                    continue;
+                besideCards = true;
+                const ScreenRect shown{ box->second[0], top - std::min(box->second[3], plateAt->second[1]), box->second[2], top - box->second[1] };
+                EXPECT_FALSE(shown.bottom < shown.top && std::min(a.right, shown.right) - std::max(a.left, shown.left) > 1 &&
+                             std::min(a.top, shown.top) - std::max(a.bottom, shown.bottom) > 1)
+                    << "frame " << snapshot->frame << ": " << text->first << " (\"" << snapshot->Text(text->first) << "\" at " << a.Text() << ") over " << at + card
+                    << " (" << shown.Text() << ")";
+            }
+            judged += besideCards ? 1 : 0;
+        }
+    }
+    return judged;
+}
+
 } // namespace gamescreenstests
