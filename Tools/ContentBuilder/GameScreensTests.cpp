@@ -3052,6 +3052,9 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectTextsUncrowded(snapshots);
+    // A winner's trophy stands clear of his name's end (it covered the name's last letters).
+    screens::ExpectApart(snapshots, { "/Table1 Canvas/Table/Seat[0-9]/Trophy" }, { "/Table1 Canvas/Table/Seat[0-9]/Player/Name" },
+                         screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
     // The plate at the top right is the account's balance off the table, captioned ("0" once the
     // top buy-in took it all read as nothing beside the coin).
     screens::ExpectFiguresCaptioned(snapshots, { { "/Table1 Canvas/Balance/Amount", "/Table1 Canvas/Balance/BalanceCaption", "Balance" } });
@@ -3384,6 +3387,9 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     screens::ExpectTextsUncrowded(snapshots);
     // The round's count-down stays in view while the bet panel is open (it counted under its window).
     EXPECT_GT(screens::ExpectTextClearOfWindows(snapshots, "/Table2 Canvas/Table/Countdown"), 0) << "the count-down never showed with the bet panel open";
+    // A winner's trophy stands clear of his name's end (it covered the name's last letters).
+    screens::ExpectApart(snapshots, { "/Table2 Canvas/Table/Seat[0-9]/Payout" }, { "/Table2 Canvas/Table/Seat[0-9]/Player/Name" },
+                         screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
     screens::ExpectTextsOnTheScreen(snapshots);
     // The third tile's lobby, which the road passes through, is the banker game's.
     screens::ExpectLobbyOfTheGame(snapshots, "BANKER");

@@ -77,6 +77,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     look.cards = cards;
     look.nameSize = nameSize;
     look.valueBadge = true;
+    // The trophy stands clear over the plate's corner, off the name's end.
+    look.winBadgeOut[0] = tablescenekit::kClearTrophyCorner[0];
+    look.winBadgeOut[1] = tablescenekit::kClearTrophyCorner[1];
     return tablescenekit::Seat(parent, index, at, toward, chips, look);
 }
 

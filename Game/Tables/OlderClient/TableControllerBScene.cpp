@@ -52,6 +52,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const ChipParts& chips)
     look.timerNode = true;
     look.dealerAnchor = true;
     look.winBadgeName = "Trophy";
+    // The trophy stands clear over the plate's corner, off the name's end.
+    look.winBadgeOut[0] = tablescenekit::kClearTrophyCorner[0];
+    look.winBadgeOut[1] = tablescenekit::kClearTrophyCorner[1];
     // The controller writes the name at 25 and an action's label over it at 35: drawn scaled to
     // the plate's 12 pixels and shrunk to its box, a long one stays on the plate.
     look.nameSize = 25;

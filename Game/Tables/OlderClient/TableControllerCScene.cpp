@@ -62,8 +62,8 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // The table writes its players' names whole.
     look.fitName = true;
     // Its trophy stands clear over the plate's corner, off the wrapped name's end and the cards'.
-    look.winBadgeOut[0] = 8.0f;
-    look.winBadgeOut[1] = 16.0f;
+    look.winBadgeOut[0] = kit::kClearTrophyCorner[0];
+    look.winBadgeOut[1] = kit::kClearTrophyCorner[1];
     for (int32_t i = 0; i < kTableCSeatCount; ++i)
     {
         table->seats.emplace_back(kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look));

@@ -100,9 +100,12 @@ struct SeatLook
     float betLabelDrop = 16.0f;      // how far under the bet's chips its figure lies
     const char* winBadgeName = "Payout";
     // How far right of and over the plate's top right corner the winner's trophy ends: a name
-    // written whole wraps up to the plate's top, where the trophy's corner would cover its end.
+    // (its end, or a name written whole wrapped up to the plate's top) reaches the corner, which
+    // the trophy's covered (kClearTrophyCorner keeps it off).
     float winBadgeOut[2] = { 6.0f, 6.0f };
 };
+// The trophy's corner clear over the plate's: off the name's end and the cards' right edge.
+inline constexpr float kClearTrophyCorner[2] = { 8.0f, 16.0f };
 // One seat: the SeatView on a node named "Seat<index>" at the seat's place, its bet and chips
 // toward the table's centre (toward: a unit step from the seat to the centre).
 SeatView* Seat(OrvexEngine::GameObject* parent, int32_t index, OrvexEngine::Vector3 at, OrvexEngine::Vector3 toward, const ChipParts& chips, const SeatLook& look);
