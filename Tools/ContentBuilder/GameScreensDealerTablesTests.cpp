@@ -396,6 +396,11 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     const std::string seatPath = "/ThreeCard Canvas/Table/Seat" + std::to_string(d::kThreeCardTappedSeat);
     ASSERT_TRUE(screens::DealerRoadSeated(run, seatPath + "/Name"));
     screens::ExpectTextsUncrowded(run.snapshots);
+    // A seat's last action word, at rest, leaves its own cards in view (on the plate's upper edge
+    // it lay over their lower corners); how many the road's snapshots catch depends on the bots'
+    // pace against the frames.
+    screens::ExpectActionWordsOffOwnCards(run.snapshots, "/ThreeCard Canvas/Table/Seat", Game::kThreeCardSeats, "/Action/Text", { "/Card1", "/Card2", "/Card3" },
+                                          "/Plate");
 
     // A seat's win badge leaves every seat's name and chips in view.
     std::vector<std::string> wins, plates;

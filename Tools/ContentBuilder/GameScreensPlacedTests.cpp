@@ -288,6 +288,7 @@ TEST(PlacedScreens, TableCsGearOpensTheTableSettingsWhoseChoicesAreStoredAndWhos
     road::ExpectSoundTexts(shots);
     road::ExpectLayoutInPlace(shots);
     road::ExpectTextsOnTheScreen(shots);
+    road::ExpectTextsUncrowded(shots);
     std::string info;
     for (const road::Snapshot& snapshot : shots)
         if (const std::string text = snapshot.Text(std::string("/") + Game::kTableCCanvasName + "/TableSettings/Window/Extra/Info"); !text.empty())

@@ -819,6 +819,12 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table4 Canvas/Table/Seat" + std::to_string(screens::kTableCSeat), screens::kTableCTopBar), 10);
+    // The round's count-down stays in view while the bet panel is open (it counted under its window).
+    EXPECT_GT(screens::ExpectTextClearOfWindows(snapshots, "/Table4 Canvas/Table/Countdown"), 0) << "the count-down never showed with the bet panel open";
+    // A winner's trophy stands clear of his name written whole (it covered a long name's end)
+    // and of his cards.
+    screens::ExpectApart(snapshots, { "/Table4 Canvas/Table/Seat[0-9]/Payout" }, { "/Table4 Canvas/Table/Seat[0-9]/(Player/Name|Card[0-9])" },
+                         screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
     // The bank's rounds carry no hand number: the header and the table's balance line follow the
     // ledger, the line past the buy-in.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
@@ -2954,7 +2960,7 @@ constexpr TableBChoice kTableBChoices[] = { TableBChoice::Call, TableBChoice::Ca
 constexpr const char* kTableBCallTapTop = "465,432";
 constexpr const char* kTableBRaiseTapTop = "580,432";
 constexpr const char* kTableBFoldTapTop = "350,432";
-constexpr const char* kTableBRaiseConfirmTap = "572,362";
+constexpr const char* kTableBRaiseConfirmTap = "572,460";
 
 // Table B's room lines over the road: in every snapshot of the table (its hand number shown) the
 // table's name line reads the room's name, the stakes line names the room over the stakes (the
@@ -3054,6 +3060,10 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
+    screens::ExpectTextsUncrowded(snapshots);
+    // A winner's trophy stands clear of his name's end (it covered the name's last letters).
+    screens::ExpectApart(snapshots, { "/Table1 Canvas/Table/Seat[0-9]/Trophy" }, { "/Table1 Canvas/Table/Seat[0-9]/Player/Name" },
+                         screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
     // The plate at the top right is the account's balance off the table, captioned ("0" once the
     // top buy-in took it all read as nothing beside the coin).
     screens::ExpectFiguresCaptioned(snapshots, { { "/Table1 Canvas/Balance/Amount", "/Table1 Canvas/Balance/BalanceCaption", "Balance" } });
@@ -3384,6 +3394,11 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     // What the table showed: the round numbers and the player's stack at her seat.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsUncrowded(snapshots);
+    // The round's count-down stays in view while the bet panel is open (it counted under its window).
+    EXPECT_GT(screens::ExpectTextClearOfWindows(snapshots, "/Table2 Canvas/Table/Countdown"), 0) << "the count-down never showed with the bet panel open";
+    // A winner's trophy stands clear of his name's end (it covered the name's last letters).
+    screens::ExpectApart(snapshots, { "/Table2 Canvas/Table/Seat[0-9]/Payout" }, { "/Table2 Canvas/Table/Seat[0-9]/Player/Name" },
+                         screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
     screens::ExpectTextsOnTheScreen(snapshots);
     // The third tile's lobby, which the road passes through, is the banker game's.
     screens::ExpectLobbyOfTheGame(snapshots, "BANKER");

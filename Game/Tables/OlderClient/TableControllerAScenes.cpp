@@ -77,6 +77,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     look.cards = cards;
     look.nameSize = nameSize;
     look.valueBadge = true;
+    // The trophy stands clear over the plate's corner, off the name's end.
+    look.winBadgeOut[0] = tablescenekit::kClearTrophyCorner[0];
+    look.winBadgeOut[1] = tablescenekit::kClearTrophyCorner[1];
     return tablescenekit::Seat(parent, index, at, toward, chips, look);
 }
 
@@ -414,7 +417,10 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->roundText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", ts::Style(11, Kit::kTextMuted, false, 5));
     table->jackpotText = ts::Jackpot(canvas);
     ts::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
-    table->countdownText = Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, 40.0f, 80.0f, 40.0f)).Get(), "", ts::Style(28, Kit::kGold, true));
+    // The round's count-down stands between the top seat and the bet panel's window, so that it
+    // still counts in view while the panel asks for the bet (it stood under the window).
+    table->countdownText =
+        Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, tablescenekit::kBetCountdownY, 80.0f, 34.0f)).Get(), "", ts::Style(28, Kit::kGold, true));
     table->resultText = Kit::AddText(Kit::Node("Result", felt.Get(), Kit::Centre(0.0f, 76.0f, 300.0f, 18.0f)).Get(), "", ts::Style(13, Kit::kGold, true));
     table->resultText->get_gameObject()->SetActive(false);
     ScriptRef<api::GameObject> badge = Kit::Node("KindBadge", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });

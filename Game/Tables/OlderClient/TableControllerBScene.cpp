@@ -52,6 +52,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const ChipParts& chips)
     look.timerNode = true;
     look.dealerAnchor = true;
     look.winBadgeName = "Trophy";
+    // The trophy stands clear over the plate's corner, off the name's end.
+    look.winBadgeOut[0] = tablescenekit::kClearTrophyCorner[0];
+    look.winBadgeOut[1] = tablescenekit::kClearTrophyCorner[1];
     // The controller writes the name at 25 and an action's label over it at 35: drawn scaled to
     // the plate's 12 pixels and shrunk to its box, a long one stays on the plate.
     look.nameSize = 25;
@@ -220,8 +223,10 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f });
     table->ownCardsPanel = ownCards;
 
-    // The raise panel (the shared bet panel: its presets, amount, slider, confirm and close).
-    table->raisePanel = tablescenekit::RaisePanel(canvas);
+    // The raise panel (the shared bet panel: its presets, amount, slider, confirm and close), a
+    // strip over the turn's buttons: the panel's own size lay over the lower seats' plates, and
+    // the table's nine seats leave no free place of it.
+    table->raisePanel = tablescenekit::RaisePanel(canvas, tablescenekit::RaiseStripLayout());
 
     // The parts the controller copies from: the card library, the flying card; the chat.
     ScriptRef<api::GameObject> library = Kit::Node("CardLibrary", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));

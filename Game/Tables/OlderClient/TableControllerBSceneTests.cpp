@@ -155,6 +155,39 @@ TEST(TableBScene, TheLinesOverTheFeltLieClearOfEverySeat)
     }
 }
 
+// The raise panel lies in place of the turn's buttons, over all of them (its window hides them),
+// on the screen, and clear of every seat's plate, cards, backs and bet: the kit's panel of its
+// own size, over the buttons, lay over the lower seat's plate.
+TEST(TableBScene, TheRaisePanelLiesInPlaceOfTheTurnsButtonsClearOfEverySeat)
+{
+    GameScope scope;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table B");
+    root->SetActive(false);
+    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+    ASSERT_NE(BuildTableBScreen(root.Get(), canvas.Get()), nullptr);
+    api::Transform* screen = canvas->get_transform().Get();
+    ScriptRef<api::Transform> panel = screen->Find(ScriptStringNew("RaisePanel").Get());
+    ScriptRef<api::Transform> window = screen->Find(ScriptStringNew("RaisePanel/Window").Get());
+    ScriptRef<api::Transform> actions = screen->Find(ScriptStringNew("Actions").Get());
+    ASSERT_TRUE(panel && window && actions);
+    const tabletest::Box box = tabletest::WorldBox(panel.Get());
+    EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(screen))) << "the screen";
+    EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(window.Get()), box)) << "the window";
+    for (const char* button : { "Fold", "Call", "Raise" })
+    {
+        ScriptRef<api::Transform> under = actions->Find(ScriptStringNew(button).Get());
+        ASSERT_TRUE(under) << button;
+        EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(under.Get()), tabletest::WorldBox(window.Get()))) << button << " shows beside the panel";
+    }
+    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+        for (const char* part : { "Player", "Card1", "Card2", "Backs", "Bet", "ChipAnchor" })
+        {
+            ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(("Table/Seat" + std::to_string(seat) + "/" + part).c_str()).Get());
+            ASSERT_TRUE(node) << seat << " " << part;
+            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node.Get()))) << "seat " << seat << "'s " << part << " lies under it";
+        }
+}
+
 // The stakes' figures carry a caption of their own, the lobby's word for its blinds column: it
 // stands on the figures' row (the stakes' lower line, under the room's name), left of them and
 // clear of every other line at the upper left.

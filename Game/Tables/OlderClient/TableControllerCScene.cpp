@@ -61,6 +61,9 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     look.timerNode = true;
     // The table writes its players' names whole.
     look.fitName = true;
+    // Its trophy stands clear over the plate's corner, off the wrapped name's end and the cards'.
+    look.winBadgeOut[0] = kit::kClearTrophyCorner[0];
+    look.winBadgeOut[1] = kit::kClearTrophyCorner[1];
     for (int32_t i = 0; i < kTableCSeatCount; ++i)
     {
         table->seats.emplace_back(kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look));
@@ -108,7 +111,10 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->infoCaption = kit::Hidden(infoCaption);
     table->infoText = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f + kTableCInfoCaptionWidth, -34.0f, 300.0f - kTableCInfoCaptionWidth, 32.0f }).Get(), "",
                                    kit::Style(11, Kit::kTextMuted, false, 3));
-    table->countdownText = Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, 40.0f, 80.0f, 40.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
+    // The round's count-down stands between the top seat and the bet panel's window, so that it
+    // still counts in view while the panel asks for the bet (it stood under the window).
+    table->countdownText =
+        Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, tablescenekit::kBetCountdownY, 80.0f, 34.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
     table->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     // The plate's figure is the account off the table, which the buy-in may leave at 0 beside a
     // seat of chips: its caption says so, shown with the figure (tableparts::SetBalanceFigure).

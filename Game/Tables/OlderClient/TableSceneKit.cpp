@@ -216,7 +216,8 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     seat->occupiedMarker = Hidden(player);
 
     // The marks over the plate: the winner's badge, the fold veil.
-    ScriptRef<api::GameObject> badge = Kit::Node(look.winBadgeName, node.Get(), Kit::Place{ 1.0f, 1.0f, 6.0f, 6.0f, 22.0f, 22.0f });
+    const Kit::Place badgePlace{ 1.0f, 1.0f, look.winBadgeOut[0], look.winBadgeOut[1], 22.0f, 22.0f };
+    ScriptRef<api::GameObject> badge = Kit::Node(look.winBadgeName, node.Get(), badgePlace);
     Kit::AddImage(badge.Get(), Kit::kIconTrophy, Kit::kGold);
     seat->winnerBadge = Hidden(badge);
     ScriptRef<api::GameObject> fold = Kit::FillNode("Fold", node.Get());
@@ -377,10 +378,28 @@ void SoundButton(api::GameObject* canvas, ScriptObject* table, const char* metho
     off = face.off;
 }
 
-ScriptRef<BetPanel> RaisePanel(api::GameObject* canvas)
+RaisePanelLayout RaiseStripLayout()
 {
-    ScriptRef<api::GameObject> raise = Kit::Node("RaisePanel", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 60.0f, 330.0f, 110.0f });
-    Kit::AddImage(raise.Get(), Kit::kPanel);
+    RaisePanelLayout strip;
+    strip.panel = Kit::Place{ 1.0f, 0.0f, -10.0f, 4.0f, 530.0f, 58.0f };
+    strip.firstPreset = Kit::Place{ 0.0f, 1.0f, 8.0f, -4.0f, 72.0f, 24.0f };
+    strip.presetStep = 78.0f;
+    strip.amount = Kit::Place{ 1.0f, 1.0f, -8.0f, -3.0f, 200.0f, 26.0f };
+    strip.slider = Kit::Place{ 0.0f, 0.0f, 8.0f, 8.0f, 300.0f, 18.0f };
+    strip.confirm = Kit::Place{ 1.0f, 0.0f, -8.0f, 4.0f, 100.0f, 24.0f };
+    strip.close = Kit::Place{ 1.0f, 0.0f, -116.0f, 4.0f, 80.0f, 24.0f };
+    strip.window = true;
+    return strip;
+}
+
+ScriptRef<BetPanel> RaisePanel(api::GameObject* canvas, const RaisePanelLayout& layout)
+{
+    ScriptRef<api::GameObject> raise = Kit::Node("RaisePanel", canvas, layout.panel);
+    // On its own window the frame takes the taps and hides the buttons it lies over.
+    ScriptRef<api::GameObject> frame = layout.window ? Kit::FillNode("Window", raise.Get()) : raise;
+    ScriptRef<ui::Image> face = Kit::AddImage(frame.Get(), Kit::kPanel);
+    if (layout.window)
+        face->set_raycastTarget(true);
     ScriptRef<BetPanel> bets = raise->AddComponent<BetPanel>();
     // Each quick raise passes its preset to the panel.
     const char* presets[4] = { "Pot", "HalfPot", "ThreeQuarters", "ThreeStakes" };
@@ -390,14 +409,15 @@ ScriptRef<BetPanel> RaisePanel(api::GameObject* canvas)
     ScriptRef<api::GameObject>* options[4] = { &bets->potOption, &bets->halfPotOption, &bets->threeQuarterOption, &bets->threeStakeOption };
     for (int32_t i = 0; i < 4; ++i)
     {
-        ScriptRef<ui::Button> preset = Kit::AddButton(raise.Get(), presets[i], Kit::Place{ 0.0f, 1.0f, 8.0f + float(i) * 80.0f, -8.0f, 74.0f, 28.0f }, Kit::kButtonDark,
-                                                      presetKeys[i], Style(12, Kit::kText, true));
+        Kit::Place at = layout.firstPreset;
+        at.x += float(i) * layout.presetStep;
+        ScriptRef<ui::Button> preset = Kit::AddButton(frame.Get(), presets[i], at, Kit::kButtonDark, presetKeys[i], Style(12, Kit::kText, true));
         Kit::OnClick(preset.Get(), bets.Get(), "ApplyPreset", presetNames[i]);
         *options[i] = preset->get_gameObject();
     }
     // The amount field and the slider keep each other in step.
-    bets->amountInput = Kit::AddField(raise.Get(), "Amount", Kit::Place{ 0.0f, 0.0f, 8.0f, 8.0f, 150.0f, 32.0f }, "table_amount", "", false);
-    ScriptRef<api::GameObject> slider = Kit::Node("Slider", raise.Get(), Kit::Place{ 1.0f, 0.0f, -8.0f, 14.0f, 150.0f, 20.0f });
+    bets->amountInput = Kit::AddField(frame.Get(), "Amount", layout.amount, "table_amount", "", false);
+    ScriptRef<api::GameObject> slider = Kit::Node("Slider", frame.Get(), layout.slider);
     Kit::AddImage(slider.Get(), Kit::kBar);
     bets->slider = slider->AddComponent<ui::Slider>();
     bets->slider->get_onValueChanged()->AddListener(
@@ -405,14 +425,9 @@ ScriptRef<BetPanel> RaisePanel(api::GameObject* canvas)
     Kit::OnChange(bets->amountInput->get_onEndEdit().Get(), bets.Get(), "OnAmountEdited");
     // The confirm sends the slider's amount as the raise (between the presets and the slider, at
     // the right); the close beside it hides the panel without sending.
-    Kit::OnClick(Kit::AddButton(raise.Get(), "Confirm", Kit::Place{ 1.0f, 0.0f, -8.0f, 44.0f, 100.0f, 28.0f }, Kit::kButtonGold, "table_raise",
-                                Style(13, Kit::kTextOnGold, true))
-                     .Get(),
-                 bets.Get(), "SendRoomCommand");
-    Kit::OnClick(Kit::AddButton(raise.Get(), "Close", Kit::Place{ 1.0f, 0.0f, -116.0f, 44.0f, 80.0f, 28.0f }, Kit::kButtonDark, "table_close",
-                                Style(13, Kit::kText, true))
-                     .Get(),
-                 bets.Get(), "Close");
+    Kit::OnClick(Kit::AddButton(frame.Get(), "Confirm", layout.confirm, Kit::kButtonGold, "table_raise", Style(13, Kit::kTextOnGold, true)).Get(), bets.Get(),
+                 "SendRoomCommand");
+    Kit::OnClick(Kit::AddButton(frame.Get(), "Close", layout.close, Kit::kButtonDark, "table_close", Style(13, Kit::kText, true)).Get(), bets.Get(), "Close");
     raise->SetActive(false);
     return bets;
 }

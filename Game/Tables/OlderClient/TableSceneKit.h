@@ -53,6 +53,9 @@ inline constexpr float kSeatCard[2] = { 30.0f, 42.0f };
 // its caption end inside the plate up to six digits.
 inline constexpr float kSeatFigureLeft = 46.0f;
 inline constexpr int32_t kSeatFigureSize = 11;
+// The height over the table's centre of a banker table's round count-down: under the top
+// seat's plate and over the window of the bet panel (340 x 170, centred), which opens while it counts.
+inline constexpr float kBetCountdownY = 105.0f;
 
 using Kit::Style;
 // The node, hidden.
@@ -96,7 +99,13 @@ struct SeatLook
     float betReach = 52.0f;          // how far up or down toward the centre the bet lies from the seat
     float betLabelDrop = 16.0f;      // how far under the bet's chips its figure lies
     const char* winBadgeName = "Payout";
+    // How far right of and over the plate's top right corner the winner's trophy ends: a name
+    // (its end, or a name written whole wrapped up to the plate's top) reaches the corner, which
+    // the trophy's covered (kClearTrophyCorner keeps it off).
+    float winBadgeOut[2] = { 6.0f, 6.0f };
 };
+// The trophy's corner clear over the plate's: off the name's end and the cards' right edge.
+inline constexpr float kClearTrophyCorner[2] = { 8.0f, 16.0f };
 // One seat: the SeatView on a node named "Seat<index>" at the seat's place, its bet and chips
 // toward the table's centre (toward: a unit step from the seat to the centre).
 SeatView* Seat(OrvexEngine::GameObject* parent, int32_t index, OrvexEngine::Vector3 at, OrvexEngine::Vector3 toward, const ChipParts& chips, const SeatLook& look);
@@ -156,9 +165,27 @@ SoundFace SoundSwitchFace(OrvexEngine::GameObject* parent, const Kit::Place& pla
 // The sound switch's two icons on one round button at the top right (method null: no click).
 void SoundButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const char* method, ScriptRef<OrvexEngine::GameObject>& on,
                  ScriptRef<OrvexEngine::GameObject>& off);
-// The raise panel at the bottom right: the shared bet panel with its four presets, the amount
-// field and the slider kept in step, the confirm that sends the amount and the close; hidden.
-ScriptRef<BetPanel> RaisePanel(OrvexEngine::GameObject* canvas);
+// Where the raise panel and its controls lie (each place in the panel's own space). By default
+// the panel over the turn's buttons at the bottom right; a table whose lower seats leave no room
+// of that size lays it out as a low strip in place of the buttons, on a window that hides them.
+struct RaisePanelLayout
+{
+    Kit::Place panel{ 1.0f, 0.0f, -10.0f, 60.0f, 330.0f, 110.0f };
+    Kit::Place firstPreset{ 0.0f, 1.0f, 8.0f, -8.0f, 74.0f, 28.0f };
+    float presetStep = 80.0f;
+    Kit::Place amount{ 0.0f, 0.0f, 8.0f, 8.0f, 150.0f, 32.0f };
+    Kit::Place slider{ 1.0f, 0.0f, -8.0f, 14.0f, 150.0f, 20.0f };
+    Kit::Place confirm{ 1.0f, 0.0f, -8.0f, 44.0f, 100.0f, 28.0f };
+    Kit::Place close{ 1.0f, 0.0f, -116.0f, 44.0f, 80.0f, 28.0f };
+    bool window = false; // the frame and controls on a "Window" child, covering what lies under it
+};
+// Table B's strip: 530 x 58 along the bottom edge from the right, over the turn's buttons (330 x
+// 44, 10 from the right and the bottom) and under the lower seats' plates; the presets and the
+// amount in its upper row, the slider, close and confirm in its lower.
+RaisePanelLayout RaiseStripLayout();
+// The raise panel: the shared bet panel with its four presets, the amount field and the slider
+// kept in step, the confirm that sends the amount and the close; hidden.
+ScriptRef<BetPanel> RaisePanel(OrvexEngine::GameObject* canvas, const RaisePanelLayout& layout = {});
 // The rooms' notice bubble at the top under the room's lines: the frame with its text in a
 // masked viewport it scrolls through; hidden until a notice shows. By default the field with a
 // dark text (rooms 1 and 2); rooms that show their info text on a plate give their own place,

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace tablescenekittests
 {
@@ -93,16 +94,23 @@ TEST_F(TableSceneKit, ASeatPlatesFigureAndCaptionStayInsideThePlateAtFullSizeUpT
 
 // The table screens open the panel from their raise button with its range and pot; from there on
 // the panel's own controls work it.
-TEST(TableSceneKitRaisePanel, ItsControlsMoveTheAmountSendAndClose)
+// Laid out as the panel or as table B's strip, whose controls lie on its window.
+class TableSceneKitRaisePanelLayouts : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(TableSceneKitRaisePanelLayouts, ItsControlsMoveTheAmountSendAndClose)
 {
     gametest::GameScope scope;
     LogCapture quiet; // the kit's pictures are not in the tests' content; no client is connected
     ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
-    ScriptRef<Game::BetPanel> panel = Game::tablescenekit::RaisePanel(canvas.Get());
+    const bool strip = GetParam();
+    ScriptRef<Game::BetPanel> panel =
+        Game::tablescenekit::RaisePanel(canvas.Get(), strip ? Game::tablescenekit::RaiseStripLayout() : Game::tablescenekit::RaisePanelLayout{});
     ASSERT_TRUE(panel);
     api::GameObject* node = panel->get_gameObject().Get();
     auto control = [&](const char* name) {
-        ScriptRef<api::Transform> child = node->get_transform()->Find(ScriptStringNew(name).Get());
+        ScriptRef<api::Transform> child = node->get_transform()->Find(ScriptStringNew(((strip ? std::string("Window/") : std::string()) + name).c_str()).Get());
         EXPECT_TRUE(child) << name;
         return child->get_gameObject();
     };
@@ -142,4 +150,7 @@ TEST(TableSceneKitRaisePanel, ItsControlsMoveTheAmountSendAndClose)
     EXPECT_TRUE(Game::UIManager::GetInstance()->IsLoadingShown());
     Game::UIManager::GetInstance()->HideLoading(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(TableSceneKitRaisePanel, TableSceneKitRaisePanelLayouts, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? std::string("Strip") : std::string("Panel"); });
 } // namespace tablescenekittests

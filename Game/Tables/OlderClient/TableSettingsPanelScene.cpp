@@ -81,13 +81,17 @@ ScriptRef<TableSettingsPanel> BuildTableSettingsPanel(OrvexEngine::GameObject* c
     d::PanelButton(window.Get(), d::lit::kButtonClosePanel, kTableSettingsClose, 150.0f, Kit::kButtonDark, "table_close", Kit::kText, panel.Get(),
                    "OnPanelButton");
 
-    // The leave confirmation over the window.
-    ScriptRef<api::GameObject> confirm = Kit::Node("LeaveConfirm", window.Get(), Kit::Centre(0.0f, 0.0f, 300.0f, 150.0f));
-    Kit::AddImage(confirm.Get(), Kit::kPanel)->set_raycastTarget(true);
-    Kit::AddLabel(Kit::Node("Question", confirm.Get(), Kit::Centre(0.0f, 30.0f, 260.0f, 24.0f)).Get(), "table_settings_leave_ask", Style(15, Kit::kText, true));
-    d::PanelButton(confirm.Get(), d::lit::kTextConfirmYes, kTableSettingsConfirmYes, 110.0f, Kit::kButtonGold, "table_settings_yes", Kit::kTextOnGold,
-                   panel.Get(), "OnLeaveButton");
-    d::PanelButton(confirm.Get(), d::lit::kTextConfirmNo, kTableSettingsConfirmNo, 110.0f, Kit::kButtonDark, "table_settings_no", Kit::kText, panel.Get(),
+    // The leave confirmation: a dialog of its own over the settings window, which it dims, so
+    // that the window's choices under it (the vibrate row's "On" beside the question) read as
+    // set aside, not as part of the question.
+    ScriptRef<api::GameObject> confirm = Kit::FillNode("LeaveConfirm", node.Get());
+    Kit::AddImage(confirm.Get(), Kit::kDim)->set_raycastTarget(true);
+    ScriptRef<api::GameObject> ask = Kit::Node("Window", confirm.Get(), Kit::Centre(0.0f, 0.0f, 300.0f, 150.0f));
+    Kit::AddImage(ask.Get(), Kit::kPanel)->set_raycastTarget(true);
+    Kit::AddLabel(Kit::Node("Question", ask.Get(), Kit::Centre(0.0f, 30.0f, 260.0f, 24.0f)).Get(), "table_settings_leave_ask", Style(15, Kit::kText, true));
+    d::PanelButton(ask.Get(), d::lit::kTextConfirmYes, kTableSettingsConfirmYes, 110.0f, Kit::kButtonGold, "table_settings_yes", Kit::kTextOnGold, panel.Get(),
+                   "OnLeaveButton");
+    d::PanelButton(ask.Get(), d::lit::kTextConfirmNo, kTableSettingsConfirmNo, 110.0f, Kit::kButtonDark, "table_settings_no", Kit::kText, panel.Get(),
                    "OnLeaveButton");
     confirm->SetActive(false);
     panel->leaveConfirmDialog = confirm;

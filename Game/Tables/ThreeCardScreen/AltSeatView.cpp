@@ -230,6 +230,9 @@ void AltSeatView::ShowActionLabel(const std::string& text)
         return;
     tableparts::SetLabel(altseatview::ChildText(actionLabelNode.Get()).Get(), text);
     actionLabelNode->get_gameObject()->SetActive(true);
+    // The word stands in the name's place on the plate while it shows.
+    if (IsAlive(nameLabel.Get()))
+        nameLabel->get_gameObject()->SetActive(false);
     ScriptRef<OrvexEngine::Transform> at = actionLabelNode->get_transform();
     GameKits::KillTweensOf(at.Get());
     at->set_localScale(OrvexEngine::Vector3(1.4f, 1.4f, 1.4f));
@@ -247,6 +250,8 @@ void AltSeatView::ClearActionLabel()
     }
     actionLabelNode->get_gameObject()->SetActive(false);
     tableparts::SetLabel(text.Get(), "");
+    if (IsAlive(nameLabel.Get()))
+        nameLabel->get_gameObject()->SetActive(true);
 }
 
 void AltSeatView::ShowActionLabel6()

@@ -425,6 +425,36 @@ TEST(ThreeCardScreenScene, TheAmountToCallShowsOnlyWhileThePlayerHoldsASeat)
 // turn's buttons, the amount to call, the pre-actions, the seated bar, the meter, the sticker
 // button, the ticker, the top-up offer): it lies on the screen and clear of all of them, bar the
 // backdrops (the room's picture, the felt). It lay over the lower seat's chips.
+// A seat's last action word, at every seat, stands on the plate in the name's place, clear of
+// the seat's cards where they show above the plate (on the plate's upper edge it lay over their
+// lower corners); the name is hidden while the word shows and back once it is cleared.
+TEST(ThreeCardScreenScene, ASeatsActionWordTakesTheNamesPlaceClearOfItsCards)
+{
+    BuiltScreen screen(true);
+    for (int32_t n = 1; n <= Game::kThreeCardSeats; ++n)
+    {
+        SCOPED_TRACE(n);
+        Game::AltSeatView* seat = screen.view->GetSeatView(n);
+        ASSERT_NE(seat, nullptr);
+        seat->get_gameObject()->SetActive(true);
+        seat->ShowActionLabel("CALL");
+        // At rest: the pop's scale ended.
+        seat->actionLabelNode->get_transform()->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
+        const tabletest::Box word = tabletest::WorldBox(seat->actionLabelNode->get_transform().Get());
+        const tabletest::Box plate = tabletest::WorldBox(seat->get_transform()->Find(ScriptStringNew("Plate").Get()).Get());
+        EXPECT_TRUE(tabletest::Inside(word, plate)) << "the word's place on the plate";
+        for (const auto& slot : seat->GetCardSlots())
+        {
+            tabletest::Box shown = tabletest::WorldBox(slot->get_transform().Get());
+            shown.bottom = std::max(shown.bottom, plate.top);
+            EXPECT_TRUE(tabletest::Apart(word, shown)) << "the word over a card";
+        }
+        EXPECT_FALSE(seat->nameLabel->get_gameObject()->get_activeSelf()) << "the name beside the word";
+        seat->ClearActionLabel();
+        EXPECT_TRUE(seat->nameLabel->get_gameObject()->get_activeSelf()) << "the name after the word";
+    }
+}
+
 TEST(ThreeCardScreenScene, TheChatLineLiesClearOfTheSeatsAndThePanelsOfThePlay)
 {
     BuiltScreen screen(true);

@@ -2009,4 +2009,92 @@ inline size_t ExpectSeatMarksOffOwnCards(const std::vector<Snapshot>& snapshots,
     }
     return judged;
 }
+
+// ---- Tables A, B and C, the second table, the first table and three-card screens ----
+
+// A text the player needs while a window is open (a round's count-down while the bet panel
+// asks for the bet) is never drawn under the window (ModalWindows) unless it is the window's
+// own: in every snapshot where the text at `path` is written, no open window it is not under
+// overlaps its rectangle. Returns the snapshots that showed it with a window open beside it.
+inline int ExpectTextClearOfWindows(const std::vector<Snapshot>& snapshots, const std::string& path)
+{
+    const std::vector<std::string> windows = ModalWindows();
+    int withWindow = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto text = snapshot.rects.find(path);
+        if (text == snapshot.rects.end() || snapshot.Text(path).empty())
+            continue;
+        bool windowShown = false;
+        for (const auto& [windowPath, box] : snapshot.rects)
+        {
+            const bool window = std::any_of(windows.begin(), windows.end(), [&windowPath = windowPath](const std::string& end) {
+                return windowPath.size() >= end.size() && windowPath.compare(windowPath.size() - end.size(), end.size(), end) == 0;
+            });
+            if (!window || UnderAnyRoot(path, { windowPath }))
+                continue;
+            windowShown = true;
+            const std::array<int, 4>& a = text->second;
+            EXPECT_FALSE(std::min(a[2], box[2]) > std::max(a[0], box[0]) && std::min(a[3], box[3]) > std::max(a[1], box[1]))
+                << "frame " << snapshot.frame << ": " << path << " (\"" << snapshot.Text(path) << "\" at " << RectText(a) << ") under " << windowPath << " ("
+                << RectText(box) << ")";
+        }
+        withWindow += windowShown ? 1 : 0;
+    }
+    return withWindow;
+}
+
+
+// A seat's last action word, once at rest (where it drew in the snapshot before: it pops in
+// larger than it settles), keeps off the seat's own cards where they show: the part of each card
+// above the seat's plate, which the plate hides below its upper edge. Seats are `seatRoot` plus
+// 1 to `seats`; the word, the cards and the plate are the paths under the seat `word`, `cards`
+// and `plate` name. Returns the words judged at rest beside shown cards.
+inline int ExpectActionWordsOffOwnCards(const std::vector<Snapshot>& snapshots, const std::string& seatRoot, int seats, const std::string& word,
+                                        const std::vector<std::string>& cards, const std::string& plate)
+{
+    int judged = 0;
+    const Snapshot* before = nullptr;
+    for (const Snapshot* snapshot : InFrameOrder(snapshots))
+    {
+        const auto screen = std::find_if(snapshot->layout.begin(), snapshot->layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+        const std::vector<std::pair<std::string, ScreenRect>> drawn = DrawnTexts(*snapshot);
+        const std::vector<std::pair<std::string, ScreenRect>> earlier = before == nullptr ? decltype(drawn)() : DrawnTexts(*before);
+        before = snapshot;
+        if (screen == snapshot->layout.end())
+            continue;
+        for (int seat = 1; seat <= seats; ++seat)
+        {
+            const std::string at = seatRoot + std::to_string(seat);
+            const auto text = std::find_if(drawn.begin(), drawn.end(), [&](const auto& t) { return t.first == at + word; });
+            if (text == drawn.end())
+                continue;
+            const ScreenRect& a = text->second;
+            const bool atRest = std::any_of(earlier.begin(), earlier.end(), [&](const auto& t) {
+                return t.first == text->first && t.second.left == a.left && t.second.bottom == a.bottom && t.second.right == a.right && t.second.top == a.top;
+            });
+            const auto plateAt = snapshot->rects.find(at + plate);
+            if (!atRest || plateAt == snapshot->rects.end())
+                continue;
+            // Rectangles here are y down from the top: a card shows above the plate's top edge.
+            const long top = screen->rect.top;
+            bool besideCards = false;
+            for (const std::string& card : cards)
+            {
+                const auto box = snapshot->rects.find(at + card);
+                if (box == snapshot->rects.end())
+                    continue;
+                besideCards = true;
+                const ScreenRect shown{ box->second[0], top - std::min(box->second[3], plateAt->second[1]), box->second[2], top - box->second[1] };
+                EXPECT_FALSE(shown.bottom < shown.top && std::min(a.right, shown.right) - std::max(a.left, shown.left) > 1 &&
+                             std::min(a.top, shown.top) - std::max(a.bottom, shown.bottom) > 1)
+                    << "frame " << snapshot->frame << ": " << text->first << " (\"" << snapshot->Text(text->first) << "\" at " << a.Text() << ") over " << at + card
+                    << " (" << shown.Text() << ")";
+            }
+            judged += besideCards ? 1 : 0;
+        }
+    }
+    return judged;
+}
+
 } // namespace gamescreenstests
