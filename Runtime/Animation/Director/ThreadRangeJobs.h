@@ -113,7 +113,8 @@ void ForEachInThreadRanges(size_t count, F f)
     }
     // The calling thread runs its own range and then helps, as it would while waiting; the
     // job group holds one iteration for each other range, so that no more workers are woken
-    // than have a range to start on. The group is complete once every iteration has returned,
+    // than have a range to start on, made ready at once so that a worker can start on its
+    // range while the caller is still on its own. The group is complete once every iteration has returned,
     // and the caller has returned from its own share, so after every item has run.
     struct Runner
     {
@@ -134,7 +135,8 @@ void ForEachInThreadRanges(size_t count, F f)
     JobFence fence;
     if (context.rangeCount > 1)
         ScheduleJobForEach(
-            fence, [](void* data, unsigned) { Runner::Run(*static_cast<Context*>(data)); }, &context, context.rangeCount - 1, nullptr);
+            fence, [](void* data, unsigned) { Runner::Run(*static_cast<Context*>(data)); }, &context, context.rangeCount - 1, nullptr,
+            kJobScheduleNow);
     Runner::Run(context);
     CompleteJobFence(fence);
 }
