@@ -1,8 +1,9 @@
 // The animator's update: the director hands the animation outputs of a row to the prepare
 // step (phase 1: evaluation, clip events, behaviour messages, root motion) and the write step
 // (phase 2: humanoid passes, IK callbacks, transforms and properties). The per-animator work of
-// each phase runs as a job group the main thread waits for; script calls run on the main
-// thread between the groups, with immediate destruction forbidden. Also the skinning callback.
+// each phase runs as a job group the main thread waits for, each animator on the thread that
+// prepared its graph (ForEachInThreadRanges); script calls run on the main thread between the
+// groups, with immediate destruction forbidden. Also the skinning callback.
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AnimatedValueWriting.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/AnimatorTrees.h"
 #include "Runtime/Animation/AvatarTransformBindings.h"
+#include "Runtime/Animation/Director/ThreadRangeJobs.h"
 #include "Runtime/AnimationEvaluation/AvatarEvaluation.h"
 #include "Runtime/AnimationEvaluation/Skeleton.h"
 #include "Runtime/Core/Logging.h"
@@ -133,27 +135,6 @@ struct WriteGroups
 
 namespace animatorupdate_detail
 {
-template<class F>
-void ParallelFor(size_t count, F f)
-{
-    if (count == 0)
-        return;
-    if (count == 1 || !HasJobQueue())
-    {
-        for (size_t i = 0; i < count; ++i)
-            f(i);
-        return;
-    }
-    struct Context
-    {
-        F* function;
-    } context{ &f };
-    JobFence fence;
-    ScheduleJobForEach(
-        fence, [](void* data, unsigned index) { (*static_cast<Context*>(data)->function)(size_t(index)); }, &context, int(count), nullptr);
-    CompleteJobFence(fence);
-}
-
 const vudarav::HumanPoseMask& FullMask()
 {
     static const vudarav::HumanPoseMask mask = vudarav::FullHumanPoseMask();
@@ -279,7 +260,7 @@ void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool f
         a.m_TreesBoundSource = first;
         a.m_TreesBoundSourceCount = entry.sources.size();
     }
-    ParallelFor(entries.size(), [&](size_t i) {
+    ForEachInThreadRanges(entries.size(), [&](size_t i) {
         UpdateEntry& entry = entries[i];
         Animator& a = *entry.animator;
         if (!a.IsInitialized())
@@ -367,18 +348,18 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
     const animatorupdate_detail::WriteGroups& groups = lists.groups;
     const animatorupdate_detail::WriteGroups& humanGroups = lists.humanGroups;
     auto humanWrite = [&] {
-        ParallelFor(humans.size(), [&](size_t i) {
+        ForEachInThreadRanges(humans.size(), [&](size_t i) {
             Animator& a = *humans[i]->animator;
             if (!a.IsInitialized() || a.m_AvatarOutput == nullptr || !a.m_AvatarOutput->m_IK)
                 return;
             vudarav::SolveHumanIK(*a.m_AvatarConstant, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput, a.m_AvatarOutput->m_Hint);
             vudarav::WriteHumanPoseToSkeleton(*a.m_AvatarConstant, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput);
         });
-        ParallelFor(humanGroups.Count(), [&](size_t g) { humanGroups.ForEachIn(g, [](Animator& a) { a.WriteTransforms(); }); });
+        ForEachInThreadRanges(humanGroups.Count(), [&](size_t g) { humanGroups.ForEachIn(g, [](Animator& a) { a.WriteTransforms(); }); });
     };
     if (!humans.empty())
     {
-        ParallelFor(humans.size(), [&](size_t i) {
+        ForEachInThreadRanges(humans.size(), [&](size_t i) {
             Animator& a = *humans[i]->animator;
             if (a.IsInitialized())
                 vudarav::PrepareHumanPose(*a.m_AvatarConstant, *a.m_AvatarInput, *a.m_Workspace, *a.m_AvatarMemory, *a.m_AvatarOutput,
@@ -408,7 +389,7 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
             humanWrite();
         }
     }
-    ParallelFor(groups.Count(), [&](size_t g) { groups.ForEachIn(g, [](Animator& a) { a.WriteTransforms(); }); });
+    ForEachInThreadRanges(groups.Count(), [&](size_t g) { groups.ForEachIn(g, [](Animator& a) { a.WriteTransforms(); }); });
     RestoreDisallowDestroyFlags forbid(1); // script callbacks of the animation run
     for (UpdateEntry& entry : entries)
         entry.animator->ApplyResults();

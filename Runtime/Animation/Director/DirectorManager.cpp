@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Director/DirectorManager.h"
 
 #include "Runtime/Animation/Director/ScriptPlayableCallbacks.h"
+#include "Runtime/Animation/Director/ThreadRangeJobs.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ReusedVector.h"
@@ -303,15 +304,9 @@ void DirectorManager::PrepareRow(int row)
         entry.clock = clock;
     if (!workers.empty())
     {
-        if (HasJobQueue())
-        {
-            JobFence fence;
-            ScheduleJobForEach(fence, &PrepareWorkerEntry, workers.data(), int(workers.size()), nullptr);
-            CompleteJobFence(fence);
-        }
-        else
-            for (unsigned i = 0; i < workers.size(); ++i)
-                PrepareWorkerEntry(workers.data(), i);
+        // Each graph prepared on the thread that prepared it the frame before, which also
+        // evaluates and writes its outputs' animators in the process step.
+        ForEachInThreadRanges(workers.size(), [&workers](size_t i) { PrepareWorkerEntry(workers.data(), unsigned(i)); });
     }
     // Commands queued by a main-thread prepare must not free a graph of this list under us:
     // they wait for the next ProcessCommands.
