@@ -241,6 +241,13 @@ struct ScriptThread : scriptobjects_detail::ScriptThreadRecord
 {
 };
 
+namespace scriptobjects_detail
+{
+// The record lives in the thread's own storage: a thread that ends while attached (callback
+// threads stay attached) leaves nothing behind to free.
+thread_local ScriptThread t_OwnRecord;
+}
+
 void ScriptObject::Release()
 {
     uint64_t previous = m_CountAndFlags.fetch_sub(1, std::memory_order_acq_rel);
@@ -983,7 +990,7 @@ ScriptThread* ScriptThreadCurrent()
 ScriptThread* ScriptThreadAttach(ScriptDomain* domain)
 {
     if (scriptobjects_detail::t_CurrentThread == nullptr)
-        scriptobjects_detail::t_CurrentThread = ORVEX_NEW(ScriptThread, kMemScriptingNativeRuntime)();
+        scriptobjects_detail::t_CurrentThread = &scriptobjects_detail::t_OwnRecord;
     scriptobjects_detail::t_CurrentThread->domain = domain;
     return scriptobjects_detail::t_CurrentThread;
 }
@@ -993,6 +1000,6 @@ void ScriptThreadDetach(ScriptThread* thread)
     // Only the calling thread can detach itself: its record is thread-local.
     if (thread == nullptr || thread != scriptobjects_detail::t_CurrentThread)
         return;
-    ORVEX_DELETE(thread, kMemScriptingNativeRuntime);
+    thread->domain = nullptr;
     scriptobjects_detail::t_CurrentThread = nullptr;
 }

@@ -226,6 +226,27 @@ TEST_F(AnimationEventsTest, ALegacyStatesEventCarriesTheStatesScriptObject)
     KeptEvent() = ScriptRef<ScriptObject>();
 }
 
+// A state's script object is its managed counterpart: made once, found again on every request
+// and after a collection, and pointing back at the state's handle, which the state begins with.
+TEST_F(AnimationEventsTest, AStatesScriptObjectIsItsCounterpartThroughEveryRequestAndCollection)
+{
+    AnimationState state;
+    ScriptObject* first = state.GetOrCreateScriptWrapper();
+    ASSERT_NE(nullptr, first);
+    const auto firstField = [](ScriptObject* managed) {
+        return *reinterpret_cast<void**>(reinterpret_cast<char*>(managed) + sizeof(ScriptObject));
+    };
+    EXPECT_EQ(firstField(first), static_cast<const void*>(&state.GetScriptWrapperHandle()));
+    EXPECT_EQ(firstField(first), static_cast<void*>(&state));
+    EXPECT_EQ(first, state.GetOrCreateScriptWrapper());
+    CollectScriptGarbage();
+    EXPECT_EQ(first, state.GetOrCreateScriptWrapper()) << "the state's strong handle keeps it through a collection";
+    EXPECT_EQ(firstField(first), static_cast<void*>(&state));
+    ScriptRef<ScriptObject> kept(first);
+    state.Destroy();
+    EXPECT_EQ(nullptr, firstField(kept.Get())) << "a state that goes clears the pointer back";
+}
+
 TEST_F(AnimationEventsTest, AnUnusableSignatureIsReportedPerComponentAndOthersStillReceive)
 {
     MonoBehaviour* target = AddPair();

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -56,7 +57,11 @@ float WrapAnimationTime(float start, float stop, int32_t mode, float t)
     }
 }
 
-AnimationState::AnimationState() { m_ClipLink.owner = this; }
+AnimationState::AnimationState()
+{
+    assert(static_cast<void*>(&m_ScriptWrapper) == static_cast<void*>(this) && "the state begins with its script object's handle");
+    m_ClipLink.owner = this;
+}
 
 AnimationState::~AnimationState()
 {
@@ -77,15 +82,12 @@ ScriptObject* AnimationState::GetOrCreateScriptWrapper()
 {
     if (ScriptObject* live = ManagedHandle::Resolve(m_ScriptWrapper))
         return live;
+    // The helper writes the holder's address into the object's first field: a class too small
+    // for it gets no object.
     ScriptClass* klass = FindEngineScriptingClass("AnimationState");
     if (klass == nullptr || klass->instanceSize < int32_t(sizeof(ScriptObject) + sizeof(void*)))
         return nullptr;
-    ScriptRef<ScriptObject> wrapper = NewScriptingObject(klass);
-    if (!wrapper)
-        return nullptr;
-    *reinterpret_cast<AnimationState**>(reinterpret_cast<char*>(wrapper.Get()) + sizeof(ScriptObject)) = this;
-    ManagedHandle::AcquireStrong(m_ScriptWrapper, wrapper.Get());
-    return wrapper.Get();
+    return GetOrCreateManagedCounterpart(&m_ScriptWrapper, klass);
 }
 
 void AnimationState::Init(const core::string& name, AnimationClip* clip, int32_t wrapMode, bool isClone, double gameTime)

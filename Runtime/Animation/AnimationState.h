@@ -146,6 +146,9 @@ private:
     bool UpdateFading(float dt);
     bool FireEvents(Animation& owner, bool forward, bool reversedMapping, float to, float mapStart, double mapOffset);
 
+    // First, so that the state's address is its handle's: the script object's pointer back to
+    // the state (its first field) is the holder address the shared counterpart helper stores.
+    ManagedObjectHandle m_ScriptWrapper;
     dynamic_array<const void*> m_Curves;
     float m_Weight = 0.0f;
     float m_WrappedTime = 0.0f;
@@ -169,7 +172,6 @@ private:
     float m_Stop = 0.0f;
     AnimationClip* m_Clip = nullptr;
     AnimationStateClipLink m_ClipLink;
-    ManagedObjectHandle m_ScriptWrapper;
 
     void DetachScriptWrapper();
     core::string m_Name;

@@ -1,8 +1,14 @@
 #include "Runtime/Audio/AudioScratchArrays.h"
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Mono/ScriptingBridge.h"
 
 #include <algorithm>
+
+AudioScriptThreadScope::AudioScriptThreadScope(ScriptDomain* domain)
+{
+    AttachCurrentThreadToScriptRuntime(domain);
+}
 
 ScriptRef<ScriptArray> NewScriptFloatArray(int32_t n)
 {

@@ -43,24 +43,13 @@ private:
 // A new script float array of n elements (null when the script runtime cannot make one).
 ScriptRef<ScriptArray> NewScriptFloatArray(int32_t n);
 
-// A kit thread that calls script code attaches to the domain for the call (a thread already
-// attached stays as it is).
+// A kit thread that calls script code is attached to the domain first
+// (AttachCurrentThreadToScriptRuntime) and stays attached when the scope ends: the kit calls
+// back on the same few threads for as long as it runs.
 class AudioScriptThreadScope
 {
 public:
-    explicit AudioScriptThreadScope(ScriptDomain* domain)
-    {
-        if (domain != nullptr && ScriptThreadCurrent() == nullptr)
-            m_Thread = ScriptThreadAttach(domain);
-    }
-    ~AudioScriptThreadScope()
-    {
-        if (m_Thread != nullptr)
-            ScriptThreadDetach(m_Thread);
-    }
+    explicit AudioScriptThreadScope(ScriptDomain* domain);
     AudioScriptThreadScope(const AudioScriptThreadScope&) = delete;
     AudioScriptThreadScope& operator=(const AudioScriptThreadScope&) = delete;
-
-private:
-    ScriptThread* m_Thread = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioPluginHost.h"
 #include "Runtime/Audio/AudioScratchArrays.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 
@@ -208,6 +209,26 @@ TEST(AudioKitCallbackThreads, AScriptFilterOnTheMixerThreadAndTheMainThreadShare
     EXPECT_EQ(seen, m.GetScratchArrays());
     DeleteAudioRecord(filter);
     Object::DestroyAndFree(behaviour);
+}
+
+// The kit calls back on the same few threads for as long as it runs: a thread a script callback
+// attached stays attached when the callback's scope ends.
+TEST(AudioKitCallbackThreads, AKitThreadStaysAttachedAfterItsScriptCallback)
+{
+    AudioTestScene scene({}, true, false);
+    ScriptDomain* domain = ScriptDomainGet();
+    ASSERT_NE(nullptr, domain);
+    bool during = false, after = false;
+    std::thread kit([&] {
+        {
+            AudioScriptThreadScope attach(domain);
+            during = IsThreadAttachedToScriptRuntime();
+        }
+        after = IsThreadAttachedToScriptRuntime();
+    });
+    kit.join();
+    EXPECT_TRUE(during);
+    EXPECT_TRUE(after);
 }
 
 int s_ConfigurationChanges = 0;

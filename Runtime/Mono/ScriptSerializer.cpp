@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingRuntimeForwards.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/PlayerLoop/LabelledStlAllocator.h"
@@ -338,6 +339,18 @@ ScriptObjectView GetOrCreateNestedClassObject(ScriptField* field, const ScriptOb
     return ScriptObjectView{ 1, slot.Get(), klass, -1 };
 }
 
+namespace scriptserializer_detail
+{
+// Every list is the core library's List`1 or an instantiation of it, and instantiations share
+// the definition's fields: its items field is found once and kept (the core library lives as
+// long as the process).
+ScriptField* ListItemsField()
+{
+    static ScriptField* const s_Items = GetListItemsField(ScriptGetCorlibClasses().list);
+    return s_Items;
+}
+} // namespace scriptserializer_detail
+
 void ScriptArrayFieldAccessor::Init(ScriptField* field, const ScriptObjectView& owner)
 {
     ScriptClass* fieldClass = field->type.klass;
@@ -345,13 +358,13 @@ void ScriptArrayFieldAccessor::Init(ScriptField* field, const ScriptObjectView& 
     if (field->type.code == kScriptTypeSzArray || !IsCorlibGenericList(fieldClass))
     {
         kind = kArray;
-        itemsOffset = field->offset;
+        itemsField = field;
         itemsOwner = owner;
         listField = nullptr;
         return;
     }
     kind = kList;
-    itemsOffset = ScriptList::kItemsOffset;
+    itemsField = scriptserializer_detail::ListItemsField();
     itemsOwner = GetOrCreateNestedClassObject(field, owner, false, &list);
     listField = field;
     listOwner = owner;
@@ -360,9 +373,9 @@ void ScriptArrayFieldAccessor::Init(ScriptField* field, const ScriptObjectView& 
 ScriptArrayRef ScriptArrayFieldAccessor::GetArray() const
 {
     ScriptArrayRef ref;
-    if (itemsOwner.base == nullptr)
+    if (itemsOwner.base == nullptr || itemsField == nullptr)
         return ref;
-    ScriptArray* items = *reinterpret_cast<ScriptArray**>(GetFieldAddress(itemsOwner, itemsOffset));
+    ScriptArray* items = *reinterpret_cast<ScriptArray**>(GetFieldAddress(itemsOwner, itemsField->offset));
     if (items == nullptr)
         return ref;
     ref.array = ScriptRef<ScriptArray>(items);
@@ -378,9 +391,9 @@ ScriptArrayRef ScriptArrayFieldAccessor::GetArray() const
 
 void ScriptArrayFieldAccessor::SetArray(const ScriptArrayRef& ref)
 {
-    if (itemsOwner.base == nullptr)
+    if (itemsOwner.base == nullptr || itemsField == nullptr)
         return;
-    ScriptRef<ScriptObject>& items = *reinterpret_cast<ScriptRef<ScriptObject>*>(GetFieldAddress(itemsOwner, itemsOffset));
+    ScriptRef<ScriptObject>& items = *reinterpret_cast<ScriptRef<ScriptObject>*>(GetFieldAddress(itemsOwner, itemsField->offset));
     items = ScriptRef<ScriptObject>(ref.array.Get());
     if (kind != kList)
         return;

@@ -82,8 +82,8 @@ struct ScriptArrayFieldAccessor
 {
     enum Kind : int32_t { kArray = 0, kList = 1 };
 
-    int32_t itemsOffset = 0;          // of the items reference inside its owner
-    ScriptObjectView itemsOwner{};    // the owner object, or the list object
+    ScriptField* itemsField = nullptr; // the array field itself, or the list class's items field
+    ScriptObjectView itemsOwner{};     // the owner object, or the list object
     ScriptClass* elementClass = nullptr;
     int32_t kind = kArray;
     ScriptField* listField = nullptr; // lists only

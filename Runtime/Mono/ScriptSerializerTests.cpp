@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/ScriptValueTransfers.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
+#include "Runtime/Mono/ScriptingRuntimeForwards.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Objects/CloneObject.h"
@@ -333,6 +334,47 @@ TEST(ScriptSerializerStreamed, AListsCountIsClampedToItsItemsArray)
         for (int32_t i = 0; i < c.expected; ++i)
             EXPECT_EQ(member->GetInstance(), readList->m_Items->At<ScriptRef<ScriptObject>>(size_t(i)).Get());
     }
+}
+
+// The accessor reads and writes a list's items through the list class's items field and an
+// array's through the array field itself; what it stores reads back through the object.
+TEST(ScriptSerializerStreamed, TheArrayAccessorGoesThroughTheItemsFieldOfListsAndTheFieldOfArrays)
+{
+    SerializerScope scope;
+    MonoBehaviour* behaviour = scope.Add(scope.classes.player);
+    Player* player = As<Player>(behaviour);
+    const ScriptObjectView owner = MakeObjectView(behaviour->GetInstance(), scope.classes.player);
+    struct Case
+    {
+        const char* field;
+        ScriptField* expectedItems;
+    };
+    ScriptField* friendsField = ScriptClassGetField(scope.classes.player, "friends");
+    ScriptField* valuesField = ScriptClassGetField(scope.classes.player, "values");
+    ASSERT_NE(nullptr, friendsField);
+    ASSERT_NE(nullptr, valuesField);
+    for (const Case& c : { Case{ "friends", GetListItemsField(scope.classes.listOfTargets) }, Case{ "values", valuesField } })
+    {
+        SCOPED_TRACE(c.field);
+        ScriptArrayFieldAccessor accessor;
+        accessor.Init(ScriptClassGetField(scope.classes.player, c.field), owner);
+        ASSERT_NE(nullptr, c.expectedItems);
+        EXPECT_EQ(c.expectedItems, accessor.itemsField);
+        ScriptArrayRef stored;
+        stored.array = NewScriptingArray(accessor.elementClass, 3);
+        stored.length = 3;
+        accessor.SetArray(stored);
+        const ScriptArrayRef read = accessor.GetArray();
+        EXPECT_EQ(stored.array.Get(), read.array.Get());
+        EXPECT_EQ(3, read.length);
+    }
+    ASSERT_TRUE(player->friends);
+    const ScriptList* list = static_cast<const ScriptList*>(player->friends.Get());
+    EXPECT_EQ(3, list->m_Size);
+    ASSERT_TRUE(list->m_Items);
+    EXPECT_EQ(3u, ScriptArrayLength(list->m_Items.Get()));
+    ASSERT_TRUE(player->values);
+    EXPECT_EQ(3u, ScriptArrayLength(static_cast<ScriptArray*>(player->values.Get())));
 }
 
 TEST(ScriptSerializerStreamed, ValuesSurviveNativeAndSwappedOrder)

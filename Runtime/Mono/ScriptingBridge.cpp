@@ -7,6 +7,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/UnicodeConversion.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -614,6 +615,11 @@ void SetScriptContextSlot(void* value)
 
 void AttachCurrentThreadToScriptRuntime(ScriptDomain* domain)
 {
+    // The main thread is attached by the runtime's start and detached by its shutdown; a callback
+    // arriving there must not attach it again. Other threads stay attached once attached: the
+    // runtime keeps nothing of a thread beyond its end, so no detach is needed when it exits.
+    if (CurrentThreadIsMainThread())
+        return;
     if (ScriptThreadCurrent() == nullptr && domain != nullptr)
         ScriptThreadAttach(domain);
 }

@@ -262,6 +262,9 @@ void PostprocessScriptStackTrace(const core::string& raw, core::string& out);
 void LogScriptException(ScriptException* exception, int32_t instanceID, const char* prefix = nullptr);
 
 // ---- Threads ----------------------------------------------------------------------------------------
+// Native callbacks on other threads (audio, Game Center) call this before touching managed
+// objects: a thread other than the main one that is not attached yet is attached to the domain
+// and stays attached (there is no matching detach).
 void AttachCurrentThreadToScriptRuntime(ScriptDomain* domain);
 // One pointer per thread that script-facing code may use as its context; the persistent manager
 // clears it around after-load calls and restores it afterwards.

@@ -201,6 +201,44 @@ TEST(ScriptingBridge, TheContextSlotBelongsToEachThread)
     SetScriptContextSlot(nullptr);
 }
 
+// A callback's thread is attached on its first call and stays attached afterwards; the main
+// thread is never attached by it (the runtime's start and shutdown own its attachment).
+TEST(ScriptingBridge, CallbackThreadsStayAttachedAndTheMainThreadIsLeftAlone)
+{
+    ScriptHostScope host;
+    ScriptDomain* domain = ScriptDomainGet();
+    ASSERT_NE(nullptr, domain);
+    bool afterFirst = false, afterSecond = false, sameThread = false;
+    std::thread callback([&] {
+        AttachCurrentThreadToScriptRuntime(domain);
+        afterFirst = IsThreadAttachedToScriptRuntime();
+        ScriptThread* first = ScriptThreadCurrent();
+        AttachCurrentThreadToScriptRuntime(domain);
+        afterSecond = IsThreadAttachedToScriptRuntime();
+        sameThread = first == ScriptThreadCurrent();
+        // The thread ends attached: nothing of it is left to free.
+    });
+    callback.join();
+    EXPECT_TRUE(afterFirst);
+    EXPECT_TRUE(afterSecond);
+    EXPECT_TRUE(sameThread);
+
+    // Detach the main thread for the check and attach it again whatever happens.
+    struct Reattach
+    {
+        ScriptDomain* domain;
+        bool wasAttached;
+        ~Reattach()
+        {
+            if (wasAttached && ScriptThreadCurrent() == nullptr)
+                ScriptThreadAttach(domain);
+        }
+    } reattach{ domain, IsThreadAttachedToScriptRuntime() };
+    ScriptThreadDetach(ScriptThreadCurrent());
+    AttachCurrentThreadToScriptRuntime(domain);
+    EXPECT_FALSE(IsThreadAttachedToScriptRuntime()) << "the main thread is not attached by a callback";
+}
+
 TEST(ScriptingBridge, AMethodSearchSkipsAnOpenGenericDefinitionWhichInstantiatesOnce)
 {
     ScriptHostScope host;

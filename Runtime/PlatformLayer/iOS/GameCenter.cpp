@@ -129,10 +129,8 @@ void Invoke(ScriptObject* target, const char* method, const std::vector<Argument
     ScriptClass* klass = target ? target->m_Class : GetGameCenterPlatformClass();
     if (klass == nullptr)
         return;
-    // A thread the script runtime does not know is attached for the duration of the call.
-    ScriptThread* attached = nullptr;
-    if (ScriptThreadCurrent() == nullptr && GetStateRaw().domain != nullptr)
-        attached = ScriptThreadAttach(GetStateRaw().domain);
+    // A kit thread the script runtime does not know is attached first and stays attached.
+    AttachCurrentThreadToScriptRuntime(GetStateRaw().domain);
     {
         // By name and argument count: the engine's class table keeps parameterless placeholders
         // of these methods until the game's assembly brings the real ones.
@@ -157,8 +155,6 @@ void Invoke(ScriptObject* target, const char* method, const std::vector<Argument
         call.SetLogException(true);
         call.InvokeChecked();
     }
-    if (attached)
-        ScriptThreadDetach(attached);
 }
 
 void Direct(const char* method, const std::vector<Argument>& arguments)
