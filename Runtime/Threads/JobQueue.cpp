@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <sched.h>
+#include <unistd.h>
 
 namespace jobqueue_detail
 {
@@ -220,6 +221,20 @@ bool AttachToGroup(JobGroup* group, uint64_t version, JobInfo* first, JobInfo* l
 
 using namespace jobqueue_detail;
 
+int GetAllowedProcessorCount()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+    {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0)
+            return count;
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
 struct JobQueueInternals
 {
     // Only the fields of a group the caller owns (not yet complete) are read here: a group
@@ -263,7 +278,7 @@ void DestroyJobPools()
 
 JobQueue::JobQueue(int workerCount, size_t tempSize, int processorBase, uint32_t flags, const char* name, const char* threadName)
     : m_ReadyStack(CreateAtomicStack()), m_PendingQueue(CreateAtomicQueue()), m_SyncPoint(nullptr), m_SyncPointVersion(0),
-      m_WorkerCount(workerCount), m_Flags(flags), m_Threads(nullptr), m_Name(), m_Semaphore(workerCount)
+      m_WorkerCount(workerCount), m_ProcessorCount(GetAllowedProcessorCount()), m_Flags(flags), m_Threads(nullptr), m_Name(), m_Semaphore(workerCount)
 {
     std::strncpy(m_Name, name != nullptr ? name : "", sizeof(m_Name) - 1);
     m_Name[sizeof(m_Name) - 1] = '\0';
@@ -758,8 +773,13 @@ void* JobQueue::WorkerLoop(void* data)
         // (a scheduled group, released dependents, a kicked batch) signals the semaphore, so
         // a sleeping worker misses nothing; jobs held back by a dependency are released by
         // the thread that completes it. Yielding instead would keep idle workers competing
-        // with the threads that run the work.
-        if (LookBriefly([queue] {
+        // with the threads that run the work. Only a worker with a processor of its own
+        // looks: when the other awake workers already fill the processors less one (the one
+        // the thread that schedules and waits runs on), a looking worker would only take
+        // turns with the threads that hold the work, and a group's last job would wait for
+        // its thread to get a processor back.
+        if (queue->m_ActiveWorkers.load(std::memory_order_relaxed) < queue->m_ProcessorCount &&
+            LookBriefly([queue] {
                 return !queue->m_ReadyStack->IsEmpty() || !queue->m_PendingQueue->IsEmpty() || queue->m_QuitMode.load(std::memory_order_relaxed) != 0;
             }))
             continue;

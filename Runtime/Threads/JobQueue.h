@@ -83,6 +83,11 @@ enum JobQueueFlags : uint32_t
     kJobQueueFirstInFirstOut = 1 << 1,
 };
 
+// The processors the calling thread may run on (its affinity mask, which threads it starts
+// inherit), at least 1: on a machine shared out by processor sets this is fewer than the
+// machine has, and threads beyond it only take turns on the same processors.
+int GetAllowedProcessorCount();
+
 class alignas(64) JobQueue
 {
 public:
@@ -117,6 +122,8 @@ public:
     uint64_t GetSyncPointVersion() const { return m_SyncPointVersion; }
 
     int GetWorkerCount() const { return m_WorkerCount; }
+    // The processors allowed to the thread that made the queue, read when it was made.
+    int GetProcessorCount() const { return m_ProcessorCount; }
     uint32_t GetCreationFlags() const { return m_Flags; }
     int GetPendingJobCount() const
     {
@@ -158,6 +165,7 @@ private:
     JobGroup* m_SyncPoint;
     uint64_t m_SyncPointVersion;
     int m_WorkerCount;
+    int m_ProcessorCount;
     uint32_t m_Flags;
     Thread* m_Threads;
     std::atomic<int> m_QuitMode{ 0 };
