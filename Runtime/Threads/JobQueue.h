@@ -122,8 +122,6 @@ public:
     uint64_t GetSyncPointVersion() const { return m_SyncPointVersion; }
 
     int GetWorkerCount() const { return m_WorkerCount; }
-    // The processors allowed to the thread that made the queue, read when it was made.
-    int GetProcessorCount() const { return m_ProcessorCount; }
     uint32_t GetCreationFlags() const { return m_Flags; }
     int GetPendingJobCount() const
     {
@@ -165,7 +163,6 @@ private:
     JobGroup* m_SyncPoint;
     uint64_t m_SyncPointVersion;
     int m_WorkerCount;
-    int m_ProcessorCount;
     uint32_t m_Flags;
     Thread* m_Threads;
     std::atomic<int> m_QuitMode{ 0 };

@@ -724,7 +724,6 @@ TEST(JobQueueTest, DefaultWorkerCountFollowsTheProcessorsTheThreadMayRunOn)
         EXPECT_EQ(confined.count, GetAllowedProcessorCount());
         CreateJobQueue("Test Job System", "Worker Thread", -1);
         EXPECT_EQ(std::max(1, confined.count - 1), GetJobWorkerCount());
-        EXPECT_EQ(confined.count, GetJobQueue().GetProcessorCount());
         DestroyJobQueue();
     }
 }
@@ -737,7 +736,6 @@ TEST(JobQueueTest, APoolLargerThanItsProcessorsRunsEveryJobOnceAndAllWorkersAtOn
     AffinityScope confined(1);
     const int kPoolWorkers = 3;
     JobQueue* queue = new JobQueue(kPoolWorkers, 65536, -1, kJobQueueDefault, "Test Queue", "Test Worker");
-    EXPECT_EQ(1, queue->GetProcessorCount());
 
     HeldWorkers held(kPoolWorkers);
     JobGroup* heldGroup = queue->AllocateForEachGroup(&BlockUntilReleased, &held, kPoolWorkers, nullptr, nullptr, 0);
