@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <sched.h>
+#include <unistd.h>
 
 namespace jobqueue_detail
 {
@@ -167,11 +168,10 @@ void RecycleGroup(JobGroup* group)
         cache.Flush();
 }
 
-// How long a thread that found nothing to do keeps looking before it sleeps. Long enough that
-// back-to-back groups find the workers awake (a sleeping worker costs the scheduling thread a
-// system call and the group a wake-up), short enough that idle workers do not hold processors
-// other threads need on a busy machine. Timed, since a pause instruction takes from a few to
-// over a hundred nanoseconds depending on the processor.
+// How long a thread waiting for a group whose last jobs run elsewhere keeps looking before it
+// sleeps: long enough that a group about to finish spares it a wake-up, short enough that it
+// does not hold a processor other threads need on a busy machine. Timed, since a pause
+// instruction takes from a few to over a hundred nanoseconds depending on the processor.
 constexpr auto kIdleLook = std::chrono::microseconds(30);
 
 // Looks at found() between pause instructions for kIdleLook; true as soon as it is.
@@ -219,6 +219,20 @@ bool AttachToGroup(JobGroup* group, uint64_t version, JobInfo* first, JobInfo* l
 }
 
 using namespace jobqueue_detail;
+
+int GetAllowedProcessorCount()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+    {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0)
+            return count;
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
 
 struct JobQueueInternals
 {
@@ -754,15 +768,20 @@ void* JobQueue::WorkerLoop(void* data)
             continue;
         if (queue->m_QuitMode.load() == 2)
             break;
-        // Nothing to run: look again for a short while, then sleep. Every way work appears
-        // (a scheduled group, released dependents, a kicked batch) signals the semaphore, so
-        // a sleeping worker misses nothing; jobs held back by a dependency are released by
-        // the thread that completes it. Yielding instead would keep idle workers competing
-        // with the threads that run the work.
-        if (LookBriefly([queue] {
-                return !queue->m_ReadyStack->IsEmpty() || !queue->m_PendingQueue->IsEmpty() || queue->m_QuitMode.load(std::memory_order_relaxed) != 0;
-            }))
+        // Nothing to run. While fewer jobs wait to start than workers are awake, those awake
+        // take them all: this one sleeps. Every way work appears (a scheduled group, released
+        // dependents, a kicked batch) signals the semaphore, so a sleeping worker misses
+        // nothing; jobs held back by a dependency are released by the thread that completes
+        // it. Otherwise jobs wait that this worker could not take yet (behind a dependency, or
+        // on their way to the ready stack): it gives its processor to the threads that run the
+        // work and looks again. A worker that kept looking without yielding held the
+        // processors the threads with a group's last jobs waited for, where the pool has more
+        // workers than the processors it may run on.
+        if (queue->GetPendingJobCount() >= queue->m_ActiveWorkers.load(std::memory_order_relaxed))
+        {
+            sched_yield();
             continue;
+        }
         queue->m_ActiveWorkers.fetch_sub(1);
         queue->m_Semaphore.WaitForSignal();
         queue->m_ActiveWorkers.fetch_add(1);

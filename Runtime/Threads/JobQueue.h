@@ -83,6 +83,11 @@ enum JobQueueFlags : uint32_t
     kJobQueueFirstInFirstOut = 1 << 1,
 };
 
+// The processors the calling thread may run on (its affinity mask, which threads it starts
+// inherit), at least 1: on a machine shared out by processor sets this is fewer than the
+// machine has, and threads beyond it only take turns on the same processors.
+int GetAllowedProcessorCount();
+
 class alignas(64) JobQueue
 {
 public:

@@ -4,17 +4,10 @@
 #include "Runtime/Threads/JobQueue.h"
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace jobsystem_detail
 {
 JobQueue* g_JobQueue = nullptr;
-
-int ProcessorCount()
-{
-    const long count = sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? static_cast<int>(count) : 1;
-}
 
 // The queue that waits: the main one, or the background one when it is the only queue.
 JobQueue* WaitingQueue()
@@ -56,7 +49,7 @@ void CreateJobQueue(const char* name, const char* threadName, int workerCount)
 {
     if (g_JobQueue != nullptr)
         return;
-    g_JobQueue = new JobQueue(JobWorkerCountFor(workerCount, ProcessorCount()), 262144, -1, kJobQueueDefault, name, threadName);
+    g_JobQueue = new JobQueue(JobWorkerCountFor(workerCount, GetAllowedProcessorCount()), 262144, -1, kJobQueueDefault, name, threadName);
 }
 
 int JobWorkerCountFor(int requested, int processorCount)

@@ -12,7 +12,8 @@ class JobQueue;
 void CreateJobSystem();
 void DestroyJobSystem();
 
-// workerCount -1: one fewer than the processors; always between 1 and 128.
+// workerCount -1: one fewer than the processors this thread may run on (its affinity mask, not
+// the machine's count); always between 1 and 128.
 void CreateJobQueue(const char* name, const char* threadName, int workerCount);
 int JobWorkerCountFor(int requested, int processorCount);
 void DestroyJobQueue();

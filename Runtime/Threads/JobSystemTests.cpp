@@ -7,9 +7,11 @@
 #include "Runtime/Threads/JobFenceList.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <sched.h>
@@ -654,6 +656,116 @@ TEST(JobQueueTest, AFirstInFirstOutQueueRunsSingleJobsInTheOrderTheyCame)
         EXPECT_EQ(std::string(c.order), std::string(order.begin(), order.end()));
         delete queue;
     }
+}
+
+namespace jobqueueprocessortest
+{
+// Confines the calling thread (and the threads it starts) to the first `count` processors it may
+// run on, and gives it back its whole set at the end.
+struct AffinityScope
+{
+    cpu_set_t previous;
+    int count = 0;
+    explicit AffinityScope(int wanted)
+    {
+        CPU_ZERO(&previous);
+        sched_getaffinity(0, sizeof(previous), &previous);
+        cpu_set_t confined;
+        CPU_ZERO(&confined);
+        for (int cpu = 0; cpu < CPU_SETSIZE && count < wanted; ++cpu)
+        {
+            if (CPU_ISSET(cpu, &previous))
+            {
+                CPU_SET(cpu, &confined);
+                ++count;
+            }
+        }
+        sched_setaffinity(0, sizeof(confined), &confined);
+    }
+    ~AffinityScope() { sched_setaffinity(0, sizeof(previous), &previous); }
+    AffinityScope(const AffinityScope&) = delete;
+    AffinityScope& operator=(const AffinityScope&) = delete;
+};
+
+struct HeldWorkers
+{
+    Semaphore started;
+    Semaphore release;
+    std::vector<std::atomic<int>> hits;
+    explicit HeldWorkers(int n) : hits(n) {}
+};
+
+void BlockUntilReleased(void* data, unsigned index)
+{
+    HeldWorkers* b = static_cast<HeldWorkers*>(data);
+    b->hits[index].fetch_add(1);
+    b->started.Signal();
+    b->release.WaitForSignal();
+}
+
+void CountOnce(void* data, unsigned index)
+{
+    static_cast<std::vector<std::atomic<int>>*>(data)->at(index).fetch_add(1);
+}
+} // namespace jobqueueprocessortest
+
+// The default pool has one worker fewer than the processors the thread making it may run on,
+// not than the machine has: on a machine shared out by processor sets more workers would only
+// take turns on the same processors.
+TEST(JobQueueTest, DefaultWorkerCountFollowsTheProcessorsTheThreadMayRunOn)
+{
+    using namespace jobqueueprocessortest;
+    const int wantedCases[] = { 1, 2, 3 };
+    for (int wanted : wantedCases)
+    {
+        jobtest::JobQueueScope none(0); // the queue there was comes back afterwards
+        AffinityScope confined(wanted);
+        SCOPED_TRACE(testing::Message() << confined.count << " processors allowed");
+        EXPECT_EQ(confined.count, GetAllowedProcessorCount());
+        CreateJobQueue("Test Job System", "Worker Thread", -1);
+        EXPECT_EQ(std::max(1, confined.count - 1), GetJobWorkerCount());
+        DestroyJobQueue();
+    }
+}
+
+// A pool of more workers than processors still runs a job on every worker at once (jobs that
+// wait for each other are not held back), and runs every job of a group exactly once.
+TEST(JobQueueTest, APoolLargerThanItsProcessorsRunsEveryJobOnceAndAllWorkersAtOnce)
+{
+    using namespace jobqueueprocessortest;
+    AffinityScope confined(1);
+    const int kPoolWorkers = 3;
+    JobQueue* queue = new JobQueue(kPoolWorkers, 65536, -1, kJobQueueDefault, "Test Queue", "Test Worker");
+
+    HeldWorkers held(kPoolWorkers);
+    JobGroup* heldGroup = queue->AllocateForEachGroup(&BlockUntilReleased, &held, kPoolWorkers, nullptr, nullptr, 0);
+    const JobFence heldFence = queue->ScheduleGroup(heldGroup, 1);
+    for (int i = 0; i < kPoolWorkers; ++i)
+        held.started.WaitForSignal(); // every worker inside a job, on one processor
+    for (int i = 0; i < kPoolWorkers; ++i)
+        held.release.Signal();
+    queue->WaitForJobGroup(heldFence.group, heldFence.version);
+    for (const auto& h : held.hits)
+        EXPECT_EQ(1, h.load());
+
+    const int modes[] = { 0, 1 };
+    for (int mode : modes)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        for (int round = 0; round < 20; ++round)
+        {
+            std::vector<std::atomic<int>> hits(static_cast<size_t>(10 + round * 13));
+            JobGroup* group = queue->AllocateForEachGroup(&CountOnce, &hits, static_cast<int>(hits.size()), nullptr, nullptr, 0);
+            const JobFence fence = queue->ScheduleGroup(group, mode);
+            queue->WaitForJobGroup(fence.group, fence.version);
+            int wrong = 0;
+            for (const auto& h : hits)
+                wrong += h.load() != 1;
+            EXPECT_EQ(0, wrong);
+        }
+    }
+    queue->Shutdown(2);
+    delete queue;
 }
 
 class BackgroundWorkerTest : public testing::Test
