@@ -83,7 +83,7 @@ void OnPauseChanged(bool paused) { Record(paused ? "callback paused" : "callback
 // as they were.
 struct PlayerFixture
 {
-    PlayerFixture() : savedTable(GetPlayerLoopCallbacks()), savedServices(GetPlayerServices())
+    PlayerFixture() : savedServices(GetPlayerServices())
     {
         // The start-up's class callbacks run over the registered classes, this file's probes among
         // them: the registry is filled here, whichever test of the program ran first.
@@ -91,6 +91,10 @@ struct PlayerFixture
             LogCapture quiet;
             EnsureObjectModel();
         }
+        // Saved after the object model's one-time start-up, which fills the classes' own entries
+        // (the canvas's frame hooks): restoring a table saved before it would take those entries
+        // from every later test of the process, and the classes never fill them again.
+        savedTable = GetPlayerLoopCallbacks();
         ResetPlayerStateForTests();
         s_Events.clear();
         s_BuildSettingsLoaded = true;

@@ -12,14 +12,13 @@
 #pragma once
 
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/JobSystem.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-
-#include <sched.h>
 
 namespace threadrangejobs
 {
@@ -31,17 +30,10 @@ inline int ThreadSlot()
     return t_Slot;
 }
 
-// The processors this process may run on (its affinity mask, as a scheduler or taskset left
-// it at the first call), at least 1.
+// The processors this process may run on (its affinity mask at the first call), at least 1.
 inline int UsableProcessorCount()
 {
-    static const int s_Count = [] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof(set), &set) != 0)
-            return 1;
-        return std::max(1, CPU_COUNT(&set));
-    }();
+    static const int s_Count = GetAllowedProcessorCount();
     return s_Count;
 }
 
