@@ -90,21 +90,24 @@ private:
     void AdjustScaleForModeChange(int32_t newMode);
     bool IsTiledOrSliced() const { return m_DrawMode == 1 || m_DrawMode == 2; }
 
+    // What a node fill reads (the cached sprite, the colour, the flips, the draw mode) comes
+    // first, on the line of the renderer's last fields; with no padding the object stays within
+    // a 512-byte heap slot (header included), so each visible sprite costs one line less.
+    Sprite* m_CachedSprite = nullptr;
     PPtr<Sprite> m_Sprite;
     ColorRGBA m_Color{ 1, 1, 1, 1 };
     bool m_FlipX = false;
     bool m_FlipY = false;
+    bool m_WasSpriteAssigned = false;
     int32_t m_DrawMode = 0;
     Vector2f m_Size{ 1, 1 };
     float m_AdaptiveModeThreshold = 0.5f;
     int32_t m_SpriteTileMode = 0;
-    bool m_WasSpriteAssigned = false;
+    int32_t m_PreviousDrawMode = 0;
 
-    Sprite* m_CachedSprite = nullptr;
     ObjectUserLink m_SpriteUser;
     JobFence m_TilingFence;
     SpriteRenderData* m_TilingData;
-    int32_t m_PreviousDrawMode = 0;
 };
 
 // Every sliced or tiled renderer's render data gives up its GPU buffers (run before the graphics
