@@ -440,16 +440,17 @@ ScriptObject* CreateScriptableObjectByName(const core::string& name)
         ErrorString(FormatString("Instance of %s couldn't be created because there is no script with that name.", name.c_str()).c_str());
         return nullptr;
     }
-    ScriptClass* klass = script->GetScriptClass();
-    const EngineScriptClassTable& table = GetEngineScriptClassTable();
-    if (klass == nullptr)
-    {
-        ErrorString(FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!", name.c_str()).c_str());
-        return nullptr;
-    }
-    if (table.ScriptableObject == nullptr || !ScriptClassIsSubclassOf(klass, table.ScriptableObject, false))
+    // The script's type, not the class's bases: an abstract or generic class derives from
+    // ScriptableObject but no instance of it can be made, and a script whose class is missing has
+    // no type of its own. Both are refused before a behaviour exists, so none is left unowned.
+    if (script->GetScriptType() != kScriptTypeScriptableObjectDerived)
     {
         ErrorString(FormatString("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", name.c_str()).c_str());
+        return nullptr;
+    }
+    if (script->GetScriptClass() == nullptr)
+    {
+        ErrorString(FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!", name.c_str()).c_str());
         return nullptr;
     }
     MonoBehaviour* behaviour = scriptobjectlookup_detail::NewScriptableBehaviour();

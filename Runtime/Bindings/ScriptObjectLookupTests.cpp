@@ -3,8 +3,15 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 
 #include "Runtime/Bindings/ScriptObjectLookup.h"
+#include "Runtime/Core/DynamicArray.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Testing/LogCapture.h"
 
 #include <set>
+#include <string>
 
 using namespace bindingstest;
 using namespace scripthosttest;
@@ -31,6 +38,48 @@ LookupClasses& Lookup()
 }
 
 typedef int32_t MessageCall(ScriptObject*, ScriptString*, ScriptObject*, int32_t);
+
+// ScriptableObject classes of which no instance can be made.
+struct UnmakeableAssets
+{
+    ScriptClass* abstractAsset;
+    ScriptClass* genericAsset;
+};
+
+UnmakeableAssets& Unmakeable()
+{
+    static UnmakeableAssets u = [] {
+        UnmakeableAssets x{};
+        ScriptClass* scriptable = EngineClass("ScriptableObject");
+        x.abstractAsset = ScriptRegisterClass(Classes().image, "Game", "LookupAbstractAsset", scriptable, int32_t(sizeof(Recorder)));
+        x.abstractAsset->typeFlags |= kScriptTypeAttrAbstract;
+        x.genericAsset = ScriptRegisterClass(Classes().image, "Game", "LookupGenericAsset`1", scriptable, int32_t(sizeof(Recorder)));
+        x.genericAsset->isGenericDefinition = true;
+        return x;
+    }();
+    return u;
+}
+
+// A script whose class no assembly holds, as one whose code did not compile.
+MonoScript* UncompiledScript(const char* nameSpace, const char* className)
+{
+    MonoScript* script = Object::Produce<MonoScript>(0, kMemBaseObject);
+    script->ResetToDefaults();
+    script->SetScriptText(core::string(), false);
+    script->SetPathName(core::string());
+    script->Init(core::string(className), core::string(nameSpace), core::string("LookupUncompiled.dll"));
+    if (MonoManager* manager = FindMonoManager())
+        manager->AddScriptID(script->GetInstanceID());
+    script->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    return script;
+}
+
+size_t LiveBehaviourCount()
+{
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    Object::FindObjectsOfType(MonoBehaviour::GetTypeStatic(), behaviours);
+    return behaviours.size();
+}
 } // namespace scriptobjectlookuptests
 
 using namespace scriptobjectlookuptests;
@@ -226,6 +275,45 @@ TEST(ScriptObjectLookup, ScriptableObjectsAreBehavioursWithoutAGameObject)
     for (ScriptObject* object : { made.Get(), named.Get(), bare.Get() })
         if (Object* o = OptionalNative(object))
             DestroyObjectHighLevel(o, true);
+}
+
+// A creation by name refuses, with its error and before any behaviour exists, a name with no
+// script, a script that is not a ScriptableObject (a behaviour's, an abstract or generic class
+// deriving from ScriptableObject, one whose class did not compile): it answers null and leaves no
+// behaviour behind.
+TEST(ScriptObjectLookup, ACreationByNameRefusesEveryScriptThatIsNotAScriptableObjectAndLeavesNoBehaviour)
+{
+    BindingsScope host;
+    auto byName = Resolve<ScriptObject*(ScriptString*)>("OrvexEngine.ScriptableObject::CreateInstance(System.String)");
+    CreateMonoScriptForClass(Lookup().messaged);
+    CreateMonoScriptForClass(Unmakeable().abstractAsset);
+    CreateMonoScriptForClass(Unmakeable().genericAsset);
+    UncompiledScript("Game", "LookupUncompiledAsset");
+    const std::string noScript = " couldn't be created because there is no script with that name.";
+    const std::string notScriptable = " couldn't be created. The the script class needs to derive from ScriptableObject.";
+    struct Case
+    {
+        const char* name;
+        const std::string& error;
+    };
+    const Case cases[] = {
+        { "Game.NoSuchAsset", noScript },
+        { "LookupMessaged", notScriptable },
+        { "Game.LookupAbstractAsset", notScriptable },
+        { "Game.LookupGenericAsset`1", notScriptable },
+        { "Game.LookupUncompiledAsset", notScriptable },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const size_t behaviours = LiveBehaviourCount();
+        LogCapture log;
+        EXPECT_EQ(nullptr, byName(ScriptStringNew(c.name).Get()));
+        ASSERT_EQ(1u, log.Entries().size());
+        EXPECT_EQ(std::string("Instance of ") + c.name + c.error, log.Entries()[0].message);
+        EXPECT_EQ(kLogTypeError, log.Entries()[0].type);
+        EXPECT_EQ(behaviours, LiveBehaviourCount()) << "no behaviour was made for the refused script";
+    }
 }
 
 // Searches with fewer and more candidates than the scratch list holds on the stack.

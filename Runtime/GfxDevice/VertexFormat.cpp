@@ -198,11 +198,7 @@ size_t VertexFormat::GetCachedDeclarationCount() const
 
 // ---- MeshVertexFormatManager -------------------------------------------------------------------------
 
-MeshVertexFormatManager::~MeshVertexFormatManager()
-{
-    for (auto& entry : m_Formats)
-        ORVEX_DELETE(entry.second, kMemGeometry);
-}
+MeshVertexFormatManager::~MeshVertexFormatManager() = default;
 
 VertexFormat* MeshVertexFormatManager::GetVertexFormat(const ChannelInfo channels[kShaderChannelCount])
 {
@@ -211,17 +207,15 @@ VertexFormat* MeshVertexFormatManager::GetVertexFormat(const ChannelInfo channel
     std::lock_guard<std::mutex> lock(m_Mutex);
     auto found = m_Formats.find(key);
     if (found != m_Formats.end())
-        return found->second;
-    VertexFormat* format = ORVEX_NEW(VertexFormat, kMemGeometry)(++m_LastIdentifier, channels);
-    m_Formats.emplace(key, format);
-    return format;
+        return &found->second;
+    return &m_Formats.try_emplace(key, ++m_LastIdentifier, channels).first->second;
 }
 
 void MeshVertexFormatManager::ForgetDevice(const GfxDevice* device)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     for (auto& entry : m_Formats)
-        entry.second->ForgetDevice(device);
+        entry.second.ForgetDevice(device);
 }
 
 size_t MeshVertexFormatManager::GetFormatCount() const

@@ -7,12 +7,14 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/PlayerLoop/LabelledStlAllocator.h"
 
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class GfxDevice;
@@ -109,8 +111,11 @@ private:
     {
         bool operator()(const VertexLayoutKey& a, const VertexLayoutKey& b) const { return a < b; }
     };
+    typedef std::pair<const VertexLayoutKey, VertexFormat> FormatEntry;
     mutable std::mutex m_Mutex;
-    std::map<VertexLayoutKey, VertexFormat*, LayoutLess> m_Formats;
+    // Formats live in their nodes, which never move: the pointers handed out stay valid until the
+    // manager goes.
+    std::map<VertexLayoutKey, VertexFormat, LayoutLess, LabelledStlAllocator<FormatEntry, kMemGeometry>> m_Formats;
     uint32_t m_LastIdentifier = 0;
 
 public:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
@@ -182,6 +183,25 @@ TEST(MeshVertexFormatManager, EachLayoutIsInternedOnceWithItsOwnIdentifier)
     EXPECT_EQ(second->GetIdentifier(), 2u);
     EXPECT_EQ(first->GetChannelMask(), 0x03u);
     EXPECT_EQ(manager.GetFormatCount(), 2u);
+}
+
+// Formats are handed out by address: a format keeps its place, identifier and layout while every
+// other layout of the eight channels is interned after it.
+TEST(MeshVertexFormatManager, AFormatKeepsItsAddressAsOthersAreAdded)
+{
+    MeshVertexFormatManager manager;
+    const Layout first(0x03);
+    VertexFormat* format = manager.GetVertexFormat(first.channels);
+    for (uint32_t mask = 1; mask < 256; ++mask)
+    {
+        const Layout other(mask);
+        manager.GetVertexFormat(other.channels);
+    }
+    EXPECT_EQ(manager.GetFormatCount(), 255u);
+    EXPECT_EQ(manager.GetVertexFormat(first.channels), format);
+    EXPECT_EQ(format->GetIdentifier(), 1u);
+    EXPECT_EQ(format->GetChannelMask(), 0x03u);
+    EXPECT_EQ(std::memcmp(format->GetLayout().channels, first.channels, sizeof(first.channels)), 0);
 }
 
 TEST(VertexFormat, DefaultStreamsAreAddedOncePerKindAndNeverPastFourStreams)

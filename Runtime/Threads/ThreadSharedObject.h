@@ -19,7 +19,9 @@ public:
     ThreadSharedObject(const ThreadSharedObject&) = delete;
     ThreadSharedObject& operator=(const ThreadSharedObject&) = delete;
 
-    void Retain(int32_t count = 1) { m_RefCount.fetch_add(count, std::memory_order_relaxed); }
+    // A full barrier: the holder's writes before it are ordered before the share, whatever order
+    // the hand-over itself uses (on x86-64 the same locked add as a relaxed one).
+    void Retain(int32_t count = 1) { m_RefCount.fetch_add(count, std::memory_order_seq_cst); }
     // The object must have been allocated through the memory manager under `label`.
     void Release(MemLabelIdentifier label) { Release(1, label); }
     // Drops `count` references at once (at least one).

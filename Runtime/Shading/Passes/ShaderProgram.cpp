@@ -36,6 +36,11 @@ void NoteHoldsProgram(SubProgram* subProgram, bool holds)
     else if (s_WithProgram != nullptr)
         s_WithProgram->erase(subProgram);
 }
+
+// Variants' programs are published one at a time (the pass's name list is shared by its
+// variants). A creation copies the variant's parameters under it too: a concurrent creation of
+// the same variant that wins replaces them at its publication, and they hold arrays.
+std::mutex s_PublicationMutex;
 } // namespace shaderprogram_detail
 
 void ReleaseAllGpuPrograms()
@@ -127,7 +132,13 @@ void SubProgram::MakeGpuProgramOn(GfxDevice* device)
     // The device works from the variant's own parameters and channel map where it reflects none
     // of its own; it reports the mask, parameters and names it finds.
     CreateGpuProgramOutput output;
-    output.parameters = m_Parameters;
+    {
+        std::lock_guard<std::mutex> lock(shaderprogram_detail::s_PublicationMutex);
+        // Another caller published this variant's program since the caller looked: nothing to make.
+        if (m_GpuProgram.load(std::memory_order_acquire) != nullptr)
+            return;
+        output.parameters = m_Parameters;
+    }
     static_assert(sizeof(output.channelMap) / sizeof(output.channelMap[0]) == kChannelCount, "the record holds the variant's whole channel map");
     for (int i = 0; i < kChannelCount; ++i)
         output.channelMap[i] = m_ChannelMap[i];
@@ -144,14 +155,13 @@ void SubProgram::MakeGpuProgramOn(GfxDevice* device)
     }
     // Render jobs look variants up on several threads, and a warm look-up that finds a program
     // reads its parameters at once, with no lock: the program is published only after its
-    // parameters, channel mask and the pass's used names are written. Publications run one at a
-    // time (the pass's name list is shared by its variants); the device's creation above runs
-    // outside the lock, since a threaded device may wait there for a render thread that is
-    // itself making a variant.
+    // parameters, channel mask and the pass's used names are written. The device's creation
+    // above runs outside the publication lock, since a threaded device may wait there for a
+    // render thread that is itself making a variant; so two callers may both make this variant's
+    // program, and the first to publish keeps its own.
     bool published = false;
     {
-        static std::mutex publication;
-        std::lock_guard<std::mutex> lock(publication);
+        std::lock_guard<std::mutex> lock(shaderprogram_detail::s_PublicationMutex);
         if (m_GpuProgram.load(std::memory_order_acquire) == nullptr)
         {
             if (m_UsedNames != nullptr)
@@ -385,7 +395,12 @@ bool Program::HasVariantIn(const dynamic_array<ShaderKeywordSet>& list) const
 
 void Program::RemoveVariantsIn(const dynamic_array<ShaderKeywordSet>& list)
 {
-    m_Cache.Clear();
+    // Every emptying keeps the table it replaces until the program goes (a reader may still be
+    // probing it): a call that removes nothing keeps the cache, which names no removed variant.
+    if (!HasVariantIn(list))
+        return;
+    if (m_Cache.Size() != 0)
+        m_Cache.Clear();
     for (const ShaderKeywordSet& set : list)
     {
         size_t i = 0;

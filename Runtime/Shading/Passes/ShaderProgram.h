@@ -107,8 +107,10 @@ void ReleaseSubProgramToDevice(SubProgram* subProgram);
 // Open addressing: a power-of-two bucket count, at least 32, filled at most half; the home
 // bucket is hash & (count - 1), probing triangular. Growth and emptying build a new table and
 // publish it with one pointer store; the table replaced stays allocated, since a reader may
-// still be probing it, until the cache itself goes (tables double, so those kept add up to less
-// than the one in use at each emptying).
+// still be probing it, until the cache itself goes. The tables a growth replaced add up to less
+// than the one that replaced them, but an emptying keeps the whole chain before it, which can be
+// larger than the table in use: the program empties its cache only when a removal takes at least
+// one variant, so it keeps at most one such chain per variant it had.
 class VariantCache
 {
 public:

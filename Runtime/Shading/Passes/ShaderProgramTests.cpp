@@ -5,6 +5,9 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Passes/PassState.h"
@@ -15,7 +18,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -104,6 +109,78 @@ private:
     bool m_Waiting = false;
 };
 
+// A device whose program creations each wait, in the order they arrive, until the test lets that
+// many through. Every program reports parameters of its own, as a device that reflects its
+// programs does: four textures named after the creation.
+class ReportingGatedDevice : public gfxtest::NullGfxDeviceBase
+{
+public:
+    struct Made : GpuProgram
+    {
+        int creation = 0;
+        ProgramParamLayout reported;
+    };
+    ReportingGatedDevice() { m_Renderer = kRendererOpenGLES3x; }
+    GpuProgram* CreateGpuProgram(int, const GpuProgramSource&, CreateGpuProgramOutput& output) override
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        const int creation = ++m_Arrived;
+        handed.push_back(output.parameters);
+        m_Changed.notify_all();
+        m_Changed.wait(lock, [&] { return m_LetThrough >= creation; });
+        Made* program = new Made();
+        program->creation = creation;
+        for (int k = 0; k < 4; ++k)
+            program->reported.AddTextureParam(TextureName(creation, k).c_str(), k, k, 2, nullptr);
+        output.params = &program->reported;
+        return program;
+    }
+    void DestroyGpuProgram(GpuProgram* program) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        destroyed.push_back(static_cast<Made*>(program)->creation);
+        delete program;
+    }
+    static std::string TextureName(int creation, int k) { return "_Made" + std::to_string(creation) + "Texture" + std::to_string(k); }
+    void WaitUntilArrived(int count)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait(lock, [&] { return m_Arrived >= count; });
+    }
+    void LetThrough(int count)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_LetThrough = count;
+        m_Changed.notify_all();
+    }
+    // Read once the creations are done.
+    std::vector<ProgramParamLayout> handed;
+    std::vector<int> destroyed;
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    int m_Arrived = 0;
+    int m_LetThrough = 0;
+};
+
+// A device that keeps the variants handed to it for destruction until it goes, so that what a
+// removal of variants allocates can be read apart from what the variants free.
+class KeepingReleasedDevice : public ProgramDevice
+{
+public:
+    KeepingReleasedDevice() : ProgramDevice(kRendererNone) {}
+    ~KeepingReleasedDevice() override
+    {
+        for (ShaderLab::SubProgram* subProgram : kept)
+            ShaderLab::DestroySubProgram(subProgram);
+    }
+    void ReleaseSubProgram(ShaderLab::SubProgram* subProgram) override { kept.push_back(subProgram); }
+    std::vector<ShaderLab::SubProgram*> kept;
+};
+
+size_t ShaderMemoryInUse() { return GetMemoryManager().GetAllocator(kMemShader)->GetAllocatedMemorySize(); }
+
 } // namespace shaderprogramtests_detail
 
 using namespace shaderprogramtests_detail;
@@ -170,7 +247,8 @@ TEST(ShaderProgram, TheCacheGrowsToStayAtMostHalfFullAndARemovalResetsItToThirty
     for (const Case c : { Case{ 1, 32 }, Case{ 16, 32 }, Case{ 17, 64 }, Case{ 32, 64 }, Case{ 33, 128 }, Case{ 64, 128 } })
     {
         SCOPED_TRACE(c.cached);
-        ShaderLab::Program* program = MakeProgram({ "" });
+        // The second variant's extra keyword costs 16: every request is answered by the first.
+        ShaderLab::Program* program = MakeProgram({ "", "VC_GONE" });
         for (int i = 0; i < c.cached; ++i)
             EXPECT_EQ(program->FindSubProgram(Keywords(texts[static_cast<size_t>(i)].c_str()), nullptr, nullptr), program->GetSubProgram(0));
         EXPECT_EQ(program->GetCachedVariantCount(), static_cast<size_t>(c.cached));
@@ -179,11 +257,59 @@ TEST(ShaderProgram, TheCacheGrowsToStayAtMostHalfFullAndARemovalResetsItToThirty
             EXPECT_EQ(program->FindSubProgram(Keywords(texts[static_cast<size_t>(i)].c_str()), nullptr, nullptr), program->GetSubProgram(0))
                 << "still cached after growing";
         EXPECT_EQ(program->GetCachedVariantCount(), static_cast<size_t>(c.cached));
-        dynamic_array<ShaderKeywordSet> none(kMemTempAlloc);
-        none.push_back(Keywords("VC_NOT_A_VARIANT"));
-        program->RemoveVariantsIn(none);
+        dynamic_array<ShaderKeywordSet> gone(kMemTempAlloc);
+        gone.push_back(Keywords("VC_GONE"));
+        program->RemoveVariantsIn(gone);
+        EXPECT_EQ(program->GetSubProgramCount(), 1);
         EXPECT_EQ(program->GetCachedVariantCount(), 0u);
         EXPECT_EQ(program->GetCacheBucketCount(), 32u);
+        program->Release(kMemShader);
+    }
+}
+
+// Every emptying of the cache keeps the table it replaces until the program goes, so a removal
+// empties it only when it takes a variant and the cache holds something: a removal that matches
+// no variant keeps every cached answer and its table, and one from an empty cache makes no table.
+TEST(ShaderProgram, ARemovalThatTakesNoVariantKeepsTheCache)
+{
+    struct Case
+    {
+        const char* what;
+        int cached;
+        const char* removed;
+        int variantsLeft;
+        size_t cachedAfter;
+        size_t bucketsAfter;
+        bool tableMade;
+    };
+    const Case cases[] = {
+        { "no variant matches, the cache holding entries", 17, "VC_NOT_A_VARIANT", 2, 17, 64, false },
+        { "no variant matches, the cache empty", 0, "VC_NOT_A_VARIANT", 2, 0, 32, false },
+        { "a variant goes, the cache empty", 0, "VC_GONE", 1, 0, 32, false },
+        { "a variant goes, the cache holding entries", 17, "VC_GONE", 1, 0, 32, true },
+    };
+    const std::vector<std::string> texts = SixKeywordCombinations();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gfxtest::MainDeviceScope<KeepingReleasedDevice> scope;
+        ShaderLab::Program* program = MakeProgram({ "", "VC_GONE" });
+        for (int i = 0; i < c.cached; ++i)
+            program->FindSubProgram(Keywords(texts[static_cast<size_t>(i)].c_str()), nullptr, nullptr);
+        dynamic_array<ShaderKeywordSet> list(kMemTempAlloc);
+        list.push_back(Keywords(c.removed));
+        const size_t before = ShaderMemoryInUse();
+        program->RemoveVariantsIn(list);
+        const size_t after = ShaderMemoryInUse();
+        EXPECT_EQ(program->GetSubProgramCount(), c.variantsLeft);
+        EXPECT_EQ(program->GetCachedVariantCount(), c.cachedAfter);
+        EXPECT_EQ(program->GetCacheBucketCount(), c.bucketsAfter);
+        if (c.tableMade)
+            EXPECT_GT(after, before) << "the emptied cache's new table";
+        else
+            EXPECT_EQ(after, before) << "no new table";
+        for (int i = 0; i < c.cached; ++i)
+            EXPECT_EQ(program->FindSubProgram(Keywords(texts[static_cast<size_t>(i)].c_str()), nullptr, nullptr), program->GetSubProgram(0));
         program->Release(kMemShader);
     }
 }
@@ -268,6 +394,68 @@ TEST(ShaderProgram, AVariantsProgramBeingMadeDoesNotHoldUpTheChoiceOfAnother)
     EXPECT_EQ(chosenA, variantA);
     EXPECT_NE(variantA->GetGpuProgram(), nullptr);
     EXPECT_EQ(program->GetCachedVariantCount(), 2u);
+    program->Release(kMemShader);
+}
+
+// Two jobs choose the same variant before its program exists, and both have the device make one,
+// each handed a copy of the variant's loaded parameters. The first to finish publishes its program
+// and the parameters the device reported with it; the second's program goes back to the device.
+// Both jobs answer the variant with the first program, whose parameters the variant holds whole.
+TEST(ShaderProgram, TwoJobsMakingTheSameVariantsProgramBothGetTheOneProgramAndItsParameters)
+{
+    gfxtest::MainDeviceScope<ReportingGatedDevice> scope;
+    ReportingGatedDevice& device = scope.device;
+    ShaderLab::Program* program = MakeProgram({ "", "PA_A" });
+    ShaderLab::SubProgram* variantA = program->GetSubProgram(1);
+    variantA->GetParameters().AddTextureParam("_LoadedTexture", 0, 0, 2, nullptr);
+    ASSERT_EQ(variantA->GetGpuProgram(), nullptr);
+
+    struct Answer
+    {
+        ShaderLab::SubProgram* variant = nullptr;
+        const GpuProgram* program = nullptr;
+        int32_t status = -1;
+    };
+    Answer first, second;
+    auto choose = [&](Answer& answer) {
+        answer.variant = program->FindSubProgram(Keywords("PA_A"), nullptr, &answer.status);
+        answer.program = answer.variant != nullptr ? answer.variant->GetGpuProgram() : nullptr;
+    };
+    std::thread firstJob(choose, std::ref(first));
+    device.WaitUntilArrived(1);
+    std::thread secondJob(choose, std::ref(second));
+    // Both jobs are inside the device now, the variant still without a program.
+    device.WaitUntilArrived(2);
+    device.LetThrough(1);
+    firstJob.join();
+    device.LetThrough(2);
+    secondJob.join();
+
+    const int32_t loaded = FastPropertyName::IndexOf("_LoadedTexture").index;
+    ASSERT_EQ(device.handed.size(), 2u);
+    for (const ProgramParamLayout& handed : device.handed)
+    {
+        ASSERT_EQ(handed.m_Textures.size(), 1u) << "each creation is handed the loaded parameters whole";
+        EXPECT_EQ(handed.m_Textures[0].nameID, loaded);
+    }
+    const GpuProgram* made = variantA->GetGpuProgram();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(static_cast<const ReportingGatedDevice::Made*>(made)->creation, 1);
+    EXPECT_EQ(device.destroyed, std::vector<int>({ 2 })) << "the second creation's program went back";
+    for (const Answer* answer : { &first, &second })
+    {
+        EXPECT_EQ(answer->variant, variantA);
+        EXPECT_EQ(answer->program, made);
+        EXPECT_EQ(answer->status, ShaderLab::kVariantUsable);
+    }
+    const ProgramParamLayout& parameters = variantA->GetParameters();
+    ASSERT_EQ(parameters.m_Textures.size(), 4u) << "the first creation's reported parameters";
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(parameters.m_Textures[static_cast<size_t>(k)].nameID, FastPropertyName::IndexOf(ReportingGatedDevice::TextureName(1, k).c_str()).index);
+        EXPECT_EQ(parameters.m_Textures[static_cast<size_t>(k)].index, k);
+    }
+    EXPECT_EQ(program->GetCachedVariantCount(), 1u);
     program->Release(kMemShader);
 }
 
