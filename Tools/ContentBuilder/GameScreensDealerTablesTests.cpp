@@ -171,7 +171,7 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     // first row; the free seat once the bots show, the buy-in dialog's confirm once it is open.
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
                                        "--tap", screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
-                                       screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
+                                       screens::TapAt(12.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
                                        "--hold", std::string(d::kSecondTableRoom) + "@LobbyTables+99", "--hold", "bot2@SecondTable+14",
                                        "--tap", screens::TapAt(seat[0], seat[1], "@SecondTable+15"), "--hold",
                                        "Maximum: 5,000@SecondTable+24", "--tap", "370,312@SecondTable+25" };
@@ -192,6 +192,7 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     const std::string seatPath = "/SecondTable Canvas/Seat" + std::to_string(d::kSecondTableTappedSeat);
     ASSERT_TRUE(screens::DealerRoadSeated(run, seatPath + "/Name"));
+    screens::ExpectTextsUncrowded(run.snapshots);
     // The title's limits are the room's: blinds and buy-ins, none of them 0.
     bool limitsShown = false;
     for (const screens::Snapshot& snapshot : run.snapshots)
@@ -298,7 +299,7 @@ TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesI
     const float* seat = T2::kSecondTableSeatPositions[d::kSecondTableTappedSeat - 1];
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
                                        "--tap", screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
-                                       screens::TapAt(-120.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
+                                       screens::TapAt(12.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
                                        "--hold", std::string(d::kSecondTableRoom) + "@LobbyTables+99", "--hold", "bot1@SecondTable+14",
                                        "--tap", screens::TapAt(seat[0], seat[1], "@SecondTable+15"), "--hold",
                                        "Maximum: 5,000@SecondTable+24", "--tap", "370,312@SecondTable+25" };
@@ -314,6 +315,7 @@ TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesI
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_TRUE(screens::DealerRoadSeated(run, "/SecondTable Canvas/Seat" + std::to_string(d::kSecondTableTappedSeat) + "/Name"));
+    screens::ExpectTextsUncrowded(run.snapshots);
     // The reference's hand: the room's first, the player's checks or calls to the showdown the
     // bot at seat 1 won.
     ASSERT_FALSE(run.hands.empty());

@@ -825,6 +825,10 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     // and of his cards.
     screens::ExpectApart(snapshots, { "/Table4 Canvas/Table/Seat[0-9]/Payout" }, { "/Table4 Canvas/Table/Seat[0-9]/(Player/Name|Card[0-9])" },
                          screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
+    // A seat's hand value stands clear of its cards (it lay over the first card's corner, the
+    // rank's).
+    screens::ExpectApart(snapshots, { "/Table4 Canvas/Table/Seat[0-9]/Value(/.*)?" }, { "/Table4 Canvas/Table/Seat[0-9]/Card[1-3]" },
+                         screens::Apart(screens::PickBy::Pattern, false, 0, true, screens::PairSeen::Required));
     // The bank's rounds carry no hand number: the header and the table's balance line follow the
     // ledger, the line past the buy-in.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);

@@ -21,6 +21,7 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
@@ -31,6 +32,14 @@
 
 namespace Game
 {
+namespace
+{
+// The hand value's badge (26 wide) from the plate's upper left corner: its right edge 2 short of
+// the first card's left (the three cards lie 26 apart about the plate's middle, each 30 wide).
+constexpr float kTableCValueBadgeX = tablescenekit::kSeatWidth / 2.0f - 26.0f - tablescenekit::kSeatCard[0] / 2.0f - 2.0f - 26.0f;
+constexpr float kTableCValueBadgeY = 6.0f;
+} // namespace
+
 TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
 {
     namespace kit = tablescenekit;
@@ -75,6 +84,9 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
         seat->occupiedMarker->AddComponent<ui::Button>();
         kit::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatClicked", i);
         tableparts::CaptionFigure(seat->payoutText.Get(), kit::kPayoutCaptionKey, kit::kPayoutCaptionWidth);
+        // The hand value's badge hangs on the plate's upper left corner left of the first of the
+        // three cards (at the kit's place it lay over that card's corner, its rank).
+        seat->labelledMarkers[0]->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(kTableCValueBadgeX, kTableCValueBadgeY));
     }
     // Each seat's chips come to rest above its bet label. The table throws a seat's bet the
     // seat's chip offset from where its chips start, and throws them to the bank (and the bank's

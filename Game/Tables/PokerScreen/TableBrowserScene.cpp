@@ -37,6 +37,11 @@ constexpr float kListWidth = 616.0f;
 constexpr float kRowWidth = 592.0f;
 constexpr float kRowHeight = 36.0f;
 constexpr float kRowSpacing = 4.0f;
+// The row under the interface's header bar: the kind's header at the list's left end, the three
+// request buttons (112 wide, 8 apart) ending at its right end.
+constexpr float kHeaderRowTop = -64.0f;
+constexpr float kRequestsWidth = 3.0f * 112.0f + 2.0f * 8.0f;
+constexpr float kKindHeaderWidth = kListWidth - kRequestsWidth - 16.0f;
 
 using Kit::Style;
 
@@ -116,18 +121,24 @@ TableBrowser* BuildTableBrowserScreen(OrvexEngine::GameObject* root, OrvexEngine
     browser->filters = filters;
     root->AddComponent<TableBrowserJoin>();
 
-    // The header: the kind's emblem and title.
-    ScriptRef<api::GameObject> header = Kit::Node("KindHeader", canvas, d::Top(0.0f, -12.0f, 320.0f, 44.0f));
-    ScriptRef<api::GameObject> icon = Kit::Node("Icon", header.Get(), d::Left(0.0f, 0.0f, 40.0f, 40.0f));
+    // The header: the kind's emblem and title at the left of the request buttons' row, under the
+    // interface's header bar (at the screen's top the bar's balance lay over the title). A long
+    // title ("TOURNAMENT TABLES") shrinks to end before the buttons.
+    ScriptRef<api::GameObject> header = Kit::Node("KindHeader", canvas, d::Top((d::kKindHeaderWidth - d::kListWidth) / 2.0f, d::kHeaderRowTop + 2.0f, d::kKindHeaderWidth, 34.0f));
+    ScriptRef<api::GameObject> icon = Kit::Node("Icon", header.Get(), d::Left(0.0f, 0.0f, 30.0f, 30.0f));
     Kit::AddImage(icon.Get(), Kit::kGameEmblems[1]);
-    Kit::AddLabel(Kit::Node("Title", header.Get(), d::Left(52.0f, 0.0f, 268.0f, 40.0f)).Get(), d::lit::kTablesTitleKey, d::Style(22, Kit::kGold, true, 3));
+    ScriptRef<ui::Text> title = Kit::AddLabel(Kit::Node("Title", header.Get(), d::Left(38.0f, 0.0f, d::kKindHeaderWidth - 38.0f, 34.0f)).Get(),
+                                              d::lit::kTablesTitleKey, d::Style(22, Kit::kGold, true, 3));
+    title->set_resizeTextForBestFit(true);
+    title->set_resizeTextMinSize(12);
+    title->set_resizeTextMaxSize(22);
     filters->kindHeader = header->get_transform();
     const int32_t kinds[2] = { WebLists::kKindTablesA, WebLists::kKindTablesB };
     for (size_t i = 0; i < 2; ++i)
         filters->kindEntries.push_back(GameKindEntry{ kinds[i], d::lit::kKindTitleKeys[i], Kit::LoadSprite(Kit::kGameEmblems[i + 1]) });
 
     // The request buttons, named after the categories they ask for.
-    ScriptRef<api::GameObject> requests = Kit::Node(kTableBrowserRequestsName, canvas, d::Top(0.0f, -64.0f, 352.0f, 30.0f));
+    ScriptRef<api::GameObject> requests = Kit::Node(kTableBrowserRequestsName, canvas, d::Top((d::kListWidth - d::kRequestsWidth) / 2.0f, d::kHeaderRowTop, d::kRequestsWidth, 30.0f));
     for (size_t i = 0; i < 3; ++i)
     {
         ScriptRef<ui::Button> button = Kit::AddButton(requests.Get(), d::lit::kRequestCategories[i], d::Left(float(i) * 120.0f, 0.0f, 112.0f, 30.0f),

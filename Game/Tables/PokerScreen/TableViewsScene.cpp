@@ -63,6 +63,10 @@ constexpr float kHandNameWidth = 84.0f;
 constexpr float kHandNameX = 24.0f + 4.0f + kHandNameWidth / 2.0f;
 // The action bubble's width, room for its longest word.
 constexpr float kBubbleWidth = 60.0f;
+// An upper seat's bubble beside its cards: its end nearer them this far from the seat's centre
+// (the cards span 24 either side), its centre level with the cards' part above the plate.
+constexpr float kBubbleBesideCardsX = 24.0f + 4.0f;
+constexpr float kBubbleBesideCardsY = kSeatHeight / 2.0f + 13.0f;
 constexpr float kSlotScale = 0.42f;
 // The board's cards, a little larger than the seats', and the pot's badge under them.
 constexpr float kBoardScale = 0.46f;
@@ -135,8 +139,19 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // over a seat off the middle it grows from its end nearer the screen's edge (its pivot there)
     // toward the table's middle, so it stays on the screen; grown about its centre it ran past
     // the edge above the side seats.
+    // Over an upper seat it lies beside the cards instead, level with them, toward the table's
+    // middle (the middle seat's on the left: its shown hand's name takes the right): above the
+    // plate, grown by the turn's pulse, it reached the caption's line under the header and lay
+    // over the limits. It grows from its end at the cards.
     ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, kBubbleWidth, 22.0f));
-    if (x != 0.0f)
+    if (y > 0.0f)
+    {
+        const float side = x < 0.0f ? 1.0f : -1.0f;
+        ScriptRef<api::RectTransform> bubbleRect = bubble->GetComponent<api::RectTransform>();
+        bubbleRect->set_pivot(api::Vector2(side > 0.0f ? 0.0f : 1.0f, 0.5f));
+        bubbleRect->set_anchoredPosition(api::Vector2(side * kBubbleBesideCardsX, kBubbleBesideCardsY));
+    }
+    else if (x != 0.0f)
     {
         const float edge = x < 0.0f ? 0.0f : 1.0f;
         ScriptRef<api::RectTransform> bubbleRect = bubble->GetComponent<api::RectTransform>();

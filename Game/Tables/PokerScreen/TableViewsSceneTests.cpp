@@ -731,6 +731,52 @@ TEST_F(Table2SceneNames, AnActionsBubbleStaysOnTheScreenAsItPopsInOverAGrownSeat
     }
 }
 
+// A seat's action word at rest over a seat its turn's pulse still grows, measured with a font of
+// the game's metrics: at every seat, for each of the bubble's words, the word lies clear of the
+// caption's limits line under the header; at an upper seat, where it lies beside the cards, the
+// bubble lies clear of the seat's own cards. Above the top middle seat's plate the grown word
+// lay over the limits.
+TEST_F(Table2SceneNames, AnActionsWordOverAGrownSeatLeavesTheLimitsLineAndTheSeatsCardsInView)
+{
+    BuiltSecondTable built(false, true);
+    ScriptRef<api::UI::Text> caption = built.screen->captionText;
+    ASSERT_TRUE(caption);
+    caption->set_text(ScriptStringNew("LIMITS 10 / 20 / 1,000 / 5,000").Get());
+    caption->set_font(Font());
+    const tabletest::Box limits = tabletest::DrawnBox(caption.Get());
+    ASSERT_GT(limits.right, limits.left) << "the limits are drawn";
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        PlayerSeatView* view = built.screen->GetSeatView(seat);
+        view->get_gameObject()->SetActive(true);
+        for (const auto& card : view->GetCards())
+            card->get_gameObject()->SetActive(true);
+        view->PulseScale(true);
+        built.scope.Frames(20, 0.02);
+        ASSERT_GT(view->get_transform()->get_localScale().x, 1.2f) << "the turn's pulse grows the seat";
+        for (const char* word : { "CALL", "CHECK", "RAISE", "ALL IN", "FOLD", "BET" })
+        {
+            SCOPED_TRACE(word);
+            view->ShowBubble(word);
+            built.scope.Frames(60, 0.02);
+            ASSERT_NEAR(view->bubble->get_localScale().x, 1.0f, 0.01f) << "the bubble has settled";
+            ScriptRef<api::UI::Text> text = view->bubble->GetComponentInChildren<api::UI::Text>();
+            ASSERT_TRUE(text);
+            text->set_font(Font());
+            EXPECT_TRUE(tabletest::Apart(tabletest::DrawnBox(text.Get()), limits)) << "the word and the limits";
+            if (Game::TableViews::kSecondTableSeatPositions[seat - 1][1] <= 0.0f)
+                continue;
+            for (const auto& card : view->GetCards())
+            {
+                EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(view->bubble.Get()), tabletest::WorldBox(card->get_transform().Get()))) << "the bubble and a card";
+            }
+        }
+        view->PulseScale(false);
+        built.scope.Frames(20, 0.02);
+    }
+}
+
 // At the player's turn nothing lies over his action buttons (fold, check or call, raise): every
 // graphic of the laid-out table drawn after a button (the pre-selected actions' plates at the
 // lower left among them) is clear of it, and each pre-action's caption, in a font of the game's
