@@ -425,6 +425,24 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     for (const std::string& win : wins)
         texts.push_back(win + "/Text");
     screens::ExpectWinLinesNamed(run.snapshots, texts);
+    // The win shows with the seat's name: the action word that stood in its place is gone by then,
+    // an all-in winner's and that of a hand won by folds included.
+    int winsJudged = 0;
+    for (const screens::Snapshot& snapshot : run.snapshots)
+    {
+        const auto drawn = screens::DrawnTexts(snapshot);
+        const auto shows = [&](const std::string& path) { return std::any_of(drawn.begin(), drawn.end(), [&](const auto& t) { return t.first == path; }); };
+        for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+        {
+            const std::string seat = "/ThreeCard Canvas/Table/Seat" + std::to_string(number);
+            if (!shows(seat + "/Win/Text"))
+                continue;
+            ++winsJudged;
+            EXPECT_TRUE(shows(seat + "/Name")) << "frame " << snapshot.frame << ": " << seat << "'s win without its name";
+            EXPECT_FALSE(shows(seat + "/Action/Text")) << "frame " << snapshot.frame << ": " << seat << "'s win under \"" << snapshot.Text(seat + "/Action/Text") << "\"";
+        }
+    }
+    EXPECT_GT(winsJudged, 0) << "the road's snapshots catch a win";
     // The auto-rebuy switches and the chat line lie clear of every seat's plate and cards (the
     // switches lay over the upper left seat, the chat line's foot over the lower left seat's cards).
     std::vector<std::string> rails = { "/ThreeCard Canvas/Chat/Line", "/ThreeCard Canvas/Chat/Send", "/ThreeCard Canvas/Seated/AutoRebuyCaption" }, seats;

@@ -37,6 +37,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tablecontrollerbscenetests
 {
@@ -186,6 +188,26 @@ TEST(TableBScene, TheRaisePanelLiesInPlaceOfTheTurnsButtonsClearOfEverySeat)
             ASSERT_TRUE(node) << seat << " " << part;
             EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node.Get()))) << "seat " << seat << "'s " << part << " lies under it";
         }
+    // The turn's prompt over the buttons and the seated controls beside them (the auto play
+    // switch, whose caption runs long in some languages) stay in view while the strip shows.
+    for (const char* beside : { "Actions/TurnPrompt", "Seated", "Seated/Away" })
+    {
+        ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(beside).Get());
+        ASSERT_TRUE(node) << beside;
+        EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node.Get()))) << beside << " lies under it";
+    }
+    // Its own controls lie on its window, none over another.
+    std::vector<std::pair<std::string, tabletest::Box>> controls;
+    for (const char* name : { "Pot", "HalfPot", "ThreeQuarters", "ThreeStakes", "Amount", "Slider", "Confirm", "Close" })
+    {
+        ScriptRef<api::Transform> node = window->Find(ScriptStringNew(name).Get());
+        ASSERT_TRUE(node) << name;
+        const tabletest::Box at = tabletest::WorldBox(node.Get());
+        EXPECT_TRUE(tabletest::Inside(at, tabletest::WorldBox(window.Get()))) << name;
+        for (const auto& [other, there] : controls)
+            EXPECT_TRUE(tabletest::Apart(at, there)) << name << " over " << other;
+        controls.emplace_back(name, at);
+    }
 }
 
 // The stakes' figures carry a caption of their own, the lobby's word for its blinds column: it

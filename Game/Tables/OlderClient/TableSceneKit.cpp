@@ -381,13 +381,15 @@ void SoundButton(api::GameObject* canvas, ScriptObject* table, const char* metho
 RaisePanelLayout RaiseStripLayout()
 {
     RaisePanelLayout strip;
-    strip.panel = Kit::Place{ 1.0f, 0.0f, -10.0f, 4.0f, 530.0f, 58.0f };
-    strip.firstPreset = Kit::Place{ 0.0f, 1.0f, 8.0f, -4.0f, 72.0f, 24.0f };
-    strip.presetStep = 78.0f;
-    strip.amount = Kit::Place{ 1.0f, 1.0f, -8.0f, -3.0f, 200.0f, 26.0f };
-    strip.slider = Kit::Place{ 0.0f, 0.0f, 8.0f, 8.0f, 300.0f, 18.0f };
-    strip.confirm = Kit::Place{ 1.0f, 0.0f, -8.0f, 4.0f, 100.0f, 24.0f };
-    strip.close = Kit::Place{ 1.0f, 0.0f, -116.0f, 4.0f, 80.0f, 24.0f };
+    // Right of the seated controls (their auto play switch's caption runs long in some
+    // languages) and under the turn's prompt, which stays in view over it.
+    strip.panel = Kit::Place{ 1.0f, 0.0f, -10.0f, 2.0f, 436.0f, 54.0f };
+    strip.firstPreset = Kit::Place{ 0.0f, 1.0f, 8.0f, -4.0f, 66.0f, 22.0f };
+    strip.presetStep = 70.0f;
+    strip.amount = Kit::Place{ 1.0f, 1.0f, -8.0f, -4.0f, 136.0f, 22.0f };
+    strip.slider = Kit::Place{ 0.0f, 0.0f, 8.0f, 8.0f, 220.0f, 14.0f };
+    strip.confirm = Kit::Place{ 1.0f, 0.0f, -8.0f, 4.0f, 100.0f, 22.0f };
+    strip.close = Kit::Place{ 1.0f, 0.0f, -116.0f, 4.0f, 80.0f, 22.0f };
     strip.window = true;
     return strip;
 }

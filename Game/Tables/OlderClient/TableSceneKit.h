@@ -179,9 +179,10 @@ struct RaisePanelLayout
     Kit::Place close{ 1.0f, 0.0f, -116.0f, 44.0f, 80.0f, 28.0f };
     bool window = false; // the frame and controls on a "Window" child, covering what lies under it
 };
-// Table B's strip: 530 x 58 along the bottom edge from the right, over the turn's buttons (330 x
-// 44, 10 from the right and the bottom) and under the lower seats' plates; the presets and the
-// amount in its upper row, the slider, close and confirm in its lower.
+// Table B's strip: 436 x 54 along the bottom edge from the right, over the turn's buttons (330 x
+// 44, 10 from the right and the bottom), under their prompt and the lower seats' plates and right
+// of the seated controls; the presets and the amount in its upper row, the slider, close and
+// confirm in its lower.
 RaisePanelLayout RaiseStripLayout();
 // The raise panel: the shared bet panel with its four presets, the amount field and the slider
 // kept in step, the confirm that sends the amount and the close; hidden.

@@ -123,6 +123,9 @@ struct AltTableController : MessageReceiver
     void SetSeatChips(int32_t seat, bool animate, double amount);
     void MoveDealerButton(int32_t seat);
     void ClearRoundActions();
+    // Takes every seat's action word off its plate (whatever the seat's state), so the names show
+    // again with the hand's winners.
+    void ClearActionWords();
     void ClearBets();
     void ShowSeatHandRank(int32_t seat, const AltCardList& cards);
     void ShowHandRankMessage(const AltCardList& cards);

@@ -411,6 +411,19 @@ void AltTableController::ClearRoundActions()
     }
 }
 
+void AltTableController::ClearActionWords()
+{
+    MessageHub* context = Context();
+    for (const std::shared_ptr<AltSeatPlayerState>& seat : GetModel().seats)
+    {
+        if (seat->IsEmpty())
+            continue;
+        AltSeatView* seatView = seat->GetSeatView(context);
+        if (IsAlive(seatView))
+            seatView->ClearActionLabel();
+    }
+}
+
 void AltTableController::ClearBets()
 {
     for (const std::shared_ptr<AltSeatPlayerState>& seat : GetModel().seats)

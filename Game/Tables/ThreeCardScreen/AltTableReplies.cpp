@@ -224,6 +224,9 @@ void Reveal(AltTableController& c, const TypedObject& d)
 
 void Winners(AltTableController& c, const TypedObject& d)
 {
+    // The words stand in the names' place: an all-in or folded seat keeps its word through the
+    // round's collect, and a hand won by folds has no collect at all; the win shows the names.
+    c.ClearActionWords();
     for (const TypedObjectRef& winner : Objects(d, GameLiterals::TableScreen::kTextWinners))
     {
         const TypedObject& w = *winner;

@@ -156,4 +156,61 @@ TEST(AltTableReplies, BadRepliesFailWithTheRuntimesErrorsAndRefusalsShowTheMessa
     s.net->OnExtensionReply(lit::kCmdSitDown, Reply(501));
     EXPECT_FALSE(s.controller->sitPending) << "a refused seat can be chosen again";
 }
+TypedObjectRef Action(int32_t type, int32_t seat, int32_t amount)
+{
+    return Reply(0, Data([&](TypedObject& d) {
+        d.PutInt(lit::kKeyType, type);
+        d.PutInt(lit::kKeySeat, seat);
+        d.PutInt(lit::kKeyAmount, amount);
+    }));
+}
+
+TEST(AltTableReplies, TheWinnersShowEverySeatsNameInPlaceOfItsLastWord)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t winnerAction; // seat 1's last action: 11 all in, 9 a raise
+        int32_t otherAction;  // seat 3's: 8 a call, 12 a fold
+        bool collect;         // a collect-bets reply before the winners
+    };
+    const Case cases[] = {
+        { "an all-in seat wins the showdown", 11, 8, true },
+        { "a raise ends the hand by a fold", 9, 12, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AltScreen s(3);
+        Game::AltTableNetView& net = *s.net;
+        net.OnExtensionReply(lit::kCmdTableState, Reply(0, Data([](TypedObject& d) {
+                                                            d.PutInt(lit::kKeySeatCount, 3);
+                                                            d.PutInt(lit::kKeyMinBuyIn, 100);
+                                                            d.PutInt(lit::kKeyMaxBuyIn, 1000);
+                                                            d.PutInt(lit::kKeyTurnSeconds, 10);
+                                                            d.PutArray(lit::kKeyPlayers, List({ Player(1, "dana", 300), Player(3, "erin", 800) }));
+                                                        })));
+        net.OnExtensionReply(lit::kCmdPlayerAction, Action(c.winnerAction, 1, 300));
+        net.OnExtensionReply(lit::kCmdPlayerAction, Action(c.otherAction, 3, c.otherAction == 12 ? 0 : 300));
+        ASSERT_FALSE(s.Seat(1)->nameLabel->get_gameObject()->get_activeInHierarchy()) << "the word stands in the name's place";
+        if (c.collect)
+            net.OnExtensionReply(lit::kCmdCollectBets, Reply(0, Data([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 600 }); })));
+        net.OnExtensionReply(lit::kCmdWinners, Reply(0, Data([](TypedObject& d) {
+                                                         d.PutArray(GameLiterals::TableScreen::kTextWinners, List({ Data([](TypedObject& w) {
+                                                                        w.PutInt(lit::kKeyPot, 1);
+                                                                        w.PutInt(lit::kKeySeat, 1);
+                                                                        w.PutInt(lit::kKeyTaken, 600);
+                                                                        w.PutInt(lit::kKeyWinAmount, 600);
+                                                                    }) }));
+                                                     })));
+        EXPECT_TRUE(s.Seat(1)->winNode->get_gameObject()->get_activeInHierarchy()) << "the winner's win text";
+        for (int32_t seat : { 1, 3 })
+        {
+            SCOPED_TRACE(seat);
+            EXPECT_TRUE(s.Seat(seat)->nameLabel->get_gameObject()->get_activeInHierarchy()) << "the name shows with the winners";
+            EXPECT_EQ(gametest::Utf8(s.Seat(seat)->nameLabel->get_text().Get()), seat == 1 ? "dana" : "erin");
+            EXPECT_FALSE(s.Seat(seat)->actionLabelNode->get_gameObject()->get_activeInHierarchy()) << "the hand's word is gone";
+        }
+    }
+}
 } // namespace alttablerepliestests
