@@ -1,9 +1,11 @@
 // The animator's update: the director hands the animation outputs of a row to the prepare
 // step (phase 1: evaluation, clip events, behaviour messages, root motion) and the write step
 // (phase 2: humanoid passes, IK callbacks, transforms and properties). The per-animator work of
-// each phase runs as a job group the main thread waits for, each animator on the thread that
-// prepared its graph (ForEachInThreadRanges); script calls run on the main thread between the
-// groups, with immediate destruction forbidden. Also the skinning callback.
+// each phase runs as a job group the main thread waits for, cut into per-thread ranges
+// (ForEachInThreadRanges) so that an animator starts on the same thread in each group where
+// the lists line up (phase 2's groups are ordered by hierarchy, and items taken from another
+// range move); script calls run on the main thread between the groups, with immediate
+// destruction forbidden. Also the skinning callback.
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AnimatedValueWriting.h"
