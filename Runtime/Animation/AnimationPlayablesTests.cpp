@@ -737,3 +737,39 @@ TEST(AnimatorHumanoid, TheFirstPassHintsTheHandGoalsAtTheElbows)
         EXPECT_NEAR(hint.z, elbow.z, 1e-4f);
     }
 }
+
+// Two outputs of one graph playing onto one animator: each source is laid over the defaults (the
+// object stands at 0) and what the earlier sources wrote with its own output's weight. A holds
+// x = 1, C x = 5. One source alone plays whole, whatever its output's weight.
+TEST(AnimatorSources, SeveralSourcesBlendEachWithItsOwnOutputsWeight)
+{
+    const struct
+    {
+        const char* name;
+        float weightA, weightC;
+        bool second;
+        float x;
+    } cases[] = {
+        { "A at 0.4 then C at 0.5: 0.4, then halfway to 5", 0.4f, 0.5f, true, 2.7f },
+        { "A at 0.5 then C at 0.25", 0.5f, 0.25f, true, 0.5f + (5.0f - 0.5f) * 0.25f },
+        { "A alone at 0.4 plays whole", 0.4f, 0.0f, false, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        Stage stage(world);
+        AnimatorGraph graph = world.Graph(*stage.animator);
+        graph.Root(stage.Leaf(graph, stage.a));
+        graph.output->SetWeight(c.weightA);
+        if (c.second)
+        {
+            AnimationPlayableOutput* second = CreateOutput<AnimationPlayableOutput>(*graph.graph, "second");
+            second->SetTarget(stage.animator);
+            second->SetSourcePlayable(stage.Leaf(graph, stage.c));
+            second->SetWeight(c.weightC);
+        }
+        world.Frames(2);
+        EXPECT_NEAR(stage.X(), c.x, 1e-5f);
+    }
+}

@@ -1,9 +1,11 @@
 // The animator's update: the director hands the animation outputs of a row to the prepare
 // step (phase 1: evaluation, clip events, behaviour messages, root motion) and the write step
 // (phase 2: humanoid passes, IK callbacks, transforms and properties). The per-animator work of
-// each phase runs as a job group the main thread waits for, each animator on the thread that
-// prepared its graph (ForEachInThreadRanges); script calls run on the main thread between the
-// groups, with immediate destruction forbidden. Also the skinning callback.
+// each phase runs as a job group the main thread waits for, cut into per-thread ranges
+// (ForEachInThreadRanges) so that an animator starts on the same thread in each group where
+// the lists line up (phase 2's groups are ordered by hierarchy, and items taken from another
+// range move); script calls run on the main thread between the groups, with immediate
+// destruction forbidden. Also the skinning callback.
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AnimatedValueWriting.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Animation/Director/ThreadRangeJobs.h"
 #include "Runtime/AnimationEvaluation/AvatarEvaluation.h"
 #include "Runtime/AnimationEvaluation/Skeleton.h"
+#include "Runtime/AnimationEvaluation/ValueArray.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/StoreIfChanged.h"
 #include "Runtime/Meshes/AnimatorSkinRequest.h"
@@ -429,38 +432,58 @@ void Animator::Evaluate(UpdateEntry& entry)
     input.defaultValues = m_EvaluationConstant.defaultValues;
     input.currentValues = m_EvaluationConstant.defaultValues;
     AnimationOutputSlot slot{ &m_EvaluationOutput, false };
-    vudarav::memory::VudaravAllocator scratch(kMemTempAlloc);
-    bool first = true;
-    for (const UpdateEntry::Source& s : entry.sources)
-    {
+    auto animationNode = [](const UpdateEntry::Source& s) -> AnimationPlayable* {
         Playable* playable = s.handle.GetObject();
         if (playable == nullptr || playable->IsDestroyed() || playable->GetDataType() != Playable::kDataTypeAnimation)
-            continue;
-        AnimationPlayable& node = *static_cast<AnimationPlayable*>(playable);
-        if (first)
-        {
-            PrepareOutput(m_EvaluationConstant, input, slot);
-            node.ProcessAnimation(m_EvaluationConstant, input, slot);
-            FinishOutput(m_EvaluationConstant, input, slot);
-            first = false;
-        }
-        else
-        {
-            // A further source is blended over the first with its output's weight.
-            vudarav::EvaluationOutput* extra = vudarav::CreateEvaluationOutput(*m_EvaluationConstant.valueConstant, m_EvaluationConstant.hasRootMotion,
-                                                                              m_EvaluationConstant.isHuman, m_EvaluationConstant.singlePose, scratch);
-            AnimationOutputSlot extraSlot{ extra, false };
-            PrepareOutput(m_EvaluationConstant, input, extraSlot);
-            node.ProcessAnimation(m_EvaluationConstant, input, extraSlot);
-            FinishOutput(m_EvaluationConstant, input, extraSlot);
-            BlendLayer(m_EvaluationConstant, input, slot, extraSlot, false, true, nullptr, s.weight);
-            vudarav::DestroyEvaluationOutput(extra, scratch);
-        }
-        if (node.GetPostProcessRequested())
-        {
-            node.PostProcessAnimation(m_EvaluationConstant, *slot.output);
-            node.SetPostProcessRequested(false);
-        }
+            return nullptr;
+        return static_cast<AnimationPlayable*>(playable);
+    };
+    auto postProcess = [&](AnimationPlayable& node) {
+        if (!node.GetPostProcessRequested())
+            return;
+        node.PostProcessAnimation(m_EvaluationConstant, *slot.output);
+        node.SetPostProcessRequested(false);
+    };
+    size_t valid = 0;
+    for (const UpdateEntry::Source& s : entry.sources)
+        valid += animationNode(s) != nullptr ? 1 : 0;
+    if (valid == 1)
+    {
+        // One source evaluates straight into the output: its weight plays no part.
+        for (const UpdateEntry::Source& s : entry.sources)
+            if (AnimationPlayable* node = animationNode(s))
+            {
+                PrepareOutput(m_EvaluationConstant, input, slot);
+                node->ProcessAnimation(m_EvaluationConstant, input, slot);
+                FinishOutput(m_EvaluationConstant, input, slot);
+                postProcess(*node);
+            }
+    }
+    else if (valid > 1)
+    {
+        // Several sources: each evaluates into a buffer of its own and is laid over the output
+        // with its own weight, the first against the defaults like every later one against what
+        // the earlier ones wrote. The mask marks the values no source wrote until the end, where
+        // they take the defaults; velocities are turned per second once, after the blend.
+        vudarav::memory::VudaravAllocator scratch(kMemTempAlloc);
+        vudarav::EvaluationOutput* buffer = vudarav::CreateEvaluationOutput(*m_EvaluationConstant.valueConstant, m_EvaluationConstant.hasRootMotion,
+                                                                           m_EvaluationConstant.isHuman, m_EvaluationConstant.singlePose, scratch);
+        PrepareOutput(m_EvaluationConstant, input, slot);
+        vudarav::SetValueArrayMask(*slot.output->m_ValueMask, true);
+        for (const UpdateEntry::Source& s : entry.sources)
+            if (AnimationPlayable* node = animationNode(s))
+            {
+                AnimationOutputSlot bufferSlot{ buffer, false };
+                PrepareOutput(m_EvaluationConstant, input, bufferSlot);
+                node->ProcessAnimation(m_EvaluationConstant, input, bufferSlot);
+                BlendLayer(m_EvaluationConstant, input, slot, bufferSlot, false, true, nullptr, s.weight);
+            }
+        vudarav::DestroyEvaluationOutput(buffer, scratch);
+        vudarav::InvertValueArrayMask(*slot.output->m_ValueMask);
+        FinishOutput(m_EvaluationConstant, input, slot);
+        for (const UpdateEntry::Source& s : entry.sources)
+            if (AnimationPlayable* node = animationNode(s))
+                postProcess(*node);
     }
     StoreIfChanged(m_AvatarInput->m_FeetGoal, slot.applyFootIK);
     const vudarav::AvatarConstant& avatar = *m_AvatarConstant;

@@ -304,8 +304,10 @@ void DirectorManager::PrepareRow(int row)
         entry.clock = clock;
     if (!workers.empty())
     {
-        // Each graph prepared on the thread that prepared it the frame before, which also
-        // evaluates and writes its outputs' animators in the process step.
+        // Each graph starts on the thread of its range, the same as the frame before; the
+        // animators' phases start on the same threads where their lists line up with this one
+        // (a graph taken from another range moves, and the write step's groups follow the
+        // hierarchies, not this order).
         ForEachInThreadRanges(workers.size(), [&workers](size_t i) { PrepareWorkerEntry(workers.data(), unsigned(i)); });
     }
     // Commands queued by a main-thread prepare must not free a graph of this list under us:

@@ -2,11 +2,14 @@
 // to the next (the graphs a row prepares, the animators of a phase), run as one job group the
 // caller waits for. The items are cut into one range per thread that can take part (the
 // workers and the waiting thread), and each thread starts on the range of its own slot, the
-// same in every group: an item is then handled on the same thread from the graphs' prepare
-// through the evaluation and the write step, with its data still in that core's cache, instead
-// of on whichever thread claims its index first. A thread done with its own range takes items
-// one at a time from the back of the others', so a thread that is descheduled holds up no more
-// than the item it is running. There are no more ranges than processors the process may run
+// same in every group: where two groups' item lists line up (item i is the same thing in
+// both), an item that stays in its range is handled on the same thread in both, with its data
+// still in that core's cache, instead of on whichever thread claims its index first. That holds
+// only as far as the lists line up: the write step's groups are ordered by hierarchy, not by
+// animator, and an item another thread takes from a range moves to that thread. A thread done
+// with its own range takes items one at a time from the back of the others', so a thread that
+// is descheduled holds up no more than the item it is running. Item indices are kept in 32 bits
+// each; a count that does not fit runs serially on the calling thread. There are no more ranges than processors the process may run
 // on: more runners than that only take the items' data from one core to another as they are
 // switched in and out.
 #pragma once
@@ -82,7 +85,8 @@ void ForEachInThreadRanges(size_t count, F f)
     using namespace threadrangejobs;
     if (count == 0)
         return;
-    if (count == 1 || !HasJobQueue())
+    // A range holds its bounds in two 32-bit halves: a longer list is not cut into ranges.
+    if (count == 1 || !HasJobQueue() || uint64_t(count) > uint64_t(UINT32_MAX))
     {
         for (size_t i = 0; i < count; ++i)
             f(i);
