@@ -246,7 +246,12 @@ void AltSeatView::ClearActionLabel()
     {
         altseatview::Warn(GameLiterals::ThreeCardTable::kLogNoActionLabel);
         if (!IsAlive(actionLabelNode.Get()))
+        {
+            // The word hid the name while it showed: with the word gone the name reads again.
+            if (IsAlive(nameLabel.Get()))
+                nameLabel->get_gameObject()->SetActive(true);
             return;
+        }
     }
     actionLabelNode->get_gameObject()->SetActive(false);
     tableparts::SetLabel(text.Get(), "");

@@ -455,6 +455,22 @@ TEST(ThreeCardScreenScene, ASeatsActionWordTakesTheNamesPlaceClearOfItsCards)
     }
 }
 
+// A word whose node went while it showed still gives the name back when it is cleared (the clear
+// warns of the missing word and stops there).
+TEST(ThreeCardScreenScene, ClearingAWordWhoseNodeWentShowsTheNameAgain)
+{
+    BuiltScreen screen(true);
+    Game::AltSeatView* seat = screen.view->GetSeatView(1);
+    ASSERT_NE(seat, nullptr);
+    seat->get_gameObject()->SetActive(true);
+    seat->ShowActionLabel("FOLD");
+    ASSERT_FALSE(seat->nameLabel->get_gameObject()->get_activeSelf());
+    api::Object::DestroyImmediate(seat->actionLabelNode->get_gameObject().Get());
+    LogCapture warnings;
+    seat->ClearActionLabel();
+    EXPECT_TRUE(seat->nameLabel->get_gameObject()->get_activeSelf());
+}
+
 TEST(ThreeCardScreenScene, TheChatLineLiesClearOfTheSeatsAndThePanelsOfThePlay)
 {
     BuiltScreen screen(true);

@@ -396,9 +396,7 @@ bool Program::HasVariantIn(const dynamic_array<ShaderKeywordSet>& list) const
 void Program::RemoveVariantsIn(const dynamic_array<ShaderKeywordSet>& list)
 {
     // Every emptying keeps the table it replaces until the program goes (a reader may still be
-    // probing it): a call that removes nothing keeps the cache, which names no removed variant.
-    if (!HasVariantIn(list))
-        return;
+    // probing it): an empty cache is already what an emptying gives, so it makes no new table.
     if (m_Cache.Size() != 0)
         m_Cache.Clear();
     for (const ShaderKeywordSet& set : list)

@@ -267,10 +267,9 @@ TEST(ShaderProgram, TheCacheGrowsToStayAtMostHalfFullAndARemovalResetsItToThirty
     }
 }
 
-// Every emptying of the cache keeps the table it replaces until the program goes, so a removal
-// empties it only when it takes a variant and the cache holds something: a removal that matches
-// no variant keeps every cached answer and its table, and one from an empty cache makes no table.
-TEST(ShaderProgram, ARemovalThatTakesNoVariantKeepsTheCache)
+// A removal empties the cache whether or not it takes a variant; every emptying keeps the table
+// it replaces until the program goes, so one from an empty cache makes no table.
+TEST(ShaderProgram, ARemovalEmptiesTheCacheAndFromAnEmptyCacheMakesNoTable)
 {
     struct Case
     {
@@ -283,7 +282,7 @@ TEST(ShaderProgram, ARemovalThatTakesNoVariantKeepsTheCache)
         bool tableMade;
     };
     const Case cases[] = {
-        { "no variant matches, the cache holding entries", 17, "VC_NOT_A_VARIANT", 2, 17, 64, false },
+        { "no variant matches, the cache holding entries", 17, "VC_NOT_A_VARIANT", 2, 0, 32, true },
         { "no variant matches, the cache empty", 0, "VC_NOT_A_VARIANT", 2, 0, 32, false },
         { "a variant goes, the cache empty", 0, "VC_GONE", 1, 0, 32, false },
         { "a variant goes, the cache holding entries", 17, "VC_GONE", 1, 0, 32, true },
