@@ -72,13 +72,15 @@ struct RendererNodeBlock
     uint16_t staticBatchSubMeshCount = 0; // 0: not statically batched
     uint32_t sortingKey = 0x80008000u;     // order + 0x8000 low, layer value + 0x8000 high
     uint32_t sortingGroupKey = 0xFFFFF000u; // group index (0xFFFFF none) above 12 bits of order
+    // Beside the keys rather than last: it fills the gap before the pointer, keeping the block
+    // at 64 bytes in every renderer and node.
+    uint32_t flags = 0; // RendererFlags, 24 bits used; bits 18-23 are kept as they are
     ShaderPropertySheet* customProperties = nullptr;
     Vector4f lightmapScaleOffset{ 1, 1, 0, 0 };
     Vector4f dynamicLightmapScaleOffset{ 1, 1, 0, 0 };
     uint16_t lightmapIndex = kNoLightmap;
     uint16_t dynamicLightmapIndex = kNoLightmap;
     int32_t lightProbeHint = -1;
-    uint32_t flags = 0; // RendererFlags, 24 bits used; bits 18-23 are kept as they are
 
     uint32_t GetRendererType() const { return flags & kRendererTypeMask; }
     uint32_t GetLightProbeUsage() const { return (flags & kRendererLightProbeMask) >> kRendererLightProbeShift; }
@@ -128,6 +130,9 @@ struct RenderNode
     AABB worldAABB;
     AABB localAABB;
     uint32_t transformType;
+    // Here rather than with the renderer pointer: it fills the gap before the block, keeping
+    // the node at 416 bytes.
+    int32_t instanceID; // the component's; 0 for intermediate renderers
     RendererNodeBlock data;
     uint32_t reserved;
     uint32_t layer;
@@ -160,7 +165,6 @@ struct RenderNode
     // from the draw flags, which the batcher compares and hands to the passes as they are.
     bool hasMeshRecord;
     int32_t nodeKind;   // the renderer kind; 0 for nodes that stand for no renderer (projectors)
-    int32_t instanceID; // the component's; 0 for intermediate renderers
     BaseRenderer* renderer; // valid only while the frame is prepared
 
     // Sprites draw without probes.

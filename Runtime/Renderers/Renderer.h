@@ -177,7 +177,8 @@ private:
     friend void RegisterRendererClasses();
     void LeaveRendererScene();
 
-    dynamic_array<int32_t> m_Materials;
+    // The small fields first: they fill the padding after the renderer base's last flag, 8
+    // bytes less per renderer.
     bool m_Enabled = true;
     int32_t m_StaticBatchRoot = 0; // transform instance ID
     int32_t m_SortingLayerID = 0;
@@ -185,6 +186,7 @@ private:
     // read can point the component at another game object meanwhile; the count it added must
     // still be the one it takes back.
     int32_t m_CountedGameObjectID = 0;
+    dynamic_array<int32_t> m_Materials;
 };
 
 // Sorting groups: run for a renderer in a group when its sorting key changes, and for every

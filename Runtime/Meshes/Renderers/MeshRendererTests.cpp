@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/DrawBatching.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Meshes/Renderers/MeshFilter.h"
@@ -35,6 +36,13 @@
 using meshtest::MeshScope;
 
 ORVEX_TEST_CLASS_REGISTRATION(RegisterMeshRendererClasses);
+
+// The preparation writes a node and reads its renderer per visible mesh: on 64-bit builds the
+// node stays at 416 bytes and the mesh renderer fits a 480-byte heap slot with the heap's
+// 16-byte header.
+static_assert(sizeof(void*) != 8 || sizeof(RenderNode) == 416, "a render node is 416 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(RendererNodeBlock) == 64, "a renderer's node block is 64 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(MeshRenderer) + 16 <= 480, "a mesh renderer fits a 480-byte heap slot");
 
 namespace meshrenderer_tests
 {
