@@ -773,3 +773,28 @@ TEST(AnimatorSources, SeveralSourcesBlendEachWithItsOwnOutputsWeight)
         EXPECT_NEAR(stage.X(), c.x, 1e-5f);
     }
 }
+
+// The walk clip on two outputs of one animator, with root motion on: the blended motion moves the
+// object as one source alone does (both sources walk 2 units a second).
+TEST(AnimatorSources, SeveralSourcesKeepTheirRootMotion)
+{
+    World world;
+    GameObject* object = world.Object3D("Walker");
+    Animator* animator = world.AddAnimator(*object, nullptr);
+    animator->SetApplyRootMotion(true);
+    AnimatorGraph graph = world.Graph(*animator);
+    AnimationClipPlayable* leaf = graph.Make<AnimationClipPlayable>();
+    leaf->SetClip(WalkClip(world));
+    graph.Root(leaf);
+    graph.output->SetWeight(0.5f);
+    AnimationClipPlayable* other = graph.Make<AnimationClipPlayable>();
+    other->SetClip(WalkClip(world));
+    AnimationPlayableOutput* second = CreateOutput<AnimationPlayableOutput>(*graph.graph, "second");
+    second->SetTarget(animator);
+    second->SetSourcePlayable(other);
+    second->SetWeight(1.0f);
+    world.Frames(10);
+    const float walked = 2.0f * float(leaf->GetTime());
+    ASSERT_GT(walked, 0.1f);
+    EXPECT_NEAR(object->GetTransform().GetPosition().x, walked, 1e-3f);
+}

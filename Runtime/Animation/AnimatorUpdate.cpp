@@ -475,8 +475,15 @@ void Animator::Evaluate(UpdateEntry& entry)
             {
                 AnimationOutputSlot bufferSlot{ buffer, false };
                 PrepareOutput(m_EvaluationConstant, input, bufferSlot);
+                // The source's current values are what the output holds so far, as a single
+                // source reads them from the output itself (a mixer keeps them where it writes
+                // nothing).
+                vudarav::ValueArrayCopy(*slot.output->m_Values, *buffer->m_Values);
                 node->ProcessAnimation(m_EvaluationConstant, input, bufferSlot);
                 BlendLayer(m_EvaluationConstant, input, slot, bufferSlot, false, true, nullptr, s.weight);
+                slot.applyFootIK = slot.applyFootIK || bufferSlot.applyFootIK;
+                slot.output->m_HasRootMotion = slot.output->m_HasRootMotion || buffer->m_HasRootMotion;
+                slot.output->m_IsHuman = slot.output->m_IsHuman || buffer->m_IsHuman;
             }
         vudarav::DestroyEvaluationOutput(buffer, scratch);
         vudarav::InvertValueArrayMask(*slot.output->m_ValueMask);
