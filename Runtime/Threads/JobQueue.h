@@ -147,8 +147,8 @@ private:
     void HelpDependency(JobGroup* group);
     bool AttachWaiter(JobGroup* group, uint64_t fenceVersion, void* holder);
     static void RunIterations(JobGroup* group);
-    // Waits, without running jobs, until the group is past fenceVersion - 1: a short spin,
-    // then asleep on the thread's waiter semaphore.
+    // The main thread's wait, without running jobs, until the group is past fenceVersion - 1:
+    // a short spin, then asleep on the thread's waiter semaphore.
     void WaitWhileRunning(JobGroup* group, uint64_t fenceVersion);
     void PushReady(JobInfo* first, JobInfo* last, int count);
     void ReleaseDependents(JobInfo* list);
