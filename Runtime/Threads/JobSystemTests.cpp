@@ -556,6 +556,26 @@ TEST_F(JobSystemTest, DifferentJobsEachRunOnce)
     EXPECT_FALSE(fence.HasFence());
 }
 
+// Scheduling no different jobs leaves the fence as it was: its work is neither waited for nor
+// run here, and the fence still holds it.
+TEST_F(JobSystemTest, NoDifferentJobsLeaveTheFenceAndItsWorkAlone)
+{
+    std::atomic<int> counter{ 0 };
+    const JobDescriptor jobs[] = { { &Increment, &counter } };
+    JobFence fence;
+    JobBatchDispatcher batch; // its job is invisible to the workers until kicked
+    batch.ScheduleJob(fence, &Increment, &counter);
+    const JobFence held = fence;
+    ScheduleDifferentJobsConcurrent(fence, jobs, 0);
+    ScheduleDifferentJobsConcurrentDepends(fence, jobs, 0, JobFence());
+    EXPECT_EQ(0, counter.load());
+    EXPECT_EQ(held.group, fence.group);
+    EXPECT_EQ(held.version, fence.version);
+    batch.KickJobs();
+    CompleteJobFence(fence);
+    EXPECT_EQ(1, counter.load());
+}
+
 TEST_F(JobSystemTest, BatchIsInvisibleUntilKickedButAWaiterRunsItsJobs)
 {
     std::atomic<int> counter{ 0 };
