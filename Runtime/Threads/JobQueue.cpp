@@ -690,10 +690,12 @@ void JobQueue::HelpDependency(JobGroup* group)
     const AtomicPair state = AtomicLoadPair(&dependency->state);
     if (state.second == fence - 2 && FirstJob(state) != nullptr && TakeGroupJobs(dependency, FirstJob(state), fence - 2, 1, true) > 0)
         return;
+    // A job's dependency is waited for by running jobs or yielding, never asleep: the jobs that
+    // finish it may be made ready by a thread that signals only the queue's semaphore.
     while (VersionOf(dependency) == fence - 1)
     {
         if (!ExecuteOneJob())
-            WaitWhileRunning(dependency, fence);
+            sched_yield();
     }
 }
 
@@ -821,7 +823,14 @@ void JobQueue::WaitForJobGroupRunningJobs(JobGroup* group, uint64_t fenceVersion
                 return;
             continue;
         }
-        WaitWhileRunning(group, fenceVersion);
+        // Only the main thread sleeps here. Any other thread (a worker, a background thread)
+        // yields and looks again: a job that the group waits for may be made ready by a thread
+        // that signals only the queue's semaphore (released dependents), which wakes no thread
+        // asleep on a group's waiter, so with every worker asleep on a waiter it would never run.
+        if (CurrentThreadIsMainThread())
+            WaitWhileRunning(group, fenceVersion);
+        else
+            sched_yield();
     }
 }
 
@@ -834,8 +843,7 @@ void JobQueue::WaitWhileRunning(JobGroup* group, uint64_t fenceVersion)
     WaiterHolder* holder = GetWaiterHolder();
     if (AttachWaiter(group, fenceVersion, holder))
     {
-        if (CurrentThreadIsMainThread())
-            m_MainThreadSleeps.fetch_add(1);
+        m_MainThreadSleeps.fetch_add(1);
         holder->semaphore.WaitForSignal();
     }
 }

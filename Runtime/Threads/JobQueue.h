@@ -123,9 +123,12 @@ public:
 
     int GetWorkerCount() const { return m_WorkerCount; }
     uint32_t GetCreationFlags() const { return m_Flags; }
+    // Can be below 0 for a while: a thread waiting on a batch's fence runs its jobs (counted
+    // finished) before KickJobs counts them scheduled. Finished is read first, so a job
+    // scheduled meanwhile adds to the count rather than taking from it.
     int GetPendingJobCount() const
     {
-        const uint32_t finished = m_FinishedJobs.load(); // first: the difference never goes below 0
+        const uint32_t finished = m_FinishedJobs.load();
         return static_cast<int>(m_ScheduledJobs.load() - finished);
     }
     int GetActiveWorkerCount() const { return m_ActiveWorkers.load(); }
@@ -147,8 +150,8 @@ private:
     void HelpDependency(JobGroup* group);
     bool AttachWaiter(JobGroup* group, uint64_t fenceVersion, void* holder);
     static void RunIterations(JobGroup* group);
-    // Waits, without running jobs, until the group is past fenceVersion - 1: a short spin,
-    // then asleep on the thread's waiter semaphore.
+    // The main thread's wait, without running jobs, until the group is past fenceVersion - 1:
+    // a short spin, then asleep on the thread's waiter semaphore.
     void WaitWhileRunning(JobGroup* group, uint64_t fenceVersion);
     void PushReady(JobInfo* first, JobInfo* last, int count);
     void ReleaseDependents(JobInfo* list);

@@ -145,9 +145,10 @@ void ScheduleJobForEach(JobFence& fence, JobForEachFunc function, void* userData
 
 void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const JobDescriptor* jobs, int count, const JobFence& dependsOn, uint32_t flags)
 {
-    CompleteJobFence(fence);
+    // No jobs: nothing at all happens, the fence keeps its work unwaited.
     if (count <= 0)
         return;
+    CompleteJobFence(fence);
     if (g_JobQueue == nullptr)
     {
         SyncFence(dependsOn);

@@ -8,11 +8,13 @@
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <sched.h>
 #include <string>
@@ -380,6 +382,111 @@ TEST_F(JobSystemTest, MainThreadSleepsOnItsWaiterWhileWorkersAreBusy)
 
 namespace
 {
+// The jobs of a wait inside a job: a (on the one worker) waits for group B, whose job b is
+// chained behind group C's job c, run by a thread of the test's own.
+struct NestedWait
+{
+    Semaphore aStarted, aMayWait, aWaiting, cStarted, cMayFinish;
+    JobFence b;
+    std::atomic<int> ran{ 0 }; // bit 0: a, 1: b, 2: c
+    std::atomic<bool> stuck{ false };
+    int sleepsBefore = 0;
+};
+
+void NestedA(void* data)
+{
+    NestedWait* w = static_cast<NestedWait*>(data);
+    w->aStarted.Signal();
+    w->aMayWait.WaitForSignal();
+    w->aWaiting.Signal();
+    SyncFence(w->b); // off the main thread, nothing ready: runs b once it is released
+    w->ran.fetch_or(1);
+}
+
+void NestedB(void* data)
+{
+    static_cast<NestedWait*>(data)->ran.fetch_or(2);
+}
+
+void NestedC(void* data)
+{
+    NestedWait* w = static_cast<NestedWait*>(data);
+    w->cStarted.Signal();
+    w->cMayFinish.WaitForSignal();
+    w->ran.fetch_or(4);
+}
+
+struct NestedRunner
+{
+    NestedWait* wait;
+    JobFence c;
+};
+
+// Lets c finish, which releases b, once the main thread sleeps on a's fence.
+void* FinishCWhenMainSleeps(void* data)
+{
+    NestedWait* w = static_cast<NestedWait*>(data);
+    while (GetJobQueue().GetMainThreadSleepCount() == w->sleepsBefore)
+        sched_yield();
+    w->cMayFinish.Signal();
+    // Only a guard against a hang, never how the test passes: were b never run, it runs here
+    // so that the test ends and fails.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((w->ran.load() & 2) == 0)
+    {
+        if (std::chrono::steady_clock::now() >= giveUp)
+        {
+            w->stuck.store(true);
+            TryExecuteOneJob();
+        }
+        sched_yield();
+    }
+    return nullptr;
+}
+
+// Runs c on a thread that is no worker (a waiter takes a queued group's jobs itself).
+void* RunC(void* data)
+{
+    NestedRunner* r = static_cast<NestedRunner*>(data);
+    Thread opener;
+    opener.Run(&FinishCWhenMainSleeps, r->wait);
+    SyncFence(r->c);
+    opener.WaitForExit();
+    return nullptr;
+}
+}
+
+// With one worker: a waits on b's group, b is chained behind c, and the main thread sleeps on
+// a's fence before c finishes on a thread that is no worker. Releasing b signals only the
+// queue's semaphore; the worker waiting inside a runs b because a worker waiting on a fence
+// never sleeps on it.
+TEST(JobQueueTest, AWorkerWaitingOnAFenceRunsTheJobsReleasedBehindIt)
+{
+    ASSERT_TRUE(CurrentThreadIsMainThread());
+    jobtest::JobQueueScope one(1);
+    NestedWait w;
+    JobFence a, c;
+    ScheduleJob(a, &NestedA, &w, kJobScheduleNow);
+    w.aStarted.WaitForSignal(); // the one worker is inside a
+    ScheduleJob(c, &NestedC, &w); // queued: only the runner's wait takes it
+    w.sleepsBefore = GetJobQueue().GetMainThreadSleepCount();
+    NestedRunner runner{ &w, c };
+    Thread cThread;
+    cThread.Run(&RunC, &runner);
+    w.cStarted.WaitForSignal();
+    ScheduleJobDepends(w.b, &NestedB, &w, c, kJobScheduleNow); // chained behind the running c
+    w.aMayWait.Signal();
+    w.aWaiting.WaitForSignal();
+    CompleteJobFence(a); // nothing to run here: asleep until a is done
+    cThread.WaitForExit();
+    EXPECT_EQ(7, w.ran.load());
+    EXPECT_FALSE(w.stuck.load());
+    CompleteJobFence(w.b);
+    CompleteJobFence(c);
+}
+
+namespace
+{
 struct Pipeline
 {
     std::atomic<int> stage{ 0 };
@@ -447,6 +554,26 @@ TEST_F(JobSystemTest, DifferentJobsEachRunOnce)
     EXPECT_EQ(1, c.load());
     ScheduleDifferentJobsConcurrent(fence, jobs, 0);
     EXPECT_FALSE(fence.HasFence());
+}
+
+// Scheduling no different jobs leaves the fence as it was: its work is neither waited for nor
+// run here, and the fence still holds it.
+TEST_F(JobSystemTest, NoDifferentJobsLeaveTheFenceAndItsWorkAlone)
+{
+    std::atomic<int> counter{ 0 };
+    const JobDescriptor jobs[] = { { &Increment, &counter } };
+    JobFence fence;
+    JobBatchDispatcher batch; // its job is invisible to the workers until kicked
+    batch.ScheduleJob(fence, &Increment, &counter);
+    const JobFence held = fence;
+    ScheduleDifferentJobsConcurrent(fence, jobs, 0);
+    ScheduleDifferentJobsConcurrentDepends(fence, jobs, 0, JobFence());
+    EXPECT_EQ(0, counter.load());
+    EXPECT_EQ(held.group, fence.group);
+    EXPECT_EQ(held.version, fence.version);
+    batch.KickJobs();
+    CompleteJobFence(fence);
+    EXPECT_EQ(1, counter.load());
 }
 
 TEST_F(JobSystemTest, BatchIsInvisibleUntilKickedButAWaiterRunsItsJobs)

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/PlatformLayer/iOS/TouchInput.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Threads/JobQueue.h"
 
 #include <cctype>
 #include <cerrno>
@@ -261,10 +262,9 @@ int GetProcessorCount()
 {
     if (Services().processorCount)
         return Services().processorCount();
-    static const int count = [] {
-        const long n = sysconf(_SC_NPROCESSORS_ONLN);
-        return n > 0 ? int(n) : 1;
-    }();
+    // The processors this process may run on (its affinity mask), the count the job pool is
+    // sized by, not the machine's: one count in the engine. Read once.
+    static const int count = GetAllowedProcessorCount();
     return count;
 }
 

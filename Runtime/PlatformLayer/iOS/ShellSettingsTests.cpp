@@ -4,6 +4,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Settings/Testing/SettingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/JobQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,7 @@ TEST(ShellSettings, DeviceStringsComeFromTheShellOrTheSystem)
     EXPECT_STREQ(EngineGetSystemName(), name.sysname);
     EXPECT_STREQ(EngineGetSystemVersion(), name.release);
     EXPECT_GE(GetProcessorCount(), 1);
+    EXPECT_EQ(GetProcessorCount(), GetAllowedProcessorCount()); // the processors the process may use
     EXPECT_EQ(GetDeviceGeneration(), 0);
     EXPECT_NE(EngineGetDeviceName(), nullptr);
     EXPECT_NE(EngineGetDocumentsPath(), nullptr);
