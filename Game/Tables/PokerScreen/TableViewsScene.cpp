@@ -170,7 +170,10 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // "Three of a kind" and the like shrink to stay on the plate.
     tablescenekit::FitNameInBox(handText.Get(), 11);
     handName->SetActive(false);
-    ScriptRef<api::GameObject> balloon = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kSeatHeight + 30.0f, 120.0f, 22.0f));
+    // The chat balloon above the plate; under it at the upper middle seat, whose plate lies just
+    // under the limits line: above it the balloon lay over the limits.
+    const float chatY = x == 0.0f && y > 0.0f ? -kSeatHeight / 2.0f - 1.0f - 11.0f : kSeatHeight + 30.0f;
+    ScriptRef<api::GameObject> balloon = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, chatY, 120.0f, 22.0f));
     ScriptRef<ui::Image> balloonImage = Kit::AddImage(balloon.Get(), Kit::kPanel);
     ScriptRef<ui::Text> chat = Kit::AddText(Kit::FillNode("Text", balloon.Get(), 3.0f).Get(), "", Style(11, Kit::kText, false));
     balloon->SetActive(false);

@@ -782,6 +782,36 @@ TEST_F(Table2SceneNames, AnActionsWordOverAGrownSeatLeavesTheLimitsLineAndTheSea
     }
 }
 
+// A chat line at every seat, its balloon shown: it lies on the screen, clear of the caption's
+// limits line under the header and of the seat's own cards. Above the upper middle seat the
+// balloon lay over the limits.
+TEST_F(Table2SceneNames, AChatBalloonLeavesTheLimitsLineAndTheSeatsCardsInView)
+{
+    BuiltSecondTable built(false, true);
+    ScriptRef<api::UI::Text> caption = built.screen->captionText;
+    ASSERT_TRUE(caption);
+    caption->set_text(ScriptStringNew("LIMITS 10 / 20 / 1,000 / 5,000").Get());
+    caption->set_font(Font());
+    const tabletest::Box limits = tabletest::DrawnBox(caption.Get());
+    ASSERT_GT(limits.right, limits.left) << "the limits are drawn";
+    const tabletest::Box screenBox = tabletest::WorldBox(built.canvas->get_transform().Get());
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        PlayerSeatView* view = built.screen->GetSeatView(seat);
+        view->get_gameObject()->SetActive(true);
+        for (const auto& card : view->GetCards())
+            card->get_gameObject()->SetActive(true);
+        view->ShowChat("nice hand");
+        ASSERT_TRUE(view->chatBalloon->get_gameObject()->get_activeInHierarchy()) << "the balloon shows";
+        const tabletest::Box balloon = tabletest::WorldBox(view->chatBalloon->get_transform().Get());
+        EXPECT_TRUE(tabletest::Inside(balloon, screenBox)) << "the balloon and the screen";
+        EXPECT_TRUE(tabletest::Apart(balloon, limits)) << "the balloon and the limits";
+        for (const auto& card : view->GetCards())
+            EXPECT_TRUE(tabletest::Apart(balloon, tabletest::WorldBox(card->get_transform().Get()))) << "the balloon and a card";
+    }
+}
+
 // At the player's turn nothing lies over his action buttons (fold, check or call, raise): every
 // graphic of the laid-out table drawn after a button (the pre-selected actions' plates at the
 // lower left among them) is clear of it, and each pre-action's caption, in a font of the game's
