@@ -63,7 +63,7 @@ constexpr float kHandNameWidth = 84.0f;
 constexpr float kHandNameX = 24.0f + 4.0f + kHandNameWidth / 2.0f;
 // The action bubble's width, room for its longest word.
 constexpr float kBubbleWidth = 60.0f;
-// An upper seat's bubble beside its cards: its end nearer them this far from the seat's centre
+// A seat's bubble beside its cards: its end nearer them this far from the seat's centre
 // (the cards span 24 either side), its centre level with the cards' part above the plate.
 constexpr float kBubbleBesideCardsX = 24.0f + 4.0f;
 constexpr float kBubbleBesideCardsY = kSeatHeight / 2.0f + 13.0f;
@@ -134,29 +134,19 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     countdownRamp->colors->At<api::Color>(1) = api::Color(0.96f, 0.8f, 0.22f, 1.0f);
     countdownRamp->colors->At<api::Color>(2) = api::Color(0.3f, 0.8f, 0.36f, 1.0f);
     countdown->SetActive(false);
-    // The action bubble and the chat balloon above the plate, hidden until used. The bubble pops
-    // in at 2.3 times its size, over a seat its turn's pulse may still hold at 1.3 times its own:
-    // over a seat off the middle it grows from its end nearer the screen's edge (its pivot there)
-    // toward the table's middle, so it stays on the screen; grown about its centre it ran past
-    // the edge above the side seats.
-    // Over an upper seat it lies beside the cards instead, level with them, toward the table's
-    // middle (the middle seat's on the left: its shown hand's name takes the right): above the
-    // plate, grown by the turn's pulse, it reached the caption's line under the header and lay
-    // over the limits. It grows from its end at the cards.
+    // The action bubble and the chat balloon, hidden until used. The bubble lies beside the
+    // seat's cards, level with their part above the plate, toward the table's middle (a middle
+    // seat's on the left: its shown hand's name takes the right). It pops in at 2.3 times its
+    // size, over a seat its turn's pulse may still hold at 1.3 times its own, growing from its
+    // end at the cards toward the middle, so it stays on the screen. Above an upper seat's plate
+    // the grown word reached the limits line under the header; above a lower seat's it lay over
+    // the tops of the seat's own cards.
     ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, kBubbleWidth, 22.0f));
-    if (y > 0.0f)
     {
         const float side = x < 0.0f ? 1.0f : -1.0f;
         ScriptRef<api::RectTransform> bubbleRect = bubble->GetComponent<api::RectTransform>();
         bubbleRect->set_pivot(api::Vector2(side > 0.0f ? 0.0f : 1.0f, 0.5f));
         bubbleRect->set_anchoredPosition(api::Vector2(side * kBubbleBesideCardsX, kBubbleBesideCardsY));
-    }
-    else if (x != 0.0f)
-    {
-        const float edge = x < 0.0f ? 0.0f : 1.0f;
-        ScriptRef<api::RectTransform> bubbleRect = bubble->GetComponent<api::RectTransform>();
-        bubbleRect->set_pivot(api::Vector2(edge, 0.5f));
-        bubbleRect->set_anchoredPosition(api::Vector2((edge - 0.5f) * kBubbleWidth, kSeatHeight + 6.0f));
     }
     Kit::AddImage(bubble.Get(), Kit::kBadge, Kit::kGold);
     Kit::AddText(Kit::FillNode("Text", bubble.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
@@ -180,7 +170,10 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // "Three of a kind" and the like shrink to stay on the plate.
     tablescenekit::FitNameInBox(handText.Get(), 11);
     handName->SetActive(false);
-    ScriptRef<api::GameObject> balloon = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kSeatHeight + 30.0f, 120.0f, 22.0f));
+    // The chat balloon above the plate; under it at the upper middle seat, whose plate lies just
+    // under the limits line: above it the balloon lay over the limits.
+    const float chatY = x == 0.0f && y > 0.0f ? -kSeatHeight / 2.0f - 1.0f - 11.0f : kSeatHeight + 30.0f;
+    ScriptRef<api::GameObject> balloon = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, chatY, 120.0f, 22.0f));
     ScriptRef<ui::Image> balloonImage = Kit::AddImage(balloon.Get(), Kit::kPanel);
     ScriptRef<ui::Text> chat = Kit::AddText(Kit::FillNode("Text", balloon.Get(), 3.0f).Get(), "", Style(11, Kit::kText, false));
     balloon->SetActive(false);

@@ -733,9 +733,9 @@ TEST_F(Table2SceneNames, AnActionsBubbleStaysOnTheScreenAsItPopsInOverAGrownSeat
 
 // A seat's action word at rest over a seat its turn's pulse still grows, measured with a font of
 // the game's metrics: at every seat, for each of the bubble's words, the word lies clear of the
-// caption's limits line under the header; at an upper seat, where it lies beside the cards, the
-// bubble lies clear of the seat's own cards. Above the top middle seat's plate the grown word
-// lay over the limits.
+// caption's limits line under the header, and the bubble lies on the screen, clear of the seat's
+// own cards and of its plate's name and figure. Above the top middle seat's plate the grown word
+// lay over the limits; above a lower seat's it lay over the tops of the seat's cards.
 TEST_F(Table2SceneNames, AnActionsWordOverAGrownSeatLeavesTheLimitsLineAndTheSeatsCardsInView)
 {
     BuiltSecondTable built(false, true);
@@ -745,6 +745,7 @@ TEST_F(Table2SceneNames, AnActionsWordOverAGrownSeatLeavesTheLimitsLineAndTheSea
     caption->set_font(Font());
     const tabletest::Box limits = tabletest::DrawnBox(caption.Get());
     ASSERT_GT(limits.right, limits.left) << "the limits are drawn";
+    const tabletest::Box screenBox = tabletest::WorldBox(built.canvas->get_transform().Get());
     for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
     {
         SCOPED_TRACE(seat);
@@ -752,6 +753,10 @@ TEST_F(Table2SceneNames, AnActionsWordOverAGrownSeatLeavesTheLimitsLineAndTheSea
         view->get_gameObject()->SetActive(true);
         for (const auto& card : view->GetCards())
             card->get_gameObject()->SetActive(true);
+        view->nameLabel->set_text(ScriptStringNew("bot1@Second table").Get());
+        view->nameLabel->set_font(Font());
+        view->stackLabel->set_text(ScriptStringNew("5,580").Get());
+        view->stackLabel->set_font(Font());
         view->PulseScale(true);
         built.scope.Frames(20, 0.02);
         ASSERT_GT(view->get_transform()->get_localScale().x, 1.2f) << "the turn's pulse grows the seat";
@@ -764,16 +769,46 @@ TEST_F(Table2SceneNames, AnActionsWordOverAGrownSeatLeavesTheLimitsLineAndTheSea
             ScriptRef<api::UI::Text> text = view->bubble->GetComponentInChildren<api::UI::Text>();
             ASSERT_TRUE(text);
             text->set_font(Font());
+            const tabletest::Box bubbleBox = tabletest::WorldBox(view->bubble.Get());
             EXPECT_TRUE(tabletest::Apart(tabletest::DrawnBox(text.Get()), limits)) << "the word and the limits";
-            if (Game::TableViews::kSecondTableSeatPositions[seat - 1][1] <= 0.0f)
-                continue;
+            EXPECT_TRUE(tabletest::Inside(bubbleBox, screenBox)) << "the bubble and the screen";
             for (const auto& card : view->GetCards())
-            {
-                EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(view->bubble.Get()), tabletest::WorldBox(card->get_transform().Get()))) << "the bubble and a card";
-            }
+                EXPECT_TRUE(tabletest::Apart(bubbleBox, tabletest::WorldBox(card->get_transform().Get()))) << "the bubble and a card";
+            EXPECT_TRUE(tabletest::Apart(bubbleBox, tabletest::DrawnBox(view->nameLabel.Get()))) << "the bubble and the seat's name";
+            EXPECT_TRUE(tabletest::Apart(bubbleBox, tabletest::DrawnBox(view->stackLabel.Get()))) << "the bubble and the seat's figure";
         }
         view->PulseScale(false);
         built.scope.Frames(20, 0.02);
+    }
+}
+
+// A chat line at every seat, its balloon shown: it lies on the screen, clear of the caption's
+// limits line under the header and of the seat's own cards. Above the upper middle seat the
+// balloon lay over the limits.
+TEST_F(Table2SceneNames, AChatBalloonLeavesTheLimitsLineAndTheSeatsCardsInView)
+{
+    BuiltSecondTable built(false, true);
+    ScriptRef<api::UI::Text> caption = built.screen->captionText;
+    ASSERT_TRUE(caption);
+    caption->set_text(ScriptStringNew("LIMITS 10 / 20 / 1,000 / 5,000").Get());
+    caption->set_font(Font());
+    const tabletest::Box limits = tabletest::DrawnBox(caption.Get());
+    ASSERT_GT(limits.right, limits.left) << "the limits are drawn";
+    const tabletest::Box screenBox = tabletest::WorldBox(built.canvas->get_transform().Get());
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        PlayerSeatView* view = built.screen->GetSeatView(seat);
+        view->get_gameObject()->SetActive(true);
+        for (const auto& card : view->GetCards())
+            card->get_gameObject()->SetActive(true);
+        view->ShowChat("nice hand");
+        ASSERT_TRUE(view->chatBalloon->get_gameObject()->get_activeInHierarchy()) << "the balloon shows";
+        const tabletest::Box balloon = tabletest::WorldBox(view->chatBalloon->get_transform().Get());
+        EXPECT_TRUE(tabletest::Inside(balloon, screenBox)) << "the balloon and the screen";
+        EXPECT_TRUE(tabletest::Apart(balloon, limits)) << "the balloon and the limits";
+        for (const auto& card : view->GetCards())
+            EXPECT_TRUE(tabletest::Apart(balloon, tabletest::WorldBox(card->get_transform().Get()))) << "the balloon and a card";
     }
 }
 
