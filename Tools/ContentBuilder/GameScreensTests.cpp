@@ -2783,6 +2783,10 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // name shows over its own showdown's board, never left over an empty one or the next hand's
     // (the table shows no balance to hold against the ledger).
     screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(true), hands);
+    // A shown trophy lies on the screen and off the game's badge (the upper right seat's reached
+    // under it).
+    EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, "/Table Canvas/Table/Seat[0-9]/Payout"), 0) << "no trophy showed";
+    screens::ExpectApart(snapshots, { "/Table Canvas/Table/Seat[0-9]/Payout" }, { "/Table Canvas/KindBadge(/.*)?" }, screens::Patterns());
     // The hand's name leaves the board's cards in view, its winning cards lifted too, and the seats
     // with their cards, the winner's turned up and lifted over his plate.
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table Canvas/Table/HandName", { std::string("/Table Canvas/Table/") + Game::kTableBoardName + "/", "/Table Canvas/Table/Seat" }, {}), 0)
@@ -3068,6 +3072,10 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     // A winner's trophy stands clear of his name's end (it covered the name's last letters).
     screens::ExpectApart(snapshots, { "/Table1 Canvas/Table/Seat[0-9]/Trophy" }, { "/Table1 Canvas/Table/Seat[0-9]/Player/Name" },
                          screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
+    // A shown trophy lies on the screen and off the top-up panel (the upper right seat's stood
+    // under it, the right seat's past the screen's edge).
+    EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, "/Table1 Canvas/Table/Seat[0-9]/Trophy"), 0) << "no trophy showed";
+    screens::ExpectApart(snapshots, { "/Table1 Canvas/Table/Seat[0-9]/Trophy" }, { "/Table1 Canvas/TopUps(/.*)?" }, screens::Patterns());
     // The plate at the top right is the account's balance off the table, captioned ("0" once the
     // top buy-in took it all read as nothing beside the coin).
     screens::ExpectFiguresCaptioned(snapshots, { { "/Table1 Canvas/Balance/Amount", "/Table1 Canvas/Balance/BalanceCaption", "Balance" } });

@@ -71,7 +71,8 @@ void AddACardLibrary(api::GameObject* holder)
 }
 
 // One seat of A or A2, with the hand value's badge; its name written at nameSize.
-SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vector3 toward, const ChipParts& chips, int32_t cards, int32_t nameSize)
+SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vector3 toward, const ChipParts& chips, int32_t cards, int32_t nameSize,
+               const float* trophyCorner = tablescenekit::kTrophyTopRight)
 {
     tablescenekit::SeatLook look;
     look.cards = cards;
@@ -80,6 +81,8 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     // The trophy stands clear over the plate's corner, off the name's end.
     look.winBadgeOut[0] = tablescenekit::kClearTrophyCorner[0];
     look.winBadgeOut[1] = tablescenekit::kClearTrophyCorner[1];
+    look.winBadgeCorner[0] = trophyCorner[0];
+    look.winBadgeCorner[1] = trophyCorner[1];
     return tablescenekit::Seat(parent, index, at, toward, chips, look);
 }
 
@@ -159,7 +162,9 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
         toward);
     for (size_t i = 0; i < places.size(); ++i)
     {
-        table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 4, GameLiterals::TableA2::kNameFontSize));
+        table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 4, GameLiterals::TableA2::kNameFontSize,
+                                                // The upper right seat's top lies under the game's badge.
+                                                i == 4 ? tablescenekit::kTrophyBottomRight : tablescenekit::kTrophyTopRight));
         SeatView* seat = table->seatViews.back().Get();
         // The table writes its action words on the name in colour marks.
         seat->nameLabel->set_supportRichText(true);

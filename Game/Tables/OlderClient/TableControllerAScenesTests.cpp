@@ -210,6 +210,36 @@ TEST(TableScenes, TheHoldemSceneSeatsAPlayerDealsTheFlopAndSendsThePotToTheColle
 
 // The mark the own seat wears once the player has answered is a look of its own, with the
 // frames' art at their paths: were it the normal frame, an answered seat would show no mark.
+// Every seat's trophy lies on the screen, clear of the game's badge at the upper right and of its
+// seat's name and cards: over the plate's top right corner the upper right seat's reached under
+// the badge.
+TEST(TableScenes, EveryHoldemSeatsTrophyLiesOnTheScreenClearOfTheBadgeAndItsNameAndCards)
+{
+    SceneFixture f;
+    f.root->SetActive(false);
+    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", f.root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+    ASSERT_NE(BuildTableA2Screen(f.root.Get(), canvas.Get()), nullptr);
+    api::Transform* screen = canvas->get_transform().Get();
+    ScriptRef<api::Transform> badge = screen->Find(ScriptStringNew("KindBadge").Get());
+    ASSERT_TRUE(badge);
+    for (int32_t seat = 0; seat < 6; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        const std::string root = "Table/Seat" + std::to_string(seat) + "/";
+        ScriptRef<api::Transform> trophy = screen->Find(ScriptStringNew((root + "Payout").c_str()).Get());
+        ASSERT_TRUE(trophy);
+        const tabletest::Box box = tabletest::WorldBox(trophy.Get());
+        EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(screen))) << "the screen";
+        EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(badge.Get()))) << "the game's badge";
+        for (const char* part : { "Player/Name", "Card1", "Card2", "Card3", "Card4" })
+        {
+            ScriptRef<api::Transform> node = screen->Find(ScriptStringNew((root + part).c_str()).Get());
+            ASSERT_TRUE(node) << part;
+            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node.Get()))) << part;
+        }
+    }
+}
+
 TEST(TableScenes, TheHoldemSceneMarksAnAnsweredSeatWithALookOfItsOwn)
 {
     SceneFixture f;

@@ -55,6 +55,12 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const ChipParts& chips)
     // The trophy stands clear over the plate's corner, off the name's end.
     look.winBadgeOut[0] = tablescenekit::kClearTrophyCorner[0];
     look.winBadgeOut[1] = tablescenekit::kClearTrophyCorner[1];
+    // The upper right seat's top lies under the top-up panel: its trophy stands at the plate's
+    // bottom, off the cards over the plate; the right seat's plate ends at the screen's edge: its
+    // trophy stands at the left, toward the table's middle.
+    const float* corner = index == 6 ? tablescenekit::kTrophyBottomRight : index == 7 ? tablescenekit::kTrophyTopLeft : tablescenekit::kTrophyTopRight;
+    look.winBadgeCorner[0] = corner[0];
+    look.winBadgeCorner[1] = corner[1];
     // The controller writes the name at 25 and an action's label over it at 35: drawn scaled to
     // the plate's 12 pixels and shrunk to its box, a long one stays on the plate.
     look.nameSize = 25;

@@ -157,6 +157,37 @@ TEST(TableBScene, TheLinesOverTheFeltLieClearOfEverySeat)
     }
 }
 
+// Every seat's trophy lies on the screen, clear of the top-up panel at the upper right and of its
+// seat's name and cards: over the plate's top right corner the upper right seat's lay under the
+// panel and the right seat's ran past the screen's edge.
+TEST(TableBScene, EverySeatsTrophyLiesOnTheScreenClearOfTheTopUpsAndItsNameAndCards)
+{
+    GameScope scope;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table B");
+    root->SetActive(false);
+    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+    ASSERT_NE(BuildTableBScreen(root.Get(), canvas.Get()), nullptr);
+    api::Transform* screen = canvas->get_transform().Get();
+    ScriptRef<api::Transform> topUps = screen->Find(ScriptStringNew("TopUps").Get());
+    ASSERT_TRUE(topUps);
+    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        const std::string root = "Table/Seat" + std::to_string(seat) + "/";
+        ScriptRef<api::Transform> trophy = screen->Find(ScriptStringNew((root + "Trophy").c_str()).Get());
+        ASSERT_TRUE(trophy);
+        const tabletest::Box box = tabletest::WorldBox(trophy.Get());
+        EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(screen))) << "the screen";
+        EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(topUps.Get()))) << "the top-up panel";
+        for (const char* part : { "Player/Name", "Card1", "Card2", "Card3", "Card4" })
+        {
+            ScriptRef<api::Transform> node = screen->Find(ScriptStringNew((root + part).c_str()).Get());
+            ASSERT_TRUE(node) << part;
+            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node.Get()))) << part;
+        }
+    }
+}
+
 // The raise panel lies in place of the turn's buttons, over all of them (its window hides them),
 // on the screen, and clear of every seat's plate, cards, backs and bet: the kit's panel of its
 // own size, over the buttons, lay over the lower seat's plate.

@@ -216,7 +216,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     seat->occupiedMarker = Hidden(player);
 
     // The marks over the plate: the winner's badge, the fold veil.
-    const Kit::Place badgePlace{ 1.0f, 1.0f, look.winBadgeOut[0], look.winBadgeOut[1], 22.0f, 22.0f };
+    const float outX = look.winBadgeCorner[0] > 0.5f ? look.winBadgeOut[0] : -look.winBadgeOut[0];
+    const float outY = look.winBadgeCorner[1] > 0.5f ? look.winBadgeOut[1] : -look.winBadgeOut[1];
+    const Kit::Place badgePlace{ look.winBadgeCorner[0], look.winBadgeCorner[1], outX, outY, 22.0f, 22.0f };
     ScriptRef<api::GameObject> badge = Kit::Node(look.winBadgeName, node.Get(), badgePlace);
     Kit::AddImage(badge.Get(), Kit::kIconTrophy, Kit::kGold);
     seat->winnerBadge = Hidden(badge);

@@ -103,9 +103,17 @@ struct SeatLook
     // (its end, or a name written whole wrapped up to the plate's top) reaches the corner, which
     // the trophy's covered (kClearTrophyCorner keeps it off).
     float winBadgeOut[2] = { 6.0f, 6.0f };
+    // The plate's corner the trophy stands at (x: 1 right, 0 left; y: 1 top, 0 bottom), out from
+    // it by winBadgeOut: a seat whose top right corner lies under a panel or a badge, or at the
+    // screen's edge, takes a corner toward the table's middle.
+    float winBadgeCorner[2] = { 1.0f, 1.0f };
 };
 // The trophy's corner clear over the plate's: off the name's end and the cards' right edge.
 inline constexpr float kClearTrophyCorner[2] = { 8.0f, 16.0f };
+// The plate corners a seat's trophy may stand at.
+inline constexpr float kTrophyTopRight[2] = { 1.0f, 1.0f };
+inline constexpr float kTrophyTopLeft[2] = { 0.0f, 1.0f };
+inline constexpr float kTrophyBottomRight[2] = { 1.0f, 0.0f };
 // One seat: the SeatView on a node named "Seat<index>" at the seat's place, its bet and chips
 // toward the table's centre (toward: a unit step from the seat to the centre).
 SeatView* Seat(OrvexEngine::GameObject* parent, int32_t index, OrvexEngine::Vector3 at, OrvexEngine::Vector3 toward, const ChipParts& chips, const SeatLook& look);

@@ -521,6 +521,35 @@ inline void ExpectTextsOnTheScreen(const std::vector<Snapshot>& snapshots, const
     EXPECT_TRUE(snapshots.empty() || judged > 0) << "no snapshot has both a screen and a text";
 }
 
+// Every graphic whose path matches the pattern lies within the screen in each snapshot that shows
+// it (a winner's trophy at the screen's edge was cut), each fault reported with its frame; returns
+// the snapshots that showed one.
+inline int ExpectGraphicsOnTheScreen(const std::vector<Snapshot>& snapshots, const std::string& pattern)
+{
+    const std::regex picked(pattern);
+    int shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto screen = std::find_if(snapshot.layout.begin(), snapshot.layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+        if (screen == snapshot.layout.end())
+            continue;
+        const long height = screen->rect.top;
+        bool any = false;
+        for (const auto& [path, box] : snapshot.rects)
+        {
+            if (!std::regex_match(path, picked))
+                continue;
+            any = true;
+            // The layout's rectangles are y up from the lower left corner.
+            const ScreenRect at{ box[0], height - box[3], box[2], height - box[1] };
+            EXPECT_TRUE(at.Within(screen->rect)) << "frame " << snapshot.frame << ": " << path << " at " << box[0] << " " << box[1] << " " << box[2] << " " << box[3]
+                                                 << " leaves the screen";
+        }
+        shown += any ? 1 : 0;
+    }
+    return shown;
+}
+
 // Whether two window rectangles (left, top, right, bottom) share more than an edge.
 inline bool RectsOverlap(const std::array<int, 4>& p, const std::array<int, 4>& q) { return p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3]; }
 
