@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioScratchArrays.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingBridge.h"
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 
@@ -215,6 +216,9 @@ TEST(AudioKitCallbackThreads, AScriptFilterOnTheMixerThreadAndTheMainThreadShare
 // attached stays attached when the callback's scope ends.
 TEST(AudioKitCallbackThreads, AKitThreadStaysAttachedAfterItsScriptCallback)
 {
+    // The runtime this test attaches to is its own: run in a process of its own, no other test
+    // has started one before it.
+    scripthosttest::ScriptHostScope host;
     AudioTestScene scene({}, true, false);
     ScriptDomain* domain = ScriptDomainGet();
     ASSERT_NE(nullptr, domain);
