@@ -1,5 +1,7 @@
 #include "Classes/Orvex/DeviceInfo.h"
 
+#include "Runtime/Threads/JobQueue.h"
+
 #include <openssl/hmac.h>
 
 #include <cstdio>
@@ -174,8 +176,10 @@ void ResetDeviceModelForTests()
 int DeviceProcessorCount()
 {
     using namespace deviceinfo_detail;
+    // The processors this process may run on (its affinity mask), the count the job pool is
+    // sized from: a process given a share of the machine reports that share.
     if (s_ProcessorCount <= 0)
-        s_ProcessorCount = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+        s_ProcessorCount = GetAllowedProcessorCount();
     return s_ProcessorCount;
 }
 

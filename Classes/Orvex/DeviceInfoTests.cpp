@@ -1,4 +1,5 @@
 #include "Classes/Orvex/DeviceInfo.h"
+#include "Runtime/Threads/JobQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,7 @@ TEST(DeviceInfo, ThisMachineIsASimulatorIdentifier)
     EXPECT_EQ(DeviceScreenDpi(), 0.0f);
     EXPECT_FALSE(DeviceIsProTablet());
     EXPECT_GT(DeviceProcessorCount(), 0);
+    EXPECT_EQ(DeviceProcessorCount(), GetAllowedProcessorCount()) << "the processors this process may run on";
     // The vendor identifier is a stable UUID-shaped text that the unique identifier repeats.
     ASSERT_NE(DeviceVendorIdentifier(), nullptr);
     EXPECT_EQ(std::strlen(DeviceVendorIdentifier()), 36u);

@@ -262,7 +262,7 @@ void PostprocessScriptStackTrace(const core::string& raw, core::string& out);
 void LogScriptException(ScriptException* exception, int32_t instanceID, const char* prefix = nullptr);
 
 // ---- Threads ----------------------------------------------------------------------------------------
-// Native callbacks on other threads (audio, Game Center) call this before touching managed
+// Native callbacks on other threads (audio, the platform game service) call this before touching managed
 // objects: a thread other than the main one that is not attached yet is attached to the domain
 // and stays attached (there is no matching detach).
 void AttachCurrentThreadToScriptRuntime(ScriptDomain* domain);

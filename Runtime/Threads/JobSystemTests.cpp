@@ -18,6 +18,7 @@
 #include <climits>
 #include <sched.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 TEST(JobCountTest, JobsPerParallelForAreBounded)
@@ -807,9 +808,14 @@ struct AffinityScope
                 ++count;
             }
         }
-        sched_setaffinity(0, sizeof(confined), &confined);
+        applied = count > 0 && sched_setaffinity(0, sizeof(confined), &confined) == 0;
     }
-    ~AffinityScope() { sched_setaffinity(0, sizeof(previous), &previous); }
+    ~AffinityScope()
+    {
+        if (applied)
+            sched_setaffinity(0, sizeof(previous), &previous);
+    }
+    bool applied = false;
     AffinityScope(const AffinityScope&) = delete;
     AffinityScope& operator=(const AffinityScope&) = delete;
 };
@@ -821,6 +827,20 @@ struct HeldWorkers
     std::vector<std::atomic<int>> hits;
     explicit HeldWorkers(int n) : hits(n) {}
 };
+
+// Takes one signal; false if none came within a generous bound, so that a worker never woken
+// fails the test instead of hanging it (the bound only guards the failure, nothing waits on it).
+bool TakeSignal(Semaphore& semaphore)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!semaphore.TryWaitForSignal())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 void BlockUntilReleased(void* data, unsigned index)
 {
@@ -847,6 +867,8 @@ TEST(JobQueueTest, DefaultWorkerCountFollowsTheProcessorsTheThreadMayRunOn)
     {
         jobtest::JobQueueScope none(0); // the queue there was comes back afterwards
         AffinityScope confined(wanted);
+        if (!confined.applied)
+            GTEST_SKIP() << "this process may not confine its threads";
         SCOPED_TRACE(testing::Message() << confined.count << " processors allowed");
         EXPECT_EQ(confined.count, GetAllowedProcessorCount());
         CreateJobQueue("Test Job System", "Worker Thread", -1);
@@ -861,6 +883,8 @@ TEST(JobQueueTest, APoolLargerThanItsProcessorsRunsEveryJobOnceAndAllWorkersAtOn
 {
     using namespace jobqueueprocessortest;
     AffinityScope confined(1);
+    if (!confined.applied)
+        GTEST_SKIP() << "this process may not confine its threads";
     const int kPoolWorkers = 3;
     JobQueue* queue = new JobQueue(kPoolWorkers, 65536, -1, kJobQueueDefault, "Test Queue", "Test Worker");
 
@@ -868,7 +892,7 @@ TEST(JobQueueTest, APoolLargerThanItsProcessorsRunsEveryJobOnceAndAllWorkersAtOn
     JobGroup* heldGroup = queue->AllocateForEachGroup(&BlockUntilReleased, &held, kPoolWorkers, nullptr, nullptr, 0);
     const JobFence heldFence = queue->ScheduleGroup(heldGroup, 1);
     for (int i = 0; i < kPoolWorkers; ++i)
-        held.started.WaitForSignal(); // every worker inside a job, on one processor
+        ASSERT_TRUE(TakeSignal(held.started)) << "every worker inside a job, on one processor";
     for (int i = 0; i < kPoolWorkers; ++i)
         held.release.Signal();
     queue->WaitForJobGroup(heldFence.group, heldFence.version);

@@ -49,7 +49,11 @@ void Show(api::GameObject* object, bool shown) { Need(ScriptRef<api::GameObject>
 void ShowFigureBadge(api::GameObject* popup, ui::Text* figure, const std::string& text)
 {
     SetText(figure, text);
-    figure->get_transform()->get_parent()->get_gameObject()->SetActive(!text.empty());
+    // The figure's parent is its badge, shown only with a figure; a figure placed straight on
+    // the popup has no badge of its own to hide.
+    ScriptRef<api::Transform> badge = figure->get_transform()->get_parent();
+    if (IsAlive(badge.Get()) && badge->get_gameObject().Get() != popup)
+        badge->get_gameObject()->SetActive(!text.empty());
     Show(popup, true);
 }
 

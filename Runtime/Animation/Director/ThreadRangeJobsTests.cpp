@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Director/ThreadRangeJobs.h"
 
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
@@ -8,29 +9,6 @@
 #include <cstddef>
 #include <vector>
 
-namespace
-{
-// A job queue of the given workers for the test's length; one already there is kept as it is.
-class JobQueueScope
-{
-public:
-    explicit JobQueueScope(int workers) : m_Own(!HasJobQueue())
-    {
-        if (m_Own && workers > 0)
-            CreateJobQueue("Range job test", "Worker Thread", workers);
-    }
-    ~JobQueueScope()
-    {
-        if (m_Own && HasJobQueue())
-            DestroyJobQueue();
-    }
-    JobQueueScope(const JobQueueScope&) = delete;
-    JobQueueScope& operator=(const JobQueueScope&) = delete;
-
-private:
-    bool m_Own;
-};
-} // namespace
 
 // Every item runs exactly once, with or without workers, however the ranges are cut and
 // whichever thread takes from which end, and has run by the time the loop returns.
@@ -40,7 +18,7 @@ TEST(ThreadRangeJobsTest, EveryItemRunsOnceBeforeTheLoopReturns)
     const size_t countCases[] = { 0, 1, 2, 3, 5, 17, 200, 1000 };
     for (int workers : workerCases)
     {
-        JobQueueScope queue(workers);
+        jobtest::JobQueueScope queue(workers);
         for (size_t count : countCases)
             for (int round = 0; round < 5; ++round)
             {

@@ -109,8 +109,8 @@ void ReleaseSubProgramToDevice(SubProgram* subProgram);
 // publish it with one pointer store; the table replaced stays allocated, since a reader may
 // still be probing it, until the cache itself goes. The tables a growth replaced add up to less
 // than the one that replaced them, but an emptying keeps the whole chain before it, which can be
-// larger than the table in use: the program empties its cache only when a removal takes at least
-// one variant, so it keeps at most one such chain per variant it had.
+// larger than the table in use: the program empties a cache that holds an entry on every
+// removal, so the chain grows with the removals its pass makes (each takes a refused variant).
 class VariantCache
 {
 public:

@@ -2064,7 +2064,7 @@ inline int ExpectTextClearOfWindows(const std::vector<Snapshot>& snapshots, cons
                 continue;
             windowShown = true;
             const std::array<int, 4>& a = text->second;
-            EXPECT_FALSE(std::min(a[2], box[2]) > std::max(a[0], box[0]) && std::min(a[3], box[3]) > std::max(a[1], box[1]))
+            EXPECT_FALSE(RectsOverlap(a, box))
                 << "frame " << snapshot.frame << ": " << path << " (\"" << snapshot.Text(path) << "\" at " << RectText(a) << ") under " << windowPath << " ("
                 << RectText(box) << ")";
         }
