@@ -229,7 +229,7 @@ printf 'Player: scene Start (frame 0)\n'
 printf '[ServerClient] Info: Data read: Binary size: 87\n'
 printf '72 65 66 75 73 65 64 00 01 70 12 00 03 00 06 73 \trefused..p.....s\n'
 printf '{ Content: }\n\n\t(text) c: t2.refused\n\t(object) p: \n\t\t(int) status: 0\n'
-printf "Player: --hold '/Table Canvas/ActionBar/Fold/Label' seen after 12 frames held\n"
+printf "Player: --hold '/Table Canvas/ActionBar/Fold/Label' seen after 12 frames held, going on at frame 52\n"
 printf "Player: --hold 'Round 2' not seen in 60 s of real time (3600 frames held); going on\n"
 printf 'TableNetView: sit-down refused\n'
 printf ' GL_EXT_robustness GL_EXT_sRGB_write_control GL_EXT_separate_shader_objects GL_EXT_shader_framebuff\n'

@@ -237,7 +237,7 @@ unmark_latest() {
 # list, which the log cuts into pieces of 1,023 characters ("GL_KHR_no_error" is a name there).
 console_filter() {
   awk -v logfile="$1" '
-    /^Player: --hold .* seen after [0-9]+ frames held$/ { next }
+    /^Player: --hold .* seen after [0-9]+ frames held(, going on at frame [0-9]+)?$/ { next }
     /^ ?[A-Za-z0-9_]*( +(GL|EGL|GLX)_[A-Za-z0-9_]+)+ *[A-Za-z0-9_]*$/ { next }
     /^Player: / { print; fflush(); next }
     /^\t/ || /^([0-9A-F][0-9A-F] +)+\t/ { next }
