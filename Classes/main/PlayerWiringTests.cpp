@@ -102,8 +102,6 @@ const std::map<std::string, std::string> kEmptyOnPurpose = {
     // PreloadGraphicsHooks
     // UnusedAssetScriptHooks
     { "UnusedAssetScriptHooks.waitForHeapScan", "the script heap scan is synchronous (beginHeapScan does it all)" },
-    { "UnusedAssetScriptHooks.endHeapScan", "the script heap scan is synchronous (beginHeapScan does it all)" },
-    { "UnusedAssetScriptHooks.scanBehaviour", "not installed: a behaviour takes the serialized walk, which also marks the engine references inside native values that the script heap walk cannot follow" },
     // UnloadSceneObjectsHooks
     // NativePluginDeviceHooks
 };

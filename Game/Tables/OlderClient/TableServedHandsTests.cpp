@@ -1026,7 +1026,7 @@ TEST(TableServedHands, TableBPlaysADealerRoomsHandsWithItsButtons)
                     // The panel opens at the smallest raise; its raise sends the slider's amount.
                     EXPECT_TRUE(b->raisePanel->get_gameObject()->get_activeSelf());
                     EXPECT_EQ(double(b->raisePanel->slider->get_value()), b->minRaise);
-                    Press(b->raisePanel->get_gameObject().Get(), "Confirm");
+                    Press(b->raisePanel->get_gameObject().Get(), "Window/Confirm");
                     ++manager->screenCounter;
                 }
                 b->minRaise = -1.0;
