@@ -310,6 +310,10 @@ void PlayerSeatView::ShowHandName(const std::string& text)
     if (ScriptRef<OrvexEngine::UI::Text> label = handNameLabel->GetComponentInChildren<OrvexEngine::UI::Text>(true))
         label->set_text(ScriptStringNew(text.c_str()).Get());
     handNameLabel->get_gameObject()->SetActive(true);
+    // The hand's name stands where the seat's last word does, beside the cards toward the
+    // table's middle: an all-in word the showdown keeps would lie over it.
+    if (IsAlive(bubble.Get()) && bubble->get_gameObject()->get_activeSelf())
+        HideBubble();
 }
 
 void PlayerSeatView::HideHandName()

@@ -782,6 +782,25 @@ TEST_F(Table2SceneNames, AnActionsWordOverAGrownSeatLeavesTheLimitsLineAndTheSea
     }
 }
 
+// At the showdown an all-in seat's word still shows where its hand's name comes: the name takes
+// its place, the word hidden, at every seat.
+TEST_F(Table2SceneNames, AShownHandsNameTakesThePlaceOfAWordStillShowing)
+{
+    BuiltSecondTable built(false, true);
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        PlayerSeatView* view = built.screen->GetSeatView(seat);
+        view->get_gameObject()->SetActive(true);
+        view->ShowBubble("ALL IN");
+        built.scope.Frames(60, 0.02);
+        ASSERT_TRUE(view->bubble->get_gameObject()->get_activeSelf());
+        view->ShowHandName("Two pair");
+        EXPECT_TRUE(view->handNameLabel->get_gameObject()->get_activeSelf());
+        EXPECT_FALSE(view->bubble->get_gameObject()->get_activeSelf()) << "the word under the hand's name";
+    }
+}
+
 // A chat line at every seat, its balloon shown: it lies on the screen, clear of the caption's
 // limits line under the header and of the seat's own cards. Above the upper middle seat the
 // balloon lay over the limits.
