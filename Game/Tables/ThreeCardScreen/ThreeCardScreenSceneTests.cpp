@@ -468,6 +468,7 @@ TEST(ThreeCardScreenScene, ClearingAWordWhoseNodeWentShowsTheNameAgain)
     api::Object::DestroyImmediate(seat->actionLabelNode->get_gameObject().Get());
     LogCapture warnings;
     seat->ClearActionLabel();
+    EXPECT_TRUE(warnings.Contains(GameLiterals::ThreeCardTable::kLogNoActionLabel));
     EXPECT_TRUE(seat->nameLabel->get_gameObject()->get_activeSelf());
 }
 
