@@ -132,7 +132,10 @@ void AltSeatView::ShowCard(int32_t index, CardEntry* card)
         altseatview::Warn(lit::kLogNoCardSlots);
         return;
     }
-    if (index < 0 || size_t(index) >= cardSlots.size())
+    // Only a slot past the end is a missing slot; a negative index is the caller's fault.
+    if (index < 0)
+        RaiseIndexError();
+    if (size_t(index) >= cardSlots.size())
     {
         altseatview::Warn(lit::kLogCardSlotMissing);
         return;
@@ -226,9 +229,13 @@ ScriptCoroutine AltSeatView::AltSeatFoldSequence()
 
 void AltSeatView::ShowActionLabel(const std::string& text)
 {
+    // The word's node and its text are the scene's: a seat without them is a broken scene.
     if (!IsAlive(actionLabelNode.Get()))
-        return;
-    tableparts::SetLabel(altseatview::ChildText(actionLabelNode.Get()).Get(), text);
+        RaiseNullReferenceError();
+    ScriptRef<OrvexEngine::UI::Text> label = altseatview::ChildText(actionLabelNode.Get());
+    if (!label)
+        RaiseNullReferenceError();
+    tableparts::SetLabel(label.Get(), text);
     actionLabelNode->get_gameObject()->SetActive(true);
     // The word stands in the name's place on the plate while it shows.
     if (IsAlive(nameLabel.Get()))

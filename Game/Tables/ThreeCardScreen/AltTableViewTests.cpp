@@ -250,6 +250,26 @@ TEST(AltSeatView, AFoldedSeatShowsNoCardUntilTheFoldIsCleared)
     EXPECT_FALSE(seat->cardSlots[2]->get_gameObject()->get_activeSelf());
 }
 
+// A slot past the end is only warned of; a negative slot and a seat word without its node or
+// text are faults of the caller or the scene and raise.
+TEST(AltSeatView, ANegativeSlotAndAWordWithoutItsTextRaise)
+{
+    AltScreen s;
+    Game::AltSeatView* seat = s.Seat(1);
+    const std::string negative = altscreentest::FailureOf([&] { seat->ShowCard(-1, Card(2, 9).Get()); });
+    EXPECT_EQ(negative.rfind("IndexOutOfRangeException", 0), 0u) << negative;
+
+    OrvexEngine::UI::Text* word = seat->actionLabelNode->GetComponentInChildren<OrvexEngine::UI::Text>(true).Get();
+    ASSERT_NE(word, nullptr);
+    OrvexEngine::Object::DestroyImmediate(word);
+    const std::string noText = altscreentest::FailureOf([&] { seat->ShowCallLabel(); });
+    EXPECT_EQ(noText.rfind("NullReferenceException", 0), 0u) << noText;
+
+    OrvexEngine::Object::DestroyImmediate(seat->actionLabelNode->get_gameObject().Get());
+    const std::string noNode = altscreentest::FailureOf([&] { seat->ShowFoldLabel(); });
+    EXPECT_EQ(noNode.rfind("NullReferenceException", 0), 0u) << noNode;
+}
+
 TEST(AltSeatView, ASecondStickerWithinFiveSecondsStartsAgainFromTransparent)
 {
     AltScreen s;
