@@ -328,3 +328,14 @@ TEST(PlayerOptions, SnapshotsTakeACountOfFramesAndAFolder)
     EXPECT_EQ(PlayerSnapshotName(1234567), "frame-1234567");
     EXPECT_LT(PlayerSnapshotName(990), PlayerSnapshotName(1020));
 }
+
+// A hold's text of two lines is quoted on one line in the Player's notes: a road's stall check
+// reads the log line by line, and a hold it never saw ("not seen in") went unreported when its
+// note broke over two lines.
+TEST(PlayerOptions, AHoldsTextIsQuotedOnOneLine)
+{
+    EXPECT_EQ(PlayerNoteText("Buy-in\nrange"), "Buy-in\\nrange");
+    EXPECT_EQ(PlayerNoteText("a\r\nb"), "a\\r\\nb");
+    EXPECT_EQ(PlayerNoteText("Balance 10,000"), "Balance 10,000");
+    EXPECT_EQ(PlayerNoteText("two\nlines").find('\n'), std::string::npos);
+}

@@ -299,7 +299,7 @@ void TypeDueTexts()
             typed = true;
         }
         if (!typed)
-            std::fprintf(stderr, "Player: --type '%s': no text field is being edited at frame %ld\n", pending.typing.text.c_str(), next);
+            std::fprintf(stderr, "Player: --type '%s': no text field is being edited at frame %ld\n", PlayerNoteText(pending.typing.text).c_str(), next);
     }
 }
 
@@ -329,10 +329,10 @@ bool ApplyHolds()
         {
             pending.released = true;
             if (!seen)
-                std::fprintf(stderr, "Player: --hold '%s' not seen in %.0f s of real time (%ld frames held); going on\n", pending.hold.text.c_str(),
+                std::fprintf(stderr, "Player: --hold '%s' not seen in %.0f s of real time (%ld frames held); going on\n", PlayerNoteText(pending.hold.text).c_str(),
                              kPlayerHoldSeconds, pending.framesHeld);
             else if (pending.framesHeld > 0)
-                std::fprintf(stderr, "Player: --hold '%s' seen after %ld frames held, going on at frame %ld\n", pending.hold.text.c_str(),
+                std::fprintf(stderr, "Player: --hold '%s' seen after %ld frames held, going on at frame %ld\n", PlayerNoteText(pending.hold.text).c_str(),
                              pending.framesHeld, next);
             continue;
         }
@@ -1375,6 +1375,22 @@ void ScalePlayerTaps(std::vector<PlayerTap>& taps, int32_t fromWidth, int32_t fr
             move(tap.toY, fromHeight, toHeight);
         }
     }
+}
+
+std::string PlayerNoteText(const std::string& text)
+{
+    std::string line;
+    line.reserve(text.size());
+    for (char c : text)
+    {
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line += c;
+    }
+    return line;
 }
 
 std::string PlayerSnapshotName(long frame)

@@ -119,6 +119,9 @@ bool ParsePlayerWindowSize(const std::string& text, int32_t& width, int32_t& hei
 // ratios about the window's centre, so a window of the same shape maps every point exactly and
 // one of another shape maps the centred layout.
 void ScalePlayerTaps(std::vector<PlayerTap>& taps, int32_t fromWidth, int32_t fromHeight, int32_t toWidth, int32_t toHeight);
+// A hold's or a typing's text as the Player's notes quote it: one line, a line break written "\n",
+// so that the note stays one line for whoever reads the log line by line (the roads' stall check).
+std::string PlayerNoteText(const std::string& text);
 // A snapshot's file name in its folder, without the extension: "frame-000120".
 std::string PlayerSnapshotName(long frame);
 
