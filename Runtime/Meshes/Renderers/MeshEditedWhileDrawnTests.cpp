@@ -119,6 +119,7 @@ protected:
     {
         if (m_Object != nullptr)
             DestroyObjectHighLevel(m_Object, true);
+        m_Object = nullptr;
         DestroyMesh();
     }
     void DestroyMesh()
@@ -247,6 +248,49 @@ TEST_F(MeshEditedWhileDrawnTest, AHeldNodeDrawsWhatItTookAndItsBuffersGoWithIt)
         }
         EXPECT_TRUE(device.live.empty()) << device.live.size() << " buffers left on the device";
         EXPECT_EQ(device.created, device.deleted);
+    }
+}
+
+// Two frames in flight, each holding the mesh as it was when queued, and a third queued after a
+// second change: each draws its own positions while the index buffer, never changed, is shared by
+// all three; each frame's vertex buffer goes with that frame, in whichever order they end.
+TEST_F(MeshEditedWhileDrawnTest, FramesHeldAcrossTwoChangesEachKeepTheirOwnBuffers)
+{
+    const Vector3f kPositionsLast[3] = { { 9, 9, 9 }, { 8, 9, 9 }, { 9, 8, 9 } };
+    for (const bool olderEndsFirst : { true, false })
+    {
+        SCOPED_TRACE(olderEndsFirst ? "the older frame ends first" : "the newer frame ends first");
+        TearDown();
+        device.reads.clear();
+        SetUp();
+        std::unique_ptr<RenderNodeQueue> frames[3];
+        frames[0] = Queue();
+        m_Mesh->SetVertices(kEditedMeshPositionsAfter, 3);
+        frames[1] = Queue();
+        m_Mesh->SetVertices(kPositionsLast, 3);
+        frames[2] = Queue();
+        ASSERT_EQ(device.live.size(), 4u) << "three vertex buffers and one index buffer";
+
+        const Vector3f* expected[3] = { kEditedMeshPositionsBefore, kEditedMeshPositionsAfter, kPositionsLast };
+        for (int f = 0; f < 3; ++f)
+        {
+            SCOPED_TRACE(f);
+            Draw(*frames[f]);
+            ASSERT_EQ(device.reads.size(), size_t(f + 1));
+            const DrawReadingDevice::Read& r = device.reads.back();
+            ASSERT_TRUE(r.vertexBufferLive && r.indexBufferLive);
+            EXPECT_TRUE(SameEditedMeshPositions(r.positions, EditedMeshPositions(expected[f])));
+            EXPECT_EQ(r.indexBuffer, device.reads[0].indexBuffer);
+        }
+        const GfxBuffer* indices = device.reads[0].indexBuffer;
+        frames[olderEndsFirst ? 0 : 1].reset();
+        EXPECT_EQ(device.live.size(), 3u);
+        frames[olderEndsFirst ? 1 : 0].reset();
+        EXPECT_EQ(device.live.size(), 2u) << "the mesh's own vertex buffer and the index buffer";
+        EXPECT_NE(device.Find(indices), nullptr);
+        frames[2].reset();
+        DestroyMesh();
+        EXPECT_TRUE(device.live.empty()) << device.live.size() << " buffers left on the device";
     }
 }
 
