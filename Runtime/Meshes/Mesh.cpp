@@ -127,7 +127,9 @@ void Mesh::UnshareRenderingData()
 {
     if (m_RenderingData->GetRefCount() == 1)
         return;
-    SharedMeshRenderingData* copy = ORVEX_NEW(SharedMeshRenderingData, GetMemoryLabel())(*m_RenderingData, GetMemoryLabel());
+    // The other holders (a frame's render nodes) keep the buffers they hold, with their contents,
+    // until the last of them lets go; the upload or release that follows leaves them alone.
+    SharedMeshRenderingData* copy = ORVEX_NEW(SharedMeshRenderingData, GetMemoryLabel())(*m_RenderingData, GetMemoryLabel(), GetMeshDevice());
     m_RenderingData->Release();
     m_RenderingData = copy;
 }

@@ -173,11 +173,11 @@ void Mesh::CreateDeviceBuffers()
         for (int s = 0; s < kMaxVertexStreams; ++s)
         {
             const VertexStreamInfo& stream = v.GetStream(s);
+            const int slot = SharedMeshRenderingData::kFirstStreamSlot + s;
             SharedMeshRenderingData::Stream& target = r.vertexStreams[s];
             if (stream.channelMask == 0 || v.GetVertexCount() == 0 || v.GetDataPtr() == nullptr)
             {
-                if (target.buffer != nullptr)
-                    device->DeleteBuffer(target.buffer);
+                r.LetGoOfBuffer(*device, slot);
                 target = SharedMeshRenderingData::Stream();
                 continue;
             }
@@ -187,13 +187,13 @@ void Mesh::CreateDeviceBuffers()
             desc.updateMode = mode;
             desc.flags = descriptorWord;
             const uint8_t* bytes = v.GetDataPtr() + stream.offset;
-            // By reference: the held data lives until the device released it in order.
-            if (CanUpdateBufferInPlace(target.buffer, desc))
+            // By reference: the held data lives until the device released it in order. A buffer
+            // another record still holds keeps its contents for that record's draws.
+            if (CanUpdateBufferInPlace(target.buffer, desc) && r.MakeBufferExclusive(slot))
                 device->UpdateBuffer(target.buffer, bytes, 1);
             else
             {
-                if (target.buffer != nullptr)
-                    device->DeleteBuffer(target.buffer);
+                r.LetGoOfBuffer(*device, slot);
                 target.buffer = device->CreateBuffer(desc, bytes, 1);
                 if (target.buffer != nullptr)
                     device->SetBufferName(target.buffer, GetName());
@@ -205,11 +205,7 @@ void Mesh::CreateDeviceBuffers()
     if (m_MeshFlags & kIndicesDirty)
     {
         if (held->m_IndexBuffer.empty())
-        {
-            if (r.indexBuffer != nullptr)
-                device->DeleteBuffer(r.indexBuffer);
-            r.indexBuffer = nullptr;
-        }
+            r.LetGoOfBuffer(*device, SharedMeshRenderingData::kIndexSlot);
         else
         {
             BufferDesc desc;
@@ -356,14 +352,7 @@ void Mesh::ReleaseRenderingData()
     if (GfxDevice* device = GetMeshDevice())
         m_RenderingData->ReleaseBuffers(*device);
     else
-    {
-        // No device to delete them on (it is gone): forget the buffers.
-        SharedMeshRenderingData& r = *m_RenderingData;
-        r.indexBuffer = nullptr;
-        for (SharedMeshRenderingData::Stream& stream : r.vertexStreams)
-            stream = SharedMeshRenderingData::Stream();
-        r.vertexFormat = nullptr;
-    }
+        m_RenderingData->ForgetBuffers(); // no device to delete them on (it is gone)
     ReleaseBoneInfluenceBuffers();
     m_MeshFlags |= kVerticesDirty | kIndicesDirty;
 }
