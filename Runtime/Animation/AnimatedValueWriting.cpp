@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationClipCurves.h"
 #include "Runtime/Animation/AnimationValueConversions.h"
+#include "Runtime/Animation/AvatarTransformBindings.h"
 #include "Runtime/Mono/ScriptingBridge.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
@@ -186,16 +187,41 @@ void WriteTransformCurves(const AnimatorGenericBindings& bindings, const vudarav
     }
 }
 
+namespace animatedvaluewriting_detail
+{
+// The root's values at their slots (-1: not animated): position and rotation only while root
+// motion is off, the scale always; then the root's changes go out.
+void WriteRootSlots(const vudarav::SkeletonTQSMap& slots, const vudarav::ValueArray& values, Transform& root, bool rootMotion, bool dispatch)
+{
+    if (!rootMotion && slots.position != -1 && uint32_t(slots.position) < values.m_PositionCount)
+        root.SetLocalPositionDeferred(ToVector3(values.m_PositionValues[slots.position]));
+    if (!rootMotion && slots.rotation != -1 && uint32_t(slots.rotation) < values.m_QuaternionCount)
+        root.SetLocalRotationDeferred(ToQuaternion(values.m_QuaternionValues[slots.rotation]));
+    if (slots.scale != -1 && uint32_t(slots.scale) < values.m_ScaleCount)
+        root.SetLocalScaleDeferred(ToVector3(values.m_ScaleValues[slots.scale]));
+    DispatchAnimatedTransformChanges(root, dispatch);
+}
+} // namespace animatedvaluewriting_detail
+
 void WriteRootTransform(const AnimatorGenericBindings& bindings, const vudarav::ValueArray& values, Transform& root, bool rootMotion,
                         bool dispatch)
 {
-    if (!rootMotion && bindings.rootPositionIndex != -1 && uint32_t(bindings.rootPositionIndex) < values.m_PositionCount)
-        root.SetLocalPositionDeferred(ToVector3(values.m_PositionValues[bindings.rootPositionIndex]));
-    if (!rootMotion && bindings.rootRotationIndex != -1 && uint32_t(bindings.rootRotationIndex) < values.m_QuaternionCount)
-        root.SetLocalRotationDeferred(ToQuaternion(values.m_QuaternionValues[bindings.rootRotationIndex]));
-    if (bindings.rootScaleIndex != -1 && uint32_t(bindings.rootScaleIndex) < values.m_ScaleCount)
-        root.SetLocalScaleDeferred(ToVector3(values.m_ScaleValues[bindings.rootScaleIndex]));
-    DispatchAnimatedTransformChanges(root, dispatch);
+    vudarav::SkeletonTQSMap slots;
+    slots.position = bindings.rootPositionIndex;
+    slots.rotation = bindings.rootRotationIndex;
+    slots.scale = bindings.rootScaleIndex;
+    WriteRootSlots(slots, values, root, rootMotion, dispatch);
+}
+
+void WriteSkeletonRootTransform(const AnimatorGenericBindings& bindings, const vudarav::AvatarConstant& avatar, const vudarav::ValueArray& values,
+                                Transform& root, bool rootMotion, bool dispatch)
+{
+    const AnimatorBoundValues* bound = bindings.values;
+    const int32_t node = FindSkeletonNode(&avatar, 0);
+    vudarav::SkeletonTQSMap slots;
+    if (bound != nullptr && bound->nodeTable != nullptr && node >= 0 && uint32_t(node) < bound->nodeCount)
+        slots = bound->nodeTable[node];
+    WriteRootSlots(slots, values, root, rootMotion, dispatch);
 }
 
 bool HasRootCurves(const AnimatorGenericBindings& bindings, bool scaleOnly)

@@ -20,6 +20,11 @@ void WriteGenericReferences(const AnimatorGenericBindings& bindings, const vudar
 void WriteTransformCurves(const AnimatorGenericBindings& bindings, const vudarav::ValueArray& values, const Transform* skip);
 void WriteRootTransform(const AnimatorGenericBindings& bindings, const vudarav::ValueArray& values, Transform& root, bool rootMotion,
                         bool dispatch);
+// The optimised form's root: its bindings keep no root indices, so the root's values are found
+// through the skeleton, at the slots of the node that stands for the root (path hash 0), and
+// written as WriteRootTransform writes them.
+void WriteSkeletonRootTransform(const AnimatorGenericBindings& bindings, const vudarav::AvatarConstant& avatar, const vudarav::ValueArray& values,
+                                Transform& root, bool rootMotion, bool dispatch);
 bool HasRootCurves(const AnimatorGenericBindings& bindings, bool scaleOnly);
 void WriteSkeletonPose(const AvatarTransformBindings& bindings, const vudarav::SkeletonPose& pose, uint32_t firstNode);
 void DispatchAnimatedTransformChanges(Transform& transform, bool dispatch);

@@ -3,11 +3,14 @@
 #include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/AnimationMixerPlayable.h"
+#include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/AnimationPosePlayable.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Director/PlayableGraph.h"
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
 #include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
+#include "Runtime/AnimationEvaluation/MotionOutput.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -16,6 +19,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace animatortest;
 
@@ -797,4 +801,145 @@ TEST(AnimatorSources, SeveralSourcesKeepTheirRootMotion)
     const float walked = 2.0f * float(leaf->GetTime());
     ASSERT_GT(walked, 0.1f);
     EXPECT_NEAR(object->GetTransform().GetPosition().x, walked, 1e-3f);
+}
+
+namespace animationplayablestests
+{
+// A node of the test's own kind: it plays its inputs, then moves the root 0.04 along x in the
+// motion output of the frame, without raising the output's root-motion flag.
+class UnflaggedMotionPlayable : public AnimationPlayable
+{
+public:
+    void ProcessAnimation(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationOutputSlot& slot) override
+    {
+        AnimationPlayable::ProcessAnimation(constant, input, slot);
+        if (vudarav::MotionOutput* motion = slot.output->m_MotionOutput)
+            motion->m_Velocity = vudarav::float4(0.04f, 0.0f, 0.0f, 0.0f);
+    }
+};
+} // namespace animationplayablestests
+
+// The animator's root motion follows what the animator is (a generic rig whose output has a
+// root-motion part, here because root motion is applied), not what the nodes of a frame report:
+// a node that moves the root without raising the output's flag still gives the animator its
+// velocity (0.04 in a frame of 0.02 s: 2 a second) and delta position. With root motion off and
+// no root curve the output has no motion part and nothing moves.
+TEST(AnimatorRootMotion, TheAnimatorsRootMotionFollowsItsRigNotTheFramesFlag)
+{
+    const struct
+    {
+        const char* name;
+        bool apply;
+        float velocity, delta;
+    } cases[] = { { "root motion applied", true, 2.0f, 0.04f }, { "root motion off", false, 0.0f, 0.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        Stage stage(world);
+        stage.animator->SetApplyRootMotion(c.apply);
+        // A child's curve only: without root motion applied nothing gives the output a motion part.
+        GameObject* child = world.Object3D("Child", stage.object);
+        AnimationClip* raised = world.Clip("Raised", { Position(Hash("Child"), 0.0f, 1.0f, 0.0f) });
+        AnimatorGraph graph = world.Graph(*stage.animator);
+        UnflaggedMotionPlayable* mover = graph.Make<UnflaggedMotionPlayable>();
+        ASSERT_TRUE(Connect(stage.Leaf(graph, raised), mover, 0, -1));
+        graph.Root(mover);
+        world.Frames(3);
+        EXPECT_NEAR(stage.animator->GetVelocity().x, c.velocity, 1e-4f);
+        EXPECT_NEAR(stage.animator->GetDeltaPosition().x, c.delta, 1e-5f);
+        EXPECT_NEAR(child->GetTransform().GetLocalPosition().y, 1.0f, 1e-5f) << "the input plays";
+    }
+}
+
+// A pose node that captured the frame's pose keeps it when another node of the tree binds
+// again (a leaf given another clip of the tree's): that leaf binds on its own, the nodes bound
+// before keep what they hold. The walk clip's motion is blended as velocities (2 a second), so
+// the captured pose walks on as the clip did; a pose node bound afresh holds no motion. B holds
+// the root still.
+TEST(AnimatorTreeBinding, ANodeBindingAgainAloneLeavesTheOtherNodesTheirMemory)
+{
+    World world;
+    Stage stage(world);
+    stage.animator->SetApplyRootMotion(true);
+    stage.animator->SetLinearVelocityBlending(true);
+    AnimatorGraph graph = world.Graph(*stage.animator);
+    AnimationMixerPlayable* mixer = graph.Make<AnimationMixerPlayable>();
+    AnimationPosePlayable* pose = graph.Make<AnimationPosePlayable>();
+    AnimationClipPlayable* walking = stage.Leaf(graph, WalkClip(world));
+    ASSERT_TRUE(Connect(walking, mixer, 0, -1));
+    ASSERT_TRUE(Connect(pose, mixer, 0, -1));
+    ASSERT_TRUE(Connect(stage.Leaf(graph, stage.b), mixer, 0, -1));
+    auto weigh = [&](std::vector<float> weights) {
+        for (size_t i = 0; i < weights.size(); ++i)
+            mixer->SetInputWeight(int32_t(i), weights[i]);
+    };
+    weigh({ 1.0f, 0.0f, 0.0f });
+    graph.Root(mixer);
+    world.Frames(3);
+    ASSERT_NEAR(stage.animator->GetVelocity().x, 2.0f, 1e-4f);
+    pose->SetCaptureRequested(true);
+    mixer->SetPostProcessRequested(true);
+    world.Frame();
+    ASSERT_FALSE(pose->GetCaptureRequested());
+    weigh({ 0.0f, 1.0f, 0.0f });
+    world.Frames(2);
+    ASSERT_NEAR(stage.animator->GetVelocity().x, 2.0f, 1e-4f) << "the captured pose walks";
+    walking->SetClip(stage.b);
+    ASSERT_TRUE(walking->GetBindingsDirty());
+    world.Frames(2);
+    EXPECT_FALSE(walking->GetBindingsDirty());
+    EXPECT_NEAR(stage.animator->GetVelocity().x, 2.0f, 1e-4f) << "the pose node kept its capture";
+    weigh({ 1.0f, 0.0f, 0.0f });
+    world.Frames(2);
+    EXPECT_NEAR(stage.animator->GetVelocity().x, 0.0f, 1e-4f) << "the leaf plays its new clip";
+}
+
+// The write step clears the animator's evaluate-even-when-culled mark unless the frame's delta
+// (the batch's first output's graph's) is 0, whatever the animator's own delta: an animator on
+// unscaled time, made visible again (which marks it), written in a batch led by a graph that has
+// not run yet keeps the mark, so hidden again with culling of everything it still evaluates the
+// next frame once: its paused walk clip's last step (0.02 s at 2 a second) carries it 0.04 along
+// x. Written in a batch of frame delta 0.02 the mark goes, and the hidden animator stays put.
+TEST(AnimatorRootMotion, TheWriteStepKeepsTheCulledEvaluationForAFrameDeltaOfZero)
+{
+    const struct
+    {
+        const char* name;
+        bool ledByNewGraph;
+        float moved;
+    } cases[] = { { "a batch of frame delta 0", true, 0.04f }, { "a batch of frame delta 0.02", false, 0.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        GameObject* object = world.Object3D("Walker");
+        Animator* animator = world.AddAnimator(*object, nullptr);
+        animator->SetApplyRootMotion(true);
+        animator->SetUpdateMode(Animator::kUpdateUnscaledTime);
+        animator->SetCullingMode(Animator::kCullAll);
+        animator->SetVisible(true); // no renderer of its own to tell
+        AnimatorGraph graph = world.Graph(*animator);
+        AnimationClipPlayable* leaf = graph.Make<AnimationClipPlayable>();
+        leaf->SetClip(WalkClip(world));
+        graph.Root(leaf);
+        // A graph of no animator of its own, its delta still 0, to lead the batch.
+        GameObject* other = world.Object3D("Other");
+        AnimatorGraph leading = world.Graph(*world.AddAnimator(*other, nullptr));
+        world.Frames(3);
+        ASSERT_GT(object->GetTransform().GetPosition().x, 0.05f);
+        animator->SetVisible(false);
+        animator->SetVisible(true);
+        PlayableGraphRecord* fresh = CreateGraph();
+        AnimationPlayableOutput* first = CreateOutput<AnimationPlayableOutput>(*fresh, "first");
+        PlayableOutput* batch[] = { c.ledByNewGraph ? static_cast<PlayableOutput*>(first) : leading.output, graph.output };
+        ASSERT_EQ(fresh->lastDelta, 0.0);
+        ASSERT_NE(leading.graph->lastDelta, 0.0);
+        AnimatorWriteStep(batch, 2);
+        ::DestroyGraph(GetGraphHandle(*fresh));
+        animator->SetVisible(false);
+        const float before = object->GetTransform().GetPosition().x;
+        world.Frame();
+        EXPECT_NEAR(object->GetTransform().GetPosition().x - before, c.moved, 1e-4f);
+    }
 }

@@ -246,7 +246,7 @@ private:
     void RootMotionStep();
     void ApplyBuiltinRootMotion();
     void WriteTransforms();
-    void ApplyResults();
+    void ApplyResults(float frameDelta);
     void IKStep(int32_t layer);
     bool DispatchBehaviourMessages(uint32_t mask);
     void FireEvents(AnimationEventList& events);

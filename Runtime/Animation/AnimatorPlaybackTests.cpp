@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
@@ -892,4 +893,43 @@ TEST(AnimatorPlayback, NewOverrideClipsReachTheControllerPlayableWhileUnbound)
     world.Frames(3);
     EXPECT_EQ(cube.State(), Hash("Moved"));
     EXPECT_FLOAT_EQ(cube.X(), 3.0f);
+}
+
+// The root's own curves reach the animator's transform whether it keeps its whole hierarchy or
+// is optimised (its bones only in the avatar's skeleton): the position while root motion is off,
+// the scale always. The clip puts the root at x = 2 and scales it by 3.
+TEST(AnimatorPlayback, TheRootsCurvesReachTheTransformOfAWholeOrAnOptimisedHierarchy)
+{
+    const struct
+    {
+        const char* name;
+        bool hierarchy;
+        bool rootMotion;
+        float x;
+    } cases[] = {
+        { "whole hierarchy", true, false, 2.0f },
+        { "optimised", false, false, 2.0f },
+        { "optimised, root motion applied", false, true, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        Avatar* avatar = world.Asset<Avatar>("Rig");
+        avatar->GetOrCreateAvatarConstant() = *vudarav::animtest::MakeGenericAvatar({ "A", "B" }, avatar->GetBlobAllocator());
+        avatar->SetAvatarSize(1);
+        const std::vector<CurveDesc> curves = { TransformCurve(0, 1, { 2.0f, 0.0f, 0.0f }, { 2.0f, 0.0f, 0.0f }),
+                                                TransformCurve(0, 3, { 3.0f, 3.0f, 3.0f }, { 3.0f, 3.0f, 3.0f }) };
+        AnimationClip* clip = world.Clip("Placed", curves);
+        AnimationClip* same = world.Clip("PlacedToo", curves);
+        GameObject* object = world.Object3D("Root");
+        Animator* animator = world.AddAnimator(*object, world.TwoStateController("Rig", clip, same));
+        animator->SetHasTransformHierarchy(c.hierarchy);
+        animator->SetApplyRootMotion(c.rootMotion);
+        animator->SetAvatar(avatar);
+        world.Frames(3);
+        const Transform& t = object->GetTransform();
+        EXPECT_NEAR(t.GetLocalPosition().x, c.x, 1e-5f);
+        EXPECT_NEAR(t.GetLocalScale().y, 3.0f, 1e-5f);
+    }
 }

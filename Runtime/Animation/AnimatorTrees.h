@@ -32,6 +32,31 @@ inline void ReallocateTree(AnimationPlayable& node, const AnimationBindingContex
             ReallocateTree(*input, context);
 }
 
+// Whether the node's own bindings are stale: a rebind asked of it, dirty, or missing.
+inline bool NodeNeedsBinding(const AnimationPlayable& node)
+{
+    return node.GetRebindRequested() || node.GetBindingsDirty() || !node.GetBindingsAllocated();
+}
+
+// Every node of the tree whose bindings are stale drops and rebuilds them against the context;
+// the others keep theirs (what they hold for this animator, a captured pose among it). Whether
+// any node was rebuilt.
+inline bool RebindStaleNodes(AnimationPlayable& node, const AnimationBindingContext& context)
+{
+    bool rebuilt = false;
+    if (NodeNeedsBinding(node))
+    {
+        node.DeallocateBindings();
+        node.AllocateBindingsFor(context);
+        node.SetRebindRequested(false);
+        rebuilt = true;
+    }
+    for (int32_t i = 0; i < node.GetInputCount(); ++i)
+        if (AnimationPlayable* input = node.GetAnimationInput(i))
+            rebuilt = RebindStaleNodes(*input, context) || rebuilt;
+    return rebuilt;
+}
+
 inline void DeallocateTree(AnimationPlayable& node)
 {
     node.DeallocateBindings();
@@ -43,7 +68,7 @@ inline void DeallocateTree(AnimationPlayable& node)
 // Whether a node of the tree asks for new bindings (a rebind, dirty or missing ones).
 inline bool TreeNeedsBinding(AnimationPlayable& node)
 {
-    if (node.GetRebindRequested() || node.GetBindingsDirty() || !node.GetBindingsAllocated())
+    if (NodeNeedsBinding(node))
         return true;
     for (int32_t i = 0; i < node.GetInputCount(); ++i)
         if (AnimationPlayable* input = node.GetAnimationInput(i); input != nullptr && TreeNeedsBinding(*input))

@@ -146,6 +146,12 @@ const vudarav::HumanPoseMask& FullMask()
 
 Vector3f Rotate(const vudarav::float4& q, const vudarav::float4& v) { return ToVector3(vudarav::rotate(q, v)); }
 
+// The frame's delta of a batch: its first output's graph's (0 for an empty batch).
+float FrameDelta(PlayableOutput* const* outputs, size_t count)
+{
+    return count > 0 && outputs[0]->GetGraph() != nullptr ? float(outputs[0]->GetGraph()->lastDelta) : 0.0f;
+}
+
 vudarav::float4 RotationVector(const vudarav::float4& q)
 {
     const vudarav::float4 n = vudarav::NormalizeSafe(q);
@@ -217,7 +223,7 @@ void AnimatorWriteStep(PlayableOutput* const* outputs, size_t count) { Animator:
 
 void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool force)
 {
-    const float frameDelta = count > 0 && outputs[0]->GetGraph() != nullptr ? float(outputs[0]->GetGraph()->lastDelta) : 0.0f;
+    const float frameDelta = FrameDelta(outputs, count);
     TimeManager* time = GetTimeManagerIfExists();
     const float unscaled = time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f;
     for (size_t i = 0; i < count; ++i)
@@ -243,8 +249,8 @@ void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool f
             StoreIfChanged(a.m_AvatarInput->m_KeepVelocities, a.m_LinearVelocityBlending);
         }
         StoreIfChanged(a.m_TransformsWritten, false);
-        // Trees whose nodes must bind again do so here, on the main thread. The walk over every
-        // node is skipped while no tree anywhere changed since it last found this animator's
+        // The nodes of a tree whose own bindings are stale bind again here, those nodes alone,
+        // on the main thread. The walk over every node is skipped while no tree anywhere changed since it last found this animator's
         // trees bound (the same sources).
         const Playable* first = entry.sources.empty() ? nullptr : entry.sources[0].handle.GetObject();
         if (a.m_TreesBoundEpoch == treeEpoch && a.m_TreesBoundSource == first && a.m_TreesBoundSourceCount == entry.sources.size())
@@ -253,10 +259,7 @@ void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool f
         for (const UpdateEntry::Source& s : entry.sources)
             if (Playable* node = s.handle.GetObject(); node != nullptr && node->GetDataType() == Playable::kDataTypeAnimation)
                 if (TreeNeedsBinding(*static_cast<AnimationPlayable*>(node)))
-                {
-                    ReallocateTree(*static_cast<AnimationPlayable*>(node), a.m_BindingContext);
-                    rebound = true;
-                }
+                    rebound = RebindStaleNodes(*static_cast<AnimationPlayable*>(node), a.m_BindingContext) || rebound;
         // The epoch read before the walks: a change made meanwhile (a rebinding here moves it
         // too) has the next frame walk again.
         a.m_TreesBoundEpoch = rebound ? 0 : treeEpoch;
@@ -302,6 +305,7 @@ void Animator::UpdatePhase1(PlayableOutput* const* outputs, size_t count, bool f
 
 void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool force)
 {
+    const float frameDelta = FrameDelta(outputs, count);
     animatorupdate_detail::UpdateEntries entries;
     AnimatorUpdateAccess::Collect(outputs, count, 2, force, entries);
     // The lists of the write step, kept on the thread like the entries (a nested write step
@@ -395,7 +399,7 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
     ForEachInThreadRanges(groups.Count(), [&](size_t g) { groups.ForEachIn(g, [](Animator& a) { a.WriteTransforms(); }); });
     RestoreDisallowDestroyFlags forbid(1); // script callbacks of the animation run
     for (UpdateEntry& entry : entries)
-        entry.animator->ApplyResults();
+        entry.animator->ApplyResults(frameDelta);
 }
 
 bool Animator::RetargetsFromOnePose() const
@@ -504,7 +508,9 @@ void Animator::Evaluate(UpdateEntry& entry)
     if (motion != nullptr && (m_IsHuman || m_EvaluationOutput.m_HasRootMotion || avatar.m_RootMotionBoneIndex != -1))
         vudarav::ApplyRootMotion(avatar, *m_Workspace, *m_AvatarMemory);
     vudarav::UpdateFirstEval(*m_AvatarMemory, m_DeltaTime);
-    if (motion != nullptr && (m_IsHuman || m_EvaluationOutput.m_HasRootMotion))
+    // The animator's kind decides (a human, or a generic rig whose output has a root-motion
+    // part), not what this frame's nodes reported.
+    if (motion != nullptr && (m_IsHuman || m_BindingContext.genericRootMotion))
     {
         const vudarav::xform& root = m_AvatarMemory->m_AvatarX;
         const vudarav::float4 q = vudarav::NormalizeSafe(root.q);
@@ -695,7 +701,7 @@ void Animator::WriteTransforms()
     m_TransformsWritten = true;
 }
 
-void Animator::ApplyResults()
+void Animator::ApplyResults(float frameDelta)
 {
     if (GetGameObjectPtr() == nullptr || !GetGameObjectPtr()->IsActive() || m_GenericBindings == nullptr || m_Workspace == nullptr ||
         m_Workspace->m_Values == nullptr)
@@ -703,11 +709,19 @@ void Animator::ApplyResults()
     m_StateFlags |= kWritingResults;
     const vudarav::ValueArray& values = *m_Workspace->m_Values;
     WriteGenericFloats(*m_GenericBindings, values);
-    WriteGenericReferences(*m_GenericBindings, values);
     if (IsInitialized())
+    {
+        WriteGenericReferences(*m_GenericBindings, values);
         if (Transform* own = GetTransformPtr())
-            WriteRootTransform(*m_GenericBindings, values, *own, m_ApplyRootMotion, m_UpdateMode == kUpdateAnimatePhysics);
-    if (m_DeltaTime != 0.0f)
+        {
+            const bool physics = m_UpdateMode == kUpdateAnimatePhysics;
+            if (m_HasTransformHierarchy)
+                WriteRootTransform(*m_GenericBindings, values, *own, m_ApplyRootMotion, physics);
+            else
+                WriteSkeletonRootTransform(*m_GenericBindings, *m_AvatarConstant, values, *own, m_ApplyRootMotion, physics);
+        }
+    }
+    if (frameDelta != 0.0f)
         m_EvaluateWhenCulled = false;
     m_StateFlags &= ~kWritingResults;
 }
