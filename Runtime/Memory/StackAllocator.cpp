@@ -213,11 +213,41 @@ bool TLSAllocator<Stack>::Contains(const void* block) const
     return stack != nullptr && stack->Contains(block);
 }
 
+// A stack block's header holds its size, on whichever thread's stack it lies: it is read from
+// there, not through the calling thread's stack, which knows nothing of another thread's
+// blocks. Any other block is one a stack passed on to its overflow label and carries that
+// allocator's header: the overflow allocator that owns it answers, the calling thread's first
+// (the main thread's stack overflows to TempJobAlloc, the others' to TempOverflow). The job
+// allocator's blocks passed on to TempOverflow are interior pointers that no allocator's
+// Contains knows: the calling thread's overflow allocator answers for any block left.
 template<class Stack>
 size_t TLSAllocator<Stack>::GetPtrSize(const void* block) const
 {
+    if (block == nullptr)
+        return 0;
     Stack* stack = GetCurrentStack();
-    return stack != nullptr ? stack->GetPtrSize(block) : 0;
+    if (stack != nullptr && stackalloc_detail::MayBeStacked(*stack, block))
+        return Stack::StackedSize(block);
+    {
+        // Another thread's stack is asked only what stays put while its thread uses it.
+        const char* header = static_cast<const char*>(block) - 16;
+        Mutex::AutoLock lock(stackalloc_detail::TableMutex());
+        for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
+            if (Stack* listed = entry.load(std::memory_order_relaxed); listed != nullptr && listed != stack && listed->InMemory(block) && listed->InMemory(header))
+                return Stack::StackedSize(block);
+    }
+    // Without a stack, TempAlloc requests were served under TempOverflow.
+    const MemLabelIdentifier own = stack != nullptr ? stack->GetOverflowLabel() : kMemTempOverflow;
+    const MemoryManager& manager = GetMemoryManager();
+    const MemLabelIdentifier labels[] = { own, own == kMemTempOverflow ? MemLabelIdentifier(kMemTempJobAlloc) : MemLabelIdentifier(kMemTempOverflow) };
+    for (MemLabelIdentifier label : labels)
+    {
+        const BaseAllocator* overflow = manager.GetAllocator(label);
+        if (overflow != nullptr && overflow != this && overflow->Contains(block))
+            return overflow->GetPtrSize(block);
+    }
+    const BaseAllocator* overflow = manager.GetAllocator(own);
+    return overflow != nullptr && overflow != this ? overflow->GetPtrSize(block) : 0;
 }
 
 // The sums read the table under its lock: a thread registering its stack publishes a stack it has

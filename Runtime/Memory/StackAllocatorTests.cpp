@@ -2,6 +2,8 @@
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -318,5 +320,59 @@ TEST(StackAllocator, SizesOfOverflowBlocksComeFromTheirAllocator)
     stack.Deallocate(big);
     stack.Deallocate(small);
     EXPECT_TRUE(stack.IsEmpty());
+}
+
+namespace stackallocatortests_detail
+{
+// A thread of the engine holding blocks on its own stack until released.
+struct HeldBlocks
+{
+    size_t stackSize = 65536;
+    size_t sizes[3] = { 100, 3000, 100000 }; // the last does not fit the stack
+    void* blocks[3] = {};
+    Semaphore ready;
+    Semaphore release;
+};
+
+void* HoldBlocks(void* data)
+{
+    HeldBlocks& held = *static_cast<HeldBlocks*>(data);
+    for (int i = 0; i < 3; ++i)
+        held.blocks[i] = AllocateMemory(held.sizes[i], 16, kMemTempAlloc, 0, "", 0);
+    held.ready.Signal();
+    held.release.WaitForSignal();
+    for (int i = 2; i >= 0; --i)
+        FreeMemory(held.blocks[i], kMemTempAlloc);
+    return nullptr;
+}
+}
+
+// The thread-local allocator reads a stack block's size from its header, also for a block of
+// another thread's stack (the calling thread's stack knows nothing of it), and asks the
+// overflow allocator for a block the calling thread's stack passed on.
+TEST(TLSAllocator, SizesOfAnotherThreadsBlocksComeFromTheirHeaders)
+{
+    using namespace stackallocatortests_detail;
+    BaseAllocator* threadLocal = GetMemoryManager().GetAllocator(kMemTempAlloc);
+    ASSERT_STREQ("ALLOC_TEMP_THREAD", threadLocal->GetName());
+    HeldBlocks held;
+    Thread thread;
+    thread.Run(&HoldBlocks, &held);
+    held.ready.WaitForSignal();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(held.sizes[i]);
+        ASSERT_NE(nullptr, held.blocks[i]);
+        EXPECT_EQ(held.sizes[i], threadLocal->GetPtrSize(held.blocks[i]));
+    }
+    // The main thread's own blocks, on its stack and passed on through its overflow label.
+    void* own = AllocateMemory(700, 16, kMemTempAlloc, 0, "", 0);
+    void* ownBig = AllocateMemory(3 * 1048576, 16, kMemTempAlloc, 0, "", 0);
+    EXPECT_EQ(700u, threadLocal->GetPtrSize(own));
+    EXPECT_EQ(3u * 1048576, threadLocal->GetPtrSize(ownBig));
+    FreeMemory(ownBig, kMemTempAlloc);
+    FreeMemory(own, kMemTempAlloc);
+    held.release.Signal();
+    thread.WaitForExit();
 }
 
