@@ -376,3 +376,36 @@ TEST(TLSAllocator, SizesOfAnotherThreadsBlocksComeFromTheirHeaders)
     thread.WaitForExit();
 }
 
+namespace stackallocatortests_detail
+{
+void* WaitForRelease(void* data)
+{
+    static_cast<Semaphore*>(data)->WaitForSignal();
+    return nullptr;
+}
+}
+
+// A starting thread builds its stack and then lists it in the table; a leaving one takes it
+// out of the table and then destroys it. The sums read the table under the lock those two
+// take, so a report on another thread reads only whole stacks: here it reads the new stack's
+// reserved bytes as soon as the entry shows, with no other ordering between the two threads
+// (ThreadSanitizer reports the read racing with the stack's construction when the sums read
+// the table without the lock).
+TEST(TLSAllocator, SumsReadAStackListedByAnotherThreadWhole)
+{
+    using namespace stackallocatortests_detail;
+    BaseAllocator* threadLocal = GetMemoryManager().GetAllocator(kMemTempAlloc);
+    const size_t before = threadLocal->GetReservedMemorySize();
+    const size_t stackSize = 300000;
+    Semaphore release;
+    Thread thread;
+    thread.SetTempAllocatorSize(stackSize);
+    thread.Run(&WaitForRelease, &release);
+    size_t during = before;
+    while (during == before)
+        during = threadLocal->GetReservedMemorySize();
+    EXPECT_EQ(before + stackSize, during);
+    release.Signal();
+    thread.WaitForExit();
+    EXPECT_EQ(before, threadLocal->GetReservedMemorySize()) << "the stack left the table with its thread";
+}
