@@ -1161,9 +1161,9 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
           // the pot), in the answer's logged values and then on the seat's chips label.
           "--hold", std::string(gamewebservice::kNewerTableRoom) + screens::kLobbyRowsHold, "--hold", std::string(screens::kScriptedSeatName) + "@TableScreen+11",
           "--hold", std::string(screens::kBuyInDialogShown) + "@TableScreen+24", "--hold", "#43@TableScreen+26",
-          // His check's word in his seat's name's place (the name hidden while it shows), caught
-          // twice at rest: after its second's pop, before it vanishes a second later.
-          "--hold", "!/Table Canvas/Seat" + std::to_string(screens::kTappedSeat) + "/Name@TableScreen+56", "--snapshot-at", "TableScreen+67", "--snapshot-at",
+          // His check's word (his seat's first), caught twice at rest: after its second's pop,
+          // before it vanishes a second later.
+          "--hold", "/Table Canvas/Seat" + std::to_string(screens::kTappedSeat) + "/Action/Text=CHECK@TableScreen+56", "--snapshot-at", "TableScreen+67", "--snapshot-at",
           "TableScreen+70", "--hold", "410@TableScreen+71" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
