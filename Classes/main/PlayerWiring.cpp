@@ -916,6 +916,10 @@ void FinishRun()
         pending.done = true;
         if (pending.shot.when == PlayerScreenshot::kLastFrame)
             TakeScreenshot(pending.shot.path);
+        else if (pending.shot.snapshot)
+            // One of a series the road reads as it came (a road that ends once its hands are
+            // played may end before its last catch): said, not failed.
+            std::fprintf(stderr, "Player: the run ended before the moment of %s; not taken\n", pending.shot.path.c_str());
         else
         {
             std::fprintf(stderr, "Player: the run ended before the moment of %s; not written\n", pending.shot.path.c_str());
