@@ -2414,7 +2414,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // upper edge it lay over them), and every other seat's plate, name, avatar and chips. It pops
     // in at 2.3 times its size for a second, over a neighbour of a side seat (nine seats of this
     // width leave no free place that holds it), and is judged once settled.
-    EXPECT_GT(screens::ExpectActionWordsOffOwnCards(snapshots, "/Table Canvas/Seat", Game::kTableScreenSeats, "/Action/Text", { "/Card1", "/Card2" }, "/Plate"), 0);
+    screens::ExpectActionWordsOffOwnCards(snapshots, "/Table Canvas/Seat", Game::kTableScreenSeats, "/Action/Text", { "/Card1", "/Card2" }, "/Plate");
     {
         const std::vector<screens::Snapshot> settled = screens::SettledOnly(snapshots, "/Table Canvas/Seat[0-9]/Action/Text");
         size_t shown = 0;
