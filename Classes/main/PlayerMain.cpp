@@ -5,7 +5,7 @@
 //   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--quit-when FILE] [--frame-time S] [--pace-holds]
 //          [--screenshot <file.png>[@<when>]]... [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S]
 //          [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>]
-//          [--newer-game-port <port>] [--window WxH] [--tap-space WxH] [--snapshot-every N <folder>] [--hold TEXT@<when>]... [--type TEXT@<when>]...
+//          [--newer-game-port <port>] [--window WxH] [--tap-space WxH] [--snapshot-every N <folder>] [--snapshot-at <when>]... [--hold TEXT@<when>]... [--type TEXT@<when>]...
 //          [--verbose] [engine options]
 //   Player --help
 //
@@ -68,6 +68,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +136,7 @@ void PrintUsage(std::FILE* out)
                  "                                !/PATH or !/PATH=PART until it is no longer shown\n"
                  "  --type TEXT@N|TEXT@SCENE+N    put TEXT into the text field being edited then (may be repeated)\n"
                  "  --snapshot-every N <folder>   every N frames, the picture and the UI texts into the folder\n"
+                 "  --snapshot-at N|SCENE+N       one snapshot more into that folder then (moved on by holds; may be repeated)\n"
                  "  --audio-wav <file.wav>        the audio mix into a WAV file instead of any output\n"
                  "  --pause N,S                   take the application's activity away after frame N for S seconds\n"
                  "  --picture-folder <folder>     where the photo picker takes its picture from\n"
@@ -233,6 +235,17 @@ bool ParseOptions(int argc, char** argv, Options& options)
             if (!ParsePlayerScreenshot(argv[++i], shot, &why))
             {
                 std::fprintf(stderr, "Player: --screenshot: %s\n", why.c_str());
+                return false;
+            }
+            options.screenshots.push_back(shot);
+        }
+        else if (std::strcmp(a, "--snapshot-at") == 0 && hasValue)
+        {
+            PlayerScreenshot shot;
+            std::string why;
+            if (!ParsePlayerSnapshotAt(argv[++i], shot, &why))
+            {
+                std::fprintf(stderr, "Player: --snapshot-at: %s\n", why.c_str());
                 return false;
             }
             options.screenshots.push_back(shot);
@@ -370,7 +383,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
         }
         else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--seconds") == 0 ||
                  std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--quit-when") == 0 || std::strcmp(a, "--frame-time") == 0 || std::strcmp(a, "--random-seed") == 0 || std::strcmp(a, "--type") == 0 || std::strcmp(a, "--tap-if") == 0 || std::strcmp(a, "--drag") == 0 ||
-                 std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
+                 std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--snapshot-at") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
                  std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0 ||
                  std::strcmp(a, "--game-server") == 0 || std::strcmp(a, "--newer-game-port") == 0 || std::strcmp(a, "--window") == 0 ||
                  std::strcmp(a, "--tap-space") == 0)
@@ -395,6 +408,13 @@ bool ParseOptions(int argc, char** argv, Options& options)
     if (options.data.empty() && !options.help)
     {
         PrintUsage(stderr);
+        return false;
+    }
+    // A moment's snapshot goes into the folder of the periodic ones: without it there is nowhere.
+    if (options.snapshots.every <= 0 &&
+        std::any_of(options.screenshots.begin(), options.screenshots.end(), [](const PlayerScreenshot& shot) { return shot.snapshot; }))
+    {
+        std::fprintf(stderr, "Player: --snapshot-at needs --snapshot-every's folder\n");
         return false;
     }
     return true;

@@ -207,6 +207,41 @@ TEST(PlayerOptions, AHoldReadsItsTextAndItsMoment)
     }
 }
 
+// A moment's snapshot reads its moment as a screenshot does and is marked a snapshot; a text
+// that names no moment (the last frame's, which a screenshot may have) is refused.
+TEST(PlayerOptions, ASnapshotAtReadsItsMoment)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        PlayerScreenshot::When when;
+        long frame;
+        const char* scene;
+    };
+    const Case cases[] = {
+        { "TableScreen+12", true, PlayerScreenshot::kAfterScene, 12, "TableScreen" },
+        { "120", true, PlayerScreenshot::kAfterFrame, 120, "" },
+        { "ThreeCardScreen+0", true, PlayerScreenshot::kAfterScene, 0, "ThreeCardScreen" },
+        { "", false, PlayerScreenshot::kLastFrame, 0, "" },
+        { "0", false, PlayerScreenshot::kLastFrame, 0, "" },
+        { "TableScreen", false, PlayerScreenshot::kLastFrame, 0, "" },
+        { "TableScreen+", false, PlayerScreenshot::kLastFrame, 0, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        PlayerScreenshot shot;
+        std::string why;
+        ASSERT_EQ(ParsePlayerSnapshotAt(c.text, shot, &why), c.ok) << why;
+        EXPECT_EQ(why.empty(), c.ok);
+        EXPECT_EQ(shot.snapshot, c.ok);
+        EXPECT_EQ(shot.when, c.when);
+        EXPECT_EQ(shot.frame, c.frame);
+        EXPECT_EQ(shot.scene, c.scene);
+    }
+}
+
 TEST(PlayerOptions, TheSummaryLineGivesFramesTimesAndTheShotsWritten)
 {
     EXPECT_EQ(PlayerSummaryLine(300, 12.345, 80.0, { "a.png", "b.png" }),

@@ -474,6 +474,8 @@ void SendDueTaps()
         EngineSendTouchesBegan(beginning.data(), int32_t(beginning.size()), down.data(), int32_t(down.size()));
 }
 
+void WriteSnapshot();
+
 void TakeDueScreenshots()
 {
     for (PendingShot& pending : s_Shots)
@@ -484,7 +486,11 @@ void TakeDueScreenshots()
         if (due && !pending.done)
         {
             pending.done = true;
-            TakeScreenshot(pending.shot.path);
+            if (!pending.shot.snapshot)
+                TakeScreenshot(pending.shot.path);
+            // The periodic snapshot of this frame, when there is one, writes the same files.
+            else if (s_Options.snapshots.every <= 0 || s_FramesRun % s_Options.snapshots.every != 0)
+                WriteSnapshot();
         }
     }
 }
@@ -720,14 +726,11 @@ bool WriteWholeFile(const std::string& path, const std::string& text)
     return f != nullptr && std::fclose(f) == 0 && written;
 }
 
-// Every `every` frames: the picture shown (none before the first frame was shown), the texts,
-// the graphics' rectangles and the layout of seats and scroll views.
-void TakeDueSnapshot()
+// A snapshot of the frame just run: the picture shown (none before the first frame was shown),
+// the texts, the graphics' rectangles and the layout of seats and scroll views.
+void WriteSnapshot()
 {
-    const PlayerSnapshots& snapshots = s_Options.snapshots;
-    if (snapshots.every <= 0 || s_FramesRun % snapshots.every != 0)
-        return;
-    const std::string base = snapshots.folder + "/" + PlayerSnapshotName(s_FramesRun);
+    const std::string base = s_Options.snapshots.folder + "/" + PlayerSnapshotName(s_FramesRun);
     std::vector<uint8_t> rgba;
     int32_t w = 0, h = 0;
     if (s_Window != nullptr && s_Window->ReadShownPixels(rgba, &w, &h) && !WritePNG(base + ".png", rgba, w, h))
@@ -748,6 +751,15 @@ void TakeDueSnapshot()
     }
     if (written)
         ++s_SnapshotsWritten;
+}
+
+// Every `every` frames, a snapshot (a --snapshot-at due in the same frame writes the same files).
+void TakeDueSnapshot()
+{
+    const PlayerSnapshots& snapshots = s_Options.snapshots;
+    if (snapshots.every <= 0 || s_FramesRun % snapshots.every != 0)
+        return;
+    WriteSnapshot();
 }
 
 // The stand-in headset viewer draws both eyes into the framebuffer the main display's frame is
@@ -904,6 +916,10 @@ void FinishRun()
         pending.done = true;
         if (pending.shot.when == PlayerScreenshot::kLastFrame)
             TakeScreenshot(pending.shot.path);
+        else if (pending.shot.snapshot)
+            // One of a series the road reads as it came (a road that ends once its hands are
+            // played may end before its last catch): said, not failed.
+            std::fprintf(stderr, "Player: the run ended before the moment of %s; not taken\n", pending.shot.path.c_str());
         else
         {
             std::fprintf(stderr, "Player: the run ended before the moment of %s; not written\n", pending.shot.path.c_str());
@@ -1228,6 +1244,20 @@ bool ParsePlayerScreenshot(const std::string& text, PlayerScreenshot& out, std::
             *why = "a screenshot needs a file name, not '" + text + "'";
         return false;
     }
+    return true;
+}
+
+bool ParsePlayerSnapshotAt(const std::string& text, PlayerScreenshot& out, std::string* why)
+{
+    if (!ParsePlayerScreenshot("snapshot@" + text, out, why) || out.when == PlayerScreenshot::kLastFrame)
+    {
+        out = PlayerScreenshot();
+        if (why)
+            *why = "a snapshot's moment is a frame from 1 or SCENE+N, not '" + text + "'";
+        return false;
+    }
+    out.path = "snapshot@" + text;
+    out.snapshot = true;
     return true;
 }
 

@@ -25,11 +25,20 @@ struct PlayerScreenshot
     When when = kLastFrame;
     long frame = 0;    // kAfterFrame: after this frame (1 the first); kAfterScene: frames after the load
     std::string scene; // kAfterScene: the scene's name
+    // A --snapshot-at: at its moment a snapshot (picture, texts, rectangles) into the
+    // --snapshot-every folder instead of a PNG of its own; `path` names it in the run's messages.
+    bool snapshot = false;
 };
 // "FILE", "FILE@FRAME" or "FILE@SCENE+N": the text after the last '@' names the moment when it is
 // a frame number above 0 or a scene name, '+' and a count; anything else is part of the file
 // name. False with the reason for a frame of 0 or a path left empty.
 bool ParsePlayerScreenshot(const std::string& text, PlayerScreenshot& out, std::string* why);
+// One --snapshot-at: "FRAME" or "SCENE+N", a moment as a screenshot's, at which one snapshot more
+// is taken, as --snapshot-every takes them. Moved on by holds as screenshots are, it catches what
+// a hold waited for a fixed number of frames later (a word at rest after its pop), which a
+// snapshot every N frames catches only as the run's pace allows. False with the reason for a
+// text that names no moment.
+bool ParsePlayerSnapshotAt(const std::string& text, PlayerScreenshot& out, std::string* why);
 
 // One --hold: at its moment (a frame, or a number of frames after a scene loaded, as for
 // screenshots) the Player's count stands still until the text has shown, in a message logged in

@@ -126,6 +126,22 @@ std::vector<std::array<float, 4>> ThreeCardResultMask()
 
 road::TurnPlay ThreeCardCall() { return { { { 1, ThreeCardBarTap(0.0f), "" } }, 12 }; }
 std::vector<road::TurnPlay> ThreeCardPlays() { return { ThreeCardCall(), ThreeCardCall(), { { { 1, ThreeCardBarTap(-120.0f), "" } }, 12 } }; }
+// The turns after the first hand's, the first kThreeCardCaughtTurns of them played a little later
+// in their bar's showing: a bot's word from the round's earlier action stands at rest while the bar
+// waits for the tap (its pop lasts 0.3 s, three frames), and the road catches it there twice
+// (kThreeCardCaughtAt frames after the bar showed), whatever the bots' pace.
+constexpr int kThreeCardCaughtTurns = 9;
+constexpr int kThreeCardCaughtAt[2] = { 4, 6 };
+std::vector<road::TurnPlay> ThreeCardCaughtPlays()
+{
+    std::vector<road::TurnPlay> plays = ThreeCardPlays();
+    for (road::TurnPlay& play : plays)
+    {
+        play.taps.front().after = kThreeCardCaughtAt[1] + 1;
+        play.frames += kThreeCardCaughtAt[1];
+    }
+    return plays;
+}
 } // namespace dealertableroads
 
 // The road into the second table through the table browser: the home screen's tile of the first
@@ -389,7 +405,14 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, { d::ThreeCardCall() }, 40, d::kThreeCardResultTurns) - d::ThreeCardCall().frames + 3;
     extra.insert(extra.end(), { "--hold", std::string(d::kThreeCardResultShown) + "@ThreeCardScreen+" + std::to_string(resultAt) });
     const int shotAt = resultAt + d::kThreeCardShotAfter;
-    screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, d::ThreeCardPlays(), shotAt + 2, 200);
+    int turnAt = shotAt + 2;
+    for (int turn = 0; turn < d::kThreeCardCaughtTurns; ++turn)
+    {
+        for (const int after : d::kThreeCardCaughtAt)
+            extra.insert(extra.end(), { "--snapshot-at", "ThreeCardScreen+" + std::to_string(turnAt + after) });
+        turnAt = screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, { d::ThreeCardCaughtPlays()[size_t(turn) % d::ThreeCardCaughtPlays().size()] }, turnAt, 1);
+    }
+    screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, d::ThreeCardPlays(), turnAt, 200 - d::kThreeCardCaughtTurns);
     const screens::DealerRoad run =
         screens::RunDealerRoad(server, gamewebservice::kNewerThreeCardRoom, folder, extra, { "@ThreeCardScreen+" + std::to_string(shotAt) }, webOptions,
                                screens::TappedHandsRecorded(server, gamewebservice::kNewerThreeCardRoom, d::kThreeCardTappedSeat - 1, d::kThreeCardHands));
@@ -399,8 +422,7 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     ASSERT_TRUE(screens::DealerRoadSeated(run, seatPath + "/Name"));
     screens::ExpectTextsUncrowded(run.snapshots);
     // A seat's last action word, at rest, leaves its own cards in view (on the plate's upper edge
-    // it lay over their lower corners); how many the road's snapshots catch depends on the bots'
-    // pace against the frames.
+    // it lay over their lower corners): the bot's words the road caught at rest at his turns.
     screens::ExpectActionWordsOffOwnCards(run.snapshots, "/ThreeCard Canvas/Table/Seat", Game::kThreeCardSeats, "/Action/Text", { "/Card1", "/Card2", "/Card3" },
                                           "/Plate");
 

@@ -1160,7 +1160,11 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
           // As the seat's road, then the showdown's answer: the winner's 410 chips (the buy-in and
           // the pot), in the answer's logged values and then on the seat's chips label.
           "--hold", std::string(gamewebservice::kNewerTableRoom) + screens::kLobbyRowsHold, "--hold", std::string(screens::kScriptedSeatName) + "@TableScreen+11",
-          "--hold", std::string(screens::kBuyInDialogShown) + "@TableScreen+24", "--hold", "#43@TableScreen+26", "--hold", "410@TableScreen+71" },
+          "--hold", std::string(screens::kBuyInDialogShown) + "@TableScreen+24", "--hold", "#43@TableScreen+26",
+          // His check's word (his seat's first), caught twice at rest: after its second's pop,
+          // before it vanishes a second later.
+          "--hold", "/Table Canvas/Seat" + std::to_string(screens::kTappedSeat) + "/Action/Text=CHECK@TableScreen+56", "--snapshot-at", "TableScreen+67", "--snapshot-at",
+          "TableScreen+70", "--hold", "410@TableScreen+71" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
@@ -1223,6 +1227,9 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
+    // His check's word, at rest on his plate, leaves his cards in view (on the plate's upper edge
+    // it lay over them).
+    screens::ExpectActionWordsOffOwnCards(snapshots, "/Table Canvas/Seat", Game::kTableScreenSeats, "/Action/Text", { "/Card1", "/Card2" }, "/Plate");
     size_t cardsSeen = 0;
     for (const screens::Snapshot& snapshot : snapshots)
         for (const auto& [path, card] : snapshot.rects)
@@ -2109,6 +2116,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     const std::string allInWord = "ALL IN";
     const std::string firstShown = "/" + std::string(Game::kTableScreenCanvasName) + "/ActionBar/FirstAction/Label";
     const std::string sitBackShown = "/" + std::string(Game::kTableScreenCanvasName) + "/MenuItems/SitBack/Label";
+    const std::string ownName = "/" + std::string(Game::kTableScreenCanvasName) + "/Seat" + std::to_string(screens::kDealerOwnSeat) + "/Name";
     // After a turn's taps the count stands still until the bar is gone, then these frames pass
     // before the next turn's hold looks for the bar. A button acts on the frame after its tap
     // (the touch ends there) and closes the bar at once as its action goes out, so the hold
@@ -2153,6 +2161,13 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             extra.push_back("100000@TableScreen+" + std::to_string(frame + 6));
             tap({ panel.first + confirmRaise[0], panel.second + confirmRaise[1] }, frame + 9);
             gone = frame + 11;
+            // His all in's word ("ALL IN", or "CALL" for a call of a bot's all in) stands in his
+            // seat's name's place, the name hidden, beside his cards: held for, then caught twice
+            // at rest, after its second's pop and before it vanishes a second later (a hand played
+            // out to its showdown pauses a street the showdown's pause, two seconds of real time).
+            hold("!" + ownName, gone + 1);
+            for (const int after : { 13, 16 })
+                extra.insert(extra.end(), { "--snapshot-at", "TableScreen+" + std::to_string(gone + 1 + after) });
             break;
         case screens::DealerTurn::SitOutAndBack:
             // The menu slides out (half a second); its stand-up in the hand sits the seat out
@@ -2394,10 +2409,25 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // Over every snapshot of the table: nothing of the player header overlaps the table's top
     // bar, and the player's seat lies inside the window.
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table Canvas/Seat" + std::to_string(own), screens::kTableScreenTopBar), 10);
-    // A seat's last action ("BLIND", "CALL") shows off every seat's plate, name, avatar and chips,
-    // also while it grows in.
-    EXPECT_GT(screens::ExpectApart(snapshots, { "/Table Canvas/Seat[0-9]/Action/Text" }, { "/Table Canvas/Seat[0-9]/(Plate|Name|Avatar|Chips)(/.*)?" }, screens::Patterns()).shown, 10)
-        << "no seat's action showed";
+    // A seat's last action ("BLIND", "CALL") settles on its own plate in the name's place, the
+    // name hidden while it shows: at rest it leaves the seat's own cards in view (on the plate's
+    // upper edge it lay over them), and every other seat's plate, name, avatar and chips. It pops
+    // in at 2.3 times its size for a second, over a neighbour of a side seat (nine seats of this
+    // width leave no free place that holds it), and is judged once settled.
+    screens::ExpectActionWordsOffOwnCards(snapshots, "/Table Canvas/Seat", Game::kTableScreenSeats, "/Action/Text", { "/Card1", "/Card2" }, "/Plate");
+    {
+        const std::vector<screens::Snapshot> settled = screens::SettledOnly(snapshots, "/Table Canvas/Seat[0-9]/Action/Text");
+        size_t shown = 0;
+        for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+        {
+            const std::string seat = std::to_string(number);
+            shown += screens::ExpectApart(settled, { "/Table Canvas/Seat" + seat + "/Action/Text" },
+                                          { "/Table Canvas/Seat(?!" + seat + "/)[0-9]/(Plate|Name|Avatar|Chips)(/.*)?", "/Table Canvas/Seat" + seat + "/(Name|Avatar|Chips)(/.*)?" },
+                                          screens::Patterns())
+                         .shown;
+        }
+        EXPECT_GT(shown, 0u) << "no seat's action showed at rest";
+    }
     // The raise panel, open on his raises, covers no seat's place (plate, name, avatar, chips,
     // cards, the free seat's button), nor a control left up beside it (fold, the sound switch).
     screens::ExpectApart(snapshots, { "/Table Canvas/ActionBar/RaisePanel" },

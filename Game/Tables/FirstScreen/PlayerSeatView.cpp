@@ -177,15 +177,23 @@ void PlayerSeatView::ShowFloatingText(const std::string& text)
     GameKits::KillTweensOf(floatingText.Get(), false);
     floatingText->set_localScale(OrvexEngine::Vector3(2.3f, 2.3f, 2.3f));
     floatingText->get_gameObject()->SetActive(true);
+    // The word stands in the name's place on the plate: the name reads again once it vanished.
+    playerseatview::SetActive(nameLabel.Get(), false);
     ScriptRef<OrvexEngine::Transform> floating = floatingText;
-    GameKits::TweenScale(floatingText.Get(), 1.0f, 1.0f)->OnComplete([floating] {
+    ScriptRef<PlayerSeatView> self(this);
+    GameKits::TweenScale(floatingText.Get(), 1.0f, 1.0f)->OnComplete([floating, self] {
         if (IsAlive(floating.Get()))
-            GameKits::TweenScale(floating.Get(), 0.0f, 0.0f)->SetDelay(1.0f);
+            GameKits::TweenScale(floating.Get(), 0.0f, 0.0f)->SetDelay(1.0f).OnComplete([self] {
+                if (IsAlive(self.Get()))
+                    playerseatview::SetActive(self->nameLabel.Get(), true);
+            });
     });
 }
 
 void PlayerSeatView::HideFloatingText()
 {
+    // The name comes back with the word gone, also where the word's node went.
+    playerseatview::SetActive(nameLabel.Get(), true);
     if (!IsAlive(floatingText.Get()))
         return;
     floatingText->get_gameObject()->SetActive(false);
@@ -236,6 +244,8 @@ void PlayerSeatView::SetSittingOut(bool sittingOut)
     GameKits::KillTweensOf(floatingText.Get(), false);
     floatingText->set_localScale(api::Vector3(2.3f, 2.3f, 2.3f));
     floatingText->get_gameObject()->SetActive(true);
+    // The word stays in the name's place while the seat sits out.
+    playerseatview::SetActive(nameLabel.Get(), false);
     // The text stays up at its settled size while the seat sits out.
     ScriptRef<api::Transform> floating = floatingText;
     GameKits::TweenScale(floatingText.Get(), 1.0f, 1.0f)->OnComplete([floating] {

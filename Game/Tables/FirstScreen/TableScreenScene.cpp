@@ -57,11 +57,12 @@ namespace lit = GameLiterals::TableScreen;
 
 constexpr float kSeatWidth = kTableScreenSeatPlate[0];
 constexpr float kSeatHeight = kTableScreenSeatPlate[1];
-// The action word's line over a plate: room for the longest word ("SITTING OUT"). It pops in at
-// 2.3 times its size, over a seat its turn may highlight at 1.3 times its own: over a seat off the
-// middle it grows from its end nearer the screen's edge toward the table's middle, so it stays on
-// the screen (about its centre it ran past the edge over the side seats).
-constexpr float kActionWidth = 96.0f;
+// A seat's name box on its plate, right of the avatar (from the plate's left edge, middle
+// high): the name, and the last action word in its place while the word shows.
+constexpr Kit::Place kNamePlace{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 18.0f };
+// The word's box: the name's, a little taller (up to the plate's rim under the cards), so that
+// the longest word's two lines fit it.
+constexpr Kit::Place kActionPlace{ kNamePlace.anchorX, kNamePlace.anchorY, kNamePlace.x, 11.0f, kNamePlace.width, 22.0f };
 constexpr float kBetBadge[2] = { 56.0f, 16.0f }; // a seat's bet amount badge
 constexpr float kSlotScale = 0.42f; // a seat's card slots: the deck's cards at this size
 constexpr float kBoardScale = kTableScreenBoardScale;
@@ -167,7 +168,7 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     Kit::AddImage(seconds.Get(), Kit::kBadge, Kit::kTextDark);
     ScriptRef<ui::Text> secondsLabel = Kit::AddText(Kit::FillNode("Text", seconds.Get()).Get(), "", Style(12, Kit::kWhite, true));
     timer->SetActive(false);
-    ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
+    ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), kNamePlace).Get(), "", Style(11, Kit::kText, true, 3));
     // A bot's name carries its room's ("bot1@Dealer 1"): a long name shrinks (and wraps) to stay
     // in its box; written whole it ran past the plate, under the raise panel beside the seat.
     tablescenekit::FitNameInBox(name.Get(), 11);
@@ -177,27 +178,31 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<api::GameObject> bet = Kit::Node("Bet", anchor.Get(), Kit::Centre(0.0f, 0.0f, kTableScreenChipSize, kTableScreenChipSize));
     ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 10.0f, 0.0f, 1.0f, 1.0f));
     // The bet's amount on a dark badge just past the pile, on the table's side of it; hidden
-    // while the seat has no bet. The lower middle seat's pile stands just over its plate, where
-    // its action word settles: under the pile the badge lay beneath the word ("CALL" over "10"),
-    // so there it stands right of the pile, level with it, clear of the word and the pots.
+    // while the seat has no bet. The lower middle seat's pile stands just over its cards: under
+    // the pile the badge lay over their tops, so there it stands right of the pile, level with
+    // it, clear of the cards and the pots.
     const Kit::Place betPlace = x == 0.0f && y < 0.0f ? Kit::Centre(kTableScreenChipSize / 2.0f + 2.0f + kBetBadge[0] / 2.0f, 0.0f, kBetBadge[0], kBetBadge[1])
                                                       : Kit::Centre(0.0f, -kTableScreenChipSize, kBetBadge[0], kBetBadge[1]);
     ScriptRef<api::GameObject> betBadge = Kit::Node("BetAmount", anchor.Get(), betPlace);
     Kit::AddImage(betBadge.Get(), Kit::kBadge, Kit::kTextDark);
     ScriptRef<ui::Text> betText = Kit::AddText(Kit::FillNode("Text", betBadge.Get()).Get(), "", Style(11, Kit::kGold, true));
-    // The last action on the plate's upper edge, the chat bubble above the cards, the win badge
-    // and the seat's info line under the plate; all hidden until used. The action shows at 2.3
-    // times its size and shrinks: it grows from its lower edge, upward out of the plate (centred
-    // over a middle seat, from the plate's outer edge at a side seat); grown about its middle it
-    // came down over the plate's name and chips ("BLIND" over the player's name).
-    ScriptRef<api::GameObject> action = Kit::Node("Action", node.Get(), Kit::Centre(0.0f, kSeatHeight / 2.0f + 10.0f, kActionWidth, 18.0f));
+    // The last action on the plate in the name's place (the seat hides the name while it shows:
+    // on the plate's upper edge the word lay over the seat's own cards, and nine seats of this
+    // width leave no free place beside them), the chat bubble above the cards, the win badge and
+    // the seat's info line under the plate; all hidden until used. The action shows at 2.3 times
+    // its size and shrinks: it grows from the plate's middle line upward, off the chips' line
+    // under it, and toward the table's middle (from the name box's outer end at a side seat,
+    // about its middle at the lower middle seat), so that it stays on the screen.
+    ScriptRef<api::GameObject> action = Kit::Node("Action", node.Get(), kActionPlace);
     {
         const float edge = x == 0.0f ? 0.5f : (x < 0.0f ? 0.0f : 1.0f);
         ScriptRef<api::RectTransform> line = action->GetComponent<api::RectTransform>();
         line->set_pivot(api::Vector2(edge, 0.0f));
-        line->set_anchoredPosition(api::Vector2((edge - 0.5f) * kActionWidth, kSeatHeight / 2.0f + 1.0f));
+        line->set_anchoredPosition(api::Vector2(kActionPlace.x + edge * kActionPlace.width, kActionPlace.y - kActionPlace.height / 2.0f));
     }
-    Kit::AddText(Kit::FillNode("Text", action.Get()).Get(), "", Style(13, Kit::kWhite, true));
+    // The longest word ("SITTING OUT") shrinks and wraps to stay in its box.
+    ScriptRef<ui::Text> actionText = Kit::AddText(Kit::FillNode("Text", action.Get()).Get(), "", Style(13, Kit::kWhite, true, 3));
+    tablescenekit::FitNameInBox(actionText.Get(), 13);
     action->SetActive(false);
     ScriptRef<api::GameObject> bubble = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kSeatHeight + 26.0f, kTableScreenSeatBubble[0], kTableScreenSeatBubble[1]));
     ScriptRef<ui::Image> bubbleImage = Kit::AddImage(bubble.Get(), Kit::kPanel);

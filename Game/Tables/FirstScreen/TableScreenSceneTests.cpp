@@ -479,6 +479,72 @@ TEST_F(TableScreenSceneWords, ASeatsBetFigureStaysClearOfItsSettledActionWord)
     }
 }
 
+// A seat's last action word, measured with a font of the game's metrics, settles on the plate in
+// the name's place at every seat, for each of its words: clear of the seat's own cards where they
+// show above the plate, of its avatar and of its chips figure. The name is hidden while the word
+// shows and reads again once the word vanished (a second after it settled) or was taken off. On
+// the plate's upper edge the word lay over the lower part of the seat's cards.
+TEST_F(TableScreenSceneWords, ASeatsActionWordTakesTheNamesPlaceClearOfItsCardsAvatarAndChips)
+{
+    gametest::GameScope scope;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
+    ASSERT_NE(view, nullptr);
+    scope.Frame(0.02);
+    ASSERT_EQ(view->GetSeatViews().size(), size_t(Game::kTableScreenSeats));
+    for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+    {
+        SCOPED_TRACE(number);
+        Game::PlayerSeatView* seat = view->GetSeatViews()[size_t(number - 1)].Get();
+        seat->get_gameObject()->SetActive(true);
+        for (int32_t slot = 0; slot < int32_t(seat->GetCardViews().size()); ++slot)
+            seat->SetCardAt(slot, nullptr);
+        ScriptRef<api::Transform> plateNode = seat->get_transform()->Find(ScriptStringNew("Plate").Get());
+        ASSERT_TRUE(plateNode);
+        const tabletest::Box plate = tabletest::WorldBox(plateNode.Get());
+        seat->chipsLabel->set_font(Font());
+        seat->chipsLabel->set_text(ScriptStringNew("10,000").Get());
+        const tabletest::Box chips = tabletest::DrawnBox(seat->chipsLabel.Get());
+        const tabletest::Box avatar = tabletest::WorldBox(seat->GetAvatarImage()->get_transform().Get());
+        for (const char* word : { "SITTING OUT", "ALL IN", "CHECK", "RAISE", "CALL", "FOLD", "BET", "BLIND" })
+        {
+            SCOPED_TRACE(word);
+            seat->ShowFloatingText(word);
+            EXPECT_FALSE(seat->nameLabel->get_gameObject()->get_activeSelf()) << "the name beside the word";
+            ScriptRef<api::UI::Text> text = seat->floatingText->GetComponentInChildren<api::UI::Text>();
+            ASSERT_TRUE(text);
+            text->set_font(Font());
+            // At rest: the pop's scale ended.
+            seat->floatingText->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
+            const tabletest::Box drawn = tabletest::DrawnBox(text.Get());
+            EXPECT_GT(drawn.right, drawn.left) << "the word is drawn";
+            EXPECT_TRUE(tabletest::Inside(drawn, plate)) << "the word's place on the plate";
+            EXPECT_TRUE(tabletest::Apart(drawn, chips)) << "the word over the chips";
+            EXPECT_TRUE(tabletest::Apart(drawn, avatar)) << "the word over the avatar";
+            for (const auto& slot : seat->GetCardViews())
+            {
+                tabletest::Box shown = tabletest::WorldBox(slot->get_transform().Get());
+                shown.bottom = std::max(shown.bottom, plate.top);
+                EXPECT_TRUE(tabletest::Apart(drawn, shown)) << "the word over a card";
+            }
+            seat->HideFloatingText();
+            EXPECT_TRUE(seat->nameLabel->get_gameObject()->get_activeSelf()) << "the name after the word";
+        }
+        // A word left to its own sequence: it settles in a second, vanishes a second later, and
+        // the name reads again.
+        seat->ShowFloatingText("CALL");
+        for (int step = 0; step < 15; ++step)
+            scope.Frame(0.1);
+        EXPECT_FALSE(seat->nameLabel->get_gameObject()->get_activeSelf()) << "the name beside the settled word";
+        for (int step = 0; step < 15; ++step)
+            scope.Frame(0.1);
+        EXPECT_NEAR(seat->floatingText->get_localScale().x, 0.0f, 1e-4f) << "the word vanished";
+        EXPECT_TRUE(seat->nameLabel->get_gameObject()->get_activeSelf()) << "the name after the word vanished";
+    }
+}
+
 // A bot's name with its room's ("bot1@Dealer 1"), measured with a font of the game's metrics,
 // stays in its seat's name box and plate at every seat; it ran past the plate.
 TEST_F(TableScreenSceneWords, ALongNameStaysInTheSeatsNameBoxAndPlate)

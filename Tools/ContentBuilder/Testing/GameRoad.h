@@ -2078,7 +2078,9 @@ inline int ExpectTextClearOfWindows(const std::vector<Snapshot>& snapshots, cons
 // larger than it settles), keeps off the seat's own cards where they show: the part of each card
 // above the seat's plate, which the plate hides below its upper edge. Seats are `seatRoot` plus
 // 1 to `seats`; the word, the cards and the plate are the paths under the seat `word`, `cards`
-// and `plate` name. Returns the words judged at rest beside shown cards.
+// and `plate` name. Says how many words it judged at rest beside shown cards and returns that
+// count; a run that judged none fails, as the check would pass on nothing (the road holds a
+// snapshot pair at a word's rest: --snapshot-at).
 inline int ExpectActionWordsOffOwnCards(const std::vector<Snapshot>& snapshots, const std::string& seatRoot, int seats, const std::string& word,
                                         const std::vector<std::string>& cards, const std::string& plate)
 {
@@ -2103,7 +2105,8 @@ inline int ExpectActionWordsOffOwnCards(const std::vector<Snapshot>& snapshots, 
                 return t.first == text->first && t.second.left == a.left && t.second.bottom == a.bottom && t.second.right == a.right && t.second.top == a.top;
             });
             const auto plateAt = snapshot->rects.find(at + plate);
-            if (!atRest || plateAt == snapshot->rects.end())
+            // A word that vanished (scaled to nothing) is not one read.
+            if (!atRest || plateAt == snapshot->rects.end() || a.right <= a.left || a.top <= a.bottom)
                 continue;
             // Rectangles here are y down from the top: a card shows above the plate's top edge.
             const long top = screen->rect.top;
@@ -2123,7 +2126,40 @@ inline int ExpectActionWordsOffOwnCards(const std::vector<Snapshot>& snapshots, 
             judged += besideCards ? 1 : 0;
         }
     }
+    std::printf("ExpectActionWordsOffOwnCards (%s): %d words judged at rest beside their seat's cards\n", seatRoot.c_str(), judged);
+    EXPECT_GT(judged, 0) << "no action word under " << seatRoot << " was caught at rest beside its seat's cards";
     return judged;
+}
+
+// ---- The first table screen and the three-card table ----
+
+// The snapshots as they were, but without each graphic whose path matches `moving` where it is not
+// at rest (the snapshot before, in frame order, did not show it in the same rectangle), its text
+// too: a seat's action word pops in larger than it settles (at 2.3 times its size on the first
+// table screen, over its neighbours for that second) and is judged where it settles.
+inline std::vector<Snapshot> SettledOnly(const std::vector<Snapshot>& snapshots, const std::string& moving)
+{
+    const std::regex picked(moving);
+    std::vector<Snapshot> settled;
+    const Snapshot* before = nullptr;
+    for (const Snapshot* snapshot : InFrameOrder(snapshots))
+    {
+        Snapshot kept = *snapshot;
+        for (const auto& [path, box] : snapshot->rects)
+        {
+            if (!std::regex_match(path, picked))
+                continue;
+            const bool atRest = before != nullptr && before->rects.count(path) != 0 && before->rects.at(path) == box;
+            if (atRest)
+                continue;
+            kept.rects.erase(path);
+            kept.texts.erase(path);
+            kept.graphics.erase(std::remove_if(kept.graphics.begin(), kept.graphics.end(), [&path = path](const auto& g) { return g.first == path; }), kept.graphics.end());
+        }
+        settled.push_back(std::move(kept));
+        before = snapshot;
+    }
+    return settled;
 }
 
 } // namespace gamescreenstests
