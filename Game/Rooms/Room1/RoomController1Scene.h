@@ -37,6 +37,10 @@ inline constexpr float kRoom1Card[2] = { 30.0f, 42.0f };
 inline constexpr float kRoom1BetSpots[kRoom1SeatCount][2] = { { -110.0f, -30.0f }, { -115.0f, 24.0f }, { -170.0f, 40.0f }, { 0.0f, 96.0f },
                                                              { 170.0f, 40.0f },   { 115.0f, 24.0f },  { 110.0f, -30.0f }, { 0.0f, -24.0f } };
 
+// Where a seat's bust and 21 badges stand (centre x, y from the seat's centre, width, height):
+// on its plate in the name's place, which the name gives up while one shows (SeatNameStandIn).
+inline constexpr float kRoom1SeatBadge[4] = { 22.0f, 10.0f, 60.0f, 18.0f };
+
 // The child of a seat's result popup that holds its badge and captioned figure.
 inline constexpr const char kRoom1ResultBadge[] = "Badge";
 
@@ -47,6 +51,17 @@ inline constexpr float kRoom1ChatLine[4] = { 12.0f, -110.0f, 158.0f, 26.0f };
 inline constexpr float kRoom1CornerButton = 34.0f;
 inline constexpr float kRoom1ExitPlace[2] = { 12.0f, -140.0f };
 inline constexpr float kRoom1MenuPlace[2] = { 52.0f, -140.0f };
+
+// A badge that stands in a seat's name's place: the name hides while the badge's object is
+// active and shows again once it is not, whoever shows or hides the badge.
+struct SeatNameStandIn : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<OrvexEngine::GameObject> nameObject;
+    void OnEnable();
+    void OnDisable();
+};
+
+void RegisterSeatNameStandInClass();
 
 // Builds the objects on the canvas (it may be root itself), makes the dealt cards' pool under
 // root, and adds the room's controller wired to them on root (it starts with the next frame while
