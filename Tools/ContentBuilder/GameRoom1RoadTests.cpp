@@ -207,6 +207,10 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     const std::vector<std::string> ownParts = { "RowA", "RowB", "Player" };
     EXPECT_GT(screens::ExpectSeatMarksOffOwnCards(shots, "Bust", ownParts) + screens::ExpectSeatMarksOffOwnCards(shots, "TwentyOne", ownParts), 0u)
         << "no bust or 21 badge came to rest";
+    // Nor do the hand values lie over a seat's cards (beside the plate's upper corners they lay
+    // over the rows' first and third cards).
+    const std::string seats = "/Room1 Canvas/Table/Seat[0-9]/";
+    EXPECT_GT(screens::ExpectApart(shots, { seats + "(Value|SplitValue)" }, { seats + "Row[AB]/.*" }, screens::Patterns()).compared, 0u) << "no hand value beside a card";
     screens::ExpectHeaderFollowsLedger(shots, balances);
     // Over this client the seat plays the account: in every snapshot that shows both, the own
     // seat's chips are the header's balance (the seat kept the last round's chips until the next

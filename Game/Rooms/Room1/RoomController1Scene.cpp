@@ -95,8 +95,16 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     api::GameObject* node = seat->get_gameObject().Get();
     seat->cardRowA = Kit::Node("RowA", node, Kit::Centre(0.0f, kRoom1RowY, kRoom1RowSize[0], kRoom1RowSize[1]));
     seat->cardRowB = Kit::Node("RowB", node, Kit::Centre(0.0f, kRoom1SecondRowY, kRoom1RowSize[0], kRoom1RowSize[1]));
-    seat->labelledMarkers[0] = Hidden(TextPlate("Value", node, Kit::Place{ 0.0f, 1.0f, -24.0f, 8.0f, 28.0f, 22.0f }, Style(13, Kit::kGold, true)));
-    seat->labelledMarkers[1] = Hidden(TextPlate("SplitValue", node, Kit::Place{ 1.0f, 1.0f, 24.0f, 8.0f, 28.0f, 22.0f }, Style(13, Kit::kGold, true)));
+    // The hand values on the plate's left end, over the avatar's side, the first hand's lower:
+    // beside the plate's upper corners they lay over the rows' first and third cards, and at the
+    // screen's edge seats no room is left beside the plate. Where the dealer shows no plate (over
+    // the older client) his value stands there under his cards: left of them it met the header's
+    // balance line.
+    for (int32_t hand = 0; hand < 2; ++hand)
+    {
+        const Kit::Place place{ 0.0f, 0.5f, 0.0f, kRoom1HandValueY[hand], kRoom1HandValueSize[0], kRoom1HandValueSize[1] };
+        seat->labelledMarkers[hand] = Hidden(TextPlate(hand == 0 ? "Value" : "SplitValue", node, place, Style(13, Kit::kGold, true)));
+    }
     api::Object::DestroyImmediate(seat->betLabel.Get());
     const float* spot = kRoom1BetSpots[index];
     seat->betLabel = Hidden(DeepTextPlate("Bet", node, Kit::Centre(spot[0] - at.x, spot[1] - at.y - 16.0f, 70.0f, 20.0f), Style(12, Kit::kGold, true)));

@@ -38,8 +38,14 @@ inline constexpr float kRoom1BetSpots[kRoom1SeatCount][2] = { { -110.0f, -30.0f 
                                                              { 170.0f, 40.0f },   { 115.0f, 24.0f },  { 110.0f, -30.0f }, { 0.0f, -24.0f } };
 
 // Where a seat's bust and 21 badges stand (centre x, y from the seat's centre, width, height):
-// on its plate in the name's place, which the name gives up while one shows (SeatNameStandIn).
-inline constexpr float kRoom1SeatBadge[4] = { 22.0f, 10.0f, 60.0f, 18.0f };
+// on its plate in the name's place, which the name gives up while one shows (SeatNameStandIn),
+// a little lower, clear of the cards that lie over the plate's upper rim as they turn.
+inline constexpr float kRoom1SeatBadge[4] = { 22.0f, 8.0f, 60.0f, 16.0f };
+
+// A seat's two hand values (the first hand's, the second's): their plates' size and their
+// centres' heights from the seat's centre, at the plate's left end, clear of both rows' cards.
+inline constexpr float kRoom1HandValueSize[2] = { 24.0f, 20.0f };
+inline constexpr float kRoom1HandValueY[2] = { -11.0f, 9.0f };
 
 // The child of a seat's result popup that holds its badge and captioned figure.
 inline constexpr const char kRoom1ResultBadge[] = "Badge";

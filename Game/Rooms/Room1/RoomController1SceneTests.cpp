@@ -557,10 +557,11 @@ TEST(Room1Scene, AResultPopupShowsItsBadgeOnlyWithItsCaptionedFigure)
 }
 
 // A seat's bust and 21 badges stand on its plate in the name's place, which the name gives up
-// while one shows and takes back once it goes: at every seat the badge keeps off every card of
-// both hands' rows (five each) and off the plate's figure (over the first row's top edge the word
-// hid the cards it speaks of).
-TEST(Room1Scene, ABustOr21BadgeStandsInTheNamesPlaceClearOfTheSeatsCards)
+// while one shows and takes back once it goes, and its two hand values on the plate's left end:
+// at every seat each keeps off every card of both hands' rows (five each) and off the plate's
+// figure (over the first row's top edge the word hid the cards it speaks of, beside the plate's
+// upper corners the values hid the first and third cards).
+TEST(Room1Scene, ABustOr21BadgeStandsInTheNamesPlaceAndTheHandValuesOnThePlateClearOfTheSeatsCards)
 {
     Room1SceneFixture f;
     f.root->SetActive(true);
@@ -594,6 +595,24 @@ TEST(Room1Scene, ABustOr21BadgeStandsInTheNamesPlaceClearOfTheSeatsCards)
             EXPECT_TRUE(tabletest::Inside(shown, tabletest::WorldBox(seat.occupiedMarker->get_transform().Get())));
             badge->SetActive(false);
             EXPECT_TRUE(name->get_activeSelf()) << "the name stayed away after the badge";
+        }
+        // The hand values, too, stand on the plate clear of the cards, the name and the figure
+        // (beside the plate's upper corners they lay over the first and third cards).
+        for (api::GameObject* value : { seat.labelledMarkers[0].Get(), seat.labelledMarkers[1].Get() })
+        {
+            SCOPED_TRACE(ScriptStringToUtf8(value->get_name().Get()));
+            const tabletest::Box shown = tabletest::WorldBox(value->get_transform().Get());
+            for (const tabletest::Box& card : cards)
+                EXPECT_TRUE(tabletest::Apart(shown, card));
+            EXPECT_TRUE(tabletest::Apart(shown, tabletest::WorldBox(name->get_transform().Get())));
+            EXPECT_TRUE(tabletest::Apart(shown, tabletest::WorldBox(seat.amountLabel->get_transform().Get())));
+            EXPECT_TRUE(tabletest::Inside(shown, tabletest::WorldBox(seat.occupiedMarker->get_transform().Get())));
+        }
+        // The dealer plays one hand; a player's two values stand apart.
+        if (index != RoomController1::DealerSeat)
+        {
+            EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(seat.labelledMarkers[0]->get_transform().Get()),
+                                         tabletest::WorldBox(seat.labelledMarkers[1]->get_transform().Get())));
         }
     }
 }
