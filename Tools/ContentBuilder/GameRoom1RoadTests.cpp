@@ -211,6 +211,8 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     // over the rows' first and third cards).
     const std::string seats = "/Room1 Canvas/Table/Seat[0-9]/";
     EXPECT_GT(screens::ExpectApart(shots, { seats + "(Value|SplitValue)" }, { seats + "Row[AB]/.*" }, screens::Patterns()).compared, 0u) << "no hand value beside a card";
+    // Every dealt card of every seat stays on the screen (at the edge seats they ran past it).
+    EXPECT_GT(screens::ExpectGraphicsOnTheScreen(shots, seats + "Row[AB]/Placed[0-9]+"), 0) << "no dealt card showed";
     screens::ExpectHeaderFollowsLedger(shots, balances);
     // Over this client the seat plays the account: in every snapshot that shows both, the own
     // seat's chips are the header's balance (the seat kept the last round's chips until the next

@@ -32,6 +32,7 @@
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <string>
@@ -65,6 +66,12 @@ void RegisterSeatNameStandInClass()
     ScriptAddVoidMethod<SeatNameStandIn, &SeatNameStandIn::OnDisable>(klass, "OnDisable");
 }
 
+float Room1RowX(int32_t index)
+{
+    const float seatX = kRoom1SeatPlaces[index][0];
+    return std::clamp(0.0f, -kRoom1RowBound - kRoom1RowReach[0] - seatX, kRoom1RowBound - kRoom1RowReach[1] - seatX);
+}
+
 namespace room1scene
 {
 namespace api = OrvexEngine;
@@ -93,8 +100,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     const api::Vector3 toward = tablescenekit::TowardCentre({ at })[0];
     SeatView* seat = tablescenekit::Seat(parent, index, at, toward, chips, look);
     api::GameObject* node = seat->get_gameObject().Get();
-    seat->cardRowA = Kit::Node("RowA", node, Kit::Centre(0.0f, kRoom1RowY, kRoom1RowSize[0], kRoom1RowSize[1]));
-    seat->cardRowB = Kit::Node("RowB", node, Kit::Centre(0.0f, kRoom1SecondRowY, kRoom1RowSize[0], kRoom1RowSize[1]));
+    const float rowX = Room1RowX(index);
+    seat->cardRowA = Kit::Node("RowA", node, Kit::Centre(rowX, kRoom1RowY, kRoom1RowSize[0], kRoom1RowSize[1]));
+    seat->cardRowB = Kit::Node("RowB", node, Kit::Centre(rowX, kRoom1SecondRowY, kRoom1RowSize[0], kRoom1RowSize[1]));
     // The hand values on the plate's left end, over the avatar's side, the first hand's lower:
     // beside the plate's upper corners they lay over the rows' first and third cards, and at the
     // screen's edge seats no room is left beside the plate. Where the dealer shows no plate (over

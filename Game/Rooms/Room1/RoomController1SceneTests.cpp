@@ -558,8 +558,8 @@ TEST(Room1Scene, AResultPopupShowsItsBadgeOnlyWithItsCaptionedFigure)
 
 // A seat's bust and 21 badges stand on its plate in the name's place, which the name gives up
 // while one shows and takes back once it goes, and its two hand values on the plate's left end:
-// at every seat each keeps off every card of both hands' rows (five each) and off the plate's
-// figure (over the first row's top edge the word hid the cards it speaks of, beside the plate's
+// at every seat each keeps off every card of both hands' rows (five each, all on the narrower
+// window's screen) and off the plate's figure (over the first row's top edge the word hid the cards it speaks of, beside the plate's
 // upper corners the values hid the first and third cards).
 TEST(Room1Scene, ABustOr21BadgeStandsInTheNamesPlaceAndTheHandValuesOnThePlateClearOfTheSeatsCards)
 {
@@ -572,14 +572,22 @@ TEST(Room1Scene, ABustOr21BadgeStandsInTheNamesPlaceAndTheHandValuesOnThePlateCl
         SeatView& seat = *f.room->seats[size_t(index)].Get();
         seat.occupiedMarker->SetActive(true);
         seat.nameLabel->set_text(ScriptStringNew("ANN").Get());
+        // Each row: the opening deal's two cards as it lays them, then three hits.
         for (bool rowA : { true, false })
-            for (int32_t card = 0; card < 5; ++card)
+        {
+            for (const char* suffix : { TCL::NameSuffixFirstCard, TCL::NameSuffixSecondCard })
+                f.room->cardDealer->LayAndFly(seat, index, f.room->cardFaces->get_transform()->GetChild(0)->get_gameObject().Get(), rowA, 50.0f, 100.0f, suffix, 20);
+            for (int32_t card = 0; card < 3; ++card)
                 f.room->cardDealer->DealCard(card, index, 20, rowA, false);
+        }
         std::vector<tabletest::Box> cards;
         for (api::GameObject* row : { seat.cardRowA.Get(), seat.cardRowB.Get() })
             for (int32_t i = 0; i < row->get_transform()->get_childCount(); ++i)
                 cards.push_back(tabletest::WorldBox(row->get_transform()->GetChild(i).Get()));
         ASSERT_EQ(cards.size(), 10u);
+        // Every card stays on the narrower window's screen (a canvas 640 wide, 480 high).
+        for (const tabletest::Box& card : cards)
+            EXPECT_TRUE(tabletest::Inside(card, tabletest::Box{ -320.0f, -240.0f, 320.0f, 240.0f }));
         api::GameObject* name = seat.nameLabel->get_gameObject().Get();
         for (api::Animator* animator : { seat.bustAnimator.Get(), seat.total21Animator.Get() })
         {
