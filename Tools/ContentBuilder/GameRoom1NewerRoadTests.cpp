@@ -281,6 +281,13 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
+    // A seat's bust and 21 badges and its hand values keep off its own cards (over the first
+    // row's top, and beside the plate's upper corners, they hid the cards they speak of).
+    const std::vector<std::string> ownParts = { "RowA", "RowB", "Player" };
+    screens::ExpectSeatMarksOffOwnCards(snapshots, "Bust", ownParts);
+    screens::ExpectSeatMarksOffOwnCards(snapshots, "TwentyOne", ownParts);
+    const std::string seats = "/Room1 Canvas/Table/Seat[0-9]/";
+    EXPECT_GT(screens::ExpectApart(snapshots, { seats + "(Value|SplitValue)" }, { seats + "Row[AB]/.*" }, screens::Patterns()).compared, 0u) << "no hand value beside a card";
     // The chips lying on the table (the bets, the dealer's pushes once landed) lie on the felt,
     // off every dealt card and plate; a bet's chips lie by its amount's plate while it shows. Each
     // seated plate (the two bots', the player's, the dealer's with the house's eight digits) holds

@@ -201,6 +201,18 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     screens::ExpectTextsUncrowded(shots);
     // Each seat's result figure says what it is ("2,000 won"): bare, it read as nothing.
     screens::ExpectSeatPopupFiguresCaptioned(shots, "Result");
+    // A seat's bust and 21 badges keep off its own cards (both hands' rows) and off what its
+    // plate shows, the name giving a badge its place while it shows: over the first row's top
+    // the word hid the cards it speaks of.
+    const std::vector<std::string> ownParts = { "RowA", "RowB", "Player" };
+    EXPECT_GT(screens::ExpectSeatMarksOffOwnCards(shots, "Bust", ownParts) + screens::ExpectSeatMarksOffOwnCards(shots, "TwentyOne", ownParts), 0u)
+        << "no bust or 21 badge came to rest";
+    // Nor do the hand values lie over a seat's cards (beside the plate's upper corners they lay
+    // over the rows' first and third cards).
+    const std::string seats = "/Room1 Canvas/Table/Seat[0-9]/";
+    EXPECT_GT(screens::ExpectApart(shots, { seats + "(Value|SplitValue)" }, { seats + "Row[AB]/.*" }, screens::Patterns()).compared, 0u) << "no hand value beside a card";
+    // Every dealt card of every seat stays on the screen (at the edge seats they ran past it).
+    EXPECT_GT(screens::ExpectGraphicsOnTheScreen(shots, seats + "Row[AB]/Placed[0-9]+"), 0) << "no dealt card showed";
     screens::ExpectHeaderFollowsLedger(shots, balances);
     // Over this client the seat plays the account: in every snapshot that shows both, the own
     // seat's chips are the header's balance (the seat kept the last round's chips until the next

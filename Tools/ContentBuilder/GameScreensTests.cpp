@@ -1755,7 +1755,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     const int32_t code = firstOwn->cards[0];
     ASSERT_TRUE(imagecheck::RasteriseKitSprite(kit, Game::Kit::CardPath(code / 13 + 1, code % 13 + 1), face, &why)) << why;
     const std::array<int, 3> ground = screens::MainColour(face);
-    const float rowX = seat[0], rowY = seat[1] + Game::kRoom3CardRowY;
+    const OrvexEngine::Vector3 row = Game::Room3CardRowPlace(screens::kRoom3TappedSeat);
+    const float rowX = seat[0] + row.x + Game::kRoom3RowFirstCardX, rowY = seat[1] + row.y;
     EXPECT_EQ(screens::PixelsOfColour(road.shots[0], rowX, rowY, 100.0f, 40.0f, ground), 0) << "the card row shows the face's colour before the deal";
     EXPECT_GT(screens::PixelsOfColour(road.shots[2], rowX, rowY, 100.0f, 40.0f, ground), 100) << "no dealt face in the seat's card row\n" << road.run.output;
     // The first round's result: the seats' hands, stacks and payouts with the winner's banner,
@@ -1785,6 +1786,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     screens::ExpectHeaderFollowsLedger(shots, balances);
     const std::string canvas = std::string("/") + Game::kRoom3CanvasName + "/";
     screens::ExpectHeaderFollowsLedger(shots, screens::SeatLineHistory(gameserver::Ledger::kDefaultBalance, rounds, "ANN"), canvas + "Balance/Amount");
+    // Every dealt card of every seat stays on the screen as its row grows (the right end seats'
+    // third cards ran off the screen's edge).
+    EXPECT_GT(screens::ExpectGraphicsOnTheScreen(shots, canvas + "Table/Seat[0-9]/CardRow/Placed[0-9]+"), 0) << "no dealt card showed";
     // The info line scrolls through its bubble's mask, whose plate leaves the chat line and the
     // sound switch clear; the own line leaves the turn buttons beside it clear.
     EXPECT_GE(screens::ExpectTickerScrolls(shots, canvas + "InfoBubble"), 2u) << "the info line never showed";

@@ -32,6 +32,7 @@
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <string>
@@ -39,6 +40,38 @@
 
 namespace Game
 {
+// Over the plate's name the badge would hide it half: the name goes while the badge shows and
+// comes back as it goes (a new round, the 21's few seconds).
+void SeatNameStandIn::OnEnable()
+{
+    if (IsAlive(nameObject.Get()))
+        nameObject->SetActive(false);
+}
+
+void SeatNameStandIn::OnDisable()
+{
+    if (IsAlive(nameObject.Get()))
+        nameObject->SetActive(true);
+}
+
+void RegisterSeatNameStandInClass()
+{
+    namespace api = OrvexEngine;
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "SeatNameStandIn") != nullptr)
+        return;
+    ScriptClass* klass = api::RegisterScriptClassOf<SeatNameStandIn>(image, "", "SeatNameStandIn", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddField(klass, "nameObject", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic, GameKits::ScriptFieldOffset(&SeatNameStandIn::nameObject));
+    ScriptAddVoidMethod<SeatNameStandIn, &SeatNameStandIn::OnEnable>(klass, "OnEnable");
+    ScriptAddVoidMethod<SeatNameStandIn, &SeatNameStandIn::OnDisable>(klass, "OnDisable");
+}
+
+float Room1RowX(int32_t index)
+{
+    const float seatX = kRoom1SeatPlaces[index][0];
+    return std::clamp(0.0f, -kRoom1RowBound - kRoom1RowReach[0] - seatX, kRoom1RowBound - kRoom1RowReach[1] - seatX);
+}
+
 namespace room1scene
 {
 namespace api = OrvexEngine;
@@ -67,10 +100,19 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     const api::Vector3 toward = tablescenekit::TowardCentre({ at })[0];
     SeatView* seat = tablescenekit::Seat(parent, index, at, toward, chips, look);
     api::GameObject* node = seat->get_gameObject().Get();
-    seat->cardRowA = Kit::Node("RowA", node, Kit::Centre(0.0f, kRoom1RowY, kRoom1RowSize[0], kRoom1RowSize[1]));
-    seat->cardRowB = Kit::Node("RowB", node, Kit::Centre(0.0f, kRoom1SecondRowY, kRoom1RowSize[0], kRoom1RowSize[1]));
-    seat->labelledMarkers[0] = Hidden(TextPlate("Value", node, Kit::Place{ 0.0f, 1.0f, -24.0f, 8.0f, 28.0f, 22.0f }, Style(13, Kit::kGold, true)));
-    seat->labelledMarkers[1] = Hidden(TextPlate("SplitValue", node, Kit::Place{ 1.0f, 1.0f, 24.0f, 8.0f, 28.0f, 22.0f }, Style(13, Kit::kGold, true)));
+    const float rowX = Room1RowX(index);
+    seat->cardRowA = Kit::Node("RowA", node, Kit::Centre(rowX, kRoom1RowY, kRoom1RowSize[0], kRoom1RowSize[1]));
+    seat->cardRowB = Kit::Node("RowB", node, Kit::Centre(rowX, kRoom1SecondRowY, kRoom1RowSize[0], kRoom1RowSize[1]));
+    // The hand values on the plate's left end, over the avatar's side, the first hand's lower:
+    // beside the plate's upper corners they lay over the rows' first and third cards, and at the
+    // screen's edge seats no room is left beside the plate. Where the dealer shows no plate (over
+    // the older client) his value stands there under his cards: left of them it met the header's
+    // balance line.
+    for (int32_t hand = 0; hand < 2; ++hand)
+    {
+        const Kit::Place place{ 0.0f, 0.5f, 0.0f, kRoom1HandValueY[hand], kRoom1HandValueSize[0], kRoom1HandValueSize[1] };
+        seat->labelledMarkers[hand] = Hidden(TextPlate(hand == 0 ? "Value" : "SplitValue", node, place, Style(13, Kit::kGold, true)));
+    }
     api::Object::DestroyImmediate(seat->betLabel.Get());
     const float* spot = kRoom1BetSpots[index];
     seat->betLabel = Hidden(DeepTextPlate("Bet", node, Kit::Centre(spot[0] - at.x, spot[1] - at.y - 16.0f, 70.0f, 20.0f), Style(12, Kit::kGold, true)));
@@ -101,16 +143,19 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     Kit::AddImage(turn.Get(), Kit::kBadge, Kit::kGold);
     turn->get_transform()->SetAsFirstSibling();
     seat->turnHighlight = Hidden(turn);
-    // The bust and 21 badges over the first hand's row, which the card dealer plays when a dealt
-    // card breaks 21 or makes it.
+    // The bust and 21 badges, which the card dealer plays when a dealt card breaks 21 or makes
+    // it, stand on the plate in the name's place, the name hidden while one shows: above the
+    // cards lie the second hand's row and at the upper left seat the chat line, below the plate
+    // the result badge, and over the row a badge hid the cards it speaks of.
     const char* badges[2][2] = { { "Bust", "room3_bust" }, { "TwentyOne", "room1_twenty_one" } };
     for (int32_t b = 0; b < 2; ++b)
     {
-        ScriptRef<api::GameObject> badge = Kit::Node(badges[b][0], node, Kit::Centre(0.0f, kRoom1RowY + 26.0f, 64.0f, 20.0f));
+        ScriptRef<api::GameObject> badge = Kit::Node(badges[b][0], node, Kit::Centre(kRoom1SeatBadge[0], kRoom1SeatBadge[1], kRoom1SeatBadge[2], kRoom1SeatBadge[3]));
         Kit::AddImage(badge.Get(), Kit::kBadge, b == 0 ? Kit::Colour{ 0.78f, 0.22f, 0.2f, 1.0f } : Kit::kGold);
         Kit::AddLabel(Kit::FillNode("Text", badge.Get(), 2.0f).Get(), badges[b][1], Style(11, b == 0 ? Kit::kText : Kit::kTextOnGold, true));
         (b == 0 ? seat->bustAnimator : seat->total21Animator) = badge->AddComponent<api::Animator>();
         Hidden(badge);
+        badge->AddComponent<SeatNameStandIn>()->nameObject = seat->nameLabel->get_gameObject();
     }
     return seat;
 }
@@ -142,6 +187,7 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     const tablescenekit::ChipParts chips = tablescenekit::AddChipParts(parts.Get());
 
     ScriptRef<api::GameObject> felt = tablescenekit::Table(canvas);
+    RegisterSeatNameStandInClass();
     // A free seat's button asks for it by its number.
     for (int32_t i = 0; i < kRoom1SeatCount; ++i)
     {

@@ -31,11 +31,33 @@ inline constexpr float kRoom1RowY = 40.0f;
 inline constexpr float kRoom1SecondRowY = 66.0f;
 inline constexpr float kRoom1RowSize[2] = { 140.0f, 42.0f };
 inline constexpr float kRoom1Card[2] = { 30.0f, 42.0f };
+// A seat's rows lay their cards at the game's fixed places from the row's middle (the opening
+// two at -50 and 0, the hits 40 apart from 40): five cards reach from kRoom1RowReach[0] to
+// kRoom1RowReach[1]. A seat at the screen's edge moves its rows so five cards keep within
+// kRoom1RowBound of the felt's middle, inside the narrower window's canvas (640 wide): the
+// upper left seat's first card was cut at the edge, the right seats' fourth ran off it.
+inline constexpr float kRoom1RowReach[2] = { -65.0f, 135.0f };
+inline constexpr float kRoom1RowBound = 316.0f;
+// The rows' x from the seat's centre (0 where five cards fit there).
+float Room1RowX(int32_t index);
+
 // Where each seat's bet lies (its chips, its amount's plate just below), from the canvas's centre:
 // on the open felt beside the seat, clear of every seat's card rows and plate and of the bet
 // countdown, so no bet covers a dealt card. The dealer's is where its chips start their flights.
+// The right seat's stands lower than its mirror's: its rows start toward the middle, over where
+// a stack rose from the mirror's place.
 inline constexpr float kRoom1BetSpots[kRoom1SeatCount][2] = { { -110.0f, -30.0f }, { -115.0f, 24.0f }, { -170.0f, 40.0f }, { 0.0f, 96.0f },
-                                                             { 170.0f, 40.0f },   { 115.0f, 24.0f },  { 110.0f, -30.0f }, { 0.0f, -24.0f } };
+                                                             { 190.0f, 20.0f },   { 115.0f, 24.0f },  { 110.0f, -30.0f }, { 0.0f, -24.0f } };
+
+// Where a seat's bust and 21 badges stand (centre x, y from the seat's centre, width, height):
+// on its plate in the name's place, which the name gives up while one shows (SeatNameStandIn),
+// a little lower, clear of the cards that lie over the plate's upper rim as they turn.
+inline constexpr float kRoom1SeatBadge[4] = { 22.0f, 8.0f, 60.0f, 16.0f };
+
+// A seat's two hand values (the first hand's, the second's): their plates' size and their
+// centres' heights from the seat's centre, at the plate's left end, clear of both rows' cards.
+inline constexpr float kRoom1HandValueSize[2] = { 24.0f, 20.0f };
+inline constexpr float kRoom1HandValueY[2] = { -11.0f, 9.0f };
 
 // The child of a seat's result popup that holds its badge and captioned figure.
 inline constexpr const char kRoom1ResultBadge[] = "Badge";
@@ -47,6 +69,17 @@ inline constexpr float kRoom1ChatLine[4] = { 12.0f, -110.0f, 158.0f, 26.0f };
 inline constexpr float kRoom1CornerButton = 34.0f;
 inline constexpr float kRoom1ExitPlace[2] = { 12.0f, -140.0f };
 inline constexpr float kRoom1MenuPlace[2] = { 52.0f, -140.0f };
+
+// A badge that stands in a seat's name's place: the name hides while the badge's object is
+// active and shows again once it is not, whoever shows or hides the badge.
+struct SeatNameStandIn : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<OrvexEngine::GameObject> nameObject;
+    void OnEnable();
+    void OnDisable();
+};
+
+void RegisterSeatNameStandInClass();
 
 // Builds the objects on the canvas (it may be root itself), makes the dealt cards' pool under
 // root, and adds the room's controller wired to them on root (it starts with the next frame while

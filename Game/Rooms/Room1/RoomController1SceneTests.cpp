@@ -24,6 +24,8 @@
 #include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Tables/Shared/SeatOffsetTables.h"
 #include "Game/Tables/Shared/SeatView.h"
+#include "Game/Tables/Shared/Testing/WorldBoxes.h"
+#include "ScriptApi/Animation/Animator.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/Testing/ServedLobby.h"
@@ -44,6 +46,8 @@
 #include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace room1scenetests
 {
@@ -550,5 +554,74 @@ TEST(Room1Scene, AResultPopupShowsItsBadgeOnlyWithItsCaptionedFigure)
     EXPECT_TRUE(badge->get_activeSelf());
     EXPECT_TRUE(caption->get_gameObject()->get_activeSelf());
     EXPECT_EQ(ScriptStringToUtf8(seat.resultText->get_text().Get()), "2,000");
+}
+
+// A seat's bust and 21 badges stand on its plate in the name's place, which the name gives up
+// while one shows and takes back once it goes, and its two hand values on the plate's left end:
+// at every seat each keeps off every card of both hands' rows (five each, all on the narrower
+// window's screen) and off the plate's figure (over the first row's top edge the word hid the cards it speaks of, beside the plate's
+// upper corners the values hid the first and third cards).
+TEST(Room1Scene, ABustOr21BadgeStandsInTheNamesPlaceAndTheHandValuesOnThePlateClearOfTheSeatsCards)
+{
+    Room1SceneFixture f;
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    for (int32_t index = 0; index < kRoom1SeatCount; ++index)
+    {
+        SCOPED_TRACE(index);
+        SeatView& seat = *f.room->seats[size_t(index)].Get();
+        seat.occupiedMarker->SetActive(true);
+        seat.nameLabel->set_text(ScriptStringNew("ANN").Get());
+        // Each row: the opening deal's two cards as it lays them, then three hits.
+        for (bool rowA : { true, false })
+        {
+            for (const char* suffix : { TCL::NameSuffixFirstCard, TCL::NameSuffixSecondCard })
+                f.room->cardDealer->LayAndFly(seat, index, f.room->cardFaces->get_transform()->GetChild(0)->get_gameObject().Get(), rowA, 50.0f, 100.0f, suffix, 20);
+            for (int32_t card = 0; card < 3; ++card)
+                f.room->cardDealer->DealCard(card, index, 20, rowA, false);
+        }
+        std::vector<tabletest::Box> cards;
+        for (api::GameObject* row : { seat.cardRowA.Get(), seat.cardRowB.Get() })
+            for (int32_t i = 0; i < row->get_transform()->get_childCount(); ++i)
+                cards.push_back(tabletest::WorldBox(row->get_transform()->GetChild(i).Get()));
+        ASSERT_EQ(cards.size(), 10u);
+        // Every card stays on the narrower window's screen (a canvas 640 wide, 480 high).
+        for (const tabletest::Box& card : cards)
+            EXPECT_TRUE(tabletest::Inside(card, tabletest::Box{ -320.0f, -240.0f, 320.0f, 240.0f }));
+        api::GameObject* name = seat.nameLabel->get_gameObject().Get();
+        for (api::Animator* animator : { seat.bustAnimator.Get(), seat.total21Animator.Get() })
+        {
+            api::GameObject* badge = animator->get_gameObject().Get();
+            SCOPED_TRACE(ScriptStringToUtf8(badge->get_name().Get()));
+            ASSERT_TRUE(name->get_activeSelf());
+            badge->SetActive(true);
+            EXPECT_FALSE(name->get_activeSelf()) << "the name shows under the badge";
+            const tabletest::Box shown = tabletest::WorldBox(badge->get_transform().Get());
+            for (const tabletest::Box& card : cards)
+                EXPECT_TRUE(tabletest::Apart(shown, card));
+            EXPECT_TRUE(tabletest::Apart(shown, tabletest::WorldBox(seat.amountLabel->get_transform().Get())));
+            EXPECT_TRUE(tabletest::Inside(shown, tabletest::WorldBox(seat.occupiedMarker->get_transform().Get())));
+            badge->SetActive(false);
+            EXPECT_TRUE(name->get_activeSelf()) << "the name stayed away after the badge";
+        }
+        // The hand values, too, stand on the plate clear of the cards, the name and the figure
+        // (beside the plate's upper corners they lay over the first and third cards).
+        for (api::GameObject* value : { seat.labelledMarkers[0].Get(), seat.labelledMarkers[1].Get() })
+        {
+            SCOPED_TRACE(ScriptStringToUtf8(value->get_name().Get()));
+            const tabletest::Box shown = tabletest::WorldBox(value->get_transform().Get());
+            for (const tabletest::Box& card : cards)
+                EXPECT_TRUE(tabletest::Apart(shown, card));
+            EXPECT_TRUE(tabletest::Apart(shown, tabletest::WorldBox(name->get_transform().Get())));
+            EXPECT_TRUE(tabletest::Apart(shown, tabletest::WorldBox(seat.amountLabel->get_transform().Get())));
+            EXPECT_TRUE(tabletest::Inside(shown, tabletest::WorldBox(seat.occupiedMarker->get_transform().Get())));
+        }
+        // The dealer plays one hand; a player's two values stand apart.
+        if (index != RoomController1::DealerSeat)
+        {
+            EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(seat.labelledMarkers[0]->get_transform().Get()),
+                                         tabletest::WorldBox(seat.labelledMarkers[1]->get_transform().Get())));
+        }
+    }
 }
 } // namespace room1scenetests

@@ -63,12 +63,15 @@ ScriptRef<ui::Button> Action(api::GameObject* parent, const char* name, float x,
 // The clock that marks the seat on turn stands off its plate (over it, it hid the end of the
 // name), on the side toward the table's middle: beside the plate, or for a seat at the felt's
 // left or right end under the plate's inner corner, where its bet areas leave room beside it.
-Kit::Place ClockPlace(float seatX)
+// The house's stands left of its plate: right of it lie its cards.
+Kit::Place ClockPlace(int32_t index)
 {
     constexpr float kClock = 18.0f, kGap = 4.0f;
+    const float seatX = kRoom3SeatPlaces[index][0];
     if (std::abs(seatX) > kRoom3SideSeatX)
         return Kit::Place{ seatX < 0.0f ? 1.0f : 0.0f, 0.0f, 0.0f, -(kClock + kGap), kClock, kClock };
-    return Kit::Place{ seatX > 0.0f ? 0.0f : 1.0f, 0.5f, seatX > 0.0f ? -(kClock + kGap) : kClock + kGap, 0.0f, kClock, kClock };
+    const bool left = seatX > 0.0f || index == RoomController3::DealerSeat;
+    return Kit::Place{ left ? 0.0f : 1.0f, 0.5f, left ? -(kClock + kGap) : kClock + kGap, 0.0f, kClock, kClock };
 }
 
 // The room's part of a seat over the kit's seat: the card row, the side stack, the payout popup,
@@ -80,19 +83,22 @@ void AddRoomParts(SeatView& seat, int32_t index)
     // his plate, a lower seat's over its bet stacks.
     const bool house = index == RoomController3::DealerSeat;
     const float seatX = kRoom3SeatPlaces[index][0];
-    const bool lowSeat = kRoom3SeatPlaces[index][1] < 0.0f && std::abs(seatX) <= kRoom3SideSeatX;
-    const float rowY = lowSeat ? kRoom3LowSeatCardRowY : kRoom3CardRowY;
-    seat.cardRowA = Kit::Node("CardRow", node, house ? Kit::Centre(kRoom3HouseRowX, 0.0f, 1.0f, 1.0f) : Kit::Centre(0.0f, rowY, 1.0f, 1.0f));
+    const bool endSeat = std::abs(seatX) > kRoom3SideSeatX;
+    const api::Vector3 row = Room3CardRowPlace(index);
+    seat.cardRowA = Kit::Node("CardRow", node, Kit::Centre(row.x, row.y, 1.0f, 1.0f));
     // The kit's bet plate holds its text one level down: the room's main stack takes its place.
-    // A seat at the felt's left or right end stacks its bets beside its card row, above its bet
-    // areas: level with the plate, the main stack lay over the plate's chips caption. Each side
-    // stack stands beyond its main one, toward the table's middle.
+    // A seat at the felt's left or right end stacks its bets off its card row's path, toward the
+    // table's middle (kRoom3LowEndBetPlace): level with the plate, the main stack lay over the
+    // plate's chips caption. Each side stack stands beyond its main one, toward the middle.
     api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
-    if (std::abs(seatX) > kRoom3SideSeatX)
-        bet = api::Vector3{ seatX < 0.0f ? kRoom3SideBetPlace[0] : -kRoom3SideBetPlace[0], kRoom3SideBetPlace[1], bet.z };
+    if (endSeat)
+    {
+        const float* place = kRoom3SeatPlaces[index][1] < 0.0f ? kRoom3LowEndBetPlace : kRoom3HighEndBetPlace;
+        bet = api::Vector3{ seatX < 0.0f ? place[0] : -place[0], place[1], bet.z };
+    }
     api::Object::DestroyImmediate(seat.betLabel.Get());
     seat.betLabel = Stack("Bet", node, bet.x, bet.y);
-    seat.extraNode2 = Stack("Side", node, bet.x + (seatX > 0.0f ? -66.0f : 66.0f), bet.y);
+    seat.extraNode2 = Stack("Side", node, bet.x + (seatX > 0.0f ? -kRoom3SideStackGap : kRoom3SideStackGap), bet.y);
     // The payout popup's badge and its figure, captioned ("2,000 won"), lie one level down: the
     // popup shows for a winning seat whose payout is not yet told, its badge only with a figure
     // (RoomController3::ShowPayout), as a bare badge or figure read as nothing.
@@ -108,14 +114,15 @@ void AddRoomParts(SeatView& seat, int32_t index)
     Kit::AddImage(turn.Get(), Kit::kBadge, Kit::kGold);
     turn->get_transform()->SetAsFirstSibling();
     seat.turnHighlight = kit::Hidden(turn);
-    ScriptRef<api::GameObject> acting = Kit::Node("Acting", node, ClockPlace(kRoom3SeatPlaces[index][0]));
+    ScriptRef<api::GameObject> acting = Kit::Node("Acting", node, ClockPlace(index));
     Kit::AddImage(acting.Get(), Kit::kIconClock, Kit::kGold);
     seat.actionImage = kit::Hidden(acting);
-    // The bust badge just above the card row, which the dealt card that breaks 21 shows (over
-    // the row it hid the cards it speaks of); at the right end seats short of the wallet's button
-    // at the screen's right edge.
-    const float bustX = house ? kRoom3HouseRowX : (seatX > kRoom3SideSeatX ? -kRoom3BustBadgeInset : 0.0f);
-    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, Kit::Centre(bustX, (house ? 0.0f : rowY) + kRoom3BustBadgeRise, 64.0f, 20.0f));
+    // The bust badge just above the seat's first cards, which the dealt card that breaks 21
+    // shows (over the row it hid the cards it speaks of); at the upper right end seat short of
+    // the wallet's button at the screen's right edge (at the lower one there its main stack lies).
+    const bool upperRight = seatX > kRoom3SideSeatX && kRoom3SeatPlaces[index][1] > 0.0f;
+    const float bustX = house ? row.x : (upperRight ? -kRoom3BustBadgeInset : 0.0f);
+    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, Kit::Centre(bustX, row.y + kRoom3BustBadgeRise, 64.0f, 20.0f));
     Kit::AddImage(bust.Get(), Kit::kBadge, Kit::Colour{ 0.78f, 0.22f, 0.2f, 1.0f });
     Kit::AddLabel(Kit::FillNode("Text", bust.Get(), 2.0f).Get(), "room3_bust", kit::Style(11, Kit::kText, true));
     seat.bustAnimator = bust->AddComponent<api::Animator>();
@@ -195,6 +202,18 @@ ScriptRef<RoomBetPanel> BetPanel(api::GameObject* root, api::GameObject* canvas,
     return panel;
 }
 } // namespace room3scene
+
+OrvexEngine::Vector3 Room3CardRowPlace(int32_t index)
+{
+    const float seatX = kRoom3SeatPlaces[index][0], seatY = kRoom3SeatPlaces[index][1];
+    if (index == RoomController3::DealerSeat)
+        return OrvexEngine::Vector3{ kRoom3HouseRowX, 0.0f, 0.0f };
+    if (std::abs(seatX) <= kRoom3SideSeatX)
+        return OrvexEngine::Vector3{ 0.0f, seatY < 0.0f ? kRoom3LowSeatCardRowY : kRoom3CardRowY, 0.0f };
+    const float halfCard = tablescenekit::kSeatCard[0] / 2.0f;
+    const float start = seatX < 0.0f ? -kRoom3EndRowReach + halfCard - kRoom3RowFirstCardX : kRoom3EndRowReach - halfCard - kRoom3RowFourthCardX;
+    return OrvexEngine::Vector3{ start - seatX, kRoom3CardRowY, 0.0f };
+}
 
 void LayAmountPlateIntoOwnLine(OrvexEngine::UI::Text* amount, OrvexEngine::GameObject* ownLine, const Kit::Place& place)
 {
@@ -329,7 +348,7 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     S::Action(canvas, "LeaveSeat", kRoom3TurnButtonsX[2], "room3_leave_seat", room.Get(), "LeaveSeat");
 
     // The winner panel over the felt with its text.
-    ScriptRef<api::GameObject> winner = Kit::Node("Winner", felt.Get(), Kit::Centre(0.0f, 0.0f, 220.0f, 44.0f));
+    ScriptRef<api::GameObject> winner = Kit::Node("Winner", felt.Get(), Kit::Centre(0.0f, 0.0f, kRoom3WinnerPanel[0], kRoom3WinnerPanel[1]));
     Kit::AddImage(winner.Get(), Kit::kPanel);
     Kit::AddText(Kit::FillNode(R3::kWinnerTextChild, winner.Get(), 4.0f).Get(), "", kit::Style(16, Kit::kGold, true));
     room->winnerPanel = kit::Hidden(winner);

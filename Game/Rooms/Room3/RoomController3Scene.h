@@ -26,18 +26,34 @@ inline constexpr int32_t kRoom3SeatCount = 8;
 // The seats' places from the canvas's centre, by seat index; the dealer's (3) at the top.
 inline constexpr float kRoom3SeatPlaces[kRoom3SeatCount][2] = { { -246.0f, -40.0f }, { -262.0f, 76.0f }, { 262.0f, 76.0f },  { 0.0f, 150.0f },
                                                                 { 246.0f, -40.0f },  { 142.0f, -116.0f }, { 0.0f, -128.0f }, { -142.0f, -116.0f } };
-// The seats further than this from the felt's middle sit at its left or right end; their main
-// bet stacks stand at this place from the seat's centre (x toward the middle, y up): past the
-// plate's inner edge, beside the card row and above the seat's bet areas.
+// The seats further than this from the felt's middle sit at its left or right end.
 inline constexpr float kRoom3SideSeatX = 200.0f;
-inline constexpr float kRoom3SideBetPlace[2] = { 94.0f, 32.0f };
 // A player's card row stands this high over his plate; a seat at the felt's lower edge, between
 // the end seats, lays its row higher, past its bet stacks toward the middle (at the plate's row
 // height its first card lay over its main stack).
 inline constexpr float kRoom3CardRowY = 40.0f;
 inline constexpr float kRoom3LowSeatCardRowY = 70.0f;
-// The house's card row: its x from the house's plate (beside it, at the plate's height).
-inline constexpr float kRoom3HouseRowX = 150.0f;
+// A row's dealt cards lie at the game's fixed places from the row's start, rightward: the first
+// (the opening card) this far left of it, the fourth this far right; each is kSeatCard wide.
+inline constexpr float kRoom3RowFirstCardX = -24.0f;
+inline constexpr float kRoom3RowFourthCardX = 160.0f;
+// An end seat's four cards keep within this distance of the felt's middle, inside the narrower
+// window's canvas (640 wide): a left end seat's row starts at the screen's edge and grows toward
+// the middle; a right end seat's starts toward the middle and ends short of the screen's edge
+// (from over the plate, its third card ran off the screen). Both end short of the winner panel.
+inline constexpr float kRoom3EndRowReach = 316.0f;
+inline constexpr float kRoom3WinnerPanel[2] = { 200.0f, 44.0f };
+// An end seat's main bet stack stands at this place from the seat's centre (x toward the
+// middle, y up), its side stack kRoom3SideStackGap beyond it: at a lower end seat above the
+// card row, short of the pot; at an upper one below the row, beside the plate's inner edge
+// (above it lie the house's cards). Beside the row, the row's third and fourth cards lay over
+// them.
+inline constexpr float kRoom3LowEndBetPlace[2] = { 86.0f, 73.0f };
+inline constexpr float kRoom3HighEndBetPlace[2] = { 90.0f, 8.0f };
+inline constexpr float kRoom3SideStackGap = 66.0f;
+// The house's card row: its x from the house's plate, its first card just past the plate's
+// right edge, so that four cards end short of the wallet's button at the upper right.
+inline constexpr float kRoom3HouseRowX = 97.0f;
 // A seat's bust badge stands this far above its card row's middle (the cards reach 21 above
 // it), at the right end seats this far toward the middle.
 inline constexpr float kRoom3BustBadgeRise = 33.0f;
@@ -55,7 +71,12 @@ inline constexpr float kRoom3InfoLines[3][4] = { { 74.0f, -46.0f, 188.0f, 18.0f 
 // The child of a seat's payout popup that holds its badge and captioned figure.
 inline constexpr const char kRoom3PayoutBadge[] = "Badge";
 // The wallet's open button: its offset from the canvas's upper right corner (x, y) and its size.
-inline constexpr float kRoom3WalletOpener[3] = { -12.0f, -64.0f, 40.0f };
+inline constexpr float kRoom3WalletOpener[3] = { -6.0f, -64.0f, 40.0f };
+
+// Where a seat's card row starts, from the seat's centre (x, y up): the house's beside its
+// plate, an end seat's so its four cards stay on the screen (kRoom3EndRowReach), a lower seat's
+// higher than the others'.
+OrvexEngine::Vector3 Room3CardRowPlace(int32_t index);
 
 // Builds the objects on the canvas (it may be root itself), the chip pools under root, and adds
 // the controller wired to them on root (it starts with the next frame while root is active).

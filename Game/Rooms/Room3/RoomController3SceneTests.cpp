@@ -6,6 +6,7 @@
 #include "Game/Rooms/Room3/RoomController3Scene.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room5/RoomController5.h"
@@ -14,6 +15,10 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Rooms/Room3/Testing/Room3Table.h"
 #include "Game/Tables/Effects/DealSteps.h"
+#include "Game/Tables/Shared/Testing/WorldBoxes.h"
+#include "Game/Rooms/Room3/Room3CardDealer.h"
+#include "Game/Rooms/Room3/RoomController3.h"
+#include "Game/Tables/Shared/SeatView.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/Testing/ServedLobby.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -26,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -388,4 +394,71 @@ TEST(Room3Scene, APayoutPopupShowsItsBadgeOnlyWithItsCaptionedFigure)
     Game::RoomController3::ShowPayout(seat, std::string());
     EXPECT_FALSE(badge->get_activeSelf()) << "the last figure's badge stayed";
 }
+
+// Every seat's first four cards, laid as the room's dealer lays them (the opening card, then
+// three more at the game's fixed spacing), stay on the screen in both window sizes the Player opens
+// (960x720 and 1280x720: a canvas 640 and 853 wide, 480 high, from the felt's middle) and off
+// the seat's own bet stacks and the end seats', the own plate's name and figure, the seat's turn
+// clock, the pot and the winner panel: the right end seats' third cards ran off the screen's edge, the left end seats'
+// lay over their stacks.
+struct Room3Window
+{
+    const char* size;
+    float canvasWidth;
+};
+
+class Room3CardRows : public ::testing::TestWithParam<Room3Window>
+{
+};
+
+TEST_P(Room3CardRows, EverySeatsFourCardsStayOnTheScreenClearOfTheStacksAndTexts)
+{
+    BuiltRoom b;
+    Game::RoomController3* room = b.room;
+    for (int32_t i = 0; i < Game::kRoom3SeatCount; ++i)
+    {
+        // The opening card as the opening deal lays it, then three dealt ones.
+        api::GameObject* face = Game::dealsteps::FindFace(room->cardFaces.Get(), Game::dealsteps::DealtFaceName(i));
+        ASSERT_NE(face, nullptr);
+        room->cardDealView->LayAndFly(*room->seats[size_t(i)].Get(), i, face, 0.0f, Game::kRoom3RowFirstCardX, GameLiterals::TableControllers::NameSuffixFirstCard, 0, true);
+        for (int32_t card = 0; card < 3; ++card)
+            room->cardDealView->DealCard(8 + card, i, 20, true, false);
+    }
+    // The end seats' stacks, which stand off their rows' path, and the table's middle.
+    const auto stacksOf = [](const Game::SeatView& seat) {
+        return std::vector<tabletest::Box>{ tabletest::WorldBox(seat.betLabel->get_transform().Get()), tabletest::WorldBox(seat.extraNode2->get_transform().Get()) };
+    };
+    std::vector<tabletest::Box> kept;
+    for (const ScriptRef<Game::SeatView>& seat : room->seats)
+        if (std::abs(Game::kRoom3SeatPlaces[seat->seatIndex][0]) > Game::kRoom3SideSeatX)
+            for (const tabletest::Box& stack : stacksOf(*seat.Get()))
+                kept.push_back(stack);
+    kept.push_back(tabletest::WorldBox(room->winnerPanel->get_transform().Get()));
+    kept.push_back(tabletest::WorldBox(room->potText->get_transform().Get()));
+    const float half = GetParam().canvasWidth / 2.0f;
+    const tabletest::Box screen{ -half, -240.0f, half, 240.0f };
+    for (const ScriptRef<Game::SeatView>& seat : room->seats)
+    {
+        SCOPED_TRACE(seat->seatIndex);
+        std::vector<tabletest::Box> own = kept;
+        if (seat->seatIndex != Game::RoomController3::DealerSeat)
+            for (const tabletest::Box& stack : stacksOf(*seat.Get()))
+                own.push_back(stack);
+        for (api::Transform* part : { seat->nameLabel->get_transform().Get(), seat->amountLabel->get_transform().Get(), seat->actionImage->get_transform().Get() })
+            own.push_back(tabletest::WorldBox(part));
+        ScriptRef<api::Transform> row = seat->cardRowA->get_transform();
+        ASSERT_EQ(row->get_childCount(), 4);
+        for (int32_t c = 0; c < row->get_childCount(); ++c)
+        {
+            SCOPED_TRACE(c + 1);
+            const tabletest::Box card = tabletest::WorldBox(row->GetChild(c).Get());
+            EXPECT_TRUE(tabletest::Inside(card, screen));
+            for (const tabletest::Box& other : own)
+                EXPECT_TRUE(tabletest::Apart(card, other));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Room3Scene, Room3CardRows, ::testing::Values(Room3Window{ "960x720", 640.0f }, Room3Window{ "1280x720", 853.33f }),
+                         [](const ::testing::TestParamInfo<Room3Window>& info) { return std::string("Window") + info.param.size; });
 } // namespace roomcontroller3scenetests
