@@ -132,6 +132,7 @@ void PrepareNodes(RenderNodePrepareContext& context, bool mainThread)
         record.renderer = entry.renderer;
         record.nodeIndex = static_cast<uint32_t>(context.fillCount);
         record.queue = context.queue;
+        record.jobSafe = !mainThread;
         bool materialsMissing = false;
         const int32_t index = FillSpriteRenderNode(renderer, context.nodes, record, !mainThread, materialsMissing);
         if (materialsMissing)
@@ -182,10 +183,18 @@ int32_t FillSpriteRenderNode(SpriteRenderer& renderer, RenderNode* nodes, const 
         return -1;
     }
     // One fill, materials included: on a worker only materials already built are taken, and a
-    // missing one leaves the renderer to the main thread with no reference held.
-    VisibleRendererRecord fillRecord = record;
-    fillRecord.jobSafe = jobSafe || record.jobSafe;
-    const int32_t index = renderer.FillRenderNode(nodes, fillRecord);
+    // missing one leaves the renderer to the main thread with no reference held. The record is
+    // copied only when the flag must change: the caller has just written it field by field, and
+    // the copy's wide loads would wait for those stores to reach the cache.
+    VisibleRendererRecord jobRecord;
+    const VisibleRendererRecord* fillRecord = &record;
+    if (jobSafe && !record.jobSafe)
+    {
+        jobRecord = record;
+        jobRecord.jobSafe = true;
+        fillRecord = &jobRecord;
+    }
+    const int32_t index = renderer.FillRenderNode(nodes, *fillRecord);
     if (index < 0)
     {
         materialsMissing = true;
