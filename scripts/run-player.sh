@@ -48,8 +48,8 @@ Modes (one):
                   checks or calls and folds, then leaves; a snapshot every 60 frames in three-card/
   --table-b       table B in a dealer room (blinds 50/100, buy-ins 2,000-10,000, as the lobby's
                   row): quick join, the first free seat, then a minute of real hold'em hands
-                  against three bots (seats 0, 6 and 7 of nine) in which the player calls, raises with the slider and folds; a
-                  snapshot every 60 frames in table-b/
+                  against three bots (seats 0, 6 and 7 of nine) in which the player calls,
+                  raises with the slider and folds; a snapshot every 60 frames in table-b/
   --table-a       the banker table (the third tile's lobby, "Banker", quick join): the bottom seat, then
                   six rounds of the banker game against the house's bank and three bots, a 500
                   bet with the betting panel's chip each round; a shot at the fourth round's
