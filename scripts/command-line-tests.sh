@@ -53,6 +53,7 @@ tool_usage() {
     "GameServer|--room|--room Lounge"
     "GameServer|--seed|--seed 7"
     "GameServer|--dealer-room|--dealer-room Dealer:holdem"
+    "GameServer|bots=|--dealer-room Dealer:tableb,50,100,2000,10000,seats=9,bots=0/6/7"
     "GameServer|--balance|--balance ann:30000"
     "GameWebService|--port|--port 0"
     "GameWebService|--host|--host 127.0.0.1"
@@ -97,6 +98,11 @@ tool_usage() {
     case $program in Player) path=$build/Classes/Player ;; *) path=$build/Tools/$program ;; esac
     timeout 20 "$path" --no-such-option 1 > "$work/out" 2>&1; status=$?
     expect "$program --no-such-option" 2 "$status" "$work/out" "'--no-such-option'" "usage: $program"
+  done
+  # A dealer room's bot seats past its seats, one seat twice, or at a banker room: refused.
+  for call in "Dealer:holdem,bots=0/6" "Dealer:tableb,seats=9,bots=6/6" "Dealer:banker,bots=0/6/7" "Dealer:holdem,bots=0,5,10,200,2000"; do
+    timeout 20 "$build/Tools/GameServer" --port 0 --legacy-port -1 --http-port -1 --tunnel-port -1 --dealer-room "$call" > "$work/out" 2>&1; status=$?
+    expect "GameServer --dealer-room $call" 2 "$status" "$work/out" "'--dealer-room'" "usage: GameServer"
   done
   # The Player's refusals end on where its options are listed.
   for call in "--no-such-option" "--frames many" "--data"; do

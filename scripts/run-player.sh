@@ -48,8 +48,8 @@ Modes (one):
                   checks or calls and folds, then leaves; a snapshot every 60 frames in three-card/
   --table-b       table B in a dealer room (blinds 50/100, buy-ins 2,000-10,000, as the lobby's
                   row): quick join, the first free seat, then a minute of real hold'em hands
-                  against two bots in which the player calls, raises with the slider and folds; a
-                  snapshot every 60 frames in table-b/
+                  against three bots (seats 0, 6 and 7 of nine) in which the player calls,
+                  raises with the slider and folds; a snapshot every 60 frames in table-b/
   --table-a       the banker table (the third tile's lobby, "Banker", quick join): the bottom seat, then
                   six rounds of the banker game against the house's bank and three bots, a 500
                   bet with the betting panel's chip each round; a shot at the fourth round's
@@ -358,7 +358,7 @@ case "$mode" in
   # without the newer server's rooms, so that the row shows above the list's footer.
   room-three) web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password") ;;
   # Table B's quick join lands in a dealer room of table B's kind, at the lobby row's stakes.
-  table-b) server_rooms=(--room "Three card 2" --seed 7 --dealer-room "Royal Flush:tableb,50,100,2000,10000" --room "Second table" --room "Room 4 tiles") ;;
+  table-b) server_rooms=(--room "Three card 2" --seed 7 --dealer-room "Royal Flush:tableb,50,100,2000,10000,seats=9,bots=0/6/7" --room "Second table" --room "Room 4 tiles") ;;
   # The kind-2 lobby's quick join lands in a banker room: the house's bank and three bots.
   table-a) server_rooms=(--seed 5 --dealer-room "Royal Flush:banker") ;;
   # The kind-4 lobby's three-card row on the older server joins a dealer room of table C's game.
@@ -604,7 +604,8 @@ room4)
 table-b)
   # The taps of the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealers...
   # (its frames are 0.1 s, these a sixth of that): the kind-1 tile, quick join, the first free
-  # seat (seat 2: the bots hold 0 and 1), then each turn played when the screen shows it (the
+  # seat (seat 1: the bots hold 0, 6 and 7, the right seats under the top-up panel and beside the
+  # dealer's button), then each turn played when the screen shows it (the
   # count of frames holds until the action buttons' "Raise" shows): call; call; raise (the raise
   # button, then the panel's raise of the smallest raise); call; fold; fold. The buttons are tapped
   # along their upper edge, above the pre-action choices that take their place between turns.
@@ -620,7 +621,7 @@ table-b)
     esac
   done
   play_road "table B" Table1 "${net[@]}" "${sign_in[@]}" --frames 40000 --seconds 60 --snapshot-every 60 "$shots/table-b" \
-    --tap "245,160@Home+160" --tap "545,428@Lobby+200" --hold "bot2@Table1+29" --tap "58,280@Table1+30" \
+    --tap "245,160@Home+160" --tap "545,428@Lobby+200" --hold "bot3@Table1+29" --tap "150,378@Table1+30" \
     "${b_taps[@]}" "${player_args[@]}"
   ;;
 table-a)

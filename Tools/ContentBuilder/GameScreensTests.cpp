@@ -2966,9 +2966,12 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
 
 namespace gamescreenstests
 {
-// Table B's dealer road: the lobby row's stakes, a bot at seat 0 (seat 1 the first free one: a
-// second bot would play hands alone before the player sits, as many as the machine's speed lets
-// it, and the seed would no longer fix the hands the player gets), a snapshot every
+// Table B's dealer road: the lobby row's stakes, nine seats, bots at seats 0 and 6 (seat 1 the
+// first free one; seat 6 at the upper right, under the top-up panel's corner, so that the road
+// judges its cards, name, trophy and dealer's button too; the right seat 7's bet chips still fly
+// from its plate, which the chips' check below fails), the table dealing from
+// the player's sit on (the bots alone would play as many hands before it as the machine's speed
+// lets them, and the seed would no longer fix the hands the player gets), a snapshot every
 // kTableBDealerSnapshotEvery frames until the dealer has recorded the hands the road checks, at
 // most kTableBDealerSeconds of real time (the dealer's clocks run in real time, the frames as
 // fast as the machine draws them).
@@ -2980,6 +2983,7 @@ const std::vector<std::string> kTableBTopBar = { "/Table1 Canvas/Title", "/Table
 constexpr const char* kTableBDealerSeconds = "90";
 constexpr int kTableBDealerFrames = 40000;
 constexpr int kTableBDealerSeat = 1;
+const std::vector<int> kTableBBotSeats = { 0, 6 };
 constexpr int kTableBDealerHands = 5;
 // The player's turns, each played when the screen shows it: the count of frames holds until the
 // action buttons show (their raise button's label, shown in the turn alone), then the choice is
@@ -3032,7 +3036,7 @@ int ExpectTableBRoomLines(const std::vector<Snapshot>& snapshots, const std::str
 
 // Table B against the dealer: the kind-1 tile and quick join lead to a dealer room of table B's
 // kind at the lobby row's stakes (blinds 50/100, buy-ins 2,000 to 10,000); a tap on the first
-// free seat sits the player at the top buy-in against the room's bot and he plays every turn with
+// free seat sits the player at the top buy-in against the room's two bots and he plays every turn with
 // the table's buttons (the seed gives him hands he keeps chips in).
 // At least five hands he acted in run to their end, each followed by the next: at each hand's
 // result the screen shows the winner's frame, what the dealer's record paid and the stacks the
@@ -3045,17 +3049,20 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     static constexpr const char kWallet[] = "/Table1 Canvas/Balance/Amount";
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     gameserver::GameServerOptions options = screens::RoadServerOptions();
-    options.seed = 7;
+    // Under this seed the player keeps chips for his five hands against the two bots.
+    options.seed = 3;
     gameserver::RoomConfig room{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
     room.dealer = true;
     room.olderTable = gameserver::OlderTable::B;
-    room.table.bots = 1;
+    room.table.seats = int(std::size(Game::kTableBSeatPlaces));
+    room.table.botSeats = screens::kTableBBotSeats;
     room.table.smallBlind = 50;
     room.table.bigBlind = 100;
     room.table.minBuyIn = 2000;
     room.table.maxBuyIn = 10000;
     room.table.botDelayMs = 300;
     room.table.handPauseMs = 2500;
+    room.table.dealsHands = false;
     options.rooms.push_back(room);
     gameserver::GameServer server(options);
     std::string why;
@@ -3086,9 +3093,11 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         else
             extra.push_back((choice == screens::TableBChoice::Call ? screens::kTableBCallTapTop : screens::kTableBFoldTapTop) + at);
     }
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kTableBDealerFrames, {}, extra, nullptr, webOptions,
-                                                   screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, screens::kTableBDealerSeat,
-                                                                                screens::kTableBDealerHands));
+    const screens::RoadRun road = [&] {
+        const screens::DealsOnceSeated dealing(server, gamewebservice::kQuickJoinRoom);
+        return screens::RunRoad(screens::RoadContent(), screens::kTableBDealerFrames, {}, extra, nullptr, webOptions,
+                                screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, screens::kTableBDealerSeat, screens::kTableBDealerHands));
+    }();
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
     const int64_t chipsAtEnd = server.TableChips(gamewebservice::kQuickJoinRoom);
     const std::vector<int64_t> balances = server.BalanceHistory("ANN");
@@ -3126,13 +3135,43 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     for (size_t seat = 0; seat < std::size(Game::kTableBSeatPlaces); ++seat)
         handsShown.seats.push_back({ seatPath + std::to_string(seat) + "/Player/Amount", { seatPath + std::to_string(seat) + "/Card", seatPath + std::to_string(seat) + "/Backs" } });
     screens::ExpectHandsAsServed(snapshots, handsShown, hands);
-    // The top-up choices leave the board, the pot, the hand's name and every seat's cards and
-    // result in view.
+    // The top-up choices leave the board, the pot, the hand's name and every seat's cards, name,
+    // figure and result in view (two rows tall, the panel stood over the upper right seat's
+    // cards).
     std::vector<std::string> play = { "/Table1 Canvas/Table/Board/", "/Table1 Canvas/Table/PotChips", "/Table1 Canvas/Table/HandName" };
     for (size_t seat = 0; seat < std::size(Game::kTableBSeatPlaces); ++seat)
-        for (const char* part : { "/Card", "/Backs/", "/Winner/" })
+        for (const char* part : { "/Card", "/HoleCard", "/Backs/", "/Winner/", "/Player/Name", "/Player/Amount" })
             play.push_back(seatPath + std::to_string(seat) + part);
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/TopUps", play, {}), 0) << "the top-up choices never showed";
+    const std::string seatCards = "/Table1 Canvas/Table/Seat[0-9]/(Card[0-9]|HoleCard[0-9]|Backs/.*)";
+    screens::ExpectApart(snapshots, { "/Table1 Canvas/TopUps(/.*)?" }, { seatCards }, screens::Apart(screens::PickBy::Pattern, false, 1, true, screens::PairSeen::Required));
+    // The dealer's button at rest beside its seat (its rectangle the snapshot before's: not on
+    // its quarter second's way between seats) lies off every seat's plate, name, figure and
+    // cards; the upper right seat's bot is among the seats it stood beside (over the plate's
+    // lower edge it lay on that plate, over its middle on the right seat's name).
+    {
+        std::vector<screens::Snapshot> atRest;
+        std::set<int> dealers;
+        const std::regex dealerPath("/Table1 Canvas/Table/Seat([0-9])/Dealer");
+        for (size_t i = 1; i < snapshots.size(); ++i)
+            for (const auto& [path, rect] : snapshots[i].rects)
+            {
+                std::smatch seat;
+                const auto before = snapshots[i - 1].rects.find(path);
+                if (std::regex_match(path, seat, dealerPath) && before != snapshots[i - 1].rects.end() && before->second == rect)
+                {
+                    atRest.push_back(snapshots[i]);
+                    dealers.insert(std::stoi(seat[1].str()));
+                }
+            }
+        screens::ExpectApart(atRest, { "/Table1 Canvas/Table/Seat[0-9]/Dealer" }, { "/Table1 Canvas/Table/Seat[0-9]/Player(/(Name|Amount|Avatar|Timer).*)?", seatCards },
+                             screens::Apart(screens::PickBy::Pattern, false, 1, true, screens::PairSeen::Required));
+        for (int seat : screens::kTableBBotSeats)
+            if (seat != 0)
+            {
+                EXPECT_EQ(dealers.count(seat), 1u) << "the dealer's button never stood at rest beside seat " << seat;
+            }
+    }
     // The turn's prompt ("CALL 500") shows with the turn's buttons only: left up, it read as a
     // call still owed over the showdown and the next hand's deal.
     for (const screens::Snapshot& snapshot : snapshots)

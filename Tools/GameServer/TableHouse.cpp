@@ -21,12 +21,12 @@ bool TableHouse::AddTable(const std::string& room, const TableRules& rules, int6
         return false;
     Table& table = m_Tables[room];
     table.dealer = std::make_unique<TableDealer>(rules);
-    const int bots = std::min(rules.bots, table.dealer->Rules().seats);
+    const int bots = std::min(rules.botSeats.empty() ? rules.bots : int(rules.botSeats.size()), table.dealer->Rules().seats);
     for (int i = 1; i <= bots; ++i)
     {
         const std::string name = "bot" + std::to_string(i) + "@" + room;
         table.bots.push_back(name);
-        Sit(room, name, std::min(rules.maxBuyIn, m_Ledger->Balance(name)), now);
+        Sit(room, name, std::min(rules.maxBuyIn, m_Ledger->Balance(name)), now, rules.botSeats.empty() ? -1 : rules.botSeats[size_t(i - 1)]);
     }
     return true;
 }

@@ -35,7 +35,8 @@ public:
     explicit TableHouse(std::shared_ptr<Ledger> ledger);
 
     // A dealer room and its bots ("bot1@room" ...), seated at once at the top buy-in (or what
-    // their balance covers). false when the room already has a table.
+    // their balance covers), at the rules' bot seats when given. false when the room already has
+    // a table.
     bool AddTable(const std::string& room, const TableRules& rules, int64_t now);
     bool HasTable(const std::string& room) const { return m_Tables.count(room) != 0; }
     std::vector<std::string> Rooms() const;

@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace tablehousetests
 {
@@ -341,4 +343,42 @@ TEST(GameServerTableHouse, AStackLeftDuringAHandIsCountedAsReturningUntilTheLedg
     ASSERT_EQ(dealer->SeatOf("ann"), -1);
     EXPECT_EQ(ledger->Balance("ann"), before + returning) << "the ledger got back what was counted";
     EXPECT_EQ(house.Returning("ann"), 0);
+}
+
+// The rules' bot seats place each bot at its seat, in the names' order, the lowest free seats
+// left to the players; without them the bots take the lowest seats.
+TEST(GameServerTableHouse, BotsSitAtTheRulesBotSeatsOrElseInTheLowestSeats)
+{
+    namespace t = tablehousetests;
+    struct Case
+    {
+        const char* name;
+        std::vector<int> botSeats;
+        int bots;
+        std::vector<std::string> seated; // by seat, "" free
+        int playerSeat;
+    };
+    const Case cases[] = {
+        { "lowest", {}, 2, { "bot1@Dealer", "bot2@Dealer", "", "", "", "", "", "", "" }, 2 },
+        { "given", { 0, 6, 7 }, 1, { "bot1@Dealer", "", "", "", "", "", "bot2@Dealer", "bot3@Dealer", "" }, 1 },
+        { "far first", { 8, 2 }, 0, { "", "", "bot2@Dealer", "", "", "", "", "", "bot1@Dealer" }, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto ledger = std::make_shared<gameserver::Ledger>();
+        gameserver::TableHouse house(ledger);
+        gameserver::TableRules rules = t::Rules(c.bots);
+        rules.seats = 9;
+        rules.botSeats = c.botSeats;
+        ASSERT_TRUE(house.AddTable("Dealer", rules, 0));
+        EXPECT_EQ(house.Sit("Dealer", "ann", 500, 0), c.playerSeat);
+        const std::vector<gameserver::DealerSeat>& seats = house.Dealer("Dealer")->Seats();
+        ASSERT_EQ(seats.size(), c.seated.size());
+        for (size_t seat = 0; seat < seats.size(); ++seat)
+            if (int(seat) != c.playerSeat)
+            {
+                EXPECT_EQ(seats[seat].occupied ? seats[seat].name : "", c.seated[seat]) << "seat " << seat;
+            }
+    }
 }

@@ -76,7 +76,16 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const ChipParts& chips)
     // under its chips.
     look.betReach = 80.0f;
     look.betLabelDrop = 21.0f;
-    return tablescenekit::Seat(parent, index, at, tablescenekit::TowardCentre({ at })[0], chips, look);
+    const api::Vector3 toward = tablescenekit::TowardCentre({ at })[0];
+    SeatView* seat = tablescenekit::Seat(parent, index, at, toward, chips, look);
+    // The dealer's button beside the plate, on its side toward the table's middle (the bottom
+    // seat's at its right), a little over the plate's middle: off the plate, its name and cards,
+    // and over the bet's figure of a side seat, whose landed chips it passes. The kit's place,
+    // over the plate's middle, lay on the right seats' names and plates.
+    const float side = toward.x == 0.0f ? 1.0f : toward.x;
+    const float reach = toward.y == 0.0f ? kTableBDealerPastBet : kTableBDealerBeside[0];
+    seat->dealerAnchor->set_localPosition(api::Vector3{ side * reach, kTableBDealerBeside[1], 0.0f });
+    return seat;
 }
 
 ScriptRef<OrvexEngine::UI::Text> Line(api::GameObject* canvas, const char* name, float y, float height, int32_t size, Kit::Colour colour, bool bold)
@@ -201,28 +210,31 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->seatedControls = bs::Hidden(seated);
     // The top-up choices at the top right, under the hand number (at the lower left they hid the
     // seat there, its result included): folded to their caption, the game's own "Auto rebuy",
-    // which opens them under the panel and closes them again, over the button that opens the
+    // which opens them over the panel and closes them again, beside the button that opens the
     // buy-in panel. Open whenever the panel showed (each hand's deal shows it), the three bare
     // amounts stood over the upper right seat's place in nearly every moment of play.
-    ScriptRef<api::GameObject> topUps = Kit::Node("TopUps", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -62.0f, 150.0f, kTableBTopUpsHeight });
+    // One row under the hand's number, the caption beside the button, over the upper right
+    // seat's cards: two rows stood over them. The amounts open over the top bar above it, off
+    // the seats.
+    ScriptRef<api::GameObject> topUps = Kit::Node("TopUps", canvas, Kit::Place{ 1.0f, 1.0f, -10.0f, -kTableBTopUpsTop, 150.0f, kTableBTopUpsHeight });
     Kit::AddImage(topUps.Get(), Kit::kPanel);
-    ScriptRef<api::GameObject> levelList = Kit::Node("Levels", topUps.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, -2.0f - kTableBTopUpLevelsHeight, 150.0f, kTableBTopUpLevelsHeight });
+    ScriptRef<api::GameObject> levelList = Kit::Node("Levels", topUps.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, 1.0f + kTableBTopUpLevelsHeight, 150.0f, kTableBTopUpLevelsHeight });
     Kit::AddImage(levelList.Get(), Kit::kPanel);
     ScriptRef<ui::Toggle>* levels[3] = { &table->topUpToggle1, &table->topUpToggle2, &table->topUpToggle3 };
     for (int32_t i = 0; i < 3; ++i)
     {
-        *levels[i] = bs::Choice(levelList.Get(), ("TopUp" + std::to_string(i + 1)).c_str(), Kit::Place{ 0.0f, 1.0f, 6.0f, -4.0f - 19.0f * float(i), 138.0f, 18.0f }, nullptr,
+        *levels[i] = bs::Choice(levelList.Get(), ("TopUp" + std::to_string(i + 1)).c_str(), Kit::Place{ 0.0f, 1.0f, 6.0f, -2.0f - 19.0f * float(i), 138.0f, 18.0f }, nullptr,
                                 TCL::TextZeroAmount);
         // The chosen amount's label stands out from the other two.
         Kit::OnChange((*levels[i])->onValueChanged.Get(), table.Get(), "UpdateTopUpLabels");
     }
-    ScriptRef<ui::Button> caption = Kit::AddButton(topUps.Get(), "Caption", Kit::Place{ 0.5f, 1.0f, 0.0f, -4.0f, 138.0f, 20.0f }, Kit::kButtonDark, TCL::LocTopUpCaption,
-                                                   bs::Style(11, Kit::kText, true));
+    ScriptRef<ui::Button> caption = Kit::AddButton(topUps.Get(), "Caption", Kit::Place{ 0.0f, 0.5f, 1.0f, 0.0f, 80.0f, kTableBTopUpsHeight - 2.0f }, Kit::kButtonDark,
+                                                   TCL::LocTopUpCaption, bs::Style(11, Kit::kText, true));
     tablescenekit::FoldOutOnClick(caption.Get(), levelList.Get());
-    // Under the caption, the button that opens the buy-in panel to bring more chips at once; the
+    // Beside the caption, the button that opens the buy-in panel to bring more chips at once; the
     // remote control's focus comes back to it as the buy-in panel closes.
-    ScriptRef<ui::Button> topUpNow = Kit::AddButton(topUps.Get(), TCL::ChildFocusTargetB, Kit::Place{ 0.5f, 0.0f, 0.0f, 5.0f, 110.0f, 22.0f }, Kit::kButtonGold, "table_top_up",
-                                                    bs::Style(11, Kit::kTextOnGold, true));
+    ScriptRef<ui::Button> topUpNow = Kit::AddButton(topUps.Get(), TCL::ChildFocusTargetB, Kit::Place{ 1.0f, 0.5f, -1.0f, 0.0f, 64.0f, kTableBTopUpsHeight - 2.0f },
+                                                    Kit::kButtonGold, "table_top_up", bs::Style(11, Kit::kTextOnGold, true));
     Kit::OnClick(topUpNow.Get(), table.Get(), "OpenBuyIn");
     table->menuRoot = topUps->get_transform();
     table->topUpPanel = bs::Hidden(topUps);

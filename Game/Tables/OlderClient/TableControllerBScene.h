@@ -33,10 +33,17 @@ inline constexpr float kTableBSeatCard[2] = { 30.0f, 42.0f };
 inline constexpr float kTableBHandNameY = 114.0f;
 inline constexpr float kTableBHandNameHeight = 24.0f;
 
-// The top-up panel at the upper right, folded (its caption over its top-up button), and the
-// height of its three amounts' list that its caption opens under it.
-inline constexpr float kTableBTopUpsHeight = 52.0f;
-inline constexpr float kTableBTopUpLevelsHeight = 62.0f;
+// The top-up panel at the upper right, folded (its caption beside its top-up button): its top
+// under the canvas's top and its height; and the height of its three amounts' list that its
+// caption opens over it.
+inline constexpr float kTableBTopUpsTop = 61.0f;
+inline constexpr float kTableBTopUpsHeight = 21.0f;
+inline constexpr float kTableBTopUpLevelsHeight = 59.0f;
+// The dealer's button's centre from its seat's: beside the plate toward the table's middle, a
+// little over the plate's middle; a side seat's (its bet beside it, not under it) past its
+// landed chips.
+inline constexpr float kTableBDealerBeside[2] = { 71.0f, 4.0f };
+inline constexpr float kTableBDealerPastBet = 95.0f;
 
 // Builds the objects on the canvas (it may be root itself), makes the table's pools under root,
 // and adds the controller wired to them on root (it starts with the next frame while root is

@@ -188,6 +188,45 @@ TEST(TableBScene, EverySeatsTrophyLiesOnTheScreenClearOfTheTopUpsAndItsNameAndCa
     }
 }
 
+// The folded top-up panel lies clear of every seat's plate (its name and figures), cards and bet,
+// and the dealer's button, at any seat's place, lies on the screen beside its plate: clear of
+// every seat's plate, name, cards and bet and of the panel. Two rows tall, the panel stood over
+// the upper right seat's cards; the button over the plate's middle lay on the right seats' names.
+TEST(TableBScene, TheTopUpsAndEverySeatsDealerButtonLieClearOfEverySeatsPlateAndCards)
+{
+    GameScope scope;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table B");
+    root->SetActive(false);
+    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+    ASSERT_NE(BuildTableBScreen(root.Get(), canvas.Get()), nullptr);
+    api::Transform* screen = canvas->get_transform().Get();
+    ScriptRef<api::Transform> topUps = screen->Find(ScriptStringNew("TopUps").Get());
+    ASSERT_TRUE(topUps);
+    const tabletest::Box panel = tabletest::WorldBox(topUps.Get());
+    std::vector<std::pair<std::string, tabletest::Box>> seatParts;
+    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+        for (const char* part : { "Player", "Player/Name", "Player/Amount", "Card1", "Card2", "Card3", "Card4", "Backs", "Bet" })
+        {
+            const std::string path = "Table/Seat" + std::to_string(seat) + "/" + part;
+            ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(path.c_str()).Get());
+            ASSERT_TRUE(node) << path;
+            seatParts.emplace_back(path, tabletest::WorldBox(node.Get()));
+        }
+    for (const auto& [path, box] : seatParts)
+        EXPECT_TRUE(tabletest::Apart(panel, box)) << "the top-up panel over " << path;
+    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        ScriptRef<api::Transform> anchor = screen->Find(ScriptStringNew(("Table/Seat" + std::to_string(seat) + "/DealerAnchor").c_str()).Get());
+        ASSERT_TRUE(anchor);
+        const tabletest::Box button = tabletest::WorldBox(anchor.Get());
+        EXPECT_TRUE(tabletest::Inside(button, tabletest::WorldBox(screen))) << "the screen";
+        EXPECT_TRUE(tabletest::Apart(button, panel)) << "the top-up panel";
+        for (const auto& [path, box] : seatParts)
+            EXPECT_TRUE(tabletest::Apart(button, box)) << path;
+    }
+}
+
 // The raise panel lies in place of the turn's buttons, over all of them (its window hides them),
 // on the screen, and clear of every seat's plate, cards, backs and bet: the kit's panel of its
 // own size, over the buttons, lay over the lower seat's plate.

@@ -3,6 +3,7 @@
 // on purpose: the server's room settings carry it.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace gameserver
 {
@@ -25,6 +26,9 @@ struct TableRules
     int64_t maxBuyIn = 2000;
     int64_t turnMs = 30000;
     int bots = 0;
+    // The seats the bots take, one bot a seat (0-based, in their names' order); empty: bots of
+    // them sit in the lowest free seats. A road that judges a far seat's layout seats a bot there.
+    std::vector<int> botSeats;
     int64_t botDelayMs = 1000;
     int64_t handPauseMs = 3000;
     // False: no hand starts, however long the table waits (the seats, buy-ins and top-ups still

@@ -8,14 +8,17 @@
 //              [--seed N]   (the dealer tables' decks: one seed, one run of hands; default 1)
 //              [--ledger-file PATH]   (every balance written there as it changes, for the web service)
 //              [--balance NAME:AMOUNT]...   (the balance a user starts with; 10000 unless given)
-//              [--dealer-room NAME:KIND[,STAKES,MIN,MAX]]...   (a dealer room, KIND holdem, tableb
+//              [--dealer-room NAME:KIND[,STAKES,MIN,MAX][,seats=N][,bots=A/B/...]]...   (a dealer room, KIND holdem, tableb
 //                                              (hold'em for the older client's table B) or threecard: six
 //                                              seats, two bots, blinds 5/10 or ante 10, buy-ins 200-2000,
 //                                              30 s turns; or banker: eight seats round the house's bank,
 //                                              three bots, bets 100-5000, buy-ins 2000-10000, 10 s to bet;
 //                                              or tablec: table C's three cards a seat against the bank,
 //                                              six seats, two bots, the same bets and buy-ins;
-//                                              STAKES the blinds SB,BB, or the three-card game's ANTE)
+//                                              STAKES the blinds SB,BB, or the three-card game's ANTE;
+//                                              then ,seats=N and ,bots=A/B/... for the seat count
+//                                              and the bots' seats, from 0, of a hold'em or
+//                                              three-card room)
 //              [--bot-delay MS] [--hand-pause MS]   (every dealer room's bot answer time and pause
 //                                                    between hands, for a quicker demo)
 //              [--showdown-pause MS]   (how long every dealer room's pots stay on the table before
@@ -35,9 +38,10 @@ namespace
 {
 using gameserver::ParseWholeNumber;
 
-// "NAME:KIND" or "NAME:KIND,STAKES,MIN,MAX": a dealer room of the kind (with those stakes and
-// buy-ins, as the lobby's record of the room has them), added to the room list. STAKES are the
-// blinds "SB,BB" of the hold'em kinds and the banker table, the ante of the three-card game.
+// "NAME:KIND" or "NAME:KIND,STAKES,MIN,MAX", then ",seats=N" and ",bots=A/B/..." if wanted: a
+// dealer room of the kind (with those stakes and buy-ins, as the lobby's record of the room has
+// them, N seats, its bots at seats A, B ...), added to the room list. STAKES are the blinds
+// "SB,BB" of the hold'em kinds and the banker table, the ante of the three-card game.
 bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
 {
     const size_t colon = text.rfind(':');
@@ -45,16 +49,37 @@ bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
         return false;
     std::string kind = text.substr(colon + 1);
     std::vector<long> given;
+    long seats = 0; // 0: the kind's own
+    std::vector<int> botSeats;
     if (const size_t comma = kind.find(','); comma != std::string::npos)
     {
         std::string rest = kind.substr(comma + 1) + ",";
         kind.resize(comma);
         for (size_t next; (next = rest.find(',')) != std::string::npos; rest.erase(0, next + 1))
         {
+            const std::string item = rest.substr(0, next);
             long number = 0;
-            if (!ParseWholeNumber(rest.substr(0, next).c_str(), 1, 1000000000L, &number))
+            if (item.rfind("seats=", 0) == 0)
+            {
+                if (!ParseWholeNumber(item.c_str() + std::strlen("seats="), 2, 9, &seats))
+                    return false;
+            }
+            else if (item.rfind("bots=", 0) == 0)
+            {
+                // "bots=0/6/7": a bot at each of those seats (0-based), one seat a bot.
+                std::string list = item.substr(std::strlen("bots=")) + "/";
+                for (size_t slash; (slash = list.find('/')) != std::string::npos; list.erase(0, slash + 1))
+                {
+                    if (!ParseWholeNumber(list.substr(0, slash).c_str(), 0, 8, &number) ||
+                        std::find(botSeats.begin(), botSeats.end(), int(number)) != botSeats.end())
+                        return false;
+                    botSeats.push_back(int(number));
+                }
+            }
+            else if (!seats && botSeats.empty() && ParseWholeNumber(item.c_str(), 1, 1000000000L, &number))
+                given.push_back(number); // the stakes and buy-ins come before seats= and bots=
+            else
                 return false;
-            given.push_back(number);
         }
     }
     const bool anteGame = kind == "threecard";
@@ -113,6 +138,22 @@ bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
     }
     else if (kind != "holdem")
         return false;
+    // The bot seats place the hold'em and three-card tables' bots (the banker rooms seat theirs
+    // round the bank their own way).
+    const bool banker = room.table.kind == gameserver::TableKind::Banker || room.table.kind == gameserver::TableKind::BankerThree;
+    if (seats)
+    {
+        if (banker)
+            return false;
+        room.table.seats = int(seats);
+    }
+    if (!botSeats.empty())
+    {
+        if (banker || *std::max_element(botSeats.begin(), botSeats.end()) >= room.table.seats)
+            return false;
+        room.table.botSeats = botSeats;
+        room.table.bots = int(botSeats.size());
+    }
     options->rooms.push_back(room);
     return true;
 }
@@ -135,10 +176,14 @@ void PrintUsage(std::FILE* out)
                       "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
                       "  --ledger-file PATH        every balance written there as it changes, for the web service\n"
                       "  --balance NAME:AMOUNT     the balance the user starts with (0 to 1000000000; 10000 unless given)\n"
-                      "  --dealer-room NAME:KIND[,STAKES,MIN,MAX]   a dealer room, KIND holdem, tableb, threecard,\n"
+                      "  --dealer-room NAME:KIND[,STAKES,MIN,MAX][,seats=N][,bots=A/B/...]\n"
+                      "                            a dealer room, KIND holdem, tableb, threecard,\n"
                       "                            banker or tablec (table C's three-card banker game), with those\n"
                       "                            stakes (the blinds SB,BB, or the three-card game's ANTE) and buy-ins\n"
-                      "                            (5,10,200,2000 or 10,200,2000; may be repeated)\n"
+                      "                            (5,10,200,2000 or 10,200,2000; may be repeated); then ,seats=N\n"
+                      "                            (2 to 9; 6 by default) and ,bots=A/B/... (the bots' seats from 0,\n"
+                      "                            one bot a seat, in place of the two in the lowest free seats;\n"
+                      "                            neither for banker or tablec)\n"
                       "  --bot-delay MS            every dealer room's bot answer time (0 to 60000 ms)\n"
                       "  --hand-pause MS           every dealer room's pause between hands (0 to 60000 ms)\n"
                       "  --showdown-pause MS       every dealer room's pause before a showdown's payout and before\n"
