@@ -166,6 +166,9 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
                                                 // The upper right seat's top lies under the game's badge.
                                                 i == 4 ? tablescenekit::kTrophyBottomRight : tablescenekit::kTrophyTopRight));
         SeatView* seat = table->seatViews.back().Get();
+        // The gain under the win line is a bare figure in the table's texts: its word follows its
+        // last digit ("500 net"), shown and hidden with it, so that it reads as the hand's net.
+        tableparts::CaptionFigure(seat->thirdText.Get(), kTableA2GainCaptionKey, tablescenekit::kPayoutCaptionWidth);
         // The table writes its action words on the name in colour marks.
         seat->nameLabel->set_supportRichText(true);
         ts::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatTapped", int32_t(i));
