@@ -2825,6 +2825,14 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
                 EXPECT_TRUE(std::regex_match(text, std::regex("\\+[0-9][0-9,]*"))) << "frame " << snapshot.frame << ": " << path << " reads \"" << text << "\"";
             }
         }
+        // The top-up choices' amounts show under the panel's caption, never as bare figures.
+        for (const char* choice : { "/Table Canvas/BuyIn/BuyIn1/Label", "/Table Canvas/BuyIn/BuyIn2/Label", "/Table Canvas/BuyIn/BuyIn3/Label" })
+        {
+            if (!snapshot.Text(choice).empty())
+            {
+                EXPECT_FALSE(snapshot.Text("/Table Canvas/BuyIn/Caption").empty()) << "frame " << snapshot.frame << ": " << choice << " shows with no caption";
+            }
+        }
         EXPECT_EQ(snapshot.texts.count("/Interface/Header Bar/Name"), 0u) << "frame " << snapshot.frame << ": the player header over the table's top bar";
         EXPECT_EQ(snapshot.texts.count(botSeat + "/Sit/Label"), 0u) << "frame " << snapshot.frame << ": a free seat's button at the bot's seat";
         botNamed += snapshot.Text(botSeat + "/Player/Name").rfind("bot1", 0) == 0 ? 1 : 0;

@@ -257,6 +257,9 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     // The buy-in choices and the raise panel (the shared bet panel: its presets, amount and slider).
     ScriptRef<api::GameObject> buyIn = Kit::Node("BuyIn", canvas, Kit::Centre(0.0f, 0.0f, 300.0f, 120.0f));
     Kit::AddImage(buyIn.Get(), Kit::kPanel);
+    // The three amounts are what the stack is brought up to: their caption heads the panel (alone
+    // they were three bare figures over two buttons).
+    Kit::AddLabel(Kit::Node("Caption", buyIn.Get(), Kit::Centre(0.0f, 49.0f, 280.0f, 14.0f)).Get(), kTableA2TopUpCaptionKey, ts::Style(12, Kit::kText, true));
     table->buyInOption1Toggle = ts::Switch(buyIn.Get(), "BuyIn1", Kit::Centre(0.0f, 30.0f, 200.0f, 22.0f), nullptr);
     table->buyInOption2Toggle = ts::Switch(buyIn.Get(), "BuyIn2", Kit::Centre(0.0f, 0.0f, 200.0f, 22.0f), nullptr);
     table->buyInOption3Toggle = ts::Switch(buyIn.Get(), "BuyIn3", Kit::Centre(0.0f, -30.0f, 200.0f, 22.0f), nullptr);

@@ -369,6 +369,34 @@ TEST_F(HoldemTableLines, EveryHoldemWinnersGainFigureShowsItsCaptionBesideItUnde
     }
 }
 
+// The hold'em table's top-up choices: over their three amounts (bare figures the table writes on
+// the toggles) the panel's caption says what they are, inside the panel and clear of every
+// choice and of its two buttons.
+TEST(TableScenes, TheHoldemTopUpChoicesAreHeadedByTheirCaption)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "table_top_up_caption,Top up your stack to\n", canvas);
+    ASSERT_NE(table, nullptr);
+    api::Transform* panel = table->buyInPanel->get_transform().Get();
+    ScriptRef<api::Transform> caption = panel->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(caption) << "the choices have no caption";
+    ScriptRef<ui::Text> text = caption->GetComponent<ui::Text>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(TextOf(text.Get()), "Top up your stack to");
+    EXPECT_TRUE(caption->get_gameObject()->get_activeSelf()) << "the caption does not show with the panel";
+    const tabletest::Box box = tabletest::WorldBox(caption.Get());
+    EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(panel))) << "the panel";
+    for (const char* part : { "BuyIn1", "BuyIn2", "BuyIn3", "TopUp", "Close" })
+    {
+        ScriptRef<api::Transform> node = panel->Find(ScriptStringNew(part).Get());
+        ASSERT_TRUE(node) << part;
+        EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node.Get()))) << part;
+    }
+}
+
 // The banker table's caption and four rule lines (the game's English texts) on a canvas of the
 // game's size, measured with a font of the game's metrics: the lines stay in their box, the box
 // and the caption lie on the screen, apart from each other, from the pots and from every seat's
