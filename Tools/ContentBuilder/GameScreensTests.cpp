@@ -2825,6 +2825,11 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
                 EXPECT_TRUE(std::regex_match(text, std::regex("\\+[0-9][0-9,]*"))) << "frame " << snapshot.frame << ": " << path << " reads \"" << text << "\"";
             }
         }
+        // The jackpot's figure at the upper right shows with its plate's word for it.
+        if (!snapshot.Text("/Table Canvas/Jackpot/Amount").empty())
+        {
+            EXPECT_FALSE(snapshot.Text("/Table Canvas/Jackpot/Caption").empty()) << "frame " << snapshot.frame << ": the jackpot's figure with no caption";
+        }
         // The top-up choices' amounts show under the panel's caption, never as bare figures.
         for (const char* choice : { "/Table Canvas/BuyIn/BuyIn1/Label", "/Table Canvas/BuyIn/BuyIn2/Label", "/Table Canvas/BuyIn/BuyIn3/Label" })
         {

@@ -105,6 +105,30 @@ constexpr float kBesideCardsBet[4] = { 90.0f, 0.0f, 60.0f, 20.0f };
 
 ScriptRef<OrvexEngine::UI::Text> Jackpot(api::GameObject* canvas) { return tablescenekit::AmountPlate(canvas, "Jackpot", Kit::kIconTrophy); }
 
+// The hold'em table's jackpot plate says what its figure is, as the lobby's does: at the upper
+// right a bare figure by a trophy read as the player's own money. The word stands after the
+// icon and the figure ends at the plate's right edge, drawn smaller to stay clear of the word.
+constexpr float kJackpotCaption[2] = { 32.0f, 48.0f }; // left edge, width
+constexpr float kJackpotFigureLeft = 82.0f;
+
+void CaptionJackpot(OrvexEngine::UI::Text* figure)
+{
+    ScriptRef<api::GameObject> plate = figure->get_transform()->get_parent()->get_gameObject();
+    Kit::AddLabel(Kit::Node("Caption", plate.Get(), Kit::Place{ 0.0f, 0.5f, kJackpotCaption[0], 0.0f, kJackpotCaption[1], 22.0f }).Get(), kTableA2JackpotCaptionKey,
+                  tablescenekit::Style(10, Kit::kTextMuted, true, 3));
+    ScriptRef<api::RectTransform> rect = figure->GetComponent<api::RectTransform>();
+    const float width = rect->get_sizeDelta().x - (kJackpotFigureLeft - rect->get_anchoredPosition().x);
+    // Placed from its left edge (the kit's pivot is its anchor), so that its right edge stays.
+    rect->set_anchoredPosition(api::Vector2(kJackpotFigureLeft, rect->get_anchoredPosition().y));
+    rect->set_sizeDelta(api::Vector2(width, rect->get_sizeDelta().y));
+    // The size is fitted to the rect only while the text keeps to it.
+    figure->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
+    figure->set_verticalOverflow(api::VerticalWrapMode::Truncate);
+    figure->set_resizeTextForBestFit(true);
+    figure->set_resizeTextMinSize(8);
+    figure->set_resizeTextMaxSize(figure->get_fontSize());
+}
+
 // The seat at the felt's bottom centre bets beside its cards and plate: toward the centre, the
 // chips and the figure lay over the cards the seat is dealt.
 void BetBesideCards(SeatView* seat)
@@ -212,6 +236,7 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     table->infoText = tablescenekit::WrappedLine(canvas, "Info", -52.0f, ts::kRoomLinesWidth, 26.0f, ts::Style(10, Kit::kTextMuted, false, 0));
     table->roundText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", ts::Style(11, Kit::kTextMuted, false, 5));
     table->jackpotText = ts::Jackpot(canvas);
+    ts::CaptionJackpot(table->jackpotText.Get());
     ts::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     table->resultText = Kit::AddText(Kit::Node("Result", felt.Get(), Kit::Centre(0.0f, 66.0f, 300.0f, 18.0f)).Get(), "", ts::Style(13, Kit::kGold, true));
     // Where folded cards are thrown: the felt's centre, under the pots.

@@ -35,6 +35,8 @@ inline constexpr float kTableBoardCard[2] = { 46.0f, 64.0f };
 inline constexpr const char kTableA2GainCaptionKey[] = "table_gain_caption";
 // The heading of A2's top-up choices: the stack is brought up to the amount chosen.
 inline constexpr const char kTableA2TopUpCaptionKey[] = "table_top_up_caption";
+// The word on A2's jackpot plate, the lobby's own.
+inline constexpr const char kTableA2JackpotCaptionKey[] = "lobby_jackpot";
 
 // Builds the objects on the canvas (it may be root itself), makes the table's chip pools under
 // root, and adds the controller wired to them on root (it starts with the next frame while root

@@ -369,6 +369,43 @@ TEST_F(HoldemTableLines, EveryHoldemWinnersGainFigureShowsItsCaptionBesideItUnde
     }
 }
 
+// The hold'em table's jackpot plate at the upper right, measured with a font of the game's
+// metrics: its figure, however long, stands beside the plate's word for it, both inside the
+// plate, clear of each other and of the trophy (alone by the trophy, the figure read as the
+// player's own money).
+TEST_F(HoldemTableLines, TheHoldemJackpotFigureStandsBesideItsCaptionOnItsPlate)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "lobby_jackpot,JACKPOT\n", canvas);
+    ASSERT_NE(table, nullptr);
+    ui::Text* figure = table->jackpotText.Get();
+    ScriptRef<api::Transform> plate = figure->get_transform()->get_parent();
+    ScriptRef<api::Transform> caption = plate->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(caption) << "the jackpot's figure has no caption";
+    ScriptRef<ui::Text> word = caption->GetComponent<ui::Text>();
+    ASSERT_TRUE(word);
+    EXPECT_EQ(TextOf(word.Get()), "JACKPOT");
+    ScriptRef<api::Transform> icon = plate->Find(ScriptStringNew("Icon").Get());
+    ASSERT_TRUE(icon);
+    figure->set_font(Font());
+    word->set_font(Font());
+    for (const char* shown : { "0", "1,250,000", "12,500,000", "999,999,999" })
+    {
+        SCOPED_TRACE(shown);
+        figure->set_text(ScriptStringNew(shown).Get());
+        const tabletest::Box drawn = tabletest::DrawnBox(figure);
+        const tabletest::Box named = tabletest::DrawnBox(word.Get());
+        const tabletest::Box box = tabletest::WorldBox(plate.Get());
+        EXPECT_TRUE(tabletest::Inside(drawn, box)) << "the figure";
+        EXPECT_TRUE(tabletest::Inside(named, box)) << "the word";
+        EXPECT_TRUE(tabletest::Apart(drawn, named)) << "the figure over the word";
+        EXPECT_TRUE(tabletest::Apart(named, tabletest::WorldBox(icon.Get()))) << "the word over the trophy";
+    }
+}
+
 // The hold'em table's top-up choices: over their three amounts (bare figures the table writes on
 // the toggles) the panel's caption says what they are, inside the panel and clear of every
 // choice and of its two buttons.
