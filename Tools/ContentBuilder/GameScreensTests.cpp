@@ -2836,18 +2836,42 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     int tableShots = 0;
     int netLines = 0;
     const std::string gainEnd = "/Winner/Gain";
+    const std::string winEnd = "/Winner/Win";
     for (const screens::Snapshot& snapshot : snapshots)
     {
         if (snapshot.Text("/Table Canvas/RoomTitle").empty())
             continue;
         ++tableShots;
-        // The line under a win is the hand's gain, the bare figure (no caption, no sign mark).
+        // The line under a win is the hand's gain, the table's bare figure (no sign mark), and it
+        // never stands bare on the screen: its word follows it. The win line over it carries its
+        // sign. No figure of the winner's block means nothing to the player.
         for (const auto& [path, text] : snapshot.texts)
+        {
             if (path.size() > gainEnd.size() && path.compare(path.size() - gainEnd.size(), gainEnd.size(), gainEnd) == 0 && !text.empty())
             {
                 ++netLines;
                 EXPECT_TRUE(std::regex_match(text, std::regex("-?[0-9][0-9,]*"))) << "frame " << snapshot.frame << ": " << path << " reads \"" << text << "\"";
+                EXPECT_TRUE(std::regex_match(snapshot.Text(path + "/Caption"), std::regex("[^0-9]*[A-Za-z][^0-9]*")))
+                    << "frame " << snapshot.frame << ": " << path << " shows \"" << text << "\" with no caption";
             }
+            if (path.size() > winEnd.size() && path.compare(path.size() - winEnd.size(), winEnd.size(), winEnd) == 0 && !text.empty())
+            {
+                EXPECT_TRUE(std::regex_match(text, std::regex("\\+[0-9][0-9,]*"))) << "frame " << snapshot.frame << ": " << path << " reads \"" << text << "\"";
+            }
+        }
+        // The jackpot's figure at the upper right shows with its plate's word for it.
+        if (!snapshot.Text("/Table Canvas/Jackpot/Amount").empty())
+        {
+            EXPECT_FALSE(snapshot.Text("/Table Canvas/Jackpot/Caption").empty()) << "frame " << snapshot.frame << ": the jackpot's figure with no caption";
+        }
+        // The top-up choices' amounts show under the panel's caption, never as bare figures.
+        for (const char* choice : { "/Table Canvas/BuyIn/BuyIn1/Label", "/Table Canvas/BuyIn/BuyIn2/Label", "/Table Canvas/BuyIn/BuyIn3/Label" })
+        {
+            if (!snapshot.Text(choice).empty())
+            {
+                EXPECT_FALSE(snapshot.Text("/Table Canvas/BuyIn/Caption").empty()) << "frame " << snapshot.frame << ": " << choice << " shows with no caption";
+            }
+        }
         EXPECT_EQ(snapshot.texts.count("/Interface/Header Bar/Name"), 0u) << "frame " << snapshot.frame << ": the player header over the table's top bar";
         EXPECT_EQ(snapshot.texts.count(botSeat + "/Sit/Label"), 0u) << "frame " << snapshot.frame << ": a free seat's button at the bot's seat";
         botNamed += snapshot.Text(botSeat + "/Player/Name").rfind("bot1", 0) == 0 ? 1 : 0;

@@ -105,6 +105,30 @@ constexpr float kBesideCardsBet[4] = { 90.0f, 0.0f, 60.0f, 20.0f };
 
 ScriptRef<OrvexEngine::UI::Text> Jackpot(api::GameObject* canvas) { return tablescenekit::AmountPlate(canvas, "Jackpot", Kit::kIconTrophy); }
 
+// The hold'em table's jackpot plate says what its figure is, as the lobby's does: at the upper
+// right a bare figure by a trophy read as the player's own money. The word stands after the
+// icon and the figure ends at the plate's right edge, drawn smaller to stay clear of the word.
+constexpr float kJackpotCaption[2] = { 32.0f, 48.0f }; // left edge, width
+constexpr float kJackpotFigureLeft = 82.0f;
+
+void CaptionJackpot(OrvexEngine::UI::Text* figure)
+{
+    ScriptRef<api::GameObject> plate = figure->get_transform()->get_parent()->get_gameObject();
+    Kit::AddLabel(Kit::Node("Caption", plate.Get(), Kit::Place{ 0.0f, 0.5f, kJackpotCaption[0], 0.0f, kJackpotCaption[1], 22.0f }).Get(), kTableA2JackpotCaptionKey,
+                  tablescenekit::Style(10, Kit::kTextMuted, true, 3));
+    ScriptRef<api::RectTransform> rect = figure->GetComponent<api::RectTransform>();
+    const float width = rect->get_sizeDelta().x - (kJackpotFigureLeft - rect->get_anchoredPosition().x);
+    // Placed from its left edge (the kit's pivot is its anchor), so that its right edge stays.
+    rect->set_anchoredPosition(api::Vector2(kJackpotFigureLeft, rect->get_anchoredPosition().y));
+    rect->set_sizeDelta(api::Vector2(width, rect->get_sizeDelta().y));
+    // The size is fitted to the rect only while the text keeps to it.
+    figure->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
+    figure->set_verticalOverflow(api::VerticalWrapMode::Truncate);
+    figure->set_resizeTextForBestFit(true);
+    figure->set_resizeTextMinSize(8);
+    figure->set_resizeTextMaxSize(figure->get_fontSize());
+}
+
 // The seat at the felt's bottom centre bets beside its cards and plate: toward the centre, the
 // chips and the figure lay over the cards the seat is dealt.
 void BetBesideCards(SeatView* seat)
@@ -166,6 +190,9 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
                                                 // The upper right seat's top lies under the game's badge.
                                                 i == 4 ? tablescenekit::kTrophyBottomRight : tablescenekit::kTrophyTopRight));
         SeatView* seat = table->seatViews.back().Get();
+        // The gain under the win line is a bare figure in the table's texts: its word follows its
+        // last digit ("500 net"), shown and hidden with it, so that it reads as the hand's net.
+        tableparts::CaptionFigure(seat->thirdText.Get(), kTableA2GainCaptionKey, tablescenekit::kPayoutCaptionWidth);
         // The table writes its action words on the name in colour marks.
         seat->nameLabel->set_supportRichText(true);
         ts::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatTapped", int32_t(i));
@@ -209,6 +236,7 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     table->infoText = tablescenekit::WrappedLine(canvas, "Info", -52.0f, ts::kRoomLinesWidth, 26.0f, ts::Style(10, Kit::kTextMuted, false, 0));
     table->roundText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", ts::Style(11, Kit::kTextMuted, false, 5));
     table->jackpotText = ts::Jackpot(canvas);
+    ts::CaptionJackpot(table->jackpotText.Get());
     ts::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     table->resultText = Kit::AddText(Kit::Node("Result", felt.Get(), Kit::Centre(0.0f, 66.0f, 300.0f, 18.0f)).Get(), "", ts::Style(13, Kit::kGold, true));
     // Where folded cards are thrown: the felt's centre, under the pots.
@@ -254,6 +282,9 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     // The buy-in choices and the raise panel (the shared bet panel: its presets, amount and slider).
     ScriptRef<api::GameObject> buyIn = Kit::Node("BuyIn", canvas, Kit::Centre(0.0f, 0.0f, 300.0f, 120.0f));
     Kit::AddImage(buyIn.Get(), Kit::kPanel);
+    // The three amounts are what the stack is brought up to: their caption heads the panel (alone
+    // they were three bare figures over two buttons).
+    Kit::AddLabel(Kit::Node("Caption", buyIn.Get(), Kit::Centre(0.0f, 49.0f, 280.0f, 14.0f)).Get(), kTableA2TopUpCaptionKey, ts::Style(12, Kit::kText, true));
     table->buyInOption1Toggle = ts::Switch(buyIn.Get(), "BuyIn1", Kit::Centre(0.0f, 30.0f, 200.0f, 22.0f), nullptr);
     table->buyInOption2Toggle = ts::Switch(buyIn.Get(), "BuyIn2", Kit::Centre(0.0f, 0.0f, 200.0f, 22.0f), nullptr);
     table->buyInOption3Toggle = ts::Switch(buyIn.Get(), "BuyIn3", Kit::Centre(0.0f, -30.0f, 200.0f, 22.0f), nullptr);

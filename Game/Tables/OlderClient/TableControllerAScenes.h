@@ -30,6 +30,13 @@ inline constexpr float kTableAExitHintPlace[2] = { -114.0f, -60.0f };
 inline constexpr float kTableBoardX[5] = { -104.0f, -52.0f, 0.0f, 52.0f, 104.0f };
 inline constexpr float kTableBoardY = 18.0f;
 inline constexpr float kTableBoardCard[2] = { 46.0f, 64.0f };
+// The word after A2's gain figure under a winner's win line (the hand's net for the seat): the
+// second figure under "+200" read as nothing without it.
+inline constexpr const char kTableA2GainCaptionKey[] = "table_gain_caption";
+// The heading of A2's top-up choices: the stack is brought up to the amount chosen.
+inline constexpr const char kTableA2TopUpCaptionKey[] = "table_top_up_caption";
+// The word on A2's jackpot plate, the lobby's own.
+inline constexpr const char kTableA2JackpotCaptionKey[] = "lobby_jackpot";
 
 // Builds the objects on the canvas (it may be root itself), makes the table's chip pools under
 // root, and adds the controller wired to them on root (it starts with the next frame while root

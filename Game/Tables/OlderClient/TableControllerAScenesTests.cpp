@@ -39,6 +39,8 @@
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Layout/LayoutRebuilder.h"
+#include "ScriptApi/Input/RectTransform.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Tables/Shared/TableExits.h"
@@ -296,6 +298,140 @@ TEST_F(HoldemTableLines, TheJackpotHandsLineWrapsLeftOfTheTopSeat)
     EXPECT_TRUE(tabletest::Apart(line, tabletest::WorldBox(top->sitButton->get_transform().Get()))) << "the top seat's button";
     for (int32_t c = 0; c < 4; ++c)
         EXPECT_TRUE(tabletest::Apart(line, tabletest::WorldBox(top->cards[c]->get_transform().Get()))) << "the top seat's card " << c;
+}
+
+// A winner's block on every hold'em seat, measured with a font of the game's metrics: under the
+// win line ("+200") the gain's figure ("200", bare as the table writes it) carries its word after
+// its last digit, shown with it on the same line, and neither touches the win line (a second bare
+// figure under the win meant nothing to the player).
+TEST_F(HoldemTableLines, EveryHoldemWinnersGainFigureShowsItsCaptionBesideItUnderTheWinLine)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+    // The caption's word reads the texts again as its hidden block first shows: they stay loaded
+    // for the whole test.
+    struct Texts
+    {
+        std::shared_ptr<IndexedCollectionBase> before = Localization::CurrentTable;
+        int32_t language = Localization::CurrentLanguage;
+        ~Texts()
+        {
+            Localization::CurrentTable = before;
+            Localization::CurrentLanguage = language;
+        }
+    } texts;
+    auto table = std::make_shared<LocalizationTable>();
+    table->LoadText("table_gain_caption,net\n");
+    Localization::CurrentTable = table;
+    Localization::CurrentLanguage = 0;
+    f.root->SetActive(false);
+    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", f.root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+    TableControllerA2* a2 = BuildTableA2Screen(f.root.Get(), canvas.Get());
+    ASSERT_NE(a2, nullptr);
+    f.GivePictures(a2->cardSprites.Get());
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    for (const ScriptRef<SeatView>& seat : a2->seatViews)
+    {
+        seat->winnerNode->SetActive(true);
+        seat->winText->set_text(ScriptStringNew("+200").Get());
+        seat->thirdText->set_text(ScriptStringNew(GameUtility::FormatNumber(200.0).c_str()).Get());
+        seat->winText->set_font(Font());
+        seat->thirdText->set_font(Font());
+        if (ScriptRef<api::Transform> caption = seat->thirdText->get_transform()->Find(ScriptStringNew("Caption").Get()))
+            caption->GetComponent<ui::Text>()->set_font(Font());
+    }
+    // The frame's late step sizes the pair; the figure's and the caption's rects follow their
+    // texts as the canvas lays them out.
+    f.scope.Frames(1, 0.1);
+    for (size_t i = 0; i < a2->seatViews.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        SeatView* seat = a2->seatViews[i].Get();
+        ScriptRef<api::Transform> caption = seat->thirdText->get_transform()->Find(ScriptStringNew("Caption").Get());
+        ASSERT_TRUE(caption) << "the gain's figure has no caption";
+        for (api::Transform* fitted : { seat->thirdText->get_transform().Get(), caption.Get() })
+            api::UI::LayoutRebuilder::ForceRebuildLayoutImmediate(static_cast<api::RectTransform*>(fitted));
+        ScriptRef<ui::Text> word = caption->GetComponent<ui::Text>();
+        ASSERT_TRUE(word);
+        EXPECT_TRUE(caption->get_gameObject()->get_activeInHierarchy()) << "the caption hides while its figure shows";
+        EXPECT_EQ(TextOf(word.Get()), "net");
+        EXPECT_EQ(TextOf(seat->thirdText.Get()), GameUtility::FormatNumber(200.0)) << "the figure keeps the table's own text";
+        const tabletest::Box figure = tabletest::DrawnBox(seat->thirdText.Get());
+        const tabletest::Box after = tabletest::DrawnBox(word.Get());
+        const tabletest::Box win = tabletest::DrawnBox(seat->winText.Get());
+        EXPECT_GE(after.left, figure.right) << "the word does not follow the figure";
+        EXPECT_LT(after.left - figure.right, 8.0f) << "the word stands off from its figure";
+        EXPECT_TRUE(after.bottom < figure.top && figure.bottom < after.top) << "the word is not on the figure's line";
+        EXPECT_TRUE(tabletest::Apart(after, win)) << "the word over the win line";
+        EXPECT_TRUE(tabletest::Apart(figure, win)) << "the figure over the win line";
+    }
+}
+
+// The hold'em table's jackpot plate at the upper right, measured with a font of the game's
+// metrics: its figure, however long, stands beside the plate's word for it, both inside the
+// plate, clear of each other and of the trophy (alone by the trophy, the figure read as the
+// player's own money).
+TEST_F(HoldemTableLines, TheHoldemJackpotFigureStandsBesideItsCaptionOnItsPlate)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "lobby_jackpot,JACKPOT\n", canvas);
+    ASSERT_NE(table, nullptr);
+    ui::Text* figure = table->jackpotText.Get();
+    ScriptRef<api::Transform> plate = figure->get_transform()->get_parent();
+    ScriptRef<api::Transform> caption = plate->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(caption) << "the jackpot's figure has no caption";
+    ScriptRef<ui::Text> word = caption->GetComponent<ui::Text>();
+    ASSERT_TRUE(word);
+    EXPECT_EQ(TextOf(word.Get()), "JACKPOT");
+    ScriptRef<api::Transform> icon = plate->Find(ScriptStringNew("Icon").Get());
+    ASSERT_TRUE(icon);
+    figure->set_font(Font());
+    word->set_font(Font());
+    for (const char* shown : { "0", "1,250,000", "12,500,000", "999,999,999" })
+    {
+        SCOPED_TRACE(shown);
+        figure->set_text(ScriptStringNew(shown).Get());
+        const tabletest::Box drawn = tabletest::DrawnBox(figure);
+        const tabletest::Box named = tabletest::DrawnBox(word.Get());
+        const tabletest::Box box = tabletest::WorldBox(plate.Get());
+        EXPECT_TRUE(tabletest::Inside(drawn, box)) << "the figure";
+        EXPECT_TRUE(tabletest::Inside(named, box)) << "the word";
+        EXPECT_TRUE(tabletest::Apart(drawn, named)) << "the figure over the word";
+        EXPECT_TRUE(tabletest::Apart(named, tabletest::WorldBox(icon.Get()))) << "the word over the trophy";
+    }
+}
+
+// The hold'em table's top-up choices: over their three amounts (bare figures the table writes on
+// the toggles) the panel's caption says what they are, inside the panel and clear of every
+// choice and of its two buttons.
+TEST(TableScenes, TheHoldemTopUpChoicesAreHeadedByTheirCaption)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "table_top_up_caption,Top up your stack to\n", canvas);
+    ASSERT_NE(table, nullptr);
+    api::Transform* panel = table->buyInPanel->get_transform().Get();
+    ScriptRef<api::Transform> caption = panel->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(caption) << "the choices have no caption";
+    ScriptRef<ui::Text> text = caption->GetComponent<ui::Text>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(TextOf(text.Get()), "Top up your stack to");
+    EXPECT_TRUE(caption->get_gameObject()->get_activeSelf()) << "the caption does not show with the panel";
+    const tabletest::Box box = tabletest::WorldBox(caption.Get());
+    EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(panel))) << "the panel";
+    for (const char* part : { "BuyIn1", "BuyIn2", "BuyIn3", "TopUp", "Close" })
+    {
+        ScriptRef<api::Transform> node = panel->Find(ScriptStringNew(part).Get());
+        ASSERT_TRUE(node) << part;
+        EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node.Get()))) << part;
+    }
 }
 
 // The banker table's caption and four rule lines (the game's English texts) on a canvas of the
