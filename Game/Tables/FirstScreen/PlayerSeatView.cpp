@@ -26,6 +26,7 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
+#include "ScriptApi/Rendering/Texture.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
@@ -224,6 +225,10 @@ void PlayerSeatView::ShowActionText(int32_t status)
 void PlayerSeatView::SetSittingOut(bool sittingOut)
 {
     namespace api = OrvexEngine;
+    // The sitting-out word hid the name in its place: back in, the name shows again first, so
+    // that it is among the graphics made white and does not keep the dim colour.
+    if (!sittingOut)
+        playerseatview::SetActive(nameLabel.Get(), true);
     ScriptRef<ScriptArray> graphics = GetComponentsInChildren<api::UI::Graphic>(false);
     for (size_t i = 0; graphics && i < ScriptArrayLength(graphics.Get()); ++i)
         if (auto* graphic = static_cast<api::UI::Graphic*>(graphics->At<ScriptObject*>(uint32_t(i))); IsAlive(graphic))
@@ -401,15 +406,28 @@ void PlayerSeatView::PlaySticker(OrvexEngine::RuntimeAnimatorController* control
     stickerRoutine = StartCoroutine(SeatStickerSequence(animator));
 }
 
+void PlayerSeatView::SetStickerPicture(OrvexEngine::Object* picture)
+{
+    namespace api = OrvexEngine;
+    if (!IsAlive(picture) || !IsAlive(stickerObject.Get()) || !ScriptClassIsSubclassOf(picture->m_Class, api::ScriptClassOf<api::Sprite>(), true))
+        return;
+    if (ScriptRef<api::UI::Image> image = stickerObject->GetComponent<api::UI::Image>(); IsAlive(image.Get()))
+        image->set_sprite(static_cast<api::Sprite*>(picture));
+}
+
 ScriptCoroutine PlayerSeatView::SeatStickerSequence(ScriptRef<OrvexEngine::Animator> animator)
 {
+    float seconds = 0.0f;
     if (IsAlive(animator.Get()))
     {
         const OrvexEngine::AnimatorStateInfo state = animator->GetCurrentAnimatorStateInfo(0);
-        co_yield NewWaitForSeconds(state.get_length() + state.get_normalizedTime());
+        seconds = state.get_length() + state.get_normalizedTime();
     }
-    else
-        co_yield NewWaitForSeconds(0.0f);
+    // Without an animation (the sticker is a picture, or the seat has no animator) the wait
+    // would be nothing and the sticker gone before it is drawn: the picture holds a moment.
+    if (!(seconds > 0.0f))
+        seconds = kStickerPictureSeconds;
+    co_yield NewWaitForSeconds(seconds);
     playerseatview::SetActive(stickerObject.Get(), false);
 }
 

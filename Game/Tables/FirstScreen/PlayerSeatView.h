@@ -127,7 +127,11 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     void FlyChipsTo(OrvexEngine::Transform* target, double amount);
 
     // ---- Sticker ----
+    // A sticker with nothing to play (a plain picture, no animation) stays up this long.
+    static constexpr float kStickerPictureSeconds = 3.0f;
     void PlaySticker(OrvexEngine::RuntimeAnimatorController* controller);
+    // The sticker's image shows the picture when it is a sprite; anything else leaves it as it is.
+    void SetStickerPicture(OrvexEngine::Object* picture);
     ScriptCoroutine SeatStickerSequence(ScriptRef<OrvexEngine::Animator> animator);
 
     // ---- Texts ----

@@ -30,6 +30,7 @@
 #include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
+#include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Input/RectTransform.h"
@@ -220,6 +221,12 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<api::GameObject> info = Kit::Node("Info", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f - 10.0f, kSeatWidth, 16.0f));
     Kit::AddText(Kit::FillNode("Text", info.Get()).Get(), "", Style(11, Kit::kGold, true));
     info->SetActive(false);
+    // A received sticker over the avatar, drawn over the plate; hidden until one comes. Its
+    // image takes the sticker's picture, its animator the sticker's animation when it has one.
+    ScriptRef<api::GameObject> sticker = Kit::Node("Sticker", node.Get(), Kit::Place{ 0.0f, 0.5f, 1.0f, 0.0f, 44.0f, 44.0f });
+    Kit::AddImage(sticker.Get(), Kit::kIconStar);
+    sticker->AddComponent<api::Animator>();
+    sticker->SetActive(false);
 
     node->SetActive(false);
     seat.view = node->AddComponent<PlayerSeatView>();
@@ -243,6 +250,7 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     seat.view->resultRoot = win->get_transform();
     seat.view->resultLabel = winText;
     seat.view->infoRoot = info->get_transform();
+    seat.view->stickerObject = sticker->get_transform();
     ScriptRef<AmountLabel> betLabel = betBadge->AddComponent<AmountLabel>();
     betLabel->stack = seat.view->betStack;
     betLabel->label = betText;

@@ -3,7 +3,8 @@
 // pots and the action bar in the view's fields, and the network view awake on a scene's
 // connection (or warning without one); the turn's controls (fold, call, the raise panel with its
 // slider) reach the server with the amount chosen, the acting seat's timer runs and every seat
-// lies on the screen.
+// lies on the screen; a seat back in from sitting out reads white, and a received sticker shows
+// its picture on its seat for a moment.
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
 
 #include "Game/Tables/Shared/HandRankView.h"
@@ -34,6 +35,7 @@
 #include "Game/Tables/Shared/Testing/GameFontFixture.h"
 #include "Game/Tables/Shared/Testing/WorldBoxes.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
+#include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Game/UIFramework/CardsAndChips/ChipStack.h"
@@ -1293,5 +1295,88 @@ TEST(TableScreenScene, ATickedPreActionIsSentWhenTheTurnComes)
     EXPECT_FALSE(shown(tp::kAutoCheck)->get_gameObject()->get_activeSelf());
     EXPECT_TRUE(shown(tp::kAutoCallExact)->get_gameObject()->get_activeSelf());
     EXPECT_EQ(gametest::Utf8(shown(tp::kAutoCheckFold)->GetComponentInChildren<api::UI::Text>(true)->get_text().Get()), Game::UpperCaseRoot(Game::Localization::Get(lit::kLocFold)));
+}
+
+// A seat sat out and back in: while it sits out the word stands in the name's place and every
+// shown graphic is dimmed; back in, every graphic of the seat, the name the word hid included,
+// is white again. The hidden name kept the dim colour and read grey once it showed.
+TEST(TableScreenScene, ASeatBackInFromSittingOutShowsItsNameWhite)
+{
+    BuiltScreen screen(true);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SeatPlayer(2, "ann", "Ann", "", 2, 3200, 0, 0);
+    Game::PlayerSeatView* seat = screen.view->GetSeatView(2);
+    ASSERT_TRUE(seat->get_gameObject()->get_activeInHierarchy());
+    ASSERT_TRUE(seat->nameLabel && seat->chipsLabel);
+    seat->SetSittingOut(true);
+    EXPECT_FALSE(seat->nameLabel->get_gameObject()->get_activeSelf()) << "the word in the name's place";
+    EXPECT_EQ(seat->nameLabel->get_color(), Game::GlobalSettings::dimColour);
+    EXPECT_EQ(seat->chipsLabel->get_color(), Game::GlobalSettings::dimColour);
+    seat->SetSittingOut(false);
+    ASSERT_TRUE(seat->nameLabel->get_gameObject()->get_activeSelf());
+    const api::Color white(1.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(seat->nameLabel->get_color(), white);
+    EXPECT_EQ(seat->chipsLabel->get_color(), white);
+    EXPECT_FALSE(seat->floatingText->get_gameObject()->get_activeSelf());
+}
+
+// A received sticker on the first table: the seat it names shows its sticker over the avatar,
+// with the named sticker's picture, for a moment (the panel's entries are pictures, with nothing
+// to animate), and then hides it; the other seats show none. The scene gave its seats no sticker
+// object, so no sticker ever showed.
+TEST(TableScreenScene, AReceivedStickerShowsItsPictureOnItsSeatForAMoment)
+{
+    BuiltScreen screen(true);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SeatPlayer(3, "ann", "Ann", "", 2, 3200, 0, 0);
+    presenter->SeatPlayer(4, "bob", "Bob", "", 2, 3200, 0, 0);
+    ScriptRef<Game::StickerPanel> panel = screen.root->GetComponentInChildren<Game::StickerPanel>(true);
+    ASSERT_TRUE(panel);
+    // The test program has no art kit: a small picture stands in for the trophy's.
+    struct Picture
+    {
+        ScriptRef<api::Texture2D> texture = api::Texture2D::New(4, 4);
+        ScriptRef<api::Sprite> sprite = api::Sprite::Create(texture.Get(), api::Rect(0, 0, 4, 4), api::Vector2(0.5f, 0.5f), 100.0f);
+        ~Picture()
+        {
+            api::Object::DestroyImmediate(sprite.Get());
+            api::Object::DestroyImmediate(texture.Get());
+        }
+    } trophy;
+    for (Game::StickerEntry& entry : panel->stickers)
+        if (entry.name == "Trophy")
+            entry.picture = ScriptRef<api::Object>(trophy.sprite.Get());
+    for (int32_t number : { 3, 4 })
+    {
+        Game::PlayerSeatView* seat = screen.view->GetSeatView(number);
+        ASSERT_TRUE(seat->stickerObject) << number;
+        EXPECT_FALSE(seat->stickerObject->get_gameObject()->get_activeSelf()) << "hidden until one comes";
+    }
+
+    TypedObjectRef data = TypedObject::NewInstance();
+    data->PutText(lit::kKeySticker, panel->StickerId("Trophy"));
+    data->PutInt(lit::kKeySeat, 3);
+    TypedObjectRef reply = TypedObject::NewInstance();
+    reply->PutInt(lit::kKeyStatus, 0);
+    reply->PutObject(lit::kKeyData, data);
+    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+    ASSERT_TRUE(net);
+    net->OnExtensionReply(lit::kCmdSticker, reply);
+
+    api::Component* sticker = screen.view->GetSeatView(3)->stickerObject.Get();
+    EXPECT_TRUE(sticker->get_gameObject()->get_activeInHierarchy());
+    ScriptRef<api::UI::Image> image = sticker->GetComponent<api::UI::Image>();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->get_sprite().Get(), trophy.sprite.Get());
+    EXPECT_FALSE(screen.view->GetSeatView(4)->stickerObject->get_gameObject()->get_activeSelf());
+    const int held = int(Game::PlayerSeatView::kStickerPictureSeconds / 0.1f);
+    screen.scope.Frames(held - 2, 0.1);
+    EXPECT_TRUE(sticker->get_gameObject()->get_activeSelf()) << "it stays up a visible moment";
+    screen.scope.Frames(4, 0.1);
+    EXPECT_FALSE(sticker->get_gameObject()->get_activeSelf()) << "and then goes";
 }
 } // namespace tablescreenscenetests

@@ -514,10 +514,12 @@ void TableView::ShowSeatSticker(int32_t seat, const std::string& name)
     if (!IsAlive(stickerPanel.Get()) || !IsAlive(view))
         return;
     // The panel's entry is the animation the seat plays; an entry of another kind (a plain
-    // picture) shows the seat's sticker object as it is.
+    // picture) is the picture the seat's sticker object shows, with nothing to animate.
     OrvexEngine::Object* sticker = stickerPanel->FindPicture(name);
     ScriptClass* animation = OrvexEngine::ScriptClassOf<OrvexEngine::RuntimeAnimatorController>();
     const bool isAnimation = IsAlive(sticker) && ScriptClassIsSubclassOf(sticker->m_Class, animation, true);
+    if (!isAnimation)
+        view->SetStickerPicture(sticker);
     view->PlaySticker(isAnimation ? static_cast<OrvexEngine::RuntimeAnimatorController*>(sticker) : nullptr);
 }
 
