@@ -25,7 +25,7 @@ constinit thread_local StackAllocator* t_CurrentStack = &s_NoStack;
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelIdentifier overflowLabel, const char* name)
     : BaseAllocator(name), m_Block(static_cast<char*>(std::malloc(blockSize))), m_BlockSize(blockSize), m_ConfiguredSize(blockSize),
-      m_OverflowLabel(overflowLabel), m_Top(nullptr), m_End(nullptr), m_Limit(nullptr)
+      m_OverflowLabel(overflowLabel), m_Top(nullptr), m_Limit(nullptr), m_End(nullptr)
 {
     TakeMemory();
 }
@@ -36,7 +36,7 @@ void StackAllocator::TakeMemory()
     if (m_Block == nullptr)
         m_BlockSize = 0;
     m_Top = nullptr;
-    m_End = m_Block;
+    m_End = EndOf(nullptr);
     m_Limit = m_Block + m_BlockSize;
     m_TotalReservedBytes = m_BlockSize;
 }
@@ -62,6 +62,20 @@ BaseAllocator* StackAllocator::OverflowAllocator() const
     return GetMemoryManager().GetAllocator(m_OverflowLabel);
 }
 
+void* StackAllocator::AllocateFinelyAligned(size_t size, size_t alignment)
+{
+    // Alignments below 16 (only direct calls; the manager raises them) pack blocks as closely
+    // as the alignment allows: from the top's exact end, with a header area of 16.
+    const uintptr_t mask = alignment - 1;
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(ExactEndOf(m_Top)) + mask) & ~mask;
+    const size_t needed = (size + sizeof(BlockHeader) + mask) & ~mask;
+    if (a + needed > reinterpret_cast<uintptr_t>(m_Limit))
+        return nullptr;
+    char* p = reinterpret_cast<char*>(a + sizeof(BlockHeader));
+    m_End = reinterpret_cast<char*>(RoundUp16(reinterpret_cast<uintptr_t>(p + size)));
+    return Place(p, size);
+}
+
 void* StackAllocator::AllocateOverflow(size_t size, size_t alignment)
 {
     BaseAllocator* overflow = OverflowAllocator();
@@ -78,6 +92,7 @@ bool StackAllocator::TryDeallocateBelowTop(void* block)
         // A second free of the same block would count it out twice.
         if ((header->word & kFreedBit) == 0)
         {
+            UpdatePeak();
             m_TotalRequestedBytes -= header->word >> 1;
             --m_NumAllocations;
             header->word |= kFreedBit;
@@ -118,15 +133,18 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
     char* p = static_cast<char*>(block);
     BlockHeader* header = Header(p);
     const size_t oldSize = header->word >> 1;
-    const size_t freeBehind = m_End < m_Limit ? static_cast<size_t>(m_Limit - m_End) : 0;
+    const char* end = ExactEndOf(m_Top);
+    const size_t freeBehind = end < m_Limit ? static_cast<size_t>(m_Limit - end) : 0;
     const bool aligned = (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0;
     if ((oldSize >= size || p == m_Top) && aligned && freeBehind + oldSize > size && size < kMaxStackedSize)
     {
         header->word = (static_cast<uint32_t>(size) << 1) | (header->word & kFreedBit);
+        // The peak before a shrink and after a growth.
+        UpdatePeak();
         m_TotalRequestedBytes = m_TotalRequestedBytes - oldSize + size;
         UpdatePeak();
         if (p == m_Top)
-            m_End = p + size;
+            m_End = EndOf(p);
         return block;
     }
     void* moved = Allocate(size, alignment);

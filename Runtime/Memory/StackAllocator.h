@@ -25,7 +25,7 @@ public:
     };
     constexpr explicit StackAllocator(NoStackTag)
         : BaseAllocator("ALLOC_TEMP_THREAD"), m_Block(nullptr), m_BlockSize(0), m_ConfiguredSize(0), m_OverflowLabel(kMemTempOverflow),
-          m_Top(nullptr), m_End(nullptr), m_Limit(nullptr)
+          m_Top(nullptr), m_Limit(nullptr), m_End(nullptr)
     {
     }
     ~StackAllocator() override;
@@ -43,25 +43,24 @@ public:
     {
         if (size >= kMaxStackedSize)
             return nullptr;
-        // The end of the top rounded up to the alignment, then a header area of 16 bytes
-        // rounded up to the alignment; with the size rounded up too, all must end in the stack.
+        // m_End is the top's end rounded up to 16, which the exact end rounded up to any
+        // alignment of 16 or more rounds up to as well; a smaller alignment needs the exact end.
+        if (alignment < 16)
+            return AllocateFinelyAligned(size, alignment);
+        // The end rounded up to the alignment, then a header area of 16 bytes rounded up to the
+        // alignment; with the size rounded up too, all must end in the stack. At alignment 16
+        // the end needs no rounding, so that the next allocation waits on one add only.
         const uintptr_t mask = alignment - 1;
-        const uintptr_t a = (reinterpret_cast<uintptr_t>(m_End) + mask) & ~mask;
+        const uintptr_t end = reinterpret_cast<uintptr_t>(m_End);
+        const uintptr_t a = alignment == 16 ? end : (end + mask) & ~mask;
         const size_t headerArea = (sizeof(BlockHeader) + mask) & ~mask;
         const size_t needed = (size + headerArea + mask) & ~mask;
         if (a + needed > reinterpret_cast<uintptr_t>(m_Limit))
             return nullptr;
         char* p = reinterpret_cast<char*>(a + headerArea);
-        BlockHeader* header = Header(p);
-        header->previous = m_Top;
-        header->word = static_cast<uint32_t>(size) << 1;
-        m_Top = p;
-        m_End = p + size;
-        m_TotalRequestedBytes += size;
-        ++m_NumAllocations;
-        if (m_TotalRequestedBytes > m_PeakRequestedBytes)
-            m_PeakRequestedBytes = m_TotalRequestedBytes;
-        return p;
+        // The block's rounded end; at alignment 16 that is where the needed space ends.
+        m_End = reinterpret_cast<char*>(alignment == 16 ? a + needed : a + headerArea + RoundUp16(size));
+        return Place(p, size);
     }
     // Frees block when it is the top (and pops the freed blocks below it); false otherwise.
     bool TryFreeTop(void* block)
@@ -70,13 +69,14 @@ public:
         if (p != m_Top || p == nullptr)
             return false;
         const BlockHeader* header = Header(p);
+        UpdatePeak();
         m_TotalRequestedBytes -= header->word >> 1;
         --m_NumAllocations;
         char* top = header->previous;
         if (top == nullptr)
         {
             m_Top = nullptr;
-            m_End = m_Block;
+            m_End = EndOf(nullptr);
             return true;
         }
         const uint32_t below = Header(top)->word;
@@ -86,7 +86,7 @@ public:
             return true;
         }
         m_Top = top;
-        m_End = top + (below >> 1);
+        m_End = reinterpret_cast<char*>(RoundUp16(reinterpret_cast<uintptr_t>(top) + (below >> 1)));
         return true;
     }
     void* Reallocate(void* block, size_t size, size_t alignment) override;
@@ -99,6 +99,12 @@ public:
     }
     bool Contains(const void* block) const override;
     size_t GetPtrSize(const void* block) const override;
+    // The bytes only rise on allocation, so that their peak is taken where they fall (a free,
+    // a shrink in place) and here: an allocation tests nothing for it.
+    size_t GetPeakAllocatedMemorySize() const override
+    {
+        return m_TotalRequestedBytes > m_PeakRequestedBytes ? m_TotalRequestedBytes : m_PeakRequestedBytes;
+    }
     // Each live block has its 16-byte header.
     size_t GetBookKeepingMemorySize() const override { return static_cast<size_t>(m_NumAllocations) * sizeof(BlockHeader); }
     void FrameMaintenance(bool cleanup) override;
@@ -134,8 +140,27 @@ private:
     {
         return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block))) - 1;
     }
-    // The end of block, or the stack's start when there is none.
-    char* EndOf(char* block) const { return block != nullptr ? block + StackedSize(block) : m_Block; }
+    static size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
+    // The exact end of block, or the stack's start when there is none.
+    char* ExactEndOf(char* block) const { return block != nullptr ? block + StackedSize(block) : m_Block; }
+    // That end rounded up to 16: what m_End holds.
+    char* EndOf(char* block) const
+    {
+        return reinterpret_cast<char*>(RoundUp16(reinterpret_cast<uintptr_t>(ExactEndOf(block))));
+    }
+    // Writes block's header, makes it the top and counts it in (the peak is taken later:
+    // GetPeakAllocatedMemorySize).
+    void* Place(char* p, size_t size)
+    {
+        BlockHeader* header = Header(p);
+        header->previous = m_Top;
+        header->word = static_cast<uint32_t>(size) << 1;
+        m_Top = p;
+        m_TotalRequestedBytes += size;
+        ++m_NumAllocations;
+        return p;
+    }
+    void* AllocateFinelyAligned(size_t size, size_t alignment);
     void PopFreed(char* top);
     // Lays the stack out in m_Block (nothing fits when it is null).
     void TakeMemory();
@@ -148,10 +173,12 @@ private:
     size_t m_ConfiguredSize;
     MemLabelIdentifier m_OverflowLabel;
     char* m_Top;   // null when the stack is empty
-    // Kept beside the top so that an allocation reads no header: the top's end (the block
-    // start when empty) and the block's end.
-    char* m_End;
+    // Kept beside the top so that an allocation reads no header: the block's end and the top's
+    // end rounded up to 16 (the block start, rounded up to 16, when empty). The limit sits
+    // between top and end so that a free does not store the two as one 16-byte vector: the
+    // next free's 8-byte read of the top would have to wait for it.
     char* m_Limit;
+    char* m_End;
 };
 
 namespace stackalloc_detail
