@@ -99,8 +99,9 @@ tool_usage() {
     timeout 20 "$path" --no-such-option 1 > "$work/out" 2>&1; status=$?
     expect "$program --no-such-option" 2 "$status" "$work/out" "'--no-such-option'" "usage: $program"
   done
-  # A dealer room's bot seats past its seats, one seat twice, or at a banker room: refused.
-  for call in "Dealer:holdem,bots=0/6" "Dealer:tableb,seats=9,bots=6/6" "Dealer:banker,bots=0/6/7" "Dealer:holdem,bots=0,5,10,200,2000"; do
+  # A dealer room's bot seats past its seats, one seat twice, or at a banker room, and a
+  # three-card room of more seats than its screen shows: refused.
+  for call in "Dealer:holdem,bots=0/6" "Dealer:tableb,seats=9,bots=6/6" "Dealer:banker,bots=0/6/7" "Dealer:holdem,bots=0,5,10,200,2000" "Dealer:threecard,seats=7"; do
     timeout 20 "$build/Tools/GameServer" --port 0 --legacy-port -1 --http-port -1 --tunnel-port -1 --dealer-room "$call" > "$work/out" 2>&1; status=$?
     expect "GameServer --dealer-room $call" 2 "$status" "$work/out" "'--dealer-room'" "usage: GameServer"
   done

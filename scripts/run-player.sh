@@ -602,10 +602,10 @@ room4)
     --tap "62,194@CardRoom4+36" "${rounds[@]}" --screenshot "$shots/room4-round5.png@CardRoom4+$((124 * 6))" "${player_args[@]}"
   ;;
 table-b)
-  # The taps of the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealers...
-  # (its frames are 0.1 s, these a sixth of that): the kind-1 tile, quick join, the first free
-  # seat (seat 1: the bots hold 0, 6 and 7, the right seats under the top-up panel and beside the
-  # dealer's button), then each turn played when the screen shows it (the
+  # The taps follow the Player test GameScreens.TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealers...
+  # (its frames are 0.1 s, these a sixth of that; that test seats its bots at 0 and 6 with its own
+  # seed, this road at 0, 6 and 7 so that the right seats can be seen taken): the kind-1 tile,
+  # quick join, the first free seat (seat 1), then each turn played when the screen shows it (the
   # count of frames holds until the action buttons' "Raise" shows): call; call; raise (the raise
   # button, then the panel's raise of the smallest raise); call; fold; fold. The buttons are tapped
   # along their upper edge, above the pre-action choices that take their place between turns.

@@ -284,8 +284,9 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     // A seat's bust and 21 badges and its hand values keep off its own cards (over the first
     // row's top, and beside the plate's upper corners, they hid the cards they speak of).
     const std::vector<std::string> ownParts = { "RowA", "RowB", "Player" };
-    screens::ExpectSeatMarksOffOwnCards(snapshots, "Bust", ownParts);
-    screens::ExpectSeatMarksOffOwnCards(snapshots, "TwentyOne", ownParts);
+    const size_t bust = screens::ExpectSeatMarksOffOwnCards(snapshots, "Bust", ownParts);
+    const size_t twentyOne = screens::ExpectSeatMarksOffOwnCards(snapshots, "TwentyOne", ownParts);
+    EXPECT_GT(bust + twentyOne, 0u) << "no bust or 21 badge was judged";
     const std::string seats = "/Room1 Canvas/Table/Seat[0-9]/";
     EXPECT_GT(screens::ExpectApart(snapshots, { seats + "(Value|SplitValue)" }, { seats + "Row[AB]/.*" }, screens::Patterns()).compared, 0u) << "no hand value beside a card";
     // The chips lying on the table (the bets, the dealer's pushes once landed) lie on the felt,

@@ -19,8 +19,16 @@ bool TableHouse::AddTable(const std::string& room, const TableRules& rules, int6
 {
     if (HasTable(room))
         return false;
+    auto dealer = std::make_unique<TableDealer>(rules);
+    // Bot seats come from the command line or straight from a test's rules: a seat past the
+    // table or named twice would leave a bot listed with no seat, so the table is refused.
+    const int seatCount = dealer->Rules().seats;
+    for (size_t i = 0; i < rules.botSeats.size(); ++i)
+        if (rules.botSeats[i] < 0 || rules.botSeats[i] >= seatCount ||
+            std::find(rules.botSeats.begin(), rules.botSeats.begin() + std::ptrdiff_t(i), rules.botSeats[i]) != rules.botSeats.begin() + std::ptrdiff_t(i))
+            return false;
     Table& table = m_Tables[room];
-    table.dealer = std::make_unique<TableDealer>(rules);
+    table.dealer = std::move(dealer);
     const int bots = std::min(rules.botSeats.empty() ? rules.bots : int(rules.botSeats.size()), table.dealer->Rules().seats);
     for (int i = 1; i <= bots; ++i)
     {

@@ -381,4 +381,16 @@ TEST(GameServerTableHouse, BotsSitAtTheRulesBotSeatsOrElseInTheLowestSeats)
                 EXPECT_EQ(seats[seat].occupied ? seats[seat].name : "", c.seated[seat]) << "seat " << seat;
             }
     }
+    // Rules set in code, not by the command line: a bot seat past the table or named twice
+    // refuses the table rather than listing a bot with no seat.
+    for (const std::vector<int>& bad : { std::vector<int>{ 0, 9 }, std::vector<int>{ 3, 3 }, std::vector<int>{ -1 } })
+    {
+        auto ledger = std::make_shared<gameserver::Ledger>();
+        gameserver::TableHouse house(ledger);
+        gameserver::TableRules rules = t::Rules(0);
+        rules.seats = 9;
+        rules.botSeats = bad;
+        EXPECT_FALSE(house.AddTable("Dealer", rules, 0)) << bad.front();
+        EXPECT_FALSE(house.HasTable("Dealer"));
+    }
 }

@@ -225,10 +225,10 @@ void PlayerSeatView::ShowActionText(int32_t status)
 void PlayerSeatView::SetSittingOut(bool sittingOut)
 {
     namespace api = OrvexEngine;
-    // The sitting-out word hid the name in its place: back in, the name shows again first, so
-    // that it is among the graphics made white and does not keep the dim colour.
-    if (!sittingOut)
-        playerseatview::SetActive(nameLabel.Get(), true);
+    // A word in the name's place (the sitting-out word, or an action word still showing) hides
+    // the name: it shows again first, so that it is among the graphics dimmed or made white and
+    // never keeps the other colour when it comes back.
+    playerseatview::SetActive(nameLabel.Get(), true);
     ScriptRef<ScriptArray> graphics = GetComponentsInChildren<api::UI::Graphic>(false);
     for (size_t i = 0; graphics && i < ScriptArrayLength(graphics.Get()); ++i)
         if (auto* graphic = static_cast<api::UI::Graphic*>(graphics->At<ScriptObject*>(uint32_t(i))); IsAlive(graphic))

@@ -1320,6 +1320,15 @@ TEST(TableScreenScene, ASeatBackInFromSittingOutShowsItsNameWhite)
     EXPECT_EQ(seat->nameLabel->get_color(), white);
     EXPECT_EQ(seat->chipsLabel->get_color(), white);
     EXPECT_FALSE(seat->floatingText->get_gameObject()->get_activeSelf());
+
+    // Sat out while an action word still stands in the name's place: the name is dimmed with the
+    // rest, so the word's clearing shows it dim, not white on a dimmed seat.
+    seat->ShowActionText(12);
+    ASSERT_FALSE(seat->nameLabel->get_gameObject()->get_activeSelf()) << "the action word in the name's place";
+    seat->SetSittingOut(true);
+    seat->HideFloatingText();
+    ASSERT_TRUE(seat->nameLabel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(seat->nameLabel->get_color(), Game::GlobalSettings::dimColour);
 }
 
 // A received sticker on the first table: the seat it names shows its sticker over the avatar,

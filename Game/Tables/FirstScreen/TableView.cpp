@@ -516,6 +516,10 @@ void TableView::ShowSeatSticker(int32_t seat, const std::string& name)
     // The panel's entry is the animation the seat plays; an entry of another kind (a plain
     // picture) is the picture the seat's sticker object shows, with nothing to animate.
     OrvexEngine::Object* sticker = stickerPanel->FindPicture(name);
+    // A name the panel does not hold shows nothing (the seat's sticker object would show the
+    // last sticker's picture for its moment).
+    if (!IsAlive(sticker))
+        return;
     ScriptClass* animation = OrvexEngine::ScriptClassOf<OrvexEngine::RuntimeAnimatorController>();
     const bool isAnimation = IsAlive(sticker) && ScriptClassIsSubclassOf(sticker->m_Class, animation, true);
     if (!isAnimation)

@@ -143,7 +143,8 @@ bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
     const bool banker = room.table.kind == gameserver::TableKind::Banker || room.table.kind == gameserver::TableKind::BankerThree;
     if (seats)
     {
-        if (banker)
+        // The three-card screen shows six seats: a seventh would play hands no one sees.
+        if (banker || (anteGame && seats > 6))
             return false;
         room.table.seats = int(seats);
     }
@@ -181,8 +182,9 @@ void PrintUsage(std::FILE* out)
                       "                            banker or tablec (table C's three-card banker game), with those\n"
                       "                            stakes (the blinds SB,BB, or the three-card game's ANTE) and buy-ins\n"
                       "                            (5,10,200,2000 or 10,200,2000; may be repeated); then ,seats=N\n"
-                      "                            (2 to 9; 6 by default) and ,bots=A/B/... (the bots' seats from 0,\n"
-                      "                            one bot a seat, in place of the two in the lowest free seats;\n"
+                      "                            (2 to 9, three-card at most 6; 6 by default) and ,bots=A/B/...\n"
+                      "                            (the bots' seats from 0, one bot a seat, in place of the two in\n"
+                      "                            the lowest free seats;\n"
                       "                            neither for banker or tablec)\n"
                       "  --bot-delay MS            every dealer room's bot answer time (0 to 60000 ms)\n"
                       "  --hand-pause MS           every dealer room's pause between hands (0 to 60000 ms)\n"
