@@ -443,8 +443,8 @@ TEST(TableView, TheHandStrengthShowsFillTheMeterOrOnlyItsCaptionAndMinus999Clear
     }
 }
 
-// A received sticker plays on its seat's view: a seat past the table or a screen without a
-// sticker panel shows nothing, and a sticker the panel holds as a plain picture still shows the
+// A received sticker plays on its seat's view: a seat past the table, a screen without a sticker
+// panel or a name the panel does not hold shows nothing, and a sticker the panel holds as a plain picture still shows the
 // seat's sticker object; the sticker reply reaches it through the network view.
 TEST(TableView, ASeatStickerShowsOnThatSeatOnlyWithThePanelsEntry)
 {
@@ -468,6 +468,10 @@ TEST(TableView, ASeatStickerShowsOnThatSeatOnlyWithThePanelsEntry)
         f.view->ShowSeatSticker(seat, "star");
     EXPECT_FALSE(shown(1));
     EXPECT_FALSE(shown(2));
+    // A name the panel does not hold shows nothing (the sticker object would show whatever
+    // picture it last had).
+    f.view->ShowSeatSticker(2, "no such sticker");
+    EXPECT_FALSE(shown(2)) << "an unknown sticker";
     f.view->ShowSeatSticker(2, "star");
     EXPECT_FALSE(shown(1));
     EXPECT_TRUE(shown(2));
