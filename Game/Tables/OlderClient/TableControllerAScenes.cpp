@@ -121,12 +121,8 @@ void CaptionJackpot(OrvexEngine::UI::Text* figure)
     // Placed from its left edge (the kit's pivot is its anchor), so that its right edge stays.
     rect->set_anchoredPosition(api::Vector2(kJackpotFigureLeft, rect->get_anchoredPosition().y));
     rect->set_sizeDelta(api::Vector2(width, rect->get_sizeDelta().y));
-    // The size is fitted to the rect only while the text keeps to it.
-    figure->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
-    figure->set_verticalOverflow(api::VerticalWrapMode::Truncate);
-    figure->set_resizeTextForBestFit(true);
-    figure->set_resizeTextMinSize(8);
-    figure->set_resizeTextMaxSize(figure->get_fontSize());
+    // A long figure shrinks to stay in what is left of the plate.
+    tablescenekit::FitNameInBox(figure, figure->get_fontSize());
 }
 
 // The seat at the felt's bottom centre bets beside its cards and plate: toward the centre, the
