@@ -57,6 +57,23 @@ LegacyDataObjectPtr Command(const char* command)
     return data;
 }
 
+// Table B's scene laid out on a canvas of the layout's size, its root inactive (no start-up), for
+// the tests of where its parts lie.
+struct LaidOutTableB
+{
+    GameScope scope;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table B");
+    ScriptRef<api::GameObject> canvas;
+    TableControllerB* table = nullptr;
+
+    LaidOutTableB()
+    {
+        root->SetActive(false);
+        canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+        table = BuildTableBScreen(root.Get(), canvas.Get());
+    }
+};
+
 // The scene's root built inactive; the library's faces get pictures of their own (the unit tests
 // have no content); the input module's object the start-up looks for.
 struct BSceneFixture
@@ -127,11 +144,9 @@ TEST(TableBScene, TheLinesOverTheFeltLieClearOfEverySeat)
     for (const char* line : { "WaitNextHand", "Info" })
     {
         SCOPED_TRACE(line);
-        GameScope scope;
-        ScriptRef<api::GameObject> root = scope.MakeObject("Table B");
-        root->SetActive(false);
-        ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
-        ASSERT_NE(BuildTableBScreen(root.Get(), canvas.Get()), nullptr);
+        LaidOutTableB laidOut;
+        ASSERT_NE(laidOut.table, nullptr);
+        ScriptRef<api::GameObject> canvas = laidOut.canvas;
         ScriptRef<api::Transform> placed = canvas->get_transform()->Find(ScriptStringNew(line).Get());
         ASSERT_TRUE(placed);
         const tabletest::Box box = tabletest::WorldBox(placed.Get());
@@ -162,11 +177,9 @@ TEST(TableBScene, TheLinesOverTheFeltLieClearOfEverySeat)
 // panel and the right seat's ran past the screen's edge.
 TEST(TableBScene, EverySeatsTrophyLiesOnTheScreenClearOfTheTopUpsAndItsNameAndCards)
 {
-    GameScope scope;
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table B");
-    root->SetActive(false);
-    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
-    ASSERT_NE(BuildTableBScreen(root.Get(), canvas.Get()), nullptr);
+    LaidOutTableB laidOut;
+    ASSERT_NE(laidOut.table, nullptr);
+    ScriptRef<api::GameObject> canvas = laidOut.canvas;
     api::Transform* screen = canvas->get_transform().Get();
     ScriptRef<api::Transform> topUps = screen->Find(ScriptStringNew("TopUps").Get());
     ASSERT_TRUE(topUps);
@@ -194,11 +207,9 @@ TEST(TableBScene, EverySeatsTrophyLiesOnTheScreenClearOfTheTopUpsAndItsNameAndCa
 // the upper right seat's cards; the button over the plate's middle lay on the right seats' names.
 TEST(TableBScene, TheTopUpsAndEverySeatsDealerButtonLieClearOfEverySeatsPlateAndCards)
 {
-    GameScope scope;
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table B");
-    root->SetActive(false);
-    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
-    ASSERT_NE(BuildTableBScreen(root.Get(), canvas.Get()), nullptr);
+    LaidOutTableB laidOut;
+    ASSERT_NE(laidOut.table, nullptr);
+    ScriptRef<api::GameObject> canvas = laidOut.canvas;
     api::Transform* screen = canvas->get_transform().Get();
     ScriptRef<api::Transform> topUps = screen->Find(ScriptStringNew("TopUps").Get());
     ASSERT_TRUE(topUps);
@@ -232,11 +243,9 @@ TEST(TableBScene, TheTopUpsAndEverySeatsDealerButtonLieClearOfEverySeatsPlateAnd
 // own size, over the buttons, lay over the lower seat's plate.
 TEST(TableBScene, TheRaisePanelLiesInPlaceOfTheTurnsButtonsClearOfEverySeat)
 {
-    GameScope scope;
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table B");
-    root->SetActive(false);
-    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
-    ASSERT_NE(BuildTableBScreen(root.Get(), canvas.Get()), nullptr);
+    LaidOutTableB laidOut;
+    ASSERT_NE(laidOut.table, nullptr);
+    ScriptRef<api::GameObject> canvas = laidOut.canvas;
     api::Transform* screen = canvas->get_transform().Get();
     ScriptRef<api::Transform> panel = screen->Find(ScriptStringNew("RaisePanel").Get());
     ScriptRef<api::Transform> window = screen->Find(ScriptStringNew("RaisePanel/Window").Get());
@@ -285,11 +294,9 @@ TEST(TableBScene, TheRaisePanelLiesInPlaceOfTheTurnsButtonsClearOfEverySeat)
 // clear of every other line at the upper left.
 TEST(TableBScene, TheStakesCaptionStandsLeftOfTheFiguresOnTheirRow)
 {
-    GameScope scope;
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table B");
-    root->SetActive(false);
-    ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
-    ASSERT_NE(BuildTableBScreen(root.Get(), canvas.Get()), nullptr);
+    LaidOutTableB laidOut;
+    ASSERT_NE(laidOut.table, nullptr);
+    ScriptRef<api::GameObject> canvas = laidOut.canvas;
     const auto find = [&](const char* name) { return canvas->get_transform()->Find(ScriptStringNew(name).Get()); };
     ScriptRef<api::Transform> caption = find("StakesCaption"), stakes = find("Stakes");
     ASSERT_TRUE(caption);
