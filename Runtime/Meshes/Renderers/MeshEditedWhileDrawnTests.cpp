@@ -35,50 +35,7 @@ ORVEX_TEST_CLASS_REGISTRATION(RegisterMeshRendererClasses);
 
 namespace mesheditedwhiledrawn_tests
 {
-// The buffer device, main for the test's scope, that reads at each draw what the bound index
-// buffer and first stream hold, or that they are no longer on the device.
-class DrawReadingDevice : public meshtest::BufferDevice
-{
-public:
-    struct Read
-    {
-        const GfxBuffer* vertexBuffer = nullptr;
-        const GfxBuffer* indexBuffer = nullptr;
-        bool vertexBufferLive = false, indexBufferLive = false;
-        int vertexSerial = 0; // which buffer made on the device, whatever address it reuses
-        std::vector<Vector3f> positions;
-        std::vector<uint16_t> indices;
-    };
-    std::vector<Read> reads;
-
-    DrawReadingDevice() : m_Previous(GetMainGfxDevice()) { SetMainGfxDevice(this); }
-    ~DrawReadingDevice() override { gfxtest::GiveBackMainDevice(this, m_Previous); }
-
-    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange*, int, VertexDeclaration*,
-                     uint32_t) override
-    {
-        Read r;
-        r.vertexBuffer = streamCount > 0 ? streams[0].buffer : nullptr;
-        r.indexBuffer = indices;
-        if (const Buffer* v = Find(r.vertexBuffer))
-        {
-            r.vertexBufferLive = true;
-            r.vertexSerial = v->serial;
-            r.positions.resize(v->bytes.size() / sizeof(Vector3f));
-            std::memcpy(r.positions.data(), v->bytes.data(), r.positions.size() * sizeof(Vector3f));
-        }
-        if (const Buffer* i = Find(r.indexBuffer))
-        {
-            r.indexBufferLive = true;
-            r.indices.resize(i->bytes.size() / 2);
-            std::memcpy(r.indices.data(), i->bytes.data(), r.indices.size() * 2);
-        }
-        reads.push_back(r);
-    }
-
-private:
-    GfxDevice* m_Previous;
-};
+using meshtest::DrawReadingDevice;
 
 const Vector3f kEditedMeshPositionsBefore[3] = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
 const Vector3f kEditedMeshPositionsAfter[3] = { { 5, 5, 5 }, { 6, 5, 5 }, { 5, 6, 5 } };
@@ -88,16 +45,6 @@ const uint16_t kEditedMeshIndicesAfter[3] = { 2, 1, 0 };
 std::vector<Vector3f> EditedMeshPositions(const Vector3f* p)
 {
     return std::vector<Vector3f>(p, p + 3);
-}
-
-bool SameEditedMeshPositions(const std::vector<Vector3f>& a, const std::vector<Vector3f>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z)
-            return false;
-    return true;
 }
 
 class MeshEditedWhileDrawnTest : public ::testing::Test
@@ -216,7 +163,7 @@ TEST_F(MeshEditedWhileDrawnTest, AHeldNodeDrawsWhatItTookAndItsBuffersGoWithIt)
         EXPECT_EQ(drawn.indexBuffer, oldIndices);
         ASSERT_TRUE(drawn.vertexBufferLive) << "the node's vertex buffer was deleted under it";
         ASSERT_TRUE(drawn.indexBufferLive) << "the node's index buffer was deleted under it";
-        EXPECT_TRUE(SameEditedMeshPositions(drawn.positions, EditedMeshPositions(kEditedMeshPositionsBefore)));
+        EXPECT_TRUE(meshtest::SamePositions(drawn.positions, EditedMeshPositions(kEditedMeshPositionsBefore)));
         EXPECT_EQ(drawn.indices, std::vector<uint16_t>(kEditedMeshIndicesBefore, kEditedMeshIndicesBefore + 3));
 
         if (later != nullptr)
@@ -227,7 +174,7 @@ TEST_F(MeshEditedWhileDrawnTest, AHeldNodeDrawsWhatItTookAndItsBuffersGoWithIt)
             ASSERT_TRUE(now.vertexBufferLive && now.indexBufferLive);
             const Vector3f* positionsNow = c.change == kVertices ? kEditedMeshPositionsAfter : kEditedMeshPositionsBefore;
             const uint16_t* indicesNow = c.change == kIndices ? kEditedMeshIndicesAfter : kEditedMeshIndicesBefore;
-            EXPECT_TRUE(SameEditedMeshPositions(now.positions, EditedMeshPositions(positionsNow)));
+            EXPECT_TRUE(meshtest::SamePositions(now.positions, EditedMeshPositions(positionsNow)));
             EXPECT_EQ(now.indices, std::vector<uint16_t>(indicesNow, indicesNow + 3));
             // What changed went to a buffer of the mesh's own; what did not is still shared.
             EXPECT_EQ(now.vertexBuffer == oldVertices, c.change != kVertices);
@@ -279,7 +226,7 @@ TEST_F(MeshEditedWhileDrawnTest, FramesHeldAcrossTwoChangesEachKeepTheirOwnBuffe
             ASSERT_EQ(device.reads.size(), size_t(f + 1));
             const DrawReadingDevice::Read& r = device.reads.back();
             ASSERT_TRUE(r.vertexBufferLive && r.indexBufferLive);
-            EXPECT_TRUE(SameEditedMeshPositions(r.positions, EditedMeshPositions(expected[f])));
+            EXPECT_TRUE(meshtest::SamePositions(r.positions, EditedMeshPositions(expected[f])));
             EXPECT_EQ(r.indexBuffer, device.reads[0].indexBuffer);
         }
         const GfxBuffer* indices = device.reads[0].indexBuffer;
@@ -319,7 +266,7 @@ TEST_F(MeshEditedWhileDrawnTest, WithNoHolderTheChangeGoesToTheMeshsOwnBuffers)
         ASSERT_EQ(device.reads.size(), 1u);
         const DrawReadingDevice::Read& drawn = device.reads[0];
         ASSERT_TRUE(drawn.vertexBufferLive);
-        EXPECT_TRUE(SameEditedMeshPositions(drawn.positions, EditedMeshPositions(kEditedMeshPositionsAfter)));
+        EXPECT_TRUE(meshtest::SamePositions(drawn.positions, EditedMeshPositions(kEditedMeshPositionsAfter)));
         EXPECT_EQ(drawn.indexBuffer, oldIndices);
         EXPECT_EQ(drawn.vertexSerial == oldVertices, dynamic);
         EXPECT_EQ(device.created - created, dynamic ? 0 : 1);
@@ -433,7 +380,7 @@ TEST(MeshEditedWhileDrawnFrame, ACameraCallbackBetweenTheOpaqueAndTransparentDra
         {
             SCOPED_TRACE(d == 0 ? "opaque" : "transparent");
             ASSERT_NE(device.reads[d].serial, 0) << "drawn from a buffer no longer on the device";
-            EXPECT_TRUE(SameEditedMeshPositions(device.reads[d].positions, started));
+            EXPECT_TRUE(meshtest::SamePositions(device.reads[d].positions, started));
         }
         EXPECT_EQ(device.reads[1].serial, device.reads[0].serial) << "the frame's nodes share the buffer they took";
         EXPECT_EQ(device.live.size(), buffersBetweenFrames) << "the replaced buffer went with the frame";
@@ -446,7 +393,7 @@ TEST(MeshEditedWhileDrawnFrame, ACameraCallbackBetweenTheOpaqueAndTransparentDra
         for (const FrameReadingDevice::Read& r : device.reads)
         {
             ASSERT_NE(r.serial, 0);
-            EXPECT_TRUE(SameEditedMeshPositions(r.positions, changed));
+            EXPECT_TRUE(meshtest::SamePositions(r.positions, changed));
         }
     }
 }

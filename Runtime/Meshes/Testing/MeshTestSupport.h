@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,68 @@ public:
 private:
     GfxDevice* m_Previous;
 };
+
+// The buffer device, main for its own scope, that reads at each draw what the bound index
+// buffer and first stream hold (the stream's positions at its stride), or that they are no
+// longer on the device: what a render node held over a change of its mesh draws.
+class DrawReadingDevice : public BufferDevice
+{
+public:
+    struct Read
+    {
+        const GfxBuffer* vertexBuffer = nullptr;
+        const GfxBuffer* indexBuffer = nullptr;
+        bool vertexBufferLive = false, indexBufferLive = false;
+        int vertexSerial = 0; // which buffer made on the device, whatever address it reuses
+        std::vector<Vector3f> positions;
+        std::vector<uint16_t> indices;
+    };
+    std::vector<Read> reads;
+
+    DrawReadingDevice() : m_Previous(GetMainGfxDevice()) { SetMainGfxDevice(this); }
+    ~DrawReadingDevice() override { gfxtest::GiveBackMainDevice(this, m_Previous); }
+
+    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange*, int, VertexDeclaration*,
+                     uint32_t) override
+    {
+        Read r;
+        r.vertexBuffer = streamCount > 0 ? streams[0].buffer : nullptr;
+        r.indexBuffer = indices;
+        if (const Buffer* v = Find(r.vertexBuffer))
+        {
+            r.vertexBufferLive = true;
+            r.vertexSerial = v->serial;
+            const size_t stride = streams[0].stride;
+            for (size_t at = 0; stride >= sizeof(Vector3f) && at + stride <= v->bytes.size(); at += stride)
+            {
+                Vector3f position;
+                std::memcpy(&position, v->bytes.data() + at, sizeof(position));
+                r.positions.push_back(position);
+            }
+        }
+        if (const Buffer* i = Find(r.indexBuffer))
+        {
+            r.indexBufferLive = true;
+            r.indices.resize(i->bytes.size() / 2);
+            std::memcpy(r.indices.data(), i->bytes.data(), r.indices.size() * 2);
+        }
+        reads.push_back(r);
+    }
+
+private:
+    GfxDevice* m_Previous;
+};
+
+// Two position lists equal component by component.
+inline bool SamePositions(const std::vector<Vector3f>& a, const std::vector<Vector3f>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z)
+            return false;
+    return true;
+}
 
 // A new mesh, destroyed with the scope.
 class MeshScope

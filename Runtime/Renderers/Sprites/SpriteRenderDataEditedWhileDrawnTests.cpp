@@ -35,56 +35,8 @@ namespace spriteeditedwhiledrawn_tests
 {
 constexpr uint32_t kDrawnChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
 
-// The buffer device, main for the test's scope, that reads at each draw the positions the bound
-// first stream holds (a sprite vertex: three floats of position, two of texture coordinates),
-// or that the stream's buffer is no longer on the device.
-class DrawReadingDevice : public meshtest::BufferDevice
-{
-public:
-    struct Read
-    {
-        const GfxBuffer* vertexBuffer = nullptr;
-        bool vertexBufferLive = false, indexBufferLive = false;
-        std::vector<Vector3f> positions;
-    };
-    std::vector<Read> reads;
-
-    DrawReadingDevice() : m_Previous(GetMainGfxDevice()) { SetMainGfxDevice(this); }
-    ~DrawReadingDevice() override { gfxtest::GiveBackMainDevice(this, m_Previous); }
-
-    void DrawBuffers(GfxBuffer* indices, const VertexStreamBinding* streams, int streamCount, const DrawRange*, int, VertexDeclaration*,
-                     uint32_t) override
-    {
-        Read r;
-        r.vertexBuffer = streamCount > 0 ? streams[0].buffer : nullptr;
-        r.indexBufferLive = Find(indices) != nullptr;
-        if (const Buffer* v = Find(r.vertexBuffer))
-        {
-            r.vertexBufferLive = true;
-            const size_t stride = streams[0].stride;
-            for (size_t at = 0; stride >= sizeof(Vector3f) && at + stride <= v->bytes.size(); at += stride)
-            {
-                Vector3f p;
-                std::memcpy(&p, v->bytes.data() + at, sizeof(p));
-                r.positions.push_back(p);
-            }
-        }
-        reads.push_back(r);
-    }
-
-private:
-    GfxDevice* m_Previous;
-};
-
-bool SamePositions(const std::vector<Vector3f>& a, const std::vector<Vector3f>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z)
-            return false;
-    return true;
-}
+using meshtest::DrawReadingDevice;
+using meshtest::SamePositions;
 
 // The positions the render data's mesh holds now.
 std::vector<Vector3f> MeshPositions(const SpriteRenderData& data)
