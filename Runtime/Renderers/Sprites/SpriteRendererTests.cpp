@@ -18,7 +18,9 @@
 #include "Runtime/Physics2D/Testing/Physics2DTestScene.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
 #include "Runtime/Renderers/Sprites/SpriteDrawing.h"
+#include "Runtime/Renderers/Sprites/SpriteRenderData.h"
 #include "Runtime/Renderers/Sprites/SpriteTiling.h"
+#include "Runtime/Renderers/Sprites/SpriteTilingJob.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -871,5 +874,111 @@ TEST_F(SpriteTilingJobs, RebuildsOnWorkersLeaveQueuedNodesTheirOwnMesh)
     queue.Cleanup();
     if (ownQueue)
         DestroyJobQueue();
+}
+
+// The mesh job on a mesh whose vertices and indices are views of the test's own memory, with
+// spare entries past the room the mesh is given. Two continuous-tiling slices: one whole tile,
+// then 2.5 x 1.5 tiles, which the loops write as 3 x 2 tiles (the last column and row cut).
+// That slice fits a room of 20 vertices and 30 indices by its fractional counts (15, 22.5 more)
+// but not by its whole tiles (24, 36 more): it must be refused before it writes anything.
+TEST_F(SpriteTilingJobs, TheMeshJobRefusesASliceWhoseWholeTilesPassTheRoom)
+{
+    struct Quad
+    {
+        float x0, y0, x1, y1, u1, v1; // lower-left texture coordinate (0.25, 0) in every tile
+    };
+    const Quad quads[] = {
+        { 0, 0, 1, 1, 0.75f, 0.5f },                                                                          // the first slice
+        { 1, 0, 2, 1, 0.75f, 0.5f },    { 2, 0, 3, 1, 0.75f, 0.5f },    { 3, 0, 3.5f, 1, 0.5f, 0.5f },      // whole row, cut column
+        { 1, 1, 2, 1.5f, 0.75f, 0.25f }, { 2, 1, 3, 1.5f, 0.75f, 0.25f }, { 3, 1, 3.5f, 1.5f, 0.5f, 0.25f }, // cut row
+    };
+    struct Case
+    {
+        uint32_t roomVertices, roomIndices;
+        size_t quadsWritten;
+        const char* error; // null: none
+    };
+    const Case cases[] = {
+        { 28, 42, 7, nullptr },
+        { 20, 30, 1, "Only allocated 20,30 but needs 28, 42 for Sprite tiling generation" },
+        { 28, 40, 1, "Only allocated 28,40 but needs 28, 42 for Sprite tiling generation" }, // the indices alone short
+    };
+    constexpr uint32_t kSpareVertices = 16, kSpareIndices = 24;
+    constexpr uint8_t kUnwritten = 0xCD;
+
+    // The sprite renderer's own vertex layout, laid over the test's memory.
+    SharedMeshData layout(kMemSprites);
+    ResizeSpriteVertices(layout, 1);
+    const VertexData& layoutVertices = layout.m_VertexData;
+    const ChannelInfo& position = layoutVertices.GetChannel(kShaderChannelVertex);
+    const ChannelInfo& uv = layoutVertices.GetChannel(kShaderChannelTexCoord0);
+    ASSERT_EQ(position.stream, uv.stream);
+    const uint32_t stride = layoutVertices.GetStream(position.stream).stride;
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.roomVertices << " vertices, " << c.roomIndices << " indices");
+        std::vector<uint8_t> vertexMemory(static_cast<size_t>(c.roomVertices + kSpareVertices) * stride, kUnwritten);
+        std::vector<uint8_t> indexMemory(static_cast<size_t>(c.roomIndices + kSpareIndices) * 2, kUnwritten);
+        SharedMeshData* mesh = ORVEX_NEW(SharedMeshData, kMemSprites)(kMemSprites);
+        mesh->m_VertexData.InitView(vertexMemory.data(), static_cast<size_t>(c.roomVertices) * stride, c.roomVertices, layoutVertices.GetChannels(),
+                                    layoutVertices.GetStreams());
+        mesh->m_IndexBuffer.assign_external(indexMemory.data(), indexMemory.data() + static_cast<size_t>(c.roomIndices) * 2);
+
+        auto* job = ORVEX_NEW(spritetiling_detail::MeshJobData, kMemTempJobAlloc)();
+        job->uMin = 0.25f;
+        job->vMin = 0;
+        job->uMax = 0.75f;
+        job->vMax = 0.5f;
+        job->spriteSize = Vector2f(1, 1);
+        job->mesh = mesh;
+        job->drawMode = kSpriteDrawTiled;
+        job->sliceCount = 2;
+        job->slices[0] = NineSlice{ 0, Vector2f(0, 0), Vector2f(1, 1), Vector2f(0, 0), Vector2f(1, 1) };
+        job->slices[1] = NineSlice{ 1, Vector2f(0, 0), Vector2f(1, 1), Vector2f(1, 0), Vector2f(2.5f, 1.5f) };
+        mesh->Retain(); // the job's reference
+        LogCapture log;
+        spritetiling_detail::SpriteTilingMeshJob(job);
+        EXPECT_EQ(mesh->GetRefCount(), 1);
+        mesh->Release();
+
+        if (c.error != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.error));
+        }
+        EXPECT_EQ(log.Count("for Sprite tiling generation"), c.error != nullptr ? 1u : 0u);
+        // Each written tile: lower-left, lower-right, upper-right, upper-left, and two triangles
+        // over them; every entry after them, in the room or past it, as it was.
+        for (uint32_t i = 0; i < c.roomVertices + kSpareVertices; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "vertex " << i);
+            const uint8_t* vertex = vertexMemory.data() + static_cast<size_t>(i) * stride;
+            if (i / 4 < c.quadsWritten)
+            {
+                const Quad& q = quads[i / 4];
+                const int corner = static_cast<int>(i % 4);
+                const bool right = corner == 1 || corner == 2, top = corner >= 2;
+                float p[3], t[2];
+                std::memcpy(p, vertex + position.offset, sizeof(p));
+                std::memcpy(t, vertex + uv.offset, sizeof(t));
+                EXPECT_FLOAT_EQ(p[0], right ? q.x1 : q.x0);
+                EXPECT_FLOAT_EQ(p[1], top ? q.y1 : q.y0);
+                EXPECT_FLOAT_EQ(p[2], 0.0f);
+                EXPECT_FLOAT_EQ(t[0], right ? q.u1 : 0.25f);
+                EXPECT_FLOAT_EQ(t[1], top ? q.v1 : 0.0f);
+            }
+            else
+                EXPECT_EQ(std::count(vertex, vertex + stride, kUnwritten), static_cast<std::ptrdiff_t>(stride));
+        }
+        for (uint32_t i = 0; i < c.roomIndices + kSpareIndices; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "index " << i);
+            uint16_t index;
+            std::memcpy(&index, indexMemory.data() + static_cast<size_t>(i) * 2, sizeof(index));
+            const uint16_t corners[6] = { 0, 2, 1, 0, 3, 2 };
+            const uint32_t expected = i / 6 < c.quadsWritten ? 4 * (i / 6) + corners[i % 6] : uint32_t{ kUnwritten } << 8 | kUnwritten;
+            EXPECT_EQ(index, expected);
+        }
+    }
 }
 } // namespace spriterenderer_tests

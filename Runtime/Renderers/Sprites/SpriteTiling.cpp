@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Meshes/Data/SharedMeshData.h"
 #include "Runtime/Renderers/Sprites/Sprite.h"
+#include "Runtime/Renderers/Sprites/SpriteTilingJob.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Threads/JobSystem.h"
 
@@ -13,25 +14,13 @@
 
 namespace spritetiling_detail
 {
-struct MeshJobData
-{
-    float uMin, vMin, uMax, vMax;
-    float threshold;
-    Vector2f spriteSize;
-    SharedMeshData* mesh;
-    int32_t drawMode;
-    int32_t sliceCount;
-    bool adaptive;
-    NineSlice slices[9];
-};
-
 // Counts of one slice; in continuous tiling fractional.
 void SliceCounts(const MeshJobData& d, const NineSlice& slice, float& countX, float& countY, float& tileX, float& tileY)
 {
     ComputeSliceTiles(d.drawMode, d.adaptive, d.threshold, slice, countX, countY, tileX, tileY);
 }
 
-void TilingMeshJob(void* userData)
+void SpriteTilingMeshJob(void* userData)
 {
     MeshJobData& d = *static_cast<MeshJobData*>(userData);
     SharedMeshData& mesh = *d.mesh;
@@ -202,6 +191,6 @@ bool ScheduleSpriteTilingMesh(JobFence& fence, SharedMeshData* mesh, const Vecto
     ResizeSpriteVertices(*mesh, vertices);
     mesh->m_IndexBuffer.resize_uninitialized(static_cast<size_t>(indices) * 2);
     ReplaceSubMesh(*mesh, indices, vertices);
-    ScheduleJob(fence, &TilingMeshJob, data);
+    ScheduleJob(fence, &SpriteTilingMeshJob, data);
     return true;
 }
