@@ -19,6 +19,7 @@
 #include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room1/Room1CardDealer.h"
 #include "Game/Rooms/Room5/RoomController5Scene.h"
+#include "Game/Tables/Shared/NameStandIns.h"
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/UIFramework/Components/BubbleView.h"
@@ -41,17 +42,16 @@
 namespace Game
 {
 // Over the plate's name the badge would hide it half: the name goes while the badge shows and
-// comes back as it goes (a new round, the 21's few seconds).
+// comes back as it goes (a new round, the 21's few seconds), but only once the seat's other
+// badge is gone too.
 void SeatNameStandIn::OnEnable()
 {
-    if (IsAlive(nameObject.Get()))
-        nameObject->SetActive(false);
+    tableparts::StandInForName(nameObject.Get(), this);
 }
 
 void SeatNameStandIn::OnDisable()
 {
-    if (IsAlive(nameObject.Get()))
-        nameObject->SetActive(true);
+    tableparts::GiveBackName(nameObject.Get(), this);
 }
 
 void RegisterSeatNameStandInClass()

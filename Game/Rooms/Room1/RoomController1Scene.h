@@ -71,7 +71,8 @@ inline constexpr float kRoom1ExitPlace[2] = { 12.0f, -140.0f };
 inline constexpr float kRoom1MenuPlace[2] = { 52.0f, -140.0f };
 
 // A badge that stands in a seat's name's place: the name hides while the badge's object is
-// active and shows again once it is not, whoever shows or hides the badge.
+// active and shows again once neither it nor any other word or badge in that place shows,
+// whoever shows or hides them (the count the seat's name keeps, tableparts::StandInForName).
 struct SeatNameStandIn : OrvexEngine::MonoBehaviour
 {
     ScriptRef<OrvexEngine::GameObject> nameObject;

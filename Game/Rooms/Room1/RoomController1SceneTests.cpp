@@ -24,6 +24,7 @@
 #include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Tables/Shared/SeatOffsetTables.h"
 #include "Game/Tables/Shared/SeatView.h"
+#include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/Tables/Shared/Testing/WorldBoxes.h"
 #include "ScriptApi/Animation/Animator.h"
 #include "Game/Testing/LobbySession.h"
@@ -622,6 +623,90 @@ TEST(Room1Scene, ABustOr21BadgeStandsInTheNamesPlaceAndTheHandValuesOnThePlateCl
             EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(seat.labelledMarkers[0]->get_transform().Get()),
                                          tabletest::WorldBox(seat.labelledMarkers[1]->get_transform().Get())));
         }
+    }
+}
+} // namespace room1scenetests
+
+namespace room1scenetests
+{
+// A seat's two badges at once (a 21 on one hand, the other gone bust) share its name's place:
+// the name stays hidden while either shows and reads again only once both are gone, in either
+// order and whoever hides them (the 21's own few seconds, the round's reset). It came back when
+// the first one went, under the badge still shown. While a badge shows no other text of the seat
+// is laid out over it.
+TEST(Room1Scene, ASeatsNameStaysHiddenWhileEitherOfItsTwoBadgesShows)
+{
+    enum class Badge { Bust, TwentyOne };
+    struct Case
+    {
+        const char* name;
+        Badge first, second; // shown in this order
+        Badge goesFirst;
+    };
+    const Case cases[] = { { "bust, 21; the 21 goes first", Badge::Bust, Badge::TwentyOne, Badge::TwentyOne },
+                           { "bust, 21; the bust goes first", Badge::Bust, Badge::TwentyOne, Badge::Bust },
+                           { "21, bust; the bust goes first", Badge::TwentyOne, Badge::Bust, Badge::Bust },
+                           { "21, bust; the 21 goes first", Badge::TwentyOne, Badge::Bust, Badge::TwentyOne } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Room1SceneFixture f;
+        f.root->SetActive(true);
+        f.scope.Frames(2, 0.02);
+        // A player sits there: his plate shows, the free seat's button goes.
+        SeatView& seat = *f.room->seats[0].Get();
+        seat.occupiedMarker->SetActive(true);
+        seat.sitButton->SetActive(false);
+        seat.nameLabel->set_text(ScriptStringNew("ANN").Get());
+        api::GameObject* name = seat.nameLabel->get_gameObject().Get();
+        ASSERT_TRUE(name->get_activeInHierarchy());
+        const auto animator = [&](Badge badge) { return badge == Badge::Bust ? seat.bustAnimator.Get() : seat.total21Animator.Get(); };
+        const auto badgeObject = [&](Badge badge) { return animator(badge)->get_gameObject().Get(); };
+        // The name is laid out only with no badge shown, and no text but a badge's own lies over
+        // a shown badge.
+        const auto expectLaidOut = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const bool anyShown = badgeObject(Badge::Bust)->get_activeInHierarchy() || badgeObject(Badge::TwentyOne)->get_activeInHierarchy();
+            EXPECT_EQ(name->get_activeInHierarchy(), !anyShown) << (anyShown ? "the name shows under a badge" : "the name stayed away");
+            ScriptRef<ScriptArray> texts = seat.GetComponentsInChildren<ui::Text>(false);
+            for (Badge badge : { Badge::Bust, Badge::TwentyOne })
+            {
+                api::GameObject* shown = badgeObject(badge);
+                if (!shown->get_activeInHierarchy())
+                    continue;
+                const tabletest::Box box = tabletest::WorldBox(shown->get_transform().Get());
+                for (uint32_t i = 0; i < ScriptArrayLength(texts.Get()); ++i)
+                {
+                    auto* text = texts->At<ui::Text*>(i);
+                    api::Transform* at = text->get_transform().Get();
+                    if (tableparts::LabelText(text).empty() || at->IsChildOf(badgeObject(Badge::Bust)->get_transform().Get()) || at->IsChildOf(badgeObject(Badge::TwentyOne)->get_transform().Get()))
+                        continue;
+                    EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(at), box)) << ScriptStringToUtf8(text->get_gameObject()->get_name().Get()) << " over a badge";
+                }
+            }
+        };
+        // The card dealer plays each badge as the hand breaks or makes 21.
+        dealsteps::PlayAnimator(animator(c.first));
+        expectLaidOut("one badge");
+        dealsteps::PlayAnimator(animator(c.second));
+        expectLaidOut("both badges");
+        // The 21 hides after its few seconds (on the clock the frames drive); the bust stays till
+        // the round's reset hides it.
+        const auto hide = [&](Badge badge) {
+            if (badge == Badge::TwentyOne)
+            {
+                f.room->StartCoroutine(RoomController1::HideAnimatorAfter(ScriptRef<api::Animator>(animator(badge)), 1.0f));
+                f.scope.Frames(15, 0.1);
+                ASSERT_FALSE(badgeObject(badge)->get_activeSelf()) << "the 21 stayed";
+            }
+            else
+                badgeObject(badge)->SetActive(false);
+        };
+        hide(c.goesFirst);
+        expectLaidOut("one badge gone");
+        hide(c.goesFirst == Badge::Bust ? Badge::TwentyOne : Badge::Bust);
+        expectLaidOut("both badges gone");
+        EXPECT_TRUE(name->get_activeSelf());
     }
 }
 } // namespace room1scenetests

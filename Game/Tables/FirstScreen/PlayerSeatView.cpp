@@ -4,6 +4,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Tables/Shared/NameStandIns.h"
 #include "Game/Tables/Shared/NumberText.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Helpers/TextHelpers.h"
@@ -179,14 +180,14 @@ void PlayerSeatView::ShowFloatingText(const std::string& text)
     floatingText->set_localScale(OrvexEngine::Vector3(2.3f, 2.3f, 2.3f));
     floatingText->get_gameObject()->SetActive(true);
     // The word stands in the name's place on the plate: the name reads again once it vanished.
-    playerseatview::SetActive(nameLabel.Get(), false);
+    tableparts::StandInForName(nameLabel.Get(), this);
     ScriptRef<OrvexEngine::Transform> floating = floatingText;
     ScriptRef<PlayerSeatView> self(this);
     GameKits::TweenScale(floatingText.Get(), 1.0f, 1.0f)->OnComplete([floating, self] {
         if (IsAlive(floating.Get()))
             GameKits::TweenScale(floating.Get(), 0.0f, 0.0f)->SetDelay(1.0f).OnComplete([self] {
                 if (IsAlive(self.Get()))
-                    playerseatview::SetActive(self->nameLabel.Get(), true);
+                    tableparts::GiveBackName(self->nameLabel.Get(), self.Get());
             });
     });
 }
@@ -194,7 +195,7 @@ void PlayerSeatView::ShowFloatingText(const std::string& text)
 void PlayerSeatView::HideFloatingText()
 {
     // The name comes back with the word gone, also where the word's node went.
-    playerseatview::SetActive(nameLabel.Get(), true);
+    tableparts::GiveBackName(nameLabel.Get(), this);
     if (!IsAlive(floatingText.Get()))
         return;
     floatingText->get_gameObject()->SetActive(false);
@@ -228,7 +229,7 @@ void PlayerSeatView::SetSittingOut(bool sittingOut)
     // A word in the name's place (the sitting-out word, or an action word still showing) hides
     // the name: it shows again first, so that it is among the graphics dimmed or made white and
     // never keeps the other colour when it comes back.
-    playerseatview::SetActive(nameLabel.Get(), true);
+    tableparts::GiveBackName(nameLabel.Get(), this);
     ScriptRef<ScriptArray> graphics = GetComponentsInChildren<api::UI::Graphic>(false);
     for (size_t i = 0; graphics && i < ScriptArrayLength(graphics.Get()); ++i)
         if (auto* graphic = static_cast<api::UI::Graphic*>(graphics->At<ScriptObject*>(uint32_t(i))); IsAlive(graphic))
@@ -250,7 +251,7 @@ void PlayerSeatView::SetSittingOut(bool sittingOut)
     floatingText->set_localScale(api::Vector3(2.3f, 2.3f, 2.3f));
     floatingText->get_gameObject()->SetActive(true);
     // The word stays in the name's place while the seat sits out.
-    playerseatview::SetActive(nameLabel.Get(), false);
+    tableparts::StandInForName(nameLabel.Get(), this);
     // The text stays up at its settled size while the seat sits out.
     ScriptRef<api::Transform> floating = floatingText;
     GameKits::TweenScale(floatingText.Get(), 1.0f, 1.0f)->OnComplete([floating] {

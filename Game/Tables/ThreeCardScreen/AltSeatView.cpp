@@ -2,6 +2,7 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Tables/Shared/NameStandIns.h"
 #include "Game/Tables/Shared/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
@@ -238,8 +239,7 @@ void AltSeatView::ShowActionLabel(const std::string& text)
     tableparts::SetLabel(label.Get(), text);
     actionLabelNode->get_gameObject()->SetActive(true);
     // The word stands in the name's place on the plate while it shows.
-    if (IsAlive(nameLabel.Get()))
-        nameLabel->get_gameObject()->SetActive(false);
+    tableparts::StandInForName(nameLabel.Get(), this);
     ScriptRef<OrvexEngine::Transform> at = actionLabelNode->get_transform();
     GameKits::KillTweensOf(at.Get());
     at->set_localScale(OrvexEngine::Vector3(1.4f, 1.4f, 1.4f));
@@ -255,15 +255,13 @@ void AltSeatView::ClearActionLabel()
         if (!IsAlive(actionLabelNode.Get()))
         {
             // The word hid the name while it showed: with the word gone the name reads again.
-            if (IsAlive(nameLabel.Get()))
-                nameLabel->get_gameObject()->SetActive(true);
+            tableparts::GiveBackName(nameLabel.Get(), this);
             return;
         }
     }
     actionLabelNode->get_gameObject()->SetActive(false);
     tableparts::SetLabel(text.Get(), "");
-    if (IsAlive(nameLabel.Get()))
-        nameLabel->get_gameObject()->SetActive(true);
+    tableparts::GiveBackName(nameLabel.Get(), this);
 }
 
 void AltSeatView::ShowActionLabel6()
