@@ -35,9 +35,14 @@ inline constexpr float kRoom3CardRowY = 40.0f;
 inline constexpr float kRoom3LowSeatCardRowY = 70.0f;
 // A row's dealt cards lie at the game's fixed places from the row's start, rightward: the first
 // (the opening card) this far left of it, the fourth this far right; each is kSeatCard wide.
+// Every row is placed so that four cards there stay on the screen clear of the room's parts; a
+// row that holds more, or whose cards lie further left (the table's restore lays them from
+// further left, closer together), steps them closer or along so that their middles keep between
+// these two (Room3CardRowFit): a fifth card 60 further on ran off the screen or over the winner
+// panel.
 inline constexpr float kRoom3RowFirstCardX = -24.0f;
 inline constexpr float kRoom3RowFourthCardX = 160.0f;
-// An end seat's four cards keep within this distance of the felt's middle, inside the narrower
+// An end seat's cards keep within this distance of the felt's middle, inside the narrower
 // window's canvas (640 wide): a left end seat's row starts at the screen's edge and grows toward
 // the middle; a right end seat's starts toward the middle and ends short of the screen's edge
 // (from over the plate, its third card ran off the screen). Both end short of the winner panel.
@@ -51,6 +56,11 @@ inline constexpr float kRoom3WinnerPanel[2] = { 200.0f, 44.0f };
 inline constexpr float kRoom3LowEndBetPlace[2] = { 86.0f, 73.0f };
 inline constexpr float kRoom3HighEndBetPlace[2] = { 90.0f, 8.0f };
 inline constexpr float kRoom3SideStackGap = 66.0f;
+// A seat at the felt's lower edge beside the bottom one stacks its bets beside its plate, away
+// from the middle (x out from the seat's centre, y up), its side stack under its main one:
+// toward the middle they lay under the bottom seat's cards and over its stacks.
+inline constexpr float kRoom3LowSideBetPlace[2] = { 94.0f, 14.0f };
+inline constexpr float kRoom3LowSideStackDrop = 24.0f;
 // The house's card row: its x from the house's plate, its first card just past the plate's
 // right edge, so that four cards end short of the wallet's button at the upper right.
 inline constexpr float kRoom3HouseRowX = 97.0f;
@@ -78,6 +88,17 @@ inline constexpr float kRoom3WalletOpener[3] = { -6.0f, -64.0f, 40.0f };
 // higher than the others'.
 OrvexEngine::Vector3 Room3CardRowPlace(int32_t index);
 
+// On a seat's card row: keeps the middles of the row's cards between kRoom3RowFirstCardX and
+// kRoom3RowFourthCardX from the row's start (restX, as the scene places it). Cards further left
+// move the row along; cards spread wider step closer, the row squeezed along its line and each
+// card widened back, so that every card keeps its size and the places the dealer gave it in the
+// row. It follows the row's cards each frame, before the canvas lays them out.
+struct Room3CardRowFit : OrvexEngine::MonoBehaviour
+{
+    float restX;
+    void LateUpdate();
+};
+
 // Builds the objects on the canvas (it may be root itself), the chip pools under root, and adds
 // the controller wired to them on root (it starts with the next frame while root is active).
 RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
@@ -98,4 +119,5 @@ struct Room3Scene : OrvexEngine::MonoBehaviour
 };
 
 void RegisterRoom3SceneClass();
+void RegisterRoom3CardRowFitClass();
 } // namespace Game
