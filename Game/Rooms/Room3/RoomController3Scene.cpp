@@ -32,6 +32,7 @@
 #include "UI/Graphics/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -90,7 +91,9 @@ void AddRoomParts(SeatView& seat, int32_t index)
     const api::Vector3 row = Room3CardRowPlace(index);
     seat.cardRowA = Kit::Node("CardRow", node, Kit::Centre(row.x, row.y, 1.0f, 1.0f));
     RegisterRoom3CardRowFitClass();
-    seat.cardRowA->AddComponent<Room3CardRowFit>()->restX = row.x;
+    ScriptRef<Room3CardRowFit> fit = seat.cardRowA->AddComponent<Room3CardRowFit>();
+    fit->restX = row.x;
+    fit->lastX = Room3CardRowLastX(index);
     // The kit's bet plate holds its text one level down: the room's main stack takes its place.
     // A seat at the felt's left or right end stacks its bets off its card row's path, toward the
     // table's middle (kRoom3LowEndBetPlace): level with the plate, the main stack lay over the
@@ -216,19 +219,39 @@ ScriptRef<RoomBetPanel> BetPanel(api::GameObject* root, api::GameObject* canvas,
 }
 } // namespace room3scene
 
+namespace room3scene
+{
+// A lower seat's reach from its centre (left, right), over its plate between its neighbours'.
+std::array<float, 2> LowRowReach(float seatX)
+{
+    if (seatX == 0.0f)
+        return { -kRoom3LowRowInward, kRoom3LowRowInward };
+    return seatX < 0.0f ? std::array<float, 2>{ -kRoom3LowRowOutward, kRoom3LowRowInward } : std::array<float, 2>{ -kRoom3LowRowInward, kRoom3LowRowOutward };
+}
+
+bool LowSeat(int32_t index) { return index != RoomController3::DealerSeat && std::abs(kRoom3SeatPlaces[index][0]) <= kRoom3SideSeatX; }
+} // namespace room3scene
+
 OrvexEngine::Vector3 Room3CardRowPlace(int32_t index)
 {
-    const float seatX = kRoom3SeatPlaces[index][0], seatY = kRoom3SeatPlaces[index][1];
+    const float seatX = kRoom3SeatPlaces[index][0];
+    const float halfCard = tablescenekit::kSeatCard[0] / 2.0f;
     if (index == RoomController3::DealerSeat)
-        return OrvexEngine::Vector3{ kRoom3HouseRowX, 0.0f, 0.0f };
-    if (std::abs(seatX) <= kRoom3SideSeatX)
-        return OrvexEngine::Vector3{ 0.0f, seatY < 0.0f ? kRoom3LowSeatCardRowY : kRoom3CardRowY, 0.0f };
+        return OrvexEngine::Vector3{ kRoom3HouseRowX, kRoom3HouseRowY, 0.0f };
+    if (room3scene::LowSeat(index))
+        return OrvexEngine::Vector3{ room3scene::LowRowReach(seatX)[0] + halfCard - kRoom3RowFirstCardX, kRoom3LowSeatCardRowY, 0.0f };
     // Against the screen's edge on the seat's own side, so that the cards grow toward the middle
     // from the left and end short of the edge at the right.
-    const float halfCard = tablescenekit::kSeatCard[0] / 2.0f;
     const float reach[2] = { kRoom3RowFirstCardX - halfCard, kRoom3RowFourthCardX + halfCard };
     const float toward = seatX < 0.0f ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     return OrvexEngine::Vector3{ CardRowStartX(seatX, toward, reach, kRoom3EndRowReach), kRoom3CardRowY, 0.0f };
+}
+
+float Room3CardRowLastX(int32_t index)
+{
+    if (!room3scene::LowSeat(index))
+        return kRoom3RowFourthCardX;
+    return room3scene::LowRowReach(kRoom3SeatPlaces[index][0])[1] - tablescenekit::kSeatCard[0] / 2.0f - Room3CardRowPlace(index).x;
 }
 
 void Room3CardRowFit::LateUpdate()
@@ -244,15 +267,15 @@ void Room3CardRowFit::LateUpdate()
         most = c == 0 ? x : std::max(most, x);
     }
     float squeeze = 1.0f, shift = 0.0f;
-    if (most - least > kRoom3RowFourthCardX - kRoom3RowFirstCardX)
+    if (most - least > lastX - kRoom3RowFirstCardX)
     {
-        squeeze = (kRoom3RowFourthCardX - kRoom3RowFirstCardX) / (most - least);
+        squeeze = (lastX - kRoom3RowFirstCardX) / (most - least);
         shift = kRoom3RowFirstCardX - squeeze * least;
     }
     else if (count > 0 && least < kRoom3RowFirstCardX)
         shift = kRoom3RowFirstCardX - least;
-    else if (count > 0 && most > kRoom3RowFourthCardX)
-        shift = kRoom3RowFourthCardX - most;
+    else if (count > 0 && most > lastX)
+        shift = lastX - most;
     auto* rect = static_cast<api::RectTransform*>(row.Get());
     const api::Vector2 at = rect->get_anchoredPosition();
     if (at.x != restX + shift)

@@ -399,7 +399,7 @@ TEST(Room3Scene, APayoutPopupShowsItsBadgeOnlyWithItsCaptionedFigure)
 // Every seat's five cards stay on the screen in both window sizes the Player opens (960x720 and
 // 1280x720: a canvas 640 and 853 wide, 480 high, from the felt's middle), apart from one another
 // and off every seat's bet stacks, the seat's own plate's name and figure and turn clock, the
-// pot and the winner panel: laid as the dealer lays them (the opening card, then the game's
+// pot and the winner panel, and off the other seats' plates and cards: laid as the dealer lays them (the opening card, then the game's
 // fixed spacing), a fifth card of an end seat or the house ran past the screen's edge, and the
 // lower middle seats' stacks lay under the bottom seat's cards; laid as the table's restore lays
 // them (a narrower spacing from further left), a left end seat's first card was cut at the edge.
@@ -417,6 +417,7 @@ class Room3CardRows : public ::testing::TestWithParam<Room3Window>
 TEST_P(Room3CardRows, EverySeatsFiveCardsStayOnTheScreenApartAndClearOfTheStacksAndTexts)
 {
     constexpr int32_t kCards = 5;
+    constexpr float kCornerShown = 18.0f;
     BuiltRoom b;
     Game::RoomController3* room = b.room;
     for (int32_t i = 0; i < Game::kRoom3SeatCount; ++i)
@@ -446,26 +447,45 @@ TEST_P(Room3CardRows, EverySeatsFiveCardsStayOnTheScreenApartAndClearOfTheStacks
     kept.push_back(tabletest::WorldBox(room->potText->get_transform().Get()));
     const float half = GetParam().canvasWidth / 2.0f;
     const tabletest::Box screen{ -half, -240.0f, half, 240.0f };
+    std::vector<std::vector<tabletest::Box>> cards;
+    for (const ScriptRef<Game::SeatView>& seat : room->seats)
+    {
+        ScriptRef<api::Transform> row = seat->cardRowA->get_transform();
+        ASSERT_EQ(row->get_childCount(), kCards);
+        cards.emplace_back();
+        for (int32_t c = 0; c < kCards; ++c)
+            cards.back().push_back(tabletest::WorldBox(row->GetChild(c).Get()));
+    }
     for (const ScriptRef<Game::SeatView>& seat : room->seats)
     {
         SCOPED_TRACE(seat->seatIndex);
+        // Off the room's parts, the seat's own name, figure and clock, and every other seat's
+        // plate and cards (a full table's lower seats laid theirs over one another's and over an
+        // end seat's plate).
         std::vector<tabletest::Box> own = kept;
         for (api::Transform* part : { seat->nameLabel->get_transform().Get(), seat->amountLabel->get_transform().Get(), seat->actionImage->get_transform().Get() })
             own.push_back(tabletest::WorldBox(part));
-        ScriptRef<api::Transform> row = seat->cardRowA->get_transform();
-        ASSERT_EQ(row->get_childCount(), kCards);
-        std::vector<tabletest::Box> cards;
-        for (int32_t c = 0; c < row->get_childCount(); ++c)
+        for (const ScriptRef<Game::SeatView>& other : room->seats)
+            if (other->seatIndex != seat->seatIndex)
+            {
+                own.push_back(tabletest::WorldBox(other->get_transform().Get()));
+                for (const tabletest::Box& card : cards[size_t(other->seatIndex)])
+                    own.push_back(card);
+            }
+        const std::vector<tabletest::Box>& row = cards[size_t(seat->seatIndex)];
+        for (size_t c = 0; c < row.size(); ++c)
         {
             SCOPED_TRACE(c + 1);
-            const tabletest::Box card = tabletest::WorldBox(row->GetChild(c).Get());
+            const tabletest::Box& card = row[c];
             EXPECT_NEAR(card.right - card.left, Game::tablescenekit::kSeatCard[0], 0.01f) << "a card drawn narrower than the others";
             EXPECT_TRUE(tabletest::Inside(card, screen));
             for (const tabletest::Box& other : own)
                 EXPECT_TRUE(tabletest::Apart(card, other));
-            for (const tabletest::Box& earlier : cards)
-                EXPECT_TRUE(tabletest::Apart(card, earlier));
-            cards.push_back(card);
+            // Each card leaves the corner of the one before it in view, its rank and suit.
+            if (c > 0)
+            {
+                EXPECT_GE(card.left - row[c - 1].left, kCornerShown);
+            }
         }
     }
 }
