@@ -134,11 +134,13 @@ void AddRoomParts(SeatView& seat, int32_t index)
     Kit::AddImage(acting.Get(), Kit::kIconClock, Kit::kGold);
     seat.actionImage = kit::Hidden(acting);
     // The bust badge just above the seat's first cards, which the dealt card that breaks 21
-    // shows (over the row it hid the cards it speaks of); at the upper right end seat short of
-    // the wallet's button at the screen's right edge (at the lower one there its main stack lies).
+    // shows (over the row it hid the cards it speaks of); where another seat's cards lie above
+    // the row, under it or beside it (kRoom3BustBadgeDrop, kRoom3BustBadgeBeside).
     const bool upperRight = seatX > kRoom3SideSeatX && kRoom3SeatPlaces[index][1] > 0.0f;
-    const float bustX = house ? row.x : (upperRight ? -kRoom3BustBadgeInset : 0.0f);
-    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, Kit::Centre(bustX, row.y + kRoom3BustBadgeRise, 64.0f, 20.0f));
+    const bool besideBottom = !house && !endSeat && seatX != 0.0f;
+    const float bustX = house ? row.x : (upperRight ? row.x + kRoom3RowFirstCardX - kRoom3BustBadgeBeside : 0.0f);
+    const float bustY = row.y + (upperRight ? 0.0f : besideBottom ? -kRoom3BustBadgeDrop : kRoom3BustBadgeRise);
+    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, Kit::Centre(bustX, bustY, 64.0f, 20.0f));
     Kit::AddImage(bust.Get(), Kit::kBadge, Kit::Colour{ 0.78f, 0.22f, 0.2f, 1.0f });
     Kit::AddLabel(Kit::FillNode("Text", bust.Get(), 2.0f).Get(), "room3_bust", kit::Style(11, Kit::kText, true));
     seat.bustAnimator = bust->AddComponent<api::Animator>();

@@ -74,9 +74,13 @@ inline constexpr float kRoom3LowSideStackDrop = 24.0f;
 inline constexpr float kRoom3HouseRowX = 97.0f;
 inline constexpr float kRoom3HouseRowY = 8.0f;
 // A seat's bust badge stands this far above its card row's middle (the cards reach 21 above
-// it), at the right end seats this far toward the middle.
+// it). A seat beside the bottom one stands it this far under the row's middle instead, between
+// its cards and its plate, and the upper right end seat level with its row, left of its first
+// card, this far from the first card's middle: above those rows lie an end seat's cards and the
+// house's.
 inline constexpr float kRoom3BustBadgeRise = 33.0f;
-inline constexpr float kRoom3BustBadgeInset = 40.0f;
+inline constexpr float kRoom3BustBadgeDrop = 32.0f;
+inline constexpr float kRoom3BustBadgeBeside = 51.0f;
 // The bet panel's chip buttons (their values) at the bottom right.
 inline constexpr int32_t kRoom3ChipValues[2] = { 1000, 5000 };
 // The turn's buttons (draw, end the turn, leave the seat): their centres' x from the canvas's

@@ -487,6 +487,14 @@ TEST_P(Room3CardRows, EverySeatsFiveCardsStayOnTheScreenApartAndClearOfTheStacks
                 EXPECT_GE(card.left - row[c - 1].left, kCornerShown);
             }
         }
+        // The seat's bust badge, which the card that breaks 21 shows, lies off every seat's cards
+        // (the upper right end seat's lay over the house's, the lower side seats' over the end
+        // seats').
+        const tabletest::Box bust = tabletest::WorldBox(seat->bustAnimator->get_transform().Get());
+        EXPECT_TRUE(tabletest::Inside(bust, screen));
+        for (const std::vector<tabletest::Box>& other : cards)
+            for (const tabletest::Box& card : other)
+                EXPECT_TRUE(tabletest::Apart(bust, card)) << "the bust badge";
     }
 }
 
