@@ -99,19 +99,17 @@ void AddRoomParts(SeatView& seat, int32_t index)
     // table's middle (kRoom3LowEndBetPlace): level with the plate, the main stack lay over the
     // plate's chips caption. Each side stack stands beyond its main one, toward the middle.
     // A lower seat beside the bottom one stacks them beside its plate, away from the middle.
+    const bool besideBottom = !house && !endSeat && seatX != 0.0f;
     api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
-    api::Vector3 side{ bet.x + (seatX > 0.0f ? -kRoom3SideStackGap : kRoom3SideStackGap), bet.y, bet.z };
     if (endSeat)
     {
         const float* place = kRoom3SeatPlaces[index][1] < 0.0f ? kRoom3LowEndBetPlace : kRoom3HighEndBetPlace;
         bet = api::Vector3{ seatX < 0.0f ? place[0] : -place[0], place[1], bet.z };
-        side = api::Vector3{ bet.x + (seatX > 0.0f ? -kRoom3SideStackGap : kRoom3SideStackGap), bet.y, bet.z };
     }
-    else if (kRoom3SeatPlaces[index][1] < 0.0f && seatX != 0.0f)
-    {
+    else if (besideBottom)
         bet = api::Vector3{ seatX < 0.0f ? -kRoom3LowSideBetPlace[0] : kRoom3LowSideBetPlace[0], kRoom3LowSideBetPlace[1], bet.z };
-        side = api::Vector3{ bet.x, bet.y - kRoom3LowSideStackDrop, bet.z };
-    }
+    const api::Vector3 side = besideBottom ? api::Vector3{ bet.x, bet.y - kRoom3LowSideStackDrop, bet.z }
+                                           : api::Vector3{ bet.x + (seatX > 0.0f ? -kRoom3SideStackGap : kRoom3SideStackGap), bet.y, bet.z };
     api::Object::DestroyImmediate(seat.betLabel.Get());
     seat.betLabel = Stack("Bet", node, bet.x, bet.y);
     seat.extraNode2 = Stack("Side", node, side.x, side.y);
@@ -137,7 +135,6 @@ void AddRoomParts(SeatView& seat, int32_t index)
     // shows (over the row it hid the cards it speaks of); where another seat's cards lie above
     // the row, under it or beside it (kRoom3BustBadgeDrop, kRoom3BustBadgeBeside).
     const bool upperRight = seatX > kRoom3SideSeatX && kRoom3SeatPlaces[index][1] > 0.0f;
-    const bool besideBottom = !house && !endSeat && seatX != 0.0f;
     const float bustX = house ? row.x : (upperRight ? row.x + kRoom3RowFirstCardX - kRoom3BustBadgeBeside : 0.0f);
     const float bustY = row.y + (upperRight ? 0.0f : besideBottom ? -kRoom3BustBadgeDrop : kRoom3BustBadgeRise);
     ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, Kit::Centre(bustX, bustY, 64.0f, 20.0f));
@@ -219,10 +216,7 @@ ScriptRef<RoomBetPanel> BetPanel(api::GameObject* root, api::GameObject* canvas,
     box->SetActive(false);
     return panel;
 }
-} // namespace room3scene
 
-namespace room3scene
-{
 // A lower seat's reach from its centre (left, right), over its plate between its neighbours'.
 std::array<float, 2> LowRowReach(float seatX)
 {
