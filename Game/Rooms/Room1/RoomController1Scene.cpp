@@ -8,6 +8,7 @@
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Network/ConnectionHandOver.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
+#include "Game/Rooms/Shared/CardRowPlace.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Shared/RoomControllers.h"
@@ -66,11 +67,7 @@ void RegisterSeatNameStandInClass()
     ScriptAddVoidMethod<SeatNameStandIn, &SeatNameStandIn::OnDisable>(klass, "OnDisable");
 }
 
-float Room1RowX(int32_t index)
-{
-    const float seatX = kRoom1SeatPlaces[index][0];
-    return std::clamp(0.0f, -kRoom1RowBound - kRoom1RowReach[0] - seatX, kRoom1RowBound - kRoom1RowReach[1] - seatX);
-}
+float Room1RowX(int32_t index) { return CardRowStartX(kRoom1SeatPlaces[index][0], 0.0f, kRoom1RowReach, kRoom1RowBound); }
 
 namespace room1scene
 {

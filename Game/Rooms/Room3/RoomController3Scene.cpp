@@ -8,6 +8,7 @@
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Rooms/Room3/RoomController3.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
+#include "Game/Rooms/Shared/CardRowPlace.h"
 #include "Game/Rooms/Shared/RoomSteps.h"
 #include "Game/Wallet/WalletLiterals.h"
 #include "Game/Wallet/WalletScreenScene.h"
@@ -30,7 +31,10 @@
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,19 +90,29 @@ void AddRoomParts(SeatView& seat, int32_t index)
     const bool endSeat = std::abs(seatX) > kRoom3SideSeatX;
     const api::Vector3 row = Room3CardRowPlace(index);
     seat.cardRowA = Kit::Node("CardRow", node, Kit::Centre(row.x, row.y, 1.0f, 1.0f));
+    RegisterRoom3CardRowFitClass();
+    ScriptRef<Room3CardRowFit> fit = seat.cardRowA->AddComponent<Room3CardRowFit>();
+    fit->restX = row.x;
+    fit->lastX = Room3CardRowLastX(index);
     // The kit's bet plate holds its text one level down: the room's main stack takes its place.
     // A seat at the felt's left or right end stacks its bets off its card row's path, toward the
     // table's middle (kRoom3LowEndBetPlace): level with the plate, the main stack lay over the
     // plate's chips caption. Each side stack stands beyond its main one, toward the middle.
+    // A lower seat beside the bottom one stacks them beside its plate, away from the middle.
+    const bool besideBottom = !house && !endSeat && seatX != 0.0f;
     api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
     if (endSeat)
     {
         const float* place = kRoom3SeatPlaces[index][1] < 0.0f ? kRoom3LowEndBetPlace : kRoom3HighEndBetPlace;
         bet = api::Vector3{ seatX < 0.0f ? place[0] : -place[0], place[1], bet.z };
     }
+    else if (besideBottom)
+        bet = api::Vector3{ seatX < 0.0f ? -kRoom3LowSideBetPlace[0] : kRoom3LowSideBetPlace[0], kRoom3LowSideBetPlace[1], bet.z };
+    const api::Vector3 side = besideBottom ? api::Vector3{ bet.x, bet.y - kRoom3LowSideStackDrop, bet.z }
+                                           : api::Vector3{ bet.x + (seatX > 0.0f ? -kRoom3SideStackGap : kRoom3SideStackGap), bet.y, bet.z };
     api::Object::DestroyImmediate(seat.betLabel.Get());
     seat.betLabel = Stack("Bet", node, bet.x, bet.y);
-    seat.extraNode2 = Stack("Side", node, bet.x + (seatX > 0.0f ? -kRoom3SideStackGap : kRoom3SideStackGap), bet.y);
+    seat.extraNode2 = Stack("Side", node, side.x, side.y);
     // The payout popup's badge and its figure, captioned ("2,000 won"), lie one level down: the
     // popup shows for a winning seat whose payout is not yet told, its badge only with a figure
     // (RoomController3::ShowPayout), as a bare badge or figure read as nothing.
@@ -118,11 +132,12 @@ void AddRoomParts(SeatView& seat, int32_t index)
     Kit::AddImage(acting.Get(), Kit::kIconClock, Kit::kGold);
     seat.actionImage = kit::Hidden(acting);
     // The bust badge just above the seat's first cards, which the dealt card that breaks 21
-    // shows (over the row it hid the cards it speaks of); at the upper right end seat short of
-    // the wallet's button at the screen's right edge (at the lower one there its main stack lies).
+    // shows (over the row it hid the cards it speaks of); where another seat's cards lie above
+    // the row, under it or beside it (kRoom3BustBadgeDrop, kRoom3BustBadgeBeside).
     const bool upperRight = seatX > kRoom3SideSeatX && kRoom3SeatPlaces[index][1] > 0.0f;
-    const float bustX = house ? row.x : (upperRight ? -kRoom3BustBadgeInset : 0.0f);
-    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, Kit::Centre(bustX, row.y + kRoom3BustBadgeRise, 64.0f, 20.0f));
+    const float bustX = house ? row.x : (upperRight ? row.x + kRoom3RowFirstCardX - kRoom3BustBadgeBeside : 0.0f);
+    const float bustY = row.y + (upperRight ? 0.0f : besideBottom ? -kRoom3BustBadgeDrop : kRoom3BustBadgeRise);
+    ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, Kit::Centre(bustX, bustY, 64.0f, 20.0f));
     Kit::AddImage(bust.Get(), Kit::kBadge, Kit::Colour{ 0.78f, 0.22f, 0.2f, 1.0f });
     Kit::AddLabel(Kit::FillNode("Text", bust.Get(), 2.0f).Get(), "room3_bust", kit::Style(11, Kit::kText, true));
     seat.bustAnimator = bust->AddComponent<api::Animator>();
@@ -201,18 +216,76 @@ ScriptRef<RoomBetPanel> BetPanel(api::GameObject* root, api::GameObject* canvas,
     box->SetActive(false);
     return panel;
 }
+
+// A lower seat's reach from its centre (left, right), over its plate between its neighbours'.
+std::array<float, 2> LowRowReach(float seatX)
+{
+    if (seatX == 0.0f)
+        return { -kRoom3LowRowInward, kRoom3LowRowInward };
+    return seatX < 0.0f ? std::array<float, 2>{ -kRoom3LowRowOutward, kRoom3LowRowInward } : std::array<float, 2>{ -kRoom3LowRowInward, kRoom3LowRowOutward };
+}
+
+bool LowSeat(int32_t index) { return index != RoomController3::DealerSeat && std::abs(kRoom3SeatPlaces[index][0]) <= kRoom3SideSeatX; }
 } // namespace room3scene
 
 OrvexEngine::Vector3 Room3CardRowPlace(int32_t index)
 {
-    const float seatX = kRoom3SeatPlaces[index][0], seatY = kRoom3SeatPlaces[index][1];
-    if (index == RoomController3::DealerSeat)
-        return OrvexEngine::Vector3{ kRoom3HouseRowX, 0.0f, 0.0f };
-    if (std::abs(seatX) <= kRoom3SideSeatX)
-        return OrvexEngine::Vector3{ 0.0f, seatY < 0.0f ? kRoom3LowSeatCardRowY : kRoom3CardRowY, 0.0f };
+    const float seatX = kRoom3SeatPlaces[index][0];
     const float halfCard = tablescenekit::kSeatCard[0] / 2.0f;
-    const float start = seatX < 0.0f ? -kRoom3EndRowReach + halfCard - kRoom3RowFirstCardX : kRoom3EndRowReach - halfCard - kRoom3RowFourthCardX;
-    return OrvexEngine::Vector3{ start - seatX, kRoom3CardRowY, 0.0f };
+    if (index == RoomController3::DealerSeat)
+        return OrvexEngine::Vector3{ kRoom3HouseRowX, kRoom3HouseRowY, 0.0f };
+    if (room3scene::LowSeat(index))
+        return OrvexEngine::Vector3{ room3scene::LowRowReach(seatX)[0] + halfCard - kRoom3RowFirstCardX, kRoom3LowSeatCardRowY, 0.0f };
+    // Against the screen's edge on the seat's own side, so that the cards grow toward the middle
+    // from the left and end short of the edge at the right.
+    const float reach[2] = { kRoom3RowFirstCardX - halfCard, kRoom3RowFourthCardX + halfCard };
+    const float toward = seatX < 0.0f ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    return OrvexEngine::Vector3{ CardRowStartX(seatX, toward, reach, kRoom3EndRowReach), kRoom3CardRowY, 0.0f };
+}
+
+float Room3CardRowLastX(int32_t index)
+{
+    if (!room3scene::LowSeat(index))
+        return kRoom3RowFourthCardX;
+    return room3scene::LowRowReach(kRoom3SeatPlaces[index][0])[1] - tablescenekit::kSeatCard[0] / 2.0f - Room3CardRowPlace(index).x;
+}
+
+void Room3CardRowFit::LateUpdate()
+{
+    namespace api = OrvexEngine;
+    ScriptRef<api::Transform> row = get_transform();
+    const int32_t count = row->get_childCount();
+    float least = 0.0f, most = 0.0f;
+    for (int32_t c = 0; c < count; ++c)
+    {
+        const float x = row->GetChild(c)->get_localPosition().x;
+        least = c == 0 ? x : std::min(least, x);
+        most = c == 0 ? x : std::max(most, x);
+    }
+    float squeeze = 1.0f, shift = 0.0f;
+    if (most - least > lastX - kRoom3RowFirstCardX)
+    {
+        squeeze = (lastX - kRoom3RowFirstCardX) / (most - least);
+        shift = kRoom3RowFirstCardX - squeeze * least;
+    }
+    else if (count > 0 && least < kRoom3RowFirstCardX)
+        shift = kRoom3RowFirstCardX - least;
+    else if (count > 0 && most > lastX)
+        shift = lastX - most;
+    auto* rect = static_cast<api::RectTransform*>(row.Get());
+    const api::Vector2 at = rect->get_anchoredPosition();
+    if (at.x != restX + shift)
+        rect->set_anchoredPosition(api::Vector2(restX + shift, at.y));
+    const api::Vector3 scale = row->get_localScale();
+    if (scale.x != squeeze)
+        row->set_localScale(api::Vector3(squeeze, scale.y, scale.z));
+    for (int32_t c = 0; c < count; ++c)
+    {
+        ScriptRef<api::Transform> card = row->GetChild(c);
+        const api::Vector3 own = card->get_localScale();
+        if (own.x != 1.0f / squeeze)
+            card->set_localScale(api::Vector3(1.0f / squeeze, own.y, own.z));
+    }
 }
 
 void LayAmountPlateIntoOwnLine(OrvexEngine::UI::Text* amount, OrvexEngine::GameObject* ownLine, const Kit::Place& place)
@@ -415,6 +488,16 @@ void Room3Scene::Start()
     place->set_pivot(corner);
     place->set_anchoredPosition(api::Vector2(kRoom3WalletOpener[0], kRoom3WalletOpener[1]));
     place->set_sizeDelta(api::Vector2(kRoom3WalletOpener[2], kRoom3WalletOpener[2]));
+}
+
+void RegisterRoom3CardRowFitClass()
+{
+    namespace api = OrvexEngine;
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "Room3CardRowFit") != nullptr)
+        return;
+    ScriptClass* fit = api::RegisterScriptClassOf<Room3CardRowFit>(image, "", "Room3CardRowFit", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<Room3CardRowFit, &Room3CardRowFit::LateUpdate>(fit, "LateUpdate");
 }
 
 void RegisterRoom3SceneClass()

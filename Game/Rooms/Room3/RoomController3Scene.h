@@ -35,9 +35,20 @@ inline constexpr float kRoom3CardRowY = 40.0f;
 inline constexpr float kRoom3LowSeatCardRowY = 70.0f;
 // A row's dealt cards lie at the game's fixed places from the row's start, rightward: the first
 // (the opening card) this far left of it, the fourth this far right; each is kSeatCard wide.
+// A row's cards keep their middles between the first's place and the row's last place
+// (Room3CardRowLastX): a row that holds more than fit there at that spacing, or whose cards lie
+// further left (the table's restore lays them from further left, closer together), steps them
+// closer or along (Room3CardRowFit). An end seat's and the house's last place is the fourth
+// card's: a fifth card 60 further on ran off the screen or over the winner panel.
 inline constexpr float kRoom3RowFirstCardX = -24.0f;
 inline constexpr float kRoom3RowFourthCardX = 160.0f;
-// An end seat's four cards keep within this distance of the felt's middle, inside the narrower
+// A seat at the felt's lower edge lays its cards over its plate, within these reaches of its
+// centre: toward the bottom seat (and the bottom seat's both ways), and toward the end seat's
+// plate. At the game's spacing the three lower rows lay over one another and the right one's
+// over the lower right end seat's plate.
+inline constexpr float kRoom3LowRowInward = 69.0f;
+inline constexpr float kRoom3LowRowOutward = 44.0f;
+// An end seat's cards keep within this distance of the felt's middle, inside the narrower
 // window's canvas (640 wide): a left end seat's row starts at the screen's edge and grows toward
 // the middle; a right end seat's starts toward the middle and ends short of the screen's edge
 // (from over the plate, its third card ran off the screen). Both end short of the winner panel.
@@ -51,13 +62,25 @@ inline constexpr float kRoom3WinnerPanel[2] = { 200.0f, 44.0f };
 inline constexpr float kRoom3LowEndBetPlace[2] = { 86.0f, 73.0f };
 inline constexpr float kRoom3HighEndBetPlace[2] = { 90.0f, 8.0f };
 inline constexpr float kRoom3SideStackGap = 66.0f;
+// A seat at the felt's lower edge beside the bottom one stacks its bets beside its plate, away
+// from the middle (x out from the seat's centre, y up), its side stack under its main one:
+// toward the middle they lay under the bottom seat's cards and over its stacks.
+inline constexpr float kRoom3LowSideBetPlace[2] = { 94.0f, 14.0f };
+inline constexpr float kRoom3LowSideStackDrop = 24.0f;
 // The house's card row: its x from the house's plate, its first card just past the plate's
-// right edge, so that four cards end short of the wallet's button at the upper right.
+// right edge, so that four cards end short of the wallet's button at the upper right; its y, a
+// little over the plate's middle, so that the cards' lower edge stays clear of the upper right
+// end seat's cards.
 inline constexpr float kRoom3HouseRowX = 97.0f;
+inline constexpr float kRoom3HouseRowY = 8.0f;
 // A seat's bust badge stands this far above its card row's middle (the cards reach 21 above
-// it), at the right end seats this far toward the middle.
+// it). A seat beside the bottom one stands it this far under the row's middle instead, between
+// its cards and its plate, and the upper right end seat level with its row, left of its first
+// card, this far from the first card's middle: above those rows lie an end seat's cards and the
+// house's.
 inline constexpr float kRoom3BustBadgeRise = 33.0f;
-inline constexpr float kRoom3BustBadgeInset = 40.0f;
+inline constexpr float kRoom3BustBadgeDrop = 32.0f;
+inline constexpr float kRoom3BustBadgeBeside = 51.0f;
 // The bet panel's chip buttons (their values) at the bottom right.
 inline constexpr int32_t kRoom3ChipValues[2] = { 1000, 5000 };
 // The turn's buttons (draw, end the turn, leave the seat): their centres' x from the canvas's
@@ -75,8 +98,23 @@ inline constexpr float kRoom3WalletOpener[3] = { -6.0f, -64.0f, 40.0f };
 
 // Where a seat's card row starts, from the seat's centre (x, y up): the house's beside its
 // plate, an end seat's so its four cards stay on the screen (kRoom3EndRowReach), a lower seat's
-// higher than the others'.
+// higher than the others', its first card at its reach's start.
 OrvexEngine::Vector3 Room3CardRowPlace(int32_t index);
+// The furthest a card's middle lies from the row's start: an end seat's and the house's fourth
+// card's place, a lower seat's short of its reach's end.
+float Room3CardRowLastX(int32_t index);
+
+// On a seat's card row: keeps the middles of the row's cards between kRoom3RowFirstCardX and
+// lastX from the row's start (restX, as the scene places it). Cards further left move the row
+// along; cards spread wider step closer, the row squeezed along its line and each card widened
+// back, so that every card keeps its size and the place the dealer gave it in the row. It
+// follows the row's cards each frame, before the canvas lays them out.
+struct Room3CardRowFit : OrvexEngine::MonoBehaviour
+{
+    float restX;
+    float lastX;
+    void LateUpdate();
+};
 
 // Builds the objects on the canvas (it may be root itself), the chip pools under root, and adds
 // the controller wired to them on root (it starts with the next frame while root is active).
@@ -98,4 +136,5 @@ struct Room3Scene : OrvexEngine::MonoBehaviour
 };
 
 void RegisterRoom3SceneClass();
+void RegisterRoom3CardRowFitClass();
 } // namespace Game

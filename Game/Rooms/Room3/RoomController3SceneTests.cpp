@@ -15,6 +15,7 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Rooms/Room3/Testing/Room3Table.h"
 #include "Game/Tables/Effects/DealSteps.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/Shared/Testing/WorldBoxes.h"
 #include "Game/Rooms/Room3/Room3CardDealer.h"
 #include "Game/Rooms/Room3/RoomController3.h"
@@ -395,70 +396,110 @@ TEST(Room3Scene, APayoutPopupShowsItsBadgeOnlyWithItsCaptionedFigure)
     EXPECT_FALSE(badge->get_activeSelf()) << "the last figure's badge stayed";
 }
 
-// Every seat's first four cards, laid as the room's dealer lays them (the opening card, then
-// three more at the game's fixed spacing), stay on the screen in both window sizes the Player opens
-// (960x720 and 1280x720: a canvas 640 and 853 wide, 480 high, from the felt's middle) and off
-// the seat's own bet stacks and the end seats', the own plate's name and figure, the seat's turn
-// clock, the pot and the winner panel: the right end seats' third cards ran off the screen's edge, the left end seats'
-// lay over their stacks.
+// Every seat's five cards stay on the screen in both window sizes the Player opens (960x720 and
+// 1280x720: a canvas 640 and 853 wide, 480 high, from the felt's middle), apart from one another
+// and off every seat's bet stacks, the seat's own plate's name and figure and turn clock, the
+// pot and the winner panel, and off the other seats' plates and cards: laid as the dealer lays them (the opening card, then the game's
+// fixed spacing), a fifth card of an end seat or the house ran past the screen's edge, and the
+// lower middle seats' stacks lay under the bottom seat's cards; laid as the table's restore lays
+// them (a narrower spacing from further left), a left end seat's first card was cut at the edge.
 struct Room3Window
 {
     const char* size;
     float canvasWidth;
+    bool restored;
 };
 
 class Room3CardRows : public ::testing::TestWithParam<Room3Window>
 {
 };
 
-TEST_P(Room3CardRows, EverySeatsFourCardsStayOnTheScreenClearOfTheStacksAndTexts)
+TEST_P(Room3CardRows, EverySeatsFiveCardsStayOnTheScreenApartAndClearOfTheStacksAndTexts)
 {
+    constexpr int32_t kCards = 5;
+    constexpr float kCornerShown = 18.0f;
     BuiltRoom b;
     Game::RoomController3* room = b.room;
     for (int32_t i = 0; i < Game::kRoom3SeatCount; ++i)
     {
-        // The opening card as the opening deal lays it, then three dealt ones.
+        if (GetParam().restored)
+        {
+            for (int32_t card = 0; card < kCards; ++card)
+                ASSERT_TRUE(room->PlaceCard(8 + card, i, true));
+            continue;
+        }
+        // The opening card as the opening deal lays it, then four dealt ones.
         api::GameObject* face = Game::dealsteps::FindFace(room->cardFaces.Get(), Game::dealsteps::DealtFaceName(i));
         ASSERT_NE(face, nullptr);
         room->cardDealView->LayAndFly(*room->seats[size_t(i)].Get(), i, face, 0.0f, Game::kRoom3RowFirstCardX, GameLiterals::TableControllers::NameSuffixFirstCard, 0, true);
-        for (int32_t card = 0; card < 3; ++card)
+        for (int32_t card = 1; card < kCards; ++card)
             room->cardDealView->DealCard(8 + card, i, 20, true, false);
     }
-    // The end seats' stacks, which stand off their rows' path, and the table's middle.
-    const auto stacksOf = [](const Game::SeatView& seat) {
-        return std::vector<tabletest::Box>{ tabletest::WorldBox(seat.betLabel->get_transform().Get()), tabletest::WorldBox(seat.extraNode2->get_transform().Get()) };
-    };
+    // The rows settle as the frame lays the screen out.
+    b.scope.Frame(0.02);
+    // Every player's stacks, and the table's middle.
     std::vector<tabletest::Box> kept;
     for (const ScriptRef<Game::SeatView>& seat : room->seats)
-        if (std::abs(Game::kRoom3SeatPlaces[seat->seatIndex][0]) > Game::kRoom3SideSeatX)
-            for (const tabletest::Box& stack : stacksOf(*seat.Get()))
-                kept.push_back(stack);
+        if (seat->seatIndex != Game::RoomController3::DealerSeat)
+            for (api::GameObject* stack : { seat->betLabel.Get(), seat->extraNode2.Get() })
+                kept.push_back(tabletest::WorldBox(stack->get_transform().Get()));
     kept.push_back(tabletest::WorldBox(room->winnerPanel->get_transform().Get()));
     kept.push_back(tabletest::WorldBox(room->potText->get_transform().Get()));
     const float half = GetParam().canvasWidth / 2.0f;
     const tabletest::Box screen{ -half, -240.0f, half, 240.0f };
+    std::vector<std::vector<tabletest::Box>> cards;
+    for (const ScriptRef<Game::SeatView>& seat : room->seats)
+    {
+        ScriptRef<api::Transform> row = seat->cardRowA->get_transform();
+        ASSERT_EQ(row->get_childCount(), kCards);
+        cards.emplace_back();
+        for (int32_t c = 0; c < kCards; ++c)
+            cards.back().push_back(tabletest::WorldBox(row->GetChild(c).Get()));
+    }
     for (const ScriptRef<Game::SeatView>& seat : room->seats)
     {
         SCOPED_TRACE(seat->seatIndex);
+        // Off the room's parts, the seat's own name, figure and clock, and every other seat's
+        // plate and cards (a full table's lower seats laid theirs over one another's and over an
+        // end seat's plate).
         std::vector<tabletest::Box> own = kept;
-        if (seat->seatIndex != Game::RoomController3::DealerSeat)
-            for (const tabletest::Box& stack : stacksOf(*seat.Get()))
-                own.push_back(stack);
         for (api::Transform* part : { seat->nameLabel->get_transform().Get(), seat->amountLabel->get_transform().Get(), seat->actionImage->get_transform().Get() })
             own.push_back(tabletest::WorldBox(part));
-        ScriptRef<api::Transform> row = seat->cardRowA->get_transform();
-        ASSERT_EQ(row->get_childCount(), 4);
-        for (int32_t c = 0; c < row->get_childCount(); ++c)
+        for (const ScriptRef<Game::SeatView>& other : room->seats)
+            if (other->seatIndex != seat->seatIndex)
+            {
+                own.push_back(tabletest::WorldBox(other->get_transform().Get()));
+                for (const tabletest::Box& card : cards[size_t(other->seatIndex)])
+                    own.push_back(card);
+            }
+        const std::vector<tabletest::Box>& row = cards[size_t(seat->seatIndex)];
+        for (size_t c = 0; c < row.size(); ++c)
         {
             SCOPED_TRACE(c + 1);
-            const tabletest::Box card = tabletest::WorldBox(row->GetChild(c).Get());
+            const tabletest::Box& card = row[c];
+            EXPECT_NEAR(card.right - card.left, Game::tablescenekit::kSeatCard[0], 0.01f) << "a card drawn narrower than the others";
             EXPECT_TRUE(tabletest::Inside(card, screen));
             for (const tabletest::Box& other : own)
                 EXPECT_TRUE(tabletest::Apart(card, other));
+            // Each card leaves the corner of the one before it in view, its rank and suit.
+            if (c > 0)
+            {
+                EXPECT_GE(card.left - row[c - 1].left, kCornerShown);
+            }
         }
+        // The seat's bust badge, which the card that breaks 21 shows, lies off every seat's cards
+        // (the upper right end seat's lay over the house's, the lower side seats' over the end
+        // seats').
+        const tabletest::Box bust = tabletest::WorldBox(seat->bustAnimator->get_transform().Get());
+        EXPECT_TRUE(tabletest::Inside(bust, screen));
+        for (const std::vector<tabletest::Box>& other : cards)
+            for (const tabletest::Box& card : other)
+                EXPECT_TRUE(tabletest::Apart(bust, card)) << "the bust badge";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Room3Scene, Room3CardRows, ::testing::Values(Room3Window{ "960x720", 640.0f }, Room3Window{ "1280x720", 853.33f }),
-                         [](const ::testing::TestParamInfo<Room3Window>& info) { return std::string("Window") + info.param.size; });
+INSTANTIATE_TEST_SUITE_P(Room3Scene, Room3CardRows,
+                         ::testing::Values(Room3Window{ "960x720", 640.0f, false }, Room3Window{ "1280x720", 853.33f, false }, Room3Window{ "960x720", 640.0f, true },
+                                           Room3Window{ "1280x720", 853.33f, true }),
+                         [](const ::testing::TestParamInfo<Room3Window>& info) { return std::string("Window") + info.param.size + (info.param.restored ? "Restored" : "Dealt"); });
 } // namespace roomcontroller3scenetests
