@@ -2990,10 +2990,10 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
 
 namespace gamescreenstests
 {
-// Table B's dealer road: the lobby row's stakes, nine seats, bots at seats 0 and 6 (seat 1 the
+// Table B's dealer road: the lobby row's stakes, nine seats, bots at seats 0, 6 and 7 (seat 1 the
 // first free one; seat 6 at the upper right, under the top-up panel's corner, so that the road
-// judges its cards, name, trophy and dealer's button too; the right seat 7's bet chips still fly
-// from its plate, which the chips' check below fails), the table dealing from
+// judges its cards, name, trophy and dealer's button too; seat 7 at the right, whose bet chips
+// flew onto its own plate, so that the bets' checks judge a side seat's), the table dealing from
 // the player's sit on (the bots alone would play as many hands before it as the machine's speed
 // lets them, and the seed would no longer fix the hands the player gets), a snapshot every
 // kTableBDealerSnapshotEvery frames until the dealer has recorded the hands the road checks, at
@@ -3007,7 +3007,7 @@ const std::vector<std::string> kTableBTopBar = { "/Table1 Canvas/Title", "/Table
 constexpr const char* kTableBDealerSeconds = "90";
 constexpr int kTableBDealerFrames = 40000;
 constexpr int kTableBDealerSeat = 1;
-const std::vector<int> kTableBBotSeats = { 0, 6 };
+const std::vector<int> kTableBBotSeats = { 0, 6, 7 };
 constexpr int kTableBDealerHands = 5;
 // The player's turns, each played when the screen shows it: the count of frames holds until the
 // action buttons show (their raise button's label, shown in the turn alone), then the choice is
@@ -3230,6 +3230,30 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         // dealer's seconds, so the share in flight grows on a slower machine: one in five leaves
         // room for that and still fails the stacks left by the plates (113 of 138 before).
         EXPECT_LE(overPlates * 5, withChips) << overPlates << " of " << withChips << " snapshots with chips show them over a plate, as " << (faults.empty() ? "" : faults[0]);
+    }
+    // Every seat's bet figure, and its chips at rest (each seat's chips where the snapshot before
+    // showed them: landed, or a blind's laid, not thrown or gathered), lie off every seat's
+    // plate and cards, the board and the pots: the right seat's chips lay on its own plate and
+    // its figure met the plate's edge.
+    {
+        const std::regex chipPath("/Table1 Canvas/Table/Seat[0-9]/ChipAnchor/.*");
+        const auto chipsOf = [&chipPath](const screens::Snapshot& snapshot) {
+            std::vector<std::pair<std::string, std::array<int, 4>>> chips;
+            for (const auto& graphic : snapshot.graphics)
+                if (std::regex_match(graphic.first, chipPath))
+                    chips.push_back(graphic);
+            return chips;
+        };
+        std::vector<screens::Snapshot> chipsAtRest;
+        for (size_t i = 1; i < snapshots.size(); ++i)
+            if (const auto chips = chipsOf(snapshots[i]); !chips.empty() && chips == chipsOf(snapshots[i - 1]))
+                chipsAtRest.push_back(snapshots[i]);
+        EXPECT_GT(chipsAtRest.size(), 5u) << "no bet's chips lay at rest";
+        const std::vector<std::string> offBets = { "/Table1 Canvas/Table/Seat[0-9]/Player(/.*)?", seatCards, "/Table1 Canvas/Table/Board/.*",
+                                                   "/Table1 Canvas/Table/Pots/.*" };
+        screens::ExpectApart(chipsAtRest, { "/Table1 Canvas/Table/Seat[0-9]/ChipAnchor/.*" }, offBets, screens::Patterns());
+        screens::ExpectApart(snapshots, { "/Table1 Canvas/Table/Seat[0-9]/Bet(/.*)?" }, offBets,
+                             screens::Apart(screens::PickBy::Pattern, false, 1, true, screens::PairSeen::Required));
     }
     // The wallet at the top right follows the ledger: before the seat it read the account's
     // balance (the road's hold on it saw it), not the label's empty 0.

@@ -69,13 +69,17 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const ChipParts& chips)
     // uncaptioned figure ("50") the player could not tell from it.
     look.gainLine = false;
     // A landed bet chip lies the landing shift left of its stack (the seats' shared landing):
-    // the stack stands that far right of the bet's place, so that its chips land on it, over
-    // the bet's figure.
+    // the stack stands that far right of the bet's place, so that its chips land on it.
     look.chipLanding = SeatView::kChipLandingShift;
-    // The bet clear of the seat's own cards (a lower seat's stood on them) and its figure clear
-    // under its chips.
-    look.betReach = 80.0f;
-    look.betLabelDrop = 21.0f;
+    // The bet at the seat's own places: on the line toward the centre a side seat's chips flew
+    // onto its own plate and its figure met the plate's edge, and every place on it met a
+    // neighbour's bet or cards.
+    look.betPlaced = true;
+    look.betAt[0] = kTableBBetPlaces[index][0];
+    look.betAt[1] = kTableBBetPlaces[index][1];
+    look.betLabelAt[0] = kTableBBetPlaces[index][2];
+    look.betLabelAt[1] = kTableBBetPlaces[index][3];
+    look.betLabelWidth = kTableBBetPlaces[index][4];
     const api::Vector3 toward = tablescenekit::TowardCentre({ at })[0];
     SeatView* seat = tablescenekit::Seat(parent, index, at, toward, chips, look);
     // The dealer's button beside the plate, on its side toward the table's middle (the bottom

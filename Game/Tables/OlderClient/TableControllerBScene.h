@@ -45,6 +45,22 @@ inline constexpr float kTableBTopUpLevelsHeight = 59.0f;
 inline constexpr float kTableBDealerBeside[2] = { 71.0f, 4.0f };
 inline constexpr float kTableBDealerPastBet = 95.0f;
 
+// Each seat's bet from its centre: where its landed chips lie (x, y), where its figure's centre
+// lies (x, y) and the figure's width. A seat's chip anchor, where its chips fly to and a posted
+// blind's chip lies, stands the landing shift (110) right of its landed chips: the right seats'
+// anchors lie by their own seats and their chips land toward the middle; the left seats' anchors
+// lie toward the middle. Where there is room a seat's figure lies between its two chip places.
+// The side seats' chips lie over their cards, their figures beside their plates' tops; the upper
+// seats' bets in two rows over the board, the lower seats' in one row under the pots (the bottom
+// seat's chips either side of its cards, its figure over them). Every bet, a blind's chip and a
+// raise's two landed on it, lies on the felt, off every seat's plate, cards and dealer's button
+// place, off the board and the pots and off every other seat's bet.
+inline constexpr float kTableBBetPlaces[kTableBSeatCount][5] = {
+    { -45.0f, 45.0f, 10.0f, 79.0f, 60.0f },    { -20.0f, 70.0f, 35.0f, 70.0f, 70.0f },  { 12.0f, 69.0f, 90.0f, 36.0f, 60.0f },
+    { 68.0f, -38.0f, 123.0f, -34.0f, 60.0f },  { -49.0f, -56.0f, 6.0f, -56.0f, 70.0f }, { -95.0f, -56.0f, -40.0f, -56.0f, 70.0f },
+    { -178.0f, -38.0f, -123.0f, -34.0f, 60.0f }, { -122.0f, 69.0f, -90.0f, 36.0f, 60.0f }, { -66.0f, 60.0f, -4.0f, 69.0f, 60.0f }
+};
+
 // Builds the objects on the canvas (it may be root itself), makes the table's pools under root,
 // and adds the controller wired to them on root (it starts with the next frame while root is
 // active).

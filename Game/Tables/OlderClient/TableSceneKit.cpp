@@ -242,8 +242,10 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     bubble->SetActive(false);
 
     // The bet and the chips, toward the table's centre.
-    const api::Vector3 bet{ toward.x * 70.0f, toward.y * look.betReach, 0.0f };
-    seat->betLabel = Hidden(TextPlate("Bet", node.Get(), Kit::Centre(bet.x, bet.y - look.betLabelDrop, 70.0f, 20.0f), Style(12, Kit::kGold, true)));
+    const api::Vector3 bet = look.betPlaced ? api::Vector3{ look.betAt[0], look.betAt[1], 0.0f } : api::Vector3{ toward.x * 70.0f, toward.y * look.betReach, 0.0f };
+    const Kit::Place figure = look.betPlaced ? Kit::Centre(look.betLabelAt[0], look.betLabelAt[1], look.betLabelWidth, 20.0f)
+                                             : Kit::Centre(bet.x, bet.y - look.betLabelDrop, look.betLabelWidth, 20.0f);
+    seat->betLabel = Hidden(TextPlate("Bet", node.Get(), figure, Style(12, Kit::kGold, true)));
     ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(bet.x + look.chipLanding, bet.y, 20.0f, 20.0f));
     seat->chipStack = Kit::Node("Chips", anchor.Get(), Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f));
     seat->chipPrefab = chips.prefab;

@@ -98,6 +98,13 @@ struct SeatLook
     float chipLanding = 0.0f;        // how far left of their stack's place the seat's landed bet chips lie
     float betReach = 52.0f;          // how far up or down toward the centre the bet lies from the seat
     float betLabelDrop = 16.0f;      // how far under the bet's chips its figure lies
+    // A table whose seats leave no room for the bet on the line toward the centre gives each
+    // seat's bet its own places from the seat's centre: where its landed chips lie (the chip
+    // anchor stands chipLanding right of it) and where its figure's centre lies.
+    bool betPlaced = false;
+    float betAt[2] = { 0.0f, 0.0f };
+    float betLabelAt[2] = { 0.0f, 0.0f };
+    float betLabelWidth = 70.0f;
     const char* winBadgeName = "Payout";
     // How far right of and over the plate's top right corner the winner's trophy ends: a name
     // (its end, or a name written whole wrapped up to the plate's top) reaches the corner, which
