@@ -20,6 +20,9 @@ inline constexpr const char kTableA2CanvasName[] = "Table Canvas";
 inline constexpr const char kTableACanvasName[] = "Table2 Canvas";
 // The parts of the built screens tests and the road look for.
 inline constexpr const char kTableSeatPrefix[] = "Seat"; // "Seat0" ...
+// An A2 seat's parts lie under its child of this name ("Seat0/Body/Player"): the seat's own space
+// is drawn at half scale for the dealer button's places, its body at twice that.
+inline constexpr const char kTableA2SeatBodyName[] = "Body";
 inline constexpr const char kTableBoardName[] = "Board";  // A2's five board cards
 inline constexpr const char kTablePotsName[] = "Pots";
 // A2's board cards: centred at (kTableBoardX[i], kTableBoardY) from the canvas's centre.
@@ -30,6 +33,9 @@ inline constexpr float kTableAExitHintPlace[2] = { -114.0f, -60.0f };
 inline constexpr float kTableBoardX[5] = { -104.0f, -52.0f, 0.0f, 52.0f, 104.0f };
 inline constexpr float kTableBoardY = 18.0f;
 inline constexpr float kTableBoardCard[2] = { 46.0f, 64.0f };
+// A2's bottom seat's centre from the canvas's: high enough that the dealer button, which comes
+// to rest right of and below its seat, stays on the felt.
+inline constexpr float kTableA2BottomSeatY = -112.0f;
 // The word after A2's gain figure under a winner's win line (the hand's net for the seat): the
 // second figure under "+200" read as nothing without it.
 inline constexpr const char kTableA2GainCaptionKey[] = "table_gain_caption";
