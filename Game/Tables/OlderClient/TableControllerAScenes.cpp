@@ -29,6 +29,7 @@
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Core/LayoutFitters.h"
 #include "UI/Graphics/Text.h"
 
 #include <cmath>
@@ -127,6 +128,34 @@ void CaptionJackpot(OrvexEngine::UI::Text* figure)
     rect->set_sizeDelta(api::Vector2(width, rect->get_sizeDelta().y));
     // A long figure shrinks to stay in what is left of the plate.
     tablescenekit::FitNameInBox(figure, figure->get_fontSize());
+}
+
+// The round line stands at the upper right, its number ending at the screen's edge: its word
+// stands before the number's first character, following it as the number grows, in the line's
+// muted type.
+constexpr float kRoundCaptionGap = 4.0f;
+constexpr float kRoundCaptionWidth = 60.0f;
+
+void CaptionRound(OrvexEngine::UI::Text* round)
+{
+    namespace ui = OrvexEngine::UI;
+    ScriptRef<api::GameObject> node = round->get_gameObject();
+    ScriptRef<api::RectTransform> rect = node->GetComponent<api::RectTransform>();
+    // The line's rect follows its text from its right edge (its pivot), so its left edge is the
+    // number's first character.
+    node->AddComponent<ui::ContentSizeFitter>()->set_horizontalFit(ui::ContentSizeFitter::FitMode::PreferredSize);
+    constexpr int32_t kMiddleRight = 5;
+    ScriptRef<api::GameObject> caption =
+        Kit::Node("Caption", node.Get(), Kit::Place{ 0.0f, 0.5f, -kRoundCaptionGap, 0.0f, kRoundCaptionWidth, rect->get_sizeDelta().y });
+    ScriptRef<api::RectTransform> captionRect = caption->GetComponent<api::RectTransform>();
+    captionRect->set_pivot(api::Vector2(1.0f, 0.5f));
+    captionRect->set_anchoredPosition(api::Vector2(-kRoundCaptionGap, 0.0f));
+    Kit::AddLabel(caption.Get(), kTableA2HandCaptionKey, Style(round->get_fontSize(), Kit::kTextMuted, false, kMiddleRight));
+    RegisterTableSceneClasses();
+    ScriptRef<TableA2RoundCaption> shows = node->AddComponent<TableA2RoundCaption>();
+    shows->figure = ScriptRef<ui::Text>(round);
+    shows->caption = caption;
+    caption->SetActive(false);
 }
 
 // The seat at the felt's bottom centre bets beside its cards and plate: toward the centre, the
@@ -276,6 +305,7 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     // The jackpot hands' line takes two lines in that width, its first where a one-line text stands.
     table->infoText = tablescenekit::WrappedLine(canvas, "Info", -52.0f, ts::kRoomLinesWidth, 26.0f, ts::Style(10, Kit::kTextMuted, false, 0));
     table->roundText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", ts::Style(11, Kit::kTextMuted, false, 5));
+    ts::CaptionRound(table->roundText.Get());
     table->jackpotText = ts::Jackpot(canvas);
     ts::CaptionJackpot(table->jackpotText.Get());
     ts::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
@@ -651,6 +681,16 @@ void TableAScene::Start()
     table = BuildTableAScreen(self, canvas ? canvas.Get() : self);
 }
 
+void TableA2RoundCaption::LateUpdate()
+{
+    if (!IsAlive(figure.Get()) || !IsAlive(caption.Get()))
+        return;
+    ScriptRef<ScriptString> shown = figure->get_text();
+    const bool numbered = shown && shown->m_Length > 0;
+    if (caption->get_activeSelf() != numbered)
+        caption->SetActive(numbered);
+}
+
 void RegisterTableSceneClasses()
 {
     namespace api = OrvexEngine;
@@ -661,5 +701,7 @@ void RegisterTableSceneClasses()
     ScriptAddVoidMethod<TableA2Scene, &TableA2Scene::Start>(a2, "Start");
     ScriptClass* a = api::RegisterScriptClassOf<TableAScene>(image, "", "TableAScene", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptAddVoidMethod<TableAScene, &TableAScene::Start>(a, "Start");
+    ScriptClass* caption = api::RegisterScriptClassOf<TableA2RoundCaption>(image, "", "TableA2RoundCaption", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<TableA2RoundCaption, &TableA2RoundCaption::LateUpdate>(caption, "LateUpdate");
 }
 } // namespace Game

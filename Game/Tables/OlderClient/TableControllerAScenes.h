@@ -9,6 +9,11 @@
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 
+namespace OrvexEngine::UI
+{
+struct Text;
+}
+
 namespace Game
 {
 struct TableControllerA;
@@ -39,6 +44,9 @@ inline constexpr float kTableA2BottomSeatY = -112.0f;
 // The word after A2's gain figure under a winner's win line (the hand's net for the seat): the
 // second figure under "+200" read as nothing without it.
 inline constexpr const char kTableA2GainCaptionKey[] = "table_gain_caption";
+// The word before A2's round line (the table's hand number, "#8"): alone at the upper right the
+// number said nothing of what it counts.
+inline constexpr const char kTableA2HandCaptionKey[] = "table_hand_caption";
 // The heading of A2's top-up choices: the stack is brought up to the amount chosen.
 inline constexpr const char kTableA2TopUpCaptionKey[] = "table_top_up_caption";
 // The word on A2's jackpot plate, the lobby's own.
@@ -68,6 +76,16 @@ struct TableAScene : OrvexEngine::MonoBehaviour
 {
     TableControllerA* table;
     void Start();
+};
+
+// The round line's caption shows while the line shows a number: before the first hand the
+// line is empty and a word alone would caption nothing. Checked late in each frame, after the
+// frame's replies wrote the line.
+struct TableA2RoundCaption : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<OrvexEngine::UI::Text> figure;
+    ScriptRef<OrvexEngine::GameObject> caption;
+    void LateUpdate();
 };
 
 void RegisterTableSceneClasses();

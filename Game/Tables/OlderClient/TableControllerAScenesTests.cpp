@@ -262,7 +262,7 @@ TEST(TableScenes, TheHoldemDealerButtonComesToRestOnTheFeltBesideTheDealersSeat)
     PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
     NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
     ScriptRef<api::GameObject> canvas;
-    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "table_round_caption,Hand\n", canvas);
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "table_hand_caption,Hand\n", canvas);
     ASSERT_NE(table, nullptr);
     api::Transform* screen = canvas->get_transform().Get();
     const auto box = [&](const char* path) {
@@ -482,6 +482,67 @@ TEST_F(HoldemTableLines, TheHoldemJackpotFigureStandsBesideItsCaptionOnItsPlate)
         EXPECT_TRUE(tabletest::Inside(named, box)) << "the word";
         EXPECT_TRUE(tabletest::Apart(drawn, named)) << "the figure over the word";
         EXPECT_TRUE(tabletest::Apart(named, tabletest::WorldBox(icon.Get()))) << "the word over the trophy";
+    }
+}
+
+// The hold'em table's round line at the upper right, measured with a font of the game's metrics:
+// the hand number the new hand writes ("#8", the table's own text) never stands bare: its word
+// stands before it on its line, shown with it, both on the screen and clear of the jackpot plate
+// and the header's buttons above. Before the first hand the line is empty and no word shows.
+TEST_F(HoldemTableLines, TheHoldemRoundLinesNumberStandsAfterItsCaption)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "table_hand_caption,Hand\n", canvas);
+    ASSERT_NE(table, nullptr);
+    ui::Text* figure = table->roundText.Get();
+    ScriptRef<api::Transform> caption = figure->get_transform()->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(caption) << "the round line has no caption";
+    ScriptRef<ui::Text> word = caption->GetComponent<ui::Text>();
+    ASSERT_TRUE(word);
+    EXPECT_EQ(TextOf(word.Get()), "Hand");
+    EXPECT_FALSE(caption->get_gameObject()->get_activeInHierarchy()) << "the word shows with no number";
+    figure->set_font(Font());
+    word->set_font(Font());
+    api::Transform* screen = canvas->get_transform().Get();
+    std::vector<std::pair<const char*, tabletest::Box>> above;
+    for (const char* path : { "Jackpot", "MenuButton", "Sound" })
+    {
+        ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(path).Get());
+        ASSERT_TRUE(node) << path;
+        above.emplace_back(path, tabletest::WorldBox(node.Get()));
+    }
+    struct Case
+    {
+        double hand;
+        const char* number;
+    };
+    for (const Case& c : { Case{ 8.0, "8" }, Case{ 123456.0, "123456" } })
+    {
+        SCOPED_TRACE(c.number);
+        auto data = Command(A2L::CmdNewHand);
+        data->Put(std::string(A2L::Key2), std::string("0"));
+        data->Put(std::string(A2L::Key4), c.hand);
+        table->OnExtensionResponse(std::any(data), A2L::LitFormatDataObject);
+        f.scope.Frames(1, 0.1);
+        EXPECT_EQ(TextOf(figure), std::string(A2L::LitRoundPrefix) + c.number) << "the line's own text changed";
+        ASSERT_TRUE(caption->get_gameObject()->get_activeInHierarchy()) << "the number shows without its word";
+        for (api::Transform* fitted : { figure->get_transform().Get(), caption.Get() })
+            api::UI::LayoutRebuilder::ForceRebuildLayoutImmediate(static_cast<api::RectTransform*>(fitted));
+        const tabletest::Box number = tabletest::DrawnBox(figure);
+        const tabletest::Box before = tabletest::DrawnBox(word.Get());
+        EXPECT_LE(before.right, number.left) << "the word does not stand before the number";
+        EXPECT_LT(number.left - before.right, 8.0f) << "the word stands off from its number";
+        EXPECT_TRUE(before.bottom < number.top && number.bottom < before.top) << "the word is not on the number's line";
+        EXPECT_TRUE(tabletest::Inside(before, tabletest::WorldBox(screen))) << "the word off the screen";
+        EXPECT_TRUE(tabletest::Inside(number, tabletest::WorldBox(screen))) << "the number off the screen";
+        for (const auto& [what, box] : above)
+        {
+            EXPECT_TRUE(tabletest::Apart(before, box)) << what;
+            EXPECT_TRUE(tabletest::Apart(number, box)) << what;
+        }
     }
 }
 
