@@ -271,6 +271,9 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
         frame->get_transform()->SetAsFirstSibling();
         table->seatFrames.push_back(Kit::AddImage(frame.Get(), Kit::kPlate));
         seat->actionImage = frame;
+        // The bottom seat's bet toward the centre lay over its own cards.
+        if (i == 0)
+            ts::BetBesideCards(seat);
         ts::BetLevelWithPlate(seat, toward[i]);
         ts::HalveSeatSpace(seat);
     }

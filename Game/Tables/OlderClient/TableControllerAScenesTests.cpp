@@ -321,6 +321,39 @@ TEST(TableScenes, TheHoldemDealerButtonComesToRestOnTheFeltBesideTheDealersSeat)
     }
 }
 
+// Every hold'em seat's bet (its figure and its chips' spot) lies clear of the seat's own cards
+// and plate, and of the dealer button's rest beside the seat: the bottom seat's lay over its cards,
+// the upper side seats' where the button comes to rest.
+TEST(TableScenes, EveryHoldemSeatsBetLiesClearOfItsCardsPlateAndDealerButton)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "table_hand_caption,Hand\n", canvas);
+    ASSERT_NE(table, nullptr);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE("seat " + std::to_string(i));
+        SeatView* seat = table->seatViews[size_t(i)].Get();
+        auto hand = Command(A2L::CmdNewHand);
+        hand->Put(std::string(A2L::Key2), std::to_string(i));
+        hand->Put(std::string(A2L::Key4), 8.0);
+        table->OnExtensionResponse(std::any(hand), A2L::LitFormatDataObject);
+        f.scope.Frames(5, 0.1);
+        const tabletest::Box button = tabletest::WorldBox(table->dealerButton->get_transform().Get());
+        const tabletest::Box figure = tabletest::WorldBox(seat->betLabel->get_transform().Get());
+        const tabletest::Box chips = tabletest::WorldBox(seat->chipStack->get_transform()->get_parent().Get());
+        for (const auto& [what, bet] : { std::pair{ "the figure", figure }, std::pair{ "the chips", chips } })
+        {
+            EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()))) << what << " over the plate";
+            EXPECT_TRUE(tabletest::Apart(bet, button)) << what << " over the dealer button";
+            for (int32_t c = 0; c < 4; ++c)
+                EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(seat->cards[c]->get_transform().Get()))) << what << " over card " << c + 1;
+        }
+    }
+}
+
 TEST(TableScenes, TheHoldemSceneMarksAnAnsweredSeatWithALookOfItsOwn)
 {
     SceneFixture f;
