@@ -731,7 +731,7 @@ game | dealer)
     # upper left seat's shows, it is tapped (every 60 frames, time for the seat's answer to hide
     # it), and the top-up choices the seat opens are closed with their close, as at the start.
     for ((frame = 1200; frame < 20000; frame += 60)); do
-      calls+=(--tap-if "/Table Canvas/Table/Seat2/Sit/Label@84,143@Table+$frame"
+      calls+=(--tap-if "/Table Canvas/Table/Seat2/Body/Sit/Label@84,143@Table+$frame"
         --tap-if "/Table Canvas/BuyIn/Close/Label@372,305@Table+$((frame + 30))")
     done
     # The buy-in panel opens when the seat's answer comes, in real time: its close is tapped a few

@@ -88,7 +88,8 @@ namespace gamescreenstests
 constexpr const char* kLobbyMoment = "@Lobby+30";
 // The hold'em table's bottom seat's button (seat 0 below the felt's centre), tapped once the
 // table has started, and the moment its served hand has dealt the flop.
-constexpr const char* kTableSeatTap = "320,390";
+constexpr const char* kTableSeatTap = "320,352";
+static_assert(240.0f - Game::kTableA2BottomSeatY == 352.0f, "the tap is the bottom seat's centre");
 constexpr const char* kTableSeatMoment = "@Table+5";
 constexpr const char* kTableHandMoment = "@Table+20";
 // The served hand's replies come in one burst after the sit: the Player's count waits at the
@@ -106,8 +107,9 @@ constexpr const char* kScriptedSeatName = "ben";
 // hand's name over the board.
 TableHandsShown TableA2HandsShown(bool banner)
 {
+    const std::string body = std::string("/") + Game::kTableA2SeatBodyName;
     TableHandsShown shown = SeatsHandsShown("/Table Canvas/Round", GameLiterals::TableA2::LitRoundPrefix, "/Table Canvas/Table/Seat", 0, 6,
-                                            "/Player/Amount", { "/Card", "/Backs" }, { "/Winner/Win", "/Winner/Gain" });
+                                            body + "/Player/Amount", { body + "/Card", body + "/Backs" }, { body + "/Winner/Win", body + "/Winner/Gain" });
     if (banner)
     {
         shown.banner = "/Table Canvas/Table/HandName/Text";
@@ -511,9 +513,9 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
                 EXPECT_LT(change, 2.0) << "board position " << j << " is not the bare felt";
         }
         // The table's own top bar takes the player header's place: the header's band (its lower
-        // edge, right of the table's buttons and left of the round's line) shows the bare
-        // background the table alone shows there.
-        EXPECT_LT(screens::RegionChange(shot, empty, 210.0f, 188.0f, 120.0f, 12.0f, 4, 1), 2.0) << "the player header is drawn over the table's top bar";
+        // edge, right of the table's buttons and left of the round's line and its caption) shows
+        // the bare background the table alone shows there.
+        EXPECT_LT(screens::RegionChange(shot, empty, 200.0f, 188.0f, 100.0f, 12.0f, 4, 1), 2.0) << "the player header is drawn over the table's top bar";
         const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "TableA2Hand", screens::OutputFolder(), imagecheck::Tolerance());
         EXPECT_TRUE(check.passed) << check.message;
         // The way's screens, the home's, the lobby's, the loading's and the table's, keep their texts
@@ -2819,14 +2821,63 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(true), hands);
     // A shown trophy lies on the screen and off the game's badge (the upper right seat's reached
     // under it).
-    EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, "/Table Canvas/Table/Seat[0-9]/Payout"), 0) << "no trophy showed";
-    screens::ExpectApart(snapshots, { "/Table Canvas/Table/Seat[0-9]/Payout" }, { "/Table Canvas/KindBadge(/.*)?" }, screens::Patterns());
+    const std::string body = std::string("/") + Game::kTableA2SeatBodyName;
+    const std::string seats = "/Table Canvas/Table/Seat[0-9]" + body;
+    EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, seats + "/Payout"), 0) << "no trophy showed";
+    screens::ExpectApart(snapshots, { seats + "/Payout" }, { "/Table Canvas/KindBadge(/.*)?" }, screens::Patterns());
+    // The dealer's button at rest (its rectangle the snapshot before's: not on its quarter
+    // second's way between seats) lies on the felt, nearer its own seat's plate than any other
+    // seat's, and off every seat's plate, name, figure, avatar, cards and free-seat button: at
+    // the places it is given from its seat, written for a table twice this size, it lay below the
+    // felt and under the answer buttons. Both players deal in turn, so it rests at two seats.
+    {
+        const std::regex dealerPath("/Table Canvas/Table/Seat([0-9])/Dealer");
+        const std::regex seatPart("/Table Canvas/Table/Seat([0-9])" + body + "/(Player(/(Name|Amount|Avatar|Timer).*)?|Card[0-9]|Backs/.*|Sit(/.*)?)");
+        const auto distance = [](const std::array<int, 4>& box, float x, float y) {
+            const float dx = std::max({ float(box[0]) - x, 0.0f, x - float(box[2]) });
+            const float dy = std::max({ float(box[1]) - y, 0.0f, y - float(box[3]) });
+            return std::sqrt(dx * dx + dy * dy);
+        };
+        std::set<int> dealers;
+        for (size_t i = 1; i < snapshots.size(); ++i)
+            for (const auto& [path, rect] : snapshots[i].rects)
+            {
+                std::smatch seat;
+                const auto before = snapshots[i - 1].rects.find(path);
+                if (!std::regex_match(path, seat, dealerPath) || before == snapshots[i - 1].rects.end() || before->second != rect)
+                    continue;
+                const int dealer = std::stoi(seat[1].str());
+                dealers.insert(dealer);
+                SCOPED_TRACE("frame " + std::to_string(snapshots[i].frame) + ": " + path + " at " + screens::RectText(rect));
+                const auto felt = snapshots[i].rects.find("/Table Canvas/Felt");
+                ASSERT_NE(felt, snapshots[i].rects.end());
+                EXPECT_TRUE(rect[0] >= felt->second[0] && rect[1] >= felt->second[1] && rect[2] <= felt->second[2] && rect[3] <= felt->second[3]) << "off the felt";
+                const float x = float(rect[0] + rect[2]) / 2.0f, y = float(rect[1] + rect[3]) / 2.0f;
+                std::map<int, float> plates;
+                for (const auto& [part, box] : snapshots[i].rects)
+                {
+                    std::smatch of;
+                    if (!std::regex_match(part, of, seatPart))
+                        continue;
+                    EXPECT_FALSE(screens::RectsOverlap(rect, box)) << "over " << part << " at " << screens::RectText(box);
+                    if (of[2].str() == "Player")
+                        plates[std::stoi(of[1].str())] = distance(box, x, y);
+                }
+                ASSERT_EQ(plates.count(dealer), 1u) << "the dealer's seat shows no plate";
+                for (const auto& [other, away] : plates)
+                    if (other != dealer)
+                    {
+                        EXPECT_LT(plates[dealer], away) << "nearer seat " << other << "'s plate";
+                    }
+            }
+        EXPECT_GE(dealers.size(), 2u) << "the dealer's button never stood at rest beside both players' seats";
+    }
     // The hand's name leaves the board's cards in view, its winning cards lifted too, and the seats
     // with their cards, the winner's turned up and lifted over his plate.
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table Canvas/Table/HandName", { std::string("/Table Canvas/Table/") + Game::kTableBoardName + "/", "/Table Canvas/Table/Seat" }, {}), 0)
         << "the hand's name never showed";
     EXPECT_GT(screens::ExpectTextsInsidePanel(snapshots, "/Table Canvas/Table/HandName"), 0) << "the hand's name never drew";
-    const std::string botSeat = "/Table Canvas/Table/Seat0";
+    const std::string botSeat = "/Table Canvas/Table/Seat0" + body;
     int botNamed = 0;
     // The close is tapped 60 frames into the table scene (whose frame the Player's output says):
     // the choices are gone by the snapshot after it.
@@ -2857,6 +2908,23 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
             if (path.size() > winEnd.size() && path.compare(path.size() - winEnd.size(), winEnd.size(), winEnd) == 0 && !text.empty())
             {
                 EXPECT_TRUE(std::regex_match(text, std::regex("\\+[0-9][0-9,]*"))) << "frame " << snapshot.frame << ": " << path << " reads \"" << text << "\"";
+            }
+        }
+        // The round line's hand number ("#8", the table's text) shows after its word, on its line.
+        if (!snapshot.Text("/Table Canvas/Round").empty())
+        {
+            EXPECT_TRUE(std::regex_match(snapshot.Text("/Table Canvas/Round"), std::regex(std::string(GameLiterals::TableA2::LitRoundPrefix) + "[0-9]+")))
+                << "frame " << snapshot.frame << ": the round line reads \"" << snapshot.Text("/Table Canvas/Round") << "\"";
+            EXPECT_TRUE(std::regex_match(snapshot.Text("/Table Canvas/Round/Caption"), std::regex("[^0-9]*[A-Za-z][^0-9]*")))
+                << "frame " << snapshot.frame << ": the hand number shows with no caption";
+            const auto number = snapshot.rects.find("/Table Canvas/Round");
+            const auto word = snapshot.rects.find("/Table Canvas/Round/Caption");
+            if (number != snapshot.rects.end() && word != snapshot.rects.end())
+            {
+                EXPECT_TRUE(word->second[2] <= number->second[0] + 1 && number->second[0] - word->second[2] < 10 && word->second[1] < number->second[3] &&
+                            number->second[1] < word->second[3])
+                    << "frame " << snapshot.frame << ": the caption at " << screens::RectText(word->second) << " is not before the number at "
+                    << screens::RectText(number->second);
             }
         }
         // The jackpot's figure at the upper right shows with its plate's word for it.
@@ -2902,7 +2970,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
         SCOPED_TRACE("frame " + std::to_string(result->frame));
         for (size_t seat = 0; seat < hand.stacksAfter.size(); ++seat)
         {
-            const std::string seatPath = "/Table Canvas/Table/Seat" + std::to_string(seat);
+            const std::string seatPath = "/Table Canvas/Table/Seat" + std::to_string(seat) + body;
             if (result->Text(seatPath + "/Player/Amount").empty() || hand.contributions[seat] == 0)
                 continue;
             const int64_t shown = screens::LabelAmount(result->Text(seatPath + "/Player/Amount"));

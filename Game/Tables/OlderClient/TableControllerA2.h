@@ -304,6 +304,9 @@ private:
 
 // The local position of a seat's bet chips (seats 0 to 5; (0, 0, 0) for others).
 OrvexEngine::Vector3 ChipSpotOffset(int32_t seat);
+// Where the dealer button comes to rest in its seat's own space (seats 0 to 5; the seat itself
+// for others).
+OrvexEngine::Vector3 DealerButtonPosition(int32_t seat);
 
 void RegisterTableControllerA2Class();
 } // namespace Game

@@ -29,6 +29,7 @@
 #include "UI/Controls/Toggle.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Core/LayoutFitters.h"
 #include "UI/Graphics/Text.h"
 
 #include <cmath>
@@ -103,6 +104,10 @@ constexpr float kRoomLinesWidth = 240.0f;
 constexpr float kBesideCardsChips[2] = { -46.0f, 56.0f };
 constexpr float kBesideCardsBet[4] = { 90.0f, 0.0f, 60.0f, 20.0f };
 
+// Table A2's pots lie between the board and the bottom seat's cards, clear of those cards shown
+// half as large again at the showdown.
+constexpr float kA2PotsY = -30.0f;
+
 ScriptRef<OrvexEngine::UI::Text> Jackpot(api::GameObject* canvas) { return tablescenekit::AmountPlate(canvas, "Jackpot", Kit::kIconTrophy); }
 
 // The hold'em table's jackpot plate says what its figure is, as the lobby's does: at the upper
@@ -123,6 +128,34 @@ void CaptionJackpot(OrvexEngine::UI::Text* figure)
     rect->set_sizeDelta(api::Vector2(width, rect->get_sizeDelta().y));
     // A long figure shrinks to stay in what is left of the plate.
     tablescenekit::FitNameInBox(figure, figure->get_fontSize());
+}
+
+// The round line stands at the upper right, its number ending at the screen's edge: its word
+// stands before the number's first character, following it as the number grows, in the line's
+// muted type.
+constexpr float kRoundCaptionGap = 4.0f;
+constexpr float kRoundCaptionWidth = 60.0f;
+
+void CaptionRound(OrvexEngine::UI::Text* round)
+{
+    namespace ui = OrvexEngine::UI;
+    ScriptRef<api::GameObject> node = round->get_gameObject();
+    ScriptRef<api::RectTransform> rect = node->GetComponent<api::RectTransform>();
+    // The line's rect follows its text from its right edge (its pivot), so its left edge is the
+    // number's first character.
+    node->AddComponent<ui::ContentSizeFitter>()->set_horizontalFit(ui::ContentSizeFitter::FitMode::PreferredSize);
+    constexpr int32_t kMiddleRight = 5;
+    ScriptRef<api::GameObject> caption =
+        Kit::Node("Caption", node.Get(), Kit::Place{ 0.0f, 0.5f, -kRoundCaptionGap, 0.0f, kRoundCaptionWidth, rect->get_sizeDelta().y });
+    ScriptRef<api::RectTransform> captionRect = caption->GetComponent<api::RectTransform>();
+    captionRect->set_pivot(api::Vector2(1.0f, 0.5f));
+    captionRect->set_anchoredPosition(api::Vector2(-kRoundCaptionGap, 0.0f));
+    Kit::AddLabel(caption.Get(), kTableA2HandCaptionKey, Style(round->get_fontSize(), Kit::kTextMuted, false, kMiddleRight));
+    RegisterTableSceneClasses();
+    ScriptRef<TableA2RoundCaption> shows = node->AddComponent<TableA2RoundCaption>();
+    shows->figure = ScriptRef<ui::Text>(round);
+    shows->caption = caption;
+    caption->SetActive(false);
 }
 
 // The seat at the felt's bottom centre bets beside its cards and plate: toward the centre, the
@@ -149,6 +182,43 @@ void BetClearOfSidePlate(SeatView* seat, const api::Vector3& toward)
     ScriptRef<api::RectTransform> bet = seat->betLabel->GetComponent<api::RectTransform>();
     const api::Vector2 at = bet->get_anchoredPosition();
     bet->set_anchoredPosition(api::Vector2(toward.x * kSideBetReach, at.y));
+}
+
+// Table A2's dealer button moves to places from its seat's centre written for a table twice this
+// one's size (170 across, 70 down): at one unit a pixel they lay off the felt or under the answer
+// buttons. So the seat's own space, where the button lands, is drawn at half scale, and every part
+// of the seat lies under one child drawn at twice that, where each keeps its size, its place and
+// every seat-local place the controller writes (the cards' rise, the showdown's scale, the bets).
+constexpr float kSeatSpaceScale = 0.5f;
+
+void HalveSeatSpace(SeatView* seat)
+{
+    ScriptRef<api::Transform> space = seat->get_transform();
+    std::vector<ScriptRef<api::Transform>> parts;
+    for (int32_t i = 0; i < space->get_childCount(); ++i)
+        parts.push_back(space->GetChild(i));
+    // The body fills the seat's rect about its centre, so the parts' anchors see the same rect.
+    ScriptRef<api::GameObject> body = Kit::FillNode(kTableA2SeatBodyName, seat->get_gameObject().Get());
+    for (const ScriptRef<api::Transform>& part : parts)
+        part->SetParent(body->get_transform().Get(), false);
+    body->get_transform()->set_localScale(api::Vector3{ 1.0f / kSeatSpaceScale, 1.0f / kSeatSpaceScale, 1.0f });
+    space->set_localScale(api::Vector3{ kSeatSpaceScale, kSeatSpaceScale, 1.0f });
+}
+
+// An upper side seat's bet lies level with its plate, toward the centre: under the plate's inner
+// corner, where the shared seat puts it, the dealer button comes to rest. The chips stand over
+// the figure.
+constexpr float kLevelBetReach = tablescenekit::kSeatWidth / 2.0f + 70.0f / 2.0f + 8.0f;
+constexpr float kLevelBetChipsY = 12.0f;
+constexpr float kLevelBetFigureY = -8.0f;
+
+void BetLevelWithPlate(SeatView* seat, const api::Vector3& toward)
+{
+    if (toward.x == 0.0f || toward.y >= 0.0f)
+        return;
+    ScriptRef<api::Transform> anchor = seat->chipStack->get_transform()->get_parent();
+    anchor->get_gameObject()->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(toward.x * kLevelBetReach, kLevelBetChipsY));
+    seat->betLabel->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(toward.x * kLevelBetReach, kLevelBetFigureY));
 }
 
 // The seat positions round the felt, from the first seat at the bottom going clockwise; with
@@ -178,7 +248,7 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     // The six seats: the local player's usual seat at the bottom, then round the table.
     std::vector<api::Vector3> toward;
     const std::vector<api::Vector3> places = ts::SeatPlaces(
-        { { 0.0f, -150.0f, 0.0f }, { -236.0f, -96.0f, 0.0f }, { -236.0f, 96.0f, 0.0f }, { 0.0f, 150.0f, 0.0f }, { 236.0f, 96.0f, 0.0f }, { 236.0f, -96.0f, 0.0f } },
+        { { 0.0f, kTableA2BottomSeatY, 0.0f }, { -236.0f, -96.0f, 0.0f }, { -236.0f, 96.0f, 0.0f }, { 0.0f, 150.0f, 0.0f }, { 236.0f, 96.0f, 0.0f }, { 236.0f, -96.0f, 0.0f } },
         toward);
     for (size_t i = 0; i < places.size(); ++i)
     {
@@ -201,6 +271,11 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
         frame->get_transform()->SetAsFirstSibling();
         table->seatFrames.push_back(Kit::AddImage(frame.Get(), Kit::kPlate));
         seat->actionImage = frame;
+        // The bottom seat's bet toward the centre lay over its own cards.
+        if (i == 0)
+            ts::BetBesideCards(seat);
+        ts::BetLevelWithPlate(seat, toward[i]);
+        ts::HalveSeatSpace(seat);
     }
 
     // The board: five slots named as the cards they show, hidden until dealt.
@@ -212,15 +287,17 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
         slot->SetActive(false);
     }
     table->boardCards = board;
-    table->potArea = ts::Pots(felt.Get(), 3, -38.0f);
+    table->potArea = ts::Pots(felt.Get(), 3, ts::kA2PotsY);
     // The collect effect: a stack of the chip parts' chips that flies to the collecting seat.
-    ScriptRef<api::GameObject> collect = Kit::Node("Collect", felt.Get(), Kit::Centre(0.0f, -38.0f, 24.0f, 24.0f));
+    ScriptRef<api::GameObject> collect = Kit::Node("Collect", felt.Get(), Kit::Centre(0.0f, ts::kA2PotsY, 24.0f, 24.0f));
     ChipStackFlightClass();
     ScriptRef<ChipStackFlight> collectFlight = collect->AddComponent<ChipStackFlight>();
     collectFlight->chipTemplate = ScriptRef<api::Component>(chips.prefab->get_transform().Get());
     collectFlight->chipVariants = chips.looks;
     table->collectEffect = ts::Hidden(collect);
-    ScriptRef<api::GameObject> dealer = Kit::Node("Dealer", felt.Get(), Kit::Centre(60.0f, -110.0f, 22.0f, 22.0f));
+    // Before the first hand the button stands where the first seat's deal puts it.
+    const api::Vector3 firstRest = places[0] + DealerButtonPosition(0) * ts::kSeatSpaceScale;
+    ScriptRef<api::GameObject> dealer = Kit::Node("Dealer", felt.Get(), Kit::Centre(firstRest.x, firstRest.y, 22.0f, 22.0f));
     Kit::AddImage(dealer.Get(), Kit::kBadge, Kit::kGold);
     Kit::AddText(Kit::FillNode("Text", dealer.Get()).Get(), "D", ts::Style(12, Kit::kTextOnGold, true));
     table->dealerButton = dealer->get_transform();
@@ -231,12 +308,14 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     // The jackpot hands' line takes two lines in that width, its first where a one-line text stands.
     table->infoText = tablescenekit::WrappedLine(canvas, "Info", -52.0f, ts::kRoomLinesWidth, 26.0f, ts::Style(10, Kit::kTextMuted, false, 0));
     table->roundText = Kit::AddText(Kit::Node("Round", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", ts::Style(11, Kit::kTextMuted, false, 5));
+    ts::CaptionRound(table->roundText.Get());
     table->jackpotText = ts::Jackpot(canvas);
     ts::CaptionJackpot(table->jackpotText.Get());
     ts::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     table->resultText = Kit::AddText(Kit::Node("Result", felt.Get(), Kit::Centre(0.0f, 66.0f, 300.0f, 18.0f)).Get(), "", ts::Style(13, Kit::kGold, true));
-    // Where folded cards are thrown: the felt's centre, under the pots.
-    table->muckPoint = Kit::Node("Muck", felt.Get(), Kit::Centre(0.0f, -70.0f, 1.0f, 1.0f));
+    // Where folded cards are thrown: the felt's centre, among the pots (under them lie the bottom
+    // seat's cards).
+    table->muckPoint = Kit::Node("Muck", felt.Get(), Kit::Centre(0.0f, ts::kA2PotsY, 1.0f, 1.0f));
     table->resultText->get_gameObject()->SetActive(false);
     // The game's badge at the upper right under the round's line: the upper left holds the room's
     // lines down to the left seat's plate.
@@ -605,6 +684,16 @@ void TableAScene::Start()
     table = BuildTableAScreen(self, canvas ? canvas.Get() : self);
 }
 
+void TableA2RoundCaption::LateUpdate()
+{
+    if (!IsAlive(figure.Get()) || !IsAlive(caption.Get()))
+        return;
+    ScriptRef<ScriptString> shown = figure->get_text();
+    const bool numbered = shown && shown->m_Length > 0;
+    if (caption->get_activeSelf() != numbered)
+        caption->SetActive(numbered);
+}
+
 void RegisterTableSceneClasses()
 {
     namespace api = OrvexEngine;
@@ -615,5 +704,7 @@ void RegisterTableSceneClasses()
     ScriptAddVoidMethod<TableA2Scene, &TableA2Scene::Start>(a2, "Start");
     ScriptClass* a = api::RegisterScriptClassOf<TableAScene>(image, "", "TableAScene", api::ScriptClassOf<api::MonoBehaviour>());
     ScriptAddVoidMethod<TableAScene, &TableAScene::Start>(a, "Start");
+    ScriptClass* caption = api::RegisterScriptClassOf<TableA2RoundCaption>(image, "", "TableA2RoundCaption", api::ScriptClassOf<api::MonoBehaviour>());
+    ScriptAddVoidMethod<TableA2RoundCaption, &TableA2RoundCaption::LateUpdate>(caption, "LateUpdate");
 }
 } // namespace Game

@@ -9,6 +9,11 @@
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 
+namespace OrvexEngine::UI
+{
+struct Text;
+}
+
 namespace Game
 {
 struct TableControllerA;
@@ -20,6 +25,9 @@ inline constexpr const char kTableA2CanvasName[] = "Table Canvas";
 inline constexpr const char kTableACanvasName[] = "Table2 Canvas";
 // The parts of the built screens tests and the road look for.
 inline constexpr const char kTableSeatPrefix[] = "Seat"; // "Seat0" ...
+// An A2 seat's parts lie under its child of this name ("Seat0/Body/Player"): the seat's own space
+// is drawn at half scale for the dealer button's places, its body at twice that.
+inline constexpr const char kTableA2SeatBodyName[] = "Body";
 inline constexpr const char kTableBoardName[] = "Board";  // A2's five board cards
 inline constexpr const char kTablePotsName[] = "Pots";
 // A2's board cards: centred at (kTableBoardX[i], kTableBoardY) from the canvas's centre.
@@ -30,9 +38,15 @@ inline constexpr float kTableAExitHintPlace[2] = { -114.0f, -60.0f };
 inline constexpr float kTableBoardX[5] = { -104.0f, -52.0f, 0.0f, 52.0f, 104.0f };
 inline constexpr float kTableBoardY = 18.0f;
 inline constexpr float kTableBoardCard[2] = { 46.0f, 64.0f };
+// A2's bottom seat's centre from the canvas's: high enough that the dealer button, which comes
+// to rest right of and below its seat, stays on the felt.
+inline constexpr float kTableA2BottomSeatY = -112.0f;
 // The word after A2's gain figure under a winner's win line (the hand's net for the seat): the
 // second figure under "+200" read as nothing without it.
 inline constexpr const char kTableA2GainCaptionKey[] = "table_gain_caption";
+// The word before A2's round line (the table's hand number, "#8"): alone at the upper right the
+// number said nothing of what it counts.
+inline constexpr const char kTableA2HandCaptionKey[] = "table_hand_caption";
 // The heading of A2's top-up choices: the stack is brought up to the amount chosen.
 inline constexpr const char kTableA2TopUpCaptionKey[] = "table_top_up_caption";
 // The word on A2's jackpot plate, the lobby's own.
@@ -62,6 +76,16 @@ struct TableAScene : OrvexEngine::MonoBehaviour
 {
     TableControllerA* table;
     void Start();
+};
+
+// The round line's caption shows while the line shows a number: before the first hand the
+// line is empty and a word alone would caption nothing. Checked late in each frame, after the
+// frame's replies wrote the line.
+struct TableA2RoundCaption : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<OrvexEngine::UI::Text> figure;
+    ScriptRef<OrvexEngine::GameObject> caption;
+    void LateUpdate();
 };
 
 void RegisterTableSceneClasses();

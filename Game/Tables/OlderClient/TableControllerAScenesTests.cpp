@@ -47,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -227,7 +228,7 @@ TEST(TableScenes, EveryHoldemSeatsTrophyLiesOnTheScreenClearOfTheBadgeAndItsName
     for (int32_t seat = 0; seat < 6; ++seat)
     {
         SCOPED_TRACE(seat);
-        const std::string root = "Table/Seat" + std::to_string(seat) + "/";
+        const std::string root = "Table/Seat" + std::to_string(seat) + "/" + kTableA2SeatBodyName + "/";
         ScriptRef<api::Transform> trophy = screen->Find(ScriptStringNew((root + "Payout").c_str()).Get());
         ASSERT_TRUE(trophy);
         const tabletest::Box box = tabletest::WorldBox(trophy.Get());
@@ -238,6 +239,117 @@ TEST(TableScenes, EveryHoldemSeatsTrophyLiesOnTheScreenClearOfTheBadgeAndItsName
             ScriptRef<api::Transform> node = screen->Find(ScriptStringNew((root + part).c_str()).Get());
             ASSERT_TRUE(node) << part;
             EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node.Get()))) << part;
+        }
+    }
+}
+
+// How far a point lies from a box (0 inside it).
+float Distance(const tabletest::Box& box, float x, float y)
+{
+    const float dx = std::max({ box.left - x, 0.0f, x - box.right });
+    const float dy = std::max({ box.bottom - y, 0.0f, y - box.top });
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// Each seat as the dealer, the new hand's button moved there and its move run to its end on the
+// frames' clock: it lies on the felt, nearer its own seat's plate than any other seat's, clear of
+// every seat's plate (its name, figure, free-seat button), cards, bet and trophy, of the board,
+// the pots and the answer buttons under the felt. Where it landed off the felt, under the answer
+// buttons or over a seat's plate, a player could not tell whose button it was.
+TEST(TableScenes, TheHoldemDealerButtonComesToRestOnTheFeltBesideTheDealersSeat)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "table_hand_caption,Hand\n", canvas);
+    ASSERT_NE(table, nullptr);
+    api::Transform* screen = canvas->get_transform().Get();
+    const auto box = [&](const char* path) {
+        ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(path).Get());
+        EXPECT_TRUE(node) << path;
+        return node ? tabletest::WorldBox(node.Get()) : tabletest::Box{};
+    };
+    const tabletest::Box felt = box("Felt");
+    struct Part
+    {
+        std::string what;
+        tabletest::Box box;
+    };
+    std::vector<Part> parts = { { "the board", tabletest::WorldBox(table->boardCards->get_transform().Get()) },
+                                { "the pots", tabletest::WorldBox(table->potArea->get_transform().Get()) },
+                                { "the answer buttons", box("Actions") },
+                                { "the answers before the turn", box("PreActions") } };
+    std::vector<tabletest::Box> plates;
+    for (size_t i = 0; i < table->seatViews.size(); ++i)
+    {
+        SeatView* seat = table->seatViews[i].Get();
+        const std::string at = "seat " + std::to_string(i) + "'s ";
+        plates.push_back(tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()));
+        parts.push_back({ at + "plate", plates.back() });
+        parts.push_back({ at + "name", tabletest::WorldBox(seat->nameLabel->get_transform().Get()) });
+        parts.push_back({ at + "figure", tabletest::WorldBox(seat->amountLabel->get_transform().Get()) });
+        parts.push_back({ at + "bet", tabletest::WorldBox(seat->betLabel->get_transform().Get()) });
+        parts.push_back({ at + "trophy", tabletest::WorldBox(seat->winnerBadge->get_transform().Get()) });
+        for (int32_t c = 0; c < 4; ++c)
+            parts.push_back({ at + "card " + std::to_string(c + 1), tabletest::WorldBox(seat->cards[c]->get_transform().Get()) });
+    }
+    for (int32_t dealer = 0; dealer < 6; ++dealer)
+    {
+        SCOPED_TRACE("dealer at seat " + std::to_string(dealer));
+        auto hand = Command(A2L::CmdNewHand);
+        hand->Put(std::string(A2L::Key2), std::to_string(dealer));
+        hand->Put(std::string(A2L::Key4), 8.0);
+        table->OnExtensionResponse(std::any(hand), A2L::LitFormatDataObject);
+        f.scope.Frames(5, 0.1);
+        ScriptRef<api::Transform> held = table->dealerButton->get_transform();
+        api::Transform* button = held.Get();
+        ASSERT_EQ(button->get_parent().Get(), table->seatViews[size_t(dealer)]->get_transform().Get()) << "the button is not the dealer's seat's";
+        const tabletest::Box rest = tabletest::WorldBox(button);
+        EXPECT_NEAR(rest.right - rest.left, 22.0f, 0.01f) << "the button changed its size";
+        EXPECT_TRUE(tabletest::Inside(rest, felt)) << "off the felt";
+        const float x = (rest.left + rest.right) / 2.0f, y = (rest.bottom + rest.top) / 2.0f;
+        for (size_t other = 0; other < plates.size(); ++other)
+        {
+            if (int32_t(other) != dealer)
+            {
+                EXPECT_LT(Distance(plates[size_t(dealer)], x, y), Distance(plates[other], x, y)) << "nearer seat " << other << "'s plate";
+            }
+        }
+        for (const Part& part : parts)
+            EXPECT_TRUE(tabletest::Apart(rest, part.box)) << part.what;
+    }
+}
+
+// Every hold'em seat's bet (its figure and its chips' spot) lies clear of the seat's own cards
+// and plate, and of the dealer button's rest beside the seat: the bottom seat's lay over its cards,
+// the upper side seats' where the button comes to rest.
+TEST(TableScenes, EveryHoldemSeatsBetLiesClearOfItsCardsPlateAndDealerButton)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "table_hand_caption,Hand\n", canvas);
+    ASSERT_NE(table, nullptr);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE("seat " + std::to_string(i));
+        SeatView* seat = table->seatViews[size_t(i)].Get();
+        auto hand = Command(A2L::CmdNewHand);
+        hand->Put(std::string(A2L::Key2), std::to_string(i));
+        hand->Put(std::string(A2L::Key4), 8.0);
+        table->OnExtensionResponse(std::any(hand), A2L::LitFormatDataObject);
+        f.scope.Frames(5, 0.1);
+        const tabletest::Box button = tabletest::WorldBox(table->dealerButton->get_transform().Get());
+        const tabletest::Box figure = tabletest::WorldBox(seat->betLabel->get_transform().Get());
+        const tabletest::Box chips = tabletest::WorldBox(seat->chipStack->get_transform()->get_parent().Get());
+        for (const auto& [what, bet] : { std::pair{ "the figure", figure }, std::pair{ "the chips", chips } })
+        {
+            EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()))) << what << " over the plate";
+            EXPECT_TRUE(tabletest::Apart(bet, button)) << what << " over the dealer button";
+            for (int32_t c = 0; c < 4; ++c)
+                EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(seat->cards[c]->get_transform().Get()))) << what << " over card " << c + 1;
         }
     }
 }
@@ -403,6 +515,67 @@ TEST_F(HoldemTableLines, TheHoldemJackpotFigureStandsBesideItsCaptionOnItsPlate)
         EXPECT_TRUE(tabletest::Inside(named, box)) << "the word";
         EXPECT_TRUE(tabletest::Apart(drawn, named)) << "the figure over the word";
         EXPECT_TRUE(tabletest::Apart(named, tabletest::WorldBox(icon.Get()))) << "the word over the trophy";
+    }
+}
+
+// The hold'em table's round line at the upper right, measured with a font of the game's metrics:
+// the hand number the new hand writes ("#8", the table's own text) never stands bare: its word
+// stands before it on its line, shown with it, both on the screen and clear of the jackpot plate
+// and the header's buttons above. Before the first hand the line is empty and no word shows.
+TEST_F(HoldemTableLines, TheHoldemRoundLinesNumberStandsAfterItsCaption)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "table_hand_caption,Hand\n", canvas);
+    ASSERT_NE(table, nullptr);
+    ui::Text* figure = table->roundText.Get();
+    ScriptRef<api::Transform> caption = figure->get_transform()->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(caption) << "the round line has no caption";
+    ScriptRef<ui::Text> word = caption->GetComponent<ui::Text>();
+    ASSERT_TRUE(word);
+    EXPECT_EQ(TextOf(word.Get()), "Hand");
+    EXPECT_FALSE(caption->get_gameObject()->get_activeInHierarchy()) << "the word shows with no number";
+    figure->set_font(Font());
+    word->set_font(Font());
+    api::Transform* screen = canvas->get_transform().Get();
+    std::vector<std::pair<const char*, tabletest::Box>> above;
+    for (const char* path : { "Jackpot", "MenuButton", "Sound" })
+    {
+        ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(path).Get());
+        ASSERT_TRUE(node) << path;
+        above.emplace_back(path, tabletest::WorldBox(node.Get()));
+    }
+    struct Case
+    {
+        double hand;
+        const char* number;
+    };
+    for (const Case& c : { Case{ 8.0, "8" }, Case{ 123456.0, "123456" } })
+    {
+        SCOPED_TRACE(c.number);
+        auto data = Command(A2L::CmdNewHand);
+        data->Put(std::string(A2L::Key2), std::string("0"));
+        data->Put(std::string(A2L::Key4), c.hand);
+        table->OnExtensionResponse(std::any(data), A2L::LitFormatDataObject);
+        f.scope.Frames(1, 0.1);
+        EXPECT_EQ(TextOf(figure), std::string(A2L::LitRoundPrefix) + c.number) << "the line's own text changed";
+        ASSERT_TRUE(caption->get_gameObject()->get_activeInHierarchy()) << "the number shows without its word";
+        for (api::Transform* fitted : { figure->get_transform().Get(), caption.Get() })
+            api::UI::LayoutRebuilder::ForceRebuildLayoutImmediate(static_cast<api::RectTransform*>(fitted));
+        const tabletest::Box number = tabletest::DrawnBox(figure);
+        const tabletest::Box before = tabletest::DrawnBox(word.Get());
+        EXPECT_LE(before.right, number.left) << "the word does not stand before the number";
+        EXPECT_LT(number.left - before.right, 8.0f) << "the word stands off from its number";
+        EXPECT_TRUE(before.bottom < number.top && number.bottom < before.top) << "the word is not on the number's line";
+        EXPECT_TRUE(tabletest::Inside(before, tabletest::WorldBox(screen))) << "the word off the screen";
+        EXPECT_TRUE(tabletest::Inside(number, tabletest::WorldBox(screen))) << "the number off the screen";
+        for (const auto& [what, box] : above)
+        {
+            EXPECT_TRUE(tabletest::Apart(before, box)) << what;
+            EXPECT_TRUE(tabletest::Apart(number, box)) << what;
+        }
     }
 }
 
