@@ -471,6 +471,10 @@ void PokerTableView::ResetHand()
             seat->winnings = 0.0;
             seat->state = 0;
             seat->ClearCards();
+            // The last hand's word goes with its state: the end of a round hides only the
+            // betting words, so an all-in's "ALL IN" stayed on into the next hand.
+            if (PlayerSeatView* view = SeatViewOf(seat->seatNumber); view != nullptr && IsAlive(view->bubble.Get()))
+                view->HideBubble();
         }
 }
 

@@ -55,14 +55,20 @@ namespace lit = GameLiterals::TableViews;
 
 constexpr float kSeatWidth = 110.0f;
 constexpr float kSeatHeight = 46.0f;
+// A seat at its turn, as its pulse grows it.
+constexpr float kTurnScale = 1.3f;
+// The dealer button's centre from the seat's centre: clear of the plate grown at its turn (at the
+// plate's end plus 12 the button lay over the grown plate's name).
+constexpr float kDealerX = kSeatWidth * kTurnScale / 2.0f + 2.0f + 10.0f;
 // A won pot's result badge under the plate: two lines of the 11-point text.
 constexpr float kResultHeight = 30.0f;
 // The shown hand's name: its width, and its centre's distance from the seat's centre (clear of
 // the two cards, which span 24 either side).
 constexpr float kHandNameWidth = 84.0f;
 constexpr float kHandNameX = 24.0f + 4.0f + kHandNameWidth / 2.0f;
-// The action bubble's width, room for its longest word.
+// The action bubble's width, room for its longest word, and its height.
 constexpr float kBubbleWidth = 60.0f;
+constexpr float kBubbleHeight = 22.0f;
 // A seat's bubble beside its cards: its end nearer them this far from the seat's centre
 // (the cards span 24 either side), its centre level with the cards' part above the plate.
 constexpr float kBubbleBesideCardsX = 24.0f + 4.0f;
@@ -120,7 +126,10 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // stay in its box rather than running past the plate.
     tablescenekit::FitNameInBox(name.Get(), 11);
     ScriptRef<ui::Text> stack = tableparts::AddSeatChipsFigure(node.Get(), "Stack", Kit::Centre(0.0f, -9.0f, kSeatWidth - 12.0f, 18.0f), Style(11, Kit::kGold, false));
-    ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 12.0f, 0.0f, 1.0f, 1.0f));
+    // Beside the plate toward the table's middle (a middle seat's on its right): on a side seat's
+    // outer side the button would reach past the screen's edge.
+    const float dealerSide = x > 0.0f ? -1.0f : 1.0f;
+    ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(dealerSide * kDealerX, 0.0f, 1.0f, 1.0f));
     // The turn's countdown along the plate's lower edge: a bar that empties as the turn runs out,
     // green while much is left, through yellow to red; hidden until the seat's turn.
     ScriptRef<api::GameObject> countdown = Kit::Node("Countdown", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f + 4.0f, kSeatWidth - 14.0f, 4.0f));
@@ -141,12 +150,15 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // end at the cards toward the middle, so it stays on the screen. Above an upper seat's plate
     // the grown word reached the limits line under the header; above a lower seat's it lay over
     // the tops of the seat's own cards.
-    ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, kBubbleWidth, 22.0f));
+    // An upper seat's bubble grows from its top edge, downward over its own plate: grown about its
+    // middle, its top reached the limits line.
+    ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, kBubbleWidth, kBubbleHeight));
     {
         const float side = x < 0.0f ? 1.0f : -1.0f;
+        const bool upper = y > 0.0f;
         ScriptRef<api::RectTransform> bubbleRect = bubble->GetComponent<api::RectTransform>();
-        bubbleRect->set_pivot(api::Vector2(side > 0.0f ? 0.0f : 1.0f, 0.5f));
-        bubbleRect->set_anchoredPosition(api::Vector2(side * kBubbleBesideCardsX, kBubbleBesideCardsY));
+        bubbleRect->set_pivot(api::Vector2(side > 0.0f ? 0.0f : 1.0f, upper ? 1.0f : 0.5f));
+        bubbleRect->set_anchoredPosition(api::Vector2(side * kBubbleBesideCardsX, kBubbleBesideCardsY + (upper ? kBubbleHeight / 2.0f : 0.0f)));
     }
     Kit::AddImage(bubble.Get(), Kit::kBadge, Kit::kGold);
     Kit::AddText(Kit::FillNode("Text", bubble.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
@@ -291,6 +303,18 @@ void MakeTicker(api::GameObject* canvas, PokerTableScreen* screen)
     screen->tickerText = ticker;
 }
 
+// A button whose caption the table writes (the turn's options' "CALL 10", a top-up amount): its
+// label is a plain text, the given caption until then, with no key of its own, whose localised
+// text would overwrite the table's caption when the label starts or is enabled again (the call
+// button read "Check" while it called).
+ScriptRef<ui::Button> CaptionedButton(api::GameObject* parent, const char* name, const Kit::Place& place, const std::string& framePath,
+                                      const std::string& caption, const Kit::TextStyle& style)
+{
+    ScriptRef<ui::Button> button = Kit::AddButton(parent, name, place, framePath, std::string(), style);
+    Kit::AddText(button->get_transform()->Find(ScriptStringNew("Label").Get())->get_gameObject().Get(), caption, style);
+    return button;
+}
+
 // The player's turn: the action panel at the lower right (fold, the check-or-call button and the
 // raise button, the two the options label), hidden until the options come; the pre-selected
 // automatic actions (call any, fold, call the amount) at the lower left.
@@ -301,10 +325,10 @@ void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* scr
     ScriptRef<api::GameObject> panel = Kit::FillNode("Actions", canvas);
     ScriptRef<ui::Button> fold = Kit::AddButton(panel.Get(), "Fold", Kit::Place{ 1.0f, 0.0f, -306.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonDark,
                                                 tl::kLocFold, Style(14, Kit::kWhite, true));
-    ScriptRef<ui::Button> call = Kit::AddButton(panel.Get(), "CheckOrCall", Kit::Place{ 1.0f, 0.0f, -186.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGreen,
-                                                tl::kLocCheck, Style(14, Kit::kWhite, true));
-    ScriptRef<ui::Button> raise = Kit::AddButton(panel.Get(), "Raise", Kit::Place{ 1.0f, 0.0f, -66.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGold,
-                                                 tl::kLocRaise, Style(14, Kit::kTextOnGold, true));
+    ScriptRef<ui::Button> call = CaptionedButton(panel.Get(), "CheckOrCall", Kit::Place{ 1.0f, 0.0f, -186.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGreen,
+                                                 Localization::Get(tl::kLocCheck), Style(14, Kit::kWhite, true));
+    ScriptRef<ui::Button> raise = CaptionedButton(panel.Get(), "Raise", Kit::Place{ 1.0f, 0.0f, -66.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGold,
+                                                  Localization::Get(tl::kLocRaise), Style(14, Kit::kTextOnGold, true));
     ts::RaiseOnClick(fold.Get(), hub, lit::kEvtFold);
     ts::RaiseOnClick(call.Get(), hub, lit::kEvtCall);
     ts::RaiseOnClick(raise.Get(), hub, lit::kEvtRaisePanel);
@@ -384,9 +408,8 @@ void MakeTopUpPanel(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* 
     const float buttonHeight = kTopUpStrip[1] - 3.0f;
     for (int i = 0; i < 3; ++i)
     {
-        ScriptRef<ui::Button> button = Kit::AddButton(node.Get(), names[i], Kit::Centre(-96.0f + float(i) * 88.0f, 0.0f, 80.0f, buttonHeight), Kit::kButtonGold,
-                                                      std::string(), Style(11, Kit::kTextOnGold, true));
-        Kit::AddText(button->get_transform()->Find(ScriptStringNew("Label").Get())->get_gameObject().Get(), "", Style(11, Kit::kTextOnGold, true));
+        ScriptRef<ui::Button> button = CaptionedButton(node.Get(), names[i], Kit::Centre(-96.0f + float(i) * 88.0f, 0.0f, 80.0f, buttonHeight), Kit::kButtonGold,
+                                                       std::string(), Style(11, Kit::kTextOnGold, true));
         *slots[i] = button;
     }
     panel->closeButton = Kit::AddIconButton(node.Get(), "Close", Kit::Centre(kTopUpStrip[0] / 2.0f - buttonHeight / 2.0f - 3.0f, 0.0f, buttonHeight, buttonHeight), Kit::kIconClose);

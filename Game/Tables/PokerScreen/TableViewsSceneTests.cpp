@@ -3,6 +3,7 @@
 // the scene's own dealer landing face down on the seats with chips and face up on the dealt one.
 #include "Game/Tables/PokerScreen/TableViewsScene.h"
 
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
@@ -831,6 +832,49 @@ TEST_F(Table2SceneNames, AChatBalloonLeavesTheLimitsLineAndTheSeatsCardsInView)
     }
 }
 
+// A seat at its turn, grown by its pulse, at every seat: its plate stays on the screen, the dealer
+// button resting at it lies clear of the grown plate and on the screen, and its action word,
+// popping in at its largest, lies on the screen and clear of the limits line under the header.
+// The left seat's grown plate ran off the screen's edge, the dealer button lay over the grown
+// plate's name, and an upper seat's word over the limits.
+TEST_F(Table2SceneNames, ASeatAtItsTurnKeepsItsPlateTheDealerButtonAndItsWordClear)
+{
+    BuiltSecondTable built(false, true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    ASSERT_NE(view, nullptr);
+    ScriptRef<api::UI::Text> caption = screen->captionText;
+    ASSERT_TRUE(caption);
+    caption->set_text(ScriptStringNew("LIMITS 10 / 20 / 1,000 / 5,000").Get());
+    caption->set_font(Font());
+    const tabletest::Box limits = tabletest::DrawnBox(caption.Get());
+    ASSERT_GT(limits.right, limits.left) << "the limits are drawn";
+    const tabletest::Box screenBox = tabletest::WorldBox(built.canvas->get_transform().Get());
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        view->SeatPlayer(seat, "bot" + std::to_string(seat) + "@Second table", "", "", 2, 5000.0, 0.0, 0.0);
+        view->RefreshSeats();
+        PlayerSeatView* seatView = screen->GetSeatView(seat);
+        ASSERT_TRUE(seatView->get_gameObject()->get_activeInHierarchy());
+        view->StartTurn(seat, 20.0f);
+        view->MoveDealer(seat);
+        built.scope.Frames(40, 0.02);
+        const tabletest::Box plate = tabletest::WorldBox(seatView->get_transform().Get());
+        ASSERT_GT(plate.right - plate.left, 130.0f) << "the turn grows the plate";
+        EXPECT_TRUE(tabletest::Inside(plate, screenBox)) << "the grown plate and the screen";
+        const tabletest::Box dealer = tabletest::WorldBox(screen->dealerButton->get_transform().Get());
+        EXPECT_TRUE(tabletest::Apart(dealer, plate)) << "the dealer button and the grown plate";
+        EXPECT_TRUE(tabletest::Inside(dealer, screenBox)) << "the dealer button and the screen";
+        seatView->ShowBubble("FOLD");
+        const tabletest::Box word = tabletest::WorldBox(seatView->bubble->get_transform().Get());
+        EXPECT_TRUE(tabletest::Inside(word, screenBox)) << "the word and the screen";
+        EXPECT_TRUE(tabletest::Apart(word, limits)) << "the word and the limits";
+        view->StopTurn();
+        built.scope.Frames(60, 0.02);
+    }
+}
+
 // At the player's turn nothing lies over his action buttons (fold, check or call, raise): every
 // graphic of the laid-out table drawn after a button (the pre-selected actions' plates at the
 // lower left among them) is clear of it, and each pre-action's caption, in a font of the game's
@@ -897,6 +941,95 @@ TEST_F(Table2SceneNames, AtThePlayersTurnNothingLiesOverAnActionButton)
         const tabletest::Box glyphs = tabletest::DrawnBox(text.Get());
         EXPECT_GT(glyphs.right, glyphs.left) << "the caption is drawn";
         EXPECT_TRUE(tabletest::Inside(glyphs, tabletest::WorldBox(item->get_transform()->get_parent().Get()))) << "its plate";
+    }
+}
+
+// A new hand from the server clears the last hand's words on every seat, whatever the action:
+// an all-in's "ALL IN" once stayed on the seat of a bot holding thousands of chips hands later.
+TEST(Table2Scene, ANewHandClearsTheLastHandsActionWords)
+{
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    const auto command = [&](const char* name, TypedObjectRef reply) {
+        const bindingstest::Raised raised = bindingstest::Catch([&] { link->OnCommand(std::string(name), reply); });
+        EXPECT_FALSE(raised.raised) << name << ": " << raised.className << " " << raised.message;
+    };
+    // Every action code of the server that shows a word (the blinds' two show none), a seat each.
+    const int32_t codes[] = { 1, 4, 5, 6, 7, 8, 9 };
+    for (size_t i = 0; i < std::size(codes); ++i)
+    {
+        const int32_t code = codes[i];
+        SCOPED_TRACE(code);
+        const int32_t seat = int32_t(i) % kSecondTableSeats + 1;
+        view->SeatPlayer(seat, "p" + std::to_string(seat), "", "", 2, 5000.0, 0.0, 0.0);
+        view->RefreshSeats();
+        command(lit::kCmdPlayerAction, Reply([&](TypedObject& d) {
+                    d.PutInt(lit::kKeyAction, code);
+                    d.PutInt(lit::kKeySeat, seat);
+                    d.PutDouble(lit::kKeyAmount, code == 1 ? 0.0 : 100.0);
+                }));
+        PlayerSeatView* seatView = screen->GetSeatView(seat);
+        ASSERT_TRUE(seatView->bubble->get_gameObject()->get_activeSelf()) << "the action shows its word";
+        built.scope.Frames(60, 0.02);
+        command(lit::kCmdNewHand, Reply([](TypedObject&) {}));
+        built.scope.Frames(2, 0.02);
+        EXPECT_FALSE(seatView->bubble->get_gameObject()->get_activeInHierarchy()) << "the new hand shows no word";
+        EXPECT_EQ(gametest::Utf8(seatView->bubble->GetComponentInChildren<api::UI::Text>(true)->get_text()), "");
+    }
+}
+
+// The check-or-call button says what a press does, from the first turn on: the server's options
+// write its caption (a call of 10 reads "CALL 10", a check "CHECK", a call of the whole stack
+// "ALL IN") and it stays so once the button's label has started and when the panel shows again
+// at a later turn. Its label's own localised key once put "Check" back over a call of 10.
+TEST(Table2Scene, TheCallButtonSaysWhatItDoesAtEveryTurn)
+{
+    namespace lit = GameLiterals::TableViews;
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    const auto word = [](const char* key) { return Game::UpperCaseRoot(Game::Localization::Get(key)); };
+    struct Case
+    {
+        int32_t option; // the server's option code
+        double call;
+        double raiseMinimum, raiseMaximum;
+        std::string caption;
+    };
+    const Case cases[] = {
+        { 2, 10.0, 30.0, 990.0, word(lit::kLocScreenAmountLabel) + " 10" },
+        { 3, 20.0, 0.0, 0.0, word(lit::kLocScreenAmountLabel) + " 20" },
+        { 4, 0.0, 20.0, 990.0, word(lit::kLocScreenResultDefault) },
+        { 1, 0.0, 0.0, 0.0, word(lit::kLocScreenResultDefault) },
+        { 5, 990.0, 0.0, 0.0, word(lit::kLocScreenAllIn) },
+        { 2, 10.0, 30.0, 990.0, word(lit::kLocScreenAmountLabel) + " 10" },
+    };
+    ScriptRef<api::Transform> button = screen->actionPanel->get_transform()->Find(ScriptStringNew("CheckOrCall").Get());
+    ASSERT_TRUE(IsAlive(button.Get()));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.option);
+        const bindingstest::Raised raised = bindingstest::Catch([&] {
+            link->OnCommand(std::string(lit::kCmdYourOptions), Reply([&](TypedObject& d) {
+                                d.PutInt(lit::kKeyOption, c.option);
+                                d.PutText(lit::kKeyNoteA, std::string());
+                                d.PutDouble(lit::kKeyActionAmount, c.call);
+                                d.PutDouble(lit::kKeyRaiseLimitA, c.raiseMinimum);
+                                d.PutDouble(lit::kKeyRaiseLimitB, c.raiseMaximum);
+                            }));
+        });
+        ASSERT_FALSE(raised.raised) << raised.className << " " << raised.message;
+        built.scope.Frames(3, 0.02);
+        ASSERT_TRUE(button->get_gameObject()->get_activeInHierarchy()) << "the turn shows the button";
+        EXPECT_EQ(gametest::Utf8(button->GetComponentInChildren<api::UI::Text>()->get_text()), c.caption);
+        // The turn answered: the panel goes until the next one.
+        screen->ShowActionPanel(false);
+        built.scope.Frames(1, 0.02);
     }
 }
 
