@@ -476,6 +476,19 @@ void PokerTableView::ResetHand()
             if (PlayerSeatView* view = SeatViewOf(seat->seatNumber); view != nullptr && IsAlive(view->bubble.Get()))
                 view->HideBubble();
         }
+    RefreshCallChoice();
+}
+
+void PokerTableView::RefreshCallChoice()
+{
+    PokerTableModel* model = GetModel();
+    PokerTableScreen* screen = GetTable();
+    const SeatModel* own = model != nullptr ? model->LocalSeat() : nullptr;
+    if (screen == nullptr || own == nullptr)
+        return;
+    const double owed = std::max(0.0, model->roundBet - own->bet);
+    screen->ShowCallChoices(owed != shownCallAmount, owed, own->stack);
+    shownCallAmount = owed;
 }
 
 void PokerTableView::StartTurn(int32_t seat, float seconds)
@@ -533,6 +546,7 @@ void PokerTableView::ShowPlayerAction(int32_t kind, int32_t seat, double amount)
         if (amount > 0.0 && IsAlive(view->GetChipMover()))
             view->MoveChipsToBet(record->bet);
     }
+    RefreshCallChoice();
 }
 
 void PokerTableView::ResetActions()

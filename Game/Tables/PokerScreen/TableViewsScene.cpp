@@ -88,8 +88,12 @@ constexpr float kPreActionGap = 8.0f;
 constexpr float kPreActionCallAnyWidth = 100.0f;
 constexpr float kPreActionFoldWidth = 76.0f;
 constexpr float kPreActionCallAmountWidth = 124.0f;
-// The top-up strip: the bottom edge's height under the pre-selected actions (22 points up).
-constexpr float kTopUpStrip[2] = { 300.0f, 20.0f };
+// The top-up strip: the bottom edge's height under the pre-selected actions (22 points up); its
+// caption's width at the left end, then the three amounts and the close button.
+constexpr float kTopUpStrip[2] = { 364.0f, 20.0f };
+constexpr float kTopUpCaptionWidth = 62.0f;
+constexpr float kTopUpButtonWidth = 80.0f;
+constexpr float kTopUpButtonStep = 88.0f;
 
 using tablescenekit::Style;
 
@@ -256,13 +260,18 @@ ScriptRef<TableDetailPanel> MakeDetailPanel(api::GameObject* canvas, const char*
 
 // A pre-selected action: the kit's switch (box, tick and caption) on the kit's plate, so that it
 // reads as a control of the table rather than a loose square on the dark floor; named for the
-// screen's pre-action lookups.
-ScriptRef<NamedToggleItem> PreActionSwitch(api::GameObject* parent, const char* name, const char* key, float x, float y, float width)
+// screen's pre-action lookups. The element is the plate's, so that a choice the screen hides
+// takes its plate with it.
+// A caption the table writes (the call of the amount's "Call 20") is a plain text in the key's
+// words: a localised key would put its own words back when the switch is shown again.
+ScriptRef<NamedToggleItem> PreActionSwitch(api::GameObject* parent, const char* name, const char* key, float x, float y, float width, bool written = false)
 {
     ScriptRef<api::GameObject> plate = Kit::Node((std::string(name) + ".plate").c_str(), parent, Kit::Place{ 0.0f, 0.5f, x, y, width, kPreActionPlateHeight });
     Kit::AddImage(plate.Get(), Kit::kPlate);
-    ScriptRef<ui::Toggle> toggle = tablescenekit::Switch(plate.Get(), name, Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, width - 18.0f, 20.0f }, key);
-    ScriptRef<NamedToggleItem> item = toggle->get_gameObject()->AddComponent<NamedToggleItem>();
+    const Kit::Place place{ 0.0f, 0.5f, 10.0f, 0.0f, width - 18.0f, 20.0f };
+    ScriptRef<ui::Toggle> toggle =
+        written ? tablescenekit::Switch(plate.Get(), name, place, nullptr, Localization::Get(key).c_str()) : tablescenekit::Switch(plate.Get(), name, place, key);
+    ScriptRef<NamedToggleItem> item = plate->AddComponent<NamedToggleItem>();
     item->itemName = ScriptStringNew(name);
     item->toggle = toggle;
     return item;
@@ -389,14 +398,17 @@ void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* scr
         PreActionSwitch(automatic.Get(), lit::kPreActionFold, tl::kLocFold, kPreActionCallAnyWidth + kPreActionGap, 0.0f, kPreActionFoldWidth)
     };
     // The call of the options' amount, a row above the other two: the action buttons take the
-    // floor's right of them.
-    screen->actionToggles.push_back(PreActionSwitch(automatic.Get(), lit::kPreActionCallAmount, lit::kLocPreActionCallAmount, 0.0f,
-                                                    kPreActionPlateHeight + 4.0f, kPreActionCallAmountWidth));
+    // floor's right of them. It is the screen's call choice, which names the amount owed.
+    ScriptRef<NamedToggleItem> callAmount = PreActionSwitch(automatic.Get(), lit::kPreActionCallAmount, lit::kLocPreActionCallAmount, 0.0f,
+                                                            kPreActionPlateHeight + 4.0f, kPreActionCallAmountWidth, true);
+    screen->actionToggles.push_back(callAmount);
+    screen->choiceButtonB = callAmount;
 }
 // The top-up offer after a hand: a strip along the bottom edge, below the pre-selected actions
 // and the action buttons, so that it covers no seat, card or the board while the hand's result
-// is still shown. Three amount buttons (minimum, middle, maximum buy-in) and a close button,
-// hidden until the table opens it; a choice is the view's top-up event.
+// is still shown. Its caption says what the three amount buttons (minimum, middle, maximum
+// buy-in) offer (bare, they read as three loose figures); a close button; hidden until the
+// table opens it; a choice is the view's top-up event.
 void MakeTopUpPanel(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* screen)
 {
     ScriptRef<api::GameObject> node = Kit::Node("TopUp", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 1.0f, kTopUpStrip[0], kTopUpStrip[1] });
@@ -406,9 +418,13 @@ void MakeTopUpPanel(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* 
     ScriptRef<ui::Button>* slots[] = { &panel->firstAmountButton, &panel->secondAmountButton, &panel->thirdAmountButton };
     const char* names[] = { "First", "Second", "Third" };
     const float buttonHeight = kTopUpStrip[1] - 3.0f;
+    const float left = -kTopUpStrip[0] / 2.0f;
+    Kit::AddLabel(Kit::Node("Caption", node.Get(), Kit::Centre(left + 4.0f + kTopUpCaptionWidth / 2.0f, 0.0f, kTopUpCaptionWidth, kTopUpStrip[1])).Get(),
+                  lit::kLocTopUpCaption, Style(11, Kit::kGold, true));
     for (int i = 0; i < 3; ++i)
     {
-        ScriptRef<ui::Button> button = CaptionedButton(node.Get(), names[i], Kit::Centre(-96.0f + float(i) * 88.0f, 0.0f, 80.0f, buttonHeight), Kit::kButtonGold,
+        const float x = left + 4.0f + kTopUpCaptionWidth + 4.0f + kTopUpButtonWidth / 2.0f + float(i) * kTopUpButtonStep;
+        ScriptRef<ui::Button> button = CaptionedButton(node.Get(), names[i], Kit::Centre(x, 0.0f, kTopUpButtonWidth, buttonHeight), Kit::kButtonGold,
                                                        std::string(), Style(11, Kit::kTextOnGold, true));
         *slots[i] = button;
     }

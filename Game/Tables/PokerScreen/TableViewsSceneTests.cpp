@@ -249,8 +249,9 @@ TEST(Table2Scene, TheRaisePanelsPresetsSetTheAmountAndThePotShortcutsShowOnlyWhi
 }
 
 // The pre-selected actions at the lower left are the kit's switches, each on the kit's plate with
-// its box, its tick and its caption's key inside the plate: a tap on a box ticks that action, and
-// the screen's choice names it.
+// its box, its tick and its caption inside the plate (the key's, or for the call of the amount,
+// which the table writes, the key's words): a tap on a box ticks that action, and the screen's
+// choice names it.
 TEST(Table2Scene, ThePreActionsAreTheKitsSwitchesOnPlatesWithTheirCaptions)
 {
     namespace lit = GameLiterals::TableViews;
@@ -271,9 +272,9 @@ TEST(Table2Scene, ThePreActionsAreTheKitsSwitchesOnPlatesWithTheirCaptions)
         SCOPED_TRACE(c.name);
         Game::NamedToggleItem* item = screen->actionToggles[i].Get();
         ASSERT_EQ(item->GetName(), c.name);
-        ScriptRef<api::Transform> node = item->get_transform();
-        ScriptRef<api::Transform> plate = node->get_parent();
-        ASSERT_TRUE(plate && plate->GetComponent<api::UI::Image>()) << "the switch lies on a plate";
+        ScriptRef<api::Transform> node = item->toggle->get_transform();
+        ScriptRef<api::Transform> plate = item->get_transform();
+        ASSERT_TRUE(plate && plate->GetComponent<api::UI::Image>() && node->get_parent().Get() == plate.Get()) << "the switch lies on a plate";
         ScriptRef<api::Transform> box = node->Find(ScriptStringNew("Box").Get());
         ASSERT_TRUE(box && box->GetComponent<api::UI::Image>());
         ScriptRef<api::Transform> tick = box->Find(ScriptStringNew("Check").Get());
@@ -282,8 +283,16 @@ TEST(Table2Scene, ThePreActionsAreTheKitsSwitchesOnPlatesWithTheirCaptions)
         ScriptRef<api::Transform> caption = node->Find(ScriptStringNew("Label").Get());
         ASSERT_TRUE(caption);
         ScriptRef<Game::LocalizedText> localized = caption->GetComponent<Game::LocalizedText>();
-        ASSERT_TRUE(localized);
-        EXPECT_EQ(gametest::Utf8(localized->Key), c.key);
+        if (c.name == std::string(lit::kPreActionCallAmount))
+        {
+            EXPECT_FALSE(localized) << "the table writes its caption";
+            EXPECT_EQ(gametest::Utf8(caption->GetComponent<api::UI::Text>()->get_text()), Game::Localization::Get(c.key));
+        }
+        else
+        {
+            ASSERT_TRUE(localized);
+            EXPECT_EQ(gametest::Utf8(localized->Key), c.key);
+        }
         // The box and the caption lie inside the plate.
         const float plateWidth = static_cast<api::RectTransform*>(plate.Get())->get_rect().get_width();
         const float plateHeight = static_cast<api::RectTransform*>(plate.Get())->get_rect().get_height();
@@ -875,6 +884,45 @@ TEST_F(Table2SceneNames, ASeatAtItsTurnKeepsItsPlateTheDealerButtonAndItsWordCle
     }
 }
 
+// The top-up strip says what its three amounts are: a caption in the strip's words ("Top up"),
+// drawn inside the strip and clear of every amount button, whose own texts are the amounts. The
+// strip showed three bare figures.
+TEST_F(Table2SceneNames, TheTopUpStripSaysWhatItsAmountsOffer)
+{
+    BuiltSecondTable built(true, true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    ASSERT_NE(view->GetController(), nullptr);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    PokerTableModel* model = view->GetModel();
+    model->minBuyIn = 1000;
+    model->maxBuyIn = 5000;
+    view->SeatPlayer(2, "dana", "", "", 2, 800.0, 0.0, 0.0);
+    view->OnHandFinished();
+    Game::TableViews::TopUpPanel* panel = screen->topUpPanel.Get();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->IsOpen());
+    std::vector<api::UI::Button*> buttons = { panel->firstAmountButton.Get(), panel->secondAmountButton.Get(), panel->thirdAmountButton.Get() };
+    // The strip's shown texts that are no amount button's.
+    std::vector<api::UI::Text*> captions;
+    ScriptRef<ScriptArray> texts = panel->GetComponentsInChildren<api::UI::Text>(false);
+    for (size_t i = 0; i < ScriptArrayLength(texts.Get()); ++i)
+    {
+        auto* text = static_cast<api::UI::Text*>(texts->At<ScriptObject*>(uint32_t(i)));
+        if (std::none_of(buttons.begin(), buttons.end(), [&](api::UI::Button* b) { return text->get_transform()->IsChildOf(b->get_transform().Get()); }))
+            captions.push_back(text);
+    }
+    ASSERT_EQ(captions.size(), 1u) << "one caption";
+    EXPECT_EQ(gametest::Utf8(captions[0]->get_text()), Game::Localization::Get(lit::kLocTopUpCaption));
+    captions[0]->set_text(ScriptStringNew("Top up").Get());
+    captions[0]->set_font(Font());
+    const tabletest::Box drawn = tabletest::DrawnBox(captions[0]);
+    ASSERT_GT(drawn.right, drawn.left) << "the caption is drawn";
+    EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(panel->get_transform().Get()))) << "the strip";
+    for (api::UI::Button* button : buttons)
+        EXPECT_TRUE(tabletest::Apart(drawn, tabletest::WorldBox(button->get_transform().Get()))) << gametest::Utf8(button->get_name());
+}
+
 // At the player's turn nothing lies over his action buttons (fold, check or call, raise): every
 // graphic of the laid-out table drawn after a button (the pre-selected actions' plates at the
 // lower left among them) is clear of it, and each pre-action's caption, in a font of the game's
@@ -932,7 +980,7 @@ TEST_F(Table2SceneNames, AtThePlayersTurnNothingLiesOverAnActionButton)
         SCOPED_TRACE(cases[i].name);
         Game::NamedToggleItem* item = screen->actionToggles[i].Get();
         ASSERT_EQ(item->GetName(), cases[i].name);
-        ScriptRef<api::Transform> label = item->get_transform()->Find(ScriptStringNew("Label").Get());
+        ScriptRef<api::Transform> label = item->toggle->get_transform()->Find(ScriptStringNew("Label").Get());
         ASSERT_TRUE(IsAlive(label.Get()));
         ScriptRef<api::UI::Text> text = label->GetComponent<api::UI::Text>();
         ASSERT_TRUE(text);
@@ -940,7 +988,7 @@ TEST_F(Table2SceneNames, AtThePlayersTurnNothingLiesOverAnActionButton)
         text->set_font(Font());
         const tabletest::Box glyphs = tabletest::DrawnBox(text.Get());
         EXPECT_GT(glyphs.right, glyphs.left) << "the caption is drawn";
-        EXPECT_TRUE(tabletest::Inside(glyphs, tabletest::WorldBox(item->get_transform()->get_parent().Get()))) << "its plate";
+        EXPECT_TRUE(tabletest::Inside(glyphs, tabletest::WorldBox(item->get_transform().Get()))) << "its plate";
     }
 }
 
@@ -979,6 +1027,56 @@ TEST(Table2Scene, ANewHandClearsTheLastHandsActionWords)
         EXPECT_FALSE(seatView->bubble->get_gameObject()->get_activeInHierarchy()) << "the new hand shows no word";
         EXPECT_EQ(gametest::Utf8(seatView->bubble->GetComponentInChildren<api::UI::Text>(true)->get_text()), "");
     }
+}
+
+// The pre-selected call of the amount names the amount the seated player owes as the bets come
+// ("Call 20"), takes its choice back when a raise changes the amount, and goes, plate and all,
+// once nothing is owed. It read "Call amount" with no amount at every bet.
+TEST(Table2Scene, TheCallOfTheAmountNamesWhatThePlayerOwes)
+{
+    namespace tl = GameLiterals::TableScreen;
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    view->SeatPlayer(1, "erin", "", "", 2, 5000.0, 0.0, 0.0);
+    view->SeatPlayer(2, "dana", "", "", 2, 1000.0, 0.0, 0.0);
+    view->SeatPlayer(3, "finn", "", "", 2, 5000.0, 0.0, 0.0);
+    view->RefreshSeats();
+    ASSERT_EQ(screen->actionToggles.size(), 3u);
+    Game::NamedToggleItem* item = screen->actionToggles[2].Get();
+    ASSERT_EQ(item->GetName(), lit::kPreActionCallAmount);
+    const auto caption = [&] { return gametest::Utf8(item->toggle->GetComponentInChildren<api::UI::Text>(true)->get_text()); };
+    const auto shown = [&] { return item->get_gameObject()->get_activeInHierarchy(); };
+    const auto act = [&](int32_t code, int32_t seat, double amount) {
+        const bindingstest::Raised raised = bindingstest::Catch([&] {
+            link->OnCommand(std::string(lit::kCmdPlayerAction), Reply([&](TypedObject& d) {
+                                d.PutInt(lit::kKeyAction, code);
+                                d.PutInt(lit::kKeySeat, seat);
+                                d.PutDouble(lit::kKeyAmount, amount);
+                            }));
+        });
+        EXPECT_FALSE(raised.raised) << raised.className << " " << raised.message;
+        built.scope.Frames(3, 0.02);
+    };
+    const std::string call = Game::Localization::Get(tl::kLocCall);
+
+    act(6, 1, 20.0);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(caption(), call + " 20");
+    item->toggle->set_isOn(true);
+    act(6, 3, 60.0);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(caption(), call + " 60") << "the raise's amount";
+    EXPECT_FALSE(item->toggle->get_isOn()) << "a call of 20 is no call of 60";
+    act(5, 2, 60.0);
+    EXPECT_FALSE(shown()) << "nothing owed, no call of an amount";
+    ScriptRef<api::Transform> plate = built.canvas->get_transform()->Find(ScriptStringNew("AutoActions").Get())->Find(
+        ScriptStringNew((std::string(lit::kPreActionCallAmount) + ".plate").c_str()).Get());
+    ASSERT_TRUE(IsAlive(plate.Get()));
+    EXPECT_FALSE(plate->get_gameObject()->get_activeSelf()) << "its plate goes with it";
 }
 
 // The check-or-call button says what a press does, from the first turn on: the server's options
