@@ -261,9 +261,9 @@ ScriptRef<TableDetailPanel> MakeDetailPanel(api::GameObject* canvas, const char*
 // A pre-selected action: the kit's switch (box, tick and caption) on the kit's plate, so that it
 // reads as a control of the table rather than a loose square on the dark floor; named for the
 // screen's pre-action lookups. The element is the plate's, so that a choice the screen hides
-// takes its plate with it.
-// A caption the table writes (the call of the amount's "Call 20") is a plain text in the key's
-// words: a localised key would put its own words back when the switch is shown again.
+// takes its plate with it. A caption the table writes (the call of the amount's "Call 20") is a
+// plain text in the key's words: a localised key would put its own words back when the switch
+// is shown again.
 ScriptRef<NamedToggleItem> PreActionSwitch(api::GameObject* parent, const char* name, const char* key, float x, float y, float width, bool written = false)
 {
     ScriptRef<api::GameObject> plate = Kit::Node((std::string(name) + ".plate").c_str(), parent, Kit::Place{ 0.0f, 0.5f, x, y, width, kPreActionPlateHeight });
