@@ -174,6 +174,8 @@ inline constexpr const char kPreActionFold[] = "table2.autoFold";
 inline constexpr const char kPreActionCallAmount[] = "table2.autoCallAmount";
 // The third one's caption.
 inline constexpr const char kLocPreActionCallAmount[] = "table2_auto_call_amount";
+// The top-up strip's caption before its three amounts.
+inline constexpr const char kLocTopUpCaption[] = "table_top_up";
 inline constexpr const char kEvtStandUp[] = "table2.standUp";
 inline constexpr const char kEvtLeave[] = "table2.leave";
 inline constexpr const char kEvtCall[] = "table2.call";

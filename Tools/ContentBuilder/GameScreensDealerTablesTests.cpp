@@ -219,8 +219,24 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     // The number by the title is the dealer's hand, and no seat is dealt in with 0 chips.
     screens::ExpectHandsAsServed(run.snapshots, d::SecondTableHandsShown(), run.hands);
     screens::ExpectHeaderFollowsLedger(run.snapshots, run.balances);
-    // The account's balance at the top right is captioned, as the first table screen's.
+    // The account's balance at the top right is captioned, as the first table screen's, and so
+    // are the top-up strip's three amounts (bare, they read as three loose figures).
     screens::ExpectFiguresCaptioned(run.snapshots, { screens::BalanceFigure("/SecondTable Canvas") });
+    const std::string topUp = "/SecondTable Canvas/TopUp";
+    const std::string topUpWord = "Top up";
+    screens::ExpectFiguresCaptioned(run.snapshots, { { topUp + "/First/Label", topUp + "/Caption", topUpWord }, { topUp + "/Second/Label", topUp + "/Caption", topUpWord },
+                                                     { topUp + "/Third/Label", topUp + "/Caption", topUpWord } });
+    // Every seat's plate, grown at its turn too, stays inside the screen's edges, and no action
+    // word, popping in at its largest, reaches the limits line under the header.
+    std::vector<std::string> seatPlates, words;
+    for (int32_t number = 1; number <= T2::kSecondTableSeats; ++number)
+    {
+        const std::string at = "/SecondTable Canvas/Seat" + std::to_string(number);
+        seatPlates.push_back(at + "/Plate");
+        words.insert(words.end(), { at + "/Bubble", at + "/Bubble/Text" });
+    }
+    EXPECT_GT(screens::ExpectClearOfTheScreenEdges(run.snapshots, seatPlates, 2), 0u);
+    screens::ExpectApart(run.snapshots, words, { "/SecondTable Canvas/Caption" });
     // Each won pot's result names its figures, the win over the stack (bare, "620 / 5,580" read
     // as a fraction), on a badge that leaves every seat's name and stack in view.
     std::vector<std::string> results, resultLines, plates;

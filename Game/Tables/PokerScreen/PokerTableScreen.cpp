@@ -66,6 +66,13 @@ std::string AmountLabel(const char* key, double amount)
     return Label(key) + lit::kScreenTextSeparator + NumberText::Abbreviate(amount);
 }
 
+// The call choices' amount texts keep the localised word's own case ("Call 20"), as the captions
+// of the pre-selected actions beside them do.
+std::string ChoiceAmountLabel(const char* key, double amount)
+{
+    return Localization::Get(key) + lit::kScreenTextSeparator + NumberText::Abbreviate(amount);
+}
+
 ScriptRef<api::UI::Text> ChildText(api::Component* node)
 {
     return IsAlive(node) ? node->GetComponentInChildren<api::UI::Text>(true) : nullptr;
@@ -356,7 +363,7 @@ void PokerTableScreen::SetJackpotAmounts(const std::vector<double>* amounts, con
 void PokerTableScreen::ShowCallChoices(bool clearSecond, double amount, double limit)
 {
     namespace d = table2screen_detail;
-    tableparts::ShowPreActions({ choiceButtonA.Get(), choiceButtonB.Get(), choiceLabelA.Get(), choiceLabelB.Get(), &d::Label, &d::AmountLabel },
+    tableparts::ShowPreActions({ choiceButtonA.Get(), choiceButtonB.Get(), choiceLabelA.Get(), choiceLabelB.Get(), &d::Label, &d::ChoiceAmountLabel },
                                clearSecond, amount, limit);
 }
 

@@ -471,7 +471,24 @@ void PokerTableView::ResetHand()
             seat->winnings = 0.0;
             seat->state = 0;
             seat->ClearCards();
+            // The last hand's word goes with its state: the end of a round hides only the
+            // betting words, so an all-in's "ALL IN" stayed on into the next hand.
+            if (PlayerSeatView* view = SeatViewOf(seat->seatNumber); view != nullptr && IsAlive(view->bubble.Get()))
+                view->HideBubble();
         }
+    RefreshCallChoice();
+}
+
+void PokerTableView::RefreshCallChoice()
+{
+    PokerTableModel* model = GetModel();
+    PokerTableScreen* screen = GetTable();
+    const SeatModel* own = model != nullptr ? model->LocalSeat() : nullptr;
+    if (screen == nullptr || own == nullptr)
+        return;
+    const double owed = std::max(0.0, model->roundBet - own->bet);
+    screen->ShowCallChoices(owed != shownCallAmount, owed, own->stack);
+    shownCallAmount = owed;
 }
 
 void PokerTableView::StartTurn(int32_t seat, float seconds)
@@ -529,6 +546,7 @@ void PokerTableView::ShowPlayerAction(int32_t kind, int32_t seat, double amount)
         if (amount > 0.0 && IsAlive(view->GetChipMover()))
             view->MoveChipsToBet(record->bet);
     }
+    RefreshCallChoice();
 }
 
 void PokerTableView::ResetActions()

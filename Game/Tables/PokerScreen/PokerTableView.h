@@ -46,6 +46,7 @@ struct PokerTableView : MessageReceiver
     bool leavePending = false;       // a leave waits for the server's confirmation
     ScriptRef<PokerCardDealer> dealer; // the first live one found when unset
     bool topUpOffered = false;       // the end of this hand offered the top-up (a new hand clears it)
+    double shownCallAmount = 0.0;    // what the pre-selected call of the amount names now
     // The felt's shared parts, set by the scene: the board's card slots, left to right, and the
     // pot's badge with its amount text (hidden while the pots hold nothing). A scene without them
     // keeps the board and the pots in the model only.
@@ -120,6 +121,10 @@ struct PokerTableView : MessageReceiver
     // The action's kind becomes the seat's state; its amount moves from the stack to the bet and
     // the round's highest bet follows.
     void ShowPlayerAction(int32_t kind, int32_t seat, double amount);
+    // The pre-selected call of the amount kept to what the seated local player owes (the round's
+    // highest bet less his own): shown with the amount while he owes some, its choice taken
+    // back when the amount changes; nothing without a local seat.
+    void RefreshCallChoice();
     // Seats whose state is an action of the round (4-10) go back to state 3.
     void ResetActions();
     void SetPot(int32_t pot, double amount);

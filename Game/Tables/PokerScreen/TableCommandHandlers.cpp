@@ -397,6 +397,7 @@ void TableNetController::OnPots(const std::shared_ptr<TypedObject>& message)
     view.ClearBets();
     if (PokerTableModel* model = GetModel())
         model->roundBet = 0.0;
+    view.RefreshCallChoice();
     if (PokerTableScreen* screen = view.GetTable())
         screen->ClearActionToggles();
 }

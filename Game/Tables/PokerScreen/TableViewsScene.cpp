@@ -55,14 +55,20 @@ namespace lit = GameLiterals::TableViews;
 
 constexpr float kSeatWidth = 110.0f;
 constexpr float kSeatHeight = 46.0f;
+// A seat at its turn, as its pulse grows it.
+constexpr float kTurnScale = 1.3f;
+// The dealer button's centre from the seat's centre: clear of the plate grown at its turn (at the
+// plate's end plus 12 the button lay over the grown plate's name).
+constexpr float kDealerX = kSeatWidth * kTurnScale / 2.0f + 2.0f + 10.0f;
 // A won pot's result badge under the plate: two lines of the 11-point text.
 constexpr float kResultHeight = 30.0f;
 // The shown hand's name: its width, and its centre's distance from the seat's centre (clear of
 // the two cards, which span 24 either side).
 constexpr float kHandNameWidth = 84.0f;
 constexpr float kHandNameX = 24.0f + 4.0f + kHandNameWidth / 2.0f;
-// The action bubble's width, room for its longest word.
+// The action bubble's width, room for its longest word, and its height.
 constexpr float kBubbleWidth = 60.0f;
+constexpr float kBubbleHeight = 22.0f;
 // A seat's bubble beside its cards: its end nearer them this far from the seat's centre
 // (the cards span 24 either side), its centre level with the cards' part above the plate.
 constexpr float kBubbleBesideCardsX = 24.0f + 4.0f;
@@ -82,8 +88,12 @@ constexpr float kPreActionGap = 8.0f;
 constexpr float kPreActionCallAnyWidth = 100.0f;
 constexpr float kPreActionFoldWidth = 76.0f;
 constexpr float kPreActionCallAmountWidth = 124.0f;
-// The top-up strip: the bottom edge's height under the pre-selected actions (22 points up).
-constexpr float kTopUpStrip[2] = { 300.0f, 20.0f };
+// The top-up strip: the bottom edge's height under the pre-selected actions (22 points up); its
+// caption's width at the left end, then the three amounts and the close button.
+constexpr float kTopUpStrip[2] = { 364.0f, 20.0f };
+constexpr float kTopUpCaptionWidth = 62.0f;
+constexpr float kTopUpButtonWidth = 80.0f;
+constexpr float kTopUpButtonStep = 88.0f;
 
 using tablescenekit::Style;
 
@@ -120,7 +130,10 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // stay in its box rather than running past the plate.
     tablescenekit::FitNameInBox(name.Get(), 11);
     ScriptRef<ui::Text> stack = tableparts::AddSeatChipsFigure(node.Get(), "Stack", Kit::Centre(0.0f, -9.0f, kSeatWidth - 12.0f, 18.0f), Style(11, Kit::kGold, false));
-    ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(kSeatWidth / 2.0f + 12.0f, 0.0f, 1.0f, 1.0f));
+    // Beside the plate toward the table's middle (a middle seat's on its right): on a side seat's
+    // outer side the button would reach past the screen's edge.
+    const float dealerSide = x > 0.0f ? -1.0f : 1.0f;
+    ScriptRef<api::GameObject> dealer = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(dealerSide * kDealerX, 0.0f, 1.0f, 1.0f));
     // The turn's countdown along the plate's lower edge: a bar that empties as the turn runs out,
     // green while much is left, through yellow to red; hidden until the seat's turn.
     ScriptRef<api::GameObject> countdown = Kit::Node("Countdown", node.Get(), Kit::Centre(0.0f, -kSeatHeight / 2.0f + 4.0f, kSeatWidth - 14.0f, 4.0f));
@@ -141,12 +154,15 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // end at the cards toward the middle, so it stays on the screen. Above an upper seat's plate
     // the grown word reached the limits line under the header; above a lower seat's it lay over
     // the tops of the seat's own cards.
-    ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, kBubbleWidth, 22.0f));
+    // An upper seat's bubble grows from its top edge, downward over its own plate: grown about its
+    // middle, its top reached the limits line.
+    ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, kSeatHeight + 6.0f, kBubbleWidth, kBubbleHeight));
     {
         const float side = x < 0.0f ? 1.0f : -1.0f;
+        const bool upper = y > 0.0f;
         ScriptRef<api::RectTransform> bubbleRect = bubble->GetComponent<api::RectTransform>();
-        bubbleRect->set_pivot(api::Vector2(side > 0.0f ? 0.0f : 1.0f, 0.5f));
-        bubbleRect->set_anchoredPosition(api::Vector2(side * kBubbleBesideCardsX, kBubbleBesideCardsY));
+        bubbleRect->set_pivot(api::Vector2(side > 0.0f ? 0.0f : 1.0f, upper ? 1.0f : 0.5f));
+        bubbleRect->set_anchoredPosition(api::Vector2(side * kBubbleBesideCardsX, kBubbleBesideCardsY + (upper ? kBubbleHeight / 2.0f : 0.0f)));
     }
     Kit::AddImage(bubble.Get(), Kit::kBadge, Kit::kGold);
     Kit::AddText(Kit::FillNode("Text", bubble.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
@@ -244,13 +260,18 @@ ScriptRef<TableDetailPanel> MakeDetailPanel(api::GameObject* canvas, const char*
 
 // A pre-selected action: the kit's switch (box, tick and caption) on the kit's plate, so that it
 // reads as a control of the table rather than a loose square on the dark floor; named for the
-// screen's pre-action lookups.
-ScriptRef<NamedToggleItem> PreActionSwitch(api::GameObject* parent, const char* name, const char* key, float x, float y, float width)
+// screen's pre-action lookups. The element is the plate's, so that a choice the screen hides
+// takes its plate with it. A caption the table writes (the call of the amount's "Call 20") is a
+// plain text in the key's words: a localised key would put its own words back when the switch
+// is shown again.
+ScriptRef<NamedToggleItem> PreActionSwitch(api::GameObject* parent, const char* name, const char* key, float x, float y, float width, bool written = false)
 {
     ScriptRef<api::GameObject> plate = Kit::Node((std::string(name) + ".plate").c_str(), parent, Kit::Place{ 0.0f, 0.5f, x, y, width, kPreActionPlateHeight });
     Kit::AddImage(plate.Get(), Kit::kPlate);
-    ScriptRef<ui::Toggle> toggle = tablescenekit::Switch(plate.Get(), name, Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, width - 18.0f, 20.0f }, key);
-    ScriptRef<NamedToggleItem> item = toggle->get_gameObject()->AddComponent<NamedToggleItem>();
+    const Kit::Place place{ 0.0f, 0.5f, 10.0f, 0.0f, width - 18.0f, 20.0f };
+    ScriptRef<ui::Toggle> toggle =
+        written ? tablescenekit::Switch(plate.Get(), name, place, nullptr, Localization::Get(key).c_str()) : tablescenekit::Switch(plate.Get(), name, place, key);
+    ScriptRef<NamedToggleItem> item = plate->AddComponent<NamedToggleItem>();
     item->itemName = ScriptStringNew(name);
     item->toggle = toggle;
     return item;
@@ -291,6 +312,18 @@ void MakeTicker(api::GameObject* canvas, PokerTableScreen* screen)
     screen->tickerText = ticker;
 }
 
+// A button whose caption the table writes (the turn's options' "CALL 10", a top-up amount): its
+// label is a plain text, the given caption until then, with no key of its own, whose localised
+// text would overwrite the table's caption when the label starts or is enabled again (the call
+// button read "Check" while it called).
+ScriptRef<ui::Button> CaptionedButton(api::GameObject* parent, const char* name, const Kit::Place& place, const std::string& framePath,
+                                      const std::string& caption, const Kit::TextStyle& style)
+{
+    ScriptRef<ui::Button> button = Kit::AddButton(parent, name, place, framePath, std::string(), style);
+    Kit::AddText(button->get_transform()->Find(ScriptStringNew("Label").Get())->get_gameObject().Get(), caption, style);
+    return button;
+}
+
 // The player's turn: the action panel at the lower right (fold, the check-or-call button and the
 // raise button, the two the options label), hidden until the options come; the pre-selected
 // automatic actions (call any, fold, call the amount) at the lower left.
@@ -301,10 +334,10 @@ void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* scr
     ScriptRef<api::GameObject> panel = Kit::FillNode("Actions", canvas);
     ScriptRef<ui::Button> fold = Kit::AddButton(panel.Get(), "Fold", Kit::Place{ 1.0f, 0.0f, -306.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonDark,
                                                 tl::kLocFold, Style(14, Kit::kWhite, true));
-    ScriptRef<ui::Button> call = Kit::AddButton(panel.Get(), "CheckOrCall", Kit::Place{ 1.0f, 0.0f, -186.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGreen,
-                                                tl::kLocCheck, Style(14, Kit::kWhite, true));
-    ScriptRef<ui::Button> raise = Kit::AddButton(panel.Get(), "Raise", Kit::Place{ 1.0f, 0.0f, -66.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGold,
-                                                 tl::kLocRaise, Style(14, Kit::kTextOnGold, true));
+    ScriptRef<ui::Button> call = CaptionedButton(panel.Get(), "CheckOrCall", Kit::Place{ 1.0f, 0.0f, -186.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGreen,
+                                                 Localization::Get(tl::kLocCheck), Style(14, Kit::kWhite, true));
+    ScriptRef<ui::Button> raise = CaptionedButton(panel.Get(), "Raise", Kit::Place{ 1.0f, 0.0f, -66.0f, 28.0f, 110.0f, 38.0f }, Kit::kButtonGold,
+                                                  Localization::Get(tl::kLocRaise), Style(14, Kit::kTextOnGold, true));
     ts::RaiseOnClick(fold.Get(), hub, lit::kEvtFold);
     ts::RaiseOnClick(call.Get(), hub, lit::kEvtCall);
     ts::RaiseOnClick(raise.Get(), hub, lit::kEvtRaisePanel);
@@ -365,14 +398,17 @@ void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* scr
         PreActionSwitch(automatic.Get(), lit::kPreActionFold, tl::kLocFold, kPreActionCallAnyWidth + kPreActionGap, 0.0f, kPreActionFoldWidth)
     };
     // The call of the options' amount, a row above the other two: the action buttons take the
-    // floor's right of them.
-    screen->actionToggles.push_back(PreActionSwitch(automatic.Get(), lit::kPreActionCallAmount, lit::kLocPreActionCallAmount, 0.0f,
-                                                    kPreActionPlateHeight + 4.0f, kPreActionCallAmountWidth));
+    // floor's right of them. It is the screen's call choice, which names the amount owed.
+    ScriptRef<NamedToggleItem> callAmount = PreActionSwitch(automatic.Get(), lit::kPreActionCallAmount, lit::kLocPreActionCallAmount, 0.0f,
+                                                            kPreActionPlateHeight + 4.0f, kPreActionCallAmountWidth, true);
+    screen->actionToggles.push_back(callAmount);
+    screen->choiceButtonB = callAmount;
 }
 // The top-up offer after a hand: a strip along the bottom edge, below the pre-selected actions
 // and the action buttons, so that it covers no seat, card or the board while the hand's result
-// is still shown. Three amount buttons (minimum, middle, maximum buy-in) and a close button,
-// hidden until the table opens it; a choice is the view's top-up event.
+// is still shown. Its caption says what the three amount buttons (minimum, middle, maximum
+// buy-in) offer (bare, they read as three loose figures); a close button; hidden until the
+// table opens it; a choice is the view's top-up event.
 void MakeTopUpPanel(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* screen)
 {
     ScriptRef<api::GameObject> node = Kit::Node("TopUp", canvas, Kit::Place{ 0.5f, 0.0f, 0.0f, 1.0f, kTopUpStrip[0], kTopUpStrip[1] });
@@ -382,11 +418,14 @@ void MakeTopUpPanel(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* 
     ScriptRef<ui::Button>* slots[] = { &panel->firstAmountButton, &panel->secondAmountButton, &panel->thirdAmountButton };
     const char* names[] = { "First", "Second", "Third" };
     const float buttonHeight = kTopUpStrip[1] - 3.0f;
+    const float left = -kTopUpStrip[0] / 2.0f;
+    Kit::AddLabel(Kit::Node("Caption", node.Get(), Kit::Centre(left + 4.0f + kTopUpCaptionWidth / 2.0f, 0.0f, kTopUpCaptionWidth, kTopUpStrip[1])).Get(),
+                  lit::kLocTopUpCaption, Style(11, Kit::kGold, true));
     for (int i = 0; i < 3; ++i)
     {
-        ScriptRef<ui::Button> button = Kit::AddButton(node.Get(), names[i], Kit::Centre(-96.0f + float(i) * 88.0f, 0.0f, 80.0f, buttonHeight), Kit::kButtonGold,
-                                                      std::string(), Style(11, Kit::kTextOnGold, true));
-        Kit::AddText(button->get_transform()->Find(ScriptStringNew("Label").Get())->get_gameObject().Get(), "", Style(11, Kit::kTextOnGold, true));
+        const float x = left + 4.0f + kTopUpCaptionWidth + 4.0f + kTopUpButtonWidth / 2.0f + float(i) * kTopUpButtonStep;
+        ScriptRef<ui::Button> button = CaptionedButton(node.Get(), names[i], Kit::Centre(x, 0.0f, kTopUpButtonWidth, buttonHeight), Kit::kButtonGold,
+                                                       std::string(), Style(11, Kit::kTextOnGold, true));
         *slots[i] = button;
     }
     panel->closeButton = Kit::AddIconButton(node.Get(), "Close", Kit::Centre(kTopUpStrip[0] / 2.0f - buttonHeight / 2.0f - 3.0f, 0.0f, buttonHeight, buttonHeight), Kit::kIconClose);

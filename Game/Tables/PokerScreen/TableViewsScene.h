@@ -16,9 +16,12 @@ namespace Game::TableViews
 struct PokerTableScreen;
 
 inline constexpr int32_t kSecondTableSeats = 6;
-// Where seat n (1-based) sits on the 640 x 480 canvas, from its centre.
+// Where seat n (1-based) sits on the 640 x 480 canvas, from its centre. A seat grows to 1.3 times
+// its size at its turn: the side seats stay that far inside the screen's edges (at 250 the grown
+// plate ran off them), and the upper seats that far under the limits line with their action word
+// above the cards.
 inline constexpr float kSecondTableSeatPositions[kSecondTableSeats][2] = {
-    { 0.0f, -148.0f }, { -250.0f, -70.0f }, { -200.0f, 110.0f }, { 0.0f, 100.0f }, { 200.0f, 110.0f }, { 250.0f, -70.0f },
+    { 0.0f, -148.0f }, { -240.0f, -70.0f }, { -200.0f, 96.0f }, { 0.0f, 96.0f }, { 200.0f, 96.0f }, { 240.0f, -70.0f },
 };
 
 // Builds the table on the canvas (it may be root itself); the context goes on root, which is

@@ -3,6 +3,7 @@
 // the scene's own dealer landing face down on the seats with chips and face up on the dealt one.
 #include "Game/Tables/PokerScreen/TableViewsScene.h"
 
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/UIManager.h"
@@ -248,8 +249,9 @@ TEST(Table2Scene, TheRaisePanelsPresetsSetTheAmountAndThePotShortcutsShowOnlyWhi
 }
 
 // The pre-selected actions at the lower left are the kit's switches, each on the kit's plate with
-// its box, its tick and its caption's key inside the plate: a tap on a box ticks that action, and
-// the screen's choice names it.
+// its box, its tick and its caption inside the plate (the key's, or for the call of the amount,
+// which the table writes, the key's words): a tap on a box ticks that action, and the screen's
+// choice names it.
 TEST(Table2Scene, ThePreActionsAreTheKitsSwitchesOnPlatesWithTheirCaptions)
 {
     namespace lit = GameLiterals::TableViews;
@@ -270,9 +272,9 @@ TEST(Table2Scene, ThePreActionsAreTheKitsSwitchesOnPlatesWithTheirCaptions)
         SCOPED_TRACE(c.name);
         Game::NamedToggleItem* item = screen->actionToggles[i].Get();
         ASSERT_EQ(item->GetName(), c.name);
-        ScriptRef<api::Transform> node = item->get_transform();
-        ScriptRef<api::Transform> plate = node->get_parent();
-        ASSERT_TRUE(plate && plate->GetComponent<api::UI::Image>()) << "the switch lies on a plate";
+        ScriptRef<api::Transform> node = item->toggle->get_transform();
+        ScriptRef<api::Transform> plate = item->get_transform();
+        ASSERT_TRUE(plate && plate->GetComponent<api::UI::Image>() && node->get_parent().Get() == plate.Get()) << "the switch lies on a plate";
         ScriptRef<api::Transform> box = node->Find(ScriptStringNew("Box").Get());
         ASSERT_TRUE(box && box->GetComponent<api::UI::Image>());
         ScriptRef<api::Transform> tick = box->Find(ScriptStringNew("Check").Get());
@@ -281,8 +283,16 @@ TEST(Table2Scene, ThePreActionsAreTheKitsSwitchesOnPlatesWithTheirCaptions)
         ScriptRef<api::Transform> caption = node->Find(ScriptStringNew("Label").Get());
         ASSERT_TRUE(caption);
         ScriptRef<Game::LocalizedText> localized = caption->GetComponent<Game::LocalizedText>();
-        ASSERT_TRUE(localized);
-        EXPECT_EQ(gametest::Utf8(localized->Key), c.key);
+        if (c.name == std::string(lit::kPreActionCallAmount))
+        {
+            EXPECT_FALSE(localized) << "the table writes its caption";
+            EXPECT_EQ(gametest::Utf8(caption->GetComponent<api::UI::Text>()->get_text()), Game::Localization::Get(c.key));
+        }
+        else
+        {
+            ASSERT_TRUE(localized);
+            EXPECT_EQ(gametest::Utf8(localized->Key), c.key);
+        }
         // The box and the caption lie inside the plate.
         const float plateWidth = static_cast<api::RectTransform*>(plate.Get())->get_rect().get_width();
         const float plateHeight = static_cast<api::RectTransform*>(plate.Get())->get_rect().get_height();
@@ -831,6 +841,88 @@ TEST_F(Table2SceneNames, AChatBalloonLeavesTheLimitsLineAndTheSeatsCardsInView)
     }
 }
 
+// A seat at its turn, grown by its pulse, at every seat: its plate stays on the screen, the dealer
+// button resting at it lies clear of the grown plate and on the screen, and its action word,
+// popping in at its largest, lies on the screen and clear of the limits line under the header.
+// The left seat's grown plate ran off the screen's edge, the dealer button lay over the grown
+// plate's name, and an upper seat's word over the limits.
+TEST_F(Table2SceneNames, ASeatAtItsTurnKeepsItsPlateTheDealerButtonAndItsWordClear)
+{
+    BuiltSecondTable built(false, true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    ASSERT_NE(view, nullptr);
+    ScriptRef<api::UI::Text> caption = screen->captionText;
+    ASSERT_TRUE(caption);
+    caption->set_text(ScriptStringNew("LIMITS 10 / 20 / 1,000 / 5,000").Get());
+    caption->set_font(Font());
+    const tabletest::Box limits = tabletest::DrawnBox(caption.Get());
+    ASSERT_GT(limits.right, limits.left) << "the limits are drawn";
+    const tabletest::Box screenBox = tabletest::WorldBox(built.canvas->get_transform().Get());
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        view->SeatPlayer(seat, "bot" + std::to_string(seat) + "@Second table", "", "", 2, 5000.0, 0.0, 0.0);
+        view->RefreshSeats();
+        PlayerSeatView* seatView = screen->GetSeatView(seat);
+        ASSERT_TRUE(seatView->get_gameObject()->get_activeInHierarchy());
+        view->StartTurn(seat, 20.0f);
+        view->MoveDealer(seat);
+        built.scope.Frames(40, 0.02);
+        const tabletest::Box plate = tabletest::WorldBox(seatView->get_transform().Get());
+        ASSERT_GT(plate.right - plate.left, 130.0f) << "the turn grows the plate";
+        EXPECT_TRUE(tabletest::Inside(plate, screenBox)) << "the grown plate and the screen";
+        const tabletest::Box dealer = tabletest::WorldBox(screen->dealerButton->get_transform().Get());
+        EXPECT_TRUE(tabletest::Apart(dealer, plate)) << "the dealer button and the grown plate";
+        EXPECT_TRUE(tabletest::Inside(dealer, screenBox)) << "the dealer button and the screen";
+        seatView->ShowBubble("FOLD");
+        const tabletest::Box word = tabletest::WorldBox(seatView->bubble->get_transform().Get());
+        EXPECT_TRUE(tabletest::Inside(word, screenBox)) << "the word and the screen";
+        EXPECT_TRUE(tabletest::Apart(word, limits)) << "the word and the limits";
+        view->StopTurn();
+        built.scope.Frames(60, 0.02);
+    }
+}
+
+// The top-up strip says what its three amounts are: a caption in the strip's words ("Top up"),
+// drawn inside the strip and clear of every amount button, whose own texts are the amounts. The
+// strip showed three bare figures.
+TEST_F(Table2SceneNames, TheTopUpStripSaysWhatItsAmountsOffer)
+{
+    BuiltSecondTable built(true, true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    ASSERT_NE(view->GetController(), nullptr);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    PokerTableModel* model = view->GetModel();
+    model->minBuyIn = 1000;
+    model->maxBuyIn = 5000;
+    view->SeatPlayer(2, "dana", "", "", 2, 800.0, 0.0, 0.0);
+    view->OnHandFinished();
+    Game::TableViews::TopUpPanel* panel = screen->topUpPanel.Get();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->IsOpen());
+    std::vector<api::UI::Button*> buttons = { panel->firstAmountButton.Get(), panel->secondAmountButton.Get(), panel->thirdAmountButton.Get() };
+    // The strip's shown texts that are no amount button's.
+    std::vector<api::UI::Text*> captions;
+    ScriptRef<ScriptArray> texts = panel->GetComponentsInChildren<api::UI::Text>(false);
+    for (size_t i = 0; i < ScriptArrayLength(texts.Get()); ++i)
+    {
+        auto* text = static_cast<api::UI::Text*>(texts->At<ScriptObject*>(uint32_t(i)));
+        if (std::none_of(buttons.begin(), buttons.end(), [&](api::UI::Button* b) { return text->get_transform()->IsChildOf(b->get_transform().Get()); }))
+            captions.push_back(text);
+    }
+    ASSERT_EQ(captions.size(), 1u) << "one caption";
+    EXPECT_EQ(gametest::Utf8(captions[0]->get_text()), Game::Localization::Get(lit::kLocTopUpCaption));
+    captions[0]->set_text(ScriptStringNew("Top up").Get());
+    captions[0]->set_font(Font());
+    const tabletest::Box drawn = tabletest::DrawnBox(captions[0]);
+    ASSERT_GT(drawn.right, drawn.left) << "the caption is drawn";
+    EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(panel->get_transform().Get()))) << "the strip";
+    for (api::UI::Button* button : buttons)
+        EXPECT_TRUE(tabletest::Apart(drawn, tabletest::WorldBox(button->get_transform().Get()))) << gametest::Utf8(button->get_name());
+}
+
 // At the player's turn nothing lies over his action buttons (fold, check or call, raise): every
 // graphic of the laid-out table drawn after a button (the pre-selected actions' plates at the
 // lower left among them) is clear of it, and each pre-action's caption, in a font of the game's
@@ -888,7 +980,7 @@ TEST_F(Table2SceneNames, AtThePlayersTurnNothingLiesOverAnActionButton)
         SCOPED_TRACE(cases[i].name);
         Game::NamedToggleItem* item = screen->actionToggles[i].Get();
         ASSERT_EQ(item->GetName(), cases[i].name);
-        ScriptRef<api::Transform> label = item->get_transform()->Find(ScriptStringNew("Label").Get());
+        ScriptRef<api::Transform> label = item->toggle->get_transform()->Find(ScriptStringNew("Label").Get());
         ASSERT_TRUE(IsAlive(label.Get()));
         ScriptRef<api::UI::Text> text = label->GetComponent<api::UI::Text>();
         ASSERT_TRUE(text);
@@ -896,7 +988,146 @@ TEST_F(Table2SceneNames, AtThePlayersTurnNothingLiesOverAnActionButton)
         text->set_font(Font());
         const tabletest::Box glyphs = tabletest::DrawnBox(text.Get());
         EXPECT_GT(glyphs.right, glyphs.left) << "the caption is drawn";
-        EXPECT_TRUE(tabletest::Inside(glyphs, tabletest::WorldBox(item->get_transform()->get_parent().Get()))) << "its plate";
+        EXPECT_TRUE(tabletest::Inside(glyphs, tabletest::WorldBox(item->get_transform().Get()))) << "its plate";
+    }
+}
+
+// A new hand from the server clears the last hand's words on every seat, whatever the action:
+// an all-in's "ALL IN" once stayed on the seat of a bot holding thousands of chips hands later.
+TEST(Table2Scene, ANewHandClearsTheLastHandsActionWords)
+{
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    const auto command = [&](const char* name, TypedObjectRef reply) {
+        const bindingstest::Raised raised = bindingstest::Catch([&] { link->OnCommand(std::string(name), reply); });
+        EXPECT_FALSE(raised.raised) << name << ": " << raised.className << " " << raised.message;
+    };
+    // Every action code of the server that shows a word (the blinds' two show none), a seat each.
+    const int32_t codes[] = { 1, 4, 5, 6, 7, 8, 9 };
+    for (size_t i = 0; i < std::size(codes); ++i)
+    {
+        const int32_t code = codes[i];
+        SCOPED_TRACE(code);
+        const int32_t seat = int32_t(i) % kSecondTableSeats + 1;
+        view->SeatPlayer(seat, "p" + std::to_string(seat), "", "", 2, 5000.0, 0.0, 0.0);
+        view->RefreshSeats();
+        command(lit::kCmdPlayerAction, Reply([&](TypedObject& d) {
+                    d.PutInt(lit::kKeyAction, code);
+                    d.PutInt(lit::kKeySeat, seat);
+                    d.PutDouble(lit::kKeyAmount, code == 1 ? 0.0 : 100.0);
+                }));
+        PlayerSeatView* seatView = screen->GetSeatView(seat);
+        ASSERT_TRUE(seatView->bubble->get_gameObject()->get_activeSelf()) << "the action shows its word";
+        built.scope.Frames(60, 0.02);
+        command(lit::kCmdNewHand, Reply([](TypedObject&) {}));
+        built.scope.Frames(2, 0.02);
+        EXPECT_FALSE(seatView->bubble->get_gameObject()->get_activeInHierarchy()) << "the new hand shows no word";
+        EXPECT_EQ(gametest::Utf8(seatView->bubble->GetComponentInChildren<api::UI::Text>(true)->get_text()), "");
+    }
+}
+
+// The pre-selected call of the amount names the amount the seated player owes as the bets come
+// ("Call 20"), takes its choice back when a raise changes the amount, and goes, plate and all,
+// once nothing is owed. It read "Call amount" with no amount at every bet.
+TEST(Table2Scene, TheCallOfTheAmountNamesWhatThePlayerOwes)
+{
+    namespace tl = GameLiterals::TableScreen;
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    view->SeatPlayer(1, "erin", "", "", 2, 5000.0, 0.0, 0.0);
+    view->SeatPlayer(2, "dana", "", "", 2, 1000.0, 0.0, 0.0);
+    view->SeatPlayer(3, "finn", "", "", 2, 5000.0, 0.0, 0.0);
+    view->RefreshSeats();
+    ASSERT_EQ(screen->actionToggles.size(), 3u);
+    Game::NamedToggleItem* item = screen->actionToggles[2].Get();
+    ASSERT_EQ(item->GetName(), lit::kPreActionCallAmount);
+    const auto caption = [&] { return gametest::Utf8(item->toggle->GetComponentInChildren<api::UI::Text>(true)->get_text()); };
+    const auto shown = [&] { return item->get_gameObject()->get_activeInHierarchy(); };
+    const auto act = [&](int32_t code, int32_t seat, double amount) {
+        const bindingstest::Raised raised = bindingstest::Catch([&] {
+            link->OnCommand(std::string(lit::kCmdPlayerAction), Reply([&](TypedObject& d) {
+                                d.PutInt(lit::kKeyAction, code);
+                                d.PutInt(lit::kKeySeat, seat);
+                                d.PutDouble(lit::kKeyAmount, amount);
+                            }));
+        });
+        EXPECT_FALSE(raised.raised) << raised.className << " " << raised.message;
+        built.scope.Frames(3, 0.02);
+    };
+    const std::string call = Game::Localization::Get(tl::kLocCall);
+
+    act(6, 1, 20.0);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(caption(), call + " 20");
+    item->toggle->set_isOn(true);
+    act(6, 3, 60.0);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(caption(), call + " 60") << "the raise's amount";
+    EXPECT_FALSE(item->toggle->get_isOn()) << "a call of 20 is no call of 60";
+    act(5, 2, 60.0);
+    EXPECT_FALSE(shown()) << "nothing owed, no call of an amount";
+    ScriptRef<api::Transform> plate = built.canvas->get_transform()->Find(ScriptStringNew("AutoActions").Get())->Find(
+        ScriptStringNew((std::string(lit::kPreActionCallAmount) + ".plate").c_str()).Get());
+    ASSERT_TRUE(IsAlive(plate.Get()));
+    EXPECT_FALSE(plate->get_gameObject()->get_activeSelf()) << "its plate goes with it";
+}
+
+// The check-or-call button says what a press does, from the first turn on: the server's options
+// write its caption (a call of 10 reads "CALL 10", a check "CHECK", a call of the whole stack
+// "ALL IN") and it stays so once the button's label has started and when the panel shows again
+// at a later turn. Its label's own localised key once put "Check" back over a call of 10.
+TEST(Table2Scene, TheCallButtonSaysWhatItDoesAtEveryTurn)
+{
+    namespace lit = GameLiterals::TableViews;
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    const auto word = [](const char* key) { return Game::UpperCaseRoot(Game::Localization::Get(key)); };
+    struct Case
+    {
+        int32_t option; // the server's option code
+        double call;
+        double raiseMinimum, raiseMaximum;
+        std::string caption;
+    };
+    const Case cases[] = {
+        { 2, 10.0, 30.0, 990.0, word(lit::kLocScreenAmountLabel) + " 10" },
+        { 3, 20.0, 0.0, 0.0, word(lit::kLocScreenAmountLabel) + " 20" },
+        { 4, 0.0, 20.0, 990.0, word(lit::kLocScreenResultDefault) },
+        { 1, 0.0, 0.0, 0.0, word(lit::kLocScreenResultDefault) },
+        { 5, 990.0, 0.0, 0.0, word(lit::kLocScreenAllIn) },
+        { 2, 10.0, 30.0, 990.0, word(lit::kLocScreenAmountLabel) + " 10" },
+    };
+    ScriptRef<api::Transform> button = screen->actionPanel->get_transform()->Find(ScriptStringNew("CheckOrCall").Get());
+    ASSERT_TRUE(IsAlive(button.Get()));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.option);
+        const bindingstest::Raised raised = bindingstest::Catch([&] {
+            link->OnCommand(std::string(lit::kCmdYourOptions), Reply([&](TypedObject& d) {
+                                d.PutInt(lit::kKeyOption, c.option);
+                                d.PutText(lit::kKeyNoteA, std::string());
+                                d.PutDouble(lit::kKeyActionAmount, c.call);
+                                d.PutDouble(lit::kKeyRaiseLimitA, c.raiseMinimum);
+                                d.PutDouble(lit::kKeyRaiseLimitB, c.raiseMaximum);
+                            }));
+        });
+        ASSERT_FALSE(raised.raised) << raised.className << " " << raised.message;
+        built.scope.Frames(3, 0.02);
+        ASSERT_TRUE(button->get_gameObject()->get_activeInHierarchy()) << "the turn shows the button";
+        EXPECT_EQ(gametest::Utf8(button->GetComponentInChildren<api::UI::Text>()->get_text()), c.caption);
+        // The turn answered: the panel goes until the next one.
+        screen->ShowActionPanel(false);
+        built.scope.Frames(1, 0.02);
     }
 }
 
