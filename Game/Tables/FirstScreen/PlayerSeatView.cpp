@@ -622,7 +622,7 @@ void PlayerSeatView::SetTimerFill(float value)
     // the look-up is a component query.
     if (value <= playerseatview::kTimerWarningFill && !timerWarned)
     {
-        ScriptRef<TableSeatModel> model = ContextModel<TableSeatModel>(context.Get());
+        ScriptRef<TableSeatModel> model = ContextModel<TableSeatModel>(Hub().Get());
         if (IsAlive(model.Get()) && model->MyActing())
         {
             timerWarned = true;
@@ -650,13 +650,12 @@ ScriptClass* PlayerSeatViewClass()
     ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
     if (ScriptClass* existing = ScriptClassFromName(image, "", "PlayerSeatView"))
         return existing;
-    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<PlayerSeatView>(image, "", "PlayerSeatView", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
+    ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<PlayerSeatView>(image, "", "PlayerSeatView", MessagingBehaviourClass());
     namespace api = OrvexEngine;
     using V = PlayerSeatView;
     RegisterCardClasses();
     RegisterChipClasses();
     RegisterSmallUIComponentClasses();
-    ScriptAddField(klass, "context", ScriptTypeOf(MessageHubClass()), kScriptFieldPublic, ScriptFieldOffset(&V::context));
     // The scene's references in their order, each group's first under its inspector heading.
     auto field = [&](const char* name, ScriptClass* type, int32_t offset, const char* header = nullptr) {
         ScriptField* made = ScriptAddField(klass, name, ScriptTypeOf(type), kScriptFieldPublic, offset);

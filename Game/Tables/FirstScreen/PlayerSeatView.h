@@ -4,13 +4,14 @@
 // nothing: the screen's
 // controller and table view call it with the values the reply handlers read. While the fold
 // owns the cards (cardsLocked, from FoldCards to ClearCards or HideResult) the card operations
-// do nothing, so a late card cannot reappear on a folded seat. Main thread.
+// do nothing, so a late card cannot reappear on a folded seat. A messaging behaviour: the
+// screen's context (the timer's warning asks its model) is the hub it finds on first use, so the
+// scene wires none. Main thread.
 #pragma once
 
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Game/Tables/Shared/SceneArray.h"
-#include "ScriptApi/Core/MonoBehaviour.h"
 
 #include <functional>
 #include <memory>
@@ -40,7 +41,7 @@ namespace Game
 struct ChipStack;
 struct FillBar;
 
-struct PlayerSeatView : OrvexEngine::MonoBehaviour
+struct PlayerSeatView : MessagingBehaviour
 {
     // ---- Fields (the scene sets the references; missing ones are tolerated) ----
     ScriptRef<OrvexEngine::UI::Text> nameLabel;
@@ -70,7 +71,6 @@ struct PlayerSeatView : OrvexEngine::MonoBehaviour
     bool cardsLocked = false;
     std::shared_ptr<GameKits::Tween> timerTween;
     // ---- The screen's own additions ----
-    ScriptRef<MessageHub> context;
     ScriptRef<OrvexEngine::Sprite> avatarPlaceholder; // shown while an avatar loads and when it fails
     bool timerWarned = false; // the timer's warning sound has played
     // The turn's whole seconds left, written as the ring empties (the ring alone does not say

@@ -35,10 +35,10 @@ struct SeatFixture
     Game::PlayerSeatView* seat = nullptr;
     GameKits::SpawnPool* pool = nullptr;
 
+    // The seat is wired to no context, as the scene makes it: it finds the screen's on first use.
     explicit SeatFixture(int slots = 2)
     {
         seat = screen.scope.AddScript<Game::PlayerSeatView>(Game::PlayerSeatViewClass());
-        seat->context = ScriptRef<Game::MessageHub>(screen.hub);
         // Folded cards fly to the fold target from the seat's pool.
         pool = GameKits::PoolRegistry::Create(screen.scope.MakeObject("FoldPool").Get(), GameLiterals::TableScreen::kPoolFoldCards);
         seat->foldTarget = screen.scope.MakeObject("FoldTarget")->get_transform();
@@ -214,6 +214,7 @@ TEST(PlayerSeatView, ShownCardsFillTheSlotsTheyReachAndHideTheRest)
     }
 }
 
+// The model the warning asks comes from the screen's context, which the seat finds itself.
 TEST(PlayerSeatView, TheTimersWarningSoundsOncePerTimerAndOnlyOnTheLocalTurn)
 {
     for (const bool localTurn : { true, false })

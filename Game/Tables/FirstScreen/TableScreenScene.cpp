@@ -230,7 +230,6 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
 
     node->SetActive(false);
     seat.view = node->AddComponent<PlayerSeatView>();
-    seat.view->context = ScriptRef<MessageHub>(hub);
     seat.view->nameLabel = name;
     seat.view->chipsLabel = chips;
     seat.view->cardViews = slots;

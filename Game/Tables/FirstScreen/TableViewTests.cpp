@@ -56,7 +56,6 @@ struct ViewFixture
         for (int i = 0; i < seats; ++i)
         {
             auto* seat = screen.scope.AddScript<Game::PlayerSeatView>(Game::PlayerSeatViewClass());
-            seat->context = ScriptRef<Game::MessageHub>(screen.hub);
             seat->chipAnchor = screen.scope.MakeObject("Anchor")->get_transform();
             seat->chipAnchor->set_position(api::Vector3(float(i * 100 - 150), -200.0f, 0.0f));
             for (int slot = 0; slot < 2; ++slot)

@@ -73,7 +73,6 @@ struct PresenterFixture
         for (int32_t i = 0; i < seats; ++i)
         {
             auto* seat = screen.scope.AddScript<Game::PlayerSeatView>(Game::PlayerSeatViewClass());
-            seat->context = ScriptRef<Game::MessageHub>(screen.hub);
             seat->nameLabel = screen.scope.MakeObject("Name")->AddComponent<ui::Text>();
             seat->chipsLabel = screen.scope.MakeObject("Chips")->AddComponent<ui::Text>();
             for (int slot = 0; slot < 4; ++slot)
