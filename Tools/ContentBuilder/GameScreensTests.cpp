@@ -3181,8 +3181,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
             for (const auto& [path, rect] : snapshots[i].rects)
             {
                 std::smatch seat;
-                const auto before = snapshots[i - 1].rects.find(path);
-                if (std::regex_match(path, seat, dealerPath) && before != snapshots[i - 1].rects.end() && before->second == rect)
+                if (std::regex_match(path, seat, dealerPath) && screens::LiesAtRest(&snapshots[i - 1], path, rect))
                 {
                     atRest.push_back(snapshots[i]);
                     dealers.insert(std::stoi(seat[1].str()));

@@ -595,13 +595,22 @@ inline std::vector<const Snapshot*> InFrameOrder(const std::vector<Snapshot>& sn
     return ordered;
 }
 
-// The graphics of `now` whose path holds `part` and that lie at rest: the snapshot before showed
-// one of the same path with the same rectangle (a graphic caught in flight moved in between).
+// Whether the graphic at `path`, drawn in the rectangle `box`, lies at rest: the snapshot before
+// it in frame order (none before the first) showed a graphic of the same path in the same
+// rectangle. One caught in flight, or popping in larger than it settles, moved in between; of a
+// pool's clones, which share a path, any one there will do.
+inline bool LiesAtRest(const Snapshot* before, const std::string& path, const std::array<int, 4>& box)
+{
+    return before != nullptr &&
+           std::any_of(before->graphics.begin(), before->graphics.end(), [&](const auto& graphic) { return graphic.first == path && graphic.second == box; });
+}
+
+// The graphics of `now` whose path holds `part` and that lie at rest (LiesAtRest) after `before`.
 inline std::vector<std::pair<std::string, std::array<int, 4>>> AtRest(const Snapshot& before, const Snapshot& now, const std::string& part)
 {
     std::vector<std::pair<std::string, std::array<int, 4>>> resting;
     for (const auto& graphic : now.graphics)
-        if (graphic.first.find(part) != std::string::npos && std::find(before.graphics.begin(), before.graphics.end(), graphic) != before.graphics.end())
+        if (graphic.first.find(part) != std::string::npos && LiesAtRest(&before, graphic.first, graphic.second))
             resting.push_back(graphic);
     return resting;
 }
@@ -2008,8 +2017,8 @@ inline size_t ExpectSeatPopupFiguresCaptioned(const std::vector<Snapshot>& snaps
 
 // No seat's word mark (its bust badge: a node named `mark` under "/Seat<n>/" holding a shown
 // text) lies at rest over a card of that seat's rows (graphics under "/Seat<n>/" + a `rows`
-// node): the word covered the cards it speaks of. A mark is judged at rest, where it lay in the
-// snapshot before (it pops in scaled). Answers how many marks at rest were judged.
+// node): the word covered the cards it speaks of. A mark is judged at rest (LiesAtRest: it pops
+// in scaled). Answers how many marks at rest were judged.
 inline size_t ExpectSeatMarksOffOwnCards(const std::vector<Snapshot>& snapshots, const std::string& mark, const std::vector<std::string>& rows)
 {
     const std::regex seatMark("(.*/Seat[0-9]+/)" + mark);
@@ -2022,10 +2031,7 @@ inline size_t ExpectSeatMarksOffOwnCards(const std::vector<Snapshot>& snapshots,
             std::smatch parts;
             if (!std::regex_match(path, parts, seatMark) || snapshot->Text(path + "/Text").empty())
                 continue;
-            if (before == nullptr)
-                continue;
-            const auto earlier = before->rects.find(path);
-            if (earlier == before->rects.end() || earlier->second != box)
+            if (!LiesAtRest(before, path, box))
                 continue;
             ++judged;
             for (const auto& [card, rect] : snapshot->graphics)
@@ -2133,10 +2139,10 @@ inline int ExpectActionWordsOffOwnCards(const std::vector<Snapshot>& snapshots, 
 
 // ---- The first table screen and the three-card table ----
 
-// The snapshots as they were, but without each graphic whose path matches `moving` where it is not
-// at rest (the snapshot before, in frame order, did not show it in the same rectangle), its text
-// too: a seat's action word pops in larger than it settles (at 2.3 times its size on the first
-// table screen, over its neighbours for that second) and is judged where it settles.
+// The snapshots as they were, but without each graphic whose path matches `moving` where it does
+// not lie at rest (LiesAtRest), its text too: a seat's action word pops in larger than it settles
+// (at 2.3 times its size on the first table screen, over its neighbours for that second) and is
+// judged where it settles.
 inline std::vector<Snapshot> SettledOnly(const std::vector<Snapshot>& snapshots, const std::string& moving)
 {
     const std::regex picked(moving);
@@ -2149,8 +2155,7 @@ inline std::vector<Snapshot> SettledOnly(const std::vector<Snapshot>& snapshots,
         {
             if (!std::regex_match(path, picked))
                 continue;
-            const bool atRest = before != nullptr && before->rects.count(path) != 0 && before->rects.at(path) == box;
-            if (atRest)
+            if (LiesAtRest(before, path, box))
                 continue;
             kept.rects.erase(path);
             kept.texts.erase(path);
