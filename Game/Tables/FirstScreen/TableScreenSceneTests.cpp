@@ -67,6 +67,37 @@ namespace tablescreenscenetests
 namespace api = OrvexEngine;
 namespace lit = GameLiterals::TableScreen;
 
+// A reply of the server's, its data under the data key, done (status 0) unless said otherwise.
+TypedObjectRef Reply(const TypedObjectRef& data, int32_t status = 0)
+{
+    TypedObjectRef reply = TypedObject::NewInstance();
+    reply->PutInt(lit::kKeyStatus, status);
+    reply->PutObject(lit::kKeyData, data);
+    return reply;
+}
+
+// A hand's result as the server sends it at a showdown: seat 3 took the one pot of 400 (3,600 in
+// its stack after) with a hand of `handRank`, its best five `best`, its own two cards the first
+// two of them; no hand shown but the winner's.
+TypedObjectRef SeatThreeWins(int32_t handRank, const std::vector<int32_t>& best)
+{
+    TypedObjectRef winner = TypedObject::NewInstance();
+    winner->PutInt(lit::kKeySeat, 3);
+    winner->PutInt(lit::kKeyHandRank, handRank);
+    winner->PutIntArray(lit::kKeyCards, std::vector<int32_t>{ best[0], best[1] });
+    winner->PutIntArray(lit::kKeyBestCards, best);
+    winner->PutDouble(lit::kKeyWinAmount, 400);
+    winner->PutDouble(lit::kKeyWinChips, 3600);
+    TypedArrayRef winners = TypedArray::NewInstance();
+    winners->AddObject(std::move(winner));
+    TypedObjectRef data = TypedObject::NewInstance();
+    data->PutInt(lit::kKeyPot, 1);
+    data->PutDouble(lit::kKeyPotAmount, 400);
+    data->PutArray(lit::kTextWinners, winners);
+    data->PutArray(lit::kKeyShownHands, TypedArray::NewInstance());
+    return Reply(data);
+}
+
 struct BuiltScreen
 {
     tablescreentest::SceneLoadRecorder loads;
@@ -181,9 +212,7 @@ TEST(TableScreenScene, TheScreensPartsAreWiredToTheContextAndTheView)
     ASSERT_TRUE(screen.view->HasSelectedPreAction());
     TypedObjectRef data = TypedObject::NewInstance();
     data->PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 400 });
-    TypedObjectRef reply = TypedObject::NewInstance();
-    reply->PutInt(lit::kKeyStatus, 0);
-    reply->PutObject(lit::kKeyData, data);
+    const TypedObjectRef reply = Reply(data);
     ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
     ASSERT_TRUE(net);
     net->OnExtensionReply(lit::kCmdCollectPots, reply);
@@ -873,10 +902,7 @@ TEST(TableScreenScene, TheNewsScrollsOnTheTickerAndTheWinningHandIsNamedOnTheFel
     ASSERT_TRUE(net);
     TypedObjectRef data = TypedObject::NewInstance();
     data->PutText(lit::kKeyTickerText, "Tonight's freeroll starts at nine");
-    TypedObjectRef reply = TypedObject::NewInstance();
-    reply->PutInt(lit::kKeyStatus, 0);
-    reply->PutObject(lit::kKeyData, data);
-    net->OnExtensionReply(lit::kCmdTickerText, reply);
+    net->OnExtensionReply(lit::kCmdTickerText, Reply(data));
 
     Game::TickerText* ticker = screen.view->ticker.Get();
     ASSERT_NE(ticker, nullptr);
@@ -917,10 +943,7 @@ TEST(TableScreenScene, AHandsDealFliesBacksToTheSeatsShowsTheDealtFacesAndAFoldT
     auto send = [&](const char* command, const std::function<void(TypedObject&)>& fill) {
         TypedObjectRef data = TypedObject::NewInstance();
         fill(*data);
-        TypedObjectRef reply = TypedObject::NewInstance();
-        reply->PutInt(lit::kKeyStatus, 0);
-        reply->PutObject(lit::kKeyData, data);
-        net->OnExtensionReply(command, reply);
+        net->OnExtensionReply(command, Reply(data));
     };
     // The cards under a node that are on screen.
     auto shown = [](api::Transform* node) {
@@ -1003,28 +1026,8 @@ TEST(TableScreenScene, TheWinnersBadgeGoesWhenTheTableIsClearedAndWhenTheSeatIsF
     presenter->SeatPlayer(3, "ann", "Ann", "", 2, 3200, 0, 0);
     ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
     ASSERT_TRUE(net);
-    auto reply = [](TypedObjectRef data) {
-        TypedObjectRef r = TypedObject::NewInstance();
-        r->PutInt(lit::kKeyStatus, 0);
-        r->PutObject(lit::kKeyData, data);
-        return r;
-    };
     auto showdown = [&] {
-        TypedObjectRef winner = TypedObject::NewInstance();
-        winner->PutInt(lit::kKeySeat, 3);
-        winner->PutInt(lit::kKeyHandRank, 3);
-        winner->PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100005, 200005 });
-        winner->PutIntArray(lit::kKeyBestCards, std::vector<int32_t>{ 100005, 200005 });
-        winner->PutDouble(lit::kKeyWinAmount, 400);
-        winner->PutDouble(lit::kKeyWinChips, 3600);
-        TypedArrayRef winners = TypedArray::NewInstance();
-        winners->AddObject(std::move(winner));
-        TypedObjectRef data = TypedObject::NewInstance();
-        data->PutInt(lit::kKeyPot, 1);
-        data->PutDouble(lit::kKeyPotAmount, 400);
-        data->PutArray(lit::kTextWinners, winners);
-        data->PutArray(lit::kKeyShownHands, TypedArray::NewInstance());
-        net->OnExtensionReply(lit::kCmdHandResult, reply(data));
+        net->OnExtensionReply(lit::kCmdHandResult, SeatThreeWins(3, { 100005, 200005 }));
         screen.scope.Frame(0.02);
     };
     api::Transform* seat = screen.view->GetSeatView(3)->get_transform().Get();
@@ -1034,7 +1037,7 @@ TEST(TableScreenScene, TheWinnersBadgeGoesWhenTheTableIsClearedAndWhenTheSeatIsF
         const char* name;
         std::function<void()> next;
     } cases[] = {
-        { "the table cleared", [&] { net->OnExtensionReply(lit::kCmdClearTable, reply(TypedObject::NewInstance())); } },
+        { "the table cleared", [&] { net->OnExtensionReply(lit::kCmdClearTable, Reply(TypedObject::NewInstance())); } },
         { "the seat filled again", [&] { presenter->SeatPlayer(3, "bo", "Bo", "", 2, 900, 0, 0); } },
     };
     for (const auto& c : cases)
@@ -1088,24 +1091,7 @@ TEST(TableScreenScene, TheShowdownNamesTheHandTheBestCardsShow)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.detail);
-        TypedObjectRef winner = TypedObject::NewInstance();
-        winner->PutInt(lit::kKeySeat, 3);
-        winner->PutInt(lit::kKeyHandRank, c.handRank);
-        winner->PutIntArray(lit::kKeyCards, std::vector<int32_t>{ c.best[0], c.best[1] });
-        winner->PutIntArray(lit::kKeyBestCards, c.best);
-        winner->PutDouble(lit::kKeyWinAmount, 400);
-        winner->PutDouble(lit::kKeyWinChips, 3600);
-        TypedArrayRef winners = TypedArray::NewInstance();
-        winners->AddObject(std::move(winner));
-        TypedObjectRef data = TypedObject::NewInstance();
-        data->PutInt(lit::kKeyPot, 1);
-        data->PutDouble(lit::kKeyPotAmount, 400);
-        data->PutArray(lit::kTextWinners, winners);
-        data->PutArray(lit::kKeyShownHands, TypedArray::NewInstance());
-        TypedObjectRef reply = TypedObject::NewInstance();
-        reply->PutInt(lit::kKeyStatus, 0);
-        reply->PutObject(lit::kKeyData, data);
-        net->OnExtensionReply(lit::kCmdHandResult, reply);
+        net->OnExtensionReply(lit::kCmdHandResult, SeatThreeWins(c.handRank, c.best));
         screen.scope.Frame(0.02);
         EXPECT_EQ(gametest::Utf8(message->get_text().Get()), Game::Localization::Get(Game::HandRankView::NameKey(c.handRank)) + " " + c.detail);
         presenter->ResetHand();
@@ -1199,10 +1185,7 @@ TEST(TableScreenScene, TheAutoRebuyTheServerConfirmsIsShownUntilItIsOff)
         SCOPED_TRACE(c.status);
         TypedObjectRef data = TypedObject::NewInstance();
         data->PutDouble(lit::kKeyAmount, 2000.0);
-        TypedObjectRef reply = TypedObject::NewInstance();
-        reply->PutInt(lit::kKeyStatus, c.status);
-        reply->PutObject(lit::kKeyData, data);
-        net->OnExtensionReply(lit::kCmdAutoRebuyState, reply);
+        net->OnExtensionReply(lit::kCmdAutoRebuyState, Reply(data, c.status));
         EXPECT_EQ(gametest::Utf8(label->get_text().Get()), c.shown);
     }
 }
@@ -1376,9 +1359,7 @@ TEST(TableScreenScene, AReceivedStickerShowsItsPictureOnItsSeatForAMoment)
     TypedObjectRef data = TypedObject::NewInstance();
     data->PutText(lit::kKeySticker, panel->StickerId("Trophy"));
     data->PutInt(lit::kKeySeat, 3);
-    TypedObjectRef reply = TypedObject::NewInstance();
-    reply->PutInt(lit::kKeyStatus, 0);
-    reply->PutObject(lit::kKeyData, data);
+    const TypedObjectRef reply = Reply(data);
     ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
     ASSERT_TRUE(net);
     net->OnExtensionReply(lit::kCmdSticker, reply);
