@@ -296,14 +296,14 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     screens::ExpectLyingClearOf(snapshots, "ChipPrefab", "/Room1 Canvas/Felt", { "/RowA/", "/RowB/", "/Player" });
     size_t betChips = 0;
     const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
-    for (size_t i = 1; i < ordered.size(); ++i)
+    for (size_t i = 0; i < ordered.size(); ++i)
         for (int s = 0; s < Game::kRoom1SeatCount; ++s)
         {
             const std::string seatPath = "/Room1 Canvas/Table/Seat" + std::to_string(s);
             const auto plate = ordered[i]->rects.find(seatPath + "/Bet");
             if (plate == ordered[i]->rects.end())
                 continue;
-            for (const auto& [path, box] : screens::AtRest(*ordered[i - 1], *ordered[i], "ChipPrefab"))
+            for (const auto& [path, box] : screens::AtRest(ordered, i, "ChipPrefab"))
                 if (path.rfind(seatPath, 0) == 0)
                 {
                     ++betChips;

@@ -118,7 +118,9 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     const int end = kFirst + kRounds * kRoundFrames;
     const std::string snapshots = screens::OutputFolder() + "/room1-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(snapshots);
-    arguments.insert(arguments.end(), { "--snapshot-every", "20", snapshots });
+    // A bust or 21 badge stands for some three seconds or more: a snapshot every ten frames sees it
+    // alike three times running, as a graphic must be seen to be judged at rest, whatever its phase.
+    arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots });
     const screens::RoadRun road =
         screens::RunRoad(screens::RoadContent(), 110 + end, { at(5), at(kFirst + 8), at(kFirst + 40), at(kFirst + 90) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");

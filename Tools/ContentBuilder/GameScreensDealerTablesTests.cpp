@@ -128,17 +128,18 @@ road::TurnPlay ThreeCardCall() { return { { { 1, ThreeCardBarTap(0.0f), "" } }, 
 std::vector<road::TurnPlay> ThreeCardPlays() { return { ThreeCardCall(), ThreeCardCall(), { { { 1, ThreeCardBarTap(-120.0f), "" } }, 12 } }; }
 // The turns after the first hand's, the first kThreeCardCaughtTurns of them played a little later
 // in their bar's showing: a bot's word from the round's earlier action stands at rest while the bar
-// waits for the tap (its pop lasts 0.3 s, three frames), and the road catches it there twice
-// (kThreeCardCaughtAt frames after the bar showed), whatever the bots' pace.
+// waits for the tap (its pop lasts 0.3 s, three frames), and the road catches it there three
+// times (kThreeCardCaughtAt frames after the bar showed: a word is judged at rest once seen alike
+// three times running), whatever the bots' pace.
 constexpr int kThreeCardCaughtTurns = 9;
-constexpr int kThreeCardCaughtAt[2] = { 4, 6 };
+constexpr int kThreeCardCaughtAt[3] = { 4, 5, 6 };
 std::vector<road::TurnPlay> ThreeCardCaughtPlays()
 {
     std::vector<road::TurnPlay> plays = ThreeCardPlays();
     for (road::TurnPlay& play : plays)
     {
-        play.taps.front().after = kThreeCardCaughtAt[1] + 1;
-        play.frames += kThreeCardCaughtAt[1];
+        play.taps.front().after = kThreeCardCaughtAt[2] + 1;
+        play.frames += kThreeCardCaughtAt[2];
     }
     return plays;
 }

@@ -591,3 +591,51 @@ TEST(RoadLayoutCheck, AnOverlayLeftOverTheRoomOrGoneWithItsTimeOutIsAFault)
     EXPECT_EQ(waits[0].held, 5);
     EXPECT_EQ(waits[1].last, 299);
 }
+
+// The at-rest judgement over a seat's action word in three snapshots running (frames 20, 40 and
+// 60): the last snapshot keeps the word as settled only where all three show it alike, in the
+// same box with the same text and its letters in the same place. A word popping in again at the
+// same point of its pop, or a new word in the same box, is not at rest, whatever the timing.
+TEST(RoadLayoutCheck, AWordIsAtRestOnlyWhereThreeSnapshotsRunningShowItAlike)
+{
+    namespace road = gamescreenstests;
+    const std::string word = "/T/Seat1/Action/Text";
+    struct Shown
+    {
+        std::string text;
+        std::array<int, 4> box;
+        road::ScreenRect letters;
+    };
+    const std::array<int, 4> settled{ 82, 250, 138, 272 }, popping{ 291, 348, 393, 388 };
+    const road::ScreenRect settledCall{ 86, 211, 130, 224 }, poppingCall{ 289, 97, 355, 121 }, poppingBlind{ 285, 97, 365, 121 };
+    const auto shot = [&word](long frame, const Shown& shown) {
+        road::Snapshot s;
+        s.frame = frame;
+        s.texts[word] = shown.text;
+        s.rects[word] = shown.box;
+        s.graphics.emplace_back(word, shown.box);
+        s.layout.push_back({ "glyphs", "", word, shown.letters, false });
+        return s;
+    };
+    struct Case
+    {
+        const char* name;
+        std::array<Shown, 3> shots;
+        bool atRest;
+    };
+    const Case cases[] = {
+        { "the same box, another word", { { { "BLIND", popping, poppingBlind }, { "BLIND", popping, poppingBlind }, { "CALL", popping, poppingCall } } }, false },
+        { "the same word at the same point of its pop twice", { { { "FOLD", settled, settledCall }, { "CALL", popping, poppingCall }, { "CALL", popping, poppingCall } } }, false },
+        { "the same word and box, its letters elsewhere", { { { "CALL", settled, poppingCall }, { "CALL", settled, settledCall }, { "CALL", settled, settledCall } } }, false },
+        { "settled three times running", { { { "CALL", settled, settledCall }, { "CALL", settled, settledCall }, { "CALL", settled, settledCall } } }, true },
+        { "moved", { { { "CALL", settled, settledCall }, { "CALL", settled, settledCall }, { "CALL", popping, poppingCall } } }, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<road::Snapshot> settledOnly = road::SettledOnly({ shot(20, c.shots[0]), shot(40, c.shots[1]), shot(60, c.shots[2]) }, word);
+        ASSERT_EQ(settledOnly.size(), 3u);
+        EXPECT_EQ(settledOnly[2].rects.count(word) == 1, c.atRest);
+        EXPECT_EQ(settledOnly[2].Text(word).empty(), !c.atRest);
+    }
+}

@@ -1163,10 +1163,10 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
           // the pot), in the answer's logged values and then on the seat's chips label.
           "--hold", std::string(gamewebservice::kNewerTableRoom) + screens::kLobbyRowsHold, "--hold", std::string(screens::kScriptedSeatName) + "@TableScreen+11",
           "--hold", std::string(screens::kBuyInDialogShown) + "@TableScreen+24", "--hold", "#43@TableScreen+26",
-          // His check's word (his seat's first), caught twice at rest: after its second's pop,
-          // before it vanishes a second later.
+          // His check's word (his seat's first), caught three times at rest (as a word must be
+          // seen to be judged at rest): after its second's pop, before it vanishes a second later.
           "--hold", "/Table Canvas/Seat" + std::to_string(screens::kTappedSeat) + "/Action/Text=CHECK@TableScreen+56", "--snapshot-at", "TableScreen+67", "--snapshot-at",
-          "TableScreen+70", "--hold", "410@TableScreen+71" },
+          "TableScreen+68", "--snapshot-at", "TableScreen+70", "--hold", "410@TableScreen+71" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
@@ -2168,11 +2168,12 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             tap({ panel.first + confirmRaise[0], panel.second + confirmRaise[1] }, frame + 9);
             gone = frame + 11;
             // His all in's word ("ALL IN", or "CALL" for a call of a bot's all in) stands in his
-            // seat's name's place, the name hidden, beside his cards: held for, then caught twice
-            // at rest, after its second's pop and before it vanishes a second later (a hand played
-            // out to its showdown pauses a street the showdown's pause, two seconds of real time).
+            // seat's name's place, the name hidden, beside his cards: held for, then caught three
+            // times at rest (as a word must be seen to be judged at rest), after its second's pop
+            // and before it vanishes a second later (a hand played out to its showdown pauses a
+            // street the showdown's pause, two seconds of real time).
             hold("!" + ownName, gone + 1);
-            for (const int after : { 13, 16 })
+            for (const int after : { 13, 14, 16 })
                 extra.insert(extra.end(), { "--snapshot-at", "TableScreen+" + std::to_string(gone + 1 + after) });
             break;
         case screens::DealerTurn::SitOutAndBack:
@@ -3237,22 +3238,22 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table1 Canvas/TopUps", play, {}), 0) << "the top-up choices never showed";
     const std::string seatCards = "/Table1 Canvas/Table/Seat[0-9]/(Card[0-9]|HoleCard[0-9]|Backs/.*)";
     screens::ExpectApart(snapshots, { "/Table1 Canvas/TopUps(/.*)?" }, { seatCards }, screens::Apart(screens::PickBy::Pattern, false, 1, true, screens::PairSeen::Required));
-    // The dealer's button at rest beside its seat (its rectangle the snapshot before's: not on
-    // its quarter second's way between seats) lies off every seat's plate, name, figure and
+    // The dealer's button at rest beside its seat (LiesAtRest: not on its quarter second's way
+    // between seats) lies off every seat's plate, name, figure and
     // cards; the upper right seat's bot is among the seats it stood beside (over the plate's
     // lower edge it lay on that plate, over its middle on the right seat's name).
     {
         std::vector<screens::Snapshot> atRest;
         std::set<int> dealers;
         const std::regex dealerPath("/Table1 Canvas/Table/Seat([0-9])/Dealer");
-        for (size_t i = 1; i < snapshots.size(); ++i)
-            for (const auto& [path, rect] : snapshots[i].rects)
+        const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
+        for (size_t i = 0; i < ordered.size(); ++i)
+            for (const auto& [path, rect] : ordered[i]->rects)
             {
                 std::smatch seat;
-                const auto before = snapshots[i - 1].rects.find(path);
-                if (std::regex_match(path, seat, dealerPath) && before != snapshots[i - 1].rects.end() && before->second == rect)
+                if (std::regex_match(path, seat, dealerPath) && screens::LiesAtRest(ordered, i, path, rect))
                 {
-                    atRest.push_back(snapshots[i]);
+                    atRest.push_back(*ordered[i]);
                     dealers.insert(std::stoi(seat[1].str()));
                 }
             }

@@ -56,6 +56,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <set>
 #include <utility>
@@ -65,6 +66,37 @@ namespace tablescreenscenetests
 {
 namespace api = OrvexEngine;
 namespace lit = GameLiterals::TableScreen;
+
+// A reply of the server's, its data under the data key, done (status 0) unless said otherwise.
+TypedObjectRef Reply(const TypedObjectRef& data, int32_t status = 0)
+{
+    TypedObjectRef reply = TypedObject::NewInstance();
+    reply->PutInt(lit::kKeyStatus, status);
+    reply->PutObject(lit::kKeyData, data);
+    return reply;
+}
+
+// A hand's result as the server sends it at a showdown: seat 3 took the one pot of 400 (3,600 in
+// its stack after) with a hand of `handRank`, its best five `best`, its own two cards the first
+// two of them; no hand shown but the winner's.
+TypedObjectRef SeatThreeWins(int32_t handRank, const std::vector<int32_t>& best)
+{
+    TypedObjectRef winner = TypedObject::NewInstance();
+    winner->PutInt(lit::kKeySeat, 3);
+    winner->PutInt(lit::kKeyHandRank, handRank);
+    winner->PutIntArray(lit::kKeyCards, std::vector<int32_t>{ best[0], best[1] });
+    winner->PutIntArray(lit::kKeyBestCards, best);
+    winner->PutDouble(lit::kKeyWinAmount, 400);
+    winner->PutDouble(lit::kKeyWinChips, 3600);
+    TypedArrayRef winners = TypedArray::NewInstance();
+    winners->AddObject(std::move(winner));
+    TypedObjectRef data = TypedObject::NewInstance();
+    data->PutInt(lit::kKeyPot, 1);
+    data->PutDouble(lit::kKeyPotAmount, 400);
+    data->PutArray(lit::kTextWinners, winners);
+    data->PutArray(lit::kKeyShownHands, TypedArray::NewInstance());
+    return Reply(data);
+}
 
 struct BuiltScreen
 {
@@ -97,6 +129,24 @@ struct BuiltScreen
     }
     Game::ConnectionManager* manager = nullptr;
     tablescreentest::RequestRecorder* client = nullptr;
+};
+
+// The table screen built on a canvas of the game's size, with no connection and its parts not
+// yet started, for the tests that measure where its parts and words lie on the game's screen.
+struct GameSizedScreen
+{
+    gametest::GameScope scope;
+    ScriptRef<api::GameObject> root;
+    ScriptRef<api::GameObject> canvas;
+    Game::TableView* view = nullptr;
+
+    GameSizedScreen()
+    {
+        Game::UIManager::GetInstance()->HideLoading(true);
+        root = scope.MakeObject("Table Screen");
+        canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+        view = Game::BuildTableScreen(root.Get(), canvas.Get());
+    }
 };
 
 TEST(TableScreenScene, TheScreensPartsAreWiredToTheContextAndTheView)
@@ -162,9 +212,7 @@ TEST(TableScreenScene, TheScreensPartsAreWiredToTheContextAndTheView)
     ASSERT_TRUE(screen.view->HasSelectedPreAction());
     TypedObjectRef data = TypedObject::NewInstance();
     data->PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 400 });
-    TypedObjectRef reply = TypedObject::NewInstance();
-    reply->PutInt(lit::kKeyStatus, 0);
-    reply->PutObject(lit::kKeyData, data);
+    const TypedObjectRef reply = Reply(data);
     ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
     ASSERT_TRUE(net);
     net->OnExtensionReply(lit::kCmdCollectPots, reply);
@@ -399,39 +447,67 @@ TEST(TableScreenScene, TheRaisePanelLiesClearOfEverySeatsPlaceAndOfTheButtonsBes
     EXPECT_LE(panel.right, 320.0f);
 }
 
+// The tests of the words the table screen shows, measured with a font of the game's metrics on
+// the screen built on a canvas of the game's size.
+class TableScreenSceneWords : public tabletest::GameFontFixture
+{
+protected:
+    // The screen is built once the font is loaded; it goes before the font does.
+    void SetUp() override
+    {
+        GameFontFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        screen.emplace();
+        ASSERT_NE(screen->view, nullptr);
+    }
+    // The seats' words are shown over a started screen, as a table's are: its parts start, and
+    // each seat has its view.
+    void StartSeats()
+    {
+        screen->scope.Frame(0.02);
+        ASSERT_EQ(screen->view->GetSeatViews().size(), size_t(Game::kTableScreenSeats));
+    }
+    // The view of seat `number` (1 first), shown as a seated player's.
+    Game::PlayerSeatView* SeatShown(int32_t number)
+    {
+        Game::PlayerSeatView* seat = screen->view->GetSeatViews()[size_t(number - 1)].Get();
+        seat->get_gameObject()->SetActive(true);
+        return seat;
+    }
+    // The text of the seat's action line, measured with the font of the game's metrics.
+    ScriptRef<api::UI::Text> SeatWord(Game::PlayerSeatView* seat)
+    {
+        ScriptRef<api::UI::Text> text = seat->floatingText->GetComponentInChildren<api::UI::Text>(true);
+        if (text)
+            text->set_font(Font());
+        return text;
+    }
+    std::optional<GameSizedScreen> screen;
+};
+
 // The line over a plate that names the seat's last action or its sitting out, on a canvas of the
 // game's size and measured with a font of the game's metrics: as it pops in (2.3 times its size)
 // over a seat highlighted on its turn, and once settled, at every seat and for each of its words,
 // the line and its word lie on the screen, and the settled word lies in the line. "SITTING OUT"
 // ran past the line and, popping in over a left side seat, past the screen's left edge.
-using TableScreenSceneWords = tabletest::GameFontFixture;
-
 TEST_F(TableScreenSceneWords, ASeatsActionLineStaysOnTheScreenAsItPopsInAndOnceSettled)
 {
-    gametest::GameScope scope;
-    Game::UIManager::GetInstance()->HideLoading(true);
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
-    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
-    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
-    ASSERT_NE(view, nullptr);
-    scope.Frame(0.02);
-    const tabletest::Box screenBox = tabletest::WorldBox(canvas->get_transform().Get());
-    ASSERT_EQ(view->GetSeatViews().size(), size_t(Game::kTableScreenSeats));
+    ASSERT_NO_FATAL_FAILURE(StartSeats());
+    const tabletest::Box screenBox = tabletest::WorldBox(screen->canvas->get_transform().Get());
     for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
     {
         SCOPED_TRACE(number);
-        Game::PlayerSeatView* seat = view->GetSeatViews()[size_t(number - 1)].Get();
-        seat->get_gameObject()->SetActive(true);
+        Game::PlayerSeatView* seat = SeatShown(number);
         seat->get_transform()->set_localScale(api::Vector3(Game::PlayerSeatView::kHighlightScale, Game::PlayerSeatView::kHighlightScale, 1.0f));
         for (const char* word : { "SITTING OUT", "ALL IN", "CHECK", "RAISE", "CALL", "FOLD", "BET" })
         {
             SCOPED_TRACE(word);
             seat->SetSittingOut(true);
             ASSERT_GT(seat->floatingText->get_localScale().x, 2.0f) << "the line pops in large";
-            ScriptRef<api::UI::Text> text = seat->floatingText->GetComponentInChildren<api::UI::Text>();
+            ScriptRef<api::UI::Text> text = SeatWord(seat);
             ASSERT_TRUE(text);
             text->set_text(ScriptStringNew(word).Get());
-            text->set_font(Font());
             EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(seat->floatingText.Get()), screenBox)) << "the line popping in";
             EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(text.Get()), screenBox)) << "its word popping in";
             seat->floatingText->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
@@ -448,30 +524,21 @@ TEST_F(TableScreenSceneWords, ASeatsActionLineStaysOnTheScreenAsItPopsInAndOnceS
 // settles ("CALL" over "10").
 TEST_F(TableScreenSceneWords, ASeatsBetFigureStaysClearOfItsSettledActionWord)
 {
-    gametest::GameScope scope;
-    Game::UIManager::GetInstance()->HideLoading(true);
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
-    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
-    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
-    ASSERT_NE(view, nullptr);
-    scope.Frame(0.02);
-    ASSERT_EQ(view->GetSeatViews().size(), size_t(Game::kTableScreenSeats));
+    ASSERT_NO_FATAL_FAILURE(StartSeats());
     for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
     {
         SCOPED_TRACE(number);
-        Game::PlayerSeatView* seat = view->GetSeatViews()[size_t(number - 1)].Get();
-        seat->get_gameObject()->SetActive(true);
+        Game::PlayerSeatView* seat = SeatShown(number);
         ScriptRef<api::Transform> badge = seat->chipAnchor->Find(ScriptStringNew("BetAmount").Get());
         ASSERT_TRUE(badge);
         badge->get_gameObject()->SetActive(true);
         ScriptRef<api::UI::Text> figure = badge->GetComponentInChildren<api::UI::Text>(true);
-        ScriptRef<api::UI::Text> text = seat->floatingText->GetComponentInChildren<api::UI::Text>(true);
+        ScriptRef<api::UI::Text> text = SeatWord(seat);
         ASSERT_TRUE(figure && text);
         seat->floatingText->get_gameObject()->SetActive(true);
         seat->floatingText->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
         figure->set_font(Font());
         figure->set_text(ScriptStringNew("10,000").Get());
-        text->set_font(Font());
         for (const char* word : { "ALL IN", "RAISE", "CALL", "BLIND", "BET" })
         {
             SCOPED_TRACE(word);
@@ -488,19 +555,11 @@ TEST_F(TableScreenSceneWords, ASeatsBetFigureStaysClearOfItsSettledActionWord)
 // the plate's upper edge the word lay over the lower part of the seat's cards.
 TEST_F(TableScreenSceneWords, ASeatsActionWordTakesTheNamesPlaceClearOfItsCardsAvatarAndChips)
 {
-    gametest::GameScope scope;
-    Game::UIManager::GetInstance()->HideLoading(true);
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
-    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
-    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
-    ASSERT_NE(view, nullptr);
-    scope.Frame(0.02);
-    ASSERT_EQ(view->GetSeatViews().size(), size_t(Game::kTableScreenSeats));
+    ASSERT_NO_FATAL_FAILURE(StartSeats());
     for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
     {
         SCOPED_TRACE(number);
-        Game::PlayerSeatView* seat = view->GetSeatViews()[size_t(number - 1)].Get();
-        seat->get_gameObject()->SetActive(true);
+        Game::PlayerSeatView* seat = SeatShown(number);
         for (int32_t slot = 0; slot < int32_t(seat->GetCardViews().size()); ++slot)
             seat->SetCardAt(slot, nullptr);
         ScriptRef<api::Transform> plateNode = seat->get_transform()->Find(ScriptStringNew("Plate").Get());
@@ -515,9 +574,8 @@ TEST_F(TableScreenSceneWords, ASeatsActionWordTakesTheNamesPlaceClearOfItsCardsA
             SCOPED_TRACE(word);
             seat->ShowFloatingText(word);
             EXPECT_FALSE(seat->nameLabel->get_gameObject()->get_activeSelf()) << "the name beside the word";
-            ScriptRef<api::UI::Text> text = seat->floatingText->GetComponentInChildren<api::UI::Text>();
+            ScriptRef<api::UI::Text> text = SeatWord(seat);
             ASSERT_TRUE(text);
-            text->set_font(Font());
             // At rest: the pop's scale ended.
             seat->floatingText->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
             const tabletest::Box drawn = tabletest::DrawnBox(text.Get());
@@ -538,10 +596,10 @@ TEST_F(TableScreenSceneWords, ASeatsActionWordTakesTheNamesPlaceClearOfItsCardsA
         // the name reads again.
         seat->ShowFloatingText("CALL");
         for (int step = 0; step < 15; ++step)
-            scope.Frame(0.1);
+            screen->scope.Frame(0.1);
         EXPECT_FALSE(seat->nameLabel->get_gameObject()->get_activeSelf()) << "the name beside the settled word";
         for (int step = 0; step < 15; ++step)
-            scope.Frame(0.1);
+            screen->scope.Frame(0.1);
         EXPECT_NEAR(seat->floatingText->get_localScale().x, 0.0f, 1e-4f) << "the word vanished";
         EXPECT_TRUE(seat->nameLabel->get_gameObject()->get_activeSelf()) << "the name after the word vanished";
     }
@@ -551,12 +609,7 @@ TEST_F(TableScreenSceneWords, ASeatsActionWordTakesTheNamesPlaceClearOfItsCardsA
 // stays in its seat's name box and plate at every seat; it ran past the plate.
 TEST_F(TableScreenSceneWords, ALongNameStaysInTheSeatsNameBoxAndPlate)
 {
-    gametest::GameScope scope;
-    Game::UIManager::GetInstance()->HideLoading(true);
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
-    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
-    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
-    ASSERT_NE(view, nullptr);
+    Game::TableView* view = screen->view;
     for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
     {
         SCOPED_TRACE(number);
@@ -575,12 +628,7 @@ TEST_F(TableScreenSceneWords, ALongNameStaysInTheSeatsNameBoxAndPlate)
 // game's metrics at the widest ranges: the line stays in its label and in the dialog's window.
 TEST_F(TableScreenSceneWords, TheSitInRangeCaptionFitsOnOneLineInItsWindow)
 {
-    gametest::GameScope scope;
-    Game::UIManager::GetInstance()->HideLoading(true);
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
-    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
-    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
-    ASSERT_NE(view, nullptr);
+    Game::TableView* view = screen->view;
     Game::SitInDialog* dialog = view->sitInDialog.Get();
     ASSERT_NE(dialog, nullptr);
     for (const double maximum : { 5000.0, 200000.0, 2500000.0 })
@@ -609,12 +657,7 @@ TEST_F(TableScreenSceneWords, TheSitInRangeCaptionFitsOnOneLineInItsWindow)
 // meant nothing to the player.
 TEST_F(TableScreenSceneWords, TheSitInBalanceFigureIsCaptionedBesideIt)
 {
-    gametest::GameScope scope;
-    Game::UIManager::GetInstance()->HideLoading(true);
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
-    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
-    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
-    ASSERT_NE(view, nullptr);
+    Game::TableView* view = screen->view;
     Game::SitInDialog* dialog = view->sitInDialog.Get();
     ASSERT_NE(dialog, nullptr);
     ScriptRef<api::Transform> caption = dialog->window->Find(ScriptStringNew(Game::tableparts::kBalanceCaptionName).Get());
@@ -628,7 +671,7 @@ TEST_F(TableScreenSceneWords, TheSitInBalanceFigureIsCaptionedBesideIt)
         request->SetMinimum(100.0).SetMaximum(2000.0).SetBalance(balance).SetStepBase(100.0);
         request->SetOnConfirm([](Game::SitInRequest&) {});
         dialog->Show(request);
-        scope.Frame(0.02);
+        screen->scope.Frame(0.02);
         api::UI::Text* figure = dialog->balanceLabel.Get();
         EXPECT_EQ(gametest::Utf8(figure->get_text().Get()), Game::NumberText::FormatAmountText(balance));
         EXPECT_TRUE(caption->get_gameObject()->get_activeInHierarchy());
@@ -654,20 +697,15 @@ TEST_F(TableScreenSceneWords, TheSitInBalanceFigureIsCaptionedBesideIt)
 // sticker button.
 TEST_F(TableScreenSceneWords, ASeatsWinLineNamesItsFiguresWholeOnItsBadgeClearOfTheCornersControls)
 {
-    gametest::GameScope scope;
-    Game::UIManager::GetInstance()->HideLoading(true);
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
-    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
-    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
-    ASSERT_NE(view, nullptr);
+    Game::TableView* view = screen->view;
     std::vector<std::pair<std::string, tabletest::Box>> corner;
     for (const char* path : { "HandStrength", "Stickers", "ChatButton" })
     {
-        ScriptRef<api::Transform> node = canvas->get_transform()->Find(ScriptStringNew(path).Get());
+        ScriptRef<api::Transform> node = screen->canvas->get_transform()->Find(ScriptStringNew(path).Get());
         ASSERT_TRUE(node) << path;
         corner.emplace_back(path, tabletest::WorldBox(node.Get()));
     }
-    const tabletest::Box screenBox = tabletest::WorldBox(canvas->get_transform().Get());
+    const tabletest::Box screenBox = tabletest::WorldBox(screen->canvas->get_transform().Get());
     const struct
     {
         double won, total;
@@ -705,11 +743,9 @@ TEST_F(TableScreenSceneWords, ASeatsWinLineNamesItsFiguresWholeOnItsBadgeClearOf
 // window, clear of one another and of the window, on the screen; a second tap folds them in.
 TEST(TableScreenScene, TheTopUpOffersCaptionFoldsItsAmountsOutClearOfItsWindow)
 {
-    gametest::GameScope scope;
-    Game::UIManager::GetInstance()->HideLoading(true);
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
-    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
-    ASSERT_NE(Game::BuildTableScreen(root.Get(), canvas.Get()), nullptr);
+    GameSizedScreen screen;
+    ASSERT_NE(screen.view, nullptr);
+    ScriptRef<api::GameObject> canvas = screen.canvas;
     ScriptRef<api::Transform> window = canvas->get_transform()->Find(ScriptStringNew("TopUp/Window").Get());
     ASSERT_TRUE(window);
     window->get_gameObject()->SetActive(true);
@@ -866,10 +902,7 @@ TEST(TableScreenScene, TheNewsScrollsOnTheTickerAndTheWinningHandIsNamedOnTheFel
     ASSERT_TRUE(net);
     TypedObjectRef data = TypedObject::NewInstance();
     data->PutText(lit::kKeyTickerText, "Tonight's freeroll starts at nine");
-    TypedObjectRef reply = TypedObject::NewInstance();
-    reply->PutInt(lit::kKeyStatus, 0);
-    reply->PutObject(lit::kKeyData, data);
-    net->OnExtensionReply(lit::kCmdTickerText, reply);
+    net->OnExtensionReply(lit::kCmdTickerText, Reply(data));
 
     Game::TickerText* ticker = screen.view->ticker.Get();
     ASSERT_NE(ticker, nullptr);
@@ -910,10 +943,7 @@ TEST(TableScreenScene, AHandsDealFliesBacksToTheSeatsShowsTheDealtFacesAndAFoldT
     auto send = [&](const char* command, const std::function<void(TypedObject&)>& fill) {
         TypedObjectRef data = TypedObject::NewInstance();
         fill(*data);
-        TypedObjectRef reply = TypedObject::NewInstance();
-        reply->PutInt(lit::kKeyStatus, 0);
-        reply->PutObject(lit::kKeyData, data);
-        net->OnExtensionReply(command, reply);
+        net->OnExtensionReply(command, Reply(data));
     };
     // The cards under a node that are on screen.
     auto shown = [](api::Transform* node) {
@@ -996,28 +1026,8 @@ TEST(TableScreenScene, TheWinnersBadgeGoesWhenTheTableIsClearedAndWhenTheSeatIsF
     presenter->SeatPlayer(3, "ann", "Ann", "", 2, 3200, 0, 0);
     ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
     ASSERT_TRUE(net);
-    auto reply = [](TypedObjectRef data) {
-        TypedObjectRef r = TypedObject::NewInstance();
-        r->PutInt(lit::kKeyStatus, 0);
-        r->PutObject(lit::kKeyData, data);
-        return r;
-    };
     auto showdown = [&] {
-        TypedObjectRef winner = TypedObject::NewInstance();
-        winner->PutInt(lit::kKeySeat, 3);
-        winner->PutInt(lit::kKeyHandRank, 3);
-        winner->PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100005, 200005 });
-        winner->PutIntArray(lit::kKeyBestCards, std::vector<int32_t>{ 100005, 200005 });
-        winner->PutDouble(lit::kKeyWinAmount, 400);
-        winner->PutDouble(lit::kKeyWinChips, 3600);
-        TypedArrayRef winners = TypedArray::NewInstance();
-        winners->AddObject(std::move(winner));
-        TypedObjectRef data = TypedObject::NewInstance();
-        data->PutInt(lit::kKeyPot, 1);
-        data->PutDouble(lit::kKeyPotAmount, 400);
-        data->PutArray(lit::kTextWinners, winners);
-        data->PutArray(lit::kKeyShownHands, TypedArray::NewInstance());
-        net->OnExtensionReply(lit::kCmdHandResult, reply(data));
+        net->OnExtensionReply(lit::kCmdHandResult, SeatThreeWins(3, { 100005, 200005 }));
         screen.scope.Frame(0.02);
     };
     api::Transform* seat = screen.view->GetSeatView(3)->get_transform().Get();
@@ -1027,7 +1037,7 @@ TEST(TableScreenScene, TheWinnersBadgeGoesWhenTheTableIsClearedAndWhenTheSeatIsF
         const char* name;
         std::function<void()> next;
     } cases[] = {
-        { "the table cleared", [&] { net->OnExtensionReply(lit::kCmdClearTable, reply(TypedObject::NewInstance())); } },
+        { "the table cleared", [&] { net->OnExtensionReply(lit::kCmdClearTable, Reply(TypedObject::NewInstance())); } },
         { "the seat filled again", [&] { presenter->SeatPlayer(3, "bo", "Bo", "", 2, 900, 0, 0); } },
     };
     for (const auto& c : cases)
@@ -1081,24 +1091,7 @@ TEST(TableScreenScene, TheShowdownNamesTheHandTheBestCardsShow)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.detail);
-        TypedObjectRef winner = TypedObject::NewInstance();
-        winner->PutInt(lit::kKeySeat, 3);
-        winner->PutInt(lit::kKeyHandRank, c.handRank);
-        winner->PutIntArray(lit::kKeyCards, std::vector<int32_t>{ c.best[0], c.best[1] });
-        winner->PutIntArray(lit::kKeyBestCards, c.best);
-        winner->PutDouble(lit::kKeyWinAmount, 400);
-        winner->PutDouble(lit::kKeyWinChips, 3600);
-        TypedArrayRef winners = TypedArray::NewInstance();
-        winners->AddObject(std::move(winner));
-        TypedObjectRef data = TypedObject::NewInstance();
-        data->PutInt(lit::kKeyPot, 1);
-        data->PutDouble(lit::kKeyPotAmount, 400);
-        data->PutArray(lit::kTextWinners, winners);
-        data->PutArray(lit::kKeyShownHands, TypedArray::NewInstance());
-        TypedObjectRef reply = TypedObject::NewInstance();
-        reply->PutInt(lit::kKeyStatus, 0);
-        reply->PutObject(lit::kKeyData, data);
-        net->OnExtensionReply(lit::kCmdHandResult, reply);
+        net->OnExtensionReply(lit::kCmdHandResult, SeatThreeWins(c.handRank, c.best));
         screen.scope.Frame(0.02);
         EXPECT_EQ(gametest::Utf8(message->get_text().Get()), Game::Localization::Get(Game::HandRankView::NameKey(c.handRank)) + " " + c.detail);
         presenter->ResetHand();
@@ -1192,10 +1185,7 @@ TEST(TableScreenScene, TheAutoRebuyTheServerConfirmsIsShownUntilItIsOff)
         SCOPED_TRACE(c.status);
         TypedObjectRef data = TypedObject::NewInstance();
         data->PutDouble(lit::kKeyAmount, 2000.0);
-        TypedObjectRef reply = TypedObject::NewInstance();
-        reply->PutInt(lit::kKeyStatus, c.status);
-        reply->PutObject(lit::kKeyData, data);
-        net->OnExtensionReply(lit::kCmdAutoRebuyState, reply);
+        net->OnExtensionReply(lit::kCmdAutoRebuyState, Reply(data, c.status));
         EXPECT_EQ(gametest::Utf8(label->get_text().Get()), c.shown);
     }
 }
@@ -1369,9 +1359,7 @@ TEST(TableScreenScene, AReceivedStickerShowsItsPictureOnItsSeatForAMoment)
     TypedObjectRef data = TypedObject::NewInstance();
     data->PutText(lit::kKeySticker, panel->StickerId("Trophy"));
     data->PutInt(lit::kKeySeat, 3);
-    TypedObjectRef reply = TypedObject::NewInstance();
-    reply->PutInt(lit::kKeyStatus, 0);
-    reply->PutObject(lit::kKeyData, data);
+    const TypedObjectRef reply = Reply(data);
     ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
     ASSERT_TRUE(net);
     net->OnExtensionReply(lit::kCmdSticker, reply);

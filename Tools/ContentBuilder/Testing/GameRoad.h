@@ -279,6 +279,7 @@ inline std::string FreshUserFolder(const std::string& name)
 struct ScreenRect
 {
     long left = 0, bottom = 0, right = 0, top = 0;
+    bool operator==(const ScreenRect&) const = default;
     // Whether the rectangle lies within the other, a pixel of rounding allowed.
     bool Within(const ScreenRect& outer) const
     {
@@ -595,13 +596,67 @@ inline std::vector<const Snapshot*> InFrameOrder(const std::vector<Snapshot>& sn
     return ordered;
 }
 
-// The graphics of `now` whose path holds `part` and that lie at rest: the snapshot before showed
-// one of the same path with the same rectangle (a graphic caught in flight moved in between).
-inline std::vector<std::pair<std::string, std::array<int, 4>>> AtRest(const Snapshot& before, const Snapshot& now, const std::string& part)
+// The rectangles the letters of the text at `path` drew in (its "glyphs" layout lines, y up; none
+// for an image), in the layout's order.
+inline std::vector<ScreenRect> GlyphRects(const Snapshot& snapshot, const std::string& path)
+{
+    std::vector<ScreenRect> glyphs;
+    for (const LayoutLine& line : snapshot.layout)
+        if (line.kind == "glyphs" && line.path == path)
+            glyphs.push_back(line.rect);
+    return glyphs;
+}
+
+// Whether `earlier` showed the graphic at `path` as `now` shows it in the rectangle `box`: a
+// graphic of that path in that rectangle (of a pool's clones, which share a path, any one), the
+// same text, its letters drawn in the same rectangles. A text's rectangle is its box, which keeps
+// its place and size when its word changes, so the box alone cannot tell a new word.
+inline bool ShowsAlike(const Snapshot& earlier, const Snapshot& now, const std::string& path, const std::array<int, 4>& box)
+{
+    return std::any_of(earlier.graphics.begin(), earlier.graphics.end(), [&](const auto& graphic) { return graphic.first == path && graphic.second == box; }) &&
+           earlier.Text(path) == now.Text(path) && GlyphRects(earlier, path) == GlyphRects(now, path);
+}
+
+// How many snapshots in a row, the judged one the last, must show a graphic alike (ShowsAlike) for
+// it to be judged at rest. Two are not enough: the servers' bots act on real time, so a seat's word
+// can pop in again (or another word in its box) at the same point of its pop in the next snapshot,
+// and a tween started anew can catch a graphic in the same place; the same again over a second
+// pair of snapshots asks for that coincidence twice over, at the same point of the same word.
+constexpr size_t kAtRestSnapshots = 3;
+
+// Whether the graphic at `path`, drawn in the rectangle `box` in the snapshot ordered[at] (the
+// snapshots in frame order: InFrameOrder), lies at rest: the kAtRestSnapshots - 1 snapshots before
+// it show it alike (ShowsAlike). One caught in flight, popping in larger than it settles, or
+// replaced (a new word in the same box) changed in between; the first snapshots are not judged.
+inline bool LiesAtRest(const std::vector<const Snapshot*>& ordered, size_t at, const std::string& path, const std::array<int, 4>& box)
+{
+    if (at >= ordered.size() || at + 1 < kAtRestSnapshots)
+        return false;
+    for (size_t back = 1; back < kAtRestSnapshots; ++back)
+        if (!ShowsAlike(*ordered[at - back], *ordered[at], path, box))
+            return false;
+    return true;
+}
+
+// Whether the text at `path` of the snapshot ordered[at] lies at rest (LiesAtRest), in the box its
+// graphic has there; one without a box is not.
+inline bool TextLiesAtRest(const std::vector<const Snapshot*>& ordered, size_t at, const std::string& path)
+{
+    if (at >= ordered.size())
+        return false;
+    const auto box = ordered[at]->rects.find(path);
+    return box != ordered[at]->rects.end() && LiesAtRest(ordered, at, path, box->second);
+}
+
+// The graphics of the snapshot ordered[at] whose path holds `part` and that lie at rest
+// (LiesAtRest).
+inline std::vector<std::pair<std::string, std::array<int, 4>>> AtRest(const std::vector<const Snapshot*>& ordered, size_t at, const std::string& part)
 {
     std::vector<std::pair<std::string, std::array<int, 4>>> resting;
-    for (const auto& graphic : now.graphics)
-        if (graphic.first.find(part) != std::string::npos && std::find(before.graphics.begin(), before.graphics.end(), graphic) != before.graphics.end())
+    if (at >= ordered.size())
+        return resting;
+    for (const auto& graphic : ordered[at]->graphics)
+        if (graphic.first.find(part) != std::string::npos && LiesAtRest(ordered, at, graphic.first, graphic.second))
             resting.push_back(graphic);
     return resting;
 }
@@ -616,8 +671,8 @@ inline void ExpectLyingClearOf(const std::vector<Snapshot>& snapshots, const std
 {
     const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
     size_t resting = 0;
-    for (size_t i = 1; i < ordered.size(); ++i)
-        for (const auto& [path, box] : AtRest(*ordered[i - 1], *ordered[i], lying))
+    for (size_t i = 0; i < ordered.size(); ++i)
+        for (const auto& [path, box] : AtRest(ordered, i, lying))
         {
             ++resting;
             const auto bound = ordered[i]->rects.find(area);
@@ -1874,7 +1929,7 @@ inline std::vector<std::string> ModalWindows() { return { "/Window", "/Frame", "
 // other on purpose; the windows that hide what lies under them (ModalWindows); the roots of
 // texts that slide in from the screen's edge (a menu caught mid-slide is not judged there); and
 // the roots of texts that pop in larger than they settle (a seat's action word), judged only
-// once at rest: where they drew in the snapshot before.
+// once at rest (TextLiesAtRest).
 // The nodes that fly across a table between two rests (the dealer's button tweens from seat to
 // seat in 0.3 s): a snapshot may catch one on its way over any seat, so a text under a node of
 // one of these names is judged only at rest, like a settling text.
@@ -1891,11 +1946,13 @@ struct TextsCrowding
 
 // What a snapshot's texts show crowded: two texts whose glyphs overlap (by more than a pixel's
 // graze each way), and a text whose glyphs the screen's edge cuts (a pixel of rounding allowed),
-// but for what `how` excuses; a settling or flying text is judged only where it drew as in the
-// snapshot before (none: not judged). Each fault names the texts, what they read and where they drew (y up).
-inline std::vector<std::string> CrowdedTextFaults(const Snapshot& snapshot, const Snapshot* before, const TextsCrowding& how = {})
+// but for what `how` excuses; the snapshot is ordered[at] (the snapshots in frame order), and a
+// settling or flying text is judged only at rest there (TextLiesAtRest). Each fault names the
+// texts, what they read and where they drew (y up).
+inline std::vector<std::string> CrowdedTextFaults(const std::vector<const Snapshot*>& ordered, size_t at, const TextsCrowding& how = {})
 {
     constexpr long kGrazing = 1;
+    const Snapshot& snapshot = *ordered.at(at);
     std::vector<std::string> faults;
     const auto screen = std::find_if(snapshot.layout.begin(), snapshot.layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
     std::vector<std::pair<std::string, ScreenRect>> drawn = DrawnTexts(snapshot);
@@ -1929,19 +1986,11 @@ inline std::vector<std::string> CrowdedTextFaults(const Snapshot& snapshot, cons
             return false;
         });
     };
-    if (!how.settling.empty() || !how.flying.empty())
-    {
-        const std::vector<std::pair<std::string, ScreenRect>> earlier = before == nullptr ? decltype(drawn)() : DrawnTexts(*before);
-        const auto atRest = [&earlier](const std::pair<std::string, ScreenRect>& text) {
-            return std::any_of(earlier.begin(), earlier.end(), [&text](const auto& other) {
-                return other.first == text.first && other.second.left == text.second.left && other.second.bottom == text.second.bottom &&
-                       other.second.right == text.second.right && other.second.top == text.second.top;
-            });
-        };
-        drawn.erase(std::remove_if(drawn.begin(), drawn.end(),
-                                   [&](const auto& text) { return (UnderAnyRoot(text.first, how.settling) || underFlying(text.first)) && !atRest(text); }),
-                    drawn.end());
-    }
+    drawn.erase(std::remove_if(drawn.begin(), drawn.end(),
+                               [&](const auto& text) {
+                                   return (UnderAnyRoot(text.first, how.settling) || underFlying(text.first)) && !TextLiesAtRest(ordered, at, text.first);
+                               }),
+                drawn.end());
     const auto named = [&snapshot](const std::pair<std::string, ScreenRect>& text) {
         return text.first + " (\"" + snapshot.Text(text.first) + "\" at " + text.second.Text() + ")";
     };
@@ -1972,13 +2021,12 @@ inline std::vector<std::string> CrowdedTextFaults(const Snapshot& snapshot, cons
 inline void ExpectTextsUncrowded(const std::vector<Snapshot>& snapshots, const TextsCrowding& how = {})
 {
     size_t withTexts = 0;
-    const Snapshot* before = nullptr;
-    for (const Snapshot* snapshot : InFrameOrder(snapshots))
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
+    for (size_t i = 0; i < ordered.size(); ++i)
     {
-        withTexts += DrawnTexts(*snapshot).empty() ? 0 : 1;
-        for (const std::string& fault : CrowdedTextFaults(*snapshot, before, how))
+        withTexts += DrawnTexts(*ordered[i]).empty() ? 0 : 1;
+        for (const std::string& fault : CrowdedTextFaults(ordered, i, how))
             ADD_FAILURE() << fault;
-        before = snapshot;
     }
     EXPECT_TRUE(snapshots.empty() || withTexts > 0) << "no snapshot drew a text";
 }
@@ -2008,24 +2056,23 @@ inline size_t ExpectSeatPopupFiguresCaptioned(const std::vector<Snapshot>& snaps
 
 // No seat's word mark (its bust badge: a node named `mark` under "/Seat<n>/" holding a shown
 // text) lies at rest over a card of that seat's rows (graphics under "/Seat<n>/" + a `rows`
-// node): the word covered the cards it speaks of. A mark is judged at rest, where it lay in the
-// snapshot before (it pops in scaled). Answers how many marks at rest were judged.
+// node): the word covered the cards it speaks of. A mark is judged at rest (LiesAtRest: it pops
+// in scaled). Answers how many marks at rest were judged.
 inline size_t ExpectSeatMarksOffOwnCards(const std::vector<Snapshot>& snapshots, const std::string& mark, const std::vector<std::string>& rows)
 {
     const std::regex seatMark("(.*/Seat[0-9]+/)" + mark);
     size_t judged = 0;
-    const Snapshot* before = nullptr;
-    for (const Snapshot* snapshot : InFrameOrder(snapshots))
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
+    for (size_t i = 0; i < ordered.size(); ++i)
     {
+        const Snapshot* snapshot = ordered[i];
         for (const auto& [path, box] : snapshot->rects)
         {
             std::smatch parts;
             if (!std::regex_match(path, parts, seatMark) || snapshot->Text(path + "/Text").empty())
                 continue;
-            if (before == nullptr)
-                continue;
-            const auto earlier = before->rects.find(path);
-            if (earlier == before->rects.end() || earlier->second != box)
+            // The badge and its word both: a word changed on a badge in place is one just shown.
+            if (!LiesAtRest(ordered, i, path, box) || !TextLiesAtRest(ordered, i, path + "/Text"))
                 continue;
             ++judged;
             for (const auto& [card, rect] : snapshot->graphics)
@@ -2034,7 +2081,6 @@ inline size_t ExpectSeatMarksOffOwnCards(const std::vector<Snapshot>& snapshots,
                         ADD_FAILURE() << "frame " << snapshot->frame << ": " << path << " (\"" << snapshot->Text(path + "/Text") << "\" at " << RectText(box)
                                       << ") lies over " << card << " (" << RectText(rect) << ")";
         }
-        before = snapshot;
     }
     return judged;
 }
@@ -2074,24 +2120,22 @@ inline int ExpectTextClearOfWindows(const std::vector<Snapshot>& snapshots, cons
 }
 
 
-// A seat's last action word, once at rest (where it drew in the snapshot before: it pops in
-// larger than it settles), keeps off the seat's own cards where they show: the part of each card
-// above the seat's plate, which the plate hides below its upper edge. Seats are `seatRoot` plus
-// 1 to `seats`; the word, the cards and the plate are the paths under the seat `word`, `cards`
+// A seat's last action word, once at rest (TextLiesAtRest: it pops in larger than it settles),
+// keeps off the seat's own cards where they show: the part of each card above the seat's plate,
+// which the plate hides below its upper edge. Seats are `seatRoot` plus 1 to `seats`; the word, the cards and the plate are the paths under the seat `word`, `cards`
 // and `plate` name. Says how many words it judged at rest beside shown cards and returns that
-// count; a run that judged none fails, as the check would pass on nothing (the road holds a
-// snapshot pair at a word's rest: --snapshot-at).
+// count; a run that judged none fails, as the check would pass on nothing (the road holds
+// kAtRestSnapshots snapshots at a word's rest: --snapshot-at).
 inline int ExpectActionWordsOffOwnCards(const std::vector<Snapshot>& snapshots, const std::string& seatRoot, int seats, const std::string& word,
                                         const std::vector<std::string>& cards, const std::string& plate)
 {
     int judged = 0;
-    const Snapshot* before = nullptr;
-    for (const Snapshot* snapshot : InFrameOrder(snapshots))
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
+    for (size_t i = 0; i < ordered.size(); ++i)
     {
+        const Snapshot* snapshot = ordered[i];
         const auto screen = std::find_if(snapshot->layout.begin(), snapshot->layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
         const std::vector<std::pair<std::string, ScreenRect>> drawn = DrawnTexts(*snapshot);
-        const std::vector<std::pair<std::string, ScreenRect>> earlier = before == nullptr ? decltype(drawn)() : DrawnTexts(*before);
-        before = snapshot;
         if (screen == snapshot->layout.end())
             continue;
         for (int seat = 1; seat <= seats; ++seat)
@@ -2101,9 +2145,7 @@ inline int ExpectActionWordsOffOwnCards(const std::vector<Snapshot>& snapshots, 
             if (text == drawn.end())
                 continue;
             const ScreenRect& a = text->second;
-            const bool atRest = std::any_of(earlier.begin(), earlier.end(), [&](const auto& t) {
-                return t.first == text->first && t.second.left == a.left && t.second.bottom == a.bottom && t.second.right == a.right && t.second.top == a.top;
-            });
+            const bool atRest = TextLiesAtRest(ordered, i, text->first);
             const auto plateAt = snapshot->rects.find(at + plate);
             // A word that vanished (scaled to nothing) is not one read.
             if (!atRest || plateAt == snapshot->rects.end() || a.right <= a.left || a.top <= a.bottom)
@@ -2133,31 +2175,30 @@ inline int ExpectActionWordsOffOwnCards(const std::vector<Snapshot>& snapshots, 
 
 // ---- The first table screen and the three-card table ----
 
-// The snapshots as they were, but without each graphic whose path matches `moving` where it is not
-// at rest (the snapshot before, in frame order, did not show it in the same rectangle), its text
-// too: a seat's action word pops in larger than it settles (at 2.3 times its size on the first
-// table screen, over its neighbours for that second) and is judged where it settles.
+// The snapshots as they were, but without each graphic whose path matches `moving` where it does
+// not lie at rest (LiesAtRest), its text too: a seat's action word pops in larger than it settles
+// (at 2.3 times its size on the first table screen, over its neighbours for that second) and is
+// judged where it settles.
 inline std::vector<Snapshot> SettledOnly(const std::vector<Snapshot>& snapshots, const std::string& moving)
 {
     const std::regex picked(moving);
     std::vector<Snapshot> settled;
-    const Snapshot* before = nullptr;
-    for (const Snapshot* snapshot : InFrameOrder(snapshots))
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
+    for (size_t i = 0; i < ordered.size(); ++i)
     {
+        const Snapshot* snapshot = ordered[i];
         Snapshot kept = *snapshot;
         for (const auto& [path, box] : snapshot->rects)
         {
             if (!std::regex_match(path, picked))
                 continue;
-            const bool atRest = before != nullptr && before->rects.count(path) != 0 && before->rects.at(path) == box;
-            if (atRest)
+            if (LiesAtRest(ordered, i, path, box))
                 continue;
             kept.rects.erase(path);
             kept.texts.erase(path);
             kept.graphics.erase(std::remove_if(kept.graphics.begin(), kept.graphics.end(), [&path = path](const auto& g) { return g.first == path; }), kept.graphics.end());
         }
         settled.push_back(std::move(kept));
-        before = snapshot;
     }
     return settled;
 }
