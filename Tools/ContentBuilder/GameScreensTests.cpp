@@ -2826,11 +2826,11 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     const std::string seats = "/Table Canvas/Table/Seat[0-9]" + body;
     EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, seats + "/Payout"), 0) << "no trophy showed";
     screens::ExpectApart(snapshots, { seats + "/Payout" }, { "/Table Canvas/KindBadge(/.*)?" }, screens::Patterns());
-    // The dealer's button at rest (its rectangle the snapshot before's: not on its quarter
-    // second's way between seats) lies on the felt, nearer its own seat's plate than any other
-    // seat's, and off every seat's plate, name, figure, avatar, cards and free-seat button: at
-    // the places it is given from its seat, written for a table twice this size, it lay below the
-    // felt and under the answer buttons. Both players deal in turn, so it rests at two seats.
+    // The dealer's button at rest (LiesAtRest: not on its quarter second's way between seats)
+    // lies on the felt, nearer its own seat's plate than any other seat's, and off every seat's
+    // plate, name, figure, avatar, cards and free-seat button: at the places it is given from its
+    // seat, written for a table twice this size, it lay below the felt and under the answer
+    // buttons. Both players deal in turn, so it rests at two seats.
     {
         const std::regex dealerPath("/Table Canvas/Table/Seat([0-9])/Dealer");
         const std::regex seatPart("/Table Canvas/Table/Seat([0-9])" + body + "/(Player(/(Name|Amount|Avatar|Timer).*)?|Card[0-9]|Backs/.*|Sit(/.*)?)");
@@ -2840,22 +2840,22 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
             return std::sqrt(dx * dx + dy * dy);
         };
         std::set<int> dealers;
-        for (size_t i = 1; i < snapshots.size(); ++i)
-            for (const auto& [path, rect] : snapshots[i].rects)
+        const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
+        for (size_t i = 0; i < ordered.size(); ++i)
+            for (const auto& [path, rect] : ordered[i]->rects)
             {
                 std::smatch seat;
-                const auto before = snapshots[i - 1].rects.find(path);
-                if (!std::regex_match(path, seat, dealerPath) || before == snapshots[i - 1].rects.end() || before->second != rect)
+                if (!std::regex_match(path, seat, dealerPath) || !screens::LiesAtRest(ordered, i, path, rect))
                     continue;
                 const int dealer = std::stoi(seat[1].str());
                 dealers.insert(dealer);
-                SCOPED_TRACE("frame " + std::to_string(snapshots[i].frame) + ": " + path + " at " + screens::RectText(rect));
-                const auto felt = snapshots[i].rects.find("/Table Canvas/Felt");
-                ASSERT_NE(felt, snapshots[i].rects.end());
+                SCOPED_TRACE("frame " + std::to_string(ordered[i]->frame) + ": " + path + " at " + screens::RectText(rect));
+                const auto felt = ordered[i]->rects.find("/Table Canvas/Felt");
+                ASSERT_NE(felt, ordered[i]->rects.end());
                 EXPECT_TRUE(rect[0] >= felt->second[0] && rect[1] >= felt->second[1] && rect[2] <= felt->second[2] && rect[3] <= felt->second[3]) << "off the felt";
                 const float x = float(rect[0] + rect[2]) / 2.0f, y = float(rect[1] + rect[3]) / 2.0f;
                 std::map<int, float> plates;
-                for (const auto& [part, box] : snapshots[i].rects)
+                for (const auto& [part, box] : ordered[i]->rects)
                 {
                     std::smatch of;
                     if (!std::regex_match(part, of, seatPart))
@@ -3300,23 +3300,26 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         // room for that and still fails the stacks left by the plates (113 of 138 before).
         EXPECT_LE(overPlates * 5, withChips) << overPlates << " of " << withChips << " snapshots with chips show them over a plate, as " << (faults.empty() ? "" : faults[0]);
     }
-    // Every seat's bet figure, and its chips at rest (each seat's chips where the snapshot before
-    // showed them: landed, or a blind's laid, not thrown or gathered), lie off every seat's
-    // plate and cards, the board and the pots: the right seat's chips lay on its own plate and
-    // its figure met the plate's edge.
+    // Every seat's bet figure, and its chips at rest (every chip of the table at rest,
+    // LiesAtRest: landed, or a blind's laid, not thrown or gathered), lie off every seat's plate
+    // and cards, the board and the pots: the right seat's chips lay on its own plate and its
+    // figure met the plate's edge.
     {
         const std::regex chipPath("/Table1 Canvas/Table/Seat[0-9]/ChipAnchor/.*");
-        const auto chipsOf = [&chipPath](const screens::Snapshot& snapshot) {
-            std::vector<std::pair<std::string, std::array<int, 4>>> chips;
-            for (const auto& graphic : snapshot.graphics)
-                if (std::regex_match(graphic.first, chipPath))
-                    chips.push_back(graphic);
-            return chips;
-        };
+        const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
         std::vector<screens::Snapshot> chipsAtRest;
-        for (size_t i = 1; i < snapshots.size(); ++i)
-            if (const auto chips = chipsOf(snapshots[i]); !chips.empty() && chips == chipsOf(snapshots[i - 1]))
-                chipsAtRest.push_back(snapshots[i]);
+        for (size_t i = 0; i < ordered.size(); ++i)
+        {
+            bool chips = false, allAtRest = true;
+            for (const auto& [path, box] : ordered[i]->graphics)
+                if (std::regex_match(path, chipPath))
+                {
+                    chips = true;
+                    allAtRest = allAtRest && screens::LiesAtRest(ordered, i, path, box);
+                }
+            if (chips && allAtRest)
+                chipsAtRest.push_back(*ordered[i]);
+        }
         EXPECT_GT(chipsAtRest.size(), 5u) << "no bet's chips lay at rest";
         const std::vector<std::string> offBets = { "/Table1 Canvas/Table/Seat[0-9]/Player(/.*)?", seatCards, "/Table1 Canvas/Table/Board/.*",
                                                    "/Table1 Canvas/Table/Pots/.*" };
