@@ -49,6 +49,7 @@ struct SeatFixture
         label->AddComponent<ui::Text>()->set_fontSize(30);
         label->get_transform()->SetParent(seat->sitButton->get_transform().Get(), false);
         seat->occupiedMarker = scope.MakeObject("Player");
+        seat->betLabel = scope.MakeObject("Bet");
         seat->chipStack = scope.MakeObject("Chips");
         seat->nameLabel = scope.MakeObject("Name")->AddComponent<ui::Text>();
         seat->amountLabel = scope.MakeObject("Stack")->AddComponent<ui::Text>();
@@ -86,6 +87,7 @@ TEST(SeatView, ResetSetsTheSmallSitLabelOnlyInLanguageFiveAndClearsTheSeat)
     {
         SCOPED_TRACE(language);
         SeatFixture f;
+        f.MakePool(SeatView::ChipPoolName().c_str());
         Localization::CurrentLanguage = language;
         f.seat->storedName = "alice";
         f.seat->hasFolded = true;
@@ -105,6 +107,69 @@ TEST(SeatView, ResetSetsTheSmallSitLabelOnlyInLanguageFiveAndClearsTheSeat)
         EXPECT_FALSE(f.seat->winnerNode->get_activeSelf());
         EXPECT_TRUE(f.seat->sitButton->get_activeSelf());
         EXPECT_FALSE(f.seat->occupiedMarker->get_activeSelf());
+    }
+}
+
+// The seat's own references must be there: the emptying or the fold that reaches for a missing
+// one stops with the null-reference error (the chips' pool, looked up by name, with the pool's
+// key-not-found error); the marks a seat may lack (the winner's, the card backs, the badges, the
+// extra nodes, the avatar) are passed over and the seat is emptied.
+TEST(SeatView, AMissingSeatReferenceRaisesWhereTheSeatMayNotLackIt)
+{
+    struct Case
+    {
+        const char* name;
+        void (*drop)(SeatView& seat);
+        bool fold;         // ShowFolded, else ResetSeat
+        int32_t language;
+        bool pool;         // the scene's chip pool exists
+        const char* raised; // the error's class; null: none
+    };
+    constexpr const char* kNull = "System.NullReferenceException";
+    const Case cases[] = {
+        { "name", [](SeatView& s) { s.nameLabel = {}; }, false, 0, true, kNull },
+        { "stack", [](SeatView& s) { s.amountLabel = {}; }, false, 0, true, kNull },
+        { "sit button", [](SeatView& s) { s.sitButton = {}; }, false, 0, true, kNull },
+        { "sit label in language 5",
+          [](SeatView& s) { api::Object::DestroyImmediate(s.sitButton->get_transform()->GetChild(0)->get_gameObject().Get()); }, false, 5, true, kNull },
+        { "sit label in language 0 (not read)",
+          [](SeatView& s) { api::Object::DestroyImmediate(s.sitButton->get_transform()->GetChild(0)->get_gameObject().Get()); }, false, 0, true, nullptr },
+        { "player node", [](SeatView& s) { s.occupiedMarker = {}; }, false, 0, true, kNull },
+        { "bet node", [](SeatView& s) { s.betLabel = {}; }, false, 0, true, kNull },
+        { "chip stack", [](SeatView& s) { s.chipStack = {}; }, false, 0, true, kNull },
+        { "chip pool", [](SeatView&) {}, false, 0, false, "System.Collections.Generic.KeyNotFoundException" },
+        { "the optional marks",
+          [](SeatView& s) {
+              s.avatar = {};
+              s.extraNode = s.winnerNode = s.winnerBadge = s.cardBacks = s.extraBadge = s.extraNode2 = {};
+              s.labelledMarkers[0] = s.labelledMarkers[1] = {};
+          },
+          false, 5, true, nullptr },
+        { "fold: name", [](SeatView& s) { s.nameLabel = {}; }, true, 0, true, kNull },
+        { "fold: the optional marks", [](SeatView& s) { s.winnerNode = s.winnerBadge = s.cardBacks = {}; }, true, 0, true, nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SeatFixture f;
+        if (c.pool)
+            f.MakePool(SeatView::ChipPoolName().c_str());
+        Localization::CurrentLanguage = c.language;
+        c.drop(*f.seat);
+        if (f.seat->occupiedMarker)
+            f.seat->occupiedMarker->SetActive(true);
+        const scriptapitest::Raised raised = scriptapitest::Catch([&] {
+            if (c.fold)
+                f.seat->ShowFolded();
+            else
+                f.seat->ResetSeat();
+        });
+        EXPECT_EQ(raised.raised ? raised.className : std::string(), c.raised != nullptr ? std::string(c.raised) : std::string());
+        if (c.raised == nullptr && !c.fold)
+        {
+            EXPECT_TRUE(f.seat->sitButton->get_activeSelf()) << "the seat is emptied";
+            EXPECT_FALSE(f.seat->occupiedMarker->get_activeSelf());
+        }
     }
 }
 
