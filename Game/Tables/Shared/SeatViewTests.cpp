@@ -14,6 +14,7 @@
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Platform/GameKits/Common/KitScripts.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
@@ -549,5 +550,61 @@ TEST(SeatView, BetChipsStackAtTheTargetAndReturnChipsHideTheBet)
     f.seat->betLabel = f.scope.MakeObject("Bet");
     f.seat->StartTweenCoroutine(0.0f, 0.0f, 0.0f, 0.2f);
     EXPECT_FALSE(f.seat->betLabel->get_activeSelf());
+}
+// The seat's fields lie in the seat's order, each after the one before, so that whatever walks
+// them in declaration order (a copy, the inspector, the reachability pass) meets them so; the
+// fields the rooms and tables added come after them.
+TEST(SeatView, TheSeatsFieldsLieInTheSeatsOrder)
+{
+    using V = SeatView;
+    using GameKits::ScriptFieldOffset;
+    const std::pair<const char*, int32_t> fields[] = {
+        { "playerName", ScriptFieldOffset(&V::storedName) },
+        { "allInMark", ScriptFieldOffset(&V::allInMark) },
+        { "joinedMidRound", ScriptFieldOffset(&V::joinedMidRound) },
+        { "hasFolded", ScriptFieldOffset(&V::hasFolded) },
+        { "hasBet", ScriptFieldOffset(&V::hasBet) },
+        { "seatIndex", ScriptFieldOffset(&V::seatIndex) },
+        { "nameText", ScriptFieldOffset(&V::nameLabel) },
+        { "stackText", ScriptFieldOffset(&V::amountLabel) },
+        { "winText", ScriptFieldOffset(&V::winText) },
+        { "thirdText", ScriptFieldOffset(&V::thirdText) },
+        { "chatText", ScriptFieldOffset(&V::chatText) },
+        { "payoutText", ScriptFieldOffset(&V::payoutText) },
+        { "avatarImage", ScriptFieldOffset(&V::avatar) },
+        { "defaultAvatarImage", ScriptFieldOffset(&V::defaultAvatar) },
+        { "timerImage", ScriptFieldOffset(&V::timerRing) },
+        { "cardImage1", ScriptFieldOffset(&V::cards) },
+        { "scoreBadge", ScriptFieldOffset(&V::labelledMarkers) },
+        { "chatBubble", ScriptFieldOffset(&V::chatBubble) },
+        { "extraBadge", ScriptFieldOffset(&V::extraBadge) },
+        { "foldMarker", ScriptFieldOffset(&V::foldMarker) },
+        { "sitButton", ScriptFieldOffset(&V::sitButton) },
+        { "playerNode", ScriptFieldOffset(&V::occupiedMarker) },
+        { "actionImage", ScriptFieldOffset(&V::actionImage) },
+        { "timerNode", ScriptFieldOffset(&V::timerNode) },
+        { "winnerNode", ScriptFieldOffset(&V::winnerNode) },
+        { "winnerBadge", ScriptFieldOffset(&V::winnerBadge) },
+        { "cardBacks", ScriptFieldOffset(&V::cardBacks) },
+        { "betNode", ScriptFieldOffset(&V::betLabel) },
+        { "extraNode", ScriptFieldOffset(&V::extraNode) },
+        { "chipStack", ScriptFieldOffset(&V::chipStack) },
+        { "chipPrefab", ScriptFieldOffset(&V::chipPrefab) },
+        { "chipSprites", ScriptFieldOffset(&V::chipSprites) },
+        { "cardRowA", ScriptFieldOffset(&V::cardRowA) },
+        { "cardRowB", ScriptFieldOffset(&V::cardRowB) },
+        { "denominationParent", ScriptFieldOffset(&V::denominationParent) },
+        { "denominationChips", ScriptFieldOffset(&V::denominationChips) },
+        { "extraNode2", ScriptFieldOffset(&V::extraNode2) },
+        { "dealerAnchor", ScriptFieldOffset(&V::dealerAnchor) },
+        { "chipStackHome", ScriptFieldOffset(&V::chipStackHome) },
+        { "bustAnimator", ScriptFieldOffset(&V::bustAnimator) },
+        { "total21Animator", ScriptFieldOffset(&V::total21Animator) },
+        { "infoPopup", ScriptFieldOffset(&V::infoView) },
+        // The first of the added fields.
+        { "markers", ScriptFieldOffset(&V::markers) },
+    };
+    for (size_t i = 1; i < std::size(fields); ++i)
+        EXPECT_GT(fields[i].second, fields[i - 1].second) << fields[i].first << " lies after " << fields[i - 1].first;
 }
 } // namespace seatviewtests
