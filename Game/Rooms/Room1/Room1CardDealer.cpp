@@ -50,6 +50,16 @@ void WriteScore(api::GameObject* badge, int32_t value)
     text->set_text(ScriptStringNew(std::to_string(value).c_str()).Get());
 }
 
+// The room's seat at the index (an index outside the list is its error, an empty entry the
+// null-reference error).
+SeatView& SeatNumbered(int32_t seatIndex)
+{
+    SeatView* seat = SeatAt(Room().seats, seatIndex);
+    if (!IsAlive(seat))
+        RaiseNullReferenceError();
+    return *seat;
+}
+
 // Every child the pool does not hold as despawned goes back to it.
 void DespawnChildren(GameKits::SpawnPool* pool, api::Transform* parent)
 {
@@ -147,10 +157,7 @@ void Room1CardDealer::DealCard(int32_t card, int32_t seatIndex, int32_t handValu
     OrvexEngine::GameObject* face = D::FindFace(room.cardFaces.Get(), D::DealtFaceName(card));
     if (face == nullptr)
         return;
-    SeatView* seat = SeatAt(room.seats, seatIndex);
-    if (!IsAlive(seat))
-        RaiseNullReferenceError();
-    LayAndFly(*seat, seatIndex, face, useRowA, 40.0f, 80.0f, nullptr, handValue);
+    LayAndFly(D::SeatNumbered(seatIndex), seatIndex, face, useRowA, 40.0f, 80.0f, nullptr, handValue);
     if (busted)
         StartCoroutine(BustSequence(seatIndex, D::kBustDelay));
 }
@@ -192,10 +199,7 @@ ScriptCoroutine Room1CardDealer::BustSequence(int32_t seatIndex, float delay)
 {
     namespace D = room1carddealer;
     co_yield NewWaitForSeconds(delay);
-    SeatView* seat = SeatAt(D::Room().seats, seatIndex);
-    if (!IsAlive(seat))
-        RaiseNullReferenceError();
-    D::PlayAnimator(seat->bustAnimator.Get());
+    D::PlayAnimator(D::SeatNumbered(seatIndex).bustAnimator.Get());
 }
 
 void Room1CardDealer::OnCardLanded(ScriptObject* parameters)
@@ -205,23 +209,23 @@ void Room1CardDealer::OnCardLanded(ScriptObject* parameters)
     CardDealLanding& landing = D::ReadLanding(parameters);
     api::GameObject* card = D::Need(landing.card.Get());
     api::GameObject* row = D::Need(landing.row.Get());
-    SeatView* seat = SeatAt(D::Room().seats, landing.seatIndex);
-    if (!IsAlive(seat))
-        RaiseNullReferenceError();
+    // The seat is read only for a total: a first card's landing shows its slot and goes back to
+    // the pool whatever the seat's entry holds.
     const D::DealtSlot slot = D::RevealSlot(card, row);
     if (slot == D::DealtSlot::Second)
     {
-        api::GameObject* badge = D::ScoreBadge(*seat, landing.rowA);
+        SeatView& seat = D::SeatNumbered(landing.seatIndex);
+        api::GameObject* badge = D::ScoreBadge(seat, landing.rowA);
         D::WriteScore(badge, landing.handValue);
         badge->SetActive(true);
         if (landing.rowA && landing.handValue == D::kTwentyOne)
         {
-            D::PlayAnimator(seat->total21Animator.Get());
-            StartCoroutine(RoomController1::HideAnimatorAfter(seat->total21Animator, D::kCelebrationSeconds));
+            D::PlayAnimator(seat.total21Animator.Get());
+            StartCoroutine(RoomController1::HideAnimatorAfter(seat.total21Animator, D::kCelebrationSeconds));
         }
     }
     else if (slot == D::DealtSlot::Further)
-        D::WriteScore(D::ScoreBadge(*seat, landing.rowA), landing.handValue);
+        D::WriteScore(D::ScoreBadge(D::SeatNumbered(landing.seatIndex), landing.rowA), landing.handValue);
     D::Rename(card, D::TCL::NamePrefixBoardCard);
     GameKits::PoolRegistry::Get(D::TCL::PoolDealtCards)->Despawn(card->get_transform().Get());
 }

@@ -98,12 +98,15 @@ void Room3CardDealer::LayAndFly(SeatView& seat, int32_t seatIndex, OrvexEngine::
 void Room3CardDealer::DealCard(int32_t card, int32_t seatIndex, int32_t handValue, bool useRowA, bool busted)
 {
     namespace D = room3carddealer;
-    SeatView& seat = D::SeatNumbered(seatIndex);
-    RoomController3* room = RoomController3::GetInstance();
-    OrvexEngine::GameObject* face = D::FindFace(room->cardFaces.Get(), D::DealtFaceName(card));
+    // The seat's entry is taken first (an index outside the list is its error), but an empty
+    // entry is only an error once a card is laid for it: a card without a face deals nothing.
+    SeatView* seat = SeatAt(D::Seats(), seatIndex);
+    OrvexEngine::GameObject* face = D::FindFace(RoomController3::GetInstance()->cardFaces.Get(), D::DealtFaceName(card));
     if (face == nullptr)
         return;
-    LayAndFly(seat, seatIndex, face, 60.0f, -80.0f, nullptr, handValue, useRowA);
+    if (!IsAlive(seat))
+        RaiseNullReferenceError();
+    LayAndFly(*seat, seatIndex, face, 60.0f, -80.0f, nullptr, handValue, useRowA);
     if (busted)
         StartCoroutine(BustSequence(seatIndex, D::kBustDelay));
     D::PlayDealSound();

@@ -83,9 +83,14 @@ struct TableFixture
             seat->occupiedMarker = scope.MakeObject("Occupied");
             seat->chipStack = scope.MakeObject("Chips");
             seat->nameLabel = scope.MakeObject("Name")->AddComponent<ui::Text>();
+            // The parts a seat's reset must find: its stack, its bet node.
+            seat->amountLabel = scope.MakeObject("Stack")->AddComponent<ui::Text>();
+            seat->betLabel = scope.MakeObject("Bet");
             seat->storedName = "player" + std::to_string(i);
             table->seats.emplace_back(seat);
         }
+        // The seats' chip pool, as the room's scene has it: a seat's reset returns its chips there.
+        GameKits::PoolRegistry::Create(scope.MakeObject("SeatChips").Get(), SeatView::ChipPoolName());
         table->chosenSeat = 2;
         table->actionPanel = scope.MakeObject("Actions");
         table->actionPanel->SetActive(false);

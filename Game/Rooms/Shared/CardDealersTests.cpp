@@ -319,6 +319,41 @@ TEST(Room1CardDealer, ALandingRevealsEveryMarkedSlotAndTwentyOneOnRowBIsNotCeleb
     EXPECT_EQ(scriptapitest::Catch([&] { f.dealer->OnCardLanded(api::NewScriptObject<SeatChipLanding>().Get()); }).className, "System.InvalidCastException");
 }
 
+// The landing reads the seat only for the totals: a first card landing for a seat whose entry is
+// empty still shows its slot and goes back to the pool; a second or further card, which writes
+// the seat's total, stops with the null-reference error.
+TEST(Room1CardDealer, ALandingReadsTheSeatOnlyForTheTotals)
+{
+    struct Case
+    {
+        std::string name; // the flying card's
+        const char* raised;
+        int32_t slot; // shown after the landing; 0: none
+    };
+    const Case cases[] = {
+        { std::string("Card") + TCL::NameSuffixFirstCard, nullptr, 1 },
+        { std::string("Card") + TCL::NameSuffixSecondCard, "System.NullReferenceException", 2 },
+        { std::string("Card") + DE::NameMarkerCard3, "System.NullReferenceException", 3 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Room1Fixture f(4);
+        ScriptRef<api::GameObject> row = f.Child("Row", nullptr);
+        for (const char* slot : kSlots)
+            f.Child(slot, row.Get())->SetActive(false);
+        f.room->seats[1] = nullptr;
+        ScriptRef<api::Transform> card = f.pool->Spawn(f.prefab->get_transform().Get());
+        card->get_gameObject()->set_name(ScriptStringNew(c.name.c_str()).Get());
+        ScriptRef<CardDealLanding> landing = CardDealLanding::New(card->get_gameObject().Get(), row.Get(), 1, 11, true);
+        const scriptapitest::Raised raised = scriptapitest::Catch([&] { f.dealer->OnCardLanded(landing.Get()); });
+        EXPECT_EQ(raised.raised ? raised.className : std::string(), c.raised != nullptr ? std::string(c.raised) : std::string());
+        ScriptRef<api::Transform> shown = row->get_transform()->Find(ScriptStringNew(kSlots[c.slot - 1]).Get());
+        EXPECT_TRUE(shown->get_gameObject()->get_activeSelf()) << "the slot is shown before the seat is read";
+        EXPECT_EQ(f.pool->IsDespawned(card.Get()), c.raised == nullptr);
+    }
+}
+
 struct Room3Fixture : DealerTable
 {
     RoomController3* room = nullptr;
@@ -418,5 +453,35 @@ TEST(Room3CardDealer, AFurtherCardIsTheRowsNextChildAndABustShowsFourTenthsLater
     f.LandThirdCardAndBust(seat, f.dealer);
     f.dealer->DealCard(60, 2, 19, true, false);
     EXPECT_EQ(f.LaidCard(seat, 4), nullptr) << "no face, no card";
+}
+// One card looks its face up before it reads the seat: a card without a face deals nothing, even
+// to an empty seat entry, while one with a face stops there with the null-reference error; an
+// index outside the seats is the index error either way.
+TEST(Room3CardDealer, OneCardLooksItsFaceUpBeforeItReadsTheSeat)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t card;
+        int32_t seat;
+        const char* raised;
+    };
+    const Case cases[] = {
+        { "no face, empty entry", 60, 1, nullptr },
+        { "a face, empty entry", 4, 1, "System.NullReferenceException" },
+        { "no face, past the seats", 60, 4, "System.IndexOutOfRangeException" },
+        { "no face, before the seats", 60, -1, "System.IndexOutOfRangeException" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Room3Fixture f(4);
+        f.room->seats[1] = nullptr;
+        const scriptapitest::Raised raised = scriptapitest::Catch([&] { f.dealer->DealCard(c.card, c.seat, 9, true, false); });
+        EXPECT_EQ(raised.raised ? raised.className : std::string(), c.raised != nullptr ? std::string(c.raised) : std::string());
+        EXPECT_EQ(f.dealer->get_transform()->get_childCount(), 0) << "no card flies";
+        for (int32_t s : { 0, 2, 3 })
+            EXPECT_EQ(f.LaidCards(f.seats[size_t(s)].Get()), 0) << s;
+    }
 }
 } // namespace carddealerstests

@@ -114,6 +114,8 @@ struct TableCFixture
             table->betSpots.emplace_back(bet);
         }
         GameKits::PoolRegistry::Create(Child("Pool", nullptr).Get(), TCL::PoolChipsD);
+        // The seats' chip pool of the scene: a seat's reset returns its chips there.
+        GameKits::PoolRegistry::Create(Child("SeatChips", nullptr).Get(), SeatView::ChipPoolName());
         betPanel = Child("BetPanel", nullptr)->AddComponent<UIPanel>();
         betPanel->panelId = TC::kBetPanel;
         betPanel->state = int32_t(PanelState::Loaded); // the panel's view is in the scene

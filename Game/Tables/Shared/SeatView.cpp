@@ -8,6 +8,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"
+#include "Game/Tables/OlderClient/TableBSteps.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Tables/Effects/TableEases.h"
@@ -44,6 +45,7 @@ constexpr int32_t kSmallFontLanguage = 5;
 constexpr int32_t kSmallFontSize = 24;
 constexpr int32_t kWarningSound = 0;
 
+// The optional parts' forms: a missing one is passed over.
 void SeatSetText(ui::Text* text, const std::string& value)
 {
     if (IsAlive(text))
@@ -80,18 +82,20 @@ void SeatView::Start()
 
 void SeatView::ResetSeat()
 {
+    namespace Steps = tablebsteps;
+    // The seat's own parts must be there (a missing one is the null-reference error); only the
+    // marks and badges a table may lack are passed over.
+    Steps::SetText(nameLabel.Get(), std::string());
+    Steps::SetText(amountLabel.Get(), std::string());
     storedName.clear();
-    SeatSetText(nameLabel.Get(), std::string());
-    SeatSetText(amountLabel.Get(), std::string());
     if (Localization::GetLanguage() == kSmallFontLanguage)
-        if (ScriptRef<ui::Text> label = FirstChildText(sitButton.Get()))
-            label->set_fontSize(kSmallFontSize);
+        Steps::Need(FirstChildText(Steps::Need(sitButton)).Get())->set_fontSize(kSmallFontSize);
     hasFolded = false;
     if (IsAlive(avatar.Get()))
         avatar->set_texture(defaultAvatar.Get());
-    SeatShow(sitButton.Get(), true);
-    SeatShow(occupiedMarker.Get(), false);
-    SeatShow(betLabel.Get(), false);
+    Steps::Show(sitButton.Get(), true);
+    Steps::Show(occupiedMarker.Get(), false);
+    Steps::Show(betLabel.Get(), false);
     for (api::GameObject* hidden : { extraNode.Get(), winnerNode.Get(), winnerBadge.Get(), cardBacks.Get() })
         SeatShow(hidden, false);
     for (ScriptRef<api::GameObject>& badge : labelledMarkers)
@@ -103,14 +107,16 @@ void SeatView::ResetSeat()
     SeatShow(extraNode2.Get(), false);
     const std::string scene = ActiveSceneText();
     const std::string poolName = ChipPoolName();
-    if (IsAlive(chipStack.Get()) && !poolName.empty() && scene != TCL::SceneTableF)
+    if (!poolName.empty() && scene != TCL::SceneTableF)
     {
-        GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(poolName);
-        ScriptRef<api::Transform> stack = chipStack->get_transform();
+        GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(poolName);
+        ScriptRef<api::Transform> stack = Steps::Need(chipStack)->get_transform();
+        // Only the pool's own chips go back: a chip the seat threw itself (a clone) lands and is
+        // released on its own.
         for (int32_t i = 0; i < stack->get_childCount(); ++i)
         {
             ScriptRef<api::Transform> chip = stack->GetChild(i);
-            if (pool != nullptr && pool->IsSpawned(chip.Get()))
+            if (pool->IsSpawned(chip.Get()))
                 pool->Despawn(chip.Get());
         }
     }
@@ -121,7 +127,7 @@ void SeatView::ResetSeat()
 
 void SeatView::ShowFolded()
 {
-    SeatSetText(nameLabel.Get(), std::string(TCL::LabelStyleFold) + Localization::Get(TCL::LocFold) + TCL::LabelStyleEnd);
+    tablebsteps::SetText(nameLabel.Get(), std::string(TCL::LabelStyleFold) + Localization::Get(TCL::LocFold) + TCL::LabelStyleEnd);
     SeatShow(winnerNode.Get(), false);
     SeatShow(winnerBadge.Get(), false);
     SeatShow(cardBacks.Get(), false);

@@ -51,6 +51,7 @@ struct SeatChipLanding : ScriptObject
 
 struct SeatView : OrvexEngine::MonoBehaviour
 {
+    // The seat's own fields first, in the seat's order; what the rooms and tables added follows.
     std::string storedName;                           // the player's name; empty when free
     bool allInMark = false;
     bool joinedMidRound = false;
@@ -63,16 +64,15 @@ struct SeatView : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::UI::Text> thirdText;
     ScriptRef<OrvexEngine::UI::Text> chatText;
     ScriptRef<OrvexEngine::UI::Text> payoutText;
+    ScriptRef<OrvexEngine::UI::RawImage> avatar;
+    ScriptRef<OrvexEngine::Texture> defaultAvatar;
+    ScriptRef<OrvexEngine::UI::Image> timerRing;      // filled by the countdown
     ScriptRef<OrvexEngine::GameObject> cards[4];
     // Score badges with a text on their first child (dealer and blind, say).
     ScriptRef<OrvexEngine::GameObject> labelledMarkers[2];
-    // Further markers; the third one's local position is where the cards start when they fly.
-    ScriptRef<OrvexEngine::GameObject> markers[3];
     ScriptRef<OrvexEngine::UI::Image> chatBubble;
     ScriptRef<OrvexEngine::GameObject> extraBadge;
     ScriptRef<OrvexEngine::GameObject> foldMarker;
-    ScriptRef<OrvexEngine::GameObject> betLabel;      // the bet node: a text on its first child
-    ScriptRef<OrvexEngine::GameObject> chipStack;     // children: pooled chips; parent: the chip anchor
     ScriptRef<OrvexEngine::GameObject> sitButton;     // shown while the seat is free; label on its first child
     ScriptRef<OrvexEngine::GameObject> occupiedMarker; // the player node, shown while a player sits
     ScriptRef<OrvexEngine::GameObject> actionImage;
@@ -80,7 +80,9 @@ struct SeatView : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::GameObject> winnerNode;
     ScriptRef<OrvexEngine::GameObject> winnerBadge;
     ScriptRef<OrvexEngine::GameObject> cardBacks;
+    ScriptRef<OrvexEngine::GameObject> betLabel;      // the bet node: a text on its first child
     ScriptRef<OrvexEngine::GameObject> extraNode;
+    ScriptRef<OrvexEngine::GameObject> chipStack;     // children: pooled chips; parent: the chip anchor
     ScriptRef<OrvexEngine::GameObject> chipPrefab;
     ScriptRef<OrvexEngine::GameObject> chipSprites;   // three or more children whose images carry the chip looks
     ScriptRef<OrvexEngine::GameObject> cardRowA;
@@ -92,10 +94,10 @@ struct SeatView : OrvexEngine::MonoBehaviour
     OrvexEngine::Vector3 chipStackHome{ 0.0f, 0.0f, 0.0f };
     ScriptRef<OrvexEngine::Animator> bustAnimator;
     ScriptRef<OrvexEngine::Animator> total21Animator;
-    ScriptRef<OrvexEngine::UI::RawImage> avatar;
-    ScriptRef<OrvexEngine::Texture> defaultAvatar;
     ScriptRef<TableViewB> infoView;
-    ScriptRef<OrvexEngine::UI::Image> timerRing;      // filled by the countdown
+
+    // Further markers; the third one's local position is where the cards start when they fly.
+    ScriptRef<OrvexEngine::GameObject> markers[3];
     OrvexEngine::Color timerColour{ 0.0f, 1.0f, 0.0f, 1.0f };
     float timerSeconds = 0.0f;                        // the running plain countdown's length; 0: stopped
     float timerLeft = 0.0f;

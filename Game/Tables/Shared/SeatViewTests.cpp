@@ -14,6 +14,7 @@
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Platform/GameKits/Common/KitScripts.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
@@ -49,6 +50,7 @@ struct SeatFixture
         label->AddComponent<ui::Text>()->set_fontSize(30);
         label->get_transform()->SetParent(seat->sitButton->get_transform().Get(), false);
         seat->occupiedMarker = scope.MakeObject("Player");
+        seat->betLabel = scope.MakeObject("Bet");
         seat->chipStack = scope.MakeObject("Chips");
         seat->nameLabel = scope.MakeObject("Name")->AddComponent<ui::Text>();
         seat->amountLabel = scope.MakeObject("Stack")->AddComponent<ui::Text>();
@@ -86,6 +88,7 @@ TEST(SeatView, ResetSetsTheSmallSitLabelOnlyInLanguageFiveAndClearsTheSeat)
     {
         SCOPED_TRACE(language);
         SeatFixture f;
+        f.MakePool(SeatView::ChipPoolName().c_str());
         Localization::CurrentLanguage = language;
         f.seat->storedName = "alice";
         f.seat->hasFolded = true;
@@ -105,6 +108,69 @@ TEST(SeatView, ResetSetsTheSmallSitLabelOnlyInLanguageFiveAndClearsTheSeat)
         EXPECT_FALSE(f.seat->winnerNode->get_activeSelf());
         EXPECT_TRUE(f.seat->sitButton->get_activeSelf());
         EXPECT_FALSE(f.seat->occupiedMarker->get_activeSelf());
+    }
+}
+
+// The seat's own references must be there: the emptying or the fold that reaches for a missing
+// one stops with the null-reference error (the chips' pool, looked up by name, with the pool's
+// key-not-found error); the marks a seat may lack (the winner's, the card backs, the badges, the
+// extra nodes, the avatar) are passed over and the seat is emptied.
+TEST(SeatView, AMissingSeatReferenceRaisesWhereTheSeatMayNotLackIt)
+{
+    struct Case
+    {
+        const char* name;
+        void (*drop)(SeatView& seat);
+        bool fold;         // ShowFolded, else ResetSeat
+        int32_t language;
+        bool pool;         // the scene's chip pool exists
+        const char* raised; // the error's class; null: none
+    };
+    constexpr const char* kNull = "System.NullReferenceException";
+    const Case cases[] = {
+        { "name", [](SeatView& s) { s.nameLabel = {}; }, false, 0, true, kNull },
+        { "stack", [](SeatView& s) { s.amountLabel = {}; }, false, 0, true, kNull },
+        { "sit button", [](SeatView& s) { s.sitButton = {}; }, false, 0, true, kNull },
+        { "sit label in language 5",
+          [](SeatView& s) { api::Object::DestroyImmediate(s.sitButton->get_transform()->GetChild(0)->get_gameObject().Get()); }, false, 5, true, kNull },
+        { "sit label in language 0 (not read)",
+          [](SeatView& s) { api::Object::DestroyImmediate(s.sitButton->get_transform()->GetChild(0)->get_gameObject().Get()); }, false, 0, true, nullptr },
+        { "player node", [](SeatView& s) { s.occupiedMarker = {}; }, false, 0, true, kNull },
+        { "bet node", [](SeatView& s) { s.betLabel = {}; }, false, 0, true, kNull },
+        { "chip stack", [](SeatView& s) { s.chipStack = {}; }, false, 0, true, kNull },
+        { "chip pool", [](SeatView&) {}, false, 0, false, "System.Collections.Generic.KeyNotFoundException" },
+        { "the optional marks",
+          [](SeatView& s) {
+              s.avatar = {};
+              s.extraNode = s.winnerNode = s.winnerBadge = s.cardBacks = s.extraBadge = s.extraNode2 = {};
+              s.labelledMarkers[0] = s.labelledMarkers[1] = {};
+          },
+          false, 5, true, nullptr },
+        { "fold: name", [](SeatView& s) { s.nameLabel = {}; }, true, 0, true, kNull },
+        { "fold: the optional marks", [](SeatView& s) { s.winnerNode = s.winnerBadge = s.cardBacks = {}; }, true, 0, true, nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SeatFixture f;
+        if (c.pool)
+            f.MakePool(SeatView::ChipPoolName().c_str());
+        Localization::CurrentLanguage = c.language;
+        c.drop(*f.seat);
+        if (f.seat->occupiedMarker)
+            f.seat->occupiedMarker->SetActive(true);
+        const scriptapitest::Raised raised = scriptapitest::Catch([&] {
+            if (c.fold)
+                f.seat->ShowFolded();
+            else
+                f.seat->ResetSeat();
+        });
+        EXPECT_EQ(raised.raised ? raised.className : std::string(), c.raised != nullptr ? std::string(c.raised) : std::string());
+        if (c.raised == nullptr && !c.fold)
+        {
+            EXPECT_TRUE(f.seat->sitButton->get_activeSelf()) << "the seat is emptied";
+            EXPECT_FALSE(f.seat->occupiedMarker->get_activeSelf());
+        }
     }
 }
 
@@ -484,5 +550,61 @@ TEST(SeatView, BetChipsStackAtTheTargetAndReturnChipsHideTheBet)
     f.seat->betLabel = f.scope.MakeObject("Bet");
     f.seat->StartTweenCoroutine(0.0f, 0.0f, 0.0f, 0.2f);
     EXPECT_FALSE(f.seat->betLabel->get_activeSelf());
+}
+// The seat's fields lie in the seat's order, each after the one before, so that whatever walks
+// them in declaration order (a copy, the inspector, the reachability pass) meets them so; the
+// fields the rooms and tables added come after them.
+TEST(SeatView, TheSeatsFieldsLieInTheSeatsOrder)
+{
+    using V = SeatView;
+    using GameKits::ScriptFieldOffset;
+    const std::pair<const char*, int32_t> fields[] = {
+        { "playerName", ScriptFieldOffset(&V::storedName) },
+        { "allInMark", ScriptFieldOffset(&V::allInMark) },
+        { "joinedMidRound", ScriptFieldOffset(&V::joinedMidRound) },
+        { "hasFolded", ScriptFieldOffset(&V::hasFolded) },
+        { "hasBet", ScriptFieldOffset(&V::hasBet) },
+        { "seatIndex", ScriptFieldOffset(&V::seatIndex) },
+        { "nameText", ScriptFieldOffset(&V::nameLabel) },
+        { "stackText", ScriptFieldOffset(&V::amountLabel) },
+        { "winText", ScriptFieldOffset(&V::winText) },
+        { "thirdText", ScriptFieldOffset(&V::thirdText) },
+        { "chatText", ScriptFieldOffset(&V::chatText) },
+        { "payoutText", ScriptFieldOffset(&V::payoutText) },
+        { "avatarImage", ScriptFieldOffset(&V::avatar) },
+        { "defaultAvatarImage", ScriptFieldOffset(&V::defaultAvatar) },
+        { "timerImage", ScriptFieldOffset(&V::timerRing) },
+        { "cardImage1", ScriptFieldOffset(&V::cards) },
+        { "scoreBadge", ScriptFieldOffset(&V::labelledMarkers) },
+        { "chatBubble", ScriptFieldOffset(&V::chatBubble) },
+        { "extraBadge", ScriptFieldOffset(&V::extraBadge) },
+        { "foldMarker", ScriptFieldOffset(&V::foldMarker) },
+        { "sitButton", ScriptFieldOffset(&V::sitButton) },
+        { "playerNode", ScriptFieldOffset(&V::occupiedMarker) },
+        { "actionImage", ScriptFieldOffset(&V::actionImage) },
+        { "timerNode", ScriptFieldOffset(&V::timerNode) },
+        { "winnerNode", ScriptFieldOffset(&V::winnerNode) },
+        { "winnerBadge", ScriptFieldOffset(&V::winnerBadge) },
+        { "cardBacks", ScriptFieldOffset(&V::cardBacks) },
+        { "betNode", ScriptFieldOffset(&V::betLabel) },
+        { "extraNode", ScriptFieldOffset(&V::extraNode) },
+        { "chipStack", ScriptFieldOffset(&V::chipStack) },
+        { "chipPrefab", ScriptFieldOffset(&V::chipPrefab) },
+        { "chipSprites", ScriptFieldOffset(&V::chipSprites) },
+        { "cardRowA", ScriptFieldOffset(&V::cardRowA) },
+        { "cardRowB", ScriptFieldOffset(&V::cardRowB) },
+        { "denominationParent", ScriptFieldOffset(&V::denominationParent) },
+        { "denominationChips", ScriptFieldOffset(&V::denominationChips) },
+        { "extraNode2", ScriptFieldOffset(&V::extraNode2) },
+        { "dealerAnchor", ScriptFieldOffset(&V::dealerAnchor) },
+        { "chipStackHome", ScriptFieldOffset(&V::chipStackHome) },
+        { "bustAnimator", ScriptFieldOffset(&V::bustAnimator) },
+        { "total21Animator", ScriptFieldOffset(&V::total21Animator) },
+        { "infoPopup", ScriptFieldOffset(&V::infoView) },
+        // The first of the added fields.
+        { "markers", ScriptFieldOffset(&V::markers) },
+    };
+    for (size_t i = 1; i < std::size(fields); ++i)
+        EXPECT_GT(fields[i].second, fields[i - 1].second) << fields[i].first << " lies after " << fields[i - 1].first;
 }
 } // namespace seatviewtests

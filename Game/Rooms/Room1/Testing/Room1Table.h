@@ -111,6 +111,8 @@ struct Room1Table : roomtesting::RoomTableScope
         room->bannerObject->AddComponent<ui::Image>();
         TextOn(R1::kBannerTextChild, room->bannerObject.Get());
         pool = GameKits::PoolRegistry::Create(scope.MakeObject("Pool").Get(), TCL::PoolDealtCards);
+        // The seats' chip pool, as the room's scene has it: a seat's reset returns its chips there.
+        GameKits::PoolRegistry::Create(scope.MakeObject("SeatChips").Get(), SeatView::ChipPoolName());
         room->cardDealer = ScriptRef<Game::Room1CardDealer>(scope.AddScript<Game::Room1CardDealer>(gametest::GameClass("Room1CardDealer")));
         room->cardDealer->cardPrefab = room->cardPrefab;
         // What the room's start reads and writes.

@@ -13,6 +13,7 @@
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Rooms/Room3/Room3CardDealer.h"
 #include "Game/Rooms/Shared/Testing/RoomTableScope.h"
+#include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ServerClient/Legacy/LegacyJson.h"
@@ -88,6 +89,8 @@ struct Room3Table : roomtesting::RoomTableScope
             seat->denominationTemplates = Child("Denominations", at);
             seats.emplace_back(seat);
         }
+        // The seats' chip pool, as the room's scene has it: a seat's reset returns its chips there.
+        GameKits::PoolRegistry::Create(Child("SeatChips", nullptr).Get(), SeatView::ChipPoolName());
         room = RoomController3::GetInstance();
         room->seats = seats;
         room->cardFaces = Child("Faces", nullptr);
