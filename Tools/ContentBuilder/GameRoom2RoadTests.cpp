@@ -27,6 +27,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <random>
 #include <regex>
@@ -38,6 +39,50 @@ namespace R2 = Game::Room2Literals;
 namespace L = Game::RoomLiterals;
 using gameserver::Card;
 using gameserver::SecondRoomTable;
+
+// Each seat's result and its win or loss stand beside its own plate: nearer it than any other
+// seat's plate and level with it (out in the table's middle, next to the other seat's, they read
+// as either seat's).
+void ExpectResultsBesideTheirPlates(const std::vector<gamescreenstests::Snapshot>& shots)
+{
+    const auto gap = [](const std::array<int, 4>& a, const std::array<int, 4>& b) {
+        return std::max({ 0, b[0] - a[2], a[0] - b[2] }) + std::max({ 0, b[1] - a[3], a[1] - b[3] });
+    };
+    size_t placed = 0;
+    for (const gamescreenstests::Snapshot& shot : shots)
+        for (int seat = 1; seat <= 4; ++seat)
+            for (const char* part : { "/Result", "/Status" })
+            {
+                const std::string root = "/Room2 Canvas/Seat";
+                const auto mark = shot.rects.find(root + std::to_string(seat) + part);
+                const auto own = shot.rects.find(root + std::to_string(seat) + "/Plate");
+                if (mark == shot.rects.end() || own == shot.rects.end())
+                    continue;
+                ++placed;
+                const int middle = (mark->second[1] + mark->second[3]) / 2;
+                EXPECT_TRUE(middle >= own->second[1] && middle <= own->second[3]) << "frame " << shot.frame << ": " << mark->first << " is off its plate's level";
+                for (int other = 1; other <= 4; ++other)
+                    if (const auto plate = shot.rects.find(root + std::to_string(other) + "/Plate"); other != seat && plate != shot.rects.end())
+                    {
+                        EXPECT_LT(gap(mark->second, own->second), gap(mark->second, plate->second))
+                            << "frame " << shot.frame << ": " << mark->first << " stands nearer seat " << other << "'s plate";
+                    }
+            }
+    EXPECT_GT(placed, 0u) << "no seat's result showed";
+}
+
+// The side-bets switch says what it does beside its box.
+void ExpectSideBetSwitchSaysWhatItDoes(const std::vector<gamescreenstests::Snapshot>& shots)
+{
+    size_t switches = 0;
+    for (const gamescreenstests::Snapshot& shot : shots)
+        if (shot.rects.count("/Room2 Canvas/AutoSideBets") || shot.rects.count("/Room2 Canvas/AutoSideBets/Box"))
+        {
+            ++switches;
+            EXPECT_FALSE(shot.Text("/Room2 Canvas/AutoSideBets/Label").empty()) << "frame " << shot.frame << ": the side-bets switch shows bare";
+        }
+    EXPECT_GT(switches, 0u) << "the side-bets switch never showed";
+}
 using gameserver::ThirteenCardRules;
 
 constexpr int kRounds = 5; // the rounds the player bets in
@@ -392,6 +437,8 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     for (const std::string& result : seatResults)
         compared += screens::ExpectApart(shots, { result }, rows, screens::UnderRoots()).compared;
     EXPECT_GT(compared, 0u) << "no seat's result showed";
+    gameroom2roadtests::ExpectResultsBesideTheirPlates(shots);
+    gameroom2roadtests::ExpectSideBetSwitchSaysWhatItDoes(shots);
     if (!HasFailure())
         std::filesystem::remove_all(snapshots);
 }

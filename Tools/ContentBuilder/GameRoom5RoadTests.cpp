@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <regex>
 #include <unistd.h>
 
 namespace gamescreenstests
@@ -74,6 +75,37 @@ size_t ExpectCaptionsAfterTheirFigures(const std::vector<gamescreenstests::Snaps
             EXPECT_LT(std::abs((caption[1] + caption[3]) - (f[1] + f[3])), 4) << path << " is off its figure's row at frame " << shot.frame;
         }
     return seen;
+}
+// The pots of the betting rounds (all but the showdown's, the last) after the payout: in every
+// snapshot 80 frames or more into a showing of the winner's figure (a text under a seat ending in
+// "/Win"; the pots move to the winner in a second), none of them shows its figure. Answers how
+// many such snapshots were read.
+size_t ExpectNoRoundPotsAfterThePayout(const std::vector<gamescreenstests::Snapshot>& shots, const std::string& canvas)
+{
+    const std::regex win(".*/Seat[0-9]+/.*/Win");
+    size_t read = 0;
+    long since = -1;
+    for (const gamescreenstests::Snapshot* shot : gamescreenstests::InFrameOrder(shots))
+    {
+        const bool paid = std::any_of(shot->texts.begin(), shot->texts.end(),
+                                      [&](const auto& entry) { return !entry.second.empty() && std::regex_match(entry.first, win); });
+        if (!paid)
+        {
+            since = -1;
+            continue;
+        }
+        if (since < 0)
+            since = long(shot->frame);
+        if (long(shot->frame) - since < 80)
+            continue;
+        ++read;
+        for (int p = 0; p < 3; ++p)
+        {
+            const std::string pot = canvas + "Table/Pots/Pot" + std::to_string(p) + "/Amount";
+            EXPECT_EQ(shot->Text(pot), "") << "frame " << shot->frame << ": " << pot << " after the payout";
+        }
+    }
+    return read;
 }
 // A tap on the canvas point (from its centre) made only while the UI text at path shows.
 std::string TapIf(const char* path, float x, float y, int frame)
@@ -254,9 +286,33 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     // A round's win figure goes with it: the next round's deal (its number in the room's round
     // line) takes the last winner's figure down.
     int wins = 0;
-    for (const std::string& fault : screens::StaleResultFaults(shots, canvas + "Round", FR::kRoundCaption, { "/Winner/Win" }, &wins))
+    for (const std::string& fault : screens::StaleResultFaults(shots, canvas + "Round", FR::kRoundCaption, { "/Result/" + std::string(Game::kRoom5WinFigure) }, &wins))
         ADD_FAILURE() << fault;
     EXPECT_GT(wins, 0) << "no snapshot shows a round's win figure";
+    // The winner's figure says what it is ("150 won") and is drawn on its pill in its own colour
+    // (it lay under the pill, which drew over it).
+    screens::ExpectSeatPopupFiguresCaptioned(shots, "Result");
+    size_t winsDrawn = 0;
+    for (int32_t i = 0; i < Game::kRoom5SeatCount; ++i)
+        winsDrawn += screens::ExpectBannerLinesDrawn(shots, "/Seat" + std::to_string(i) + "/Result/" + Game::kRoom5WinFigure,
+                                                     screens::ColourBytes(Game::Kit::kWhite.r, Game::Kit::kWhite.g, Game::Kit::kWhite.b), 10);
+    EXPECT_GT(winsDrawn, 0u) << "no winner's figure drawn";
+    // Once the hand is paid out (its banner up longer than the pots take to reach the winner), no
+    // pot of the betting rounds shows its figure: a collection that landed after the payout left
+    // the hand's chips as pots beside the winner's stack that holds them.
+    EXPECT_GT(R::ExpectNoRoundPotsAfterThePayout(shots, canvas), 0u) << "no snapshot of a hand paid out";
+    // Each pot's figure says what it is ("150 pot").
+    size_t potFigures = 0;
+    for (const screens::Snapshot& shot : shots)
+        for (int p = 0; p < 4; ++p)
+        {
+            const std::string pot = canvas + "Table/Pots/Pot" + std::to_string(p) + "/Amount";
+            if (shot.Text(pot).empty())
+                continue;
+            ++potFigures;
+            EXPECT_FALSE(shot.Text(pot + "/Caption").empty()) << "frame " << shot.frame << ": " << pot << " reads a bare \"" << shot.Text(pot) << "\"";
+        }
+    EXPECT_GT(potFigures, 0u) << "no pot's figure showed";
     // The room deals no numbered hands: the header and the room's line follow the ledger
     // (counting their way to each new balance).
     screens::ExpectHeaderFollowsLedger(shots, balances);

@@ -38,14 +38,15 @@ constexpr const auto& kSeatPlaces = kRoom2SeatPlaces;
 // The chip figure sits left of the plate's middle by about half its caption, so that the figure
 // and the caption after it are centred together.
 constexpr float kRoom2ChipsFigureShift = -12.0f;
-// A seat's rows of cards span kRowsLeft to their hand names' right end, kRowsRight (from the
-// seat's centre); its result badge (width, height) stands kResultGap beside them, level with the
-// first row, its win or loss under it.
-constexpr float kRowsLeft = -14.0f - 5.0f * (kSlot[0] + 2.0f) / 2.0f;
-constexpr float kRowsRight = 86.0f + 64.0f / 2.0f;
+// A seat's result badge (width, height) stands kResultGap beside its plate, a little above the
+// plate's middle, its win or loss under it.
+// The plate (centre y, left edge) and the right edge of the shown-cards mark right of it.
+constexpr float kPlateY = -42.0f;
+constexpr float kPlateLeft = -14.0f - 112.0f / 2.0f;
+constexpr float kShownRight = 86.0f + kSlot[0] / 2.0f;
 constexpr float kResultGap = 4.0f;
 constexpr float kResultSize[2] = { 64.0f, 20.0f };
-constexpr float kResultY = 64.0f, kStatusY = 42.0f;
+constexpr float kResultY = kPlateY + 10.0f, kStatusY = kPlateY - 12.0f;
 // The gap between the seat line's last digit and its caption.
 constexpr float kSeatInfoCaptionGap = 3.0f;
 
@@ -55,13 +56,15 @@ ScriptRef<api::GameObject> Hidden(ScriptRef<api::GameObject> node)
     return node;
 }
 
-// A row of card slots showing the empty slot's look.
+// A row of card slots showing the empty slot's look. The room lays backs and faces on the slots
+// by their sprites alone, so the empty look is a sprite of its own (the dimming layer's) and the
+// slots stay untinted: a tint for emptiness dimmed every card laid on them too.
 ScriptRef<api::GameObject> CardRow(const char* name, api::GameObject* seat, float y, int32_t slots)
 {
     ScriptRef<api::GameObject> row = Kit::Node(name, seat, Kit::Centre(-14.0f, y, 5.0f * (kSlot[0] + 2.0f), kSlot[1]));
     for (int32_t i = 0; i < slots; ++i)
         Kit::AddImage(Kit::Node("Slot", row.Get(), Kit::Centre(-2.0f * (kSlot[0] + 2.0f) + float(i) * (kSlot[0] + 2.0f), 0.0f, kSlot[0], kSlot[1])).Get(),
-                      Kit::kCardBack, Kit::Colour{ 0.35f, 0.4f, 0.5f, 0.55f });
+                      Kit::kDim);
     return row;
 }
 
@@ -134,10 +137,11 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
     if (index == RoomController2::DealerSeatIndex)
         Kit::AddImage(Kit::Node("BankerMark", at, Kit::Centre(48.0f, -42.0f, 14.0f, 14.0f)).Get(), Kit::kBadge, Kit::kGold);
 
-    // The seat's result and its win or loss beside its rows, toward the table's middle: over the
-    // rows they hid the cards the result was made of. A left seat's stand past its rows' hand
-    // names, a right seat's before its rows.
-    const float resultX = x < 0.0f ? kRowsRight + kResultGap + kResultSize[0] / 2.0f : kRowsLeft - kResultGap - kResultSize[0] / 2.0f;
+    // The seat's result and its win or loss beside its plate, toward the table's middle (a left
+    // seat's past its shown-cards mark): over the rows they hid the cards the result was made of,
+    // and beside the rows, out in the table's middle next to the other seat's, they read as
+    // either seat's.
+    const float resultX = x < 0.0f ? kShownRight + kResultGap + kResultSize[0] / 2.0f : kPlateLeft - kResultGap - kResultSize[0] / 2.0f;
     ScriptRef<api::GameObject> status = Kit::Node("Status", at, Kit::Centre(resultX, kStatusY, kResultSize[0], 18.0f));
     seat->statusText = Kit::AddText(status.Get(), "", Style(12, Kit::kGold, true));
     status->SetActive(false);
@@ -286,18 +290,22 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     ScriptRef<ui::Button> desktopChat = Kit::AddIconButton(chat.Get(), "DesktopChatButton", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, line, line }, Kit::kIconChat);
     Kit::OnClick(desktopChat.Get(), room.Get(), "ToggleChatInputAlt");
     desktopChat->get_gameObject()->SetActive(roomsteps::OnDesktop());
-    ScriptRef<api::GameObject> timer = d::Hidden(Kit::Node("BetTimer", canvas, Kit::Centre(0.0f, -20.0f, 60.0f, 40.0f)));
+    // The countdown in the table's middle between the upper seats' rows, above the level of their
+    // plates, where their results and win or loss stand.
+    ScriptRef<api::GameObject> timer = d::Hidden(Kit::Node("BetTimer", canvas, Kit::Centre(0.0f, 70.0f, 60.0f, 40.0f)));
     room->betTimerText = Kit::AddText(timer.Get(), "", d::Style(24, Kit::kGold, true));
     room->cardBackImage = Kit::AddImage(d::Hidden(Kit::Node("CardBack", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kCardBack);
-    room->emptyCardImage = Kit::AddImage(d::Hidden(Kit::Node("EmptyCard", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kCardBack, Kit::Colour{ 0.35f, 0.4f, 0.5f, 0.55f });
+    room->emptyCardImage = Kit::AddImage(d::Hidden(Kit::Node("EmptyCard", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kDim);
     room->handIndicator = d::Hidden(Kit::Node("HandIndicator", canvas, Kit::Centre(0.0f, 60.0f, 24.0f, 24.0f)));
     Kit::AddImage(room->handIndicator.Get(), Kit::kBadge, Kit::kGold);
     room->gameKindBadge = d::Hidden(Kit::Node("KindBadge", canvas, Kit::Place{ 0.0f, 1.0f, 40.0f, top - 20.0f, 24.0f, 24.0f }));
     Kit::AddImage(room->gameKindBadge.Get(), Kit::kBadge);
     room->navigationRoot = ScriptRef<api::Component>(canvas->get_transform().Get());
-    ScriptRef<api::GameObject> toggle = d::Hidden(Kit::Node("AutoSideBets", canvas, Kit::Place{ 0.0f, 0.0f, 60.0f, 20.0f, 24.0f, 24.0f }));
-    Kit::AddImage(toggle.Get(), Kit::kRound);
-    room->autoToggle = toggle->AddComponent<OrvexEngine::UI::Toggle>();
+    // The switch that takes the side bets offered to the seat says what it does beside its box, at
+    // the top between the room's name and the player's line (clear of the arrange panel): a bare
+    // round at the corner of the lower left seat's plate read as nothing.
+    room->autoToggle = tablescenekit::Switch(canvas, "AutoSideBets", Kit::Place{ 1.0f, 1.0f, -140.0f, -62.0f, 130.0f, 20.0f }, R2::kAutoSideBetsKey);
+    room->autoToggle->get_gameObject()->SetActive(false);
     // Turning it on confirms the local seat's open side bets at once.
     Kit::OnChange(room->autoToggle->onValueChanged.Get(), room.Get(), "OnAutoToggleChanged");
     // The notice runs along the very top, between the header's balance line below its left end

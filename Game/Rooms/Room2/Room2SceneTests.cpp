@@ -9,6 +9,12 @@
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Tables/Shared/Testing/SeatChipsCaptionCheck.h"
+#include "Game/Tables/Shared/Testing/WorldBoxes.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "UI/Controls/Toggle.h"
+#include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/ServedLobby.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -125,6 +131,76 @@ TEST(Room2Scene, TurningTheAutoSwitchOnConfirmsTheLocalSeatsOpenOffer)
     openOffer();
     room->autoToggle->set_isOn(false);
     EXPECT_TRUE(offer->get_gameObject()->get_activeSelf());
+    room->OnDestroy();
+    room->seatViews.clear();
+    room->localSeat = -1;
+    Game::RoomController2::TableSize = 0;
+    room3testing::Room3Table::Reset();
+}
+
+// What the room lays out reads as the player reads the table: a card laid on a row's slot is
+// drawn in its own colours (the empty slot's dimming tint dimmed every card laid there); each
+// seat's result and win or loss stand beside its own plate (out in the table's middle, next to
+// the other seat's, they read as either seat's); and the side-bets switch says what it does and
+// lies clear of every plate.
+TEST(Room2Scene, CardsResultsAndTheSideBetSwitchReadAsTheirSeats)
+{
+    gametest::GameScope scope;
+    room3testing::Room3Table::Reset();
+    Game::RoomController2::TableSize = 4;
+    LogCapture quiet; // the kit's pictures are not in the tests' content
+    auto texts = std::make_shared<Game::LocalizationTable>();
+    texts->LoadText(std::string("key,a,b\n") + R2::kAutoSideBetsKey + ",Take side bets,\n");
+    Game::Localization::CurrentTable = texts;
+    Game::Localization::CurrentLanguage = 0;
+    ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+    Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+    ASSERT_NE(room, nullptr);
+    scope.Frame(0.02);
+
+    for (int32_t seat = 0; seat < 4; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        room->ShowCard(seat * 3, seat, 0);
+        ScriptRef<OrvexEngine::UI::Image> slot = room->seatViews[size_t(seat)]->rowCards1->get_transform()->GetChild(0)->GetComponent<OrvexEngine::UI::Image>();
+        const api::Color drawn = slot->get_color();
+        EXPECT_EQ((std::vector<float>{ drawn.r, drawn.g, drawn.b, drawn.a }), (std::vector<float>{ 1.0f, 1.0f, 1.0f, 1.0f })) << "the laid card is tinted";
+    }
+
+    std::vector<tabletest::Box> plates;
+    for (const auto& seat : room->seatViews)
+        plates.push_back(tabletest::WorldBox(seat->nameText->get_transform()->get_parent().Get()));
+    const auto gap = [](const tabletest::Box& a, const tabletest::Box& b) {
+        const float dx = std::max({ 0.0f, b.left - a.right, a.left - b.right }), dy = std::max({ 0.0f, b.bottom - a.top, a.bottom - b.top });
+        return dx + dy;
+    };
+    for (size_t seat = 0; seat < 4; ++seat)
+        for (api::Transform* part : { room->seatViews[seat]->resultText->get_transform()->get_parent().Get(), room->seatViews[seat]->statusText->get_transform().Get() })
+        {
+            SCOPED_TRACE(std::to_string(seat) + " " + gametest::Utf8(part->get_name()));
+            const tabletest::Box box = tabletest::WorldBox(part);
+            const float middle = (box.bottom + box.top) / 2.0f;
+            EXPECT_TRUE(middle >= plates[seat].bottom && middle <= plates[seat].top) << "not level with its plate";
+            EXPECT_LE(gap(box, plates[seat]), 64.0f) << "far from its plate (a shown-cards mark between them at most)";
+            for (size_t other = 0; other < 4; ++other)
+                if (other != seat)
+                {
+                    EXPECT_LT(gap(box, plates[seat]), gap(box, plates[other])) << "nearer seat " << other << "'s plate";
+                }
+        }
+
+    ASSERT_TRUE(room->autoToggle);
+    ScriptRef<ScriptArray> words = room->autoToggle->get_gameObject()->GetComponentsInChildren<OrvexEngine::UI::Text>(true);
+    bool said = false;
+    for (size_t w = 0; w < ScriptArrayLength(words.Get()); ++w)
+        said = said || gametest::Utf8(words->At<OrvexEngine::UI::Text*>(w)->get_text()) == "Take side bets";
+    EXPECT_TRUE(said) << "the side-bets switch has no word";
+    const tabletest::Box toggle = tabletest::WorldBox(room->autoToggle->get_transform().Get());
+    for (const tabletest::Box& plate : plates)
+        EXPECT_TRUE(tabletest::Apart(toggle, plate));
+
+    Game::Localization::CurrentTable.reset();
     room->OnDestroy();
     room->seatViews.clear();
     room->localSeat = -1;

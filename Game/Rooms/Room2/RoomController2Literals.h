@@ -36,6 +36,8 @@ inline constexpr const char* kHandKeys[11] = { "room2_hand_straight_flush", "roo
 inline constexpr const char kArrangedKey[] = "room2_arranged";
 inline constexpr const char kWinKey[] = "room2_win";
 inline constexpr const char kLoseKey[] = "room2_lose";
+// The side-bets switch's word.
+inline constexpr const char kAutoSideBetsKey[] = "room2_auto_side_bets";
 inline constexpr const char kThirdOutcomeKey[] = "room2_draw";
 inline constexpr const char kErrorKey[] = "room2_error";
 inline constexpr const char kLeftTableKey[] = "room2_left_table";

@@ -148,6 +148,10 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     double minimumBet = 0.0;
     double lastBet = 0.0;
     bool roundStarting = false;
+    // Counts the hands paid out (showdowns) and the table's resets: a bets' collection started
+    // before one lands on a hand that is over and leaves its pot hidden (shown, its figure read
+    // as chips still on the felt beside the winner's stack that holds them).
+    uint32_t handsEnded = 0;
 
     // ---- Start-up and the server's commands (RoomController5.cpp) ----
     // Shows the game-kind object, switches the shared header to the room's layout, listens to the
@@ -167,6 +171,8 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     // The seat's bet node and stack count to the amounts (a bet of 0 hides the node and returns
     // its chips); the player at that seat keeps the stack.
     void UpdateSeatBet(int32_t seatIndex, double bet, double stack);
+    // The local player's bet note: "Your bet: <bet>" while the bet is above 0, hidden otherwise.
+    void ShowLocalBet(double bet);
     // The players' names back on their seats after the action labels, folded players' aside.
     void RestoreSeatNames();
     void StartTableReset();

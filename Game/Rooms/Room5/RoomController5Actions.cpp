@@ -307,6 +307,7 @@ ScriptCoroutine RoomController5::ResetRound()
     c.roundFlagB = false;
     c.roundFlagC = false;
     c.captureTaken = false;
+    ++c.handsEnded;
     const bool localSeated = Local().seated;
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
     for (size_t i = 0; i < c.seats.size(); ++i)
@@ -364,6 +365,8 @@ ScriptCoroutine RoomController5::ResetRound()
         Local().roundValue = 0;
         c.firstDecision = true;
     }
+    // The last round's bet note goes with the seats' bets.
+    c.ShowLocalBet(0.0);
     for (const ScriptRef<PotView>& pot : c.potViews)
     {
         if (!IsAlive(pot.Get()))

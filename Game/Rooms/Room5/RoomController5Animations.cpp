@@ -112,8 +112,9 @@ GameKits::TweenHandle RoomController5::MoveAndReturn(api::GameObject* object, ap
 ScriptCoroutine RoomController5::CollectBets(float delay, ScriptRef<PotView> pot, double amount)
 {
     ScriptRef<RoomController5> self(this);
+    const uint32_t hand = handsEnded;
     co_yield NewWaitForSeconds(delay);
-    if (!IsAlive(self.Get()) || !IsAlive(pot.Get()))
+    if (!IsAlive(self.Get()) || !IsAlive(pot.Get()) || self->handsEnded != hand)
         co_return;
     const api::Vector3 w = pot->get_transform()->get_localPosition();
     for (size_t i = 0; i < self->seats.size(); ++i)
@@ -135,7 +136,7 @@ ScriptCoroutine RoomController5::CollectBets(float delay, ScriptRef<PotView> pot
         SlideStack(seat->chipStack.Get(), api::Vector3(-p.x - o.x + w.x, -p.y - o.y + w.y, w.z));
     }
     co_yield NewWaitForSeconds(0.5f);
-    if (!IsAlive(self.Get()) || !IsAlive(pot.Get()))
+    if (!IsAlive(self.Get()) || !IsAlive(pot.Get()) || self->handsEnded != hand)
         co_return;
     if (IsAlive(pot->amountText.Get()))
         GameUtility::TweenNumber(pot->amountText.Get(), ShownAmount(pot->amountText.Get()), amount);

@@ -101,6 +101,8 @@ inline constexpr const char kActionLabelSuffix[] = "";
 // status of a showdown, the card code that is no card, a notice's line end.
 inline constexpr const char kRoundCaption[] = "Round ";
 inline constexpr const char kLocalBetKey[] = "room5_your_bet";
+// The word after a pot's figure ("150 pot").
+inline constexpr const char kPotCaptionKey[] = "room5_pot_caption";
 inline constexpr const char kLocalBetSeparator[] = ": ";
 inline constexpr const char kWinnerSeparator[] = "  +";
 inline constexpr const char kWinnerTextChild[] = "WinnerText";

@@ -447,11 +447,8 @@ void RoomController5::HandleReply(const std::string& command, const std::string&
             if (name.empty() || !(bet > 0.0))
                 continue;
             R::Put(steps.Seat(m).amountLabel.Get(), PlainNumberText(RS::ListAt<double>(p->stacks, m)));
-            if (name == local->GetName() && IsAlive(localBetText.Get()))
-            {
-                R::Put(localBetText.Get(), Localization::Get(FR::kLocalBetKey) + FR::kLocalBetSeparator + GameUtility::FormatNumber(bet));
-                localBetText->get_gameObject()->SetActive(true);
-            }
+            if (name == local->GetName())
+                ShowLocalBet(bet);
         }
         for (int32_t m = 0; m < count; ++m)
         {
@@ -482,6 +479,10 @@ void RoomController5::HandleReply(const std::string& command, const std::string&
             SeatView& seat = steps.Seat(m);
             R::Put(FirstChildText(seat.betLabel.Get()).Get(), std::string());
             R::Show(seat.betLabel.Get(), false);
+            // The second betting round starts with no bets: the note of the first goes with the
+            // seat's bet.
+            if (name == local->GetName())
+                ShowLocalBet(0.0);
             if (name != local->GetName() || seat.hasFolded)
                 continue;
             SeatView& own = steps.Seat(chosenSeat);
@@ -664,6 +665,8 @@ void RoomController5::HandleReply(const std::string& command, const std::string&
         if (IsAlive(dealAnimation.Get()))
             dealAnimation->get_gameObject()->SetActive(false);
         const api::Vector3 to = winner.get_transform()->get_localPosition();
+        // The hand is paid out here: collections still on their way keep their pots off the felt.
+        ++handsEnded;
         const size_t last = potViews.empty() ? 0 : potViews.size() - 1;
         if (p->pot > 0.0 && !potViews.empty())
             StartCollectIntoPot(potViews[last].Get(), p->pot, 0.0f);
@@ -739,6 +742,19 @@ void RoomController5::UpdateSeatBet(int32_t seatIndex, double bet, double stack)
     }
     if (PlayerInfo* player = R::Steps{ *this }.PlayerAt(seatIndex))
         player->SetAmount2(stack);
+    // The note says the player's bet in the betting round: it follows each of the seat's bets
+    // (written at the first deal alone, it kept the ante through the calls after it).
+    if (seatIndex == chosenSeat && roomcontroller1::Local()->seated)
+        ShowLocalBet(bet);
+}
+
+void RoomController5::ShowLocalBet(double bet)
+{
+    if (!IsAlive(localBetText.Get()))
+        return;
+    if (bet > 0.0)
+        rc5replies::Put(localBetText.Get(), Localization::Get(FR::kLocalBetKey) + FR::kLocalBetSeparator + GameUtility::FormatNumber(bet));
+    localBetText->get_gameObject()->SetActive(bet > 0.0);
 }
 
 void RoomController5::RestoreSeatNames()

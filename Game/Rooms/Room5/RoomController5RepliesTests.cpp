@@ -505,6 +505,86 @@ TEST(RoomController5Replies, TheFirstDealShowsTheLocalCardsAndValuesModuloTen)
     EXPECT_DOUBLE_EQ(t.table->minRaise, 300.0);
 }
 
+// The note under the table says the local player's bet in the betting round, as the hand goes:
+// the first deal's ante, each of the seat's later bets, another seat's bet leaving it, none once
+// the second betting round opens, the next bet there, and none after the table's reset.
+TEST(RoomController5Replies, TheLocalBetNoteFollowsTheSeatsBetsInTheRound)
+{
+    Room5Table t;
+    t.SeatLocal(1, 900.0);
+    t.AddPlayer("bob", 4);
+    const std::string names = R"("names":["","ann","","","bob",""])";
+    const std::string deal4 = R"("firstValues":[0,1,0,0,0,0],"secondValues":[0,2,0,0,0,0],"cards1":[0,3,0,0,0,0],"cards2":[0,4,0,0,0,0],)"
+                              R"("cards3":[0,5,0,0,0,0],"cards4":[0,6,0,0,0,0],)";
+    struct Step
+    {
+        const char* name;
+        std::string reply;
+        const char* note; // nullptr: hidden
+    } steps[] = {
+        { "the first deal's ante",
+          R"({"_cmd":"InitialDeal","callBase":0,"raise":20,"firstValues":[0,1,0,0,0,0],"secondValues":[0,2,0,0,0,0],"cards1":[0,3,0,0,0,0],)"
+          R"("cards2":[0,4,0,0,0,0],"cards3":[0,5,0,0,0,0],"stacks":[0,890,0,0,890,0],"bets":[0,10,0,0,10,0],)" + names + "}",
+          "10" },
+        { "another seat's raise", Action("BetPlaced", 5, 2, "[0,10,0,0,40,0]", "[0,890,0,0,860,0]"), "10" },
+        { "the player's call", Action("CallPlaced", 2, 5, "[0,40,0,0,40,0]", "[0,860,0,0,860,0]"), "40" },
+        { "the player's raise", Action("BetPlaced", 2, 5, "[0,72,0,0,40,0]", "[0,828,0,0,860,0]"), "72" },
+        { "the second betting round", R"({"_cmd":"FinalDeal","pot":144,)" + deal4 + names + "}", nullptr },
+        { "the player's bet there", Action("BetPlaced", 2, 5, "[0,20,0,0,0,0]", "[0,808,0,0,860,0]"), "20" },
+        { "the table's reset", R"({"_cmd":"TableCleared"})", nullptr },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        t.Reply(step.reply);
+        t.Frames(2);
+        EXPECT_EQ(t.table->localBetText->get_gameObject()->get_activeSelf(), step.note != nullptr);
+        if (step.note != nullptr)
+        {
+            EXPECT_EQ(Shown(t.table->localBetText), "Your bet" + std::string(F::kLocalBetSeparator) + step.note);
+        }
+    }
+}
+
+// A bets' collection still on its way when the hand is paid out (the showdown) or the table is
+// reset leaves its pot off the felt: it landed after the payout and showed the hand's chips as a
+// pot beside the winner's stack that holds them. A collection started after the payout shows.
+TEST(RoomController5Replies, APotCollectedAfterTheHandsPayoutStaysOffTheFelt)
+{
+    struct Case
+    {
+        const char* name;
+        std::string between; // the reply while the collection waits (empty: none)
+        bool shown;
+    } cases[] = {
+        { "nothing in between", "", true },
+        { "the showdown", R"({"_cmd":"Showdown","winner":3,"noReveal":true,"pot":0,"winAmount":"10","names":["","","","dan","",""]})", false },
+        { "the table's reset", R"({"_cmd":"TableCleared"})", false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Room5Table t;
+        Game::PotView* pot = t.table->potViews[0].Get();
+        pot->get_gameObject()->SetActive(false);
+        t.table->StartCollectIntoPot(pot, 30.0, 1.0f);
+        t.Frames(10);
+        if (!c.between.empty())
+            t.Reply(c.between);
+        t.Frames(80);
+        EXPECT_EQ(pot->get_gameObject()->get_activeSelf(), c.shown) << Shown(pot->amountText);
+    }
+    // After the payout the next collection shows its pot.
+    Room5Table t;
+    t.Reply(R"({"_cmd":"Showdown","winner":3,"noReveal":true,"pot":0,"winAmount":"10","names":["","","","dan","",""]})");
+    Game::PotView* pot = t.table->potViews[1].Get();
+    pot->get_gameObject()->SetActive(false);
+    t.table->StartCollectIntoPot(pot, 30.0, 1.0f);
+    t.Frames(120);
+    EXPECT_TRUE(pot->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Shown(pot->amountText), "30");
+}
+
 TEST(RoomController5Replies, TheShowdownRevealsCardsButLeavesTheNoCardCodeAndFoldedSeatsAndItsWinGoesWithTheHand)
 {
     Room5Table t;

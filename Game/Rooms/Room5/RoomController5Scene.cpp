@@ -14,6 +14,7 @@
 #include "Game/Tables/OlderClient/TableControllerAScenes.h"
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Tables/Shared/PotView.h"
+#include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Rooms/Room5/RoomController5BuyInPanel.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
@@ -60,6 +61,8 @@ constexpr float kWrappedLineWidth = 128.0f;
 // figure's centre stands half the plate, half the figure and a gap from the seat's centre.
 constexpr float kRoom5EndSeatX = 220.0f;
 constexpr float kRoom5EndSeatBetX = tablescenekit::kSeatWidth / 2.0f + 70.0f / 2.0f + 8.0f;
+// The kit's pot figure's width, right of the pot's chip: its caption ends inside it.
+constexpr float kRoom5PotFigureWidth = 56.0f;
 
 // One seat: the kit's seat with four card slots in a row, the two hand values and the result mark;
 // its five action badges beside it.
@@ -84,8 +87,14 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
             ->set_anchoredPosition(api::Vector2(kRoom5FirstCardX + kRoom5CardStep * float(c), kRoom5CardsY));
     seat->labelledMarkers[0] = Hidden(TextPlate("Value", node, Kit::Place{ 0.0f, 1.0f, -2.0f, 8.0f, 26.0f, 22.0f }, Style(13, Kit::kGold, true)));
     seat->labelledMarkers[1] = Hidden(TextPlate("SecondValue", node, Kit::Place{ 1.0f, 1.0f, 2.0f, 8.0f, 26.0f, 22.0f }, Style(13, Kit::kGold, true)));
-    ScriptRef<api::GameObject> result = Kit::Node("Result", node, Kit::Centre(0.0f, -34.0f, 90.0f, 18.0f));
+    // The winner's pill under the plate carries the hand's win, captioned ("150 won"): the kit's
+    // own figure lay at the same place under the winner's frame, drawn over by the pill.
+    ScriptRef<api::GameObject> result = Kit::Node("Result", node, Kit::Centre(0.0f, -34.0f, tablescenekit::kPayoutCaptionWidth, 18.0f));
     Kit::AddImage(result.Get(), Kit::kBadge, Kit::kGold);
+    api::Object::DestroyImmediate(seat->winText->get_gameObject().Get());
+    seat->winText = Kit::AddText(Kit::Node(kRoom5WinFigure, result.Get(), Kit::Centre(0.0f, 0.0f, tablescenekit::kPayoutCaptionWidth - 8.0f, 18.0f)).Get(), "",
+                                 Style(12, Kit::kWhite, true));
+    tableparts::CaptionFigure(seat->winText.Get(), tablescenekit::kPayoutCaptionKey, tablescenekit::kPayoutCaptionWidth - 8.0f);
     seat->resultObject = Hidden(result);
     const char* names[5] = { "BetBadge", "CallBadge", "CheckBadge", "FoldBadge", "AllInBadge" };
     const char* keys[5] = { "table_raise", "table_call", "table_check", "table_fold", "room5_allin" };
@@ -118,7 +127,11 @@ void BuyInPanel(api::GameObject* canvas)
     const tablescenekit::DialogParts parts = tablescenekit::DialogPanel(canvas, "BuyInPanel", 300.0f, 210.0f);
     ScriptRef<Room5BuyInPanel> view = parts.node->AddComponent<Room5BuyInPanel>();
     api::GameObject* window = parts.window.Get();
-    view->balanceText = Kit::AddText(Kit::Node("Balance", window, Kit::Centre(0.0f, 78.0f, 260.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true));
+    // The balance's word before its figure, on its row ("Balance  9,000"): alone the figure read
+    // as nothing beside the limits' captioned ones.
+    Kit::AddLabel(Kit::Node(tableparts::kBalanceCaptionName, window, Kit::Centre(-65.0f, 78.0f, 120.0f, 20.0f)).Get(), tablescenekit::kBalanceCaptionKey,
+                  Style(12, Kit::kTextMuted, false, 5));
+    view->balanceText = Kit::AddText(Kit::Node("Balance", window, Kit::Centre(65.0f, 78.0f, 120.0f, 20.0f)).Get(), "", Style(15, Kit::kGold, true, 3));
     Kit::AddLabel(Kit::Node("MinimumLabel", window, Kit::Centre(-70.0f, 52.0f, 110.0f, 16.0f)).Get(), "tablebuyin_min_caption", Style(11, Kit::kTextMuted, false));
     Kit::AddLabel(Kit::Node("MaximumLabel", window, Kit::Centre(70.0f, 52.0f, 110.0f, 16.0f)).Get(), "tablebuyin_max_caption", Style(11, Kit::kTextMuted, false));
     view->minimumText = Kit::AddText(Kit::Node("Minimum", window, Kit::Centre(-70.0f, 34.0f, 110.0f, 18.0f)).Get(), "", Style(13, Kit::kText, true));
@@ -175,6 +188,9 @@ void BuildRoom5Screen(RoomController5* table, OrvexEngine::GameObject* canvas)
         pot->potIndex = p;
         pot->amountText = node->get_transform()->Find(ScriptStringNew(TCL::ChildPotAmount).Get())->GetComponent<ui::Text>();
         pot->chipHolder = node->get_transform()->Find(ScriptStringNew(TCL::ChildPotChips).Get())->get_gameObject();
+        // A pot's figure says what it is ("150 pot"): bare, the showdown's pot left beside the
+        // winner's figure read as a sum of no one's.
+        tableparts::CaptionFigure(pot->amountText.Get(), FR::kPotCaptionKey, rs::kRoom5PotFigureWidth);
     }
     table->dealerPoint = Kit::Node("Dealer", felt.Get(), Kit::Centre(0.0f, 60.0f, 10.0f, 10.0f));
 

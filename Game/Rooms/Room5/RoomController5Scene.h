@@ -40,6 +40,9 @@ inline constexpr float kRoom5Card[2] = { 30.0f, 42.0f };
 inline constexpr float kRoom5BarPlace[4] = { -10.0f, 10.0f, 330.0f, 44.0f };
 // The menu button's x from the right edge (left of the captures button).
 inline constexpr float kRoom5MenuButtonX = -268.0f;
+// The winner's figure's node on the seat's result pill ("Result"), its caption on its child
+// "Caption".
+inline constexpr const char kRoom5WinFigure[] = "Win";
 // The buy-in panel's confirm button, from the canvas's centre (the panel's window is centred).
 inline constexpr float kRoom5BuyInConfirm[2] = { 50.0f, -72.0f };
 

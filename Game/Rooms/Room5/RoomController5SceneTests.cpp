@@ -9,6 +9,8 @@
 #include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
+#include "Game/Rooms/Room5/RoomController5BuyInPanel.h"
+#include "Game/Tables/Shared/PotView.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
@@ -16,12 +18,17 @@
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
+#include "Game/Tables/Shared/Testing/WorldBoxes.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/EventSystem.h"
@@ -226,5 +233,86 @@ TEST(Room5Scene, TheScenesChatAllInStandUpMenuAndSeatPlatesReachTheTable)
         local->Number = -1;
         registry->GetPlayers().clear();
     }
+}
+// The showdown's winner reads his win on the pill under his plate, captioned ("150 won"): the
+// figure lies on the pill (drawn after it, within it) and the seats that did not win show none.
+TEST(Room5Scene, TheWinnersPillCarriesItsCaptionedWin)
+{
+    gametest::GameScope scope;
+    LogCapture quiet; // the kit's pictures are not in the tests' content
+    auto texts = std::make_shared<Game::LocalizationTable>();
+    texts->LoadText("key,a,b\ntable_payout_caption,won,\n");
+    Game::Localization::CurrentTable = texts;
+    Game::Localization::CurrentLanguage = 0;
+    Game::RoomController5* table = scope.AddScript<Game::RoomController5>(gametest::GameClass("RoomController5"), false);
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Room5 Screen");
+    Game::BuildRoom5Screen(table, canvas.Get());
+    table->get_gameObject()->SetActive(true);
+    scope.Frame(0.02);
+    auto reply = std::make_shared<LegacyJsonObject>();
+    reply->document.Parse(R"({"_cmd":"Showdown","winner":4,"noReveal":true,"pot":0,"winAmount":"150","names":["","","","","bot",""]})");
+    table->HandleExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    scope.Frame(0.02);
+    for (int32_t s = 0; s < Game::kRoom5SeatCount; ++s)
+    {
+        SCOPED_TRACE(s);
+        Game::SeatView& seat = *table->seats[size_t(s)];
+        api::Transform* pill = seat.resultObject->get_transform().Get();
+        api::Transform* figure = seat.winText->get_transform().Get();
+        ASSERT_EQ(figure->get_parent().Get(), pill) << "the win figure lies off its pill, drawn under it";
+        EXPECT_EQ(seat.winText->get_gameObject()->get_activeInHierarchy(), s == 4);
+        if (s != 4)
+            continue;
+        EXPECT_EQ(gametest::Utf8(seat.winText->get_text()), "150");
+        EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(figure), tabletest::Grown(tabletest::WorldBox(pill), 0.5f)));
+        ScriptRef<api::Transform> caption = figure->Find(ScriptStringNew("Caption").Get());
+        ASSERT_TRUE(Game::IsAlive(caption.Get())) << "the figure has no word";
+        EXPECT_TRUE(caption->get_gameObject()->get_activeInHierarchy());
+        EXPECT_EQ(gametest::Utf8(caption->GetComponent<ui::Text>()->get_text()), "won");
+    }
+    table->StopAllCoroutines();
+    Game::Localization::CurrentTable.reset();
+}
+// The figures the room shows apart from the seats' say what they are: the buy-in panel's balance
+// has its word before it on its row ("Balance  9,000", the limits' words stand over theirs), and
+// each pot's figure its word after it ("150 pot").
+TEST(Room5Scene, TheBuyInBalanceAndThePotFiguresHaveTheirWords)
+{
+    gametest::GameScope scope;
+    LogCapture quiet; // the kit's pictures are not in the tests' content
+    auto texts = std::make_shared<Game::LocalizationTable>();
+    texts->LoadText("key,a,b\ntable_balance_caption,Balance,\nroom5_pot_caption,pot,\n");
+    Game::Localization::CurrentTable = texts;
+    Game::Localization::CurrentLanguage = 0;
+    Game::RoomController5* table = scope.AddScript<Game::RoomController5>(gametest::GameClass("RoomController5"), false);
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Room5 Screen");
+    Game::BuildRoom5Screen(table, canvas.Get());
+    scope.Frame(0.02);
+
+    api::Transform* panel = Named(canvas->get_transform().Get(), "BuyInPanel");
+    ASSERT_NE(panel, nullptr);
+    ScriptRef<Game::Room5BuyInPanel> view = panel->GetComponent<Game::Room5BuyInPanel>();
+    ASSERT_TRUE(view);
+    api::Transform* figure = view->balanceText->get_transform().Get();
+    ScriptRef<api::Transform> caption = figure->get_parent()->Find(ScriptStringNew("BalanceCaption").Get());
+    ASSERT_TRUE(Game::IsAlive(caption.Get())) << "the balance figure has no word";
+    EXPECT_EQ(gametest::Utf8(caption->GetComponent<ui::Text>()->get_text()), "Balance");
+    const tabletest::Box word = tabletest::WorldBox(caption.Get()), digits = tabletest::WorldBox(figure);
+    EXPECT_LE(word.right, digits.left) << "the word runs into the figure";
+    EXPECT_FLOAT_EQ(word.bottom, digits.bottom) << "the word is off the figure's row";
+    EXPECT_FLOAT_EQ(word.top, digits.top) << "the word is off the figure's row";
+
+    ScriptRef<api::Transform> pots = table->potContainer->get_transform();
+    ASSERT_GT(pots->get_childCount(), 0);
+    for (int32_t p = 0; p < pots->get_childCount(); ++p)
+    {
+        SCOPED_TRACE(p);
+        ScriptRef<Game::PotView> pot = pots->GetChild(p)->GetComponent<Game::PotView>();
+        ASSERT_TRUE(pot);
+        ScriptRef<api::Transform> potWord = pot->amountText->get_transform()->Find(ScriptStringNew("Caption").Get());
+        ASSERT_TRUE(Game::IsAlive(potWord.Get())) << "the pot's figure has no word";
+        EXPECT_EQ(gametest::Utf8(potWord->GetComponent<ui::Text>()->get_text()), "pot");
+    }
+    Game::Localization::CurrentTable.reset();
 }
 } // namespace room5scenetests
