@@ -317,6 +317,41 @@ TEST(TableScreenScene, OptionsWithoutARaiseCloseAnOpenRaisePanelAndKeepTheRaiseB
     EXPECT_FALSE(shown("ActionBar/SecondAction")) << "a cancel after the close brings no raise back";
 }
 
+// The raise button carries its word from the first turn that offers it: a check turn with a
+// raise range as the table's first options names it for its bet, later turns keep the word the
+// last one wrote (a raise turn's, a bet turn's).
+TEST(TableScreenScene, TheRaiseButtonIsNamedFromTheFirstTurnThatOffersIt)
+{
+    struct Step
+    {
+        int32_t status;
+        double toCall;
+        const char* label; // the key of the word the button shows
+    };
+    const Step steps[] = { { 7, 0, lit::kLocBet }, { 9, 20, lit::kLocRaise }, { 7, 0, lit::kLocRaise }, { 10, 0, lit::kLocBet } };
+    // A fresh screen: its first options are a check with raises allowed.
+    BuiltScreen fresh(true);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::TablePresenter> first = Game::ContextController<Game::TablePresenter>(fresh.hub);
+    ASSERT_TRUE(first);
+    first->SetSeatCount(Game::kTableScreenSeats);
+    first->SetTurnSeconds(20);
+    first->SeatPlayer(3, "dana", "Dana", "", 2, 1000, 0, 0);
+    first->StartTurnTimer(3, 0.0f);
+    ScriptRef<api::Transform> button = fresh.root->get_transform()->Find(ScriptStringNew("ActionBar/SecondAction").Get());
+    ASSERT_TRUE(button);
+    ScriptRef<api::UI::Text> text = button->GetComponentInChildren<api::UI::Text>(true);
+    ASSERT_TRUE(text);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(std::to_string(step.status) + " " + step.label);
+        first->ShowActionOptions(step.status, 1000, step.toCall, 40, 1000);
+        fresh.scope.Frame(0.02);
+        EXPECT_TRUE(button->get_gameObject()->get_activeInHierarchy());
+        EXPECT_EQ(gametest::Utf8(text->get_text().Get()), UpperCaseRoot(Game::Localization::Get(step.label)));
+    }
+}
+
 // The acting seat's ring changes every frame as it empties: it draws on a canvas of its own inside
 // the table's, so the table's canvas keeps its batches and only the ring's few quads are rebuilt.
 TEST(TableScreenScene, TheTurnTimerRingDrawsOnItsOwnCanvasInsideTheTables)
