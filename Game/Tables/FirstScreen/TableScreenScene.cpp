@@ -372,6 +372,7 @@ ScriptRef<HandRankView> MakeHandMeter(api::GameObject* canvas)
     bar->set_fillMethod(ui::Image::FillMethod::Horizontal);
     bar->set_fillAmount(0.0f);
     meter->bar = bar;
+    track->SetActive(false); // until there is a hand to measure
     return meter;
 }
 

@@ -352,6 +352,41 @@ TEST(TableScreenScene, TheRaiseButtonIsNamedFromTheFirstTurnThatOffersIt)
     }
 }
 
+// The hand meter shows only the strength of a hand in play: none before the first hand (no
+// empty bar without a caption), the player's hand from its best-hand report, nothing once he
+// folds (the board's later cards report no more), his next hand's again after the reset.
+TEST(TableScreenScene, TheHandMeterShowsOnlyAHandInPlay)
+{
+    BuiltScreen screen(true);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 1000, 0, 0);
+    presenter->SeatPlayer(5, "erin", "Erin", "", 2, 1000, 0, 0);
+    const auto find = [&](const char* path) { return screen.root->get_transform()->Find(ScriptStringNew(path).Get()); };
+    ScriptRef<api::Transform> track = find("HandStrength/Track");
+    ScriptRef<api::Transform> caption = find("HandStrength/Caption");
+    ASSERT_TRUE(track && caption);
+    const auto shown = [&] {
+        const std::string text = gametest::Utf8(caption->GetComponent<api::UI::Text>()->get_text().Get());
+        return std::pair{ track->get_gameObject()->get_activeInHierarchy(), !text.empty() };
+    };
+    const Game::CardList pair{ Game::CardEntry::New(1, 5), Game::CardEntry::New(2, 5) };
+    EXPECT_EQ(shown(), std::pair(false, false)) << "before any hand";
+    presenter->ShowBestHand(1, pair);
+    EXPECT_EQ(shown(), std::pair(true, true)) << "his hand";
+    presenter->ApplyAction(12, 5, 0.0);
+    EXPECT_EQ(shown(), std::pair(true, true)) << "another seat's fold";
+    presenter->ApplyAction(12, 3, 0.0);
+    EXPECT_EQ(shown(), std::pair(false, false)) << "his fold";
+    presenter->ShowBestHand(2, pair);
+    EXPECT_EQ(shown(), std::pair(false, false)) << "a report after his fold";
+    presenter->ResetHand();
+    presenter->ShowBestHand(1, pair);
+    EXPECT_EQ(shown(), std::pair(true, true)) << "his next hand";
+}
+
 // The acting seat's ring changes every frame as it empties: it draws on a canvas of its own inside
 // the table's, so the table's canvas keeps its batches and only the ring's few quads are rebuilt.
 TEST(TableScreenScene, TheTurnTimerRingDrawsOnItsOwnCanvasInsideTheTables)

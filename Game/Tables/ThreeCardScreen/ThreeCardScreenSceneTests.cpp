@@ -520,6 +520,21 @@ TEST(ThreeCardScreenScene, TheChatLineLiesClearOfTheSeatsAndThePanelsOfThePlay)
     EXPECT_GT(compared, 60u) << "the seats' and panels' graphics were read";
 }
 
+// The hand meter's bar shows only under a hand's name: an empty bar with no name before the
+// player's cards and after the hand's reset is left off.
+TEST(ThreeCardScreenScene, TheHandMetersBarShowsOnlyWithAHand)
+{
+    BuiltScreen screen;
+    ScriptRef<api::Transform> track = screen.root->get_transform()->Find(ScriptStringNew("HandStrength/Track").Get());
+    ASSERT_TRUE(track);
+    EXPECT_FALSE(track->get_gameObject()->get_activeInHierarchy()) << "before his cards";
+    const Game::ThreeCardHand hand{ Game::CardEntry::New(1, 5), Game::CardEntry::New(2, 9) };
+    screen.view->ShowHandStrength(&hand);
+    EXPECT_TRUE(track->get_gameObject()->get_activeInHierarchy()) << "his cards";
+    screen.view->ShowHandStrength(nullptr);
+    EXPECT_FALSE(track->get_gameObject()->get_activeInHierarchy()) << "after the hand";
+}
+
 // A seat's win line, measured with a font of the game's metrics, at every seat: it names its two
 // figures, the hand's win over the seat's stack ("20 won" over "2,005 chips"; bare, "20 / 2,005"
 // read as a fraction), each on its own line drawn whole on the seat's badge, and the badge lies
