@@ -85,6 +85,8 @@ inline constexpr float kTableScreenRaisePanelPlace[4] = { -6.0f, 4.0f, 244.0f, 6
 inline constexpr float kTableScreenRaiseField[4] = { 0.0f, 20.0f, 164.0f, 22.0f };
 inline constexpr float kTableScreenRaiseSlider[4] = { 0.0f, -2.0f, 214.0f, 14.0f };
 inline constexpr float kTableScreenRaiseHandle = 18.0f;
+// The width of the amount's caption inside the field, at its left.
+inline constexpr float kTableScreenRaiseCaptionWidth = 44.0f;
 inline constexpr float kTableScreenRaisePresetsY = -22.0f;
 inline constexpr float kTableScreenRaisePresetHeight = 18.0f;
 inline constexpr float kTableScreenRaiseConfirm[4] = { 101.0f, 20.0f, 22.0f, 22.0f };
@@ -114,6 +116,7 @@ inline constexpr float kTableScreenAutoRebuyPlace[4] = { 226.0f, 4.0f, 160.0f, 1
 inline constexpr const char kTableScreenLocHalfPot[] = "table_half_pot";
 inline constexpr const char kTableScreenLocThreeQuarterPot[] = "table_three_quarter_pot";
 inline constexpr const char kTableScreenLocPot[] = "table_pot";
+inline constexpr const char kTableScreenLocAmount[] = "table_amount";
 inline constexpr const char kTableScreenLocStandUp[] = "table_stand_up";
 inline constexpr const char kTableScreenLocSitBack[] = "table_sit_back";
 inline constexpr const char kTableScreenLocChat[] = "table_chat";

@@ -296,6 +296,46 @@ TEST(TableScreenScene, TheTurnsControlsSendTheActionChosenOnce)
     EXPECT_EQ(screen.client->Of(lit::kCmdPlayerAction).size(), 1u) << "nothing more this turn";
 }
 
+// The raise panel's figure is captioned inside its field, clear of the figure, and the slider's
+// knob stays on its track at both ends, clear of the cancel and confirm buttons above it (at the
+// least amount it stood past the track's left end, over cancel).
+TEST(TableScreenScene, TheRaisePanelsFigureIsCaptionedAndItsKnobStaysOnItsTrack)
+{
+    BuiltScreen screen(true);
+    ScriptRef<Game::TablePresenter> presenter = StartDanasTurn(screen);
+    ASSERT_TRUE(presenter);
+    Click(screen.root.Get(), "ActionBar/SecondAction");
+    Game::RaiseSliderPanel* panel = screen.view->raisePanel.Get();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->get_gameObject()->get_activeInHierarchy()) << "raise opens the panel";
+    screen.scope.Frame(0.02);
+    const auto box = [&](const char* path) {
+        ScriptRef<api::Transform> node = screen.root->get_transform()->Find(ScriptStringNew((std::string("ActionBar/RaisePanel/") + path).c_str()).Get());
+        EXPECT_TRUE(node) << path;
+        return node ? tabletest::WorldBox(node.Get()) : tabletest::Box{};
+    };
+    for (const float value : { panel->amountSlider->get_minValue(), panel->amountSlider->get_maxValue() })
+    {
+        SCOPED_TRACE(value);
+        panel->amountSlider->set_value(value);
+        screen.scope.Frame(0.02);
+        const tabletest::Box knob = box("Slider/HandleArea/Handle");
+        const tabletest::Box track = box("Slider");
+        EXPECT_GE(knob.left, track.left - 0.5f) << "past the track's left end";
+        EXPECT_LE(knob.right, track.right + 0.5f) << "past the track's right end";
+        EXPECT_TRUE(tabletest::Apart(knob, box("Cancel")));
+        EXPECT_TRUE(tabletest::Apart(knob, box("Confirm")));
+        EXPECT_TRUE(tabletest::Apart(knob, box("Amount")));
+    }
+    ScriptRef<api::Transform> caption = screen.root->get_transform()->Find(ScriptStringNew("ActionBar/RaisePanel/Amount/Caption").Get());
+    ASSERT_TRUE(caption) << "the figure has no caption";
+    ScriptRef<api::UI::Text> captionText = caption->GetComponentInChildren<api::UI::Text>();
+    ASSERT_TRUE(captionText);
+    EXPECT_FALSE(gametest::Utf8(captionText->get_text().Get()).empty());
+    EXPECT_TRUE(tabletest::Inside(box("Amount/Caption"), box("Amount")));
+    EXPECT_TRUE(tabletest::Apart(box("Amount/Caption"), box("Amount/Text")));
+}
+
 // New options while the raise panel is open: a turn that allows no raise closes it and keeps the
 // raise button hidden, whether the player then cancels or not.
 TEST(TableScreenScene, OptionsWithoutARaiseCloseAnOpenRaisePanelAndKeepTheRaiseButtonHidden)
