@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -506,6 +507,19 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     ASSERT_TRUE(screens::DealerRoadSeated(run, seatPath + "/Name"));
     screens::ExpectTextsUncrowded(run.snapshots);
     d::ExpectThreeCardMeterFollowsTheCards(run.snapshots, run.hands, d::kThreeCardTappedSeat - 1);
+    // The pre-action labels read in one form, upper-cased, in every snapshot: they flipped to the
+    // localisation table's case and back from one turn to the next.
+    int preActionsJudged = 0;
+    for (const screens::Snapshot& snapshot : run.snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+            if (path.rfind("/ThreeCard Canvas/PreActions/", 0) == 0 && !text.empty())
+            {
+                ++preActionsJudged;
+                std::string upper = text;
+                std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+                EXPECT_EQ(text, upper) << "frame " << snapshot.frame << ": " << path;
+            }
+    EXPECT_GT(preActionsJudged, 0) << "the road's snapshots catch no pre-action label";
     // A seat's last action word, at rest, leaves its own cards in view (on the plate's upper edge
     // it lay over their lower corners): the bot's words the road caught at rest at his turns.
     screens::ExpectActionWordsOffOwnCards(run.snapshots, "/ThreeCard Canvas/Table/Seat", Game::kThreeCardSeats, "/Action/Text", { "/Card1", "/Card2", "/Card3" },

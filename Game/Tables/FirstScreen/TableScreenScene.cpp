@@ -3,6 +3,8 @@
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Services/Localization.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Tables/Shared/HandRankView.h"
 #include "Game/Tables/Shared/LayoutPresetSwitcher.h"
 #include "Game/Tables/Shared/SeatChipsFigure.h"
@@ -273,7 +275,11 @@ ScriptRef<NamedToggleItem> PreAction(api::GameObject* parent, const char* name, 
     ScriptRef<ui::Image> frame = Kit::AddImage(box.Get(), Kit::kField);
     frame->set_raycastTarget(true);
     ScriptRef<ui::Image> check = Kit::AddImage(Kit::FillNode("Check", box.Get(), 3.0f).Get(), Kit::kIconCheck, Kit::kTextDark);
-    Kit::AddLabel(Kit::Node("Label", node.Get(), Kit::Place{ 0.0f, 0.5f, 28.0f, 0.0f, 90.0f, 20.0f }).Get(), key, Style(12, Kit::kText, false, 3));
+    // A plain text in the form the view writes it, the localised text upper-cased: a localised
+    // label would put its key's text back in the table's case each time the panel shows, so the
+    // labels flipped between the two forms from one turn to the next.
+    Kit::AddText(Kit::Node("Label", node.Get(), Kit::Place{ 0.0f, 0.5f, 28.0f, 0.0f, 90.0f, 20.0f }).Get(), UpperCaseRoot(Localization::Get(key)),
+                 Style(12, Kit::kText, false, 3));
     ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
     toggle->set_targetGraphic(frame.Get());
     toggle->graphic = check;
