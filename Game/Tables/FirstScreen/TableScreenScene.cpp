@@ -827,7 +827,7 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
 
     // The hand's winner, and the winning hand's name under the pots.
     view->winBanner = ts::MakeWinBanner(canvas, 70.0f);
-    view->messageNode = tablescenekit::Hidden(tablescenekit::TextPlate("Message", canvas, Kit::Centre(0.0f, -92.0f, 220.0f, 14.0f), ts::Style(11, Kit::kGold, true)))
+    view->messageNode = tablescenekit::Hidden(tablescenekit::TextPlate("Message", canvas, ts::Centred(kTableScreenMessagePlace), ts::Style(11, Kit::kGold, true)))
                             ->get_transform();
     // The server's news, under the title and over the upper seats' cards.
     view->ticker = ts::MakeTicker(canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top - 20.0f, 300.0f, 14.0f });

@@ -756,6 +756,41 @@ TEST_F(TableScreenSceneWords, TheSitInBalanceFigureIsCaptionedBesideIt)
     }
 }
 
+// The winning hand's name and the top-up offer's caption, measured with a font of the game's
+// metrics on a canvas of the game's size, lie whole on their plates: the name's glyphs stood past
+// its plate's top and foot, the caption's second line past its button's foot.
+TEST_F(TableScreenSceneWords, TheWinningHandsNameAndTheTopUpCaptionLieWholeOnTheirPlates)
+{
+    gametest::GameScope scope;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
+    ASSERT_NE(view, nullptr);
+    const struct
+    {
+        const char* text; // the plate's text
+        const char* path; // under the canvas
+        const char* plate;
+    } cases[] = {
+        { "Two pair Jacks and Fives", "Message/Text", "Message" },
+        { "Three of a kind Seven high", "Message/Text", "Message" },
+        { "Top up your chips from your balance", "TopUp/Window/Caption/Label", "TopUp/Window/Caption" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ScriptRef<api::Transform> plate = canvas->get_transform()->Find(ScriptStringNew(c.plate).Get());
+        ScriptRef<api::Transform> node = canvas->get_transform()->Find(ScriptStringNew(c.path).Get());
+        ASSERT_TRUE(plate && node);
+        ScriptRef<api::UI::Text> text = node->GetComponent<api::UI::Text>();
+        ASSERT_TRUE(text);
+        text->set_font(Font());
+        text->set_text(ScriptStringNew(c.text).Get());
+        EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(text.Get()), tabletest::WorldBox(plate.Get())));
+    }
+}
+
 // A seat's win line on a canvas of the game's size, measured with a font of the game's metrics,
 // at every seat: it names its two figures, the hand's win over the seat's stack ("20 won" over
 // "2,005 chips"; bare, "20 / 2,005" read as a fraction), each on its own line drawn whole on the
