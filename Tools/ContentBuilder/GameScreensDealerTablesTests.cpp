@@ -14,6 +14,7 @@
 #include "Game/Tables/ThreeCardScreen/ThreeCardScreenScene.h"
 #include "Game/Tables/PokerScreen/TableViewsScene.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/Dealer/ThreeCardRules.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/Ledger.h"
@@ -26,7 +27,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -142,6 +145,88 @@ std::vector<road::TurnPlay> ThreeCardCaughtPlays()
         play.frames += kThreeCardCaughtAt[2];
     }
     return plays;
+}
+
+// The cards the dealer gave a seat in a hand: two to each seat that posted its ante, one at a time
+// in turn from the button's left, then a third to each that had not folded in the first round,
+// when two or more had not (otherwise the hand ended there).
+std::vector<gameserver::Card> ThreeCardHole(const gameserver::HandRecord& hand, int seat)
+{
+    const int seats = int(hand.contributions.size());
+    std::vector<bool> in(size_t(seats), false), live(size_t(seats), false);
+    for (const gameserver::HandAction& action : hand.actions)
+        if (action.seat >= 0 && action.seat < seats && action.action == gameserver::ActionKind::Ante)
+            in[size_t(action.seat)] = live[size_t(action.seat)] = true;
+    for (const gameserver::HandAction& action : hand.actions)
+        if (action.seat >= 0 && action.seat < seats && action.action == gameserver::ActionKind::Fold && action.street == gameserver::Street::Preflop)
+            live[size_t(action.seat)] = false;
+    std::vector<std::vector<gameserver::Card>> hole;
+    hole.resize(size_t(seats));
+    size_t next = 0;
+    const auto deal = [&](const std::vector<bool>& to) {
+        for (int step = 1; step <= seats; ++step)
+        {
+            const size_t at = size_t((hand.button + step) % seats);
+            if (to[at] && next < hand.deck.size())
+                hole[at].push_back(hand.deck[next++]);
+        }
+    };
+    deal(in);
+    deal(in);
+    if (std::count(live.begin(), live.end(), true) >= 2)
+        deal(live);
+    return seat >= 0 && seat < seats ? hole[size_t(seat)] : std::vector<gameserver::Card>{};
+}
+
+// Whether the meter's name is that of a hand of the rank: an ordinary hand's name ends in its
+// points after a space, the others' name no figure.
+bool NamesThreeCardRank(const std::string& text, int rank)
+{
+    const size_t digit = text.find_first_of("0123456789");
+    if (rank >= 10)
+        return digit == std::string::npos;
+    return digit != std::string::npos && digit > 0 && text[digit - 1] == ' ' && text.substr(digit) == std::to_string(rank);
+}
+
+// The meter under the player's cards names the hand he holds at every moment: his two cards'
+// value, then from the third card through the showdown his three cards', never another; each hand
+// that dealt him three ends on their value.
+void ExpectThreeCardMeterFollowsTheCards(const std::vector<road::Snapshot>& snapshots, const std::vector<gameserver::HandRecord>& hands, int seat)
+{
+    namespace lit = GameLiterals::ThreeCardTable;
+    const std::string prefix = lit::kNumberPrefix;
+    std::map<int, std::string> last;
+    int judged = 0;
+    for (const road::Snapshot& snapshot : snapshots)
+    {
+        const std::string number = snapshot.Text("/ThreeCard Canvas/Number");
+        const std::string name = snapshot.Text("/ThreeCard Canvas/HandStrength/Name");
+        if (name.empty() || number.rfind(prefix, 0) != 0)
+            continue;
+        const int handNumber = std::atoi(number.c_str() + prefix.size());
+        const auto hand = std::find_if(hands.begin(), hands.end(), [&](const gameserver::HandRecord& h) { return h.handNumber == handNumber; });
+        if (hand == hands.end())
+            continue;
+        const std::vector<gameserver::Card> hole = ThreeCardHole(*hand, seat);
+        if (hole.size() < 2)
+            continue;
+        ++judged;
+        const int two = gameserver::ThreeCardRules::Rank(hole.data(), 2);
+        const int three = gameserver::ThreeCardRules::Rank(hole.data(), int(hole.size()));
+        EXPECT_TRUE(NamesThreeCardRank(name, two) || NamesThreeCardRank(name, three))
+            << "frame " << snapshot.frame << ", hand " << handNumber << ": \"" << name << "\" for cards of rank " << two << " (two) and " << three;
+        last[handNumber] = name;
+    }
+    EXPECT_GT(judged, 0) << "the road's snapshots catch the meter";
+    for (const auto& [handNumber, name] : last)
+    {
+        const auto hand = std::find_if(hands.begin(), hands.end(), [&](const gameserver::HandRecord& h) { return h.handNumber == handNumber; });
+        const std::vector<gameserver::Card> hole = ThreeCardHole(*hand, seat);
+        if (hole.size() == 3)
+        {
+            EXPECT_TRUE(NamesThreeCardRank(name, gameserver::ThreeCardRules::Rank(hole.data(), 3))) << "hand " << handNumber << " ends on \"" << name << "\"";
+        }
+    }
 }
 } // namespace dealertableroads
 
@@ -438,6 +523,20 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     const std::string seatPath = "/ThreeCard Canvas/Table/Seat" + std::to_string(d::kThreeCardTappedSeat);
     ASSERT_TRUE(screens::DealerRoadSeated(run, seatPath + "/Name"));
     screens::ExpectTextsUncrowded(run.snapshots);
+    d::ExpectThreeCardMeterFollowsTheCards(run.snapshots, run.hands, d::kThreeCardTappedSeat - 1);
+    // The pre-action labels read in one form, upper-cased, in every snapshot: they flipped to the
+    // localisation table's case and back from one turn to the next.
+    int preActionsJudged = 0;
+    for (const screens::Snapshot& snapshot : run.snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+            if (path.rfind("/ThreeCard Canvas/PreActions/", 0) == 0 && !text.empty())
+            {
+                ++preActionsJudged;
+                std::string upper = text;
+                std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+                EXPECT_EQ(text, upper) << "frame " << snapshot.frame << ": " << path;
+            }
+    EXPECT_GT(preActionsJudged, 0) << "the road's snapshots catch no pre-action label";
     // A seat's last action word, at rest, leaves its own cards in view (on the plate's upper edge
     // it lay over their lower corners): the bot's words the road caught at rest at his turns.
     screens::ExpectActionWordsOffOwnCards(run.snapshots, "/ThreeCard Canvas/Table/Seat", Game::kThreeCardSeats, "/Action/Text", { "/Card1", "/Card2", "/Card3" },

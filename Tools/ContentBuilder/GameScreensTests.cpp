@@ -2273,6 +2273,33 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     ASSERT_EQ(own, screens::kDealerOwnSeat) << "the player did not take the lowest free seat\n" << road.run.output;
     const size_t ownSeat = size_t(own - 1);
     const auto actionRequests = gameserver::CommandRecords(requests, lit::kCmdPlayerAction);
+    // The hand meter measures only his hand in play: its bar never shows without a caption (an
+    // empty track stood there before his first hand), and from his fold's word on, the folded
+    // hand's strength is gone for the rest of that hand, its showdown included.
+    {
+        const std::string ownWord = "/Table Canvas/Seat" + std::to_string(own) + "/Action/Text";
+        std::string foldedIn;
+        int foldsSeen = 0;
+        for (const screens::Snapshot& snapshot : snapshots)
+        {
+            const std::string caption = snapshot.Text("/Table Canvas/HandStrength/Caption");
+            if (snapshot.rects.count("/Table Canvas/HandStrength/Track") != 0)
+            {
+                EXPECT_FALSE(caption.empty()) << "frame " << snapshot.frame << ": the hand meter's bar without a caption";
+            }
+            const std::string hand = snapshot.Text("/Table Canvas/HandNumber");
+            if (snapshot.Text(ownWord) == "FOLD" && foldedIn != hand)
+            {
+                foldedIn = hand;
+                ++foldsSeen;
+            }
+            if (!foldedIn.empty() && foldedIn == hand)
+            {
+                EXPECT_EQ(caption, "") << "frame " << snapshot.frame << ": his folded hand's strength stands in hand " << hand;
+            }
+        }
+        EXPECT_GT(foldsSeen, 0) << "the road's snapshots catch no fold of his";
+    }
 
     // Every hand the player was dealt: no turn of his timed out; the record adds up; each seat's
     // stack going in is the one the hand before left (a bot broke before may have bought in).

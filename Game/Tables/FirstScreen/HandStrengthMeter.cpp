@@ -4,6 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Services/Localization.h"
+#include "Game/Tables/Shared/HandRankView.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/ScriptBinding.h"
@@ -97,6 +98,7 @@ void HandStrengthMeter::ShowHand(const ThreeCardHand* cards)
         ShowName(cards);
         return;
     }
+    ShowMeterTrack(fillImage.Get(), this, false);
     if (IsAlive(fillImage.Get()))
         fillImage->set_fillAmount(0.0f);
     if (IsAlive(nameLabel.Get()))
@@ -109,6 +111,7 @@ void HandStrengthMeter::ShowRank(const ThreeCardHand* cards)
     if (cards == nullptr || cards->empty())
         return;
     const HandInfo info = Evaluate(*cards);
+    ShowMeterTrack(fillImage.Get(), this, true);
     if (IsAlive(fillImage.Get()))
     {
         fillImage->set_fillAmount(0.0f);

@@ -3,6 +3,8 @@
 #include "Content/Scripts/ContentGameScreens.h"
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
+#include "Game/Services/Localization.h"
+#include "Game/Helpers/TextHelpers.h"
 #include "Game/Tables/Shared/HandRankView.h"
 #include "Game/Tables/Shared/LayoutPresetSwitcher.h"
 #include "Game/Tables/Shared/SeatChipsFigure.h"
@@ -272,7 +274,11 @@ ScriptRef<NamedToggleItem> PreAction(api::GameObject* parent, const char* name, 
     ScriptRef<ui::Image> frame = Kit::AddImage(box.Get(), Kit::kField);
     frame->set_raycastTarget(true);
     ScriptRef<ui::Image> check = Kit::AddImage(Kit::FillNode("Check", box.Get(), 3.0f).Get(), Kit::kIconCheck, Kit::kTextDark);
-    Kit::AddLabel(Kit::Node("Label", node.Get(), Kit::Place{ 0.0f, 0.5f, 28.0f, 0.0f, 90.0f, 20.0f }).Get(), key, Style(12, Kit::kText, false, 3));
+    // A plain text in the form the view writes it, the localised text upper-cased: a localised
+    // label would put its key's text back in the table's case each time the panel shows, so the
+    // labels flipped between the two forms from one turn to the next.
+    Kit::AddText(Kit::Node("Label", node.Get(), Kit::Place{ 0.0f, 0.5f, 28.0f, 0.0f, 90.0f, 20.0f }).Get(), UpperCaseRoot(Localization::Get(key)),
+                 Style(12, Kit::kText, false, 3));
     ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
     toggle->set_targetGraphic(frame.Get());
     toggle->graphic = check;
@@ -302,7 +308,7 @@ ScriptRef<SitInDialog> MakeSitInDialog(api::GameObject* canvas)
     dialog->balanceLabel = tablescenekit::CaptionedBalanceAt(window.Get(), Kit::Centre(-66.0f, 56.0f, 120.0f, 20.0f), Kit::Centre(66.0f, 56.0f, 120.0f, 20.0f), 13, 15);
     dialog->rangeLabel = Kit::AddText(Kit::Node("Range", window.Get(), Kit::Centre(0.0f, 30.0f, 260.0f, 30.0f)).Get(), "", Style(12, Kit::kTextMuted, false));
     dialog->amountInput = Kit::AddField(window.Get(), "Amount", Kit::Centre(kTableScreenSitInAmount[0], kTableScreenSitInAmount[1], kTableScreenSitInAmount[2], kTableScreenSitInAmount[3]),
-                                         "table_amount", "", false);
+                                         kTableScreenLocAmount, "", false);
     ScriptRef<api::GameObject> slider = Kit::Node("Slider", window.Get(), Kit::Centre(0.0f, -28.0f, 200.0f, 16.0f));
     Kit::AddImage(slider.Get(), Kit::kBar);
     dialog->amountSlider = slider->AddComponent<ui::Slider>();
@@ -371,6 +377,7 @@ ScriptRef<HandRankView> MakeHandMeter(api::GameObject* canvas)
     bar->set_fillMethod(ui::Image::FillMethod::Horizontal);
     bar->set_fillAmount(0.0f);
     meter->bar = bar;
+    track->SetActive(false); // until there is a hand to measure
     return meter;
 }
 
@@ -440,14 +447,31 @@ ScriptRef<RaiseSliderPanel> MakeRaisePanel(api::GameObject* parent, const char* 
     ScriptRef<RaiseSliderPanel> panel = node->AddComponent<RaiseSliderPanel>();
     panel->eventName = ScriptStringNew(eventPrefix);
     panel->amountInput = Kit::AddField(node.Get(), "Amount", Centred(kTableScreenRaiseField), lit::kLocRaise, "", false);
+    // The figure says what it is: a caption at the field's left, the typed amount after it.
+    ScriptRef<api::GameObject> amountNode = panel->amountInput->get_gameObject();
+    Kit::AddLabel(Kit::Node("Caption", amountNode.Get(), Kit::Place{ 0.0f, 0.5f, 10.0f, 0.0f, kTableScreenRaiseCaptionWidth, kTableScreenRaiseField[3] }).Get(),
+                  kTableScreenLocAmount, Style(10, Kit::kPlaceholder, true, 3));
+    for (const char* inner : { "Text", "Placeholder" })
+        if (ScriptRef<api::Transform> typed = amountNode->get_transform()->Find(ScriptStringNew(inner).Get()))
+        {
+            ScriptRef<api::RectTransform> rect = typed->GetComponent<api::RectTransform>();
+            rect->set_offsetMin(api::Vector2(14.0f + kTableScreenRaiseCaptionWidth, rect->get_offsetMin().y));
+        }
     ScriptRef<api::GameObject> slider = Kit::Node("Slider", node.Get(), Centred(kTableScreenRaiseSlider));
     Kit::AddImage(slider.Get(), Kit::kField, Kit::kTextDark);
     // The track fills in gold up to the amount; the knob sits at its end.
     ScriptRef<api::GameObject> fillArea = Kit::FillNode("FillArea", slider.Get(), 2.0f);
     ScriptRef<api::GameObject> fill = Kit::FillNode("Fill", fillArea.Get());
     Kit::AddImage(fill.Get(), Kit::kField, Kit::kGold);
+    // The knob's centre runs half its width in from the track's ends, so that the whole knob
+    // stays on the track at the least and the most amount; the slider stretches it over the
+    // track's height, to which it adds a little.
     ScriptRef<api::GameObject> handleArea = Kit::FillNode("HandleArea", slider.Get());
-    ScriptRef<api::GameObject> handle = Kit::Node("Handle", handleArea.Get(), Kit::Centre(0.0f, 0.0f, kTableScreenRaiseHandle, kTableScreenRaiseHandle));
+    ScriptRef<api::RectTransform> handleRect = handleArea->GetComponent<api::RectTransform>();
+    handleRect->set_offsetMin(api::Vector2(kTableScreenRaiseHandle / 2.0f, 0.0f));
+    handleRect->set_offsetMax(api::Vector2(-kTableScreenRaiseHandle / 2.0f, 0.0f));
+    ScriptRef<api::GameObject> handle =
+        Kit::Node("Handle", handleArea.Get(), Kit::Centre(0.0f, 0.0f, kTableScreenRaiseHandle, kTableScreenRaiseHandle - kTableScreenRaiseSlider[3]));
     Kit::AddImage(handle.Get(), Kit::kBadge, Kit::kWhite)->set_raycastTarget(true);
     panel->amountSlider = slider->AddComponent<ui::Slider>();
     panel->amountSlider->set_fillRect(static_cast<api::RectTransform*>(fill->get_transform().Get()));
@@ -802,7 +826,7 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
 
     // The hand's winner, and the winning hand's name under the pots.
     view->winBanner = ts::MakeWinBanner(canvas, 70.0f);
-    view->messageNode = tablescenekit::Hidden(tablescenekit::TextPlate("Message", canvas, Kit::Centre(0.0f, -92.0f, 220.0f, 14.0f), ts::Style(11, Kit::kGold, true)))
+    view->messageNode = tablescenekit::Hidden(tablescenekit::TextPlate("Message", canvas, ts::Centred(kTableScreenMessagePlace), ts::Style(11, Kit::kGold, true)))
                             ->get_transform();
     // The server's news, under the title and over the upper seats' cards.
     view->ticker = ts::MakeTicker(canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top - 20.0f, 300.0f, 14.0f });

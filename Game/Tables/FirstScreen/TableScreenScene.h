@@ -85,6 +85,11 @@ inline constexpr float kTableScreenRaisePanelPlace[4] = { -6.0f, 4.0f, 244.0f, 6
 inline constexpr float kTableScreenRaiseField[4] = { 0.0f, 20.0f, 164.0f, 22.0f };
 inline constexpr float kTableScreenRaiseSlider[4] = { 0.0f, -2.0f, 214.0f, 14.0f };
 inline constexpr float kTableScreenRaiseHandle = 18.0f;
+// The winning hand's name under the pots (centre from the canvas's centre, size): tall enough
+// for its glyphs whole on the plate (at 14 they stood past its top and foot), its foot where it was.
+inline constexpr float kTableScreenMessagePlace[4] = { 0.0f, -89.0f, 220.0f, 20.0f };
+// The width of the amount's caption inside the field, at its left.
+inline constexpr float kTableScreenRaiseCaptionWidth = 44.0f;
 inline constexpr float kTableScreenRaisePresetsY = -22.0f;
 inline constexpr float kTableScreenRaisePresetHeight = 18.0f;
 inline constexpr float kTableScreenRaiseConfirm[4] = { 101.0f, 20.0f, 22.0f, 22.0f };
@@ -114,6 +119,7 @@ inline constexpr float kTableScreenAutoRebuyPlace[4] = { 226.0f, 4.0f, 160.0f, 1
 inline constexpr const char kTableScreenLocHalfPot[] = "table_half_pot";
 inline constexpr const char kTableScreenLocThreeQuarterPot[] = "table_three_quarter_pot";
 inline constexpr const char kTableScreenLocPot[] = "table_pot";
+inline constexpr const char kTableScreenLocAmount[] = "table_amount";
 inline constexpr const char kTableScreenLocStandUp[] = "table_stand_up";
 inline constexpr const char kTableScreenLocSitBack[] = "table_sit_back";
 inline constexpr const char kTableScreenLocChat[] = "table_chat";
@@ -136,7 +142,9 @@ inline constexpr float kTableScreenSitInWindow[4] = { 0.0f, 0.0f, 300.0f, 180.0f
 // of the board, the pots, the seats or the buy-in dialog while the hand goes on without the
 // player (its caption's two lines fit it); the caption folds the amounts' strip, of this
 // height, out above it.
-inline constexpr float kTableScreenTopUpWindow[4] = { -208.0f, -223.0f, 212.0f, 30.0f };
+// Tall enough for the caption's two lines whole on its button (at 30 the second line's foot
+// stood past the button's).
+inline constexpr float kTableScreenTopUpWindow[4] = { -208.0f, -220.0f, 212.0f, 36.0f };
 inline constexpr float kTableScreenTopUpAmountsHeight = 24.0f;
 // The offer's window with its amounts always shown, its caption over them, in the same corner.
 inline constexpr float kTableScreenTopUpOpenWindow[4] = { -208.0f, -215.0f, 212.0f, 46.0f };

@@ -344,6 +344,46 @@ TEST(TableScreenScene, TheTurnsControlsSendTheActionChosenOnce)
     EXPECT_EQ(screen.client->Of(lit::kCmdPlayerAction).size(), 1u) << "nothing more this turn";
 }
 
+// The raise panel's figure is captioned inside its field, clear of the figure, and the slider's
+// knob stays on its track at both ends, clear of the cancel and confirm buttons above it (at the
+// least amount it stood past the track's left end, over cancel).
+TEST(TableScreenScene, TheRaisePanelsFigureIsCaptionedAndItsKnobStaysOnItsTrack)
+{
+    BuiltScreen screen(true);
+    ScriptRef<Game::TablePresenter> presenter = StartDanasTurn(screen);
+    ASSERT_TRUE(presenter);
+    Click(screen.root.Get(), "ActionBar/SecondAction");
+    Game::RaiseSliderPanel* panel = screen.view->raisePanel.Get();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->get_gameObject()->get_activeInHierarchy()) << "raise opens the panel";
+    screen.scope.Frame(0.02);
+    const auto box = [&](const char* path) {
+        ScriptRef<api::Transform> node = screen.root->get_transform()->Find(ScriptStringNew((std::string("ActionBar/RaisePanel/") + path).c_str()).Get());
+        EXPECT_TRUE(node) << path;
+        return node ? tabletest::WorldBox(node.Get()) : tabletest::Box{};
+    };
+    for (const float value : { panel->amountSlider->get_minValue(), panel->amountSlider->get_maxValue() })
+    {
+        SCOPED_TRACE(value);
+        panel->amountSlider->set_value(value);
+        screen.scope.Frame(0.02);
+        const tabletest::Box knob = box("Slider/HandleArea/Handle");
+        const tabletest::Box track = box("Slider");
+        EXPECT_GE(knob.left, track.left - 0.5f) << "past the track's left end";
+        EXPECT_LE(knob.right, track.right + 0.5f) << "past the track's right end";
+        EXPECT_TRUE(tabletest::Apart(knob, box("Cancel")));
+        EXPECT_TRUE(tabletest::Apart(knob, box("Confirm")));
+        EXPECT_TRUE(tabletest::Apart(knob, box("Amount")));
+    }
+    ScriptRef<api::Transform> caption = screen.root->get_transform()->Find(ScriptStringNew("ActionBar/RaisePanel/Amount/Caption").Get());
+    ASSERT_TRUE(caption) << "the figure has no caption";
+    ScriptRef<api::UI::Text> captionText = caption->GetComponentInChildren<api::UI::Text>();
+    ASSERT_TRUE(captionText);
+    EXPECT_FALSE(gametest::Utf8(captionText->get_text().Get()).empty());
+    EXPECT_TRUE(tabletest::Inside(box("Amount/Caption"), box("Amount")));
+    EXPECT_TRUE(tabletest::Apart(box("Amount/Caption"), box("Amount/Text")));
+}
+
 // New options while the raise panel is open: a turn that allows no raise closes it and keeps the
 // raise button hidden, whether the player then cancels or not.
 TEST(TableScreenScene, OptionsWithoutARaiseCloseAnOpenRaisePanelAndKeepTheRaiseButtonHidden)
@@ -363,6 +403,76 @@ TEST(TableScreenScene, OptionsWithoutARaiseCloseAnOpenRaisePanelAndKeepTheRaiseB
     EXPECT_FALSE(shown("ActionBar/SecondAction"));
     panel->Cancel();
     EXPECT_FALSE(shown("ActionBar/SecondAction")) << "a cancel after the close brings no raise back";
+}
+
+// The raise button carries its word from the first turn that offers it: a check turn with a
+// raise range as the table's first options names it for its bet, later turns keep the word the
+// last one wrote (a raise turn's, a bet turn's).
+TEST(TableScreenScene, TheRaiseButtonIsNamedFromTheFirstTurnThatOffersIt)
+{
+    struct Step
+    {
+        int32_t status;
+        double toCall;
+        const char* label; // the key of the word the button shows
+    };
+    const Step steps[] = { { 7, 0, lit::kLocBet }, { 9, 20, lit::kLocRaise }, { 7, 0, lit::kLocRaise }, { 10, 0, lit::kLocBet } };
+    // A fresh screen: its first options are a check with raises allowed.
+    BuiltScreen fresh(true);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::TablePresenter> first = Game::ContextController<Game::TablePresenter>(fresh.hub);
+    ASSERT_TRUE(first);
+    first->SetSeatCount(Game::kTableScreenSeats);
+    first->SetTurnSeconds(20);
+    first->SeatPlayer(3, "dana", "Dana", "", 2, 1000, 0, 0);
+    first->StartTurnTimer(3, 0.0f);
+    ScriptRef<api::Transform> button = fresh.root->get_transform()->Find(ScriptStringNew("ActionBar/SecondAction").Get());
+    ASSERT_TRUE(button);
+    ScriptRef<api::UI::Text> text = button->GetComponentInChildren<api::UI::Text>(true);
+    ASSERT_TRUE(text);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(std::to_string(step.status) + " " + step.label);
+        first->ShowActionOptions(step.status, 1000, step.toCall, 40, 1000);
+        fresh.scope.Frame(0.02);
+        EXPECT_TRUE(button->get_gameObject()->get_activeInHierarchy());
+        EXPECT_EQ(gametest::Utf8(text->get_text().Get()), UpperCaseRoot(Game::Localization::Get(step.label)));
+    }
+}
+
+// The hand meter shows only the strength of a hand in play: none before the first hand (no
+// empty bar without a caption), the player's hand from its best-hand report, nothing once he
+// folds (the board's later cards report no more), his next hand's again after the reset.
+TEST(TableScreenScene, TheHandMeterShowsOnlyAHandInPlay)
+{
+    BuiltScreen screen(true);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SeatPlayer(3, "dana", "Dana", "", 2, 1000, 0, 0);
+    presenter->SeatPlayer(5, "erin", "Erin", "", 2, 1000, 0, 0);
+    const auto find = [&](const char* path) { return screen.root->get_transform()->Find(ScriptStringNew(path).Get()); };
+    ScriptRef<api::Transform> track = find("HandStrength/Track");
+    ScriptRef<api::Transform> caption = find("HandStrength/Caption");
+    ASSERT_TRUE(track && caption);
+    const auto shown = [&] {
+        const std::string text = gametest::Utf8(caption->GetComponent<api::UI::Text>()->get_text().Get());
+        return std::pair{ track->get_gameObject()->get_activeInHierarchy(), !text.empty() };
+    };
+    const Game::CardList pair{ Game::CardEntry::New(1, 5), Game::CardEntry::New(2, 5) };
+    EXPECT_EQ(shown(), std::pair(false, false)) << "before any hand";
+    presenter->ShowBestHand(1, pair);
+    EXPECT_EQ(shown(), std::pair(true, true)) << "his hand";
+    presenter->ApplyAction(12, 5, 0.0);
+    EXPECT_EQ(shown(), std::pair(true, true)) << "another seat's fold";
+    presenter->ApplyAction(12, 3, 0.0);
+    EXPECT_EQ(shown(), std::pair(false, false)) << "his fold";
+    presenter->ShowBestHand(2, pair);
+    EXPECT_EQ(shown(), std::pair(false, false)) << "a report after his fold";
+    presenter->ResetHand();
+    presenter->ShowBestHand(1, pair);
+    EXPECT_EQ(shown(), std::pair(true, true)) << "his next hand";
 }
 
 // The acting seat's ring changes every frame as it empties: it draws on a canvas of its own inside
@@ -686,6 +796,41 @@ TEST_F(TableScreenSceneWords, TheSitInBalanceFigureIsCaptionedBesideIt)
         EXPECT_TRUE(tabletest::Inside(figureBox, tabletest::WorldBox(dialog->window.Get())));
         EXPECT_TRUE(tabletest::Inside(captionBox, tabletest::WorldBox(dialog->window.Get())));
         dialog->CloseAtOnce();
+    }
+}
+
+// The winning hand's name and the top-up offer's caption, measured with a font of the game's
+// metrics on a canvas of the game's size, lie whole on their plates: the name's glyphs stood past
+// its plate's top and foot, the caption's second line past its button's foot.
+TEST_F(TableScreenSceneWords, TheWinningHandsNameAndTheTopUpCaptionLieWholeOnTheirPlates)
+{
+    gametest::GameScope scope;
+    Game::UIManager::GetInstance()->HideLoading(true);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
+    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
+    ASSERT_NE(view, nullptr);
+    const struct
+    {
+        const char* text; // the plate's text
+        const char* path; // under the canvas
+        const char* plate;
+    } cases[] = {
+        { "Two pair Jacks and Fives", "Message/Text", "Message" },
+        { "Three of a kind Seven high", "Message/Text", "Message" },
+        { "Top up your chips from your balance", "TopUp/Window/Caption/Label", "TopUp/Window/Caption" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ScriptRef<api::Transform> plate = canvas->get_transform()->Find(ScriptStringNew(c.plate).Get());
+        ScriptRef<api::Transform> node = canvas->get_transform()->Find(ScriptStringNew(c.path).Get());
+        ASSERT_TRUE(plate && node);
+        ScriptRef<api::UI::Text> text = node->GetComponent<api::UI::Text>();
+        ASSERT_TRUE(text);
+        text->set_font(Font());
+        text->set_text(ScriptStringNew(c.text).Get());
+        EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(text.Get()), tabletest::WorldBox(plate.Get())));
     }
 }
 

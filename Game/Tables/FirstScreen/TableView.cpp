@@ -304,6 +304,10 @@ void TableView::ShowActionOptions(int32_t type, double stack, double toCall, dou
             write(first, tableview::Label(lit::kLocCheck));
         if (!(minRaise > 0.0 && maxRaise > 0.0))
             return;
+        // These options keep the word the raise button last showed; before any turn wrote one,
+        // the button would show blank, so it gets the word for what it does now.
+        if (second && ScriptStringToUtf8(second->get_text().Get()).empty())
+            write(second, tableview::Label(toCall != 0.0 ? lit::kLocRaise : lit::kLocBet));
         break;
     }
     tableparts::SetShown(secondActionButton.Get(), true);

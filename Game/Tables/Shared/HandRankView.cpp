@@ -96,10 +96,21 @@ HandDescription HandRankView::Describe(int32_t rank, const std::vector<ScriptRef
     return d;
 }
 
+void ShowMeterTrack(OrvexEngine::UI::Image* bar, OrvexEngine::Component* meter, bool shown)
+{
+    if (!IsAlive(bar))
+        return;
+    ScriptRef<OrvexEngine::Transform> track = bar->get_transform()->get_parent();
+    if (!track || (IsAlive(meter) && track.Get() == meter->get_transform().Get()))
+        track = bar->get_transform();
+    track->get_gameObject()->SetActive(shown);
+}
+
 void HandRankView::Show(int32_t rank, const std::vector<ScriptRef<CardEntry>>& cards)
 {
     if (rank == -999)
     {
+        ShowMeterTrack(bar.Get(), this, false);
         if (IsAlive(bar.Get()))
             bar->set_fillAmount(0.0f);
         if (IsAlive(captionLabel.Get()))
@@ -113,6 +124,7 @@ void HandRankView::Show(int32_t rank, const std::vector<ScriptRef<CardEntry>>& c
 void HandRankView::ShowBar(int32_t rank, const std::vector<ScriptRef<CardEntry>>& cards)
 {
     const HandDescription d = Describe(rank, cards);
+    ShowMeterTrack(bar.Get(), this, true);
     TweenBar(float(d.handRank) / 10.0f, 1.0f);
     OrvexEngine::Debug::Log(ScriptStringNew((std::string(GameLiterals::TablePresenterTexts::kHandLogPrefix) + std::to_string(rank)).c_str()).Get());
 }

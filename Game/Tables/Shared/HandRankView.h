@@ -52,6 +52,11 @@ struct HandRankView : MessagingBehaviour
 
 ScriptClass* HandRankViewClass();
 
+// A hand meter's bar shows only with a hand to measure: without one its track (the bar's parent,
+// or the bar itself when it sits on the meter's own object) is hidden, an empty bar with no
+// caption meaning nothing to a player.
+void ShowMeterTrack(OrvexEngine::UI::Image* bar, OrvexEngine::Component* meter, bool shown);
+
 // A view of the messaging framework that adds nothing to it: a scene object that only takes
 // part in its hub's messages.
 struct PlainView : MessagingBehaviour

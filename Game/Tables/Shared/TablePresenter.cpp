@@ -1080,7 +1080,12 @@ void TablePresenter::ApplyAction(int32_t status, int32_t seat, double amount)
         tp::HideLoading();
         model->currentBet = 0.0;
         if (status == 12)
+        {
+            // A folded hand is out of play: its strength no longer stands beside the hands
+            // still in the pot.
+            ShowBestHand(-999, {});
             OfferTopUpIfShort();
+        }
     }
     if (seatView != nullptr)
         seatView->ShowChips(true, {}, record.chips);
@@ -1309,6 +1314,10 @@ void TablePresenter::ShowWinBanner(const std::string& text, double amount)
 
 void TablePresenter::ShowBestHand(int32_t rank, const CardList& cards)
 {
+    // The player's folded hand shows no strength for the rest of the hand, whatever the board adds.
+    if (rank != -999)
+        if (ScriptRef<TableSeatModel> model = Model(); model && model->MyStatus() == 12)
+            rank = -999;
     handRank = rank;
     if (ScriptRef<HandRankView> meter = FindInScreen<HandRankView>())
         meter->Show(rank, cards);

@@ -45,6 +45,19 @@ const AltCallback& SharedThirdCardStep()
     static const AltCallback step = [] {};
     return step;
 }
+// The replies give a seat its hand so far each time (the two cards, all three with the third,
+// all three again at the showdown), so a card the record already holds is that same card again:
+// adding it twice would count it twice in the hand's points. A hidden card (null) is always kept.
+void AddCardsNotHeld(AltSeatPlayerState& record, const AltCardList& cards)
+{
+    for (const ScriptRef<CardEntry>& card : cards)
+    {
+        const std::vector<ScriptRef<CardEntry>>& held = record.Cards();
+        const bool known = card && std::any_of(held.begin(), held.end(), [&](const ScriptRef<CardEntry>& h) { return h && h->Equals(card.Get()); });
+        if (!known)
+            record.AddCard(card);
+    }
+}
 } // namespace alttablecontrollercards
 
 AltPlayingSeats AltTableController::PlayingSeats()
@@ -93,8 +106,7 @@ void AltTableController::DealThirdCard(int32_t seat, const AltCardList& cards)
 void AltTableController::ShowSeatThirdCard(int32_t seat, const AltCardList& cards)
 {
     AltSeatPlayerState& record = GetSeat(seat);
-    for (const ScriptRef<CardEntry>& card : cards)
-        record.AddCard(card);
+    alttablecontrollercards::AddCardsNotHeld(record, cards);
     if (cards.size() < 3)
         return;
     AltSeatView* seatView = record.GetSeatView(Context());
@@ -121,8 +133,7 @@ ScriptCoroutine AltTableController::DealWait(AltCardList cards, int32_t seat)
 void AltTableController::ShowSeatCards(int32_t seat, const AltCardList& cards)
 {
     AltSeatPlayerState& record = GetSeat(seat);
-    for (const ScriptRef<CardEntry>& card : cards)
-        record.AddCard(card);
+    alttablecontrollercards::AddCardsNotHeld(record, cards);
     AltSeatView* seatView = record.GetSeatView(Context());
     if (!IsAlive(seatView))
         RaiseNullReferenceError();
@@ -137,8 +148,7 @@ void AltTableController::RevealCards(const AltCardsBySeat* cards)
     for (const auto& entry : *cards)
     {
         AltSeatPlayerState& record = GetSeat(entry.first);
-        for (const ScriptRef<CardEntry>& card : entry.second)
-            record.AddCard(card);
+        alttablecontrollercards::AddCardsNotHeld(record, entry.second);
         if (record.IsMe())
         {
             const AltCardList hand = record.Cards();

@@ -429,6 +429,49 @@ TEST(AltTableController, AnEmptyRevealPlaysNothingAndALocalRevealShowsTheHand)
     EXPECT_FALSE(gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get()).empty());
 }
 
+// The replies give a seat its hand so far each time: the two hidden cards, then all three with
+// the third, then all three again at the showdown. The meter and the seat record keep the three
+// cards dealt, whose points the name shows from the third card through the showdown.
+TEST(AltTableController, TheMeterKeepsTheDealtHandsValueThroughTheShowdown)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t ranks[3]; // two 1 ... ace 13
+        int32_t rank;     // of 13: the points, or 10 for ten points
+    };
+    const Case cases[] = {
+        { "10 3 8", { 9, 2, 7 }, 1 }, { "Q 7 5", { 11, 6, 4 }, 2 }, { "5 7 2", { 4, 6, 1 }, 4 },
+        { "2 5 8", { 1, 4, 7 }, 5 },  { "10 10 6", { 9, 9, 5 }, 6 }, { "4 6 K", { 3, 5, 12 }, 10 },
+    };
+    const auto nameOf = [](int32_t rank) {
+        return rank == 10 ? Game::Localization::Get(lit::kLocHandTenPoints)
+                          : Game::Localization::Get(lit::kLocHandPoints) + lit::kTextSeparator + std::to_string(rank);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AltScreen s;
+        s.Sit(1, "dana");
+        s.Sit(2, "erin");
+        s.controller->ResetHand();
+        const Game::AltCardList two{ Card(1, c.ranks[0]), Card(2, c.ranks[1]) };
+        const Game::AltCardList three{ Card(1, c.ranks[0]), Card(2, c.ranks[1]), Card(3, c.ranks[2]) };
+        s.controller->ShowSeatCards(1, two);
+        s.controller->ShowSeatThirdCard(1, three);
+        s.view->ShowHandStrength(&three);
+        s.Frames(1.5);
+        EXPECT_EQ(gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get()), nameOf(c.rank)) << "at the third card";
+        const Game::AltCardsBySeat shown{ { 1, three }, { 2, { Card(4, 12), Card(4, 11), Card(4, 10) } } };
+        s.controller->RevealCards(&shown);
+        s.Frames(1.5);
+        EXPECT_EQ(gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get()), nameOf(c.rank)) << "at the showdown";
+        EXPECT_NEAR(s.view->handStrength->fillImage->get_fillAmount(), float(c.rank) / 13.0f, 1e-4f);
+        EXPECT_EQ(s.model->seats[0]->Cards().size(), 3u);
+        EXPECT_EQ(s.model->seats[1]->Cards().size(), 3u);
+    }
+}
+
 TEST(AltTableController, AnAvatarNameIsFetchedPercentEncodedAndOnlyFromAWebAddress)
 {
     struct Case

@@ -96,7 +96,7 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
                                                    })));
     s.Frames(0.5);
     EXPECT_FALSE(s.Seat(1)->cardSlots[2]->IsFaceDown());
-    EXPECT_EQ(s.model->seats[0]->Cards().size(), 5u) << "the two hole cards, then the three of the third-card reply";
+    EXPECT_EQ(s.model->seats[0]->Cards().size(), 3u) << "the two hole cards, then the third of the third-card reply (its first two are those again)";
     net.OnExtensionReply(lit::kCmdPlayerAction, Reply(0, Data([](TypedObject& d) {
                                                           d.PutInt(lit::kKeyType, 10);
                                                           d.PutInt(lit::kKeySeat, 3);

@@ -182,6 +182,7 @@ ScriptRef<HandStrengthMeter> MakeMeter(api::GameObject* canvas)
     bar->set_fillMethod(ui::Image::FillMethod::Horizontal);
     bar->set_fillAmount(0.0f);
     meter->fillImage = bar;
+    track->SetActive(false); // until there is a hand to measure
     return meter;
 }
 

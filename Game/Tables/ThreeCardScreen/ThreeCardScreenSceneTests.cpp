@@ -14,6 +14,7 @@
 #include "Game/Tables/FirstScreen/ChatInputElement.h"
 #include "Game/Tables/FirstScreen/RaiseSliderPanel.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "UI/Controls/Slider.h"
 #include "UI/Controls/Toggle.h"
@@ -518,6 +519,58 @@ TEST(ThreeCardScreenScene, TheChatLineLiesClearOfTheSeatsAndThePanelsOfThePlay)
     };
     walk(canvas);
     EXPECT_GT(compared, 60u) << "the seats' and panels' graphics were read";
+}
+
+// The pre-action labels read in one form, the localised text upper-cased as the view writes
+// them: from the screen's start, after the view writes them for what is to call, and after the
+// panel hides and shows again (the labels' own key lookups wrote them back in the table's case
+// as the panel showed, so they flipped between the two forms from one turn to the next).
+TEST(ThreeCardScreenScene, ThePreActionLabelsKeepOneFormAsThePanelHidesAndShows)
+{
+    const auto previousTable = Game::Localization::CurrentTable;
+    auto texts = std::make_shared<Game::LocalizationTable>();
+    texts->LoadText(std::string("key,a,b,c,d,e,f,g,h\n") + lit::kLocCheck + ",Check,,,,,,,\n" + lit::kLocCheckFold + ",Check/Fold,,,,,,,\n" + lit::kLocCallAny +
+                    ",Call any,,,,,,,\n" + lit::kLocCall + ",Call,,,,,,,\n" + lit::kLocFold + ",Fold,,,,,,,\n");
+    Game::Localization::CurrentTable = texts;
+    {
+        BuiltScreen screen;
+        const auto labels = [&] {
+            std::vector<std::string> out;
+            for (const char* item : { "check", "checkFold", "callAny", "callFixed" })
+            {
+                ScriptRef<api::Transform> label = screen.root->get_transform()->Find(ScriptStringNew((std::string("PreActions/") + item + "/Label").c_str()).Get());
+                out.push_back(label ? gametest::Utf8(label->GetComponent<api::UI::Text>()->get_text().Get()) : std::string("(none)"));
+            }
+            return out;
+        };
+        const std::vector<std::string> shown = { "CHECK", "CHECK/FOLD", "CALL ANY", "CALL" };
+        EXPECT_EQ(labels(), shown) << "as the screen starts";
+        screen.view->SetPreActionPanelShown(true);
+        screen.view->UpdatePreActions(false, 0.0, 1000.0);
+        screen.scope.Frame(0.02);
+        EXPECT_EQ(labels(), shown) << "written for nothing to call";
+        screen.view->SetPreActionPanelShown(false);
+        screen.scope.Frame(0.02);
+        screen.view->SetPreActionPanelShown(true);
+        screen.scope.Frame(0.02);
+        EXPECT_EQ(labels(), shown) << "shown again";
+    }
+    Game::Localization::CurrentTable = previousTable;
+}
+
+// The hand meter's bar shows only under a hand's name: an empty bar with no name before the
+// player's cards and after the hand's reset is left off.
+TEST(ThreeCardScreenScene, TheHandMetersBarShowsOnlyWithAHand)
+{
+    BuiltScreen screen;
+    ScriptRef<api::Transform> track = screen.root->get_transform()->Find(ScriptStringNew("HandStrength/Track").Get());
+    ASSERT_TRUE(track);
+    EXPECT_FALSE(track->get_gameObject()->get_activeInHierarchy()) << "before his cards";
+    const Game::ThreeCardHand hand{ Game::CardEntry::New(1, 5), Game::CardEntry::New(2, 9) };
+    screen.view->ShowHandStrength(&hand);
+    EXPECT_TRUE(track->get_gameObject()->get_activeInHierarchy()) << "his cards";
+    screen.view->ShowHandStrength(nullptr);
+    EXPECT_FALSE(track->get_gameObject()->get_activeInHierarchy()) << "after the hand";
 }
 
 // A seat's win line, measured with a font of the game's metrics, at every seat: it names its two
