@@ -216,7 +216,10 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     const int end = kFirst + t::kRounds * kRoundFrames;
     const std::string folder = screens::OutputFolder() + "/room1-newer-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
-    arguments.insert(arguments.end(), { "--snapshot-every", "20", folder });
+    // A bet's chips lie by its plate for under a second on a slow machine (the bots answer in real
+    // time): a snapshot every ten frames sees them alike three times running, as chips must be
+    // seen to be judged at rest.
+    arguments.insert(arguments.end(), { "--snapshot-every", "10", folder });
     const screens::RoadRun road =
         screens::RunRoad(screens::RoadContent(), 20 + end, { at(5), at(kFirst + 30), at(kFirst + 66) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
