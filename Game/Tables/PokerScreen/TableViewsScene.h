@@ -2,9 +2,10 @@
 // content names one behaviour a line): the background and the felt, the caption, number, info
 // and counter texts, six seats round the table (a seat view with its plate, name and stack, two
 // card slots, a card target, the dealer anchor, the action bubble and the chat balloon, and the
-// free seat's anchor), the dealer button, the card dealer with its point and pool; then the
-// table's context (the hub with its model and seat records, the screen and the view) and the
-// table's link, which finds the scene's connection as it wakes. Main thread.
+// free seat's anchor), each seat's bet place with its chip pile and the chips' pool, the dealer
+// button, the card dealer with its point and pool; then the table's context (the hub with its
+// model and seat records, the screen and the view) and the table's link, which finds the scene's
+// connection as it wakes. Main thread.
 #pragma once
 
 #include "ScriptApi/Core/MonoBehaviour.h"
