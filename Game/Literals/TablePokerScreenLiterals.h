@@ -223,6 +223,8 @@ inline constexpr const char kRowNoChildren[] = "Table2CardRowView: the container
 inline constexpr float kRowMoveSeconds = 0.6f;
 // The seat view: its card backs' pool, its warnings, the stack's count and the result's text.
 inline constexpr const char kSeatCardPool[] = "table2CardBacks";
+// The pool of the seats' bet chips.
+inline constexpr const char kSeatChipPool[] = "table2BetChips";
 inline constexpr const char kSeatNoCardTarget[] = "Table2PlayerSeatView: no card target; the seat itself is used";
 inline constexpr const char kSeatNoResultPanel[] = "Table2PlayerSeatView: no result panel";
 inline constexpr const char kSeatNoNameLabel[] = "Table2PlayerSeatView: no name label";

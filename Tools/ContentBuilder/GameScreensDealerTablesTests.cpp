@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,53 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     }
     // A road whose hands all end in folds shows no hand name: the check then has nothing to hold.
     screens::ExpectApart(run.snapshots, handNames, seatsDrawn, screens::PairSeen::Optional);
+    // The seats' bets. Their chips at rest (where the snapshot before showed them: landed, not
+    // flying) lie at their seats' bet places, off every seat's plate, name, stack and cards, the
+    // board, the pot's badge and the dealer button; once a hand has ended (its board still up,
+    // every seat's cards cleared by the next-hand step) no chip lies at any bet place. The
+    // screen's seats showed no bet at all, and a gather left the lying chips where they were.
+    {
+        const std::regex chipPath("/SecondTable Canvas/Bet([0-9])/.*");
+        const auto chipsOf = [&chipPath](const screens::Snapshot& snapshot) {
+            std::vector<std::pair<std::string, std::array<int, 4>>> chips;
+            for (const auto& graphic : snapshot.graphics)
+                if (std::regex_match(graphic.first, chipPath))
+                    chips.push_back(graphic);
+            return chips;
+        };
+        std::vector<screens::Snapshot> chipsAtRest;
+        for (size_t i = 1; i < run.snapshots.size(); ++i)
+            if (const auto chips = chipsOf(run.snapshots[i]); !chips.empty() && chips == chipsOf(run.snapshots[i - 1]))
+            {
+                chipsAtRest.push_back(run.snapshots[i]);
+                for (const auto& [path, rect] : chips)
+                {
+                    std::smatch seatOf;
+                    ASSERT_TRUE(std::regex_match(path, seatOf, chipPath));
+                    const float* place = T2::kSecondTableBetPlaces[std::stoi(seatOf[1].str()) - 1];
+                    EXPECT_NEAR((rect[0] + rect[2]) / 2.0, 320.0 + place[0], 1.0) << "frame " << run.snapshots[i].frame << ": " << path << " off its bet place";
+                }
+            }
+        EXPECT_GT(chipsAtRest.size(), 0u) << "no bet's chips lay at rest";
+        const std::vector<std::string> offBets = { "/SecondTable Canvas/Seat[0-9]/(Plate|Name|Stack|Card[12])(/.*)?", "/SecondTable Canvas/Board/.*",
+                                                   "/SecondTable Canvas/Pot(/.*)?", "/SecondTable Canvas/DealerButton(/.*)?" };
+        screens::ExpectApart(chipsAtRest, { "/SecondTable Canvas/Bet[0-9]/.*" },
+                             offBets, screens::Apart(screens::PickBy::Pattern, true, 1, false, screens::PairSeen::Required));
+        const std::regex boardCard("/SecondTable Canvas/Board/Card[1-5]"), seatCard("/SecondTable Canvas/Seat[0-9]/Card[12]");
+        int ended = 0;
+        for (const screens::Snapshot& snapshot : run.snapshots)
+        {
+            const auto shows = [&snapshot](const std::regex& pattern) {
+                return std::any_of(snapshot.rects.begin(), snapshot.rects.end(), [&pattern](const auto& rect) { return std::regex_match(rect.first, pattern); });
+            };
+            if (!shows(boardCard) || shows(seatCard))
+                continue;
+            ++ended;
+            for (const auto& [path, rect] : chipsOf(snapshot))
+                ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " (" << screens::RectText(rect) << ") left after the hand's end";
+        }
+        EXPECT_GT(ended, 0) << "no snapshot after a hand's end";
+    }
     screens::TappedHands tapped = screens::ExpectTappedHands(run, d::kSecondTableTappedSeat - 1, seatPath + "/Stack", d::kSecondTableHands);
     EXPECT_GT(tapped.kinds[gameserver::ActionKind::Fold] + tapped.kinds[gameserver::ActionKind::Check] + tapped.kinds[gameserver::ActionKind::Call], 0)
         << "no fold, check or call tapped";
@@ -389,7 +437,8 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
 // player down; taps on the call button play his turns of the seed's first hand to the showdown,
 // which the bot wins: his cards turn up at his seat beside his result, the hand's board lies
 // between the seats and the paid pot's badge is gone, and the screen matches its reference (this
-// screen's seats fly no chips: nothing on it is drawn at random).
+// screen's seats fly their bets' chips to fixed places, with no random spread: nothing on it is
+// drawn at random).
 TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesItsReference)
 {
     namespace d = dealertableroads;

@@ -463,6 +463,8 @@ void PokerTableView::ResetHand()
         return;
     model->ResetPots();
     ShowPotTotal();
+    // The seats' chips displays: no bet of the last hand stays on the felt.
+    ReturnBetChips();
     model->roundBet = 0.0;
     for (const ScriptRef<SeatModel>& seat : model->seats)
         if (seat)
@@ -578,6 +580,9 @@ void PokerTableView::GatherBets(int32_t)
     // The seats' bet chips fly to the pot's badge; a scene whose seats carry no chips has only
     // the sound of it.
     OrvexEngine::Transform* to = IsAlive(potBadge.Get()) ? potBadge->get_transform().Get() : nullptr;
+    // The chips resting at the bet places go with the round: the flights below take their place
+    // (the seat's collection flies chips of its own and leaves the resting ones where they lie).
+    ReturnBetChips();
     bool gathered = false;
     for (const ScriptRef<SeatModel>& seat : model->seats)
     {
@@ -590,6 +595,16 @@ void PokerTableView::GatherBets(int32_t)
     }
     if (gathered)
         SoundController::GetInstance()->PlaySound(GameLiterals::TableViews::kGatherBetsSound, false, 0.0f);
+}
+
+void PokerTableView::ReturnBetChips()
+{
+    PokerTableModel* model = GetModel();
+    if (model == nullptr)
+        return;
+    for (const ScriptRef<SeatModel>& seat : model->seats)
+        if (PlayerSeatView* view = seat ? SeatViewOf(seat->seatNumber) : nullptr; view != nullptr && IsAlive(view->GetChipMover()))
+            ChipStack::ReturnChips(view->GetChipMover());
 }
 
 void PokerTableView::ShowPotTotal()

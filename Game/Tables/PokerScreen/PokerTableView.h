@@ -131,6 +131,9 @@ struct PokerTableView : MessageReceiver
     // The bets of the round go into the pot: every seat's bet chips fly to the pot's badge
     // (sound 7 when any seat had a bet).
     void GatherBets(int32_t pot);
+    // Every seat's chips resting at its bet place back in their pool at once (a gather, a new
+    // hand): the seats' flights leave them lying.
+    void ReturnBetChips();
     // The pots' total on the pot's badge, the badge hidden while they hold nothing.
     void ShowPotTotal();
     void ClearBets();

@@ -29,6 +29,7 @@
 #include "Game/UIFramework/Components/NamedToggleItem.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
+#include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Events.h"
@@ -112,7 +113,7 @@ ScriptRef<CardView> CardSlot(api::GameObject* parent, const std::string& name, c
 }
 
 // One seat: its view (hidden while the seat is free) and the free seat's anchor where it shows.
-void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet* deck, std::vector<ScriptRef<PlayerSeatView>>& views,
+void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet* deck, ChipStack* bet, std::vector<ScriptRef<PlayerSeatView>>& views,
               std::vector<ScriptRef<api::GameObject>>& anchors)
 {
     const float x = kSecondTableSeatPositions[number - 1][0];
@@ -125,6 +126,8 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
         cards.push_back(CardSlot(node.Get(), "Card" + std::to_string(slot + 1),
                                  Kit::Centre(-9.0f + float(slot) * 18.0f, kSeatHeight / 2.0f + 4.0f, cardWidth, cardHeight), deck));
     Kit::AddImage(Kit::FillNode("Plate", node.Get()).Get(), Kit::kPlate);
+    // A bet's chips leave from the seat's chips figure.
+    ScriptRef<api::GameObject> chipPoint = Kit::Node("ChipPoint", node.Get(), Kit::Centre(0.0f, -9.0f, 1.0f, 1.0f));
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Centre(0.0f, 9.0f, kSeatWidth - 12.0f, 18.0f)).Get(), "", Style(11, Kit::kText, true));
     // A bot's name carries its room's ("bot1@Second table"): a long name shrinks (and wraps) to
     // stay in its box rather than running past the plate.
@@ -209,6 +212,9 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     view->chatLabel = chat;
     view->countdownRoot = countdown->get_transform();
     view->countdownRing = countdownRamp;
+    view->chipPoint = chipPoint->get_transform();
+    view->betPoint = bet->get_transform();
+    view->chipMover = ScriptRef<ChipStack>(bet);
     views.push_back(view);
 
     ScriptRef<api::GameObject> anchor = Kit::Node(("FreeSeat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, 40.0f, 40.0f));
@@ -223,6 +229,32 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     press->hub = ScriptRef<MessageHub>(hub);
     anchors.push_back(anchor);
 }
+// The seats' bets: the chips' pool with its chip, and each seat's pile at its bet place, on the
+// canvas rather than on the seat (a seat grows at its turn, which would carry its bet with it).
+// Made before the board and the pot's badge, so that the gathered chips land under the badge.
+std::vector<ScriptRef<ChipStack>> MakeBets(api::GameObject* canvas)
+{
+    ScriptRef<api::GameObject> pool = Kit::Node("BetChips", canvas, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    if (GameKits::PoolRegistry::TryGet(lit::kSeatChipPool) == nullptr)
+        GameKits::PoolRegistry::Create(pool.Get(), lit::kSeatChipPool);
+    ScriptRef<api::GameObject> chip = Kit::Node("Chip", pool.Get(), Kit::Centre(0.0f, 0.0f, kSecondTableChipSize, kSecondTableChipSize));
+    Kit::AddImage(chip.Get(), Kit::ChipPath(Kit::kChipValues[3]));
+    chip->SetActive(false);
+    std::vector<ScriptRef<ChipStack>> bets;
+    for (int32_t number = 1; number <= kSecondTableSeats; ++number)
+    {
+        const float* at = kSecondTableBetPlaces[number - 1];
+        ScriptRef<api::GameObject> node = Kit::Node(("Bet" + std::to_string(number)).c_str(), canvas, Kit::Centre(at[0], at[1], kSecondTableChipSize, kSecondTableChipSize));
+        ScriptRef<ChipStack> stack = node->AddComponent<ChipStack>();
+        stack->container = node->get_transform();
+        stack->chipPrefab = ScriptRef<api::Component>(chip->get_transform().Get());
+        stack->poolName = ScriptStringNew(lit::kSeatChipPool);
+        stack->stackOffset = api::Vector2(0.0f, kSecondTableBetStep);
+        bets.push_back(stack);
+    }
+    return bets;
+}
+
 // The felt's middle: the board's five card slots in a row under the table's information, and the
 // pot's badge below them, hidden until the pots hold chips.
 void MakeBoardAndPot(api::GameObject* canvas, CardSet* deck, PokerTableView* view)
@@ -468,13 +500,15 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
     screen->amountText = tablescenekit::CaptionedBalance(canvas, top);
     screen->infoText = Kit::AddText(Kit::Node("Info", canvas, Kit::Centre(0.0f, 40.0f, 360.0f, 18.0f)).Get(), "", d::Style(13, Kit::kGold, true));
     screen->counterText = Kit::AddText(Kit::Node("Counter", canvas, Kit::Centre(0.0f, -62.0f, 200.0f, 18.0f)).Get(), "", d::Style(13, Kit::kText, true));
+    const std::vector<ScriptRef<ChipStack>> bets = d::MakeBets(canvas);
     d::MakeBoardAndPot(canvas, deck.Get(), view.Get());
 
     std::vector<ScriptRef<PlayerSeatView>> views;
     std::vector<ScriptRef<api::GameObject>> anchors;
     for (int32_t number = 1; number <= kSecondTableSeats; ++number)
-        d::MakeSeat(canvas, hub.Get(), number, deck.Get(), views, anchors);
+        d::MakeSeat(canvas, hub.Get(), number, deck.Get(), bets[size_t(number - 1)].Get(), views, anchors);
     screen->seatViews = views;
+    screen->seatChipMovers = bets;
     // The local player's shown cards at the upper left; the record panel's shown record at the
     // upper right.
     screen->detailPanel = d::MakeDetailPanel(canvas, "Detail", -250.0f, 200.0f, deck.Get());

@@ -1176,4 +1176,114 @@ TEST(Table2Scene, TheAutomaticCallOfTheAmountSendsTheServerTheOptionsCallRounded
     built.scope.Frames(5, 0.02);
     EXPECT_EQ(actions().size(), 2u) << "one call";
 }
+// The seats' bets as the server sends them: three bets from every seat fly two chips each from
+// the seat's chips figure to its bet place and rest there, piled, on the felt, clear of every
+// seat's plate, name and cards (each seat grown at its turn too), of the board, the pot's badge
+// and the dealer button at every seat. The pots message takes them into the pot: nothing rests
+// at any bet place after it, nor after a new hand that follows a round's bets. The scene's seats
+// had no chips at all, and the gather flew new chips past the resting ones, which stayed.
+TEST(Table2Scene, EverySeatsBetRestsOnTheFeltClearOfTheSeatsAndGoesWithTheGatherAndTheNewHand)
+{
+    BuiltSecondTable built(true, true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    const auto command = [&](const char* name, TypedObjectRef reply) {
+        const bindingstest::Raised raised = bindingstest::Catch([&] { link->OnCommand(std::string(name), reply); });
+        EXPECT_FALSE(raised.raised) << name << ": " << raised.className << " " << raised.message;
+    };
+    const auto bet = [&](int32_t seat, double amount) {
+        command(lit::kCmdPlayerAction, Reply([&](TypedObject& d) {
+                    d.PutInt(lit::kKeyAction, 6);
+                    d.PutInt(lit::kKeySeat, seat);
+                    d.PutDouble(lit::kKeyAmount, amount);
+                }));
+    };
+    // The chips shown at a seat's bet place.
+    const auto chipsAt = [&](int32_t seat) {
+        std::vector<tabletest::Box> chips;
+        api::Transform* place = screen->GetSeatChipMover(seat)->container.Get();
+        for (int32_t i = 0; i < place->get_childCount(); ++i)
+            if (ScriptRef<api::Transform> chip = place->GetChild(i); chip->get_gameObject()->get_activeInHierarchy())
+                chips.push_back(tabletest::WorldBox(chip.Get()));
+        return chips;
+    };
+    ASSERT_EQ(screen->SeatChipMovers().size(), size_t(kSecondTableSeats));
+    command(lit::kCmdNewHand, Reply([](TypedObject&) {}));
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+        view->SeatPlayer(seat, "p" + std::to_string(seat), "", "", 2, 5000.0, 0.0, 0.0);
+    view->RefreshSeats();
+    for (int32_t round = 0; round < 3; ++round)
+        for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+            bet(seat, 100.0);
+    built.scope.Frames(150, 0.02);
+
+    ScriptRef<api::Transform> felt = built.canvas->get_transform()->Find(ScriptStringNew("Felt").Get());
+    ASSERT_TRUE(felt);
+    // The felt's green, inside its rim.
+    const tabletest::Box table = tabletest::Grown(tabletest::WorldBox(felt.Get()), -30.0f);
+    std::vector<std::pair<std::string, tabletest::Box>> resting;
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        const std::vector<tabletest::Box> chips = chipsAt(seat);
+        EXPECT_EQ(chips.size(), 6u) << "two chips a bet";
+        const float* at = Game::TableViews::kSecondTableBetPlaces[seat - 1];
+        for (const tabletest::Box& chip : chips)
+        {
+            EXPECT_NEAR((chip.left + chip.right) / 2.0f, at[0], 0.5f) << "on its bet place";
+            EXPECT_TRUE(tabletest::Inside(chip, table)) << "on the felt";
+            resting.push_back({ "seat " + std::to_string(seat) + "'s chip", chip });
+        }
+    }
+    ASSERT_FALSE(resting.empty());
+    // Every chip against every seat's plate, name, stack and cards, each seat grown at its turn
+    // in turn, and against the board and the pot's badge.
+    const auto expectClear = [&](const std::string& what, const tabletest::Box& box) {
+        for (const auto& [chip, chipBox] : resting)
+            EXPECT_TRUE(tabletest::Apart(chipBox, box)) << chip << " and " << what;
+    };
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        PlayerSeatView* seatView = screen->GetSeatView(seat);
+        for (bool grown : { false, true })
+        {
+            seatView->PulseScale(grown);
+            built.scope.Frames(20, 0.02);
+            const std::string at = "seat " + std::to_string(seat) + (grown ? " grown" : "");
+            expectClear(at + "'s plate", tabletest::WorldBox(seatView->get_transform().Get()));
+            expectClear(at + "'s name", tabletest::WorldBox(seatView->nameLabel->get_transform().Get()));
+            expectClear(at + "'s stack", tabletest::WorldBox(seatView->stackLabel->get_transform().Get()));
+            for (const auto& card : seatView->cards)
+                expectClear(at + "'s card", tabletest::WorldBox(card->get_transform().Get()));
+        }
+        seatView->PulseScale(false);
+        built.scope.Frames(20, 0.02);
+        view->MoveDealer(seat);
+        built.scope.Frames(30, 0.02);
+        expectClear("the dealer button at seat " + std::to_string(seat), tabletest::WorldBox(screen->dealerButton->get_transform().Get()));
+    }
+    for (const auto& card : view->boardSlots)
+        expectClear("a board card", tabletest::WorldBox(card->get_transform().Get()));
+    expectClear("the pot's badge", tabletest::WorldBox(view->potBadge->get_transform().Get()));
+
+    // The pots: the bets fly to the pot's badge and no chip stays at a bet place.
+    command(lit::kCmdPots, Reply([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 1800 }); }));
+    built.scope.Frames(150, 0.02);
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+        EXPECT_TRUE(chipsAt(seat).empty()) << "seat " << seat << "'s chips after the gather";
+    // A round's bets, then the next hand: none of them stays.
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+        bet(seat, 50.0);
+    built.scope.Frames(150, 0.02);
+    EXPECT_EQ(chipsAt(1).size(), 2u);
+    command(lit::kCmdNewHand, Reply([](TypedObject&) {}));
+    built.scope.Frames(150, 0.02);
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+        EXPECT_TRUE(chipsAt(seat).empty()) << "seat " << seat << "'s chips after the new hand";
+    GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(lit::kSeatChipPool);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->SpawnedCount(), 0u) << "every chip back in the pool";
+}
 } // namespace table2scenetests

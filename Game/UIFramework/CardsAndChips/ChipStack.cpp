@@ -135,6 +135,8 @@ ScriptCoroutine FlightRoutine(Flight flight)
         outer->Append(sequence);
         ++present;
     }
+    // The pile's own flights, so that a clear at once (ReturnChips) can stop them.
+    outer->SetTarget(container);
     co_yield NewWaitForSeconds(outer->Duration(false));
 }
 
@@ -416,6 +418,22 @@ void ChipStack::FlyChipsAway(ChipStack* stack, Transform* from, Transform* to, i
 void ChipStack::ClearChips(ChipStack* stack)
 {
     stack->StartCoroutine(ClearRoutine(ScriptRef<ChipStack>(stack)));
+}
+
+void ChipStack::ReturnChips(ChipStack* stack)
+{
+    Transform* container = stack->container.Get();
+    if (!Object::op_Implicit(container))
+        return;
+    GameKits::KillTweensOf(container);
+    GameKits::SpawnPool* pool = stack->Pool();
+    // Returned chips leave the container, so the walk takes them from a list made first.
+    std::vector<ScriptRef<Transform>> chips;
+    for (int32_t i = 0; i < container->get_childCount(); ++i)
+        if (ScriptRef<Transform> child = container->GetChild(i); child->get_gameObject()->get_activeSelf())
+            chips.push_back(child);
+    for (const ScriptRef<Transform>& chip : chips)
+        ReturnToPool(pool, chip.Get());
 }
 } // namespace Game
 

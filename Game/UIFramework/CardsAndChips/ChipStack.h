@@ -114,6 +114,9 @@ struct ChipStack : OrvexEngine::MonoBehaviour
     static void FlyChips(ChipStack* stack, OrvexEngine::Transform* from, OrvexEngine::Transform* to, int32_t count, double amount);
     static void FlyChipsAway(ChipStack* stack, OrvexEngine::Transform* from, OrvexEngine::Transform* to, int32_t count, double amount);
     static void ClearChips(ChipStack* stack);
+    // The pile cleared at once: its flights stopped and every chip shown under its container
+    // back in the pool, with no fade (a pile whose round is over, before the next one's chips).
+    static void ReturnChips(ChipStack* stack);
 };
 
 void RegisterChipClasses();
