@@ -102,11 +102,14 @@ constexpr float kRoomLinesWidth = 240.0f;
 // from 15 above the centre) and above its hand value's badge, and the bet's figure (centre,
 // width, height) right of its plate, under the lower right seat's bet.
 constexpr float kBesideCardsChips[2] = { -46.0f, 56.0f };
-// Table A2's pots lie just over its bottom seat's cards: a pile over the cards' side rose into
-// them from its second chip. Its chips lie left of its plate (56 each side), beside the hand
-// value's badge over the plate's corner, so that the pile grows up the plate's side.
-constexpr float kA2BesidePlateChips[2] = { -92.0f, -6.0f };
 constexpr float kBesideCardsBet[4] = { 90.0f, 0.0f, 60.0f, 20.0f };
+// Table A2's pots lie just over its bottom seat's cards: a pile over the cards' side rose into
+// them from its second chip. Its chips lie right of its plate (56 each side), over the dealer
+// button's rest, so that the pile grows up the plate's side, and its figure left of the plate,
+// under the hand value's badge: the seat's chips are thrown from 178 to their left, which from a
+// spot left of the plate lay on the lower left seat's plate.
+constexpr float kA2BesidePlateChips[2] = { 92.0f, -6.0f };
+constexpr float kA2BesidePlateBet[4] = { -90.0f, 0.0f, 60.0f, 20.0f };
 
 // Table A2's pots lie between the board and the bottom seat's cards, clear of those cards shown
 // half as large again at the showdown.
@@ -164,13 +167,13 @@ void CaptionRound(OrvexEngine::UI::Text* round)
 
 // The seat at the felt's bottom centre bets beside its cards and plate: toward the centre, the
 // chips and the figure lay over the cards the seat is dealt.
-void BetBesideCards(SeatView* seat, const float (&chips)[2] = kBesideCardsChips)
+void BetBesideCards(SeatView* seat, const float (&chips)[2] = kBesideCardsChips, const float (&figure)[4] = kBesideCardsBet)
 {
     ScriptRef<api::Transform> anchor = seat->get_transform()->Find(ScriptStringNew("ChipAnchor").Get());
     anchor->get_gameObject()->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(chips[0], chips[1]));
     ScriptRef<api::RectTransform> bet = seat->betLabel->GetComponent<api::RectTransform>();
-    bet->set_anchoredPosition(api::Vector2(kBesideCardsBet[0], kBesideCardsBet[1]));
-    bet->set_sizeDelta(api::Vector2(kBesideCardsBet[2], kBesideCardsBet[3]));
+    bet->set_anchoredPosition(api::Vector2(figure[0], figure[1]));
+    bet->set_sizeDelta(api::Vector2(figure[2], figure[3]));
 }
 
 // A seat at the felt's left or right end bets level with its plate, toward the centre: at the
@@ -308,7 +311,7 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
         seat->actionImage = frame;
         // The bottom seat's bet toward the centre lay over its own cards.
         if (i == 0)
-            ts::BetBesideCards(seat, ts::kA2BesidePlateChips);
+            ts::BetBesideCards(seat, ts::kA2BesidePlateChips, ts::kA2BesidePlateBet);
         ts::BetLevelWithPlate(seat, toward[i]);
         ts::BetBesideTopFigure(seat, toward[i]);
         ts::HalveSeatSpace(seat);

@@ -350,12 +350,12 @@ TEST(TableScenes, EveryHoldemSeatsBetLiesClearOfItsCardsPlateAndDealerButton)
     }
 }
 
-// The bets thrown from each hold'em seat (the dealer's button beside it) come to rest on the felt
-// beside that seat: every landed chip of the pile and the bet's figure lie nearer the seat's plate than any
-// other's, off every seat's plate, name, stack figure and cards, the board, the pots and the
-// button. The seats' chip offsets are written for a table twice ours with its seats elsewhere:
-// thrown from inside the seat, the lower left seat's chips fell on the board and the lower seats'
-// below the felt.
+// The bets thrown from each hold'em seat (the dealer's button beside it) come to rest on the
+// felt beside that seat: every landed chip of the pile and the bet's figure lie nearer the seat's
+// plate than any other's, off every seat's plate, name, stack figure and cards, the board, the
+// pots and the button, and the chips come from no other seat's plate. The seats' chip offsets
+// are written for a table twice ours with its seats elsewhere: thrown from inside the seat, the
+// lower left seat's chips fell on the board and the lower seats' below the felt.
 TEST(TableScenes, EveryHoldemSeatsThrownBetComesToRestOnTheFeltBesideItsSeat)
 {
     SceneFixture f;
@@ -405,6 +405,14 @@ TEST(TableScenes, EveryHoldemSeatsThrownBetComesToRestOnTheFeltBesideItsSeat)
             table->OnExtensionResponse(std::any(bet), A2L::LitFormatDataObject);
             f.scope.Frames(20, 0.05);
         }
+        // The chips fly in from their start, the seat's chip offset short of the spot: never from
+        // another seat's plate, which would read as that seat's bet.
+        const tabletest::Box start = tabletest::WorldBox(seat->chipStack->get_transform()->get_parent().Get());
+        for (size_t other = 0; other < plates.size(); ++other)
+            if (int32_t(other) != i)
+            {
+                EXPECT_TRUE(tabletest::Apart(start, plates[other])) << "thrown in from seat " << other << "'s plate";
+            }
         std::vector<Part> around = parts;
         around.push_back({ "the dealer button", tabletest::WorldBox(table->dealerButton->get_transform().Get()) });
         std::vector<Part> bets = { { "the figure", tabletest::WorldBox(seat->betLabel->get_transform().Get()) } };
