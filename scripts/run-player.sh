@@ -396,6 +396,29 @@ mark_latest
 net=(--data "$road" $headless --frame-time 0.0166667 --tap-space 640x480 --web-servers "http://127.0.0.1:$web_port"
      --game-server "127.0.0.1:$older_port" --newer-game-port "$newer_port")
 sign_in=(--open-url "orvexpoker://signin?user=ANN&password=$encoded")
+# The canvases lay the game out at 640x480 scaled by the smaller of the window's two ratios and
+# stretch over the rest of the longer side, so a control anchored to an edge stays at that edge,
+# while --tap-space moves a tap about the window's centre: in a wider window (1280x720: 853 canvas
+# pixels across) a tap written 10 pixels in from the right edge lands 106 pixels short of it.
+# edge_tap gives a tap on an edge's control the room the window adds on that side.
+window=(640 480)
+for ((i = 0; i + 1 < ${#player_args[@]}; i++)); do
+  if [ "${player_args[i]}" = --window ]; then IFS=x read -r window[0] window[1] <<< "${player_args[i + 1]}"; fi
+done
+edge_x=0
+edge_y=0
+if [ $((window[0] * 480)) -gt $((window[1] * 640)) ]; then
+  edge_x=$(((window[0] * 480 / window[1] - 640) / 2))
+else
+  edge_y=$(((window[1] * 640 / window[0] - 480) / 2))
+fi
+edge_tap() { # edge_tap <X,Y> <sides>: the tap at X,Y (written for 640x480) on a control anchored to the
+  # sides named (any of left, right, top, bottom), where that control lies in this run's window
+  local x=${1%,*} y=${1#*,}
+  case " $2 " in *" right "*) x=$((x + edge_x)) ;; *" left "*) x=$((x - edge_x)) ;; esac
+  case " $2 " in *" bottom "*) y=$((y + edge_y)) ;; *" top "*) y=$((y - edge_y)) ;; esac
+  echo "$x,$y"
+}
 log=$run/player.log
 
 # Each road is judged when its Player ends: it played only when its servers are still up, the
@@ -608,16 +631,26 @@ table-b)
   # quick join, the first free seat (seat 1), then each turn played when the screen shows it (the
   # count of frames holds until the action buttons' "Raise" shows): call; call; raise (the raise
   # button, then the panel's raise of the smallest raise); call; fold; fold. The buttons are tapped
-  # along their upper edge, above the pre-action choices that take their place between turns.
+  # along their upper edge, above the pre-action choices that take their place between turns. The
+  # buttons and the raise panel (a strip over them at the bottom) stand at the lower right corner.
+  # A panel still open a moment after its raise (a raise the panel did not take) is closed: open,
+  # it lies over the buttons, and every later tap fell on it until the turn ran out, while the
+  # holds went on at once (the panel's own button reads "Raise" too).
   cycle=(call call raise call fold fold)
+  call=$(edge_tap 465,432 "right bottom")
+  fold=$(edge_tap 350,432 "right bottom")
+  raise=$(edge_tap 580,432 "right bottom")
+  raise_confirm=$(edge_tap 572,460 "right bottom")
+  raise_close=$(edge_tap 474,460 "right bottom")
   b_taps=()
   for ((turn = 0; turn < 200; turn++)); do
     frame=$((120 + turn * 60))
     b_taps+=(--hold "Raise@Table1+$frame")
     case ${cycle[turn % ${#cycle[@]}]} in
-      call) b_taps+=(--tap "465,432@Table1+$frame") ;;
-      fold) b_taps+=(--tap "350,432@Table1+$frame") ;;
-      raise) b_taps+=(--tap "580,432@Table1+$frame" --tap "572,362@Table1+$((frame + 12))") ;;
+      call) b_taps+=(--tap "$call@Table1+$frame") ;;
+      fold) b_taps+=(--tap "$fold@Table1+$frame") ;;
+      raise) b_taps+=(--tap "$raise@Table1+$frame" --tap "$raise_confirm@Table1+$((frame + 12))"
+        --tap-if "/Table1 Canvas/RaisePanel/Window/Close/Label@$raise_close@Table1+$((frame + 30))") ;;
     esac
   done
   play_road "table B" Table1 "${net[@]}" "${sign_in[@]}" --frames 40000 --seconds 60 --snapshot-every 60 "$shots/table-b" \
@@ -666,19 +699,25 @@ room-three)
   # frames are 0.1 s, these a sixth of that): five rounds from the first deal (test frame 81, a
   # round every 110): the end of the turn (after a draw in rounds 2 and 4), then the end of the
   # turn once more for the next round's bets and its 1,000 chip bet.
+  # The turn's buttons stand at the bottom's centre, the bet panel at the lower right corner, the
+  # wallet's opener at the upper right one (the wallet and the seats at the centre).
+  draw=$(edge_tap 216,450 bottom)
+  end_turn=$(edge_tap 320,450 bottom)
+  chip=$(edge_tap 443,345 "right bottom")
+  confirm=$(edge_tap 434,373 "right bottom")
   rounds=()
   for round in 0 1 2 3 4; do
     d=$((81 + 110 * round))
-    [ $((round % 2)) = 1 ] && rounds+=(--tap "216,450@CardRoom3+$(((d + 28) * 6))")
-    rounds+=(--tap "320,450@CardRoom3+$(((d + 34) * 6))" --screenshot "$shots/room3-round$((round + 1)).png@CardRoom3+$(((d + 60) * 6))")
+    [ $((round % 2)) = 1 ] && rounds+=(--tap "$draw@CardRoom3+$(((d + 28) * 6))")
+    rounds+=(--tap "$end_turn@CardRoom3+$(((d + 34) * 6))" --screenshot "$shots/room3-round$((round + 1)).png@CardRoom3+$(((d + 60) * 6))")
     [ "$round" = 4 ] && break
-    rounds+=(--tap "320,450@CardRoom3+$(((d + 92) * 6))" --hold "Round $((round + 2))@CardRoom3+$(((d + 93) * 6))"
-             --tap "443,345@CardRoom3+$(((d + 100) * 6))" --tap "434,373@CardRoom3+$(((d + 105) * 6))")
+    rounds+=(--tap "$end_turn@CardRoom3+$(((d + 92) * 6))" --hold "Round $((round + 2))@CardRoom3+$(((d + 93) * 6))"
+             --tap "$chip@CardRoom3+$(((d + 100) * 6))" --tap "$confirm@CardRoom3+$(((d + 105) * 6))")
   done
   play_road "room 3" CardRoom3 "${net[@]}" "${sign_in[@]}" --frames 4400 \
     --tap "95,274@Home+160" --drag "254,362,254,263,3@Lobby+200" --tap "254,362@Lobby+206" --screenshot "$shots/room3.png@CardRoom3+48" \
-    --tap "608,84@CardRoom3+180" --screenshot "$shots/room3-wallet.png@CardRoom3+216" --tap "524,84@CardRoom3+240" \
-    --tap "74,280@CardRoom3+270" --tap "443,345@CardRoom3+450" --tap "434,373@CardRoom3+480" \
+    --tap "$(edge_tap 608,84 "right top")@CardRoom3+180" --screenshot "$shots/room3-wallet.png@CardRoom3+216" --tap "524,84@CardRoom3+240" \
+    --tap "74,280@CardRoom3+270" --tap "$chip@CardRoom3+450" --tap "$confirm@CardRoom3+480" \
     --hold "RoomController3: DealCards@CardRoom3+486" --screenshot "$shots/room3-dealt.png@CardRoom3+660" "${rounds[@]}" "${player_args[@]}"
   ;;
 game | dealer)

@@ -2900,6 +2900,67 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
             }
         EXPECT_GE(dealers.size(), 2u) << "the dealer's button never stood at rest beside both players' seats";
     }
+    // Every seat's chips at rest (each seat's where the snapshot before showed them: landed, not
+    // thrown or collected) lie on the felt, nearer their own seat's plate than any other's, and off
+    // every seat's plate and cards, the board and the pots, and every bet's figure off the same:
+    // thrown from inside the seat by offsets written for a table twice this size, the lower left
+    // seat's chips lay on the board and the bottom seat's below the felt.
+    {
+        // A seat's chips lie under its stack, whose start stands on the felt (or, left in the seat,
+        // under the seat's body).
+        const std::string chips = "/Table Canvas/Table/(ChipStarts/ChipAnchor[0-9]|Seat[0-9]" + body + "/ChipAnchor)/Chips/.*";
+        const std::regex chipPath("/Table Canvas/Table/(?:ChipStarts/ChipAnchor([0-9])|Seat([0-9])" + body + "/ChipAnchor)/Chips/.*");
+        const std::regex platePath("/Table Canvas/Table/Seat([0-9])" + body + "/Player");
+        const auto chipsOf = [&chipPath](const screens::Snapshot& snapshot) {
+            std::vector<std::pair<std::string, std::array<int, 4>>> shown;
+            for (const auto& graphic : snapshot.graphics)
+                if (std::regex_match(graphic.first, chipPath))
+                    shown.push_back(graphic);
+            return shown;
+        };
+        std::vector<screens::Snapshot> chipsAtRest;
+        std::set<int> betting;
+        for (size_t i = 1; i < snapshots.size(); ++i)
+        {
+            const auto shown = chipsOf(snapshots[i]);
+            if (shown.empty() || shown != chipsOf(snapshots[i - 1]))
+                continue;
+            chipsAtRest.push_back(snapshots[i]);
+            const auto felt = snapshots[i].rects.find("/Table Canvas/Felt");
+            ASSERT_NE(felt, snapshots[i].rects.end());
+            for (const auto& [path, rect] : shown)
+            {
+                SCOPED_TRACE("frame " + std::to_string(snapshots[i].frame) + ": " + path + " at " + screens::RectText(rect));
+                std::smatch of;
+                std::regex_match(path, of, chipPath);
+                const int seat = std::stoi(of[1].matched ? of[1].str() : of[2].str());
+                betting.insert(seat);
+                EXPECT_TRUE(rect[0] >= felt->second[0] && rect[1] >= felt->second[1] && rect[2] <= felt->second[2] && rect[3] <= felt->second[3]) << "off the felt";
+                const float x = float(rect[0] + rect[2]) / 2.0f, y = float(rect[1] + rect[3]) / 2.0f;
+                std::map<int, float> plates;
+                for (const auto& [part, box] : snapshots[i].rects)
+                    if (std::smatch plate; std::regex_match(part, plate, platePath))
+                    {
+                        const float dx = std::max({ float(box[0]) - x, 0.0f, x - float(box[2]) });
+                        const float dy = std::max({ float(box[1]) - y, 0.0f, y - float(box[3]) });
+                        plates[std::stoi(plate[1].str())] = std::sqrt(dx * dx + dy * dy);
+                    }
+                if (plates.count(seat) == 0)
+                    continue;
+                for (const auto& [other, away] : plates)
+                    if (other != seat)
+                    {
+                        EXPECT_LT(plates[seat], away) << "nearer seat " << other << "'s plate";
+                    }
+            }
+        }
+        EXPECT_GT(chipsAtRest.size(), 5u) << "no bet's chips lay at rest";
+        EXPECT_GE(betting.size(), 2u) << "the chips of both players' bets never lay at rest";
+        const std::vector<std::string> offBets = { seats + "/Player(/.*)?", seats + "/(Card[0-9]|Backs/.*)", "/Table Canvas/Table/" + std::string(Game::kTableBoardName) + "/.*",
+                                                   "/Table Canvas/Table/" + std::string(Game::kTablePotsName) + "/.*" };
+        screens::ExpectApart(chipsAtRest, { chips }, offBets, screens::Patterns());
+        screens::ExpectApart(snapshots, { seats + "/Bet(/.*)?" }, offBets, screens::Apart(screens::PickBy::Pattern, false, 1, true, screens::PairSeen::Required));
+    }
     // The hand's name leaves the board's cards in view, its winning cards lifted too, and the seats
     // with their cards, the winner's turned up and lifted over his plate.
     EXPECT_GT(screens::ExpectPanelClearOfPlay(snapshots, "/Table Canvas/Table/HandName", { std::string("/Table Canvas/Table/") + Game::kTableBoardName + "/", "/Table Canvas/Table/Seat" }, {}), 0)

@@ -103,6 +103,13 @@ constexpr float kRoomLinesWidth = 240.0f;
 // width, height) right of its plate, under the lower right seat's bet.
 constexpr float kBesideCardsChips[2] = { -46.0f, 56.0f };
 constexpr float kBesideCardsBet[4] = { 90.0f, 0.0f, 60.0f, 20.0f };
+// Table A2's pots lie just over its bottom seat's cards: a pile over the cards' side rose into
+// them from its second chip. Its chips lie right of its plate (56 each side), over the dealer
+// button's rest, so that the pile grows up the plate's side, and its figure left of the plate,
+// under the hand value's badge: the seat's chips are thrown from 178 to their left, which from a
+// spot left of the plate lay on the lower left seat's plate.
+constexpr float kA2BesidePlateChips[2] = { 92.0f, -6.0f };
+constexpr float kA2BesidePlateBet[4] = { -90.0f, 0.0f, 60.0f, 20.0f };
 
 // Table A2's pots lie between the board and the bottom seat's cards, clear of those cards shown
 // half as large again at the showdown.
@@ -160,13 +167,13 @@ void CaptionRound(OrvexEngine::UI::Text* round)
 
 // The seat at the felt's bottom centre bets beside its cards and plate: toward the centre, the
 // chips and the figure lay over the cards the seat is dealt.
-void BetBesideCards(SeatView* seat)
+void BetBesideCards(SeatView* seat, const float (&chips)[2] = kBesideCardsChips, const float (&figure)[4] = kBesideCardsBet)
 {
     ScriptRef<api::Transform> anchor = seat->get_transform()->Find(ScriptStringNew("ChipAnchor").Get());
-    anchor->get_gameObject()->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(kBesideCardsChips[0], kBesideCardsChips[1]));
+    anchor->get_gameObject()->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(chips[0], chips[1]));
     ScriptRef<api::RectTransform> bet = seat->betLabel->GetComponent<api::RectTransform>();
-    bet->set_anchoredPosition(api::Vector2(kBesideCardsBet[0], kBesideCardsBet[1]));
-    bet->set_sizeDelta(api::Vector2(kBesideCardsBet[2], kBesideCardsBet[3]));
+    bet->set_anchoredPosition(api::Vector2(figure[0], figure[1]));
+    bet->set_sizeDelta(api::Vector2(figure[2], figure[3]));
 }
 
 // A seat at the felt's left or right end bets level with its plate, toward the centre: at the
@@ -221,6 +228,37 @@ void BetLevelWithPlate(SeatView* seat, const api::Vector3& toward)
     seat->betLabel->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(toward.x * kLevelBetReach, kLevelBetFigureY));
 }
 
+// A2 throws a seat's bet `ChipSpotOffset`(seat) from where its chips start: places written for a
+// table twice ours, with its seats elsewhere round the felt. From a start inside the seat they
+// fell far from it (the lower left seat's on the board, lower seats' below the felt). So each
+// seat's start stands on the felt the offset short of the spot the scene gives its bet, and the
+// chips fly in and rest there. The pots' collect sends a stack the offset and 100 further down
+// from its start's place, which is 100 under the starts' common origin: that origin stands 100
+// over the pots, so the collected bets fly into them.
+constexpr float kCollectDrop = 100.0f;
+
+void LandBetsOnTheirSpots(api::GameObject* felt, const std::vector<ScriptRef<SeatView>>& seats, std::vector<api::Vector3> places)
+{
+    const api::Vector3 origin{ 0.0f, kA2PotsY + kCollectDrop, 0.0f };
+    ScriptRef<api::GameObject> starts = Kit::Node("ChipStarts", felt, Kit::Centre(origin.x, origin.y, 1.0f, 1.0f));
+    for (api::Vector3& place : places)
+        place = api::Vector3{ place.x - origin.x, place.y - origin.y, 0.0f };
+    tablescenekit::PlaceChipStarts(starts.Get(), seats, places, 0.0f, &ChipSpotOffset);
+}
+
+// The top seat's bet lies between its plate and the board: a pile under its figure grew into the
+// plate from its fourth chip. The chips stand right of the figure, low, where a pile of eight
+// stays under the plate, clear of the board and of the dealer button's rest at the left.
+constexpr float kUnderTopPlateChips[2] = { 60.0f, -86.0f };
+
+void BetBesideTopFigure(SeatView* seat, const api::Vector3& toward)
+{
+    if (toward.x != 0.0f || toward.y >= 0.0f)
+        return;
+    ScriptRef<api::Transform> anchor = seat->chipStack->get_transform()->get_parent();
+    anchor->get_gameObject()->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(kUnderTopPlateChips[0], kUnderTopPlateChips[1]));
+}
+
 // The seat positions round the felt, from the first seat at the bottom going clockwise; with
 // their unit step toward the table's centre.
 std::vector<api::Vector3> SeatPlaces(const std::vector<api::Vector3>& places, std::vector<api::Vector3>& toward)
@@ -273,8 +311,9 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
         seat->actionImage = frame;
         // The bottom seat's bet toward the centre lay over its own cards.
         if (i == 0)
-            ts::BetBesideCards(seat);
+            ts::BetBesideCards(seat, ts::kA2BesidePlateChips, ts::kA2BesidePlateBet);
         ts::BetLevelWithPlate(seat, toward[i]);
+        ts::BetBesideTopFigure(seat, toward[i]);
         ts::HalveSeatSpace(seat);
     }
 
@@ -295,6 +334,7 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     collectFlight->chipTemplate = ScriptRef<api::Component>(chips.prefab->get_transform().Get());
     collectFlight->chipVariants = chips.looks;
     table->collectEffect = ts::Hidden(collect);
+    ts::LandBetsOnTheirSpots(felt.Get(), table->seatViews, places);
     // Before the first hand the button stands where the first seat's deal puts it.
     const api::Vector3 firstRest = places[0] + DealerButtonPosition(0) * ts::kSeatSpaceScale;
     ScriptRef<api::GameObject> dealer = Kit::Node("Dealer", felt.Get(), Kit::Centre(firstRest.x, firstRest.y, 22.0f, 22.0f));

@@ -343,14 +343,103 @@ TEST(TableScenes, EveryHoldemSeatsBetLiesClearOfItsCardsPlateAndDealerButton)
         f.scope.Frames(5, 0.1);
         const tabletest::Box button = tabletest::WorldBox(table->dealerButton->get_transform().Get());
         const tabletest::Box figure = tabletest::WorldBox(seat->betLabel->get_transform().Get());
-        const tabletest::Box chips = tabletest::WorldBox(seat->chipStack->get_transform()->get_parent().Get());
-        for (const auto& [what, bet] : { std::pair{ "the figure", figure }, std::pair{ "the chips", chips } })
+        EXPECT_TRUE(tabletest::Apart(figure, tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()))) << "the figure over the plate";
+        EXPECT_TRUE(tabletest::Apart(figure, button)) << "the figure over the dealer button";
+        for (int32_t c = 0; c < 4; ++c)
+            EXPECT_TRUE(tabletest::Apart(figure, tabletest::WorldBox(seat->cards[c]->get_transform().Get()))) << "the figure over card " << c + 1;
+    }
+}
+
+// The bets thrown from each hold'em seat (the dealer's button beside it) come to rest on the
+// felt beside that seat: every landed chip of the pile and the bet's figure lie nearer the seat's
+// plate than any other's, off every seat's plate, name, stack figure and cards, the board, the
+// pots and the button, and the chips come from no other seat's plate. The seats' chip offsets
+// are written for a table twice ours with its seats elsewhere: thrown from inside the seat, the
+// lower left seat's chips fell on the board and the lower seats' below the felt.
+TEST(TableScenes, EveryHoldemSeatsThrownBetComesToRestOnTheFeltBesideItsSeat)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "table_hand_caption,Hand\n", canvas);
+    ASSERT_NE(table, nullptr);
+    ScriptRef<api::Transform> feltNode = canvas->get_transform()->Find(ScriptStringNew("Felt").Get());
+    ASSERT_TRUE(feltNode);
+    const tabletest::Box felt = tabletest::WorldBox(feltNode.Get());
+    struct Part
+    {
+        std::string what;
+        tabletest::Box box;
+    };
+    std::vector<Part> parts = { { "the board", tabletest::WorldBox(table->boardCards->get_transform().Get()) },
+                                { "the pots", tabletest::WorldBox(table->potArea->get_transform().Get()) } };
+    std::vector<tabletest::Box> plates;
+    for (size_t i = 0; i < table->seatViews.size(); ++i)
+    {
+        SeatView* seat = table->seatViews[i].Get();
+        const std::string at = "seat " + std::to_string(i) + "'s ";
+        plates.push_back(tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()));
+        parts.push_back({ at + "plate", plates.back() });
+        parts.push_back({ at + "name", tabletest::WorldBox(seat->nameLabel->get_transform().Get()) });
+        parts.push_back({ at + "stack figure", tabletest::WorldBox(seat->amountLabel->get_transform().Get()) });
+        for (int32_t c = 0; c < 4; ++c)
+            parts.push_back({ at + "card " + std::to_string(c + 1), tabletest::WorldBox(seat->cards[c]->get_transform().Get()) });
+    }
+    const auto centre = [](const tabletest::Box& box) { return std::pair{ (box.left + box.right) / 2.0f, (box.bottom + box.top) / 2.0f }; };
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE("seat " + std::to_string(i));
+        SeatView* seat = table->seatViews[size_t(i)].Get();
+        auto hand = Command(A2L::CmdNewHand);
+        hand->Put(std::string(A2L::Key2), std::to_string(i));
+        hand->Put(std::string(A2L::Key4), 8.0);
+        table->OnExtensionResponse(std::any(hand), A2L::LitFormatDataObject);
+        // A blind and a raise over it: two throws of two chips, piled on the spot.
+        for (double amount : { 100.0, 300.0 })
         {
-            EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()))) << what << " over the plate";
-            EXPECT_TRUE(tabletest::Apart(bet, button)) << what << " over the dealer button";
-            for (int32_t c = 0; c < 4; ++c)
-                EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(seat->cards[c]->get_transform().Get()))) << what << " over card " << c + 1;
+            auto bet = Command(A2L::CmdBetPlaced);
+            bet->Put(std::string(A2L::Key2), std::to_string(i));
+            bet->Put(std::string(A2L::Key3), amount);
+            bet->Put(std::string(A2L::Key4), 5000.0 - amount);
+            table->OnExtensionResponse(std::any(bet), A2L::LitFormatDataObject);
+            f.scope.Frames(20, 0.05);
         }
+        // The chips fly in from their start, the seat's chip offset short of the spot: never from
+        // another seat's plate, which would read as that seat's bet.
+        const tabletest::Box start = tabletest::WorldBox(seat->chipStack->get_transform()->get_parent().Get());
+        for (size_t other = 0; other < plates.size(); ++other)
+            if (int32_t(other) != i)
+            {
+                EXPECT_TRUE(tabletest::Apart(start, plates[other])) << "thrown in from seat " << other << "'s plate";
+            }
+        std::vector<Part> around = parts;
+        around.push_back({ "the dealer button", tabletest::WorldBox(table->dealerButton->get_transform().Get()) });
+        std::vector<Part> bets = { { "the figure", tabletest::WorldBox(seat->betLabel->get_transform().Get()) } };
+        ScriptRef<api::Transform> stack = seat->chipStack->get_transform();
+        for (int32_t k = 0; k < stack->get_childCount(); ++k)
+            if (stack->GetChild(k)->get_gameObject()->get_activeSelf())
+                bets.push_back({ "chip " + std::to_string(k), tabletest::WorldBox(stack->GetChild(k).Get()) });
+        EXPECT_EQ(bets.size(), 5u) << "the bets' four chips did not land";
+        for (const Part& thrown : bets)
+        {
+            SCOPED_TRACE(thrown.what);
+            EXPECT_TRUE(tabletest::Inside(thrown.box, felt)) << "off the felt";
+            const auto [x, y] = centre(thrown.box);
+            for (size_t other = 0; other < plates.size(); ++other)
+                if (int32_t(other) != i)
+                {
+                    EXPECT_LT(Distance(plates[size_t(i)], x, y), Distance(plates[other], x, y)) << "nearer seat " << other << "'s plate";
+                }
+            for (const Part& part : around)
+                EXPECT_TRUE(tabletest::Apart(thrown.box, part.box)) << "over " << part.what;
+        }
+        // The next seat's bet comes in a hand of its own.
+        auto pots = Command(A2L::CmdPots);
+        pots->Put(std::string(A2L::Key2), 1.0);
+        pots->Put(std::string(A2L::Key3), 200.0);
+        table->OnExtensionResponse(std::any(pots), A2L::LitFormatDataObject);
+        f.scope.Frames(40, 0.05);
     }
 }
 

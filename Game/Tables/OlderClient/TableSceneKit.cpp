@@ -630,14 +630,17 @@ ScriptRef<TableViewB> SeatInfoPopup(api::GameObject* canvas)
     return info;
 }
 
-void PlaceChipStarts(api::GameObject* felt, const std::vector<ScriptRef<SeatView>>& seats, const std::vector<api::Vector3>& places, float landingShift)
+void PlaceChipStarts(api::GameObject* felt, const std::vector<ScriptRef<SeatView>>& seats, const std::vector<api::Vector3>& places, float landingShift,
+                     api::Vector3 (*offsetOf)(int32_t seat))
 {
+    if (offsetOf == nullptr)
+        offsetOf = &ChipOffset;
     for (size_t i = 0; i < seats.size() && i < places.size(); ++i)
     {
         SeatView* seat = seats[i].Get();
         ScriptRef<api::Transform> inSeat = seat->chipStack->get_transform()->get_parent();
         const api::Vector3 rest = places[i] + inSeat->get_localPosition();
-        const api::Vector3 offset = ChipOffset(int32_t(i));
+        const api::Vector3 offset = offsetOf(int32_t(i));
         ScriptRef<api::GameObject> start =
             Kit::Node(("ChipAnchor" + std::to_string(i)).c_str(), felt, Kit::Centre(rest.x - offset.x + landingShift, rest.y - offset.y, 20.0f, 20.0f));
         seat->chipStack->get_transform()->SetParent(start->get_transform().Get(), false);

@@ -254,12 +254,14 @@ void CapturesButton(OrvexEngine::GameObject* canvas, ScriptObject* table, const 
 // place (where a bar beside the button would lie under it).
 ScriptRef<RoomDialog> RoomExitDialog(OrvexEngine::GameObject* canvas, const Kit::Place& openPlace, const Kit::Place* hintPlace = nullptr);
 // Moves each seat's chip stack onto a start node of its own on the felt ("ChipAnchor<i>"). The
-// table throws a seat's bet the seat's chip offset from where its chips start, and a landed chip
-// then moves `landingShift` left (0 where the scene's landing does not shift): so the start lies
-// the offset and the shift short of the seat's chip spot (`places[i]` plus the stack's place in
-// the seat), among the seats rather than inside one, which the bank's throws also start from.
+// table throws a seat's bet the seat's chip offset (`offsetOf`, the older tables' `ChipOffset`
+// unless the table has its own) from where its chips start, and a landed chip then moves
+// `landingShift` left (0 where the scene's landing does not shift): so the start lies the offset
+// and the shift short of the seat's chip spot (`places[i]`, the seat's place in `felt`, plus the
+// stack's place in the seat, whose space and parts draw at one unit a pixel together), among the
+// seats rather than inside one, which the bank's throws also start from.
 void PlaceChipStarts(OrvexEngine::GameObject* felt, const std::vector<ScriptRef<SeatView>>& seats, const std::vector<OrvexEngine::Vector3>& places,
-                     float landingShift);
+                     float landingShift, OrvexEngine::Vector3 (*offsetOf)(int32_t seat) = nullptr);
 // The popup a tap on a taken seat opens: the player's name, amount and avatar, closed by its
 // button; hidden.
 ScriptRef<TableViewB> SeatInfoPopup(OrvexEngine::GameObject* canvas);
