@@ -804,12 +804,7 @@ TEST_F(TableScreenSceneWords, TheSitInBalanceFigureIsCaptionedBesideIt)
 // its plate's top and foot, the caption's second line past its button's foot.
 TEST_F(TableScreenSceneWords, TheWinningHandsNameAndTheTopUpCaptionLieWholeOnTheirPlates)
 {
-    gametest::GameScope scope;
-    Game::UIManager::GetInstance()->HideLoading(true);
-    ScriptRef<api::GameObject> root = scope.MakeObject("Table Screen");
-    ScriptRef<api::GameObject> canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
-    Game::TableView* view = Game::BuildTableScreen(root.Get(), canvas.Get());
-    ASSERT_NE(view, nullptr);
+    const ScriptRef<api::GameObject>& canvas = screen->canvas;
     const struct
     {
         const char* text; // the plate's text
