@@ -3395,7 +3395,7 @@ constexpr const char* kBankerConfirmTap = "410,296";
 constexpr int kBankerRounds = 6;
 constexpr int kBankerRoundFrames = 30;
 constexpr int kBankerPayoutRound = 4;
-constexpr const char* kBankerPayoutBanner = "ANN 500";
+constexpr const char* kBankerPayoutBanner = "ANN won 500";
 
 gameserver::RoomConfig BankerRoom(const char* name)
 {
