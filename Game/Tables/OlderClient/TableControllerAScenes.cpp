@@ -414,8 +414,10 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // the offset and the shift short of the spot (left inside the seat, the bets landed far from
     // their seat, the upper seats' past the screen's top edge).
     tablescenekit::PlaceChipStarts(felt.Get(), table->seatViews, places, SeatView::kChipLandingShift);
+    // The bank's mark at its plate's lower left corner: the upper left one is the hand value's
+    // badge, which the mark hid at the bank's seat.
     ScriptRef<api::GameObject> banker = Kit::Node("BankerMark", table->seatViews[size_t(TableControllerA::bankerSeatIndex)]->get_gameObject().Get(),
-                                                  Kit::Place{ 0.0f, 1.0f, -8.0f, 8.0f, 22.0f, 22.0f });
+                                                  Kit::Place{ 0.0f, 0.0f, -8.0f, -8.0f, 22.0f, 22.0f });
     Kit::AddImage(banker.Get(), Kit::kIconStar, Kit::kGold);
 
     table->potArea = ts::Pots(felt.Get(), 2, -20.0f);

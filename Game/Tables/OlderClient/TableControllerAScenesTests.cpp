@@ -490,7 +490,8 @@ TEST_F(HoldemTableLines, TheBankerTablesRuleLinesStayInTheirBoxClearOfTheSeats)
 // plate, and clear of every seat; the winner's banner names the win with its word ("ANN won
 // 500", not "ANN 500"), its line within its plate, over the idle deck only: clear of the result
 // line, the pots, the rule lines and every seat. The card stood at the right edge beside the
-// lower right seat and read as that seat's; the banner ran across the felt's middle.
+// lower right seat and read as that seat's; the banner ran across the felt's middle. The bank's
+// mark at its plate's corner leaves its hand value in view (it hid the badge).
 TEST_F(HoldemTableLines, TheBankerScenesOwnCardStandsByTheOwnLineAndItsBannerNamesTheWin)
 {
     SceneFixture f;
@@ -522,6 +523,11 @@ TEST_F(HoldemTableLines, TheBankerScenesOwnCardStandsByTheOwnLineAndItsBannerNam
                                          tabletest::WorldBox(table->infoText->get_transform().Get()) })
         EXPECT_TRUE(tabletest::Apart(banner, other)) << "the banner over the result line, the pots or the rule lines";
     EXPECT_LE(banner.right - banner.left, 0.4f * (screen.right - screen.left)) << "the banner runs across the felt's middle";
+    // The bank's mark leaves its seat's hand value in view (it lay over the badge).
+    SeatView* bank = table->seatViews[size_t(TableControllerA::bankerSeatIndex)].Get();
+    ScriptRef<api::Transform> mark = bank->get_transform()->Find(ScriptStringNew("BankerMark").Get());
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(mark.Get()), tabletest::WorldBox(bank->labelledMarkers[0]->get_transform().Get()))) << "the bank's mark over its hand value";
     for (size_t i = 0; i < table->seatViews.size(); ++i)
     {
         SCOPED_TRACE(i);
