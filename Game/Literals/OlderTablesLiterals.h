@@ -424,7 +424,8 @@ inline constexpr const char TextServerMessage[] = "server_message";
 inline constexpr const char LitInfoSeparator[] = "\n";
 inline constexpr const char LitInfoCaption[] = "Info";
 inline constexpr const char LitResultSeparator[] = " ";
-inline constexpr const char LitWinnerSeparator[] = " ";
+// The winner banner's word between the name and the win: bare, "ANN 500" said nothing.
+inline constexpr const char LitWinnerSeparator[] = " won ";
 inline constexpr const char LitRoundPrefix[] = "Round ";
 inline constexpr const char LitSitLogSuffix[] = " sat down";
 inline constexpr const char LitStandLogSuffix[] = " stood up";

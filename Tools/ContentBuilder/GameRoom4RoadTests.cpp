@@ -265,6 +265,27 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
         {
             EXPECT_GE(screens::LabelAmount(shot.Text(canvas + "Balance/Amount")), 0) << "frame " << shot.frame << ": the own line shows no figure";
         }
+    // The pot's figure at the felt's middle says what it counts (it read "72", later "0"), the own
+    // card shown large has its word under it (alone at the corner it read as nobody's), and the
+    // rules name what the room deals: cards (they said tiles).
+    screens::ExpectFiguresCaptioned(shots, { { canvas + "Table/Pot/Amount", canvas + "Table/Pot/Caption", "Pot" } });
+    size_t ruleLines = 0, ownCards = 0;
+    for (const screens::Snapshot& shot : shots)
+    {
+        if (const std::string rules = shot.Text(canvas + "Rules"); !rules.empty())
+        {
+            ++ruleLines;
+            EXPECT_EQ(rules.find("tile"), std::string::npos) << "frame " << shot.frame << ": " << rules;
+            EXPECT_NE(rules.find("cards"), std::string::npos) << "frame " << shot.frame << ": " << rules;
+        }
+        if (shot.rects.count(canvas + "OwnCard") != 0)
+        {
+            ++ownCards;
+            EXPECT_EQ(shot.Text(canvas + "OwnCard/Caption"), "Your card") << "frame " << shot.frame;
+        }
+    }
+    EXPECT_GT(ruleLines, 0u) << "the rules never showed";
+    EXPECT_GT(ownCards, 0u) << "the own card never showed";
     // The exit button's hint, shown as the room opens, unfolds over the seated bar's options, not
     // on them, and clear of the own line.
     std::vector<std::string> underHint = { canvas + "Own" };

@@ -831,6 +831,18 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     // rank's).
     screens::ExpectApart(snapshots, { "/Table4 Canvas/Table/Seat[0-9]/Value(/.*)?" }, { "/Table4 Canvas/Table/Seat[0-9]/Card[1-3]" },
                          screens::Apart(screens::PickBy::Pattern, false, 0, true, screens::PairSeen::Required));
+    // Its figure says what it is: the word "points" shows with it (the badge showed a bare digit).
+    size_t valuesRead = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (int seat = 0; seat < 6; ++seat)
+        {
+            const std::string badge = "/Table4 Canvas/Table/Seat" + std::to_string(seat) + "/Value";
+            if (snapshot.Text(badge + "/Text").empty() || snapshot.rects.count(badge) == 0)
+                continue;
+            ++valuesRead;
+            EXPECT_EQ(snapshot.Text(badge + "/Caption"), "points") << "frame " << snapshot.frame << ": " << badge << " shows " << snapshot.Text(badge + "/Text");
+        }
+    EXPECT_GT(valuesRead, 0u) << "no hand value read";
     // The bank's rounds carry no hand number: the header and the table's balance line follow the
     // ledger, the line past the buy-in.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
@@ -3579,7 +3591,7 @@ constexpr const char* kBankerConfirmTap = "410,296";
 constexpr int kBankerRounds = 6;
 constexpr int kBankerRoundFrames = 30;
 constexpr int kBankerPayoutRound = 4;
-constexpr const char* kBankerPayoutBanner = "ANN 500";
+constexpr const char* kBankerPayoutBanner = "ANN won 500";
 
 gameserver::RoomConfig BankerRoom(const char* name)
 {

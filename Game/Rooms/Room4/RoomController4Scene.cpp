@@ -237,9 +237,14 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->roomInfoText = Kit::AddText(Kit::Node("RoomInfo", felt.Get(), Kit::Centre(0.0f, 108.0f, 180.0f, 16.0f)).Get(), "", kit::Style(11, Kit::kText, false));
     room->rulesText = kit::Line(canvas, "Rules", -62.0f, 40.0f, 9, Kit::kTextMuted, false);
     room->roundText = Kit::AddText(Kit::Node("Round", felt.Get(), Kit::Centre(0.0f, 84.0f, 140.0f, 18.0f)).Get(), "", kit::Style(12, Kit::kTextMuted, true));
+    // The pot's figure after its word on the plate: bare, "72" or "0" at the felt's middle said
+    // nothing of what it counts.
     ScriptRef<api::GameObject> pot = Kit::Node("Pot", felt.Get(), Kit::Centre(0.0f, 58.0f, 120.0f, 24.0f));
     Kit::AddImage(pot.Get(), Kit::kPlate);
-    room->potText = Kit::AddText(Kit::FillNode("Amount", pot.Get(), 2.0f).Get(), R4::kZeroAmountText, kit::Style(14, Kit::kGold, true));
+    Kit::AddLabel(Kit::Node("Caption", pot.Get(), Kit::Place{ 0.0f, 0.5f, 8.0f, 0.0f, 32.0f, 20.0f }).Get(), kRoom4PotCaptionKey,
+                  kit::Style(11, Kit::kTextMuted, false, 3));
+    room->potText = Kit::AddText(Kit::Node("Amount", pot.Get(), Kit::Place{ 0.0f, 0.5f, 42.0f, 0.0f, 74.0f, 20.0f }).Get(), R4::kZeroAmountText,
+                                 kit::Style(14, Kit::kGold, true, 3));
     room->countdownText = Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, 22.0f, 80.0f, 40.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
     room->countdownText->get_gameObject()->SetActive(false);
     room->resultText = Kit::AddText(Kit::Node("Result", felt.Get(), Kit::Centre(0.0f, -64.0f, 260.0f, 36.0f)).Get(), "", kit::Style(13, Kit::kGold, true));
@@ -284,6 +289,9 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     ScriptRef<ui::Button> flip = ownCard->AddComponent<ui::Button>();
     flip->set_targetGraphic(room->ownCardImage.Get());
     Kit::OnClick(flip.Get(), room.Get(), "FlipOwnCard");
+    // Its word under it: alone at the screen's corner the card read as nobody's, or a seat's.
+    Kit::AddLabel(Kit::Node("Caption", ownCard.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, -16.0f, 80.0f, 14.0f }).Get(), kRoom4OwnCardCaptionKey,
+                  kit::Style(11, Kit::kText, true));
     // Hidden until the player's deal gives him his cards.
     ownCard->SetActive(false);
     room->ownCardBacksObject = kit::Hidden(S::Press(canvas, "ShowHand", Kit::Place{ 1.0f, 0.0f, kRoom4ShowHandPlace[0], kRoom4ShowHandPlace[1], 96.0f, 30.0f },

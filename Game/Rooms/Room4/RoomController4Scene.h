@@ -60,6 +60,9 @@ inline constexpr float kRoom4PayoutCaptionHeight = 10.0f;
 // screen's lower right corner.
 inline constexpr float kRoom4ShowHandPlace[2] = { -10.0f, 140.0f };
 inline constexpr float kRoom4OwnCardPlace[2] = { -10.0f, 50.0f };
+// The words of the pot's figure ("Pot") and of the own card shown large ("Your card").
+inline constexpr const char kRoom4PotCaptionKey[] = "table_pot";
+inline constexpr const char kRoom4OwnCardCaptionKey[] = "room4_own_card_caption";
 
 // A kind-4 room whose name, as the kind-4 join sends it (NormaliseName: the first letter capital,
 // the rest lower case), begins with the room's label is room 4's: its entry leaves the table

@@ -13,6 +13,9 @@
 #include "Game/Rooms/Shared/BetAmountView.h"
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+#include "Game/Tables/Shared/Testing/WorldBoxes.h"
 #include "Game/UIFramework/Components/BuyInPanel.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Graphics/Image.h"
@@ -259,6 +262,42 @@ TEST(Room4Scene, TheBetCountdownOpensTheBetEntryForASeatedPlayerWhoIsNotTheDeale
     ui->ClosePanel(R4::kBetPanel, nullptr);
     b.Run(0.5);
     EXPECT_FALSE(view->viewRoot->get_activeSelf());
+}
+
+// The room's two figures that stood bare say what they are, in the game's texts: the pot's plate
+// at the felt's middle reads "Pot" left of its figure, and the own card shown large at the
+// screen's corner has "Your card" under it, shown with it. They read "72" and a lone card.
+TEST(Room4Scene, ThePotsFigureAndTheOwnCardShownLargeCarryTheirWords)
+{
+    auto localization = std::make_shared<Game::LocalizationTable>();
+    localization->LoadText(std::string(Game::kRoom4PotCaptionKey) + ",Pot\n" + Game::kRoom4OwnCardCaptionKey + ",Your card\n");
+    Game::Localization::CurrentTable = localization;
+    const int32_t savedLanguage = Game::Localization::CurrentLanguage;
+    Game::Localization::CurrentLanguage = 0;
+    BuiltRoom b;
+    Game::Localization::CurrentTable.reset();
+    Game::Localization::CurrentLanguage = savedLanguage;
+    Game::RoomController4* room = b.room;
+    auto textOf = [](ui::Text* text) { return ScriptStringToUtf8(text->get_text().Get()); };
+    auto wordOf = [&](api::Transform* node) -> std::string {
+        ScriptRef<api::Transform> caption = node->Find(ScriptStringNew("Caption").Get());
+        return caption ? textOf(caption->GetComponent<ui::Text>().Get()) : std::string();
+    };
+
+    api::Transform* plate = room->potText->get_transform()->get_parent().Get();
+    EXPECT_EQ(wordOf(plate), "Pot");
+    if (ScriptRef<api::Transform> caption = plate->Find(ScriptStringNew("Caption").Get()))
+    {
+        const tabletest::Box word = tabletest::WorldBox(caption.Get()), figure = tabletest::WorldBox(room->potText->get_transform().Get());
+        EXPECT_LE(word.right, figure.left) << "the word stands over the pot's figure";
+        EXPECT_TRUE(tabletest::Inside(word, tabletest::WorldBox(plate)));
+    }
+    api::Transform* card = room->ownCardImage->get_transform().Get();
+    EXPECT_EQ(wordOf(card), "Your card");
+    if (ScriptRef<api::Transform> caption = card->Find(ScriptStringNew("Caption").Get()))
+    {
+        EXPECT_LE(tabletest::WorldBox(caption.Get()).top, tabletest::WorldBox(card).bottom) << "the word stands over the card";
+    }
 }
 
 TEST(Room4Scene, ACommittedBetsChipsLandBesideTheSeatsBetInModeTwo)

@@ -533,8 +533,10 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // the offset and the shift short of the spot (left inside the seat, the bets landed far from
     // their seat, the upper seats' past the screen's top edge).
     tablescenekit::PlaceChipStarts(felt.Get(), table->seatViews, places, SeatView::kChipLandingShift);
+    // The bank's mark at its plate's lower left corner: the upper left one is the hand value's
+    // badge, which the mark hid at the bank's seat.
     ScriptRef<api::GameObject> banker = Kit::Node("BankerMark", table->seatViews[size_t(TableControllerA::bankerSeatIndex)]->get_gameObject().Get(),
-                                                  Kit::Place{ 0.0f, 1.0f, -8.0f, 8.0f, 22.0f, 22.0f });
+                                                  Kit::Place{ 0.0f, 0.0f, -8.0f, -8.0f, 22.0f, 22.0f });
     Kit::AddImage(banker.Get(), Kit::kIconStar, Kit::kGold);
 
     table->potArea = ts::Pots(felt.Get(), 2, -20.0f);
@@ -668,13 +670,15 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
 
     // The winner's banner and the player's own card, shown large. The banner lies on the felt
     // over the deck, under the result line and the upper seats' bets (higher, it lay over the
-    // upper seats' plates); the card at the right edge between the right seat's payout line and
-    // the show-cards button (at the middle it lay over the right seat).
-    ScriptRef<api::GameObject> bannerNode = Kit::Node("WinnerBanner", canvas, Kit::Centre(0.0f, 34.0f, 360.0f, 44.0f));
+    // upper seats' plates), no wider than its line needs: across the felt it hid the table's
+    // middle. The card stands at the bottom beside the own line (the player's name and balance),
+    // which tells whose it is: at the right edge it stood beside the lower right seat and read as
+    // that seat's card.
+    ScriptRef<api::GameObject> bannerNode = Kit::Node("WinnerBanner", canvas, Kit::Centre(0.0f, 34.0f, 220.0f, 36.0f));
     Kit::AddImage(bannerNode.Get(), Kit::kPanel);
-    Kit::AddText(Kit::FillNode(AL::ObjWinnerText, bannerNode.Get(), 6.0f).Get(), "", ts::Style(16, Kit::kGold, true));
+    Kit::AddText(Kit::FillNode(AL::ObjWinnerText, bannerNode.Get(), 6.0f).Get(), "", ts::Style(15, Kit::kGold, true));
     table->winnerBanner = ts::Hidden(bannerNode);
-    ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 1.0f, 0.5f, -10.0f, -98.0f, 54.0f, 75.0f });
+    ScriptRef<api::GameObject> ownCards = Kit::Node("OwnCards", canvas, Kit::Place{ 0.0f, 0.0f, 204.0f, 6.0f, 54.0f, 75.0f });
     table->ownCardImage = Kit::AddImage(ownCards.Get(), Kit::kCardBack);
     // A tap flips it to the other card; its animator takes the flip's trigger.
     table->ownCardAnimator = ownCards->AddComponent<api::Animator>();

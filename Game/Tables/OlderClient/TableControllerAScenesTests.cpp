@@ -747,6 +747,61 @@ TEST_F(HoldemTableLines, TheBankerTablesRuleLinesStayInTheirBoxClearOfTheSeats)
     }
 }
 
+// The banker table's two late arrivals, laid out on a canvas of the game's size: the own card
+// shown large stands by the own line (the player's name and balance), nearer it than any seat's
+// plate, and clear of every seat; the winner's banner names the win with its word ("ANN won
+// 500", not "ANN 500"), its line within its plate, over the idle deck only: clear of the result
+// line, the pots, the rule lines and every seat. The card stood at the right edge beside the
+// lower right seat and read as that seat's; the banner ran across the felt's middle. The bank's
+// mark at its plate's corner leaves its hand value in view (it hid the badge).
+TEST_F(HoldemTableLines, TheBankerScenesOwnCardStandsByTheOwnLineAndItsBannerNamesTheWin)
+{
+    SceneFixture f;
+    NetworkEvents::GetInstance()->GroupE.Selection = std::make_shared<TableRecord2>();
+    PlayerRegistry::GetInstance()->SetLocalPlayer("ANN", "");
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA* table = f.StartOnGameCanvas(BuildTableAScreen, "banker_info_1,The banker seat pays and collects against every other seat.\n", canvas);
+    NetworkEvents::GetInstance()->GroupE.Selection.reset();
+    ASSERT_NE(table, nullptr);
+    table->seatViews[0]->storedName = "ANN";
+    table->OnWinnerBanner({ "ANN" }, { 500.0 });
+    table->ownCardPanel->SetActive(true);
+    ui::Text* line = table->winnerBanner->get_transform()->Find(ScriptStringNew(AL::ObjWinnerText).Get())->GetComponent<ui::Text>().Get();
+    line->set_font(Font());
+    EXPECT_EQ(TextOf(line), "ANN won 500");
+
+    auto gap = [](const tabletest::Box& a, const tabletest::Box& b) {
+        return std::max({ a.left - b.right, b.left - a.right, a.bottom - b.top, b.bottom - a.top, 0.0f });
+    };
+    const tabletest::Box screen = tabletest::WorldBox(canvas->get_transform().Get());
+    const tabletest::Box card = tabletest::WorldBox(table->ownCardPanel->get_transform().Get());
+    const tabletest::Box banner = tabletest::WorldBox(table->winnerBanner->get_transform().Get());
+    const tabletest::Box ownLine = tabletest::WorldBox(table->playerNameText->get_transform()->get_parent().Get());
+    EXPECT_TRUE(tabletest::Inside(card, screen));
+    EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(line), tabletest::Grown(banner, tabletest::kGlyphSlack))) << "the banner's line runs out of its plate";
+    EXPECT_LE(gap(card, ownLine), 8.0f) << "the own card stands away from the own line";
+    for (const tabletest::Box& other : { tabletest::WorldBox(table->resultText->get_transform().Get()), tabletest::WorldBox(table->potArea->get_transform().Get()),
+                                         tabletest::WorldBox(table->infoText->get_transform().Get()) })
+        EXPECT_TRUE(tabletest::Apart(banner, other)) << "the banner over the result line, the pots or the rule lines";
+    EXPECT_LE(banner.right - banner.left, 0.4f * (screen.right - screen.left)) << "the banner runs across the felt's middle";
+    // The bank's mark leaves its seat's hand value in view (it lay over the badge).
+    SeatView* bank = table->seatViews[size_t(TableControllerA::bankerSeatIndex)].Get();
+    ScriptRef<api::Transform> mark = bank->get_transform()->Find(ScriptStringNew("BankerMark").Get());
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(mark.Get()), tabletest::WorldBox(bank->labelledMarkers[0]->get_transform().Get()))) << "the bank's mark over its hand value";
+    for (size_t i = 0; i < table->seatViews.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        SeatView* seat = table->seatViews[i].Get();
+        const tabletest::Box plate = tabletest::WorldBox(seat->occupiedMarker->get_transform().Get());
+        EXPECT_LT(gap(card, ownLine), gap(card, plate)) << "the own card stands nearer this seat than the own line";
+        for (api::GameObject* part : { seat->occupiedMarker.Get(), seat->sitButton.Get(), seat->cards[0].Get(), seat->cards[1].Get(), seat->betLabel.Get() })
+            for (const tabletest::Box& box : { card, banner })
+                EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(part->get_transform().Get())));
+    }
+}
+
 // The exit button's hint ("Leave the room here"), folded out, on a canvas of the game's size: it
 // lies on the screen, its words (in a font of the game's metrics) in its plate, and clear of every
 // other graphic shown at the start (the header's buttons and figures, the seats, the board), bar

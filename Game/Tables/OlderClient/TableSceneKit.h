@@ -156,6 +156,8 @@ inline constexpr const char kBalanceCaptionKey[] = "table_balance_caption";
 // tableparts::CaptionFigure, with this width.
 inline constexpr const char kPayoutCaptionKey[] = "table_payout_caption";
 inline constexpr float kPayoutCaptionWidth = 110.0f;
+// The word over a seat's hand value badge ("points").
+inline constexpr const char kPointsCaptionKey[] = "table_points_caption";
 ScriptRef<OrvexEngine::UI::Text> CaptionedBalance(OrvexEngine::GameObject* canvas, float top);
 // The same captioned balance anywhere on parent (a dialog's window): the caption's and the
 // figure's places and type sizes.

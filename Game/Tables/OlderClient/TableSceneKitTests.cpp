@@ -21,6 +21,9 @@
 #include "UI/Graphics/Text.h"
 #include "UI/Layout/LayoutRebuilder.h"
 
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +93,48 @@ TEST_F(TableSceneKit, ASeatPlatesFigureAndCaptionStayInsideThePlateAtFullSizeUpT
         EXPECT_TRUE(Inside(captionBox, plateBox)) << "the caption";
         EXPECT_GE(captionBox.left, figureBox.right) << "the caption after the figure";
     }
+}
+
+// A seat's hand value badge (the banker tables' and room 4's) says what its figure is: the word
+// "points" under the figure, both drawn within the badge, apart. The badge showed a bare digit.
+TEST_F(TableSceneKit, AHandValueBadgeCarriesItsWordUnderItsFigure)
+{
+    gametest::GameScope scope;
+    LogCapture quiet; // the kit's pictures are not in the tests' content
+    auto localization = std::make_shared<Game::LocalizationTable>();
+    localization->LoadText(std::string(Game::tablescenekit::kPointsCaptionKey) + ",points\n");
+    Game::Localization::CurrentTable = localization;
+    const int32_t savedLanguage = Game::Localization::CurrentLanguage;
+    Game::Localization::CurrentLanguage = 0;
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+    ScriptRef<api::GameObject> parts = scope.MakeObject("Parts");
+    const Game::tablescenekit::ChipParts chips = Game::tablescenekit::AddChipParts(parts.Get());
+    Game::tablescenekit::SeatLook look;
+    look.cards = 3;
+    look.valueBadge = true;
+    Game::SeatView* seat = Game::tablescenekit::Seat(canvas.Get(), 0, api::Vector3{ 0.0f, 0.0f, 0.0f }, api::Vector3{ 0.0f, 1.0f, 0.0f }, chips, look);
+    Game::Localization::CurrentTable.reset();
+    Game::Localization::CurrentLanguage = savedLanguage;
+    ASSERT_NE(seat, nullptr);
+    api::GameObject* badge = seat->labelledMarkers[0].Get();
+    ASSERT_NE(badge, nullptr);
+    badge->SetActive(true);
+    ScriptRef<api::UI::Text> figure = Game::FirstChildText(badge);
+    ASSERT_TRUE(figure);
+    figure->set_text(ScriptStringNew("6").Get());
+    ScriptRef<api::Transform> caption = badge->get_transform()->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(caption) << "the badge has no word";
+    ScriptRef<api::UI::Text> word = caption->GetComponent<api::UI::Text>();
+    EXPECT_EQ(ScriptStringToUtf8(word->get_text().Get()), "points");
+    word->set_font(Font());
+    figure->set_font(Font());
+    const Box badgeBox = WorldBox(badge->get_transform().Get()), wordBox = WorldBox(caption.Get());
+    const Box figureBox = WorldBox(figure->get_transform().Get());
+    EXPECT_TRUE(Inside(tabletest::DrawnBox(word.Get()), tabletest::Grown(wordBox, tabletest::kGlyphSlack))) << "the word runs out of its box";
+    EXPECT_TRUE(Inside(tabletest::DrawnBox(figure.Get()), tabletest::Grown(figureBox, tabletest::kGlyphSlack))) << "the figure runs out of its box";
+    EXPECT_TRUE(Inside(wordBox, badgeBox)) << "the word lies off the badge";
+    EXPECT_TRUE(Inside(figureBox, badgeBox));
+    EXPECT_LE(wordBox.top, figureBox.bottom) << "the word lies over the badge's figure";
 }
 
 // The table screens open the panel from their raise button with its range and pot; from there on
