@@ -349,6 +349,9 @@ namespace TableViews
 inline constexpr int32_t kShowCardsSound = 11;
 // The sound of the round's bets gathered into a pot.
 inline constexpr int32_t kGatherBetsSound = 7;
+// A player's action: a fold, and an action that puts chips in.
+inline constexpr int32_t kFoldSound = 8;
+inline constexpr int32_t kChipsSound = 10;
 // The deal of no seat is the board's: the shared cards the hand turns up, each street's new ones.
 inline constexpr int32_t kBoardSeat = 0;
 // The pot's badge on the felt: its caption and the pots' total.

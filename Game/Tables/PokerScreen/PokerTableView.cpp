@@ -4,6 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Tables/Shared/HandRankView.h"
 #include "Game/Tables/Shared/NumberText.h"
+#include "Game/Helpers/ImageTransfer.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
@@ -12,6 +13,7 @@
 #include "Game/Network/GameRequest.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/SceneLoading.h"
+#include "Game/Services/SessionManager.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Shared/TableBuyInPanel.h"
@@ -44,6 +46,33 @@ namespace lit = GameLiterals::TableViews;
 
 // The action kind of a fold (its bubble's word): the seat's hand ends there.
 constexpr int32_t kFoldKind = 7;
+
+// The sound of an action: the fold's, or the chips' for every action that puts chips in (the
+// forced bets 4 and 5, call 8, raise 9, bet 10, all in 11). A check (6) and a shown hand (12)
+// move no chips and have none; -1.
+int32_t ActionSound(int32_t kind)
+{
+    switch (kind)
+    {
+    case kFoldKind: return lit::kFoldSound;
+    case 4:
+    case 5:
+    case 8:
+    case 9:
+    case 10:
+    case 11: return lit::kChipsSound;
+    default: return -1;
+    }
+}
+
+// The seat's picture: the default avatar at once, then the player's downloaded over it (the
+// session's avatar prefix followed by the server's avatar path, the address the rooms give a
+// player's picture too). No path downloads nothing.
+void LoadSeatAvatar(OrvexEngine::MonoBehaviour* owner, PlayerSeatView& view, const std::string& avatarPath)
+{
+    const std::string address = avatarPath.empty() ? std::string() : SessionManager::avatarImageBase + avatarPath;
+    ImageLoader::LoadIntoImage(address.empty() ? nullptr : owner, address, view.GetAvatarImage(), view.GetDefaultAvatar());
+}
 
 enum UiEvent
 {
@@ -392,6 +421,7 @@ void PokerTableView::SeatPlayer(int32_t seat, const std::string& playerName, con
         view->get_gameObject()->SetActive(true);
         view->SetNameText(record->displayName);
         view->SetStack(false, nullptr, stack);
+        pokertableview_detail::LoadSeatAvatar(this, *view, avatar);
     }
     record->SetSeatAnchorActive(false);
     if (record->IsLocalPlayer())
@@ -548,6 +578,8 @@ void PokerTableView::ShowPlayerAction(int32_t kind, int32_t seat, double amount)
         if (amount > 0.0 && IsAlive(view->GetChipMover()))
             view->MoveChipsToBet(record->bet);
     }
+    if (const int32_t sound = pokertableview_detail::ActionSound(kind); sound >= 0)
+        SoundController::GetInstance()->PlaySound(sound, false, 0.0f);
     RefreshCallChoice();
 }
 

@@ -2,13 +2,20 @@
 // overlay they show, the seat request and buy-in paths, and arguments of the wrong kind.
 #include "Game/Tables/PokerScreen/PokerTableView.h"
 
+#include "Classes/OrvexAppController.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
+#include "Game/Services/SessionManager.h"
+#include "Game/Testing/AvatarPicture.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
+#include "Runtime/WebRequest/TransportiPhone.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Tables/PokerScreen/IndexedPressElement.h"
 #include "Game/Tables/PokerScreen/RaiseSliderPanel.h"
 #include "Game/Tables/PokerScreen/Testing/TableViewsTestSupport.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "UI/Controls/Toggle.h"
+#include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +39,52 @@ ScriptRef<ScriptArray> Args(const char* text)
     ScriptRef<ScriptArray> args = ScriptArrayNew(ScriptGetCorlibClasses().object, 1);
     args->At<ScriptObject*>(0u) = ScriptStringNew(text).Detach();
     return args;
+}
+
+// A seated player's picture: the seat shows its default avatar at once, then the picture the
+// web service gives for the player's avatar path (under the session's avatar prefix); a player
+// without a path keeps the default and asks for nothing.
+TEST(Table2View, ASeatedPlayersAvatarLoadsOverTheSeatsDefaultAvatar)
+{
+    namespace api = OrvexEngine;
+    tableviewstest::Table2Screen table(2, true);
+    table.Seats(2);
+    webrequesttest::WebRequestModuleScope module;
+    const WebRequestModuleInterface* savedWebServices = GetWebRequestServices();
+    SetWebRequestServices(webrequesttest::ModuleServices());
+    InstallWebConnectionCalls();
+    gamewebservice::GameWebService service;
+    std::string error;
+    ASSERT_TRUE(service.Start(&error)) << error;
+    // The path as the server gave it, after the prefix (room ids name a folder and a file).
+    service.ScriptNext("/avatars/e/erin.png", gametest::AvatarAnswer());
+    const std::string savedBase = Game::SessionManager::avatarImageBase;
+    Game::SessionManager::avatarImageBase = service.BaseUrl() + "/avatars/";
+    ScriptRef<api::Texture2D> blank = api::Texture2D::New(8, 8, api::RGB24, false);
+    ScriptRef<api::Sprite> standIn = api::Sprite::Create(blank.Get(), api::Rect(0, 0, 8, 8), { 0.5f, 0.5f }, 100);
+    std::vector<ScriptRef<OrvexEngine::UI::Image>> pictures;
+    for (int32_t seat = 1; seat <= 2; ++seat)
+    {
+        pictures.push_back(table.scope.MakeObject("Avatar")->AddComponent<OrvexEngine::UI::Image>());
+        table.Seat(seat)->avatarImage = pictures.back();
+        table.Seat(seat)->defaultAvatar = standIn;
+    }
+    table.view->SeatPlayer(1, "erin", "Erin", "e/erin.png", 2, 500, 0, 0);
+    table.view->SeatPlayer(2, "finn", "Finn", "", 2, 500, 0, 0);
+    EXPECT_EQ(pictures[0]->get_sprite().Get(), standIn.Get()) << "the default until the picture comes";
+    EXPECT_EQ(pictures[1]->get_sprite().Get(), standIn.Get()) << "no path: the default";
+    const bool loaded = gametest::WebFramesUntil(table.scope, [&] { return pictures[0]->get_sprite().Get() != standIn.Get(); });
+    EXPECT_TRUE(loaded);
+    if (loaded)
+    {
+        EXPECT_EQ(pictures[0]->get_sprite()->get_texture()->get_width(), 2);
+    }
+    EXPECT_EQ(service.RequestCount("/avatars/e/erin.png"), 1u);
+    EXPECT_EQ(pictures[1]->get_sprite().Get(), standIn.Get());
+    table.view->StopAllCoroutines();
+    Game::SessionManager::avatarImageBase = savedBase;
+    SetWebConnectionFunctions(WebConnectionFunctions());
+    SetWebRequestServices(savedWebServices);
 }
 
 TEST(Table2View, UiEventsBecomeTheirRequests)

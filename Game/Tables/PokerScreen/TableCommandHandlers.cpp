@@ -258,6 +258,8 @@ void TableNetController::OnSeatVacated(const std::shared_ptr<TypedObject>& messa
     if (data == nullptr || !d::ReadSeat(*this, data, d::lit::kCmdStandUp, seat))
         return;
     GetView().VacateSeat(seat, d::Text(data, d::lit::kKeyUserName));
+    // Also when the name was not the seat's player's, and the seat stayed as it was.
+    GetView().RefreshSeats();
 }
 
 void TableNetController::OnStackChanged(const std::shared_ptr<TypedObject>& message)

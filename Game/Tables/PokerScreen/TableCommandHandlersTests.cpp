@@ -5,6 +5,7 @@
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
+#include "Game/Services/SoundController.h"
 #include "Game/Shared/TableBuyInPanel.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "UI/Controls/InputField.h"
@@ -310,6 +311,63 @@ TEST(Table2Handlers, SeatAndStackEventsChangeTheirSeatsRecord)
     EXPECT_EQ(SeatOf(table, 1).stack, 1250);
     table.controller->OnCommand(std::string(lit::kCmdStackChanged), Reply(0, seatData(1, "erin", -30)));
     EXPECT_EQ(SeatOf(table, 1).stack, 0) << "never below 0";
+}
+
+// A stand-up refreshes the seats also when its name is not the seat's player's: a free seat's
+// plus that had gone with the local player's seat comes back, an occupied seat's view shows.
+TEST(Table2Handlers, AStandUpRefreshesTheSeatsWhateverItsName)
+{
+    tableviewstest::Table2Screen table(3, true);
+    table.Seats(3, { "erin", "", "flo" });
+    for (int32_t seat = 1; seat <= 3; ++seat)
+    {
+        ScriptRef<OrvexEngine::GameObject> anchor = table.scope.MakeObject("Anchor");
+        anchor->SetActive(false);
+        table.screen->seatAnchors.push_back(anchor);
+        table.Seat(seat)->get_gameObject()->SetActive(false);
+    }
+    const TypedObjectRef data = Data([](TypedObject& d) {
+        d.PutInt(lit::kKeySeat, 3);
+        d.PutText(lit::kKeyUserName, std::string("someone"));
+    });
+    table.controller->OnCommand(std::string(lit::kCmdStandUp), Reply(0, data));
+    EXPECT_EQ(SeatOf(table, 3).playerName, "flo") << "another name leaves the seat as it is";
+    EXPECT_TRUE(table.screen->seatAnchors[1]->get_activeSelf()) << "the free seat's plus, the local player not seated";
+    EXPECT_FALSE(table.screen->seatAnchors[0]->get_activeSelf());
+    EXPECT_TRUE(table.Seat(1)->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(table.Seat(3)->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(table.Seat(2)->get_gameObject()->get_activeSelf());
+}
+
+// Each action is shown with its sound: the fold's, the chips' for every action that puts chips
+// in, none for a check or a shown hand.
+TEST(Table2Handlers, APlayerActionPlaysItsSound)
+{
+    struct Case
+    {
+        int32_t code; // the server's action code
+        int32_t sound; // -1: none
+    };
+    const Case cases[] = { { 1, -1 }, { 2, lit::kChipsSound }, { 3, lit::kChipsSound }, { 4, lit::kFoldSound }, { 5, lit::kChipsSound },
+                           { 6, lit::kChipsSound }, { 7, lit::kChipsSound }, { 8, lit::kChipsSound }, { 9, -1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        Table2 table;
+        table.Seats(2, { "erin", "dana" });
+        SeatOf(table, 1).stack = 1000;
+        Game::SoundController* sound = Game::SoundController::GetInstance();
+        sound->lastSound = -1;
+        const int32_t before = sound->played;
+        const TypedObjectRef action = Data([&](TypedObject& d) {
+            d.PutInt(lit::kKeyAction, c.code);
+            d.PutInt(lit::kKeySeat, 1);
+            d.PutDouble(lit::kKeyAmount, c.sound == lit::kChipsSound ? 100 : 0);
+        });
+        table.controller->OnCommand(std::string(lit::kCmdPlayerAction), Reply(0, action));
+        EXPECT_EQ(sound->played - before, c.sound < 0 ? 0 : 1);
+        EXPECT_EQ(sound->lastSound, c.sound);
+    }
 }
 
 // The balance is the server's figure for the account: the header follows it too.

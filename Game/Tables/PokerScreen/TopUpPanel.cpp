@@ -158,6 +158,13 @@ void TopUpPanel::UnbindButtons()
     closeButton->get_onClick()->RemoveListener(api::EventCallback<>::Create(this, api::FindOwnMethod(TopUpPanelClass(), "CloseIfOpen", 0)).Get());
 }
 
+void TopUpPanel::OnDestroy()
+{
+    // A button that went first has no listeners left to remove.
+    if (IsAlive(firstAmountButton.Get()) && IsAlive(secondAmountButton.Get()) && IsAlive(thirdAmountButton.Get()) && IsAlive(closeButton.Get()))
+        UnbindButtons();
+}
+
 ScriptClass* TopUpPanelClass()
 {
     namespace api = OrvexEngine;
@@ -176,6 +183,7 @@ ScriptClass* TopUpPanelClass()
     ScriptAddVoidMethod<TopUpPanel, &TopUpPanel::ChooseSecond>(klass, "ChooseSecond");
     ScriptAddVoidMethod<TopUpPanel, &TopUpPanel::ChooseThird>(klass, "ChooseThird");
     ScriptAddVoidMethod<TopUpPanel, &TopUpPanel::CloseIfOpen>(klass, "CloseIfOpen");
+    ScriptAddVoidMethod<TopUpPanel, &TopUpPanel::OnDestroy>(klass, "OnDestroy");
     return klass;
 }
 } // namespace Game::TableViews

@@ -57,6 +57,8 @@ struct TopUpPanel : MessagingBehaviour
     void ShowAlternate();
     void BindButtons();
     void UnbindButtons();
+    // The end of the panel's use: its buttons, which may outlive it, call it no more.
+    void OnDestroy();
 };
 
 ScriptClass* TopUpPanelClass();

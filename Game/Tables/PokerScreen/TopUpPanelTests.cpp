@@ -4,6 +4,8 @@
 
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Tables/PokerScreen/Testing/TableViewsTestSupport.h"
+#include "ScriptApi/Core/Events.h"
+#include "ScriptApi/Core/ScriptBinding.h"
 #include "UI/Core/Button.h"
 #include "UI/Graphics/Text.h"
 
@@ -140,5 +142,27 @@ TEST(Table2TopUpPanel, UnbindingLeavesTheButtonsSilent)
     f.panel->closeButton->get_onClick()->Invoke();
     EXPECT_TRUE(Notices().empty());
     EXPECT_TRUE(f.panel->IsOpen());
+}
+// The panel's teardown is the end of its use: its buttons, which outlive it, are unbound as the
+// panel's unbinding says: every runtime listener of the three amount buttons goes (another
+// panel's too), the close button loses only this panel's.
+TEST(Table2TopUpPanel, ItsTeardownUnbindsTheButtonsItLeavesBehind)
+{
+    TopUpFixture f;
+    auto* other = f.table.scope.AddScript<Game::TableViews::TopUpPanel>(Game::TableViews::TopUpPanelClass(), false);
+    other->elementName = ScriptStringNew("other");
+    other->Open(kAmounts);
+    ScriptRef<ui::Button> first = f.panel->firstAmountButton;
+    ScriptRef<ui::Button> close = f.panel->closeButton;
+    for (ui::Button* button : { first.Get(), close.Get() })
+        button->get_onClick()->AddListener(
+            api::EventCallback<>::Create(other, api::FindOwnMethod(Game::TableViews::TopUpPanelClass(), "ChooseFirst", 0)).Get());
+    // The panel's object is active, as the scene's is (an object never awake gets no teardown).
+    f.panel->get_gameObject()->SetActive(true);
+    api::Object::DestroyImmediate(f.panel);
+    first->get_onClick()->Invoke();
+    close->get_onClick()->Invoke();
+    ASSERT_EQ(Notices().size(), 1u) << "the close button's other listener only";
+    EXPECT_EQ(Notices()[0].name, std::string("other") + GameLiterals::TableScreen::kEvtSuffixSubmit);
 }
 } // namespace topuppaneltests
