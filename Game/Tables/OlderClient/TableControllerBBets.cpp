@@ -12,13 +12,13 @@
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Rooms/Room5/FifthRoomCommands.h"
+#include "Game/Tables/Shared/NumberText.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "UI/Graphics/Image.h"
 
-#include <cstdlib>
 #include <map>
 
 namespace Game
@@ -91,13 +91,12 @@ std::string DumpReply(const LegacyDataObject& data)
     return text;
 }
 
-// A text of any number style (a leading sign, decimals, an exponent), 0 when it does not parse.
-double LooseNumber(const std::string& text)
+// A bet text ("#,##0", or whatever a server wrote) read whole in any number style; 0 when it is
+// not one number, so a stray "12abc" counts as no bet rather than as 12.
+double AnyStyleNumber(const std::string& text)
 {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(begin, &end);
-    return end == begin ? 0.0 : value;
+    double value = 0.0;
+    return NumberText::TryParseAmount(text, value) ? value : 0.0;
 }
 } // namespace tablecontrollerbbets
 
@@ -292,7 +291,8 @@ void TableControllerB::OnSeatTurn(const LegacyDataObject& data)
     const LegacyValue seatValue = data.Get(B::TCL::CardRank2);
     const bool emptySeat = seatValue.Is<std::string>() && seatValue.As<std::string>().empty();
     const int32_t turnSeat = emptySeat ? 0 : ReplyInteger(data, B::TCL::CardRank2);
-    const float seconds = float(ReplyFlexibleNumber(data, B::TCL::CardRank4));
+    // An absent seconds text reads as an empty one, 0: the turn and its timer are still drawn.
+    const float seconds = data.Get(B::TCL::CardRank4).IsNull() ? 0.0f : float(ReplyFlexibleNumber(data, B::TCL::CardRank4));
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     const bool ownTurn = turnSeat == local->Number && local->seated;
     if (ownTurn)
@@ -505,7 +505,7 @@ void TableControllerB::OnAllIn(const LegacyDataObject& data)
     {
         UIManager::GetInstance()->HideLoading(true);
         const double total = data.GetNumber(B::TCL::CardRank3);
-        const double ownBet = B::LooseNumber(B::TextOf(B::BetText(B::Need(SeatAt(seats, mySeat)))));
+        const double ownBet = B::AnyStyleNumber(B::TextOf(B::BetText(B::Need(SeatAt(seats, mySeat)))));
         callAmount = total >= local->Amount2 + ownBet ? local->Amount2 : total - ownBet;
         if (seatIndex == mySeat)
         {

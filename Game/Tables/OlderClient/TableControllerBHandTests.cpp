@@ -6,6 +6,7 @@
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/SmallHelpers.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
@@ -355,41 +356,71 @@ TEST(TableControllerBHand, AnAllInSetsTheCallToWhatTheLocalPlayerCanAdd)
     struct Case
     {
         const char* name;
+        double stack;
+        const char* ownBet;
         double total;
         double call;
+        const char* prompt;
     };
-    // The local player has 500 behind and 100 in front.
     const Case cases[] = {
-        { "the all-in reaches the stack and the bet: the stack", 600, 500 },
-        { "above it: the stack", 900, 500 },
-        { "below it: the difference", 400, 300 },
+        { "the all-in reaches the stack and the bet: the stack", 500, "100", 600, 500, "ALL IN" },
+        { "above it: the stack", 500, "100", 900, 500, "ALL IN" },
+        { "below it: the difference", 500, "100", 400, 300, "CALL\n300" },
+        // Bet texts are written with group separators once they reach a thousand.
+        { "a grouped own bet is read whole", 5000, "1,500", 4000, 2500, "CALL\n2K" },
+        { "a grouped own bet keeps the all-in under stack and bet", 5000, "1,500", 6000, 4500, "CALL\n4K" },
+        { "an own bet text of no number is no bet", 500, "12abc", 400, 400, "CALL\n400" },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         HandFixture f;
-        f.SeatLocal(1, 500);
-        f.SetBet(1, "100");
+        f.SeatLocal(1, c.stack);
+        f.SetBet(1, c.ownBet);
+        f.Seat(1)->amountLabel->set_text(ScriptStringNew(GameUtility::FormatNumber(c.stack).c_str()).Get());
         f.Reply(TCL::CmdAllIn, { { TCL::CardRank2, LegacyValue(6.0) }, { TCL::CardRank3, LegacyValue(c.total) }, { TCL::CardRank4, LegacyValue(0.0) } });
         EXPECT_EQ(f.table->callAmount, c.call);
         EXPECT_TRUE(f.Seat(6)->allInMark);
         EXPECT_FALSE(f.table->ownAllIn);
+        // The own turn that follows names the call the all-in left.
+        f.table->firstBetPending = false;
+        f.table->OnTurn(1, 12.0f);
+        EXPECT_EQ(HandFixture::TextOf(f.table->turnPromptText.Get()), c.prompt);
     }
 }
 
-TEST(TableControllerBHand, TurnChargeLimitsAndBetLevel)
+// Another seat's turn hides the turn's panels and draws the timer on that seat alone, with the
+// seconds given or, without them, a timer of 0.
+TEST(TableControllerBHand, AnotherSeatsTurnDrawsItsTimerWithOrWithoutTheSeconds)
+{
+    for (const bool withSeconds : { true, false })
+    {
+        SCOPED_TRACE(withSeconds ? "seconds given" : "no seconds");
+        HandFixture f;
+        // The local seat's number while not seated is drawn as another player's turn.
+        f.local->Number = 2;
+        f.table->actionPanel->SetActive(true);
+        f.table->preActionPanel->SetActive(true);
+        f.table->seatedControls->SetActive(true);
+        f.Seat(3)->timerNode->SetActive(true);
+        if (withSeconds)
+            f.Reply(TCL::CmdTurn, { { TCL::CardRank2, LegacyValue(2.0) }, { TCL::CardRank4, LegacyValue(std::string("15")) } });
+        else
+            f.Reply(TCL::CmdTurn, { { TCL::CardRank2, LegacyValue(2.0) } });
+        EXPECT_FALSE(f.table->actionPanel->get_activeSelf());
+        EXPECT_FALSE(f.table->preActionPanel->get_activeSelf());
+        EXPECT_FALSE(f.table->seatedControls->get_activeSelf());
+        EXPECT_TRUE(f.Seat(2)->timerNode->get_activeSelf());
+        EXPECT_TRUE(f.Seat(2)->timerRing->get_gameObject()->get_activeSelf());
+        EXPECT_FLOAT_EQ(f.Seat(2)->timerRing->get_fillAmount(), 1.0f) << "the ring starts full";
+        EXPECT_FALSE(f.Seat(3)->timerNode->get_activeSelf());
+        EXPECT_FALSE(f.table->turnFlagReset);
+    }
+}
+
+TEST(TableControllerBHand, ChargeLimitsAndBetLevel)
 {
     HandFixture f;
-    // The local seat's number while not seated is drawn as another player's turn.
-    f.local->Number = 2;
-    f.table->actionPanel->SetActive(true);
-    f.Reply(TCL::CmdTurn, { { TCL::CardRank2, LegacyValue(2.0) }, { TCL::CardRank4, LegacyValue(std::string("15")) } });
-    EXPECT_FALSE(f.table->actionPanel->get_activeSelf());
-    EXPECT_FALSE(f.table->seatedControls->get_activeSelf());
-    EXPECT_TRUE(f.Seat(2)->timerNode->get_activeSelf());
-    EXPECT_FALSE(f.Seat(3)->timerNode->get_activeSelf());
-    EXPECT_FALSE(f.table->turnFlagReset);
-
     // A charge of another kind changes nothing; kind 1 takes the amount from the stack.
     f.Seat(3)->amountLabel->set_text(ScriptStringNew("1,000").Get());
     f.Reply(TCL::CmdSeatCharge, { { TCL::CardRank2, LegacyValue(3.0) }, { TCL::CardRank3, LegacyValue(2.0) }, { TCL::CardRank4, LegacyValue(50.0) } });
@@ -770,20 +801,21 @@ TEST(TableControllerBHand, ARaiseStaysOpenOnlyAgainstAPlayerWhoCanAnswer)
 }
 
 // A showdown reply for one pot: the pot's index, the winner's seat, new stack, cards and amounts.
-std::shared_ptr<LegacyDataObject> ShowdownResult(int32_t pot, int32_t seat, double stack, double won, const char* handText = "")
+std::shared_ptr<LegacyDataObject> ShowdownResult(int32_t pot, int32_t seat, double stack, double won, const char* handText = "", const char* firstRank = "Ace",
+                                                 double bonus = 0.0)
 {
     auto result = std::make_shared<LegacyDataObject>();
     result->Put(std::string(TCL::CardRank2), LegacyValue(double(pot + 3)));
     result->Put(std::string(TCL::CardRank3), LegacyValue(std::string("1")));
     result->Put(std::string(TCL::CardRank4), LegacyValue(double(seat)));
     result->Put(std::string(TCL::CardRank5), LegacyValue(stack));
-    result->Put(std::string(TCL::CardRank6), LegacyValue(std::string("Ace")));
+    result->Put(std::string(TCL::CardRank6), LegacyValue(std::string(firstRank)));
     result->Put(std::string(TCL::CardRank7), LegacyValue(std::string("Spades")));
     result->Put(std::string(TCL::CardRank8), LegacyValue(std::string("King")));
     result->Put(std::string(TCL::CardRank9), LegacyValue(std::string("Hearts")));
     result->Put(std::string(TCL::KeyHandText), LegacyValue(std::string(handText)));
     result->Put(std::string(TCL::KeyWonAmount), LegacyValue(won));
-    result->Put(std::string(TCL::KeyBonusAmount), LegacyValue(0.0));
+    result->Put(std::string(TCL::KeyBonusAmount), LegacyValue(bonus));
     return result;
 }
 
@@ -841,6 +873,67 @@ TEST(TableControllerBHand, TheWinnersShowCardsRiseByTheSeatsRow)
         const float dim = f.Seat(size_t(c.seat))->cards[3]->GetComponent<ui::Image>()->get_color().a;
         EXPECT_FLOAT_EQ(lit, 1.0f);
         EXPECT_FLOAT_EQ(dim, 0.1f);
+    }
+}
+
+// A winner's card text that names no card raises where the card's face is looked up: the turn's
+// panels are hidden, the names written back, the winner marked and the hand's name and the bonus
+// flashing by then.
+TEST(TableControllerBHand, AShowdownCardOfNoCardStillMarksTheWinnerBeforeItRaises)
+{
+    HandFixture f;
+    f.AddPlayer("bob", 2);
+    f.AddPlayer("carol", 6);
+    f.ShowZeroAmounts();
+    for (api::GameObject* panel : { f.table->actionPanel.Get(), f.table->preActionPanel.Get(), f.table->seatedControls.Get() })
+        panel->SetActive(true);
+    f.Seat(6)->winnerNode->SetActive(true);
+    f.Seat(2)->nameLabel->set_text(ScriptStringNew(Label(TCL::LabelStyleCall, "CALL").c_str()).Get());
+    std::shared_ptr<LegacyDataObject> result = ShowdownResult(0, 2, 700, 500, "", "Joker", 300.0);
+    const scriptapitest::Raised raised = scriptapitest::Catch([&] {
+        f.Reply(TCL::TextWinners, { { TCL::CardRank2, LegacyValue(result) }, { TCL::CardRank4, LegacyValue(2000.0) } });
+    });
+    EXPECT_EQ(raised.className, "System.ArgumentException");
+    for (api::GameObject* panel : { f.table->actionPanel.Get(), f.table->preActionPanel.Get(), f.table->seatedControls.Get() })
+        EXPECT_FALSE(panel->get_activeSelf());
+    EXPECT_EQ(HandFixture::TextOf(f.Seat(2)->nameLabel.Get()), "bob");
+    EXPECT_TRUE(f.Seat(2)->winnerNode->get_activeSelf());
+    EXPECT_TRUE(f.Seat(2)->winnerBadge->get_activeSelf());
+    EXPECT_FALSE(f.Seat(6)->winnerNode->get_activeSelf());
+    EXPECT_EQ(HandFixture::TextOf(f.Seat(2)->winText.Get()), std::string(TCL::WinPrefix) + "500" + TCL::WinSuffix);
+    EXPECT_TRUE(f.table->handNameObject->get_activeSelf());
+    EXPECT_EQ(HandFixture::TextOf(FirstChildText(f.table->handNameObject.Get()).Get()), HandCategoryText::LabelFor(1));
+    EXPECT_TRUE(f.table->bonusObject->get_activeSelf());
+}
+
+// A hand won takes the seats' chips back into the table's pool; a table without that pool is a
+// broken scene and the handler raises the missing key instead of leaving the chips on the felt.
+TEST(TableControllerBHand, AHandWonReturnsTheSeatsChipsToTheTablesPoolOrRaisesItsAbsence)
+{
+    for (const bool pooled : { true, false })
+    {
+        SCOPED_TRACE(pooled ? "the table's pool" : "no pool");
+        HandFixture f;
+        f.AddPlayer("bob", 1);
+        f.AddPlayer("carol", 4);
+        GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(TCL::PoolTableCards);
+        ScriptRef<api::Transform> chip = pool->Spawn(f.Child("ChipPrefab", nullptr)->get_transform().Get(), f.Seat(4)->chipStack->get_transform().Get());
+        if (!pooled)
+            GameKits::PoolRegistry::Remove(pool);
+        const scriptapitest::Raised raised = scriptapitest::Catch([&] {
+            f.Reply(TCL::CmdHandWon, { { TCL::CardRank2, LegacyValue(1.0) }, { TCL::CardRank3, LegacyValue(900.0) }, { TCL::CardRank4, LegacyValue(100.0) },
+                                      { TCL::CardRank5, LegacyValue(50.0) } });
+        });
+        if (pooled)
+        {
+            EXPECT_FALSE(raised.raised) << raised.message;
+            EXPECT_TRUE(pool->IsDespawned(chip.Get()));
+            EXPECT_TRUE(f.Seat(1)->winnerNode->get_activeSelf());
+        }
+        else
+        {
+            EXPECT_EQ(raised.className, "System.Collections.Generic.KeyNotFoundException");
+        }
     }
 }
 

@@ -127,7 +127,8 @@ void TableControllerB::OnHandWon(const LegacyDataObject& data)
     const int32_t winner = ReplyInteger(data, R::TCL::CardRank2);
     R::Show(R::Need(raisePanel)->get_gameObject().Get(), false);
     const std::string foldLabel = std::string(R::TCL::LabelStyleFold) + UpperCaseRoot(Localization::Get(R::TCL::LocFold)) + R::TCL::LabelStyleEnd;
-    GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(R::TCL::PoolTableCards);
+    // Every table scene keeps this pool: one without it is a broken scene, raised, not skipped.
+    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(R::TCL::PoolTableCards);
     for (const ScriptRef<SeatView>& view : seats)
     {
         SeatView* seat = R::Need(view);
@@ -141,7 +142,7 @@ void TableControllerB::OnHandWon(const LegacyDataObject& data)
         R::Show(seat->timerNode.Get(), false);
         R::Show(seat->betLabel.Get(), false);
         ScriptRef<R::api::Transform> stack = R::Need(seat->chipStack)->get_transform();
-        for (int32_t i = 0; pool != nullptr && i < stack->get_childCount(); ++i)
+        for (int32_t i = 0; i < stack->get_childCount(); ++i)
         {
             ScriptRef<R::api::Transform> chip = stack->GetChild(i);
             if (!pool->IsDespawned(chip.Get()))
@@ -208,8 +209,10 @@ void TableControllerB::OnShowdown(const LegacyDataObject& data)
     const std::string category = tablebsteps::ValueText(*result, R::TCL::CardRank3);
     const int32_t winner = ReplyInteger(*result, R::TCL::CardRank4);
     const double stack = result->GetNumber(R::TCL::CardRank5);
-    const int32_t ranks[2] = { ParseCardRankText(tablebsteps::ValueText(*result, R::TCL::CardRank6)), ParseCardRankText(tablebsteps::ValueText(*result, R::TCL::CardRank8)) };
-    const int32_t suits[2] = { ParseCardSuitText(tablebsteps::ValueText(*result, R::TCL::CardRank7)), ParseCardSuitText(tablebsteps::ValueText(*result, R::TCL::CardRank9)) };
+    // The card texts stay raw until their faces are looked up (the rank's alias is read there
+    // too): a card text of no card stops the handler only after the winner is marked.
+    const std::string rankTexts[2] = { tablebsteps::ValueText(*result, R::TCL::CardRank6), tablebsteps::ValueText(*result, R::TCL::CardRank8) };
+    const std::string suitTexts[2] = { tablebsteps::ValueText(*result, R::TCL::CardRank7), tablebsteps::ValueText(*result, R::TCL::CardRank9) };
     const std::string handText = ReplyText(*result, R::TCL::KeyHandText);
     const double won = result->GetNumber(R::TCL::KeyWonAmount);
     const double bonus = result->GetNumber(R::TCL::KeyBonusAmount);
@@ -245,11 +248,13 @@ void TableControllerB::OnShowdown(const LegacyDataObject& data)
     // The winner's cards face up, dimmed until the winning combination lights them.
     for (int32_t c = 0; c < 2; ++c)
     {
-        R::api::GameObject* face = FindCardFace(ranks[c], suits[c]);
+        const int32_t rank = ParseCardRankText(rankTexts[c]);
+        const int32_t suit = ParseCardSuitText(suitTexts[c]);
+        R::api::GameObject* face = FindCardFace(rank, suit);
         if (face == nullptr)
             continue;
         R::api::GameObject* card = R::Need(seat->cards[size_t(2 + c)]);
-        card->set_name(ScriptStringNew(CardNames::Build(ranks[c], suits[c]).c_str()).Get());
+        card->set_name(ScriptStringNew(CardNames::Build(rank, suit).c_str()).Get());
         R::ui::Image* image = R::ImageOf(card);
         image->set_sprite(R::ImageOf(face)->get_sprite().Get());
         image->set_color(R::api::Color(1.0f, 1.0f, 1.0f, 0.1f));
