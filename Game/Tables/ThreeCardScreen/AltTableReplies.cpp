@@ -230,7 +230,14 @@ void Winners(AltTableController& c, const TypedObject& d)
     for (const TypedObjectRef& winner : Objects(d, GameLiterals::TableScreen::kTextWinners))
     {
         const TypedObject& w = *winner;
-        const AltCardList cards = w.GetIntArray(lit::kKeyCards) ? Cards(w) : AltCardList();
+        if (!w.GetIntArray(lit::kKeyCards))
+        {
+            // No hand shown: the others folded, so the bets still before the seats go to the
+            // main pot and the whole of it to the winner; no later pot is left to show.
+            c.AwardMainPot(Int(w, lit::kKeySeat), Number(w, lit::kKeyWinAmount), Number(w, lit::kKeySecondAmount));
+            continue;
+        }
+        const AltCardList cards = Cards(w);
         c.AwardPot(Int(w, lit::kKeyPot), Int(w, lit::kKeySeat), &cards, Number(w, lit::kKeyTaken), Number(w, lit::kKeyWinAmount),
                    Number(w, lit::kKeySecondAmount));
     }

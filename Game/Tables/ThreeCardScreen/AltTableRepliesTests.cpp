@@ -213,4 +213,40 @@ TEST(AltTableReplies, TheWinnersShowEverySeatsNameInPlaceOfItsLastWord)
         }
     }
 }
+// A hand won by folds has no collect and no shown hand: the bets still before the seats go to the
+// winner with the main pot, and no later pot keeps a figure.
+TEST(AltTableReplies, AHandWonByFoldsGathersEveryBetAndEmptiesTheLaterPots)
+{
+    AltScreen s(3);
+    Game::AltTableNetView& net = *s.net;
+    net.OnExtensionReply(lit::kCmdTableState, Reply(0, Data([](TypedObject& d) {
+                                                        d.PutInt(lit::kKeySeatCount, 3);
+                                                        d.PutInt(lit::kKeyMinBuyIn, 100);
+                                                        d.PutInt(lit::kKeyMaxBuyIn, 1000);
+                                                        d.PutInt(lit::kKeyTurnSeconds, 10);
+                                                        d.PutArray(lit::kKeyPlayers, List({ Player(1, "dana", 300), Player(3, "erin", 800) }));
+                                                    })));
+    net.OnExtensionReply(lit::kCmdCollectBets, Reply(0, Data([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 40, 20 }); })));
+    net.OnExtensionReply(lit::kCmdPlayerAction, Action(10, 3, 100));
+    net.OnExtensionReply(lit::kCmdPlayerAction, Action(9, 1, 250));
+    net.OnExtensionReply(lit::kCmdPlayerAction, Action(12, 3, 0));
+    ASSERT_EQ(s.Seat(3)->GetBetChips()->amount, 100.0) << "the folded seat's bet lies before it";
+    net.OnExtensionReply(lit::kCmdWinners, Reply(0, Data([](TypedObject& d) {
+                                                     d.PutArray(GameLiterals::TableScreen::kTextWinners, List({ Data([](TypedObject& w) {
+                                                                    w.PutInt(lit::kKeyPot, 1);
+                                                                    w.PutInt(lit::kKeySeat, 1);
+                                                                    w.PutInt(lit::kKeyTaken, 410);
+                                                                    w.PutInt(lit::kKeyWinAmount, 410);
+                                                                }) }));
+                                                 })));
+    for (int32_t seat : { 1, 3 })
+    {
+        SCOPED_TRACE(seat);
+        EXPECT_EQ(s.Seat(seat)->GetBetChips()->amount, 0.0) << "the bet went to the winner";
+    }
+    EXPECT_EQ(s.view->GetPotNode(1)->amount, 0.0);
+    EXPECT_EQ(s.view->GetPotNode(2)->amount, 0.0) << "the second pot went with the main one";
+    EXPECT_EQ(s.model->seats[0]->chips, 50.0 + 410.0);
+    EXPECT_TRUE(s.Seat(1)->winNode->get_gameObject()->get_activeInHierarchy()) << "the winner's win text";
+}
 } // namespace alttablerepliestests

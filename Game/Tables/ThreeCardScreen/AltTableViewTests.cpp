@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace alttableviewtests
@@ -120,6 +121,7 @@ TEST(AltTableView, TheCallAmountLabelIsEmptyForNothingToCall)
     const Case cases[] = {
         { 0.0, "" },
         { -5.0, "" },
+        { std::numeric_limits<double>::quiet_NaN(), "" }, // unreadable chips: no "NaN" to call
         { 12.0, Game::FormatComposite(lit::kCallAmountFormat, { Game::Localization::Get(lit::kLocCallAmount), Game::FormatTableAmount(12.0) }) },
     };
     AltScreen s;
