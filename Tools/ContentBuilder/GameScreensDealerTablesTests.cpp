@@ -221,7 +221,8 @@ void ExpectThreeCardMeterFollowsTheCards(const std::vector<road::Snapshot>& snap
     EXPECT_GT(judged, 0) << "the road's snapshots catch the meter";
     for (const auto& [handNumber, name] : last)
     {
-        const auto hand = std::find_if(hands.begin(), hands.end(), [&](const gameserver::HandRecord& h) { return h.handNumber == handNumber; });
+        const int number = handNumber; // a lambda cannot capture a structured binding here
+        const auto hand = std::find_if(hands.begin(), hands.end(), [number](const gameserver::HandRecord& h) { return h.handNumber == number; });
         const std::vector<gameserver::Card> hole = ThreeCardHole(*hand, seat);
         if (hole.size() == 3)
         {
