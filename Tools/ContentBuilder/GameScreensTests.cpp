@@ -3744,6 +3744,31 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     EXPECT_GT(atTable, 0);
     EXPECT_GT(payouts, 0u) << "no payout line read";
     screens::ExpectFiguresCaptioned(snapshots, { screens::BalanceFigure("/Table2 Canvas/Own") });
+    // The bet panel's amount reads under its caption ("Your bet"), inside the panel's window and
+    // clear of its close button (it showed a bare "0"). The rectangles are the file's, y down.
+    const std::string betWindow = "/Table2 Canvas/BetPanel/Root/Window";
+    int betPanels = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.Text(betWindow + "/Amount").empty())
+            continue;
+        ++betPanels;
+        EXPECT_EQ(snapshot.Text(betWindow + "/AmountCaption"), "Your bet") << "frame " << snapshot.frame << ": the bet panel's amount shows bare";
+        const auto window = snapshot.rects.find(betWindow), amount = snapshot.rects.find(betWindow + "/Amount"),
+                   caption = snapshot.rects.find(betWindow + "/AmountCaption"), close = snapshot.rects.find(betWindow + "/Close");
+        if (window == snapshot.rects.end() || amount == snapshot.rects.end() || caption == snapshot.rects.end() || close == snapshot.rects.end())
+        {
+            ADD_FAILURE() << "frame " << snapshot.frame << ": the bet panel's window, amount, caption or close button has no rectangle";
+            continue;
+        }
+        const std::array<int, 4>& word = caption->second;
+        EXPECT_LE(word[3], amount->second[1] + 1) << "frame " << snapshot.frame << ": the caption is not over its figure";
+        EXPECT_TRUE(word[0] >= window->second[0] && word[1] >= window->second[1] && word[2] <= window->second[2] && word[3] <= window->second[3])
+            << "frame " << snapshot.frame << ": the caption leaves the panel's window";
+        EXPECT_TRUE(word[2] <= close->second[0] || close->second[2] <= word[0] || word[3] <= close->second[1] || close->second[3] <= word[1])
+            << "frame " << snapshot.frame << ": the caption lies under the close button";
+    }
+    EXPECT_GT(betPanels, 0) << "the bet panel never showed";
     // Nothing lies over a seat's plate or cards: not the winner's banner (it lay over the upper
     // right seat's stack), not the own card shown large (over the right seat as it was dealt),
     // not the room's title, not a seat's bet figure (the own one lay over her cards, a side

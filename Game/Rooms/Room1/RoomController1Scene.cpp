@@ -314,7 +314,10 @@ void BuildRoomBetPanel(OrvexEngine::GameObject* canvas, int32_t panelId)
     const tablescenekit::DialogParts parts = tablescenekit::DialogPanel(canvas, "BetPanel", 340.0f, 170.0f);
     ScriptRef<BetAmountView> view = parts.node->AddComponent<BetAmountView>();
     api::GameObject* window = parts.window.Get();
-    view->amountText = Kit::AddText(Kit::Node("Amount", window, Kit::Centre(0.0f, 52.0f, 200.0f, 28.0f)).Get(), "", Style(20, Kit::kGold, true));
+    // The amount's caption over it: a bare figure says nothing of what it counts. Both keep
+    // between the window's top edge and the chips, clear of the close button at the corner.
+    Kit::AddLabel(Kit::Node("AmountCaption", window, Kit::Centre(0.0f, 67.0f, 200.0f, 18.0f)).Get(), "room_bet_panel_caption", Style(12, Kit::kText, true));
+    view->amountText = Kit::AddText(Kit::Node("Amount", window, Kit::Centre(0.0f, 44.0f, 200.0f, 26.0f)).Get(), "", Style(20, Kit::kGold, true));
     for (int32_t k = 0; k < 4; ++k)
     {
         const int32_t value = Kit::kChipValues[3 + k];

@@ -88,7 +88,7 @@ void RegisterSeatNameStandInClass();
 RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
 
 // The rooms' bet panel (the shared bet view) as the scene's panel of the id, registered with the UI
-// manager: the amount, four chips that add their value, and the clear, repeat and confirm buttons;
+// manager: the amount under its caption, four chips that add their value, and the clear, repeat and confirm buttons;
 // hidden until the room's bet timer opens it for a seated player.
 void BuildRoomBetPanel(OrvexEngine::GameObject* canvas, int32_t panelId);
 

@@ -16,6 +16,7 @@
 #include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
@@ -389,6 +390,60 @@ TEST(Room1Scene, TheBetPanelsCloseButtonClosesIt)
     f.scope.Frames(30, 0.02);
     EXPECT_FALSE(ui->IsPanelOpen(Room1Literals::kBetPanel));
     EXPECT_FALSE(view->viewRoot->get_activeSelf());
+}
+
+// The bet panel's amount reads under its caption ("Your bet"): a bare "0" on the panel told the
+// player nothing. Caption and amount keep inside the window, apart from each other, from the
+// chips and from every button (the close button sits in the window's upper corner).
+TEST(Room1Scene, TheBetPanelsAmountShowsUnderItsCaptionClearOfTheButtons)
+{
+    struct Texts
+    {
+        std::shared_ptr<IndexedCollectionBase> before = Localization::CurrentTable;
+        int32_t language = Localization::CurrentLanguage;
+        ~Texts()
+        {
+            Localization::CurrentTable = before;
+            Localization::CurrentLanguage = language;
+        }
+    } texts;
+    auto table = std::make_shared<LocalizationTable>();
+    table->LoadText("room_bet_panel_caption,Your bet\n");
+    Localization::CurrentTable = table;
+    Localization::CurrentLanguage = 0;
+    Room1SceneFixture f;
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    UIManager::GetInstance()->OpenPanel(Room1Literals::kBetPanel, nullptr);
+    f.scope.Frames(30, 0.02);
+    BetAmountView* view = f.root->GetComponentInChildren<BetAmountView>(true).Get();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->viewRoot->get_activeSelf());
+    ScriptRef<api::Transform> window = view->viewRoot->get_transform()->Find(ScriptStringNew("Window").Get());
+    ASSERT_TRUE(window);
+    ScriptRef<api::Transform> captionNode = window->Find(ScriptStringNew("AmountCaption").Get());
+    ASSERT_TRUE(captionNode) << "the amount has no caption";
+    ui::Text* caption = captionNode->GetComponent<ui::Text>().Get();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(ScriptStringToUtf8(caption->get_text().Get()), "Your bet");
+    const tabletest::Box frame = tabletest::WorldBox(window.Get());
+    const tabletest::Box word = tabletest::WorldBox(captionNode.Get());
+    const tabletest::Box amount = tabletest::WorldBox(view->amountText->get_transform().Get());
+    EXPECT_TRUE(tabletest::Inside(word, frame));
+    EXPECT_TRUE(tabletest::Inside(amount, frame));
+    EXPECT_TRUE(tabletest::Apart(word, amount));
+    EXPECT_GT(word.bottom, amount.bottom) << "the caption stands over its figure";
+    ScriptRef<ScriptArray> buttons = window->GetComponentsInChildren<ui::Button>(true);
+    ASSERT_GT(ScriptArrayLength(buttons.Get()), 0u);
+    for (size_t i = 0; i < ScriptArrayLength(buttons.Get()); ++i)
+    {
+        ui::Button* button = buttons->At<ui::Button*>(i);
+        SCOPED_TRACE(ScriptStringToUtf8(button->get_gameObject()->get_name().Get()));
+        const tabletest::Box shown = tabletest::WorldBox(button->get_transform().Get());
+        EXPECT_TRUE(tabletest::Apart(word, shown));
+        EXPECT_TRUE(tabletest::Apart(amount, shown));
+    }
 }
 
 // The seated player's button stands him up: the tables' seat command (his seat plus one and the
