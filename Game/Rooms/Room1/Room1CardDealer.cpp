@@ -52,13 +52,14 @@ void WriteScore(api::GameObject* badge, int32_t value)
 
 // The room's seat at the index (an index outside the list is its error, an empty entry the
 // null-reference error).
-SeatView& SeatNumbered(int32_t seatIndex)
+SeatView& NeedSeat(SeatView* seat)
 {
-    SeatView* seat = SeatAt(Room().seats, seatIndex);
     if (!IsAlive(seat))
         RaiseNullReferenceError();
     return *seat;
 }
+
+SeatView& SeatNumbered(int32_t seatIndex) { return NeedSeat(SeatAt(Room().seats, seatIndex)); }
 
 // Every child the pool does not hold as despawned goes back to it.
 void DespawnChildren(GameKits::SpawnPool* pool, api::Transform* parent)
@@ -98,8 +99,6 @@ void Room1CardDealer::DealOpeningCards(std::vector<int32_t> firstCards, std::vec
     namespace D = room1carddealer;
     GameKits::SpawnPool* pool = GetPool();
     D::DespawnChildren(pool, get_transform().Get());
-    if (!IsAlive(cardBack.Get()))
-        RaiseNullReferenceError();
     for (const ScriptRef<SeatView>& entry : D::Room().seats)
     {
         if (!IsAlive(entry.Get()))
@@ -109,7 +108,13 @@ void Room1CardDealer::DealOpeningCards(std::vector<int32_t> firstCards, std::vec
             ScriptRef<D::api::Transform> row = D::Row(*entry, rowA)->get_transform();
             for (int32_t i = 0; i < row->get_childCount(); ++i)
                 if (ScriptRef<D::api::UI::Image> image = row->GetChild(i)->get_gameObject()->GetComponent<D::api::UI::Image>())
+                {
+                    // The back is read only for a card that shows one: a table with empty rows
+                    // clears without it.
+                    if (!IsAlive(cardBack.Get()))
+                        RaiseNullReferenceError();
                     image->set_sprite(cardBack->get_sprite().Get());
+                }
         }
         for (bool rowA : { true, false })
             D::DespawnChildren(pool, D::Row(*entry, rowA)->get_transform().Get());
@@ -169,15 +174,18 @@ ScriptCoroutine Room1CardDealer::OpeningDeal(std::vector<int32_t> firstCards, st
     ScriptRef<Room1CardDealer> self(this);
     const std::vector<int32_t>* rounds[2] = { &firstCards, &secondCards };
     const char* suffixes[2] = { D::TCL::NameSuffixFirstCard, D::TCL::NameSuffixSecondCard };
+    // The seats and their count are taken once, before the rounds: a seat list the room changes
+    // while the cards fly does not change whom this deal serves.
+    const std::vector<ScriptRef<SeatView>> seats = D::Room().seats;
+    const int32_t count = int32_t(seats.size());
     for (int32_t round = 0; round < 2; ++round)
     {
         int32_t cursor = 3;
-        for (int32_t step = 0; step < int32_t(D::Room().seats.size()); ++step)
+        for (int32_t step = 0; step < count; ++step)
         {
             RoomController1& room = D::Room();
-            const int32_t count = int32_t(room.seats.size());
             cursor = cursor + 1 < count ? cursor + 1 : 0;
-            SeatView* seat = SeatAt(room.seats, cursor);
+            SeatView* seat = SeatAt(seats, cursor);
             if (!IsAlive(seat))
                 continue;
             const int32_t code = D::ValueAt(*rounds[round], cursor);
@@ -209,12 +217,14 @@ void Room1CardDealer::OnCardLanded(ScriptObject* parameters)
     CardDealLanding& landing = D::ReadLanding(parameters);
     api::GameObject* card = D::Need(landing.card.Get());
     api::GameObject* row = D::Need(landing.row.Get());
-    // The seat is read only for a total: a first card's landing shows its slot and goes back to
-    // the pool whatever the seat's entry holds.
+    // The seat's entry is taken first (an index outside the list stops the landing there); it is
+    // tested for null only where a total is written: a first card's landing shows its slot and
+    // goes back to the pool whatever the entry holds.
+    SeatView* entry = SeatAt(D::Room().seats, landing.seatIndex);
     const D::DealtSlot slot = D::RevealSlot(card, row);
     if (slot == D::DealtSlot::Second)
     {
-        SeatView& seat = D::SeatNumbered(landing.seatIndex);
+        SeatView& seat = D::NeedSeat(entry);
         api::GameObject* badge = D::ScoreBadge(seat, landing.rowA);
         D::WriteScore(badge, landing.handValue);
         badge->SetActive(true);
@@ -225,7 +235,7 @@ void Room1CardDealer::OnCardLanded(ScriptObject* parameters)
         }
     }
     else if (slot == D::DealtSlot::Further)
-        D::WriteScore(D::ScoreBadge(D::SeatNumbered(landing.seatIndex), landing.rowA), landing.handValue);
+        D::WriteScore(D::ScoreBadge(D::NeedSeat(entry), landing.rowA), landing.handValue);
     D::Rename(card, D::TCL::NamePrefixBoardCard);
     GameKits::PoolRegistry::Get(D::TCL::PoolDealtCards)->Despawn(card->get_transform().Get());
 }

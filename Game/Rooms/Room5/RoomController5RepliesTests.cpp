@@ -114,6 +114,7 @@ struct Room5Table
             seat->sitButton = Child("Sit", at);
             seat->occupiedMarker = Child("Player", at);
             seat->chipStack = Child("Chips", at);
+            seat->timerRing = Child("Ring", at)->AddComponent<ui::Image>();
             seat->chipPrefab = chip;
             seat->chipSprites = chipLooks;
             seat->betLabel = Child("Bet", at);

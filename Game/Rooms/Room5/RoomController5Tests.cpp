@@ -82,6 +82,7 @@ struct TableFixture
             seat->sitButton = scope.MakeObject("Sit");
             seat->occupiedMarker = scope.MakeObject("Occupied");
             seat->chipStack = scope.MakeObject("Chips");
+            seat->timerRing = scope.MakeObject("Ring")->AddComponent<ui::Image>();
             seat->nameLabel = scope.MakeObject("Name")->AddComponent<ui::Text>();
             // The parts a seat's reset must find: its stack, its bet node.
             seat->amountLabel = scope.MakeObject("Stack")->AddComponent<ui::Text>();

@@ -252,6 +252,58 @@ TEST(Room1CardDealer, AMissingSeatOrFaceIsSkippedWithoutAWait)
     }
 }
 
+// The deal takes the room's seats and their count once, at its start: seats the room adds while
+// the cards fly are not served, and the six it started with get theirs 0.3 s apart.
+TEST(Room1CardDealer, TheOpeningDealServesTheSeatsItStartedWith)
+{
+    Room1Fixture f(6);
+    f.dealer->DealOpeningCards({ 0, 1, 2, 3, 4, 5 }, { 6, 7, 8, 9, 10, 11 }, { 1, 1, 1, 1, 1, 1 }, true);
+    std::vector<std::pair<int32_t, double>> served = f.Watch(0.1);
+    ASSERT_EQ(served.size(), 1u);
+    EXPECT_EQ(served[0].first, 4);
+    std::vector<ScriptRef<SeatView>> added;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        SeatView* seat = f.scope.AddScript<SeatView>(GameClass("SeatView"));
+        seat->cardRowA = f.Row("RowA", seat);
+        seat->cardRowB = f.Row("RowB", seat);
+        f.room->seats.emplace_back(seat);
+        added.emplace_back(seat);
+    }
+    served = f.Watch(4.2, 0.1);
+    const int32_t order[11] = { 5, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3 };
+    ASSERT_EQ(served.size(), 11u);
+    for (size_t i = 0; i < 11; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(served[i].first, order[i]);
+        if (i > 0)
+        {
+            EXPECT_NEAR(served[i].second - served[i - 1].second, 0.3, 0.051) << "no wait for a seat outside the deal";
+        }
+    }
+    for (const ScriptRef<SeatView>& seat : added)
+        EXPECT_EQ(f.LaidCards(seat.Get()), 0) << "a seat added during the deal gets no card";
+}
+
+// Clearing the table reads the cached card back only for a row's child that shows an image:
+// rows with no such child clear without one; the first imaged child met stops the clearing with
+// the null-reference error.
+TEST(Room1CardDealer, ClearingReadsTheCardBackOnlyForAnImagedChild)
+{
+    for (const bool imagedChild : { false, true })
+    {
+        SCOPED_TRACE(imagedChild);
+        Room1Fixture f(2);
+        f.Child("Slot", f.seats[1]->cardRowB.Get());
+        if (imagedChild)
+            f.Child("Shown", f.seats[1]->cardRowA.Get())->AddComponent<ui::Image>();
+        f.dealer->cardBack = {};
+        const scriptapitest::Raised raised = scriptapitest::Catch([&] { f.dealer->DealOpeningCards({ 0, 1 }, { 2, 3 }, { 1, 1 }, true); });
+        EXPECT_EQ(raised.raised ? raised.className : std::string(), imagedChild ? std::string("System.NullReferenceException") : std::string());
+    }
+}
+
 TEST(Room1CardDealer, AFurtherCardLiesAfterTheActiveOnesAndABustShowsFourTenthsLater)
 {
     Room1Fixture f(6);
@@ -319,21 +371,27 @@ TEST(Room1CardDealer, ALandingRevealsEveryMarkedSlotAndTwentyOneOnRowBIsNotCeleb
     EXPECT_EQ(scriptapitest::Catch([&] { f.dealer->OnCardLanded(api::NewScriptObject<SeatChipLanding>().Get()); }).className, "System.InvalidCastException");
 }
 
-// The landing reads the seat only for the totals: a first card landing for a seat whose entry is
-// empty still shows its slot and goes back to the pool; a second or further card, which writes
-// the seat's total, stops with the null-reference error.
+// The landing takes the seat's entry first: an index outside the list stops it before any slot
+// shows, whatever the card. The entry is tested for null only for the totals: a first card
+// landing for a seat whose entry is empty still shows its slot and goes back to the pool; a
+// second or further card, which writes the seat's total, stops with the null-reference error.
 TEST(Room1CardDealer, ALandingReadsTheSeatOnlyForTheTotals)
 {
     struct Case
     {
         std::string name; // the flying card's
+        int32_t seat;
         const char* raised;
-        int32_t slot; // shown after the landing; 0: none
+        int32_t slot; // shown after the landing (when the index is in the list)
     };
+    constexpr const char* kIndex = "System.IndexOutOfRangeException";
     const Case cases[] = {
-        { std::string("Card") + TCL::NameSuffixFirstCard, nullptr, 1 },
-        { std::string("Card") + TCL::NameSuffixSecondCard, "System.NullReferenceException", 2 },
-        { std::string("Card") + DE::NameMarkerCard3, "System.NullReferenceException", 3 },
+        { std::string("Card") + TCL::NameSuffixFirstCard, 1, nullptr, 1 },
+        { std::string("Card") + TCL::NameSuffixSecondCard, 1, "System.NullReferenceException", 2 },
+        { std::string("Card") + DE::NameMarkerCard3, 1, "System.NullReferenceException", 3 },
+        { std::string("Card") + TCL::NameSuffixFirstCard, 4, kIndex, 1 },
+        { std::string("Card") + TCL::NameSuffixFirstCard, -1, kIndex, 1 },
+        { std::string("Card") + TCL::NameSuffixSecondCard, 4, kIndex, 2 },
     };
     for (const Case& c : cases)
     {
@@ -345,11 +403,12 @@ TEST(Room1CardDealer, ALandingReadsTheSeatOnlyForTheTotals)
         f.room->seats[1] = nullptr;
         ScriptRef<api::Transform> card = f.pool->Spawn(f.prefab->get_transform().Get());
         card->get_gameObject()->set_name(ScriptStringNew(c.name.c_str()).Get());
-        ScriptRef<CardDealLanding> landing = CardDealLanding::New(card->get_gameObject().Get(), row.Get(), 1, 11, true);
+        ScriptRef<CardDealLanding> landing = CardDealLanding::New(card->get_gameObject().Get(), row.Get(), c.seat, 11, true);
         const scriptapitest::Raised raised = scriptapitest::Catch([&] { f.dealer->OnCardLanded(landing.Get()); });
         EXPECT_EQ(raised.raised ? raised.className : std::string(), c.raised != nullptr ? std::string(c.raised) : std::string());
+        const bool inList = c.raised == nullptr || std::string(c.raised) != kIndex;
         ScriptRef<api::Transform> shown = row->get_transform()->Find(ScriptStringNew(kSlots[c.slot - 1]).Get());
-        EXPECT_TRUE(shown->get_gameObject()->get_activeSelf()) << "the slot is shown before the seat is read";
+        EXPECT_EQ(shown->get_gameObject()->get_activeSelf(), inList) << "the slot is shown after the entry is taken, before its null test";
         EXPECT_EQ(f.pool->IsDespawned(card.Get()), c.raised == nullptr);
     }
 }

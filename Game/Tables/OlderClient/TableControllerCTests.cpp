@@ -79,6 +79,7 @@ struct TableCFixture
             seat->betLabel = Labelled("Bet");
             seat->labelledMarkers[0] = Labelled("Score");
             seat->chipStack = Child("Chips", nullptr);
+            seat->timerRing = Child("Ring", nullptr)->AddComponent<ui::Image>();
             for (auto* object : { &seat->occupiedMarker, &seat->sitButton, &seat->cardBacks, &seat->winnerNode, &seat->winnerBadge, &seat->timerNode })
                 *object = Child("Node", nullptr);
             seat->occupiedMarker->SetActive(false);

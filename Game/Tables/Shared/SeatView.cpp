@@ -76,8 +76,7 @@ using namespace seatview;
 
 void SeatView::Start()
 {
-    if (IsAlive(chipStack.Get()))
-        chipStackHome = chipStack->get_transform()->get_localPosition();
+    chipStackHome = tablebsteps::Need(chipStack)->get_transform()->get_localPosition();
 }
 
 void SeatView::ResetSeat()
@@ -98,11 +97,13 @@ void SeatView::ResetSeat()
     Steps::Show(betLabel.Get(), false);
     for (api::GameObject* hidden : { extraNode.Get(), winnerNode.Get(), winnerBadge.Get(), cardBacks.Get() })
         SeatShow(hidden, false);
+    // Only a missing badge is passed over: one that is there must carry its text.
     for (ScriptRef<api::GameObject>& badge : labelledMarkers)
-    {
-        SeatSetText(FirstChildText(badge.Get()).Get(), std::string());
-        SeatShow(badge.Get(), false);
-    }
+        if (IsAlive(badge.Get()))
+        {
+            Steps::SetText(FirstChildText(badge.Get()).Get(), std::string());
+            badge->SetActive(false);
+        }
     SeatShow(extraBadge.Get(), false);
     SeatShow(extraNode2.Get(), false);
     const std::string scene = ActiveSceneText();
@@ -120,7 +121,9 @@ void SeatView::ResetSeat()
                 pool->Despawn(chip.Get());
         }
     }
-    ResetTimer();
+    // The emptying's own stop of the ring: a seat drawn without one is emptied all the same.
+    if (IsAlive(timerRing.Get()))
+        ResetTimer();
     for (ScriptRef<api::GameObject>& card : cards)
         SeatShow(card.Get(), false);
 }
@@ -139,12 +142,10 @@ void SeatView::ResetTimer()
 {
     timerSeconds = 0.0f;
     timerLeft = 0.0f;
-    if (IsAlive(timerRing.Get()))
-    {
-        GameKits::TableTweenStop(timerRing->get_gameObject().Get());
-        timerRing->set_fillAmount(0.0f);
-        timerRing->set_color(timerColour);
-    }
+    ui::Image* ring = tablebsteps::Need(timerRing);
+    GameKits::TableTweenStop(ring->get_gameObject().Get());
+    ring->set_fillAmount(0.0f);
+    ring->set_color(timerColour);
 }
 
 void SeatView::StartTimer(float seconds)
@@ -228,7 +229,7 @@ void SeatView::ShowPlayerInfo()
     PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(seatIndex);
     if (player == nullptr)
         return;
-    infoView->SetSeatInfo(player->GetName(), GameUtility::FormatNumber(player->GetAmount()), IsAlive(avatar.Get()) ? avatar->get_texture().Get() : nullptr);
+    infoView->SetSeatInfo(player->GetName(), GameUtility::FormatNumber(player->GetAmount()), tablebsteps::Need(avatar)->get_texture().Get());
     infoView->get_gameObject()->SetActive(true);
     infoView->get_transform()->set_position(get_transform()->get_position() + api::Vector3(0.0f, 30.0f, 0.0f));
 }
@@ -237,7 +238,7 @@ void SeatView::ShowAndTweenNode(const std::string& text)
 {
     api::GameObject* self = get_gameObject().Get();
     GameKits::TableTweenStop(self);
-    SeatSetText(chatText.Get(), text);
+    tablebsteps::SetText(chatText.Get(), text);
     chatBubble->set_color(api::Color{ 1.0f, 1.0f, 1.0f, 0.0f });
     ScriptRef<api::GameObject> bubble = chatBubble->get_gameObject();
     bubble->SetActive(true);
@@ -272,7 +273,7 @@ void SeatView::SetBubbleAlpha(float alpha)
 
 void SeatView::HideBubble()
 {
-    SeatSetText(chatText.Get(), std::string());
+    tablebsteps::SetText(chatText.Get(), std::string());
     chatBubble->get_gameObject()->SetActive(false);
 }
 

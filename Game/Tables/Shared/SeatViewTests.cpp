@@ -345,6 +345,49 @@ struct PopupFixture : SeatFixture
     ~PopupFixture() { GlobalSettings::inputFlag = false; }
 };
 
+// Beyond the emptying's optional marks the seat's parts must be there: the start, the ring's
+// reset and the fold, the info view, the bubble's text and a badge that is there but carries no
+// text each stop with the null-reference error; only the emptying's own stop of the ring passes
+// over a seat drawn without one.
+TEST(SeatView, EveryOperationRaisesForAMissingPartItReads)
+{
+    struct Case
+    {
+        const char* name;
+        void (*drop)(PopupFixture& f);
+        void (*run)(SeatView& seat);
+        bool raises;
+    };
+    const Case cases[] = {
+        { "start without a chip stack", [](PopupFixture& f) { f.seat->chipStack = {}; }, [](SeatView& s) { s.Start(); }, true },
+        { "ring reset without a ring", [](PopupFixture& f) { f.seat->timerRing = {}; }, [](SeatView& s) { s.ResetTimer(); }, true },
+        { "fold without a ring", [](PopupFixture& f) { f.seat->timerRing = {}; }, [](SeatView& s) { s.ShowFolded(); }, true },
+        { "emptying without a ring", [](PopupFixture& f) { f.seat->timerRing = {}; }, [](SeatView& s) { s.ResetSeat(); }, false },
+        { "info without an avatar", [](PopupFixture& f) { f.seat->avatar = {}; }, [](SeatView& s) { s.ShowPlayerInfo(); }, true },
+        { "info with an avatar", [](PopupFixture&) {}, [](SeatView& s) { s.ShowPlayerInfo(); }, false },
+        { "bubble without its text", [](PopupFixture& f) { f.seat->chatText = {}; }, [](SeatView& s) { s.ShowAndTweenNode("hi"); }, true },
+        { "bubble hidden without its text", [](PopupFixture& f) { f.seat->chatText = {}; }, [](SeatView& s) { s.HideBubble(); }, true },
+        { "emptying with a badge without text", [](PopupFixture& f) { f.seat->labelledMarkers[1] = f.scope.MakeObject("Badge"); },
+          [](SeatView& s) { s.ResetSeat(); }, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PopupFixture f;
+        f.MakePool(SeatView::ChipPoolName().c_str());
+        f.seat->avatar = f.scope.MakeObject("Avatar")->AddComponent<ui::RawImage>();
+        f.seat->infoView = ScriptRef<TableViewB>(f.view);
+        f.seat->seatIndex = 2;
+        auto player = std::make_shared<PlayerInfo>("erin");
+        player->Number = 2;
+        PlayerRegistry::GetInstance()->AddPlayer(player);
+        c.drop(f);
+        const scriptapitest::Raised raised = scriptapitest::Catch([&] { c.run(*f.seat); });
+        PlayerRegistry::GetInstance()->GetPlayers().clear();
+        EXPECT_EQ(raised.raised ? raised.className : std::string(), c.raises ? std::string("System.NullReferenceException") : std::string());
+    }
+}
+
 TEST(SeatView, SeatInfoWithADestroyedTextureShowsTheDefaultPicture)
 {
     PopupFixture f;

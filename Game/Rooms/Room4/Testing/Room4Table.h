@@ -86,6 +86,7 @@ struct Room4Table
             seat->betLabel = Labelled("Main", at);
             seat->extraNode2 = Labelled("Side", at);
             seat->chipStack = Child("Chips", at);
+            seat->timerRing = Child("Ring", at)->AddComponent<ui::Image>();
             seat->chipPrefab = chipPrefab;
             seat->chipSprites = Child("ChipLooks", at);
             for (int32_t look = 0; look < 3; ++look)
