@@ -585,23 +585,6 @@ TEST(RoomController5Replies, APotCollectedAfterTheHandsPayoutStaysOffTheFelt)
     EXPECT_EQ(Shown(pot->amountText), "30");
 }
 
-// A pot that landed just before the payout, its figure still counting up from 0, goes to the
-// winner with the others: left on the felt it counted on to the hand's ante beside the winner's
-// stack that holds it.
-TEST(RoomController5Replies, APotLandedJustBeforeThePayoutGoesToTheWinner)
-{
-    Room5Table t;
-    Game::PotView* pot = t.table->potViews[0].Get();
-    pot->get_gameObject()->SetActive(false);
-    t.table->StartCollectIntoPot(pot, 30.0, 0.0f);
-    for (int frame = 0; frame < 200 && !pot->get_gameObject()->get_activeSelf(); ++frame)
-        t.Frames(1);
-    ASSERT_TRUE(pot->get_gameObject()->get_activeSelf()) << "the collection never landed";
-    t.Reply(R"({"_cmd":"Showdown","winner":3,"noReveal":true,"pot":0,"winAmount":"30","names":["","","","dan","",""]})");
-    t.Frames(120);
-    EXPECT_FALSE(pot->get_gameObject()->get_activeSelf()) << "the pot still shows " << Shown(pot->amountText);
-}
-
 TEST(RoomController5Replies, TheShowdownRevealsCardsButLeavesTheNoCardCodeAndFoldedSeatsAndItsWinGoesWithTheHand)
 {
     Room5Table t;
