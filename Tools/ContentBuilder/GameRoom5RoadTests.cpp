@@ -78,24 +78,32 @@ size_t ExpectCaptionsAfterTheirFigures(const std::vector<gamescreenstests::Snaps
 }
 // The pots of the betting rounds (all but the showdown's, the last) after the payout: in every
 // snapshot 80 frames or more into a showing of the winner's figure (a text under a seat ending in
-// "/Win"; the pots move to the winner in a second), none of them shows its figure. Answers how
-// many such snapshots were read.
+// "/Win"; the pots move to the winner in a second) of the same hand, none of them shows its
+// figure. Answers how many such snapshots were read.
 size_t ExpectNoRoundPotsAfterThePayout(const std::vector<gamescreenstests::Snapshot>& shots, const std::string& canvas)
 {
     const std::regex win(".*/Seat[0-9]+/.*/Win");
     size_t read = 0;
     long since = -1;
+    std::string payout;
     for (const gamescreenstests::Snapshot* shot : gamescreenstests::InFrameOrder(shots))
     {
-        const bool paid = std::any_of(shot->texts.begin(), shot->texts.end(),
-                                      [&](const auto& entry) { return !entry.second.empty() && std::regex_match(entry.first, win); });
-        if (!paid)
+        // The hand paid out: its round and its winners' figures. A quick next hand can be paid
+        // out within one snapshot of the last one's figure, its pots then still on their way to
+        // its winner: its own 80 frames count from its own payout.
+        std::string paid;
+        for (const auto& [path, text] : shot->texts)
+            if (!text.empty() && std::regex_match(path, win))
+                paid += path + "=" + text + ";";
+        if (paid.empty())
         {
             since = -1;
             continue;
         }
-        if (since < 0)
+        paid = shot->Text(canvas + "Round") + ";" + paid;
+        if (since < 0 || paid != payout)
             since = long(shot->frame);
+        payout = paid;
         if (long(shot->frame) - since < 80)
             continue;
         ++read;

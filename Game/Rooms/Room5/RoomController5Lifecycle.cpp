@@ -131,7 +131,7 @@ void RoomController5::RestoreTable()
         const std::string& status = player->GetText2();
         const bool folded = status == L::FR::kFoldStatus;
         if (folded)
-            seat.ShowFolded();
+            seat.ShowFolded(FR::kFoldLabelKey);
         else if (const char* key = L::StatusLabelKey(status))
             L::Put(seat.nameLabel.Get(), Room5ActionLabel(status == L::FR::kBetStatus ? L::FR::kBetLabelPrefix : L::FR::kActionLabelPrefix, key));
         if (potOnTable && !folded && IsAlive(seat.cardBacks.Get()))

@@ -325,7 +325,7 @@ void RoomController5::HandleReply(const std::string& command, const std::string&
         {
             // The player's bet stays on the table.
             if (!player->GetOption1())
-                seat.ShowFolded();
+                seat.ShowFolded(FR::kFoldLabelKey);
         }
         else
             seat.ResetSeat();
@@ -576,7 +576,7 @@ void RoomController5::HandleReply(const std::string& command, const std::string&
         RS::LogPlain(FR::kFoldLog + std::to_string(a));
         steps.HideBadge(a, &Room5SeatBadges::fold);
         SeatView& seat = steps.Seat(a);
-        seat.ShowFolded();
+        seat.ShowFolded(FR::kFoldLabelKey);
         if (a == chosenSeat)
         {
             for (ScriptRef<api::GameObject>& card : seat.cards)
@@ -729,8 +729,8 @@ void RoomController5::UpdateSeatBet(int32_t seatIndex, double bet, double stack)
     {
         R::Put(text, FR::kZeroAmount);
         R::Show(seat.betLabel.Get(), false);
-        if (IsAlive(seat.chipStack.Get()))
-            ClearStack(seat.chipStack.Get());
+        // Only the pool's chips go back: whatever else the stack holds is the seat's own.
+        ReturnSpawnedChips(seat.chipStack.Get());
     }
     if (IsAlive(seat.amountLabel.Get()))
     {

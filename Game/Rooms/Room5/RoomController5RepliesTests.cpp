@@ -90,7 +90,7 @@ struct Room5Table
     {
         GameKits::KillAllTweens();
         Reset();
-        texts->LoadText("key,a,b\nCheckPlaced,Check,\nCallPlaced,Call,\nBetPlaced,Bet,\nfold,Fold,\nroom5_allin,All in,\nroom5_your_bet,Your bet,\n");
+        texts->LoadText("key,a,b\nCheckPlaced,Check,\nCallPlaced,Call,\nBetPlaced,Bet,\nfold,Fold,\nFoldPlaced,Folded,\nroom5_allin,All in,\nroom5_your_bet,Your bet,\n");
         Game::Localization::CurrentTable = texts;
         Game::Localization::CurrentLanguage = 0;
         faces = Child("Faces", nullptr);
@@ -668,6 +668,8 @@ TEST(RoomController5Replies, AFoldHidesTheCardsOfTheLocalSeatOnly)
         EXPECT_EQ(t.Seat(seat).labelledMarkers[0]->get_activeSelf(), seat != 1);
         Game::PlayerInfo* folded = seat == 1 ? static_cast<Game::PlayerInfo*>(t.local) : Game::PlayerRegistry::GetInstance()->FindPlayerByNumber(3);
         EXPECT_TRUE(folded->GetOption1()) << "the player at the seat is folded, the local player too";
+        // The fold label reads the fold command's text, the room's key, not the older tables'.
+        EXPECT_NE(Shown(t.Seat(seat).nameLabel).find("Folded"), std::string::npos) << Shown(t.Seat(seat).nameLabel);
     }
 }
 
@@ -690,6 +692,15 @@ TEST(RoomController5Replies, TheSeatBetShowsTheBetOrReturnsTheChips)
     EXPECT_EQ(Shown(ScriptRef<ui::Text>(t.BetText(2))), F::kZeroAmount);
     EXPECT_FALSE(t.Seat(2).betLabel->get_activeSelf());
     EXPECT_TRUE(t.pool->IsDespawned(chip.Get()));
+    // Only the pool's chips: a child the pool did not spawn stays on the stack, and the pool is
+    // not asked to take it back (it warned that the child is none of its instances).
+    ScriptRef<api::GameObject> own = t.Child("Own", t.Seat(2).chipStack.Get());
+    {
+        LogCapture pooled;
+        t.table->UpdateSeatBet(2, 0.0, 750.0);
+        EXPECT_TRUE(own->get_activeSelf());
+        EXPECT_FALSE(pooled.Contains("Own is not an instance")) << "the bet of 0 handed the pool a child it did not spawn";
+    }
 
     // A seat without a player stores nothing and fails nothing.
     LogCapture logs;

@@ -128,9 +128,11 @@ void SeatView::ResetSeat()
         SeatShow(card.Get(), false);
 }
 
-void SeatView::ShowFolded()
+void SeatView::ShowFolded() { ShowFolded(TCL::LocFold); }
+
+void SeatView::ShowFolded(const char* labelKey)
 {
-    tablebsteps::SetText(nameLabel.Get(), std::string(TCL::LabelStyleFold) + Localization::Get(TCL::LocFold) + TCL::LabelStyleEnd);
+    tablebsteps::SetText(nameLabel.Get(), std::string(TCL::LabelStyleFold) + Localization::Get(labelKey) + TCL::LabelStyleEnd);
     SeatShow(winnerNode.Get(), false);
     SeatShow(winnerBadge.Get(), false);
     SeatShow(cardBacks.Get(), false);

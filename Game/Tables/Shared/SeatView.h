@@ -113,6 +113,8 @@ struct SeatView : OrvexEngine::MonoBehaviour
     void ResetSeat();
     // The fold label in the name, the winner marks and card backs hidden, the timer reset.
     void ShowFolded();
+    // The same under a table's own key for the fold label.
+    void ShowFolded(const char* labelKey);
     // The ring's tweens stop, its fill 0 and its colour back; the plain countdown stops.
     void ResetTimer();
     // The plain countdown: the ring runs down from full over the seconds in Update.
