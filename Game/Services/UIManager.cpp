@@ -418,17 +418,18 @@ void UIManager::SetAvatarTexture(OrvexEngine::Texture2D* texture)
     ApplyAvatarTexture(avatarImage.Get(), texture);
 }
 
-void UIManager::ApplyAvatarTexture(OrvexEngine::UI::RawImage* image, OrvexEngine::Texture* texture)
+void UIManager::ApplyAvatarTexture(OrvexEngine::UI::RawImage* image, OrvexEngine::Texture* texture, AvatarUpright upright)
 {
     if (!OrvexEngine::Object::op_Implicit(texture) || !OrvexEngine::Object::op_Implicit(image))
         return;
     // A waiting animation would keep turning the arrived picture: it stops, and the picture stands
-    // upright. An image without one keeps the rotation its layout gave it.
-    if (ScriptRef<OrvexEngine::Animator> animator = image->GetComponent<OrvexEngine::Animator>(); OrvexEngine::Object::op_Implicit(animator.Get()))
-    {
+    // upright. An image without one keeps the rotation its layout gave it, unless asked otherwise.
+    ScriptRef<OrvexEngine::Animator> animator = image->GetComponent<OrvexEngine::Animator>();
+    const bool spinning = OrvexEngine::Object::op_Implicit(animator.Get());
+    if (spinning)
         animator->set_enabled(false);
+    if (spinning || upright == AvatarUpright::Always)
         image->get_transform()->set_rotation(OrvexEngine::Quaternion::get_identity());
-    }
     image->set_texture(texture);
 }
 

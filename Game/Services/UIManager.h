@@ -122,8 +122,14 @@ struct UIManager : PersistentSingleton<UIManager>
     // rotation is reset, and it shows the texture. A missing texture changes nothing.
     void SetAvatarTexture(OrvexEngine::Texture2D* texture);
     // The same arrival on any image (the table's seats use it too). The image keeps its part of
-    // the texture (uvRect): a seat laid out for a part of an atlas shows that part.
-    static void ApplyAvatarTexture(OrvexEngine::UI::RawImage* image, OrvexEngine::Texture* texture);
+    // the texture (uvRect): a seat laid out for a part of an atlas shows that part. A seat whose
+    // picture must stand upright whatever turned it asks for AvatarUpright::Always.
+    enum class AvatarUpright
+    {
+        WhereSpinning,
+        Always
+    };
+    static void ApplyAvatarTexture(OrvexEngine::UI::RawImage* image, OrvexEngine::Texture* texture, AvatarUpright upright = AvatarUpright::WhereSpinning);
     // The header's avatar as it shows onto another image (a seat taking the local player's
     // picture): its texture and the part of it the header shows, the content's atlas part or a
     // chosen picture whole. Nothing without a header avatar or a texture on it.

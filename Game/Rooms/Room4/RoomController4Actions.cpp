@@ -614,6 +614,13 @@ void RegisterRoomController4Classes(ScriptImage* image, ScriptClass* behaviour)
     ScriptAddVoidMethod<RoomController4, &RoomController4::LeaveSeat>(room, "LeaveSeat");
     ScriptAddVoidMethod<RoomController4, &RoomController4::RefreshSeatNames>(room, "RefreshSeatNames");
     api::AddScriptMethod<&RoomController4::SeatClicked>(room, "SeatClicked");
+    // The screen's events reach the seat refresh and the chat field's text by name.
+    api::AddScriptMethod<&RoomController4::UpdateSeatBets>(room, "UpdateSeatBets");
+    const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
+    ScriptAddMethod(room, "SendChatText", { ScriptTypeOf(c.string) }, ScriptTypeOf(c.voidClass), 0, [](void* target, void** args) {
+        static_cast<RoomController4*>(target)->SendChatText(roomcontroller1::TextOf(static_cast<const ScriptString*>(args[0])));
+        return ScriptRef<ScriptObject>();
+    });
     RegisterRoom4SceneClass();
 }
 } // namespace Game

@@ -10,6 +10,8 @@
 #include "Game/Rooms/Room3/Testing/Room3Table.h"
 #include "Game/Rooms/Room4/RoomController4.h"
 #include "Game/Rooms/Room4/RoomController4Literals.h"
+#include "Game/Rooms/Room4/Testing/Room4Table.h"
+#include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Network/NetworkEvents.h"
@@ -27,6 +29,7 @@
 #include "Game/Testing/ServedLobby.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
+#include "ScriptApi/Core/ScriptBinding.h"
 
 #include <gtest/gtest.h>
 
@@ -352,5 +355,39 @@ TEST(Room4Scene, TheChatsOpenerShowsTheQuickLineWhoseSentLineShowsOverTheSenders
     EXPECT_TRUE(seat->chatText->get_gameObject()->get_activeInHierarchy());
     BuiltRoom::Click(opener->get_gameObject().Get());
     EXPECT_FALSE(panel->get_gameObject()->get_activeInHierarchy());
+}
+
+// The screen's events reach the seat refresh and the chat field's text by their names: a seat's
+// stake counts to its figure beside its stack, and a line sent by name comes back over the
+// sender's seat from the game server on 127.0.0.1.
+TEST(Room4Scene, TheSeatRefreshAndTheChatTextRunByTheirNames)
+{
+    BuiltRoom b(true);
+    ASSERT_TRUE(b.lobby->server);
+    b.Reply(std::string("{\"_cmd\":\"") + L::kRoomCmdPlayerSeated + "\",\"seatNumber\":6,\"amount\":2000,\"playerName\":\"ann\",\"avatarId\":\"\"}");
+    ASSERT_EQ(b.room->ownSeat, 5);
+    ScriptMethod* bets = api::FindOwnMethod(b.room->m_Class, "UpdateSeatBets", 3);
+    ASSERT_NE(bets, nullptr);
+    int32_t seatIndex = 5;
+    double stack = 2500.0, amount = 700.0;
+    void* betArgs[] = { &seatIndex, &stack, &amount };
+    ScriptRef<ScriptException> failure;
+    ScriptRuntimeInvoke(bets, b.room, betArgs, &failure);
+    EXPECT_FALSE(failure);
+    Game::SeatView* seat = b.room->seats[5].Get();
+    EXPECT_TRUE(gametest::FramesUntil(b.scope, [&] {
+        return room4testing::Room4Table::FirstChildText(seat->betLabel) == "2,500" && scriptapitest::Utf8(seat->amountLabel->get_text()) == "700";
+    })) << room4testing::Room4Table::FirstChildText(seat->betLabel) << " / " << scriptapitest::Utf8(seat->amountLabel->get_text());
+    EXPECT_TRUE(seat->betLabel->get_activeSelf());
+
+    ScriptMethod* send = api::FindOwnMethod(b.room->m_Class, "SendChatText", 1);
+    ASSERT_NE(send, nullptr);
+    Game::SetRunningPlatformForTests(8);
+    ScriptRef<ScriptString> line = ScriptStringNew("sent by name");
+    void* chatArgs[] = { line.Get() };
+    ScriptRuntimeInvoke(send, b.room, chatArgs, &failure);
+    EXPECT_FALSE(failure);
+    EXPECT_TRUE(gametest::FramesUntil(b.scope, [&] { return scriptapitest::Utf8(seat->chatText->get_text()) == "sent by name"; }));
+    Game::SetRunningPlatformForTests(-1);
 }
 } // namespace roomcontroller4scenetests

@@ -297,7 +297,7 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
             ScriptRef<SeatView> target(seat);
             StartCoroutine(UIManager::DownloadTexture(AvatarAddressOf(GlobalSettings::avatarBaseUrl, avatar), [target](C::api::Texture2D* texture) {
                 if (texture != nullptr && IsAlive(target.Get()) && IsAlive(target->avatar.Get()))
-                    UIManager::ApplyAvatarTexture(target->avatar.Get(), texture);
+                    UIManager::ApplyAvatarTexture(target->avatar.Get(), texture, UIManager::AvatarUpright::Always);
             }));
             // A player who sits again keeps one record, now at the new seat.
             PlayerInfo* player = tablebsteps::RegisteredPlayerNamed(name);

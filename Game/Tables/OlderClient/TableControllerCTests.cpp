@@ -3,14 +3,20 @@
 // and the round-over sequence's clean table.
 #include "Game/Tables/OlderClient/TableControllerC.h"
 
+#include "Classes/OrvexAppController.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/Effects/PooledDealEffects.h"
+#include "Game/Testing/AvatarPicture.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/NetworkFrames.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
+#include "Runtime/Testing/HttpFixture.h"
+#include "Runtime/WebRequest/TransportiPhone.h"
+#include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "UI/Graphics/Image.h"
@@ -238,6 +244,43 @@ TEST(TableControllerC, HerOwnSeatNamedAgainShowsItsStackWithoutChargingHerBalanc
     f.Command(TC::CmdPlayerLeft, "{\"seat\":5}");
     EXPECT_EQ(f.local->Amount, 1500.0);
     EXPECT_EQ(TableCFixture::TextOf(f.table->balanceText.Get()), "1,500");
+}
+
+// Another player's picture arrives on her seat standing upright, whether a waiting spin turned it
+// (the spin stops) or its layout did.
+TEST(TableControllerC, ASeatedPlayersArrivedAvatarStandsUprightWithOrWithoutASpinner)
+{
+    webrequesttest::WebRequestModuleScope module;
+    const WebRequestModuleInterface* savedWebServices = GetWebRequestServices();
+    SetWebRequestServices(webrequesttest::ModuleServices());
+    InstallWebConnectionCalls();
+    testing_http::HttpFixture server;
+    server.Handle("/avatars/dana.png", [](const testing_http::HttpRequest&) {
+        testing_http::HttpResponse response;
+        response.body.assign(reinterpret_cast<const char*>(kAvatarPng), sizeof kAvatarPng);
+        return response;
+    });
+    const std::string savedBase = GlobalSettings::avatarBaseUrl;
+    GlobalSettings::avatarBaseUrl = server.Url("/avatars/");
+    for (const bool spinner : { true, false })
+    {
+        SCOPED_TRACE(spinner);
+        TableCFixture f;
+        ui::RawImage* avatar = f.Seat(2)->avatar.Get();
+        ScriptRef<api::Animator> spin = spinner ? avatar->get_gameObject()->AddComponent<api::Animator>() : ScriptRef<api::Animator>();
+        avatar->get_transform()->set_rotation(api::Quaternion::Euler(0.0f, 0.0f, 90.0f));
+        f.Command(TC::CmdSeatTaken, "{\"seat\":3,\"amount\":500,\"name\":\"dana\",\"avatar\":\"dana.png\"}");
+        EXPECT_TRUE(WebFramesUntil(f.scope, [&] { return static_cast<bool>(avatar->get_texture()); })) << "the picture arrives";
+        EXPECT_NEAR(std::abs(avatar->get_transform()->get_rotation().w), 1.0f, 1e-5f) << "upright";
+        if (spinner)
+        {
+            EXPECT_FALSE(spin->get_enabled()) << "the spin stops";
+        }
+        f.table->StopAllCoroutines();
+    }
+    GlobalSettings::avatarBaseUrl = savedBase;
+    SetWebConnectionFunctions(WebConnectionFunctions());
+    SetWebRequestServices(savedWebServices);
 }
 
 TEST(TableControllerC, NoCardOnAllThreeOwnCardsLeavesTheLargeDisplay)

@@ -79,9 +79,12 @@ GameKits::TweenHandle PokerCardDealer::FlyCard(OrvexEngine::Transform* card, Orv
     return move;
 }
 
-void PokerCardDealer::StartDealRound(std::shared_ptr<const DealRound> round, DealtCardHandler perCard, DealRoundDoneHandler roundDone)
+ScriptRef<OrvexEngine::Coroutine> PokerCardDealer::StartDealRound(std::shared_ptr<const DealRound> round, DealtCardHandler perCard, DealRoundDoneHandler roundDone)
 {
-    StartCoroutine(DealRoundSequence(std::move(round), std::move(perCard), std::move(roundDone), nullptr));
+    // The routine is made in a statement of its own: g++ 12 built with the call inside the return
+    // destroyed the routine's frame as it started (its round freed twice).
+    ScriptCoroutine routine = DealRoundSequence(std::move(round), std::move(perCard), std::move(roundDone), nullptr);
+    return StartCoroutine(std::move(routine));
 }
 
 void PokerCardDealer::StartDealAll(std::shared_ptr<const DealAllTable> cards, std::function<void()> done)

@@ -59,7 +59,8 @@ struct PokerCardDealer : MessagingBehaviour
     // set) runs when it lands. Returns the move.
     static GameKits::TweenHandle FlyCard(OrvexEngine::Transform* card, OrvexEngine::Transform* target, std::function<void()> arrived, float duration);
 
-    void StartDealRound(std::shared_ptr<const DealRound> round, DealtCardHandler perCard, DealRoundDoneHandler roundDone);
+    // The round's routine, so that a caller may stop the deal it started.
+    ScriptRef<OrvexEngine::Coroutine> StartDealRound(std::shared_ptr<const DealRound> round, DealtCardHandler perCard, DealRoundDoneHandler roundDone);
     void StartDealAll(std::shared_ptr<const DealAllTable> cards, std::function<void()> done);
     // The two-round hole-card deal: round 0 into slot 0, round 1 into slot 1, then done. Fewer
     // than two rounds: nothing; while one runs: the busy warning and nothing else.

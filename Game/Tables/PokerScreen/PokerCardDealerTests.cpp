@@ -134,6 +134,18 @@ TEST(Table2CardDealer, SeatsOutsideTheTableAreSkippedAndTheOthersDealt)
     EXPECT_EQ(landed, (std::vector<int32_t>{ 2, 6 }));
 }
 
+TEST(Table2CardDealer, StoppingTheRoundsReturnedRoutineDealsNoFurtherCard)
+{
+    DealerFixture f;
+    std::vector<int32_t> landed;
+    ScriptRef<OrvexEngine::Coroutine> deal = f.dealer->StartDealRound(
+        Round({ { 2, std::nullopt }, { 6, std::nullopt } }), [&](const Game::TableViews::DealtCard& card) { landed.push_back(card.seat); }, nullptr);
+    ASSERT_TRUE(deal);
+    f.dealer->StopCoroutine(deal.Get());
+    f.table.scope.Frames(60, 0.02);
+    EXPECT_TRUE(landed.empty()) << "the deal stopped before its first card";
+}
+
 TEST(Table2CardDealer, DealingAllCardsGivesEachSeatItsCardsRoundByRound)
 {
     DealerFixture f;
