@@ -186,7 +186,7 @@ void TableNetController::OnTableState(const std::shared_ptr<TypedObject>& messag
                      d::lit::kInfoBuyInTo + NumberText::Abbreviate(maxBuyIn) + d::lit::kInfoClose);
     view.SetRulesText(d::lit::kRulesA + NumberText::FormatAmountText(limits[0]) + d::lit::kRulesB + NumberText::FormatAmountText(limits[1]) +
                       d::lit::kRulesC + NumberText::FormatAmountText(limits[2]) + d::lit::kRulesD + NumberText::FormatAmountText(limits[3]) +
-                      d::lit::kInfoStake);
+                      d::lit::kInfoSeparator);
     view.SetJackpotAmounts(jackpots);
     SeatCards cards;
     for (size_t i = 0; i < players.size(); ++i)

@@ -167,14 +167,14 @@ TEST(Table2Handlers, TheTableStateAndItsPushesShowOnTheScreen)
     data->PutObject(lit::kKeyLimits, limits);
     table.controller->OnCommand(std::string(lit::kCmdTableState), Reply(0, data));
     table.scope.Frames(20, 0.02);
-    // The lines as drawn (from their first letter to their last): the rules line closes with the
-    // information line's own separator text, stake label and all.
+    // The lines as drawn (from their first letter to their last): the rules line ends with its
+    // last limit, no separator left dangling after it.
     const auto drawn = [&text](api::UI::Text* label) {
         const std::string shown = text(label);
         const size_t first = shown.find_first_not_of(' '), last = shown.find_last_not_of(' ');
         return first == std::string::npos ? std::string() : shown.substr(first, last - first + 1);
     };
-    EXPECT_EQ(drawn(table.screen->captionText.Get()), "LIMITS 10 / 20 / 1,000 / 5,000   STAKE");
+    EXPECT_EQ(drawn(table.screen->captionText.Get()), "LIMITS 10 / 20 / 1,000 / 5,000");
     EXPECT_EQ(drawn(table.screen->infoText.Get()), "RIVER   STAKE 50   BUY-IN 1K - 5K");
     EXPECT_TRUE(table.screen->IsDealerButtonShown());
     EXPECT_NEAR(button->get_transform()->get_position().x, 20.0f, 1e-3) << "at seat 2's dealer anchor";
