@@ -115,9 +115,7 @@ void ReturnPooledChips(api::GameObject* holder)
 {
     if (!IsAlive(holder))
         RaiseNullReferenceError();
-    GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(A2L::LitChipPool);
-    if (pool == nullptr)
-        return;
+    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(A2L::LitChipPool);
     ScriptRef<api::Transform> parent = holder->get_transform();
     for (int32_t i = parent->get_childCount() - 1; i >= 0; --i)
     {

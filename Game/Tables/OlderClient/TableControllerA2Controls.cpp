@@ -340,9 +340,9 @@ ScriptCoroutine TableControllerA2::FoldCardsAway(int32_t seatIndex)
         card->set_rotation(api::Quaternion::Euler(0.0f, 0.0f, angle));
         ScriptRef<api::Transform> flying = card;
         GameKits::TweenMove(card.Get(), target, 0.4f)->OnComplete([flying] {
-            GameKits::SpawnPool* cards = GameKits::PoolRegistry::TryGet(A2L::LitChipPool);
-            if (cards == nullptr || !IsAlive(flying.Get()))
+            if (!IsAlive(flying.Get()))
                 return;
+            GameKits::SpawnPool* cards = GameKits::PoolRegistry::Get(A2L::LitChipPool);
             flying->SetParent(cards->get_transform().Get(), true);
             if (cards->IsSpawned(flying.Get()))
                 cards->Despawn(flying.Get());

@@ -190,20 +190,25 @@ ScriptCoroutine TableControllerA2::AnimatePot(ScriptRef<PotView> pot, double amo
     // The seats' bet chips fly into the pot, then leave the table.
     for (size_t i = 0; i < self->seatViews.size(); ++i)
     {
+        // A missing seat, stack or parent is a broken table: the error ends the collection here.
         SeatView* seat = self->seatViews[i].Get();
         if (!IsAlive(seat) || !IsAlive(seat->chipStack.Get()))
-            continue;
+            RaiseNullReferenceError();
         ScriptRef<api::Transform> stack = seat->chipStack->get_transform();
         if (stack->get_childCount() == 0)
             continue;
         stack->set_localPosition(api::Vector3{ 0.0f, 0.0f, 0.0f });
-        const api::Vector3 parent = stack->get_parent() ? stack->get_parent()->get_localPosition() : api::Vector3{ 0.0f, 0.0f, 0.0f };
+        if (!stack->get_parent())
+            RaiseNullReferenceError();
+        const api::Vector3 parent = stack->get_parent()->get_localPosition();
         const api::Vector3 spot = ChipSpotOffset(int32_t(i));
         MoveStackAndClear(seat->chipStack.Get(), api::Vector3{ -parent.x - spot.x, -parent.y - spot.y - 100.0f, 0.0f });
     }
     co_yield NewWaitForSeconds(1.0f);
-    if (!IsAlive(self.Get()) || !IsAlive(pot.Get()) || !IsAlive(pot->amountText.Get()))
+    if (!IsAlive(self.Get()))
         co_return;
+    if (!IsAlive(pot.Get()) || !IsAlive(pot->amountText.Get()))
+        RaiseNullReferenceError();
     // A hand won while its pot waited here (everyone else folded: the collect effect already flew
     // the chips to the winner), or a next hand begun, leaves the pot off the felt: shown, it read as
     // chips still to be won.

@@ -105,7 +105,8 @@ struct A2Fixture
             seat->betLabel = scope.MakeObject("Bet");
             Child(seat->betLabel.Get(), "BetText")->AddComponent<ui::Text>();
             seat->betLabel->SetActive(false);
-            seat->chipStack = scope.MakeObject("Chips");
+            // As on the table, each stack sits under its seat's spot.
+            seat->chipStack = Child(scope.MakeObject("ChipSpot").Get(), "Chips");
             seat->winnerNode = scope.MakeObject("Winner");
             seat->winnerBadge = scope.MakeObject("Payout");
             seat->foldMarker = scope.MakeObject("Fold");
@@ -1030,6 +1031,56 @@ TEST(TableControllerA2, TheCollectedBetsLeaveTheFeltForThePot)
     EXPECT_FLOAT_EQ(f.Seat(0)->chipStack->get_transform()->get_localPosition().x, 0.0f) << "a seat without chips stays";
     EXPECT_TRUE(f.table->potViews[0]->get_gameObject()->get_activeSelf());
     EXPECT_EQ(TextOf(f.table->potViews[0]->amountText.Get()), GameUtility::FormatNumber(400.0));
+}
+
+// A seat whose chip stack is gone, or a pot without its amount text, is a broken table: the
+// collection ends at that seat with the null-reference error, so later seats' chips stay and the
+// pot is not counted up.
+TEST(TableControllerA2, ABrokenSeatOrPotEndsTheCollection)
+{
+    for (bool brokenPot : { false, true })
+    {
+        SCOPED_TRACE(brokenPot ? "no amount text" : "no chip stack on seat 0");
+        A2Fixture f;
+        ScriptRef<api::Transform> chip = f.chipPool->Spawn(f.chipPrefab->get_transform().Get(), f.Seat(3)->chipStack->get_transform().Get());
+        if (brokenPot)
+            api::Object::DestroyImmediate(f.table->potViews[0]->amountText->get_gameObject().Get());
+        else
+            api::Object::DestroyImmediate(f.Seat(0)->chipStack->get_gameObject().Get());
+        LogCapture log;
+        auto pots = Command(A2L::CmdPots);
+        pots->Put(std::string(A2L::Key2), 1.0);
+        pots->Put(std::string(A2L::Key3), 400.0);
+        f.Reply(pots);
+        f.scope.Frames(30, 0.1);
+        EXPECT_TRUE(log.Contains("NullReferenceException"));
+        EXPECT_EQ(f.chipPool->IsDespawned(chip.Get()), brokenPot) << "seat 3's chips fly only when every seat before it has its stack";
+        EXPECT_FALSE(f.table->potViews[0]->get_gameObject()->get_activeSelf()) << "the pot is not counted up";
+    }
+}
+
+// The chip pool is looked up by name: a table whose pool is gone fails a seat's arrival with the
+// registry's key-not-found error instead of leaving its chips on the felt unnoticed.
+TEST(TableControllerA2, ASeatWithoutTheChipPoolFailsWithKeyNotFound)
+{
+    for (bool pooled : { true, false })
+    {
+        SCOPED_TRACE(pooled ? "the pool is there" : "the pool is gone");
+        A2Fixture f;
+        ScriptRef<api::Transform> chip = f.chipPool->Spawn(f.chipPrefab->get_transform().Get(), f.Seat(2)->chipStack->get_transform().Get());
+        if (!pooled)
+            GameKits::PoolRegistry::Remove(f.chipPool);
+        const bindingstest::Raised raised = bindingstest::Catch([&] { f.Reply(Seated("bob", 2, 300.0)); });
+        if (pooled)
+        {
+            EXPECT_FALSE(raised.raised) << raised.message;
+            EXPECT_TRUE(f.chipPool->IsDespawned(chip.Get()));
+        }
+        else
+        {
+            EXPECT_EQ(raised.className, "System.Collections.Generic.KeyNotFoundException");
+        }
+    }
 }
 
 // The pots fly to the seat that takes them: a round end sends every pot on show whole (or, with

@@ -93,13 +93,15 @@ ScriptRef<api::UI::Text> ResultLabel(api::Component* widget)
     return child ? child->GetComponent<api::UI::Text>() : nullptr;
 }
 
-// The counter's number as a whole 32-bit number; anything else counts from 0.
+// The counter's number as a whole 32-bit number. A fraction or a number out of range fails the
+// whole-number parse: the error ends the count-up tween and the counter keeps its text.
 double ReadWholeNumber(api::UI::Text* label)
 {
     double value = 0.0;
-    if (!NumberText::TryParseAmount(tableparts::LabelText(label), value) || value != std::floor(value) ||
-        value < double(std::numeric_limits<int32_t>::min()) || value > double(std::numeric_limits<int32_t>::max()))
-        return 0.0;
+    if (!NumberText::TryParseAmount(tableparts::LabelText(label), value))
+        RaiseFormatError("Input string was not in a correct format.");
+    if (value != std::floor(value) || value < double(std::numeric_limits<int32_t>::min()) || value > double(std::numeric_limits<int32_t>::max()))
+        RaiseOverflowError("Value was either too large or too small for an Int32.");
     return value;
 }
 } // namespace table2screen_detail

@@ -331,6 +331,26 @@ TEST(Table2Screen, TheCounterCountsFromTheShownNumberAndResetsAnUnreadableOne)
     EXPECT_NEAR(shares[0], shares[1], 0.03) << "an unreadable text counts from 0";
 }
 
+// A counter showing a number that is no whole 32-bit number fails the whole-number read: the
+// count-up ends with the overflow error and the counter keeps what it showed.
+TEST(Table2Screen, ACounterNotAWholeNumberFailsItsCountUp)
+{
+    for (const char* shown : { "1.5", "99999999999" })
+    {
+        SCOPED_TRACE(shown);
+        ScreenFixture f;
+        ScriptRef<api::UI::Text> counter = f.table.scope.MakeObject("Counter")->AddComponent<api::UI::Text>();
+        f.screen->counterText = counter;
+        counter->set_text(ScriptStringNew(shown).Get());
+        LogCapture log;
+        f.screen->AnimateCounter([](double v) { return std::to_string(std::llround(v)); }, false, 1000.0);
+        f.table.scope.Frame(0.0);
+        f.table.scope.Frames(30, 0.02);
+        EXPECT_TRUE(log.Contains("OverflowException"));
+        EXPECT_EQ(TextOf(counter.Get()), shown);
+    }
+}
+
 TEST(Table2Screen, ADestroyedDealerButtonIsNeitherShownNorMoved)
 {
     ScreenFixture f;

@@ -181,8 +181,10 @@ std::map<int32_t, int32_t> SplitIntoChips(const std::vector<float>& denomination
         {
             if (total > maxChips)
             {
-                const int64_t allowed = std::max<int64_t>(0, int64_t(maxChips) - before);
-                if (allowed >= 1)
+                // A cap of 0 keeps the entry with no chips; a negative cap would make a negative
+                // count, which no pile can show: that entry is dropped instead.
+                const int64_t allowed = int64_t(maxChips) - before;
+                if (allowed >= 0)
                     counts[int32_t(i)] = int32_t(allowed);
                 else
                     counts.erase(int32_t(i));

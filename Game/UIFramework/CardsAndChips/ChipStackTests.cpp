@@ -60,6 +60,8 @@ TEST(Chips, SplitIntoChipsWalksTheDenominationsUpToTheCap)
         { "a NaN amount", { 100, 25 }, 5, std::numeric_limits<double>::quiet_NaN(), {} },
         { "no denominations", {}, 5, 100, {} },
         { "the smallest value alone", { smallest }, 5, 0.0, {} },
+        { "a cap of 0 keeps the first count at 0", { 100, 25 }, 0, 160, { { 0, 0 } } },
+        { "a negative cap drops the count it would make negative", { 100, 25 }, -2, 160, {} },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Game::SplitIntoChips(c.denominations, c.cap, c.amount), c.expected) << c.what;
