@@ -84,6 +84,9 @@ struct ScreenFixture
 // first under its inspector heading.
 TEST(Table2Screen, TheScenesReferencesArePrivateSavedFieldsUnderTheirHeadings)
 {
+    // The classes are registered with the script runtime the fixture's scope starts: run alone,
+    // no earlier test has started it.
+    ScreenFixture f;
     ScriptClass* klass = Game::TableViews::PokerTableScreenClass();
     ScriptClass* saved = api::SerializeFieldAttributeClass(GetEngineScriptImage());
     const std::vector<std::pair<const char*, const char*>> fields = {
