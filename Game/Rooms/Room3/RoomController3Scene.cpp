@@ -263,7 +263,9 @@ void Room3CardRowFit::LateUpdate()
         most = c == 0 ? x : std::max(most, x);
     }
     float squeeze = 1.0f, shift = 0.0f;
-    if (most - least > lastX - kRoom3RowFirstCardX)
+    // A row given no room past its first card's place is left as the dealer laid it: squeezing
+    // it to nothing would widen each card past any size.
+    if (most - least > lastX - kRoom3RowFirstCardX && lastX > kRoom3RowFirstCardX)
     {
         squeeze = (lastX - kRoom3RowFirstCardX) / (most - least);
         shift = kRoom3RowFirstCardX - squeeze * least;

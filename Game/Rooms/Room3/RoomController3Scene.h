@@ -111,8 +111,8 @@ float Room3CardRowLastX(int32_t index);
 // follows the row's cards each frame, before the canvas lays them out.
 struct Room3CardRowFit : OrvexEngine::MonoBehaviour
 {
-    float restX;
-    float lastX;
+    float restX = 0.0f;
+    float lastX = 0.0f;
     void LateUpdate();
 };
 

@@ -160,9 +160,14 @@ void TopUpPanel::UnbindButtons()
 
 void TopUpPanel::OnDestroy()
 {
-    // A button that went first has no listeners left to remove.
-    if (IsAlive(firstAmountButton.Get()) && IsAlive(secondAmountButton.Get()) && IsAlive(thirdAmountButton.Get()) && IsAlive(closeButton.Get()))
-        UnbindButtons();
+    // At the teardown each button still there loses the panel's listeners: one that went first
+    // has none left, and the others must not keep calling a panel that is gone.
+    namespace api = OrvexEngine;
+    for (api::UI::Button* button : { firstAmountButton.Get(), secondAmountButton.Get(), thirdAmountButton.Get() })
+        if (IsAlive(button))
+            button->get_onClick()->ClearListeners();
+    if (IsAlive(closeButton.Get()))
+        closeButton->get_onClick()->RemoveListener(api::EventCallback<>::Create(this, api::FindOwnMethod(TopUpPanelClass(), "CloseIfOpen", 0)).Get());
 }
 
 ScriptClass* TopUpPanelClass()

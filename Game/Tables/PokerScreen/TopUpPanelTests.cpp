@@ -165,4 +165,20 @@ TEST(Table2TopUpPanel, ItsTeardownUnbindsTheButtonsItLeavesBehind)
     ASSERT_EQ(Notices().size(), 1u) << "the close button's other listener only";
     EXPECT_EQ(Notices()[0].name, std::string("other") + GameLiterals::TableScreen::kEvtSuffixSubmit);
 }
+
+// A button gone before the panel does not keep the others bound: each one still there is unbound.
+TEST(Table2TopUpPanel, ItsTeardownUnbindsTheButtonsLeftWhenOneWentFirst)
+{
+    TopUpFixture f;
+    auto* other = f.table.scope.AddScript<Game::TableViews::TopUpPanel>(Game::TableViews::TopUpPanelClass(), false);
+    other->elementName = ScriptStringNew("other");
+    other->Open(kAmounts);
+    ScriptRef<ui::Button> first = f.panel->firstAmountButton;
+    first->get_onClick()->AddListener(api::EventCallback<>::Create(other, api::FindOwnMethod(Game::TableViews::TopUpPanelClass(), "ChooseFirst", 0)).Get());
+    f.panel->get_gameObject()->SetActive(true);
+    api::Object::DestroyImmediate(f.panel->thirdAmountButton->get_gameObject().Get());
+    api::Object::DestroyImmediate(f.panel);
+    first->get_onClick()->Invoke();
+    EXPECT_TRUE(Notices().empty()) << "the first amount button kept its listeners";
+}
 } // namespace topuppaneltests
