@@ -488,7 +488,7 @@ room2_taps() { # room2_taps: the seat, then five rounds.
   local orders=("0 2 6 8 12 1 4 5 9 11 3 7 10" "3 4 7 8 10 0 2 5 9 12 1 6 11" "0 1 4 5 7 2 3 9 10 11 6 8 12"
                 "4 6 10 11 12 1 2 5 7 9 0 3 8" "0 1 3 7 11 2 5 6 8 9 4 10 12")
   local round r slot card
-  printf '%s\n' --tap "254,263@Lobby+230" --tap "136,432@Room2+36"
+  printf '%s\n' --tap "254,263@Lobby+230" --tap "160,396@Room2+36"
   for round in 0 1 2 3 4; do
     r=$((8 + 94 * round))
     printf '%s\n' --hold "Round $((round + 1))@Room2+$((r * 6))" --tap "355,238@Room2+$(((r + 2) * 6))" --tap "410,296@Room2+$(((r + 4) * 6))" \

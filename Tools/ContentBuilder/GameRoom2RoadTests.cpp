@@ -102,7 +102,8 @@ constexpr float kOfferSend[2] = { Game::kRoom2SeatPlaces[0][0] + Game::kRoom2Off
                                   Game::kRoom2SeatPlaces[0][1] + Game::kRoom2OffersAt(0, 1) + 11.0f };
 constexpr const char kOfferName[] = "/Room2 Canvas/Seat1/SideBetOffers/Offer/Name=Bot 1";
 // Seat 1's first side-bet slot (a bot's offer to the player): its accept button and its name.
-constexpr float kSlotAccept[2] = { Game::kRoom2SeatPlaces[0][0] + 52.0f, Game::kRoom2SeatPlaces[0][1] + 96.0f + 11.0f };
+constexpr float kSlotAccept[2] = { Game::kRoom2SeatPlaces[0][0] + Game::kRoom2SideBetsAt(0, 0) + 52.0f,
+                                   Game::kRoom2SeatPlaces[0][1] + Game::kRoom2SideBetsAt(0, 1) + 11.0f };
 constexpr const char kSlotName[] = "/Room2 Canvas/Seat1/SideBets/SideBet/Name=";
 // A round's frames (0.1 s each) from the moment its "Round n" shows: the bet's two taps, in the
 // side bet's round a hold on the offer and its tap, the deal's wait for the arrange panel (a hold
@@ -257,7 +258,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
 
     auto at = [](int frame) { return "@Room2+" + std::to_string(frame); };
-    const float seatX = Game::kRoom2SeatPlaces[0][0] + Game::kRoom2FreeSeat[0], seatY = Game::kRoom2SeatPlaces[0][1] + Game::kRoom2FreeSeat[1];
+    const float seatX = Game::kRoom2SeatPlaces[0][0] + Game::kRoom2PlateAt(0, 0), seatY = Game::kRoom2SeatPlaces[0][1] + Game::kRoom2PlateAt(0, 1);
     std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
                                            std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
                                            screens::kNameColumnTaps[0], "--tap", screens::kNameColumnTaps[1], "--tap",
@@ -437,6 +438,21 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     for (const std::string& result : seatResults)
         compared += screens::ExpectApart(shots, { result }, rows, screens::UnderRoots()).compared;
     EXPECT_GT(compared, 0u) << "no seat's result showed";
+    // Every seat's card rows lie on the felt, short of its rim, and clear of every seat's plate and
+    // what stands beside it (marks, results, bets, side bets, the rows' names) and of the room's
+    // lines.
+    screens::ExpectLaidOnTheFelt(shots, "/Room2 Canvas/Felt", "/Room2 Canvas/Seat[1-4]/Row[1-3]/Slot");
+    std::vector<std::string> cardRows, besideRows = { "/Room2 Canvas/RoomName", "/Room2 Canvas/Round", "/Room2 Canvas/SeatInfo", "/Room2 Canvas/PlayerName",
+                                                      "/Room2 Canvas/ChatPanel", "/Room2 Canvas/BetTimer", "/Room2 Canvas/AutoSideBets" };
+    for (int seat = 1; seat <= 4; ++seat)
+    {
+        const std::string root = "/Room2 Canvas/Seat" + std::to_string(seat);
+        cardRows.insert(cardRows.end(), { root + "/Row1", root + "/Row2", root + "/Row3" });
+        for (const char* part : { "/Plate", "/Row1Label", "/Row2Label", "/Row3Label", "/CardsShown", "/Result", "/Status", "/Bet", "/BankerMark", "/FreeSeat",
+                                  "/SideBetOffers", "/SideBets" })
+            besideRows.push_back(root + part);
+    }
+    EXPECT_GT(screens::ExpectApart(shots, cardRows, besideRows, screens::UnderRoots()).compared, 0u) << "no card row showed";
     gameroom2roadtests::ExpectResultsBesideTheirPlates(shots);
     gameroom2roadtests::ExpectSideBetSwitchSaysWhatItDoes(shots);
     if (!HasFailure())

@@ -2646,7 +2646,7 @@ TEST(GameScreens, TheKind4LobbysSecondCardRoomRowLeadsIntoRoom2WhereASeatIsDealt
     namespace R2 = Game::Room2Literals;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const auto& room = GameLiterals::CardRooms::kRooms[2];
-    const float x = Game::kRoom2SeatPlaces[0][0] + Game::kRoom2FreeSeat[0], y = Game::kRoom2SeatPlaces[0][1] + Game::kRoom2FreeSeat[1];
+    const float x = Game::kRoom2SeatPlaces[0][0] + Game::kRoom2PlateAt(0, 0), y = Game::kRoom2SeatPlaces[0][1] + Game::kRoom2PlateAt(0, 1);
     // The seat, then the round's 1,000 bet from the bet panel (its chip and confirm) for the deal,
     // which comes as the side bets' time after the bet ends: the shot waits for the arrange panel.
     const screens::CardRoomRoad run =

@@ -8,6 +8,7 @@
 #include "Game/Rooms/Room2/RoomController2.h"
 #include "Game/Rooms/Room2/RoomController2Literals.h"
 #include "Game/Rooms/Shared/RoomSteps.h"
+#include "Game/Rooms/Shared/TableFelt.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -38,15 +39,19 @@ constexpr const auto& kSeatPlaces = kRoom2SeatPlaces;
 // The chip figure sits left of the plate's middle by about half its caption, so that the figure
 // and the caption after it are centred together.
 constexpr float kRoom2ChipsFigureShift = -12.0f;
-// A seat's result badge (width, height) stands kResultGap beside its plate, a little above the
-// plate's middle, its win or loss under it.
-// The plate (centre y, left edge) and the right edge of the shown-cards mark right of it.
-constexpr float kPlateY = -42.0f;
-constexpr float kPlateLeft = -14.0f - 112.0f / 2.0f;
-constexpr float kShownRight = 86.0f + kSlot[0] / 2.0f;
-constexpr float kResultGap = 4.0f;
+// Beside a seat's plate, from its centre toward the table's middle: the shown-cards mark, then
+// the seat's result badge (width, height) a little above the plate's middle with its win or loss
+// under it; toward the table's end: the banker's mark on the plate's end, then the bet's pill.
+constexpr float kPlateSize[2] = { 112.0f, 40.0f };
+constexpr float kShownAt = kPlateSize[0] / 2.0f + 4.0f + kSlot[0] / 2.0f;
 constexpr float kResultSize[2] = { 64.0f, 20.0f };
-constexpr float kResultY = kPlateY + 10.0f, kStatusY = kPlateY - 12.0f;
+constexpr float kResultAt = kShownAt + kSlot[0] / 2.0f + 4.0f + kResultSize[0] / 2.0f;
+constexpr float kResultY = 10.0f, kStatusY = -12.0f;
+constexpr float kBankerMarkAt = 62.0f;
+constexpr float kBetSize[2] = { 60.0f, 18.0f };
+constexpr float kBetAt = kBankerMarkAt + 7.0f + 2.0f + kBetSize[0] / 2.0f;
+// A row's labels stand beside it toward the table's middle.
+constexpr float kRowLabelAt = 5.0f * (kSlot[0] + 2.0f) / 2.0f + 4.0f + 32.0f;
 // The gap between the seat line's last digit and its caption.
 constexpr float kSeatInfoCaptionGap = 3.0f;
 
@@ -61,7 +66,7 @@ ScriptRef<api::GameObject> Hidden(ScriptRef<api::GameObject> node)
 // slots stay untinted: a tint for emptiness dimmed every card laid on them too.
 ScriptRef<api::GameObject> CardRow(const char* name, api::GameObject* seat, float y, int32_t slots)
 {
-    ScriptRef<api::GameObject> row = Kit::Node(name, seat, Kit::Centre(-14.0f, y, 5.0f * (kSlot[0] + 2.0f), kSlot[1]));
+    ScriptRef<api::GameObject> row = Kit::Node(name, seat, Kit::Centre(0.0f, y, 5.0f * (kSlot[0] + 2.0f), kSlot[1]));
     for (int32_t i = 0; i < slots; ++i)
         Kit::AddImage(Kit::Node("Slot", row.Get(), Kit::Centre(-2.0f * (kSlot[0] + 2.0f) + float(i) * (kSlot[0] + 2.0f), 0.0f, kSlot[0], kSlot[1])).Get(),
                       Kit::kDim);
@@ -69,9 +74,9 @@ ScriptRef<api::GameObject> CardRow(const char* name, api::GameObject* seat, floa
 }
 
 // A label on a hidden badge beside its row.
-ScriptRef<ui::Text> RowLabel(const char* name, api::GameObject* seat, float y)
+ScriptRef<ui::Text> RowLabel(const char* name, api::GameObject* seat, float x, float y)
 {
-    ScriptRef<api::GameObject> plate = Kit::Node(name, seat, Kit::Centre(86.0f, y, 64.0f, 18.0f));
+    ScriptRef<api::GameObject> plate = Kit::Node(name, seat, Kit::Centre(x, y, 64.0f, 18.0f));
     Kit::AddImage(plate.Get(), Kit::kBadge);
     ScriptRef<ui::Text> text = Kit::AddText(Kit::FillNode("Text", plate.Get()).Get(), "", Style(9, Kit::kText, true));
     plate->SetActive(false);
@@ -113,16 +118,19 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
     ScriptRef<ArrangeSeatView> seat = node->AddComponent<ArrangeSeatView>();
     seat->seatIndex = index;
     api::GameObject* at = node.Get();
-    seat->rowCards1 = CardRow("Row1", at, 64.0f, 5);
-    seat->rowCards2 = CardRow("Row2", at, 30.0f, 5);
-    seat->rowCards3 = CardRow("Row3", at, -4.0f, 3);
-    seat->rowLabel1 = RowLabel("Row1Label", at, 64.0f);
-    seat->rowLabel2 = RowLabel("Row2Label", at, 30.0f);
-    seat->rowLabel3 = RowLabel("Row3Label", at, -4.0f);
-    seat->cardsShownObject = Hidden(Kit::Node("CardsShown", at, Kit::Centre(86.0f, -40.0f, kSlot[0], kSlot[1])));
+    // The rows lie on the felt; the plate and what stands beside it on the rim past them.
+    const float in = kRoom2Inward(index), step = kRoom2RowStep;
+    const float plateX = kRoom2PlateAt(index, 0), plateY = kRoom2PlateAt(index, 1);
+    seat->rowCards1 = CardRow("Row1", at, step, 5);
+    seat->rowCards2 = CardRow("Row2", at, 0.0f, 5);
+    seat->rowCards3 = CardRow("Row3", at, -step, 3);
+    seat->rowLabel1 = RowLabel("Row1Label", at, in * kRowLabelAt, step);
+    seat->rowLabel2 = RowLabel("Row2Label", at, in * kRowLabelAt, 0.0f);
+    seat->rowLabel3 = RowLabel("Row3Label", at, in * kRowLabelAt, -step);
+    seat->cardsShownObject = Hidden(Kit::Node("CardsShown", at, Kit::Centre(plateX + in * kShownAt, plateY + 2.0f, kSlot[0], kSlot[1])));
     Kit::AddImage(seat->cardsShownObject.Get(), Kit::kCardBack);
 
-    ScriptRef<api::GameObject> plate = Kit::Node("Plate", at, Kit::Centre(-14.0f, -42.0f, 112.0f, 40.0f));
+    ScriptRef<api::GameObject> plate = Kit::Node("Plate", at, Kit::Centre(plateX, plateY, kPlateSize[0], kPlateSize[1]));
     Kit::AddImage(plate.Get(), Kit::kPlate);
     seat->nameText = Kit::AddText(Kit::Node("Name", plate.Get(), Kit::Centre(0.0f, 8.0f, 100.0f, 16.0f)).Get(), "", Style(11, Kit::kText, true));
     // The figure with its caption after it ("10,000 chips"), the pair about the plate's middle;
@@ -130,28 +138,27 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
     seat->amountText = tableparts::AddSeatChipsFigure(plate.Get(), "Amount", Kit::Centre(kRoom2ChipsFigureShift, -8.0f, 100.0f, 16.0f), Style(11, Kit::kGold, false));
     seat->occupiedObject = Hidden(Kit::Node("Occupied", plate.Get(), Kit::Centre(-48.0f, 0.0f, 8.0f, 8.0f)));
     Kit::AddImage(seat->occupiedObject.Get(), Kit::kBadge, Kit::kGold);
-    seat->emptySeatObject = Kit::Node("FreeSeat", at, Kit::Centre(kRoom2FreeSeat[0], kRoom2FreeSeat[1], 36.0f, 36.0f));
+    seat->emptySeatObject = Kit::Node("FreeSeat", at, Kit::Centre(plateX, plateY, 36.0f, 36.0f));
     ScriptRef<ui::Image> plus = Kit::AddImage(seat->emptySeatObject.Get(), Kit::kIconPlus);
     plus->set_raycastTarget(true);
     seat->emptySeatObject->AddComponent<ui::Button>()->set_targetGraphic(plus.Get());
     if (index == RoomController2::DealerSeatIndex)
-        Kit::AddImage(Kit::Node("BankerMark", at, Kit::Centre(48.0f, -42.0f, 14.0f, 14.0f)).Get(), Kit::kBadge, Kit::kGold);
+        Kit::AddImage(Kit::Node("BankerMark", at, Kit::Centre(plateX - in * kBankerMarkAt, plateY, 14.0f, 14.0f)).Get(), Kit::kBadge, Kit::kGold);
 
-    // The seat's result and its win or loss beside its plate, toward the table's middle (a left
-    // seat's past its shown-cards mark): over the rows they hid the cards the result was made of,
-    // and beside the rows, out in the table's middle next to the other seat's, they read as
-    // either seat's.
-    const float resultX = x < 0.0f ? kShownRight + kResultGap + kResultSize[0] / 2.0f : kPlateLeft - kResultGap - kResultSize[0] / 2.0f;
-    ScriptRef<api::GameObject> status = Kit::Node("Status", at, Kit::Centre(resultX, kStatusY, kResultSize[0], 18.0f));
+    // The seat's result and its win or loss beside its plate, toward the table's middle past its
+    // shown-cards mark: over the rows they hid the cards the result was made of, and out in the
+    // table's middle next to the other seat's, they read as either seat's.
+    const float resultX = plateX + in * kResultAt;
+    ScriptRef<api::GameObject> status = Kit::Node("Status", at, Kit::Centre(resultX, plateY + kStatusY, kResultSize[0], 18.0f));
     seat->statusText = Kit::AddText(status.Get(), "", Style(12, Kit::kGold, true));
     status->SetActive(false);
-    ScriptRef<api::GameObject> result = Kit::Node("Result", at, Kit::Centre(resultX, kResultY, kResultSize[0], kResultSize[1]));
+    ScriptRef<api::GameObject> result = Kit::Node("Result", at, Kit::Centre(resultX, plateY + kResultY, kResultSize[0], kResultSize[1]));
     Kit::AddImage(result.Get(), Kit::kBadge);
     seat->resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(11, Kit::kText, true));
     result->SetActive(false);
 
-    // The bet: its amount two levels down, on a pill beside the plate.
-    seat->betObject = Hidden(Kit::Node("Bet", at, Kit::Centre(66.0f, -66.0f, 60.0f, 18.0f)));
+    // The bet: its amount two levels down, on a pill beside the plate toward the table's end.
+    seat->betObject = Hidden(Kit::Node("Bet", at, Kit::Centre(plateX - in * kBetAt, plateY, kBetSize[0], kBetSize[1])));
     ScriptRef<api::GameObject> frame = Kit::FillNode("Frame", seat->betObject.Get());
     Kit::AddImage(frame.Get(), Kit::kPlate);
     Kit::AddText(Kit::FillNode("Text", frame.Get()).Get(), "", Style(10, Kit::kGold, true));
@@ -170,7 +177,7 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
     seat->sideBetPanel = Hidden(Kit::Node("SideBetOffers", at, Kit::Centre(kRoom2OffersAt(index, 0), kRoom2OffersAt(index, 1), 120.0f, 44.0f)));
     seat->sideBetOffer1 = ScriptRef<AmountSendPanel>(Offer(seat->sideBetPanel.Get(), 11.0f));
     seat->sideBetOffer2 = ScriptRef<AmountSendPanel>(Offer(seat->sideBetPanel.Get(), -11.0f));
-    seat->sideBetArea = Hidden(Kit::Node("SideBets", at, Kit::Centre(0.0f, 96.0f, 120.0f, 44.0f)));
+    seat->sideBetArea = Hidden(Kit::Node("SideBets", at, Kit::Centre(kRoom2SideBetsAt(index, 0), kRoom2SideBetsAt(index, 1), 120.0f, 44.0f)));
     seat->sideBetSlot1 = ScriptRef<AmountConfirmDialog>(SideBet(seat->sideBetArea.Get(), 11.0f));
     seat->sideBetSlot2 = ScriptRef<AmountConfirmDialog>(SideBet(seat->sideBetArea.Get(), -11.0f));
     return seat;
@@ -235,7 +242,7 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     // The way out turns the screen to landscape through the interface layer's layout switcher.
     room->orientationSwitcher = UIManager::GetInstance()->layoutAdapter;
     Kit::AddImage(Kit::FillNode("Background", canvas).Get(), Kit::kBackground);
-    Kit::AddImage(Kit::Node("Felt", canvas, Kit::Centre(0.0f, -20.0f, 600.0f, 320.0f)).Get(), Kit::kTableFelt);
+    Kit::AddImage(Kit::Node("Felt", canvas, Kit::Centre(0.0f, kRoom2FeltY, tablefelt::kArtSize[0], tablefelt::kArtSize[1])).Get(), Kit::kTableFelt);
 
     // The faces, named as the room names them (rank name, separator, suit name), and the banker's
     // face-down card.
@@ -290,9 +297,8 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     ScriptRef<ui::Button> desktopChat = Kit::AddIconButton(chat.Get(), "DesktopChatButton", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, line, line }, Kit::kIconChat);
     Kit::OnClick(desktopChat.Get(), room.Get(), "ToggleChatInputAlt");
     desktopChat->get_gameObject()->SetActive(roomsteps::OnDesktop());
-    // The countdown in the table's middle between the upper seats' rows, above the level of their
-    // plates, where their results and win or loss stand.
-    ScriptRef<api::GameObject> timer = d::Hidden(Kit::Node("BetTimer", canvas, Kit::Centre(0.0f, 70.0f, 60.0f, 40.0f)));
+    // The countdown in the felt's middle, between the four seats' rows and their rows' names.
+    ScriptRef<api::GameObject> timer = d::Hidden(Kit::Node("BetTimer", canvas, Kit::Centre(0.0f, kRoom2FeltY + 4.0f, 36.0f, 40.0f)));
     room->betTimerText = Kit::AddText(timer.Get(), "", d::Style(24, Kit::kGold, true));
     room->cardBackImage = Kit::AddImage(d::Hidden(Kit::Node("CardBack", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kCardBack);
     room->emptyCardImage = Kit::AddImage(d::Hidden(Kit::Node("EmptyCard", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kDim);

@@ -12,25 +12,48 @@ namespace Game
 {
 struct RoomController2;
 
+// The felt's centre from the canvas's centre (the table's picture, Kit::kTableFelt, drawn at its
+// own size).
+inline constexpr float kRoom2FeltY = -28.0f;
 // The seats' centres from the canvas's centre, by seat index: two at the bottom, two at the top
-// (the banker's on the right); a free seat's button sits kRoom2FreeSeat from its seat's centre.
+// (the banker's on the right). A seat's centre is the middle of its three card rows, which lie on
+// the felt, the left and right ones short of its rounded ends; its name plate lies on the rim, past
+// the rows' outer side (below a bottom seat, above a top seat), a little out toward the table's
+// end (a free seat's button on it: kRoom2PlateAt).
+inline constexpr float kRoom2SeatPlaces[4][2] = { { -147.0f, -81.0f }, { 147.0f, -81.0f }, { -147.0f, 33.0f }, { 147.0f, 33.0f } };
+inline constexpr float kRoom2RowStep = 34.0f;
+inline constexpr float kRoom2PlateOut[2] = { 13.0f, 75.0f };
+// +1 for a seat whose plate lies above its rows (a top seat), -1 below; +1 for a seat whose side
+// toward the table's middle is its right (a left seat), -1 for a right seat.
+inline constexpr float kRoom2Outward(int32_t seat) { return kRoom2SeatPlaces[seat][1] > kRoom2FeltY ? 1.0f : -1.0f; }
+inline constexpr float kRoom2Inward(int32_t seat) { return kRoom2SeatPlaces[seat][0] < 0.0f ? 1.0f : -1.0f; }
+inline constexpr float kRoom2PlateAt(int32_t seat, int32_t axis)
+{
+    return axis == 0 ? -kRoom2Inward(seat) * kRoom2PlateOut[0] : kRoom2Outward(seat) * kRoom2PlateOut[1];
+}
 // The arrange panel is centred kRoom2PanelY above the canvas's centre, its hand's row of thirteen
 // cards kRoom2HandY: drawn at kRoom2HandScale of the panel's own layout, kRoom2HandStep apart.
-inline constexpr float kRoom2SeatPlaces[4][2] = { { -170.0f, -150.0f }, { 170.0f, -150.0f }, { -170.0f, 40.0f }, { 170.0f, 40.0f } };
-inline constexpr float kRoom2FreeSeat[2] = { -14.0f, -42.0f };
 inline constexpr float kRoom2PanelY = -20.0f;
 inline constexpr float kRoom2HandY = -120.0f;
 inline constexpr float kRoom2HandStep = 38.0f;
 inline constexpr float kRoom2HandScale = kRoom2HandStep / 160.0f;
-// Where a seat's side-bet offers are centred from its seat's centre: below a top seat; a bottom
-// seat's space below lies past the screen's lower edge, so its offers sit level with its name
-// plate, in the gap between the two bottom seats at the table's middle.
-inline constexpr float kRoom2OffersBelow[2] = { 0.0f, -96.0f };
-inline constexpr float kRoom2OffersLevelY = -42.0f;
+// Where a seat's side-bet offers and its side bets with other seats (each two lines, 44 high) are
+// centred from its seat's centre. The offers (the player's own seat's alone) stand in the table's
+// middle between the two seats of its side: level with a bottom seat's plate, inward of a top
+// seat's. The side bets show at both seats of a pair and stay up through the results: a bottom
+// seat's under its own plate, off the table, clear of the rows, their names and the results; a top
+// seat's (the banker's has none) level with its plate in the table's middle, under the room's name.
+inline constexpr float kRoom2SideLineGap = 46.0f;
 inline constexpr float kRoom2OffersAt(int32_t seat, int32_t axis)
 {
-    const bool bottom = kRoom2SeatPlaces[seat][1] < 0.0f;
-    return axis == 0 ? (bottom ? -kRoom2SeatPlaces[seat][0] : kRoom2OffersBelow[0]) : (bottom ? kRoom2OffersLevelY : kRoom2OffersBelow[1]);
+    const bool top = kRoom2Outward(seat) > 0.0f;
+    return axis == 0 ? -kRoom2SeatPlaces[seat][0] : kRoom2PlateAt(seat, 1) - (top ? kRoom2SideLineGap : 0.0f);
+}
+inline constexpr float kRoom2SideBetsAt(int32_t seat, int32_t axis)
+{
+    if (kRoom2Outward(seat) > 0.0f)
+        return axis == 0 ? -kRoom2SeatPlaces[seat][0] : kRoom2PlateAt(seat, 1);
+    return axis == 0 ? kRoom2PlateAt(seat, 0) : kRoom2PlateAt(seat, 1) - kRoom2SideLineGap;
 }
 
 // The chat line under the room's round line at the upper left (left, top from the canvas's upper

@@ -4,6 +4,8 @@
 #include "Game/Rooms/Room2/Room2Scene.h"
 #include "Game/Rooms/Room2/Testing/Room2Table.h"
 
+#include "Game/Rooms/Shared/TableFelt.h"
+
 #include "Game/Literals/SignInLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Rooms/Room5/RoomController5.h"
@@ -206,6 +208,61 @@ TEST(Room2Scene, CardsResultsAndTheSideBetSwitchReadAsTheirSeats)
     room->localSeat = -1;
     Game::RoomController2::TableSize = 0;
     room3testing::Room3Table::Reset();
+}
+
+// Every seat's card rows lie on the felt, short of its rim where the table's ends round off, and
+// clear of every seat's plate and what stands beside it, at the layout's size and at the larger
+// window's scale.
+TEST(Room2Scene, EverySeatsCardRowsLieOnTheFeltClearOfThePlates)
+{
+    struct Case
+    {
+        const char* window;
+        float scale;
+    };
+    const Case cases[] = { { "640x480", 1.0f }, { "960x720", 1.5f } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.window);
+        gametest::GameScope scope;
+        Game::RoomController2::TableSize = 4;
+        LogCapture quiet; // the kit's pictures are not in the tests' content
+        ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
+        ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+        canvas->get_transform()->set_localScale(api::Vector3(c.scale, c.scale, 1.0f));
+        Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+        ASSERT_NE(room, nullptr);
+        scope.Frame(0.02);
+        // The felt's box, and a box's, as (left, top, right, bottom) downward.
+        const auto downward = [](const tabletest::Box& b) { return std::array<float, 4>{ b.left, -b.top, b.right, -b.bottom }; };
+        ScriptRef<api::Transform> felt = canvas->get_transform()->Find(ScriptStringNew("Felt").Get());
+        ASSERT_TRUE(felt);
+        const std::array<float, 4> table = downward(tabletest::WorldBox(felt.Get()));
+
+        std::vector<std::pair<std::string, tabletest::Box>> beside;
+        for (const auto& seat : room->seatViews)
+            for (const char* part : { "Plate", "Row1Label", "Row2Label", "Row3Label", "CardsShown", "Result", "Status", "Bet", "BankerMark", "FreeSeat", "SideBetOffers",
+                                      "SideBets" })
+                if (ScriptRef<api::Transform> at = seat->get_transform()->Find(ScriptStringNew(part).Get()))
+                    beside.emplace_back(std::to_string(seat->seatIndex) + " " + part, tabletest::WorldBox(at.Get()));
+        size_t judged = 0;
+        for (const auto& seat : room->seatViews)
+            for (api::GameObject* row : { seat->rowCards1.Get(), seat->rowCards2.Get(), seat->rowCards3.Get() })
+                for (int32_t i = 0; i < row->get_transform()->get_childCount(); ++i)
+                {
+                    SCOPED_TRACE(std::to_string(seat->seatIndex) + " " + gametest::Utf8(row->get_name()) + " slot " + std::to_string(i));
+                    const tabletest::Box card = tabletest::WorldBox(row->get_transform()->GetChild(i).Get());
+                    ++judged;
+                    EXPECT_TRUE(Game::tablefelt::LiesOnTheFelt(downward(card), table))
+                        << "[" << card.left << ", " << card.right << "] x [" << card.bottom << ", " << card.top << "] crosses the rim";
+                    for (const auto& [name, box] : beside)
+                        EXPECT_TRUE(tabletest::Apart(card, box)) << name;
+                }
+        EXPECT_EQ(judged, 4u * 13u);
+        room->OnDestroy();
+        room->seatViews.clear();
+        Game::RoomController2::TableSize = 0;
+    }
 }
 
 // The result snapshots open in the picture panel the scene places, from its captures button.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Game/Literals/ServicesLiterals.h"
+#include "Game/Rooms/Shared/TableFelt.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
@@ -690,6 +691,31 @@ inline void ExpectLyingClearOf(const std::vector<Snapshot>& snapshots, const std
             }
         }
     EXPECT_GT(resting, 0u) << "nothing seen lying";
+}
+
+// Every graphic whose whole path matches `laid` (a seat's card slots, the cards laid in them)
+// lies on the felt of the table's picture at path `table` (Kit::kTableFelt: the green inside its
+// rim, whose ends are half circles), in every snapshot that shows the table: a card across the rim
+// lies half off the table. At least one graphic must be judged, as the check would pass on nothing.
+inline void ExpectLaidOnTheFelt(const std::vector<Snapshot>& snapshots, const std::string& table, const std::string& laid)
+{
+    const std::regex pattern(laid);
+    const auto real = [](const std::array<int, 4>& r) { return std::array<float, 4>{ float(r[0]), float(r[1]), float(r[2]), float(r[3]) }; };
+    size_t judged = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto felt = snapshot.rects.find(table);
+        if (felt == snapshot.rects.end())
+            continue;
+        for (const auto& [path, box] : snapshot.graphics)
+            if (std::regex_match(path, pattern))
+            {
+                ++judged;
+                EXPECT_TRUE(Game::tablefelt::LiesOnTheFelt(real(box), real(felt->second)))
+                    << "frame " << snapshot.frame << ": " << path << " (" << RectText(box) << ") crosses the rim of " << table << " (" << RectText(felt->second) << ")";
+            }
+    }
+    EXPECT_GT(judged, 0u) << "nothing laid on " << table << " was seen";
 }
 
 // Each seat's payout line under its plate (`seats` + the seat's index + "/Payout/PayoutText", for
