@@ -290,6 +290,9 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
             seatParts.push_back(seat + part);
     }
     EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, seatParts, 8), 0u);
+    // Every seat's cards lie on the felt, short of its rim: behind the plates the top seat's lay
+    // over the rim and past the table's edge, the end seats' past its rounded ends.
+    screens::ExpectLaidOnTheFelt(shots, canvas + "Felt", canvas + "Table/Seat[0-5]/Card[0-3]");
     EXPECT_GT(screens::ExpectApart(shots, { canvas + "Table/Winner Panel" }, seats, screens::UnderRoots()).compared, 0u) << "no banner shown beside a seat";
     // A round's win figure goes with it: the next round's deal (its number in the room's round
     // line) takes the last winner's figure down.

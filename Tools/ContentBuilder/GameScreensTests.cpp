@@ -1428,7 +1428,7 @@ TEST(GameScreens, TheFifthRoomsSeatIsServedItsThreeFacesAndTheTurnsActionBar)
     for (int32_t c = 0; c < 4; ++c)
     {
         SCOPED_TRACE(c);
-        const float x = seat[0] + Game::kRoom5FirstCardX + Game::kRoom5CardStep * float(c), y = seat[1] + Game::kRoom5CardsY;
+        const float x = seat[0] + Game::kRoom5CardAt(2, c, 0), y = seat[1] + Game::kRoom5CardAt(2, c, 1);
         const float w = Game::kRoom5Card[0] / 2.0f - 2.0f, h = Game::kRoom5Card[1] / 2.0f - 2.0f;
         EXPECT_FALSE(screens::AnyPixelNear(before, x - w, y - h, x + w, y + h, paper, 12)) << "a card before the deal";
         // The right half of its place (the next card overlaps only a sliver of it).
@@ -2600,7 +2600,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
     for (int32_t c = 0; c < 4; ++c)
     {
         SCOPED_TRACE(c);
-        const float x = seat[0] + Game::kRoom5FirstCardX + Game::kRoom5CardStep * float(c), y = seat[1] + Game::kRoom5CardsY;
+        const float x = seat[0] + Game::kRoom5CardAt(2, c, 0), y = seat[1] + Game::kRoom5CardAt(2, c, 1);
         const float w = Game::kRoom5Card[0] / 2.0f - 2.0f, h = Game::kRoom5Card[1] / 2.0f - 2.0f;
         EXPECT_FALSE(screens::PaperIn(before, { x - w, y - h, x + w, y + h })) << "a card before the deal";
         EXPECT_EQ(screens::PaperIn(dealt, { x, y - h, x + w, y + h }), c < 3) << "the first deal is three cards";

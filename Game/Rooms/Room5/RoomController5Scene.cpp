@@ -84,7 +84,7 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     }
     for (int32_t c = 0; c < 4; ++c)
         static_cast<api::RectTransform*>(seat->cards[c]->get_transform().Get())
-            ->set_anchoredPosition(api::Vector2(kRoom5FirstCardX + kRoom5CardStep * float(c), kRoom5CardsY));
+            ->set_anchoredPosition(api::Vector2(kRoom5CardAt(index, c, 0), kRoom5CardAt(index, c, 1)));
     seat->labelledMarkers[0] = Hidden(TextPlate("Value", node, Kit::Place{ 0.0f, 1.0f, -2.0f, 8.0f, 26.0f, 22.0f }, Style(13, Kit::kGold, true)));
     seat->labelledMarkers[1] = Hidden(TextPlate("SecondValue", node, Kit::Place{ 1.0f, 1.0f, 2.0f, 8.0f, 26.0f, 22.0f }, Style(13, Kit::kGold, true)));
     // The winner's pill under the plate carries the hand's win, captioned ("150 won"): the kit's

@@ -21,20 +21,31 @@ struct RoomController5;
 
 inline constexpr const char kRoom5CanvasName[] = "Room5 Canvas";
 inline constexpr int32_t kRoom5SeatCount = 6;
-// The seats' centres from the canvas's centre, by seat index; a seat's four card slots sit
-// kRoom5CardsY above its centre, kRoom5CardStep apart from kRoom5FirstCardX, each kRoom5Card in size.
-// The side seats' outer cards and win frames end 16 and 11 points inside the screen's edges (at
-// 262 out they touched both edges, and the right seat's win frame ran past its edge).
+// The seats' centres from the canvas's centre, by seat index; a seat's four cards lie in a row on
+// the felt toward the table's middle from its plate, kRoom5CardStep apart (kRoom5CardAt), each
+// kRoom5Card in size.
+// The side seats' plates and win frames end 16 and 11 points inside the screen's edges (at 262 out
+// they touched both edges, and the right seat's win frame ran past its edge).
 inline constexpr float kRoom5SeatPlaces[kRoom5SeatCount][2] = { { -200.0f, -150.0f }, { -250.0f, 10.0f }, { -120.0f, 130.0f },
                                                                { 120.0f, 130.0f },    { 250.0f, 10.0f }, { 200.0f, -150.0f } };
 // The winner's banner over the felt (centre y, width, height): under the pots, clear of the paths
 // a fold's cards fly to the dealer's point above the middle (over the middle they crossed it and
-// were drawn over its line), and of the lower seats' cards and plates.
-inline constexpr float kRoom5Banner[3] = { -88.0f, 240.0f, 30.0f };
-inline constexpr float kRoom5CardsY = 36.0f;
-inline constexpr float kRoom5FirstCardX = -39.0f;
-inline constexpr float kRoom5CardStep = 26.0f;
+// were drawn over its line), and between the lower seats' cards.
+inline constexpr float kRoom5Banner[3] = { -88.0f, 160.0f, 30.0f };
+inline constexpr float kRoom5CardStep = 22.0f;
 inline constexpr float kRoom5Card[2] = { 30.0f, 42.0f };
+// The middle of a seat's row of cards from its seat's centre, by seat index. Behind the plates the
+// cards lay over the rim or past the table's edge: a top seat's lie under its plate and its win's
+// pill, a little out toward the table's end (clear of its bet); an end seat's level with its
+// plate toward the middle, past its bet; a lower seat's above its plate toward the middle, where
+// the felt's rounded end leaves room, short of the winner's banner.
+inline constexpr float kRoom5CardRows[kRoom5SeatCount][2] = { { 68.0f, 71.0f }, { 187.0f, 0.0f }, { -20.0f, -74.0f },
+                                                             { 20.0f, -74.0f }, { -187.0f, 0.0f }, { -68.0f, 71.0f } };
+// Card c's centre (axis 0: x, 1: y) from its seat's centre.
+inline constexpr float kRoom5CardAt(int32_t seat, int32_t c, int32_t axis)
+{
+    return axis == 0 ? kRoom5CardRows[seat][0] + kRoom5CardStep * (float(c) - 1.5f) : kRoom5CardRows[seat][1];
+}
 // The action bar at the bottom right: its place (right anchor, x from the right, y from the bottom,
 // width, height).
 inline constexpr float kRoom5BarPlace[4] = { -10.0f, 10.0f, 330.0f, 44.0f };

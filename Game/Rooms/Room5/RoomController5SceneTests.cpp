@@ -10,6 +10,7 @@
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Game/Rooms/Room5/RoomController5BuyInPanel.h"
+#include "Game/Rooms/Shared/TableFelt.h"
 #include "Game/Tables/Shared/PotView.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
@@ -273,6 +274,56 @@ TEST(Room5Scene, TheWinnersPillCarriesItsCaptionedWin)
     table->StopAllCoroutines();
     Game::Localization::CurrentTable.reset();
 }
+// Every seat's four cards lie on the felt, short of its rim where the table's ends round off,
+// toward the table's middle from the seat, clear of every plate, bet, win's pill, pot, hand value
+// and the winner's banner.
+TEST(Room5Scene, EverySeatsCardsLieOnTheFeltClearOfThePlatesAndTheBanner)
+{
+    gametest::GameScope scope;
+    LogCapture quiet; // the kit's pictures are not in the tests' content
+    Game::RoomController5* table = scope.AddScript<Game::RoomController5>(gametest::GameClass("RoomController5"), false);
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Room5 Screen");
+    Game::BuildRoom5Screen(table, canvas.Get());
+    table->get_gameObject()->SetActive(true);
+    scope.Frame(0.02);
+    const auto downward = [](const tabletest::Box& b) { return std::array<float, 4>{ b.left, -b.top, b.right, -b.bottom }; };
+    ScriptRef<api::Transform> felt = canvas->get_transform()->Find(ScriptStringNew("Felt").Get());
+    ASSERT_TRUE(felt);
+    const std::array<float, 4> picture = downward(tabletest::WorldBox(felt.Get()));
+    std::vector<std::pair<std::string, tabletest::Box>> others;
+    for (const auto& seat : table->seats)
+    {
+        const std::string name = "seat " + std::to_string(&seat - table->seats.data()) + " ";
+        others.emplace_back(name + "plate", tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()));
+        others.emplace_back(name + "bet", tabletest::WorldBox(seat->betLabel->get_transform().Get()));
+        others.emplace_back(name + "win's pill", tabletest::WorldBox(seat->resultObject->get_transform().Get()));
+        for (const ScriptRef<api::GameObject>& value : seat->labelledMarkers)
+            if (value)
+                others.emplace_back(name + "hand value", tabletest::WorldBox(value->get_transform().Get()));
+    }
+    ScriptRef<api::Transform> pots = table->potContainer->get_transform();
+    for (int32_t p = 0; p < pots->get_childCount(); ++p)
+        others.emplace_back("pot " + std::to_string(p), tabletest::WorldBox(pots->GetChild(p).Get()));
+    others.emplace_back("the banner", tabletest::WorldBox(table->resultBanner->get_transform().Get()));
+    for (size_t s = 0; s < table->seats.size(); ++s)
+        for (int32_t c = 0; c < 4; ++c)
+        {
+            SCOPED_TRACE("seat " + std::to_string(s) + " card " + std::to_string(c));
+            const tabletest::Box card = tabletest::WorldBox(table->seats[s]->cards[c]->get_transform().Get());
+            EXPECT_TRUE(Game::tablefelt::LiesOnTheFelt(downward(card), picture))
+                << "[" << card.left << ", " << card.right << "] x [" << card.bottom << ", " << card.top << "] crosses the rim";
+            for (const auto& [name, box] : others)
+                EXPECT_TRUE(tabletest::Apart(card, box)) << name;
+            for (size_t o = 0; o < table->seats.size(); ++o)
+                if (o != s)
+                {
+                    for (int32_t k = 0; k < 4; ++k)
+                        EXPECT_TRUE(tabletest::Apart(card, tabletest::WorldBox(table->seats[o]->cards[k]->get_transform().Get()))) << "seat " << o << "'s cards";
+                }
+        }
+    table->StopAllCoroutines();
+}
+
 // The figures the room shows apart from the seats' say what they are: the buy-in panel's balance
 // has its word before it on its row ("Balance  9,000", the limits' words stand over theirs), and
 // each pot's figure its word after it ("150 pot").
