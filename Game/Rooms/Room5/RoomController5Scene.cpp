@@ -58,9 +58,10 @@ constexpr int kPaceMilliseconds = 4;
 // The upper left lines below the header's balance: as wide as the strip left of the top seat.
 constexpr float kWrappedLineWidth = 128.0f;
 // The seats further than this from the felt's middle sit at its left or right end; their bet
-// figure's centre stands half the plate, half the figure and a gap from the seat's centre.
+// figure's centre stands past the plate and the seat's cards beside it (kRoom5CardRows), a gap
+// from each.
 constexpr float kRoom5EndSeatX = 220.0f;
-constexpr float kRoom5EndSeatBetX = tablescenekit::kSeatWidth / 2.0f + 70.0f / 2.0f + 8.0f;
+constexpr float kRoom5EndSeatBetX = kRoom5CardRows[1][0] + (kRoom5Card[0] + 3.0f * kRoom5CardStep) / 2.0f + 4.0f + 70.0f / 2.0f;
 // The kit's pot figure's width, right of the pot's chip: its caption ends inside it.
 constexpr float kRoom5PotFigureWidth = 56.0f;
 
@@ -75,8 +76,8 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     const api::Vector3 toward = tablescenekit::TowardCentre({ at })[0];
     SeatView* seat = tablescenekit::Seat(parent, index, at, toward, chips, look);
     api::GameObject* node = seat->get_gameObject().Get();
-    // A seat at the felt's left or right end bets level with its plate, past the plate's inner
-    // edge: at the kit's reach the figure lay over the plate's chips caption.
+    // A seat at the felt's left or right end bets level with its plate, past its cards beside the
+    // plate's inner edge: at the kit's reach the figure lay over the plate's chips caption.
     if (std::abs(at.x) > kRoom5EndSeatX)
     {
         ScriptRef<api::RectTransform> bet = seat->betLabel->GetComponent<api::RectTransform>();

@@ -36,11 +36,11 @@ inline constexpr float kRoom5CardStep = 22.0f;
 inline constexpr float kRoom5Card[2] = { 30.0f, 42.0f };
 // The middle of a seat's row of cards from its seat's centre, by seat index. Behind the plates the
 // cards lay over the rim or past the table's edge: a top seat's lie under its plate and its win's
-// pill, a little out toward the table's end (clear of its bet); an end seat's level with its
-// plate toward the middle, past its bet; a lower seat's above its plate toward the middle, where
-// the felt's rounded end leaves room, short of the winner's banner.
-inline constexpr float kRoom5CardRows[kRoom5SeatCount][2] = { { 68.0f, 71.0f }, { 187.0f, 0.0f }, { -20.0f, -74.0f },
-                                                             { 20.0f, -74.0f }, { -187.0f, 0.0f }, { -68.0f, 71.0f } };
+// pill, clear of its bet and of the end seat's hand values; an end seat's level with its plate
+// beside its inner edge, its bet past them; a lower seat's above its plate toward the middle,
+// where the felt's rounded end leaves room, short of the winner's banner.
+inline constexpr float kRoom5CardRows[kRoom5SeatCount][2] = { { 68.0f, 71.0f }, { 108.0f, 0.0f }, { -22.0f, -72.0f },
+                                                             { 22.0f, -72.0f }, { -108.0f, 0.0f }, { -68.0f, 71.0f } };
 // Card c's centre (axis 0: x, 1: y) from its seat's centre.
 inline constexpr float kRoom5CardAt(int32_t seat, int32_t c, int32_t axis)
 {
