@@ -128,13 +128,12 @@ inline constexpr const char kKeyAnnouncementKind[] = "kind";
 inline constexpr const char kKeyNotice[] = "notice";
 // The sticker text is "set_name": the second of its underscore-separated parts names it.
 inline constexpr char kStickerSeparator = '_';
-// The information line: NAME, the stake, the buy-in's least and most, each figure after its
-// label ("SECOND TABLE   STAKE 20   BUY-IN 1K - 5K": a bare figure reads as nothing). The plain
-// separator closes the rules line, where a visible mark would dangle at the line's end
-// ("5,000 |"): it is a gap, which a line drawn from its last letter does not show.
+// The information line: NAME, the stake, the buy-in's least and most, each figure with its
+// label ("SECOND TABLE   20 STAKE   BUY-IN 1K - 5K": a bare figure reads as nothing). The stake's
+// label follows it, so the separator after the name is the plain gap, the same gap that closes
+// the rules line, where a visible mark or a label would dangle at the line's end ("5,000 |").
 inline constexpr const char kInfoSeparator[] = "   ";
-inline constexpr const char kInfoStake[] = "   STAKE ";
-inline constexpr const char kInfoBuyIn[] = "   BUY-IN ";
+inline constexpr const char kInfoBuyIn[] = " STAKE   BUY-IN ";
 inline constexpr const char kInfoBuyInTo[] = " - ";
 inline constexpr const char kInfoClose[] = "";
 inline constexpr const char kRulesA[] = "LIMITS ";

@@ -229,6 +229,8 @@ inline constexpr const char kHandEndMethodName[] = "StartSeatedSidePanelSequence
 inline constexpr const char kTableExitSceneName[] = "Home";
 inline constexpr const char kStreamAddressFormat[] = "{0}{1}{2}";
 inline constexpr const char kStreamAddressSuffix[] = "/live.m3u8";
+// Where the web server keeps the live streams, one folder a language under it.
+inline constexpr const char kStreamFolder[] = "/stream/";
 inline constexpr const char kInfoLineBreak[] = "\n";
 inline constexpr const char kWinningHandFormat[] = "{0} {1}";
 inline constexpr const char kAvatarAddressFormat[] = "{0}/{1}/{2}.png";

@@ -6,6 +6,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Tables/Shared/TablePresenter.h"
 #include "Game/Tables/ThreeCardScreen/AltTableController.h"
 
 #include "Game/Components/GameWebRequests.h"
@@ -231,6 +232,7 @@ void SessionManager::OnVersionJson(const std::string& text, const WebHeaders& he
     const std::string& imageBase = answer->imageBase;
     avatarImageBase = imageBase.rfind(L::kImageBasePrefix, 0) == 0 ? imageBase : L::kImageBaseHead + imageBase + L::kImageBaseTail;
     AltTableController::ApplySessionSettings(baseUrl, avatarImageBase);
+    TablePresenter::ApplySessionSettings(baseUrl);
     UIManager::GetInstance()->HideLoading(true);
     if (const std::string* header = headers.empty() ? nullptr : FindHeader(headers, L::kSessionHeaderName))
     {
@@ -337,6 +339,7 @@ bool SessionManager::ApplyProfileAnswer(const std::string& text)
     {
         avatarImageBase = answer->imageBase;
         AltTableController::ApplySessionSettings(baseUrl, avatarImageBase);
+    TablePresenter::ApplySessionSettings(baseUrl);
     }
     webText = answer->webText;
     webAmount = answer->webAmount;

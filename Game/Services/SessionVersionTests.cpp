@@ -10,6 +10,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Tables/Shared/TablePresenter.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -56,6 +57,7 @@ struct SessionStateGuard
     SessionManager* session = SessionManager::GetInstance();
     std::string zone = session->Zone, baseUrl = session->baseUrl, header = session->sessionHeader, key = session->sessionKey;
     std::string webText = session->webText, imageBase = SessionManager::avatarImageBase;
+    std::string streamBase = TablePresenter::streamBase;
     std::shared_ptr<SessionConfig> config = session->config;
     int32_t gameKind = session->GetGameKind();
     bool pending = session->versionCheckPending;
@@ -68,6 +70,7 @@ struct SessionStateGuard
         session->sessionKey = key;
         session->webText = webText;
         SessionManager::avatarImageBase = imageBase;
+        TablePresenter::streamBase = streamBase;
         session->config = config;
         session->SetGameKind(gameKind);
         session->versionCheckPending = pending;
@@ -289,6 +292,24 @@ TEST(SessionVersionAnswer, UnreadableAnswersChangeNothingAndTheImageBaseIsWrappe
     }
     EXPECT_EQ(session->sessionHeader, "kept") << "no headers: the session header stays";
     EXPECT_FALSE(session->versionCheckPending);
+}
+
+// An accepted answer gives the tables the chosen web server's live stream folder, which the first
+// table's stream opens under, one folder a language.
+TEST(SessionVersionAnswer, AnAcceptedAnswerSetsTheTablesStreamBaseUnderTheChosenServer)
+{
+    gametest::GameScope scope;
+    SessionStateGuard saved;
+    SessionManager* session = SessionManager::GetInstance();
+    session->config = std::make_shared<SessionConfig>();
+    session->config->appVersion = "1.0.0";
+    TablePresenter::streamBase.clear();
+    for (const char* server : {"http://127.0.0.1:8090", "http://127.0.0.1:8090/"})
+    {
+        session->baseUrl = server;
+        session->OnVersionJson("{\"version\":\"1.0.0\",\"imageBase\":\"http://cdn/a/\"}", {});
+        EXPECT_EQ(TablePresenter::streamBase, "http://127.0.0.1:8090/stream/") << server;
+    }
 }
 
 TEST(SessionConfigValues, EntriesSetTheirSwitchesLastOneWinning)

@@ -337,21 +337,29 @@ void UIManager::ShowMessageOfType(const std::string& message, const std::string&
 
 void UIManager::ShowClosingMessage(const std::string& title, const std::string& message, int32_t type)
 {
-    // The pop-up's press closes the message as CloseMessage does (the button's code is not read):
-    // the callback's answer keeps the pop-up or lets it go; without a callback the press closes it.
+    // The pop-up queues up to three requests, so each press answers its own message: the press
+    // runs the callback given with that message (a later message's callback never stands in for
+    // it), and an answer of false keeps the pop-up with the callback for the next press; without
+    // a callback the press closes it. messageCallback stays the newest message's, for CloseMessage.
     popupText = message;
     popupOpen = true;
+    const uint64_t serial = ++messageSerial;
     ScriptRef<PopupPanel> popup = PopupOf(popupObject);
     if (!popup)
         return;
     ScriptRef<UIManager> self(this);
     popup->Show(
-        [self](int32_t) {
+        [self, serial, callback = messageCallback](int32_t) {
             if (!OrvexEngine::Object::op_Implicit(self.Get()))
                 return true;
-            const bool hasCallback = static_cast<bool>(self->messageCallback);
-            const bool answer = self->CloseMessage();
-            return hasCallback ? answer : true;
+            const bool answer = callback ? callback() : true;
+            if (answer)
+            {
+                if (self->messageSerial == serial)
+                    self->messageCallback = nullptr;
+                self->popupOpen = false;
+            }
+            return answer;
         },
         message, title, type, 0);
 }

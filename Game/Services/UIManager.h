@@ -178,8 +178,11 @@ struct UIManager : PersistentSingleton<UIManager>
     void ShowMessageOfType(const std::string& message, const std::string& title, int32_t type, std::function<bool()> callback);
     // Closes the shown message: runs and drops its callback (its answer, or false without one).
     bool CloseMessage();
-    // Shows the message in the pop-up on popupObject (when it has one), closed through CloseMessage.
+    // Shows the message in the pop-up on popupObject (when it has one); its press runs the
+    // message's own callback (messageCallback as the message was shown).
     void ShowClosingMessage(const std::string& title, const std::string& message, int32_t type = 0);
+    // Counts the messages shown, so that a press clears messageCallback only when it was its own.
+    uint64_t messageSerial = 0;
     // Empties the open panels, then closes every live registered panel in registration order.
     void CloseAllPanels();
     // Deactivates the secondary object when it exists (the flag is the caller's; kept for the

@@ -359,6 +359,8 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
         // The scripted hand that a sit-down deals and the user's action ends (on a later tick).
         for (const TableScreenReply& next : m_TableHand.Follow(user->name, command, answers))
             SendExtension(id, ExtensionMessage(next.command, next.params, roomId));
+        if (const std::optional<double> chips = m_TableHand.TakeSettled(user->name))
+            m_TableScreen.SetChips(user->name, *chips);
         return;
     }
     // The three-card table screen's requests get its replies and no echo.

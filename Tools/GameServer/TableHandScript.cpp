@@ -105,9 +105,21 @@ std::vector<TableScreenReply> TableHandScript::Follow(const std::string& user, c
     const double bet = folded || !data->ContainsKey(lit::kKeyAmount) ? 0.0 : data->GetDouble(lit::kKeyAmount);
     const Hand ended = hand->second;
     m_Hands.erase(hand);
+    // The user wins the scripted hand unless folding: the antes and the user's own bet come back.
+    m_Settled[user] = folded ? ended.chips : ended.chips - bet + (kScriptedBet * 2.0 + bet);
     for (TableScreenReply& reply : Showdown(ended, folded, bet))
         m_Queue.push_back({ now + kShowdownDelay, { user, std::move(reply) } });
     return {};
+}
+
+std::optional<double> TableHandScript::TakeSettled(const std::string& user)
+{
+    auto settled = m_Settled.find(user);
+    if (settled == m_Settled.end())
+        return std::nullopt;
+    const double chips = settled->second;
+    m_Settled.erase(settled);
+    return chips;
 }
 
 std::vector<TableHandPush> TableHandScript::TakeDue(Clock::time_point now)

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
                                          Clock::time_point now = Clock::now());
     // The queued replies due by now, in queue order; they leave the queue.
     std::vector<TableHandPush> TakeDue(Clock::time_point now);
+    // The user's chips once the hand the user's action just ended is paid (taken once): the
+    // table keeps them, so a stand-up gives back what the result showed.
+    std::optional<double> TakeSettled(const std::string& user);
 
     static constexpr int32_t kHandNumber = 43;
     // Each scripted player's ante: below the blinds, as antes are (one chip of the kit's set).
@@ -71,6 +75,7 @@ private:
     };
 
     std::map<std::string, Hand> m_Hands; // the users whose hand is on
+    std::map<std::string, double> m_Settled; // the users' chips after the hand their action ended
     std::vector<Queued> m_Queue;
 };
 } // namespace gameserver

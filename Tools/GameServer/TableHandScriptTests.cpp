@@ -1,6 +1,7 @@
 // The scripted hand of the first table: dealt by a sit-down the table accepted, ended by the
-// user's action in it a moment later (the showdown's replies queued until due), and nothing for
-// refused requests or actions outside a hand.
+// user's action in it a moment later (the showdown's replies queued until due), its result kept
+// in the user's chips that a stand-up gives back, and nothing for refused requests or actions
+// outside a hand.
 #include "Tools/GameServer/TableHandScript.h"
 
 #include "Game/Literals/TableScreenLiterals.h"
@@ -34,9 +35,13 @@ struct Table
     TableHandScript hand;
     TableHandScript::Clock::time_point now{};
 
+    // As the server does: the table's answers, the hand's replies, then the paid hand's chips.
     std::vector<TableScreenReply> Ask(const char* command, std::vector<RequestValue> values = {})
     {
-        return hand.Follow("dana", command, table.Answer(ledger, "dana", command, values), now);
+        std::vector<TableScreenReply> replies = hand.Follow("dana", command, table.Answer(ledger, "dana", command, values), now);
+        if (const std::optional<double> chips = hand.TakeSettled("dana"))
+            table.SetChips("dana", *chips);
+        return replies;
     }
     std::vector<TableScreenReply> SitDown(int32_t seat)
     {
@@ -88,12 +93,13 @@ TEST(TableHandScript, TheUsersActionQueuesTheShowdownThatPaysItsWinner)
         double pot;
         double winnerChips;
         size_t shownHands;
+        double userChips; // what the stand-up after the hand gives back
     };
     const Case cases[] = {
         // The two antes of 5 and the user's bet; the user sat down with 1,000.
-        { lit::kActionCall, 0, 4, 10.0, 1010.0, 2 },
-        { lit::kActionRaise, 300, 4, 310.0, 1010.0, 2 },
-        { lit::kActionFold, 0, TableScreenScript::kScriptedSeats[0], 10.0, 3205.0, 1 },
+        { lit::kActionCall, 0, 4, 10.0, 1010.0, 2, 1010.0 },
+        { lit::kActionRaise, 300, 4, 310.0, 1010.0, 2, 1010.0 },
+        { lit::kActionFold, 0, TableScreenScript::kScriptedSeats[0], 10.0, 3205.0, 1, 1000.0 },
     };
     for (const Case& c : cases)
     {
@@ -114,6 +120,10 @@ TEST(TableHandScript, TheUsersActionQueuesTheShowdownThatPaysItsWinner)
         EXPECT_EQ(size_t(result->GetArray(lit::kKeyShownHands)->Size()), c.shownHands);
         EXPECT_TRUE(t.Act(lit::kActionCall).empty()) << "the hand is over";
         EXPECT_TRUE(t.After(TableHandScript::kShowdownDelay).empty());
+        // The stand-up gives the ledger the chips the result showed, the win with them.
+        const int64_t before = t.ledger.Balance("dana");
+        ASSERT_FALSE(t.table.Answer(t.ledger, "dana", lit::kCmdStandUp, {}).empty());
+        EXPECT_EQ(t.ledger.Balance("dana") - before, int64_t(c.userChips));
     }
 }
 } // namespace tablehandscripttests

@@ -126,6 +126,13 @@ TableScreenReply TableScreenScript::BalanceReply(const Ledger& ledger, const std
     return { tss::lit::kCmdGetBalance, Envelope(0, {}, data) };
 }
 
+void TableScreenScript::SetChips(const std::string& user, double chips)
+{
+    auto player = m_Players.find(user);
+    if (player != m_Players.end() && player->second.seat > 0)
+        player->second.chips = chips;
+}
+
 std::vector<TableScreenReply> TableScreenScript::Answer(Ledger& ledger, const std::string& user, const std::string& command, const std::vector<RequestValue>& values)
 {
     namespace lit = tss::lit;

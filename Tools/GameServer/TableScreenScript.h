@@ -38,6 +38,8 @@ public:
     std::vector<TableScreenReply> Answer(Ledger& ledger, const std::string& user, const std::string& command, const std::vector<RequestValue>& values);
     // The balance reply: the ledger's figure for the user, as the screen's balance request is answered.
     static TableScreenReply BalanceReply(const Ledger& ledger, const std::string& user);
+    // The seated user's chips after a hand was paid (a user without a seat is left alone).
+    void SetChips(const std::string& user, double chips);
 
     // The envelope: status, then the message and the data object when given.
     static std::shared_ptr<TypedObject> Envelope(int32_t status, const std::string& message = {}, std::shared_ptr<TypedObject> data = nullptr);

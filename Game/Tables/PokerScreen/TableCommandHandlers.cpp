@@ -182,7 +182,7 @@ void TableNetController::OnTableState(const std::shared_ptr<TypedObject>& messag
         model->stake = stake;
     }
     view.SetTableNumber(tableNumber);
-    view.SetInfoText(UpperCaseRoot(tableName) + d::lit::kInfoStake + PlainNumberText(stake) + d::lit::kInfoBuyIn + NumberText::Abbreviate(minBuyIn) +
+    view.SetInfoText(UpperCaseRoot(tableName) + d::lit::kInfoSeparator + PlainNumberText(stake) + d::lit::kInfoBuyIn + NumberText::Abbreviate(minBuyIn) +
                      d::lit::kInfoBuyInTo + NumberText::Abbreviate(maxBuyIn) + d::lit::kInfoClose);
     view.SetRulesText(d::lit::kRulesA + NumberText::FormatAmountText(limits[0]) + d::lit::kRulesB + NumberText::FormatAmountText(limits[1]) +
                       d::lit::kRulesC + NumberText::FormatAmountText(limits[2]) + d::lit::kRulesD + NumberText::FormatAmountText(limits[3]) +

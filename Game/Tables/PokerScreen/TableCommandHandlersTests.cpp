@@ -175,7 +175,7 @@ TEST(Table2Handlers, TheTableStateAndItsPushesShowOnTheScreen)
         return first == std::string::npos ? std::string() : shown.substr(first, last - first + 1);
     };
     EXPECT_EQ(drawn(table.screen->captionText.Get()), "LIMITS 10 / 20 / 1,000 / 5,000");
-    EXPECT_EQ(drawn(table.screen->infoText.Get()), "RIVER   STAKE 50   BUY-IN 1K - 5K");
+    EXPECT_EQ(drawn(table.screen->infoText.Get()), "RIVER   50 STAKE   BUY-IN 1K - 5K");
     EXPECT_TRUE(table.screen->IsDealerButtonShown());
     EXPECT_NEAR(button->get_transform()->get_position().x, 20.0f, 1e-3) << "at seat 2's dealer anchor";
     EXPECT_EQ(text(table.screen->numberText.Get()), std::string(lit::kScreenNumberPrefix) + "44");

@@ -439,6 +439,14 @@ void TablePresenter::ToggleAutoTopUp()
         net->SetAutoRebuy(0.0);
 }
 
+void TablePresenter::ApplySessionSettings(const std::string& webServer)
+{
+    std::string server = webServer;
+    while (!server.empty() && server.back() == '/')
+        server.pop_back();
+    streamBase = server.empty() ? std::string() : server + GameLiterals::TablePresenterTexts::kStreamFolder;
+}
+
 void TablePresenter::OpenStream()
 {
     namespace lit = GameLiterals::TablePresenterTexts;

@@ -58,8 +58,11 @@ struct TablePresenter : MessageReceiver
     std::string streamAddress;              // the live stream last asked for
     ScriptRef<WebPagePanel> streamPanel;    // shows the stream; set in the scene
 
-    // The configured base address of the table's live stream.
+    // The configured base address of the table's live stream: the session's web server's stream
+    // folder, set with the session's other addresses (ApplySessionSettings).
     static inline std::string streamBase;
+    // Sets streamBase from the web server the session chose (none without one).
+    static void ApplySessionSettings(const std::string& webServer);
 
     void Construct();
 

@@ -230,6 +230,44 @@ TEST(PopupPanel, TheManagersTitledMessageClosesThroughItsCallback)
     manager->popupObject = previous;
 }
 
+// Messages queue in the pop-up: each press answers the message it shows with that message's own
+// callback, a later message's callback taking none's place, and a callback that answers false
+// keeps its message up and runs again at the next press.
+TEST(PopupPanel, EachQueuedManagerMessageRunsItsOwnCallback)
+{
+    PopupFixture f;
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<api::GameObject> previous = manager->popupObject;
+    manager->popupObject = f.popup->get_gameObject();
+    std::vector<std::string> ran;
+    int keepFirst = 1;
+    manager->ShowMessageWithCallback("lost", [&] {
+        ran.push_back("lost");
+        return keepFirst-- <= 0;
+    });
+    manager->ShowMessageOfType("retry?", "Link", 2, [&] {
+        ran.push_back("retry");
+        return true;
+    });
+    manager->ShowMessageWithTitle("Note", "plain");
+    // The newest message shows first; a press brings back the one under it.
+    EXPECT_EQ(f.Message(), "plain");
+    f.popup->Press(0);
+    EXPECT_TRUE(ran.empty()) << "the plain message ran another message's callback";
+    EXPECT_EQ(f.Message(), "retry?");
+    f.popup->Press(0);
+    EXPECT_EQ(ran, (std::vector<std::string>{ "retry" }));
+    EXPECT_EQ(f.Message(), "lost");
+    f.popup->Press(0);
+    EXPECT_EQ(ran, (std::vector<std::string>{ "retry", "lost" }));
+    EXPECT_TRUE(f.Shown());
+    EXPECT_EQ(f.Message(), "lost") << "an answer of false keeps the message";
+    f.popup->Press(0);
+    EXPECT_EQ(ran, (std::vector<std::string>{ "retry", "lost", "lost" }));
+    EXPECT_FALSE(f.Shown());
+    manager->popupObject = previous;
+}
+
 // Closing the game-wide pop-up through the manager (a table's way out does) hides it the pop-up's
 // own way: the next message of the game shows again, in the pop-up's object that stays active.
 TEST(PopupPanel, TheManagersCloseLetsTheNextMessageShow)

@@ -251,6 +251,11 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
     // exception and runs on. Every road fails on one.
     const std::string missing = MissingMethodLine(road.run.output);
     EXPECT_TRUE(missing.empty()) << "a missing method on the road: " << missing << "\n" << road.run.output;
+    // Every sound the game plays has its clip in the game's content: a missing one is a silent
+    // deal or turn the player never hears.
+    const size_t clip = road.run.output.find("SoundController: no audio clip at ");
+    EXPECT_EQ(clip, std::string::npos) << "a sound without its clip on the road: "
+                                       << road.run.output.substr(clip == std::string::npos ? 0 : clip, 80);
     if (requests != nullptr)
         *requests = service.Requests();
     road.shown = road.run.output.find("nothing was shown") == std::string::npos;
