@@ -2868,7 +2868,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, seats + "/Payout"), 0) << "no trophy showed";
     screens::ExpectApart(snapshots, { seats + "/Payout" }, { "/Table Canvas/KindBadge(/.*)?" }, screens::Patterns());
     // The dealer's button at rest (LiesAtRest: not on its quarter second's way between seats)
-    // lies on the felt, nearer its own seat's plate than any other seat's, and off every seat's
+    // lies on the felt's cloth, nearer its own seat's plate than any other seat's, and off every seat's
     // plate, name, figure, avatar, cards and free-seat button: at the places it is given from its
     // seat, written for a table twice this size, it lay below the felt and under the answer
     // buttons. Both players deal in turn, so it rests at two seats.
@@ -2893,7 +2893,10 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
                 SCOPED_TRACE("frame " + std::to_string(ordered[i]->frame) + ": " + path + " at " + screens::RectText(rect));
                 const auto felt = ordered[i]->rects.find("/Table Canvas/Felt");
                 ASSERT_NE(felt, ordered[i]->rects.end());
-                EXPECT_TRUE(rect[0] >= felt->second[0] && rect[1] >= felt->second[1] && rect[2] <= felt->second[2] && rect[3] <= felt->second[3]) << "off the felt";
+                // On the green cloth: the lower seats' buttons rested on the rim under its edge.
+                EXPECT_TRUE(Game::Kit::OnTableCloth(float(rect[0]), float(rect[1]), float(rect[2]), float(rect[3]), float(felt->second[0]), float(felt->second[1]),
+                                              float(felt->second[2]), float(felt->second[3])))
+                    << "off the cloth";
                 const float x = float(rect[0] + rect[2]) / 2.0f, y = float(rect[1] + rect[3]) / 2.0f;
                 std::map<int, float> plates;
                 for (const auto& [part, box] : ordered[i]->rects)

@@ -183,6 +183,16 @@ public:
     // An action's label in the seat's name text (the label start, the localised action
     // upper-cased, the end mark) at font size 35.
     static void WriteActionLabel(SeatView* seat, const char* labelStart, const char* key);
+    // The most chips a seat's bet pile shows: the scene's bet places leave room for a blind's chip
+    // and one raise's two, and every later throw of two chips would raise it 12 points more, into
+    // a neighbour's bet or plate. The figure beside it says how much the bet is.
+    static constexpr int32_t kBetPileChips = 3;
+    // Room for a throw of two chips on the seat's pile: past kBetPileChips the oldest chips go
+    // back to their pool and the rest settle down the pile, so the thrown ones land on its top at
+    // the pile's full height, never above it.
+    static void MakeRoomOnBetPile(SeatView* seat);
+    // A bet's chips thrown to the seat's pile (MoveChipsTo), with room made for them first.
+    static void ThrowBetChips(SeatView* seat, double stack);
 
     // ---- Timed steps (TableControllerBBets.cpp) ----
     // The own turn: waits until the betting state of the street has come, then answers with a

@@ -317,78 +317,97 @@ TEST(TableBScene, TheStakesCaptionStandsLeftOfTheFiguresOnTheirRow)
 }
 
 // Every seat of nine posts a blind (its chip laid at the chip anchor, where the seat's thrown
-// chips fly to) and raises (its chips thrown, their tweens run to their end on the driven clock):
-// each seat's chips and bet figure lie on the felt, off every seat's plate, name, avatar, figure
-// and cards, off the board, the pots and every seat's dealer's button place, and off every other
-// seat's bet. On the line toward the centre the right seat's chips flew onto its own plate and its
-// figure met the plate's edge; the lower seat's figure lay on its cards.
+// chips fly to) and raises, once or again and again in the round (its chips thrown, their tweens
+// run to their end on the driven clock): each seat's chips and bet figure lie on the felt's cloth,
+// off every seat's plate, name, avatar, figure and cards, off the board, the pots and every
+// seat's dealer's button place, and off every other seat's bet. On the line toward the centre the
+// right seat's chips flew onto its own plate and its figure met the plate's edge; the lower
+// seat's figure lay on its cards; and each raise grew the pile two chips taller, until after a
+// second raise some seats' piles reached a neighbour's figure or plate.
 TEST(TableBScene, EverySeatsBetLiesOnTheFeltClearOfThePlatesCardsBoardPotsAndOtherBets)
 {
-    ActiveSceneNamed scene(TCL::SceneTableA);
-    BSceneFixture f;
-    f.root->SetActive(true);
-    f.scope.Frames(1, 0.1);
-    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+    struct Case
     {
-        auto blind = Command(TCL::CmdPlayerBet);
-        blind->Put(std::string(TCL::CardRank2), std::to_string(seat));
-        blind->Put(std::string(TCL::CardRank3), 100.0);
-        blind->Put(std::string(TCL::CardRank4), 9900.0);
-        f.table->OnExtensionResponse(std::any(blind), TCL::ExtMessageFormat);
-        auto raise = Command(TCL::LocBet);
-        raise->Put(std::string(TCL::CardRank2), std::to_string(seat));
-        raise->Put(std::string(TCL::CardRank3), 10000.0);
-        raise->Put(std::string(TCL::CardRank4), 0.0);
-        f.table->OnExtensionResponse(std::any(raise), TCL::ExtMessageFormat);
-    }
-    f.scope.Frames(40, 0.05);
-
-    api::Transform* screen = f.root->get_transform().Get();
-    const auto box = [&](const std::string& path) {
-        ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(path.c_str()).Get());
-        EXPECT_TRUE(node) << path;
-        return node ? tabletest::WorldBox(node.Get()) : tabletest::Box{ 0.0f, 0.0f, 0.0f, 0.0f };
+        const char* what;
+        std::vector<double> raises; // each seat's bet after each raise, the last one its bet
     };
-    // The felt's cloth: its picture less the rim round it.
-    tabletest::Box felt = box("Felt");
-    felt = tabletest::Box{ felt.left + 28.0f, felt.bottom + 28.0f, felt.right - 28.0f, felt.top - 28.0f };
-    std::vector<std::pair<std::string, tabletest::Box>> table;
-    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
-        for (const char* part : { "Player", "Player/Name", "Player/Avatar", "Player/Amount", "Card1", "Card2", "Card3", "Card4", "Backs", "DealerAnchor" })
+    for (const Case& c : { Case{ "a blind and a raise", { 10000.0 } }, Case{ "a blind and two raises", { 1000.0, 10000.0 } },
+                           Case{ "a blind and five raises", { 300.0, 900.0, 2700.0, 5400.0, 10000.0 } } })
+    {
+        SCOPED_TRACE(c.what);
+        ActiveSceneNamed scene(TCL::SceneTableA);
+        BSceneFixture f;
+        f.root->SetActive(true);
+        f.scope.Frames(1, 0.1);
+        for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
         {
-            const std::string path = "Table/Seat" + std::to_string(seat) + "/" + part;
-            table.emplace_back(path, box(path));
+            auto blind = Command(TCL::CmdPlayerBet);
+            blind->Put(std::string(TCL::CardRank2), std::to_string(seat));
+            blind->Put(std::string(TCL::CardRank3), 100.0);
+            blind->Put(std::string(TCL::CardRank4), 9900.0);
+            f.table->OnExtensionResponse(std::any(blind), TCL::ExtMessageFormat);
         }
-    for (int32_t j = 0; j < 5; ++j)
-        table.emplace_back("Board" + std::to_string(j), box("Table/Board/Board" + std::to_string(j)));
-    for (int32_t p = 0; p < 3; ++p)
-        table.emplace_back("Pot" + std::to_string(p), box("Table/Pots/Pot" + std::to_string(p)));
-
-    // Each seat's bet: its figure and its chips, the blind's and the raise's.
-    std::vector<std::vector<std::pair<std::string, tabletest::Box>>> bets(kTableBSeatCount);
-    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
-    {
-        SeatView* view = f.table->seats[size_t(seat)].Get();
-        ASSERT_TRUE(view->betLabel->get_activeSelf()) << seat;
-        EXPECT_EQ(TextOf(FirstChildText(view->betLabel.Get()).Get()), "10,000") << seat;
-        bets[size_t(seat)].emplace_back("figure", tabletest::WorldBox(view->betLabel->get_transform().Get()));
-        ScriptRef<api::Transform> stack = view->chipStack->get_transform();
-        for (int32_t c = 0; c < stack->get_childCount(); ++c)
-            if (stack->GetChild(c)->get_gameObject()->get_activeSelf())
-                bets[size_t(seat)].emplace_back("chip " + std::to_string(c), tabletest::WorldBox(stack->GetChild(c).Get()));
-        EXPECT_EQ(bets[size_t(seat)].size(), 4u) << "seat " << seat << ": the blind's chip and the raise's two";
-    }
-    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
-    {
-        SCOPED_TRACE(seat);
-        for (const auto& [name, at] : bets[size_t(seat)])
+        // The raises come round the table one after the other, each seat's chips landed before
+        // its next.
+        for (double bet : c.raises)
         {
-            EXPECT_TRUE(tabletest::Inside(at, felt)) << name << " off the felt";
-            for (const auto& [path, there] : table)
-                EXPECT_TRUE(tabletest::Apart(at, there)) << name << " over " << path;
-            for (int32_t other = seat + 1; other < kTableBSeatCount; ++other)
-                for (const auto& [otherName, otherAt] : bets[size_t(other)])
-                    EXPECT_TRUE(tabletest::Apart(at, otherAt)) << name << " over seat " << other << "'s " << otherName;
+            for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+            {
+                auto raise = Command(TCL::LocBet);
+                raise->Put(std::string(TCL::CardRank2), std::to_string(seat));
+                raise->Put(std::string(TCL::CardRank3), bet);
+                raise->Put(std::string(TCL::CardRank4), 10000.0 - bet);
+                f.table->OnExtensionResponse(std::any(raise), TCL::ExtMessageFormat);
+            }
+            f.scope.Frames(40, 0.05);
+        }
+
+        api::Transform* screen = f.root->get_transform().Get();
+        const auto box = [&](const std::string& path) {
+            ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(path.c_str()).Get());
+            EXPECT_TRUE(node) << path;
+            return node ? tabletest::WorldBox(node.Get()) : tabletest::Box{ 0.0f, 0.0f, 0.0f, 0.0f };
+        };
+        const tabletest::Box felt = box("Felt");
+        std::vector<std::pair<std::string, tabletest::Box>> table;
+        for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+            for (const char* part : { "Player", "Player/Name", "Player/Avatar", "Player/Amount", "Card1", "Card2", "Card3", "Card4", "Backs", "DealerAnchor" })
+            {
+                const std::string path = "Table/Seat" + std::to_string(seat) + "/" + part;
+                table.emplace_back(path, box(path));
+            }
+        for (int32_t j = 0; j < 5; ++j)
+            table.emplace_back("Board" + std::to_string(j), box("Table/Board/Board" + std::to_string(j)));
+        for (int32_t p = 0; p < 3; ++p)
+            table.emplace_back("Pot" + std::to_string(p), box("Table/Pots/Pot" + std::to_string(p)));
+
+        // Each seat's bet: its figure and its chips, the blind's and the raises'.
+        std::vector<std::vector<std::pair<std::string, tabletest::Box>>> bets(kTableBSeatCount);
+        for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+        {
+            SeatView* view = f.table->seats[size_t(seat)].Get();
+            ASSERT_TRUE(view->betLabel->get_activeSelf()) << seat;
+            EXPECT_EQ(TextOf(FirstChildText(view->betLabel.Get()).Get()), "10,000") << seat;
+            bets[size_t(seat)].emplace_back("figure", tabletest::WorldBox(view->betLabel->get_transform().Get()));
+            ScriptRef<api::Transform> stack = view->chipStack->get_transform();
+            for (int32_t k = 0; k < stack->get_childCount(); ++k)
+                if (stack->GetChild(k)->get_gameObject()->get_activeSelf())
+                    bets[size_t(seat)].emplace_back("chip " + std::to_string(k), tabletest::WorldBox(stack->GetChild(k).Get()));
+            // A raise's chips show however many came before.
+            EXPECT_GE(bets[size_t(seat)].size(), 4u) << "seat " << seat << ": no pile of the bet's chips";
+        }
+        for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+        {
+            SCOPED_TRACE(seat);
+            for (const auto& [name, at] : bets[size_t(seat)])
+            {
+                EXPECT_TRUE(Kit::OnTableCloth(at.left, at.bottom, at.right, at.top, felt.left, felt.bottom, felt.right, felt.top)) << name << " off the cloth";
+                for (const auto& [path, there] : table)
+                    EXPECT_TRUE(tabletest::Apart(at, there)) << name << " over " << path;
+                for (int32_t other = seat + 1; other < kTableBSeatCount; ++other)
+                    for (const auto& [otherName, otherAt] : bets[size_t(other)])
+                        EXPECT_TRUE(tabletest::Apart(at, otherAt)) << name << " over seat " << other << "'s " << otherName;
+            }
         }
     }
 }
