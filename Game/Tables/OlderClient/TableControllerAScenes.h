@@ -63,6 +63,10 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
 namespace tablecontrollerascenes
 {
 void AddACardLibrary(OrvexEngine::GameObject* holder);
+// The word before a table's hand number at the upper right (kTableA2HandCaptionKey, "Hand" before
+// "#8"), its number's line sized to its text from its right edge; the word shows while the line
+// shows a number (TableA2RoundCaption). Tables A2 and B caption their hand numbers so.
+void CaptionRound(OrvexEngine::UI::Text* round);
 }
 
 // The scenes' behaviours: each builds its screen on its content's canvas at Start.

@@ -105,6 +105,10 @@ struct TableControllerB : PersistentSingleton<TableControllerB>
     int32_t autoTopUpOn = 0;
     int32_t shownSeat = 0;
     std::map<int32_t, double> potAmounts;
+    // Counts the hands' settlements (a hand won, a pot's showdown) and resets: a pot whose
+    // collection began before one is not shown (its chips were paid, or the next hand began,
+    // while the collection waited).
+    uint32_t potSettlements = 0;
     std::vector<ScriptRef<OrvexEngine::Texture2D>> handHistory; // newest first, at most five
     bool historyStarted = false;
     ScriptRef<OrientationSwitcher> orientationSwitcher;

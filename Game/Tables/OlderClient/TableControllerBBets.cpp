@@ -167,6 +167,7 @@ void TableControllerB::ResetTable()
     namespace B = tablecontrollerbbets;
     namespace api = OrvexEngine;
     potTotal = 0.0;
+    ++potSettlements;
     B::Need(raisePanel)->potAmount = 0.0;
     ownAllIn = false;
     betLevelSet = false;

@@ -67,6 +67,8 @@ void WriteWin(SeatView* seat, double amount) { SetText(seat->winText.Get(), std:
 void StartHandOver(TableControllerB& table)
 {
     table.handOver = true;
+    // A pot still waiting to show is settled with the hand.
+    ++table.potSettlements;
     if (PlayerRegistry::GetInstance()->GetPlayers().size() <= 1)
         table.ScheduleDelayedReset();
     table.handLive = false;

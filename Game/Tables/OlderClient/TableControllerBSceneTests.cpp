@@ -14,6 +14,8 @@
 #include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Game/Tables/OlderClient/OrientationSettingScene.h"
 #include "Game/Services/Localization.h"
+#include "UI/Layout/LayoutRebuilder.h"
+#include "Game/Services/LocalizationTable.h"
 #include "Game/Tables/Shared/Testing/GameFontFixture.h"
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Tables/Shared/Testing/WorldBoxes.h"
@@ -86,7 +88,10 @@ struct BSceneFixture
 
     // withLayoutSwitcher: the interface layer's layout switcher placed first, on a canvas object
     // with its scaler (it follows no screen here: the tests have no camera).
-    explicit BSceneFixture(bool withLayoutSwitcher = false)
+    ScriptRef<api::GameObject> canvas; // the screen's canvas: the root, or one of the game's size
+    // onGameCanvas: the screen built on a canvas of the game's size under the root, for the
+    // tests of where its parts lie on the screen.
+    explicit BSceneFixture(bool withLayoutSwitcher = false, bool onGameCanvas = false)
     {
         if (withLayoutSwitcher)
         {
@@ -104,7 +109,8 @@ struct BSceneFixture
         room->FirstHigh = 20;
         NetworkEvents::GetInstance()->Settings = room;
         root->SetActive(false);
-        table = BuildTableBScreen(root.Get(), root.Get());
+        canvas = onGameCanvas ? Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight)) : root;
+        table = BuildTableBScreen(root.Get(), canvas.Get());
         ScriptRef<api::Transform> library = table->cardLibrary->get_transform();
         for (int32_t i = 0; i < library->get_childCount(); ++i)
         {
@@ -529,6 +535,71 @@ TEST_F(TableBSceneNames, AHandWonWritesALongNameWholeAndItStaysOnThePlate)
 // The buy-in values' reply to the seat request opens the seat buy-in with the balance and the
 // room's range (20 of its big stakes up to its top buy-in); the panel's close hides it through the
 // table, and the buy-in dialog of the top-up button stays as it was.
+// The hand's number at the upper right ("#17") stands after its word ("Hand"), which shows only
+// while a number does, on its line, on the screen and clear of the balance plate and the top-up
+// panel over and under it: alone there, "#4" said nothing of what it counts.
+TEST_F(TableBSceneNames, TheHandNumberStandsAfterItsCaption)
+{
+    struct Texts
+    {
+        std::shared_ptr<IndexedCollectionBase> before = Localization::CurrentTable;
+        int32_t language = Localization::CurrentLanguage;
+        ~Texts()
+        {
+            Localization::CurrentTable = before;
+            Localization::CurrentLanguage = language;
+        }
+    } texts;
+    auto localization = std::make_shared<LocalizationTable>();
+    localization->LoadText("table_hand_caption,Hand\n");
+    Localization::CurrentTable = localization;
+    Localization::CurrentLanguage = 0;
+    BSceneFixture f(false, true);
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    ui::Text* figure = f.table->handNumberText.Get();
+    ScriptRef<api::Transform> caption = figure->get_transform()->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(caption) << "the hand's number has no caption";
+    ScriptRef<ui::Text> word = caption->GetComponent<ui::Text>();
+    ASSERT_TRUE(word);
+    EXPECT_EQ(TextOf(word.Get()), "Hand");
+    EXPECT_FALSE(caption->get_gameObject()->get_activeInHierarchy()) << "the word shows with no number";
+    figure->set_font(Font());
+    word->set_font(Font());
+    api::Transform* screen = f.canvas->get_transform().Get();
+    std::vector<std::pair<const char*, tabletest::Box>> around;
+    for (const char* path : { "Balance", "TopUps" })
+    {
+        ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(path).Get());
+        ASSERT_TRUE(node) << path;
+        around.emplace_back(path, tabletest::WorldBox(node.Get()));
+    }
+    for (const double hand : { 17.0, 123456.0 })
+    {
+        SCOPED_TRACE(hand);
+        auto data = Command(TCL::CmdNewHand);
+        data->Put(std::string(TCL::CardRank2), std::string("0"));
+        data->Put(std::string(TCL::CardRank4), hand);
+        f.table->OnExtensionResponse(std::any(data), TCL::ExtMessageFormat);
+        f.scope.Frames(1, 0.1);
+        ASSERT_EQ(TextOf(figure).rfind(TCL::NumberPrefix, 0), 0u) << "the number's own text changed: " << TextOf(figure);
+        ASSERT_TRUE(caption->get_gameObject()->get_activeInHierarchy()) << "the number shows without its word";
+        for (api::Transform* fitted : { figure->get_transform().Get(), caption.Get() })
+            api::UI::LayoutRebuilder::ForceRebuildLayoutImmediate(static_cast<api::RectTransform*>(fitted));
+        const tabletest::Box number = tabletest::DrawnBox(figure);
+        const tabletest::Box before = tabletest::DrawnBox(word.Get());
+        EXPECT_LE(before.right, number.left) << "the word does not stand before the number";
+        EXPECT_LT(number.left - before.right, 8.0f) << "the word stands off from its number";
+        EXPECT_TRUE(before.bottom < number.top && number.bottom < before.top) << "the word is not on the number's line";
+        EXPECT_TRUE(tabletest::Inside(before, tabletest::WorldBox(screen))) << "the word off the screen";
+        for (const auto& [what, box] : around)
+        {
+            EXPECT_TRUE(tabletest::Apart(before, box)) << what;
+            EXPECT_TRUE(tabletest::Apart(number, box)) << what;
+        }
+    }
+}
+
 TEST(TableBScene, TheBuyInValuesOpenTheSeatBuyInAndItsCloseHidesIt)
 {
     BSceneFixture f;
