@@ -105,6 +105,10 @@ struct TableControllerB : PersistentSingleton<TableControllerB>
     int32_t autoTopUpOn = 0;
     int32_t shownSeat = 0;
     std::map<int32_t, double> potAmounts;
+    // How high over its seat's centre a showdown's winner's two shown cards stand, by seat, as
+    // the scene lays its seats out; with none given, by the seat's row (60, or 116 for the seats
+    // from the seventh on).
+    std::vector<float> winnerCardRises;
     // Counts the hands' settlements (a hand won, a pot's showdown) and resets: a pot whose
     // collection began before one is not shown (its chips were paid, or the next hand began,
     // while the collection waited).

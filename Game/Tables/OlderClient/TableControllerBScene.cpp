@@ -127,6 +127,7 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
         tablescenekit::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatTapped", i);
         seat->occupiedMarker->AddComponent<ui::Button>();
         tablescenekit::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatTapped", i);
+        table->winnerCardRises.push_back(kTableBWinnerCardRise[i]);
     }
 
     // The board's slots, hidden until dealt; the pots under them; the dealer button.

@@ -418,6 +418,69 @@ TEST(TableBScene, EverySeatsBetLiesOnTheFeltClearOfThePlatesCardsBoardPotsAndOth
     }
 }
 
+// Each seat of nine as a pot's winner at the showdown: its two shown cards, turned up, grown and
+// lifted over its plate, lie on the screen, clear of every other seat's plate, of the board, the
+// hand's name and the top bar (the balance, the top-up panel and the header's buttons). Lifted by
+// its seat's row, the right seat's cards stood over the upper right seat's plate (its "FOLD"
+// and stack) and that seat's over the balance and the top-up panel.
+TEST(TableBScene, EveryWinnersShownCardsStandClearOfTheOtherSeatsTheBoardAndTheTopBar)
+{
+    for (int32_t winner = 0; winner < kTableBSeatCount; ++winner)
+    {
+        SCOPED_TRACE("winner at seat " + std::to_string(winner));
+        ActiveSceneNamed scene(TCL::SceneTableA);
+        BSceneFixture f(false, true);
+        f.root->SetActive(true);
+        f.scope.Frames(1, 0.1);
+        // The figures the showdown counts from read as numbers, as a seated table shows them.
+        f.table->balanceText->set_text(ScriptStringNew(TCL::TextZeroAmount).Get());
+        for (const ScriptRef<SeatView>& seat : f.table->seats)
+            seat->amountLabel->set_text(ScriptStringNew(TCL::TextZeroAmount).Get());
+        for (const ScriptRef<PotView>& pot : f.table->potViews)
+            pot->amountText->set_text(ScriptStringNew(TCL::TextZeroAmount).Get());
+        auto result = std::make_shared<LegacyDataObject>();
+        result->Put(std::string(TCL::CardRank2), LegacyValue(3.0));
+        result->Put(std::string(TCL::CardRank3), LegacyValue(std::string("1")));
+        result->Put(std::string(TCL::CardRank4), LegacyValue(double(winner)));
+        result->Put(std::string(TCL::CardRank5), LegacyValue(1200.0));
+        result->Put(std::string(TCL::CardRank6), LegacyValue(std::string("Ace")));
+        result->Put(std::string(TCL::CardRank7), LegacyValue(std::string("Spades")));
+        result->Put(std::string(TCL::CardRank8), LegacyValue(std::string("King")));
+        result->Put(std::string(TCL::CardRank9), LegacyValue(std::string("Hearts")));
+        result->Put(std::string(TCL::KeyHandText), LegacyValue(std::string("")));
+        result->Put(std::string(TCL::KeyWonAmount), LegacyValue(200.0));
+        result->Put(std::string(TCL::KeyBonusAmount), LegacyValue(0.0));
+        auto showdown = Command(TCL::TextWinners);
+        showdown->Put(std::string(TCL::CardRank2), LegacyValue(result));
+        showdown->Put(std::string(TCL::CardRank4), LegacyValue(2000.0));
+        f.table->OnExtensionResponse(std::any(showdown), TCL::ExtMessageFormat);
+        f.scope.Frames(10, 0.1);
+
+        api::Transform* screen = f.canvas->get_transform().Get();
+        const auto box = [&](const std::string& path) {
+            ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(path.c_str()).Get());
+            EXPECT_TRUE(node) << path;
+            return node ? tabletest::WorldBox(node.Get()) : tabletest::Box{ 0.0f, 0.0f, 0.0f, 0.0f };
+        };
+        std::vector<std::pair<std::string, tabletest::Box>> around;
+        for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+            if (seat != winner)
+                around.emplace_back("seat " + std::to_string(seat) + "'s plate", box("Table/Seat" + std::to_string(seat) + "/Player"));
+        for (const char* part : { "Table/Board", "Table/HandName", "Balance", "TopUps", "ChatButton", "Captures", "Sound" })
+            around.emplace_back(part, box(part));
+        SeatView* seat = f.table->seats[size_t(winner)].Get();
+        for (int32_t c = 2; c < 4; ++c)
+        {
+            SCOPED_TRACE("card " + std::to_string(c + 1));
+            ASSERT_TRUE(seat->cards[size_t(c)]->get_activeInHierarchy());
+            const tabletest::Box card = tabletest::WorldBox(seat->cards[size_t(c)]->get_transform().Get());
+            EXPECT_TRUE(tabletest::Inside(card, tabletest::WorldBox(screen))) << "off the screen";
+            for (const auto& [what, there] : around)
+                EXPECT_TRUE(tabletest::Apart(card, there)) << "over " << what;
+        }
+    }
+}
+
 TEST(TableBScene, EverySeatCarriesThePartsTheControllerReaches)
 {
     BSceneFixture f;
