@@ -2868,7 +2868,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, seats + "/Payout"), 0) << "no trophy showed";
     screens::ExpectApart(snapshots, { seats + "/Payout" }, { "/Table Canvas/KindBadge(/.*)?" }, screens::Patterns());
     // The dealer's button at rest (LiesAtRest: not on its quarter second's way between seats)
-    // lies on the felt, nearer its own seat's plate than any other seat's, and off every seat's
+    // lies on the felt's cloth, nearer its own seat's plate than any other seat's, and off every seat's
     // plate, name, figure, avatar, cards and free-seat button: at the places it is given from its
     // seat, written for a table twice this size, it lay below the felt and under the answer
     // buttons. Both players deal in turn, so it rests at two seats.
@@ -2893,7 +2893,10 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
                 SCOPED_TRACE("frame " + std::to_string(ordered[i]->frame) + ": " + path + " at " + screens::RectText(rect));
                 const auto felt = ordered[i]->rects.find("/Table Canvas/Felt");
                 ASSERT_NE(felt, ordered[i]->rects.end());
-                EXPECT_TRUE(rect[0] >= felt->second[0] && rect[1] >= felt->second[1] && rect[2] <= felt->second[2] && rect[3] <= felt->second[3]) << "off the felt";
+                // On the green cloth: the lower seats' buttons rested on the rim under its edge.
+                EXPECT_TRUE(Game::Kit::OnTableCloth(float(rect[0]), float(rect[1]), float(rect[2]), float(rect[3]), float(felt->second[0]), float(felt->second[1]),
+                                              float(felt->second[2]), float(felt->second[3])))
+                    << "off the cloth";
                 const float x = float(rect[0] + rect[2]) / 2.0f, y = float(rect[1] + rect[3]) / 2.0f;
                 std::map<int, float> plates;
                 for (const auto& [part, box] : ordered[i]->rects)
@@ -3323,7 +3326,36 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     // The room's lines name the room and caption its stakes, and a winner's seat shows the one
     // figure of what he took, no second bare one under it.
     EXPECT_GT(screens::ExpectTableBRoomLines(snapshots, gamewebservice::kQuickJoinRoom, "50 / 100", "Blinds"), 10);
+    // The hand's number at the upper right stands after its word ("Hand #4"): bare, "#4" said
+    // nothing of what it counts.
+    screens::ExpectFiguresCaptioned(snapshots, { { "/Table1 Canvas/HandNumber", "/Table1 Canvas/HandNumber/Caption", "Hand" } });
     EXPECT_GT(screens::ExpectOneFigurePerResult(snapshots, seatPath, "/Winner/"), 0) << "no winner showed";
+    // The hand's result is not left beside its pot: a pot figure shows with a winner's win line
+    // only while the paid pot's chips fly to him (a second of the result's pause). A pot whose bets
+    // were still being collected when the hand was won came up after the win and stood, "200"
+    // beside "+200", until the next hand (in nearly every snapshot of a result).
+    {
+        const std::regex winLine("/Table1 Canvas/Table/Seat[0-9]/Winner/Win"), potFigure("/Table1 Canvas/Table/Pots/Pot[0-9]/Amount");
+        int withWin = 0, withPot = 0;
+        std::string first;
+        for (const screens::Snapshot& snapshot : snapshots)
+        {
+            const auto shows = [&snapshot](const std::regex& pattern) {
+                return std::any_of(snapshot.texts.begin(), snapshot.texts.end(),
+                                   [&](const auto& text) { return !text.second.empty() && snapshot.rects.count(text.first) != 0 && std::regex_match(text.first, pattern); });
+            };
+            if (!shows(winLine))
+                continue;
+            ++withWin;
+            if (shows(potFigure))
+            {
+                ++withPot;
+                first = first.empty() ? "frame " + std::to_string(snapshot.frame) : first;
+            }
+        }
+        EXPECT_GT(withWin, 0) << "no win line showed";
+        EXPECT_LE(withPot * 2, withWin) << withPot << " of " << withWin << " snapshots of a result still show a pot's figure, as " << first;
+    }
     // The hand number follows the dealer's hands, no seat is dealt in with 0 chips, and the hand's
     // name shows over its own showdown.
     screens::TableHandsShown handsShown{ "/Table1 Canvas/HandNumber", TCL::NumberPrefix, {}, "/Table1 Canvas/Table/HandName/Text", "/Table1 Canvas/Table/Board/", {} };
@@ -3428,6 +3460,15 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         screens::ExpectApart(chipsAtRest, { "/Table1 Canvas/Table/Seat[0-9]/ChipAnchor/.*" }, offBets, screens::Patterns());
         screens::ExpectApart(snapshots, { "/Table1 Canvas/Table/Seat[0-9]/Bet(/.*)?" }, offBets,
                              screens::Apart(screens::PickBy::Pattern, false, 1, true, screens::PairSeen::Required));
+        // However many times a seat bets in a round, its pile and its figure stay off every other
+        // seat's bet (its chips and figure) and plate: each raise grew the pile two chips taller,
+        // until after a second raise it reached a neighbour's.
+        for (size_t seat = 0; seat < std::size(Game::kTableBSeatPlaces); ++seat)
+        {
+            const std::string own = seatPath + std::to_string(seat), others = seatPath + "(?!" + std::to_string(seat) + ")[0-9]";
+            screens::ExpectApart(chipsAtRest, { own + "/ChipAnchor/.*", own + "/Bet(/.*)?" },
+                                 { others + "/ChipAnchor/.*", others + "/Bet(/.*)?", others + "/Player(/.*)?" }, screens::Apart(screens::PickBy::Pattern, true, 1, true, screens::PairSeen::Optional));
+        }
     }
     // The wallet at the top right follows the ledger: before the seat it read the account's
     // balance (the road's hold on it saw it), not the label's empty 0.

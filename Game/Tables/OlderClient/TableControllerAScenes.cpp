@@ -197,6 +197,22 @@ void BetClearOfSidePlate(SeatView* seat, const api::Vector3& toward)
 // of the seat lies under one child drawn at twice that, where each keeps its size, its place and
 // every seat-local place the controller writes (the cards' rise, the showdown's scale, the bets).
 constexpr float kSeatSpaceScale = 0.5f;
+// Every place points down from its seat, which for the three lower seats is the table's rim
+// under the cloth's edge (and the seats cannot move in: they would stand over the pots). So those
+// seats' own space is drawn at scales of its own across and down, and their bodies at the
+// inverse: the bottom seat's mirrored both ways (its button rests above its plate's left end,
+// between its bet's figure and the pots), the lower side seats' flattened down (their buttons
+// rest beside their plates' inner ends, under their bets), all on the cloth. The scales are
+// exact in binary with inverses that multiply back to one, so the body's parts keep their places
+// to the pixel. The button's move itself is as the controller makes it.
+constexpr float kSeatSpaceScales[6][2] = { { -kSeatSpaceScale, -kSeatSpaceScale }, { 0.625f, 0.125f }, { kSeatSpaceScale, kSeatSpaceScale },
+                                           { kSeatSpaceScale, kSeatSpaceScale },   { kSeatSpaceScale, kSeatSpaceScale }, { kSeatSpaceScale, 0.125f } };
+
+// Where a place of seat's own space (written in its own units) lies from the seat's centre.
+api::Vector3 SeatSpacePlace(int32_t seat, api::Vector3 place)
+{
+    return api::Vector3{ place.x * kSeatSpaceScales[seat][0], place.y * kSeatSpaceScales[seat][1], place.z };
+}
 
 void HalveSeatSpace(SeatView* seat)
 {
@@ -208,8 +224,9 @@ void HalveSeatSpace(SeatView* seat)
     ScriptRef<api::GameObject> body = Kit::FillNode(kTableA2SeatBodyName, seat->get_gameObject().Get());
     for (const ScriptRef<api::Transform>& part : parts)
         part->SetParent(body->get_transform().Get(), false);
-    body->get_transform()->set_localScale(api::Vector3{ 1.0f / kSeatSpaceScale, 1.0f / kSeatSpaceScale, 1.0f });
-    space->set_localScale(api::Vector3{ kSeatSpaceScale, kSeatSpaceScale, 1.0f });
+    const float* scale = kSeatSpaceScales[seat->seatIndex];
+    body->get_transform()->set_localScale(api::Vector3{ 1.0f / scale[0], 1.0f / scale[1], 1.0f });
+    space->set_localScale(api::Vector3{ scale[0], scale[1], 1.0f });
 }
 
 // An upper side seat's bet lies level with its plate, toward the centre: under the plate's inner
@@ -336,7 +353,7 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     table->collectEffect = ts::Hidden(collect);
     ts::LandBetsOnTheirSpots(felt.Get(), table->seatViews, places);
     // Before the first hand the button stands where the first seat's deal puts it.
-    const api::Vector3 firstRest = places[0] + DealerButtonPosition(0) * ts::kSeatSpaceScale;
+    const api::Vector3 firstRest = places[0] + ts::SeatSpacePlace(0, DealerButtonPosition(0));
     ScriptRef<api::GameObject> dealer = Kit::Node("Dealer", felt.Get(), Kit::Centre(firstRest.x, firstRest.y, 22.0f, 22.0f));
     Kit::AddImage(dealer.Get(), Kit::kBadge, Kit::kGold);
     Kit::AddText(Kit::FillNode("Text", dealer.Get()).Get(), "D", ts::Style(12, Kit::kTextOnGold, true));

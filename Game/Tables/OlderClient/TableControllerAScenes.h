@@ -38,8 +38,8 @@ inline constexpr float kTableAExitHintPlace[2] = { -114.0f, -60.0f };
 inline constexpr float kTableBoardX[5] = { -104.0f, -52.0f, 0.0f, 52.0f, 104.0f };
 inline constexpr float kTableBoardY = 18.0f;
 inline constexpr float kTableBoardCard[2] = { 46.0f, 64.0f };
-// A2's bottom seat's centre from the canvas's: high enough that the dealer button, which comes
-// to rest right of and below its seat, stays on the felt.
+// A2's bottom seat's centre from the canvas's: its plate over the felt's lower edge, its cards and
+// its dealer button's rest (above the plate's left end) on the cloth under the pots.
 inline constexpr float kTableA2BottomSeatY = -112.0f;
 // The word after A2's gain figure under a winner's win line (the hand's net for the seat): the
 // second figure under "+200" read as nothing without it.
@@ -63,6 +63,10 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
 namespace tablecontrollerascenes
 {
 void AddACardLibrary(OrvexEngine::GameObject* holder);
+// The word before a table's hand number at the upper right (kTableA2HandCaptionKey, "Hand" before
+// "#8"), its number's line sized to its text from its right edge; the word shows while the line
+// shows a number (TableA2RoundCaption). Tables A2 and B caption their hand numbers so.
+void CaptionRound(OrvexEngine::UI::Text* round);
 }
 
 // The scenes' behaviours: each builds its screen on its content's canvas at Start.

@@ -252,10 +252,11 @@ float Distance(const tabletest::Box& box, float x, float y)
 }
 
 // Each seat as the dealer, the new hand's button moved there and its move run to its end on the
-// frames' clock: it lies on the felt, nearer its own seat's plate than any other seat's, clear of
-// every seat's plate (its name, figure, free-seat button), cards, bet and trophy, of the board,
-// the pots and the answer buttons under the felt. Where it landed off the felt, under the answer
-// buttons or over a seat's plate, a player could not tell whose button it was.
+// frames' clock: it lies on the felt's green cloth, nearer its own seat's plate than any other
+// seat's, clear of every seat's plate (its name, figure, free-seat button), cards, bet and trophy,
+// of the board, the pots and the answer buttons under the felt. Where it landed off the felt,
+// under the answer buttons or over a seat's plate, a player could not tell whose button it was;
+// the lower seats' buttons lay on the table's rim, under the cloth's edge.
 TEST(TableScenes, TheHoldemDealerButtonComesToRestOnTheFeltBesideTheDealersSeat)
 {
     SceneFixture f;
@@ -307,7 +308,8 @@ TEST(TableScenes, TheHoldemDealerButtonComesToRestOnTheFeltBesideTheDealersSeat)
         ASSERT_EQ(button->get_parent().Get(), table->seatViews[size_t(dealer)]->get_transform().Get()) << "the button is not the dealer's seat's";
         const tabletest::Box rest = tabletest::WorldBox(button);
         EXPECT_NEAR(rest.right - rest.left, 22.0f, 0.01f) << "the button changed its size";
-        EXPECT_TRUE(tabletest::Inside(rest, felt)) << "off the felt";
+        // On the green cloth, not on the rim round it (its wood and padded edge).
+        EXPECT_TRUE(Kit::OnTableCloth(rest.left, rest.bottom, rest.right, rest.top, felt.left, felt.bottom, felt.right, felt.top)) << "off the cloth";
         const float x = (rest.left + rest.right) / 2.0f, y = (rest.bottom + rest.top) / 2.0f;
         for (size_t other = 0; other < plates.size(); ++other)
         {

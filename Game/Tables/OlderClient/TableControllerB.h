@@ -105,6 +105,14 @@ struct TableControllerB : PersistentSingleton<TableControllerB>
     int32_t autoTopUpOn = 0;
     int32_t shownSeat = 0;
     std::map<int32_t, double> potAmounts;
+    // How high over its seat's centre a showdown's winner's two shown cards stand, by seat, as
+    // the scene lays its seats out; with none given, by the seat's row (60, or 116 for the seats
+    // from the seventh on).
+    std::vector<float> winnerCardRises;
+    // Counts the hands' settlements (a hand won, a pot's showdown) and resets: a pot whose
+    // collection began before one is not shown (its chips were paid, or the next hand began,
+    // while the collection waited).
+    uint32_t potSettlements = 0;
     std::vector<ScriptRef<OrvexEngine::Texture2D>> handHistory; // newest first, at most five
     bool historyStarted = false;
     ScriptRef<OrientationSwitcher> orientationSwitcher;
@@ -183,6 +191,16 @@ public:
     // An action's label in the seat's name text (the label start, the localised action
     // upper-cased, the end mark) at font size 35.
     static void WriteActionLabel(SeatView* seat, const char* labelStart, const char* key);
+    // The most chips a seat's bet pile shows: the scene's bet places leave room for a blind's chip
+    // and one raise's two, and every later throw of two chips would raise it 12 points more, into
+    // a neighbour's bet or plate. The figure beside it says how much the bet is.
+    static constexpr int32_t kBetPileChips = 3;
+    // Room for a throw of two chips on the seat's pile: past kBetPileChips the oldest chips go
+    // back to their pool and the rest settle down the pile, so the thrown ones land on its top at
+    // the pile's full height, never above it.
+    static void MakeRoomOnBetPile(SeatView* seat);
+    // A bet's chips thrown to the seat's pile (MoveChipsTo), with room made for them first.
+    static void ThrowBetChips(SeatView* seat, double stack);
 
     // ---- Timed steps (TableControllerBBets.cpp) ----
     // The own turn: waits until the betting state of the street has come, then answers with a

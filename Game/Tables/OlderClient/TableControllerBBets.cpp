@@ -98,6 +98,19 @@ double AnyStyleNumber(const std::string& text)
     double value = 0.0;
     return NumberText::TryParseAmount(text, value) ? value : 0.0;
 }
+
+// The child back to the table pool that spawned it (a posted blind's chip comes from the cards'
+// pool, a thrown one from the chips'); false when neither did.
+bool DespawnPooled(api::Transform* child)
+{
+    for (const char* name : { TCL::PoolTableCards, TCL::PoolChipsA })
+        if (GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(name); pool != nullptr && pool->IsSpawned(child))
+        {
+            pool->Despawn(child);
+            return true;
+        }
+    return false;
+}
 } // namespace tablecontrollerbbets
 
 void TableControllerB::WriteActionLabel(SeatView* seat, const char* labelStart, const char* key)
@@ -113,18 +126,40 @@ void TableControllerB::DespawnPooledChildren(OrvexEngine::GameObject* parent)
     // Each child goes back to the pool it came from: the seats' bet chips come from the chips'
     // pool, not the cards' one, and left in place they stood as towers by the plates, over the
     // names and avatars, hand after hand. From the last child: a despawned one leaves the list.
-    GameKits::SpawnPool* pools[2] = { GameKits::PoolRegistry::TryGet(B::TCL::PoolTableCards), GameKits::PoolRegistry::TryGet(B::TCL::PoolChipsA) };
     ScriptRef<OrvexEngine::Transform> transform = B::Need(parent)->get_transform();
     for (int32_t i = transform->get_childCount() - 1; i >= 0; --i)
+        B::DespawnPooled(transform->GetChild(i).Get());
+}
+
+void TableControllerB::MakeRoomOnBetPile(SeatView* seat)
+{
+    namespace B = tablecontrollerbbets;
+    namespace api = OrvexEngine;
+    // A throw lands two chips, each at the chip rise times the chips shown under it.
+    constexpr int32_t kThrown = 2;
+    ScriptRef<api::Transform> stack = B::Need(B::Need(seat)->chipStack)->get_transform();
+    std::vector<ScriptRef<api::Transform>> shown;
+    for (int32_t i = 0; i < stack->get_childCount(); ++i)
+        if (stack->GetChild(i)->get_gameObject()->get_activeSelf())
+            shown.push_back(stack->GetChild(i));
+    const size_t keep = size_t(kBetPileChips - kThrown);
+    if (shown.size() <= keep)
+        return;
+    for (size_t i = 0; i < shown.size() - keep; ++i)
+        if (!B::DespawnPooled(shown[i].Get()))
+            shown[i]->get_gameObject()->SetActive(false);
+    // The chips kept settle down the pile, in their order, where the landing heights count them.
+    for (size_t i = shown.size() - keep, level = 0; i < shown.size(); ++i, ++level)
     {
-        ScriptRef<OrvexEngine::Transform> child = transform->GetChild(i);
-        for (GameKits::SpawnPool* pool : pools)
-            if (pool != nullptr && pool->IsSpawned(child.Get()))
-            {
-                pool->Despawn(child.Get());
-                break;
-            }
+        const api::Vector3 at = shown[i]->get_localPosition();
+        shown[i]->set_localPosition(api::Vector3(at.x, SeatView::kChipRise * float(level), at.z));
     }
+}
+
+void TableControllerB::ThrowBetChips(SeatView* seat, double stack)
+{
+    MakeRoomOnBetPile(seat);
+    seat->MoveChipsTo(0, 0.0f, 0.0f, 0.0f, stack);
 }
 
 void TableControllerB::ResetTable()
@@ -132,6 +167,7 @@ void TableControllerB::ResetTable()
     namespace B = tablecontrollerbbets;
     namespace api = OrvexEngine;
     potTotal = 0.0;
+    ++potSettlements;
     B::Need(raisePanel)->potAmount = 0.0;
     ownAllIn = false;
     betLevelSet = false;
@@ -365,7 +401,7 @@ void TableControllerB::OnPlayerBet(const LegacyDataObject& data)
         if (bet > 0.0)
         {
             if (snapshotMode)
-                seat->MoveChipsTo(0, 0.0f, 0.0f, 0.0f, stack);
+                ThrowBetChips(seat, stack);
             else
                 seat->PlaceChip(0, 0.0f, 0.0f, 0.0f);
         }
@@ -425,7 +461,7 @@ void TableControllerB::OnRaise(const LegacyDataObject& data)
     B::HideLoadingWhenSeated();
     const int32_t seatIndex = B::SeatNumber(data, B::TCL::CardRank2);
     SeatView* seat = B::Need(SeatAt(seats, seatIndex));
-    seat->MoveChipsTo(0, 0.0f, 0.0f, 0.0f, data.GetNumber(B::TCL::CardRank4));
+    ThrowBetChips(seat, data.GetNumber(B::TCL::CardRank4));
     ShowSeatBet(seatIndex, data.GetNumber(B::TCL::CardRank3), data.GetNumber(B::TCL::CardRank4));
     B::PlaySound(B::kChipsSound);
     actedThisStreet = true;
@@ -483,7 +519,7 @@ void TableControllerB::OnCall(const LegacyDataObject& data)
         B::PlaySound(B::kChipsSound);
         WriteActionLabel(seat, B::TCL::LabelStyleCall, B::TCL::LocCall);
         if (bet > 0.0)
-            seat->MoveChipsTo(0, 0.0f, 0.0f, 0.0f, data.GetNumber(B::TCL::CardRank4));
+            ThrowBetChips(seat, data.GetNumber(B::TCL::CardRank4));
         ShowSeatBet(seatIndex, data.GetNumber(B::TCL::CardRank3), data.GetNumber(B::TCL::CardRank4));
     }
     else
@@ -514,7 +550,7 @@ void TableControllerB::OnAllIn(const LegacyDataObject& data)
             B::Show(actionPanel.Get(), false);
         }
     }
-    seat->MoveChipsTo(0, 0.0f, 0.0f, 0.0f, data.GetNumber(B::TCL::CardRank4));
+    ThrowBetChips(seat, data.GetNumber(B::TCL::CardRank4));
     ShowSeatBet(seatIndex, data.GetNumber(B::TCL::CardRank3), data.GetNumber(B::TCL::CardRank4));
     actedThisStreet = true;
     B::PlaySound(B::kChipsSound);

@@ -263,6 +263,7 @@ ScriptCoroutine TableControllerB::CollectBetsSequence(ScriptRef<PotView> pot, do
 {
     namespace C = tablecontrollerbcards;
     ScriptRef<TableControllerB> self(this);
+    const uint32_t settlements = potSettlements;
     co_yield NewWaitForSeconds(0.25f);
     if (!IsAlive(self.Get()))
         co_return;
@@ -292,6 +293,11 @@ ScriptCoroutine TableControllerB::CollectBetsSequence(ScriptRef<PotView> pot, do
     if (!IsAlive(self.Get()))
         co_return;
     if (!IsAlive(pot.Get()))
+        co_return;
+    // A hand won or shown down while the pot waited here (its chips already went to the winner,
+    // its view with them), or a next hand begun, leaves the pot off the felt: shown after the win,
+    // its figure stood beside the winner's, into the next hand.
+    if (self->potSettlements != settlements)
         co_return;
     if (IsAlive(pot->amountText.Get()))
         GameUtility::TweenNumber(pot->amountText.Get(), GameUtility::ParseNumber(C::TextOf(pot->amountText.Get())), amount);

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tablecontrollerbhandtests
 {
 using namespace Game;
@@ -841,6 +843,48 @@ TEST(TableControllerBHand, ASecondShowdownForAPotCreditsOnlyWhatTheFirstDidNot)
     EXPECT_FALSE(f.Seat(2)->winnerNode->get_activeSelf()) << "one winner's mark at a time";
     EXPECT_TRUE(f.table->handOver);
     EXPECT_FALSE(f.table->handLive);
+}
+
+// The bets collected into a pot show it after their flight (1.25 s); a hand won in that time
+// (everyone else folded: the winner's pile already took the chips), a pot's showdown or the next
+// hand leaves the pot off the felt, its figure never shown: shown after the win, "200" stood in
+// the middle beside the winner's "+200" until the next hand. A pot collected without one shows.
+TEST(TableControllerBHand, APotSettledWhileItsBetsAreCollectedNeverShows)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(HandFixture&)> settle;
+        bool shown;
+    };
+    const Case cases[] = {
+        { "nothing settles: the pot shows", [](HandFixture&) {}, true },
+        { "a hand won",
+          [](HandFixture& f) {
+              f.Reply(TCL::CmdHandWon, { { TCL::CardRank2, LegacyValue(2.0) }, { TCL::CardRank3, LegacyValue(10200.0) }, { TCL::CardRank4, LegacyValue(200.0) },
+                                        { TCL::CardRank5, LegacyValue(100.0) } });
+          },
+          false },
+        { "the pot's showdown",
+          [](HandFixture& f) { f.Reply(TCL::TextWinners, { { TCL::CardRank2, LegacyValue(ShowdownResult(0, 2, 10200, 200)) }, { TCL::CardRank4, LegacyValue(2000.0) } }); },
+          false },
+        { "the next hand", [](HandFixture& f) { f.table->ResetTable(); }, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HandFixture f;
+        f.AddPlayer("bob", 2);
+        f.AddPlayer("carol", 6);
+        f.ShowZeroAmounts();
+        f.Reply(TCL::CmdPots, { { TCL::CardRank2, LegacyValue(1.0) }, { "3", LegacyValue(200.0) } });
+        f.scope.Frame(0.05);
+        const scriptapitest::Raised raised = scriptapitest::Catch([&] { c.settle(f); });
+        ASSERT_FALSE(raised.raised) << raised.className << ": " << raised.message;
+        for (int i = 0; i < 60; ++i)
+            f.scope.Frame(0.05);
+        EXPECT_EQ(f.table->potViews[0]->get_gameObject()->get_activeSelf(), c.shown);
+    }
 }
 
 TEST(TableControllerBHand, TheWinnersShowCardsRiseByTheSeatsRow)

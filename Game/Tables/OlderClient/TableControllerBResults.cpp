@@ -67,6 +67,8 @@ void WriteWin(SeatView* seat, double amount) { SetText(seat->winText.Get(), std:
 void StartHandOver(TableControllerB& table)
 {
     table.handOver = true;
+    // A pot still waiting to show is settled with the hand.
+    ++table.potSettlements;
     if (PlayerRegistry::GetInstance()->GetPlayers().size() <= 1)
         table.ScheduleDelayedReset();
     table.handLive = false;
@@ -275,7 +277,9 @@ void TableControllerB::OnShowdown(const LegacyDataObject& data)
     {
         R::api::GameObject* card = seat->cards[size_t(c)].Get();
         card->get_transform()->set_localScale(R::api::Vector3(1.3f, 1.3f, 1.0f));
-        if (winner == 0 || winner == 1 || winner == 4 || winner == 5)
+        if (size_t(winner) < winnerCardRises.size())
+            R::SetLocalY(card, winnerCardRises[size_t(winner)]);
+        else if (winner == 0 || winner == 1 || winner == 4 || winner == 5)
             R::SetLocalY(card, 60.0f);
         else if (winner >= 6 && winner <= 8)
             R::SetLocalY(card, 116.0f);

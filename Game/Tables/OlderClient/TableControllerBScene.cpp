@@ -5,6 +5,7 @@
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Services/Localization.h"
+#include "Game/Tables/OlderClient/TableControllerAScenes.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/OlderClient/TableBDealEffect.h"
@@ -126,6 +127,7 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
         tablescenekit::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatTapped", i);
         seat->occupiedMarker->AddComponent<ui::Button>();
         tablescenekit::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatTapped", i);
+        table->winnerCardRises.push_back(kTableBWinnerCardRise[i]);
     }
 
     // The board's slots, hidden until dealt; the pots under them; the dealer button.
@@ -164,6 +166,9 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // the upper left seat's plate.
     table->tableInfoText = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.0f, 0.0f, 12.0f, 48.0f, 78.0f, 84.0f }).Get(), "", bs::Style(10, Kit::kTextMuted, false, 3));
     table->handNumberText = Kit::AddText(Kit::Node("HandNumber", canvas, Kit::Place{ 1.0f, 1.0f, -12.0f, -44.0f, 170.0f, 16.0f }).Get(), "", bs::Style(11, Kit::kTextMuted, false, 5));
+    // The hand's number ("#4") is captioned as the hold'em table's is ("Hand #4"): alone at the
+    // upper right, under the balance, it said nothing of what it counts.
+    tablecontrollerascenes::CaptionRound(table->handNumberText.Get());
     // The plate's figure is the account off the table (0 once the top buy-in took it all): its
     // caption says so; bare, "0" beside the coin read as nothing the player knew.
     table->balanceText = tablescenekit::CaptionedAmountPlate(canvas, "Balance", Kit::kIconCoin, false);

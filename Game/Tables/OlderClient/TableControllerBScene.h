@@ -61,6 +61,15 @@ inline constexpr float kTableBBetPlaces[kTableBSeatCount][5] = {
     { -178.0f, -38.0f, -123.0f, -34.0f, 60.0f }, { -122.0f, 69.0f, -90.0f, 36.0f, 60.0f }, { -66.0f, 60.0f, -4.0f, 69.0f, 60.0f }
 };
 
+// How high over each seat's centre a showdown's winner's two shown cards stand (grown half as large
+// again): over the plate where there is room, clear of the neighbours' plates, the board, the pots
+// and the top bar. By the seats' rows alone (60, 116 from the seventh seat on) the right seat's
+// stood over the upper right seat's plate, that seat's off the screen over the balance, the lower
+// right seat's over the board and the right seat's plate, and the top right seat's under the
+// header's buttons; the top right and upper right seats' stand low, mostly behind their plates,
+// where nothing is over them.
+inline constexpr float kTableBWinnerCardRise[kTableBSeatCount] = { 60.0f, 44.0f, 36.0f, 36.0f, 60.0f, 18.0f, 30.0f, 60.0f, 44.0f };
+
 // Builds the objects on the canvas (it may be root itself), makes the table's pools under root,
 // and adds the controller wired to them on root (it starts with the next frame while root is
 // active).

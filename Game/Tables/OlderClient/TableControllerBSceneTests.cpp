@@ -14,6 +14,8 @@
 #include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Game/Tables/OlderClient/OrientationSettingScene.h"
 #include "Game/Services/Localization.h"
+#include "UI/Layout/LayoutRebuilder.h"
+#include "Game/Services/LocalizationTable.h"
 #include "Game/Tables/Shared/Testing/GameFontFixture.h"
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Tables/Shared/Testing/WorldBoxes.h"
@@ -86,7 +88,10 @@ struct BSceneFixture
 
     // withLayoutSwitcher: the interface layer's layout switcher placed first, on a canvas object
     // with its scaler (it follows no screen here: the tests have no camera).
-    explicit BSceneFixture(bool withLayoutSwitcher = false)
+    ScriptRef<api::GameObject> canvas; // the screen's canvas: the root, or one of the game's size
+    // onGameCanvas: the screen built on a canvas of the game's size under the root, for the
+    // tests of where its parts lie on the screen.
+    explicit BSceneFixture(bool withLayoutSwitcher = false, bool onGameCanvas = false)
     {
         if (withLayoutSwitcher)
         {
@@ -104,7 +109,8 @@ struct BSceneFixture
         room->FirstHigh = 20;
         NetworkEvents::GetInstance()->Settings = room;
         root->SetActive(false);
-        table = BuildTableBScreen(root.Get(), root.Get());
+        canvas = onGameCanvas ? Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight)) : root;
+        table = BuildTableBScreen(root.Get(), canvas.Get());
         ScriptRef<api::Transform> library = table->cardLibrary->get_transform();
         for (int32_t i = 0; i < library->get_childCount(); ++i)
         {
@@ -317,78 +323,160 @@ TEST(TableBScene, TheStakesCaptionStandsLeftOfTheFiguresOnTheirRow)
 }
 
 // Every seat of nine posts a blind (its chip laid at the chip anchor, where the seat's thrown
-// chips fly to) and raises (its chips thrown, their tweens run to their end on the driven clock):
-// each seat's chips and bet figure lie on the felt, off every seat's plate, name, avatar, figure
-// and cards, off the board, the pots and every seat's dealer's button place, and off every other
-// seat's bet. On the line toward the centre the right seat's chips flew onto its own plate and its
-// figure met the plate's edge; the lower seat's figure lay on its cards.
+// chips fly to) and raises, once or again and again in the round (its chips thrown, their tweens
+// run to their end on the driven clock): each seat's chips and bet figure lie on the felt's cloth,
+// off every seat's plate, name, avatar, figure and cards, off the board, the pots and every
+// seat's dealer's button place, and off every other seat's bet. On the line toward the centre the
+// right seat's chips flew onto its own plate and its figure met the plate's edge; the lower
+// seat's figure lay on its cards; and each raise grew the pile two chips taller, until after a
+// second raise some seats' piles reached a neighbour's figure or plate.
 TEST(TableBScene, EverySeatsBetLiesOnTheFeltClearOfThePlatesCardsBoardPotsAndOtherBets)
 {
-    ActiveSceneNamed scene(TCL::SceneTableA);
-    BSceneFixture f;
-    f.root->SetActive(true);
-    f.scope.Frames(1, 0.1);
-    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+    struct Case
     {
-        auto blind = Command(TCL::CmdPlayerBet);
-        blind->Put(std::string(TCL::CardRank2), std::to_string(seat));
-        blind->Put(std::string(TCL::CardRank3), 100.0);
-        blind->Put(std::string(TCL::CardRank4), 9900.0);
-        f.table->OnExtensionResponse(std::any(blind), TCL::ExtMessageFormat);
-        auto raise = Command(TCL::LocBet);
-        raise->Put(std::string(TCL::CardRank2), std::to_string(seat));
-        raise->Put(std::string(TCL::CardRank3), 10000.0);
-        raise->Put(std::string(TCL::CardRank4), 0.0);
-        f.table->OnExtensionResponse(std::any(raise), TCL::ExtMessageFormat);
-    }
-    f.scope.Frames(40, 0.05);
-
-    api::Transform* screen = f.root->get_transform().Get();
-    const auto box = [&](const std::string& path) {
-        ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(path.c_str()).Get());
-        EXPECT_TRUE(node) << path;
-        return node ? tabletest::WorldBox(node.Get()) : tabletest::Box{ 0.0f, 0.0f, 0.0f, 0.0f };
+        const char* what;
+        std::vector<double> raises; // each seat's bet after each raise, the last one its bet
     };
-    // The felt's cloth: its picture less the rim round it.
-    tabletest::Box felt = box("Felt");
-    felt = tabletest::Box{ felt.left + 28.0f, felt.bottom + 28.0f, felt.right - 28.0f, felt.top - 28.0f };
-    std::vector<std::pair<std::string, tabletest::Box>> table;
-    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
-        for (const char* part : { "Player", "Player/Name", "Player/Avatar", "Player/Amount", "Card1", "Card2", "Card3", "Card4", "Backs", "DealerAnchor" })
+    for (const Case& c : { Case{ "a blind and a raise", { 10000.0 } }, Case{ "a blind and two raises", { 1000.0, 10000.0 } },
+                           Case{ "a blind and five raises", { 300.0, 900.0, 2700.0, 5400.0, 10000.0 } } })
+    {
+        SCOPED_TRACE(c.what);
+        ActiveSceneNamed scene(TCL::SceneTableA);
+        BSceneFixture f;
+        f.root->SetActive(true);
+        f.scope.Frames(1, 0.1);
+        for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
         {
-            const std::string path = "Table/Seat" + std::to_string(seat) + "/" + part;
-            table.emplace_back(path, box(path));
+            auto blind = Command(TCL::CmdPlayerBet);
+            blind->Put(std::string(TCL::CardRank2), std::to_string(seat));
+            blind->Put(std::string(TCL::CardRank3), 100.0);
+            blind->Put(std::string(TCL::CardRank4), 9900.0);
+            f.table->OnExtensionResponse(std::any(blind), TCL::ExtMessageFormat);
         }
-    for (int32_t j = 0; j < 5; ++j)
-        table.emplace_back("Board" + std::to_string(j), box("Table/Board/Board" + std::to_string(j)));
-    for (int32_t p = 0; p < 3; ++p)
-        table.emplace_back("Pot" + std::to_string(p), box("Table/Pots/Pot" + std::to_string(p)));
-
-    // Each seat's bet: its figure and its chips, the blind's and the raise's.
-    std::vector<std::vector<std::pair<std::string, tabletest::Box>>> bets(kTableBSeatCount);
-    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
-    {
-        SeatView* view = f.table->seats[size_t(seat)].Get();
-        ASSERT_TRUE(view->betLabel->get_activeSelf()) << seat;
-        EXPECT_EQ(TextOf(FirstChildText(view->betLabel.Get()).Get()), "10,000") << seat;
-        bets[size_t(seat)].emplace_back("figure", tabletest::WorldBox(view->betLabel->get_transform().Get()));
-        ScriptRef<api::Transform> stack = view->chipStack->get_transform();
-        for (int32_t c = 0; c < stack->get_childCount(); ++c)
-            if (stack->GetChild(c)->get_gameObject()->get_activeSelf())
-                bets[size_t(seat)].emplace_back("chip " + std::to_string(c), tabletest::WorldBox(stack->GetChild(c).Get()));
-        EXPECT_EQ(bets[size_t(seat)].size(), 4u) << "seat " << seat << ": the blind's chip and the raise's two";
-    }
-    for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
-    {
-        SCOPED_TRACE(seat);
-        for (const auto& [name, at] : bets[size_t(seat)])
+        // The raises come round the table one after the other, each seat's chips landed before
+        // its next.
+        for (double bet : c.raises)
         {
-            EXPECT_TRUE(tabletest::Inside(at, felt)) << name << " off the felt";
-            for (const auto& [path, there] : table)
-                EXPECT_TRUE(tabletest::Apart(at, there)) << name << " over " << path;
-            for (int32_t other = seat + 1; other < kTableBSeatCount; ++other)
-                for (const auto& [otherName, otherAt] : bets[size_t(other)])
-                    EXPECT_TRUE(tabletest::Apart(at, otherAt)) << name << " over seat " << other << "'s " << otherName;
+            for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+            {
+                auto raise = Command(TCL::LocBet);
+                raise->Put(std::string(TCL::CardRank2), std::to_string(seat));
+                raise->Put(std::string(TCL::CardRank3), bet);
+                raise->Put(std::string(TCL::CardRank4), 10000.0 - bet);
+                f.table->OnExtensionResponse(std::any(raise), TCL::ExtMessageFormat);
+            }
+            f.scope.Frames(40, 0.05);
+        }
+
+        api::Transform* screen = f.root->get_transform().Get();
+        const auto box = [&](const std::string& path) {
+            ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(path.c_str()).Get());
+            EXPECT_TRUE(node) << path;
+            return node ? tabletest::WorldBox(node.Get()) : tabletest::Box{ 0.0f, 0.0f, 0.0f, 0.0f };
+        };
+        const tabletest::Box felt = box("Felt");
+        std::vector<std::pair<std::string, tabletest::Box>> table;
+        for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+            for (const char* part : { "Player", "Player/Name", "Player/Avatar", "Player/Amount", "Card1", "Card2", "Card3", "Card4", "Backs", "DealerAnchor" })
+            {
+                const std::string path = "Table/Seat" + std::to_string(seat) + "/" + part;
+                table.emplace_back(path, box(path));
+            }
+        for (int32_t j = 0; j < 5; ++j)
+            table.emplace_back("Board" + std::to_string(j), box("Table/Board/Board" + std::to_string(j)));
+        for (int32_t p = 0; p < 3; ++p)
+            table.emplace_back("Pot" + std::to_string(p), box("Table/Pots/Pot" + std::to_string(p)));
+
+        // Each seat's bet: its figure and its chips, the blind's and the raises'.
+        std::vector<std::vector<std::pair<std::string, tabletest::Box>>> bets(kTableBSeatCount);
+        for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+        {
+            SeatView* view = f.table->seats[size_t(seat)].Get();
+            ASSERT_TRUE(view->betLabel->get_activeSelf()) << seat;
+            EXPECT_EQ(TextOf(FirstChildText(view->betLabel.Get()).Get()), "10,000") << seat;
+            bets[size_t(seat)].emplace_back("figure", tabletest::WorldBox(view->betLabel->get_transform().Get()));
+            ScriptRef<api::Transform> stack = view->chipStack->get_transform();
+            for (int32_t k = 0; k < stack->get_childCount(); ++k)
+                if (stack->GetChild(k)->get_gameObject()->get_activeSelf())
+                    bets[size_t(seat)].emplace_back("chip " + std::to_string(k), tabletest::WorldBox(stack->GetChild(k).Get()));
+            // A raise's chips show however many came before.
+            EXPECT_GE(bets[size_t(seat)].size(), 4u) << "seat " << seat << ": no pile of the bet's chips";
+        }
+        for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+        {
+            SCOPED_TRACE(seat);
+            for (const auto& [name, at] : bets[size_t(seat)])
+            {
+                EXPECT_TRUE(Kit::OnTableCloth(at.left, at.bottom, at.right, at.top, felt.left, felt.bottom, felt.right, felt.top)) << name << " off the cloth";
+                for (const auto& [path, there] : table)
+                    EXPECT_TRUE(tabletest::Apart(at, there)) << name << " over " << path;
+                for (int32_t other = seat + 1; other < kTableBSeatCount; ++other)
+                    for (const auto& [otherName, otherAt] : bets[size_t(other)])
+                        EXPECT_TRUE(tabletest::Apart(at, otherAt)) << name << " over seat " << other << "'s " << otherName;
+            }
+        }
+    }
+}
+
+// Each seat of nine as a pot's winner at the showdown: its two shown cards, turned up, grown and
+// lifted over its plate, lie on the screen, clear of every other seat's plate, of the board, the
+// hand's name and the top bar (the balance, the top-up panel and the header's buttons). Lifted by
+// its seat's row, the right seat's cards stood over the upper right seat's plate (its "FOLD"
+// and stack) and that seat's over the balance and the top-up panel.
+TEST(TableBScene, EveryWinnersShownCardsStandClearOfTheOtherSeatsTheBoardAndTheTopBar)
+{
+    for (int32_t winner = 0; winner < kTableBSeatCount; ++winner)
+    {
+        SCOPED_TRACE("winner at seat " + std::to_string(winner));
+        ActiveSceneNamed scene(TCL::SceneTableA);
+        BSceneFixture f(false, true);
+        f.root->SetActive(true);
+        f.scope.Frames(1, 0.1);
+        // The figures the showdown counts from read as numbers, as a seated table shows them.
+        f.table->balanceText->set_text(ScriptStringNew(TCL::TextZeroAmount).Get());
+        for (const ScriptRef<SeatView>& seat : f.table->seats)
+            seat->amountLabel->set_text(ScriptStringNew(TCL::TextZeroAmount).Get());
+        for (const ScriptRef<PotView>& pot : f.table->potViews)
+            pot->amountText->set_text(ScriptStringNew(TCL::TextZeroAmount).Get());
+        auto result = std::make_shared<LegacyDataObject>();
+        result->Put(std::string(TCL::CardRank2), LegacyValue(3.0));
+        result->Put(std::string(TCL::CardRank3), LegacyValue(std::string("1")));
+        result->Put(std::string(TCL::CardRank4), LegacyValue(double(winner)));
+        result->Put(std::string(TCL::CardRank5), LegacyValue(1200.0));
+        result->Put(std::string(TCL::CardRank6), LegacyValue(std::string("Ace")));
+        result->Put(std::string(TCL::CardRank7), LegacyValue(std::string("Spades")));
+        result->Put(std::string(TCL::CardRank8), LegacyValue(std::string("King")));
+        result->Put(std::string(TCL::CardRank9), LegacyValue(std::string("Hearts")));
+        result->Put(std::string(TCL::KeyHandText), LegacyValue(std::string("")));
+        result->Put(std::string(TCL::KeyWonAmount), LegacyValue(200.0));
+        result->Put(std::string(TCL::KeyBonusAmount), LegacyValue(0.0));
+        auto showdown = Command(TCL::TextWinners);
+        showdown->Put(std::string(TCL::CardRank2), LegacyValue(result));
+        showdown->Put(std::string(TCL::CardRank4), LegacyValue(2000.0));
+        f.table->OnExtensionResponse(std::any(showdown), TCL::ExtMessageFormat);
+        f.scope.Frames(10, 0.1);
+
+        api::Transform* screen = f.canvas->get_transform().Get();
+        const auto box = [&](const std::string& path) {
+            ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(path.c_str()).Get());
+            EXPECT_TRUE(node) << path;
+            return node ? tabletest::WorldBox(node.Get()) : tabletest::Box{ 0.0f, 0.0f, 0.0f, 0.0f };
+        };
+        std::vector<std::pair<std::string, tabletest::Box>> around;
+        for (int32_t seat = 0; seat < kTableBSeatCount; ++seat)
+            if (seat != winner)
+                around.emplace_back("seat " + std::to_string(seat) + "'s plate", box("Table/Seat" + std::to_string(seat) + "/Player"));
+        for (const char* part : { "Table/Board", "Table/HandName", "Balance", "TopUps", "ChatButton", "Captures", "Sound" })
+            around.emplace_back(part, box(part));
+        SeatView* seat = f.table->seats[size_t(winner)].Get();
+        for (int32_t c = 2; c < 4; ++c)
+        {
+            SCOPED_TRACE("card " + std::to_string(c + 1));
+            ASSERT_TRUE(seat->cards[size_t(c)]->get_activeInHierarchy());
+            const tabletest::Box card = tabletest::WorldBox(seat->cards[size_t(c)]->get_transform().Get());
+            EXPECT_TRUE(tabletest::Inside(card, tabletest::WorldBox(screen))) << "off the screen";
+            for (const auto& [what, there] : around)
+                EXPECT_TRUE(tabletest::Apart(card, there)) << "over " << what;
         }
     }
 }
@@ -510,6 +598,71 @@ TEST_F(TableBSceneNames, AHandWonWritesALongNameWholeAndItStaysOnThePlate)
 // The buy-in values' reply to the seat request opens the seat buy-in with the balance and the
 // room's range (20 of its big stakes up to its top buy-in); the panel's close hides it through the
 // table, and the buy-in dialog of the top-up button stays as it was.
+// The hand's number at the upper right ("#17") stands after its word ("Hand"), which shows only
+// while a number does, on its line, on the screen and clear of the balance plate and the top-up
+// panel over and under it: alone there, "#4" said nothing of what it counts.
+TEST_F(TableBSceneNames, TheHandNumberStandsAfterItsCaption)
+{
+    struct Texts
+    {
+        std::shared_ptr<IndexedCollectionBase> before = Localization::CurrentTable;
+        int32_t language = Localization::CurrentLanguage;
+        ~Texts()
+        {
+            Localization::CurrentTable = before;
+            Localization::CurrentLanguage = language;
+        }
+    } texts;
+    auto localization = std::make_shared<LocalizationTable>();
+    localization->LoadText("table_hand_caption,Hand\n");
+    Localization::CurrentTable = localization;
+    Localization::CurrentLanguage = 0;
+    BSceneFixture f(false, true);
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    ui::Text* figure = f.table->handNumberText.Get();
+    ScriptRef<api::Transform> caption = figure->get_transform()->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(caption) << "the hand's number has no caption";
+    ScriptRef<ui::Text> word = caption->GetComponent<ui::Text>();
+    ASSERT_TRUE(word);
+    EXPECT_EQ(TextOf(word.Get()), "Hand");
+    EXPECT_FALSE(caption->get_gameObject()->get_activeInHierarchy()) << "the word shows with no number";
+    figure->set_font(Font());
+    word->set_font(Font());
+    api::Transform* screen = f.canvas->get_transform().Get();
+    std::vector<std::pair<const char*, tabletest::Box>> around;
+    for (const char* path : { "Balance", "TopUps" })
+    {
+        ScriptRef<api::Transform> node = screen->Find(ScriptStringNew(path).Get());
+        ASSERT_TRUE(node) << path;
+        around.emplace_back(path, tabletest::WorldBox(node.Get()));
+    }
+    for (const double hand : { 17.0, 123456.0 })
+    {
+        SCOPED_TRACE(hand);
+        auto data = Command(TCL::CmdNewHand);
+        data->Put(std::string(TCL::CardRank2), std::string("0"));
+        data->Put(std::string(TCL::CardRank4), hand);
+        f.table->OnExtensionResponse(std::any(data), TCL::ExtMessageFormat);
+        f.scope.Frames(1, 0.1);
+        ASSERT_EQ(TextOf(figure).rfind(TCL::NumberPrefix, 0), 0u) << "the number's own text changed: " << TextOf(figure);
+        ASSERT_TRUE(caption->get_gameObject()->get_activeInHierarchy()) << "the number shows without its word";
+        for (api::Transform* fitted : { figure->get_transform().Get(), caption.Get() })
+            api::UI::LayoutRebuilder::ForceRebuildLayoutImmediate(static_cast<api::RectTransform*>(fitted));
+        const tabletest::Box number = tabletest::DrawnBox(figure);
+        const tabletest::Box before = tabletest::DrawnBox(word.Get());
+        EXPECT_LE(before.right, number.left) << "the word does not stand before the number";
+        EXPECT_LT(number.left - before.right, 8.0f) << "the word stands off from its number";
+        EXPECT_TRUE(before.bottom < number.top && number.bottom < before.top) << "the word is not on the number's line";
+        EXPECT_TRUE(tabletest::Inside(before, tabletest::WorldBox(screen))) << "the word off the screen";
+        for (const auto& [what, box] : around)
+        {
+            EXPECT_TRUE(tabletest::Apart(before, box)) << what;
+            EXPECT_TRUE(tabletest::Apart(number, box)) << what;
+        }
+    }
+}
+
 TEST(TableBScene, TheBuyInValuesOpenTheSeatBuyInAndItsCloseHidesIt)
 {
     BSceneFixture f;

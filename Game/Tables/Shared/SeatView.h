@@ -155,6 +155,8 @@ struct SeatView : OrvexEngine::MonoBehaviour
     static void OnChipLanded(ScriptObject* data);
     // How far left a landed bet chip moves in the chip-pile scenes ("Table1", "Table2", "Table5").
     static constexpr float kChipLandingShift = 110.0f;
+    // A placed or landed bet chip's height over the one under it on the stack.
+    static constexpr float kChipRise = 6.0f;
     static void OnDenominationChipLanded(ScriptObject* data);
 
     // ---- Chip sequences (SeatViewChips.cpp) ----

@@ -28,7 +28,7 @@ namespace Args = GameKits::TableTweenArgs;
 
 namespace seatviewchips
 {
-constexpr float kChipRise = 6.0f;       // a placed chip's height above the last
+constexpr float kChipRise = SeatView::kChipRise; // a placed chip's height above the last
 constexpr float kThrowSpread = 30.0f;   // a thrown chip starts this far around the stack at most
 constexpr float kThrowSeconds = 0.25f;
 constexpr float kLandingRise = 8.0f;    // a landed chip's height per chip on the stack

@@ -115,6 +115,37 @@ inline constexpr char kEmblem[] = "Art/Logo/Emblem";
 // Whole pictures with a texture of their own (a raw image may show the texture).
 inline constexpr char kBackground[] = "Art/Backgrounds/Main"; // 640 x 480
 inline constexpr char kTableFelt[] = "Art/Table/Felt";        // 600 x 320, the oval table with its rim
+// The green cloth inside the felt picture's rim (its wood and padded edge): a rounded rect inset
+// kTableClothInset on each side of the kTableFeltSize picture, its ends half circles of
+// kTableClothRadius. What a table puts on the felt lies on the cloth, not on the rim.
+inline constexpr float kTableFeltSize[2] = { 600.0f, 320.0f };
+inline constexpr float kTableClothInset = 26.0f;
+inline constexpr float kTableClothRadius = 130.0f;
+// Whether the box (left, low, right, high) lies on the cloth of the felt drawn over the box
+// (feltLeft, feltLow, feltRight, feltHigh), both in one space (either way up), the felt's picture
+// drawn at any size.
+constexpr bool OnTableCloth(float left, float low, float right, float high, float feltLeft, float feltLow, float feltRight, float feltHigh)
+{
+    const float scale = (feltRight - feltLeft) / kTableFeltSize[0];
+    const float inset = kTableClothInset * scale, radius = kTableClothRadius * scale;
+    const float clothLeft = feltLeft + inset, clothRight = feltRight - inset;
+    const float clothLow = (feltLow < feltHigh ? feltLow : feltHigh) + inset, clothHigh = (feltLow < feltHigh ? feltHigh : feltLow) - inset;
+    const float boxLow = low < high ? low : high, boxHigh = low < high ? high : low;
+    if (left < clothLeft || right > clothRight || boxLow < clothLow || boxHigh > clothHigh)
+        return false;
+    // Past the straight middle each corner of the box lies within the end's half circle.
+    const float middle = (clothLow + clothHigh) / 2.0f;
+    const float ends[2] = { clothLeft + radius, clothRight - radius };
+    for (float x : { left, right })
+        for (float y : { boxLow, boxHigh })
+        {
+            const float centre = x < ends[0] ? ends[0] : (x > ends[1] ? ends[1] : x);
+            const float dx = x - centre, dy = y - middle;
+            if (x != centre && dx * dx + dy * dy > radius * radius)
+                return false;
+        }
+    return true;
+}
 
 // The built-in font's bold weight (the regular weight is the built-in "Arial.ttf").
 inline constexpr char kBoldFont[] = "Fonts/Bold";
