@@ -65,6 +65,11 @@ void SetRoundLine(ui::Text* line, const std::string& text)
         caption->get_gameObject()->SetActive(bare);
 }
 void Interactable(const ScriptRef<ui::Selectable>& button, bool on) { Need(button)->set_interactable(on); }
+void SetSeatedButton(const ScriptRef<ui::Selectable>& button, bool seated)
+{
+    Interactable(button, seated);
+    button->get_gameObject()->SetActive(seated);
+}
 void HideBadge(api::Animator* badge)
 {
     if (IsAlive(badge))
@@ -512,7 +517,7 @@ void RoomController1::SeatPlayer(const std::string& name, int32_t number, double
         local->SetAmount2(chips);
         local->SetAmount(local->GetAmount() - chips);
         localSeat = s;
-        C::Interactable(seatedButton, true);
+        C::SetSeatedButton(seatedButton, true);
         C::Ui().HideLoading(true);
         return;
     }
@@ -553,7 +558,7 @@ void RoomController1::ClearSeatOfPlayer(int32_t number)
         local->seated = false;
         local->SetOption2(false);
         local->SetNumber(-1);
-        C::Interactable(seatedButton, false);
+        C::SetSeatedButton(seatedButton, false);
         localSeat = -1;
         if (chips > 0.0)
             local->SetAmount(local->GetAmount() + chips);

@@ -99,8 +99,9 @@ void RoomController1::BuildEnteredTable()
     roomfamily::LoadSoundSettings(effectsOn, musicOn, effectsOnIcon.Get(), effectsOffIcon.Get());
     if (!GlobalSettings::inputFlag)
         tablebsteps::KeepKeysOffNavigation(this);
-    for (const ScriptRef<OrvexEngine::UI::Selectable>* button : { &twoCardButtonA, &seatedButton, &insuranceButton, &splitButton, &twoCardButtonB })
+    for (const ScriptRef<OrvexEngine::UI::Selectable>* button : { &twoCardButtonA, &insuranceButton, &splitButton, &twoCardButtonB })
         C::Interactable(*button, false);
+    C::SetSeatedButton(seatedButton, false);
     LocalBet = 0.0;
     const std::shared_ptr<RoomSettings> settings = events->Settings;
     if (settings)
