@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 namespace gamescreenstests
 {
@@ -381,6 +382,15 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
             if (s.account == "ANN")
                 seatChips.push_back(s.balanceAfter);
     screens::ExpectHeaderFollowsLedger(snapshots, seatChips, "/Room1 Canvas/Table/Seat" + std::to_string(t::kSeatIndex) + "/Player/Amount", true);
+    // A hand value shows only with a hand: no seat's value reads 0 (the snapshot's value of a
+    // seat without cards stood bare on its plate).
+    const std::regex handValue("/Room1 Canvas/Table/Seat[0-9]/(Value|SplitValue)/Text");
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+            if (std::regex_match(path, handValue) && snapshot.rects.count(path) != 0)
+            {
+                EXPECT_NE(text, "0") << "frame " << snapshot.frame << ": " << path << " reads a bare 0";
+            }
     // Every seat's plate, the bots' and the dealer's too, after each round's payout.
     EXPECT_GE(t::ExpectPlatesAfterPayouts(snapshots, rounds, planned), rounds.size() - 1) << "a round's payout was never seen at rest";
     // No seat's cards over another's, and the stand-up button apart from the seats' results; it

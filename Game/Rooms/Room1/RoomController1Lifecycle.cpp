@@ -347,8 +347,9 @@ void RoomController1::ApplyRoomSnapshot(const Room1Snapshot& snapshot)
             }
         }
     }
+    // A seat without cards has no hand: its value (0) said nothing and stood bare on its plate.
     for (size_t p = 0; p < snapshot.handValues.size(); ++p)
-        if (auto it = bySeat.find(seatOf(p)); it != bySeat.end())
+        if (auto it = bySeat.find(seatOf(p)); it != bySeat.end() && p < snapshot.cards.size() && !snapshot.cards[p].empty())
         {
             SeatView& view = SeatAtIndex(it->first);
             C::SetText(C::LabelOn(view.labelledMarkers[0].Get()), std::to_string(snapshot.handValues[p]));
