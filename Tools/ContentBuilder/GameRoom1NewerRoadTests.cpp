@@ -391,6 +391,17 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
             {
                 EXPECT_NE(text, "0") << "frame " << snapshot.frame << ": " << path << " reads a bare 0";
             }
+    // While no seat holds a card (an idle table, the bets) no seat shows the turn's ring: the
+    // entry's snapshot lit the first bot's before any deal.
+    const std::regex dealt("/Room1 Canvas/Table/Seat[0-9]/Row[AB]/Placed[0-9]+"), ring("/Room1 Canvas/Table/Seat[0-9]/Turn");
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.Text("/Room1 Canvas/Round").empty() ||
+            std::any_of(snapshot.rects.begin(), snapshot.rects.end(), [&](const auto& r) { return std::regex_match(r.first, dealt); }))
+            continue;
+        for (const auto& [path, box] : snapshot.rects)
+            EXPECT_FALSE(std::regex_match(path, ring)) << "frame " << snapshot.frame << ": " << path << " lit with no card dealt";
+    }
     // Every seat's plate, the bots' and the dealer's too, after each round's payout.
     EXPECT_GE(t::ExpectPlatesAfterPayouts(snapshots, rounds, planned), rounds.size() - 1) << "a round's payout was never seen at rest";
     // No seat's cards over another's, and the stand-up button apart from the seats' results; it

@@ -215,7 +215,7 @@ std::shared_ptr<TypedObject> FirstRoomNewerTable::Snapshot(Ledger& ledger, const
     state->PutArray(K::kNames, names);
     state->PutArray(K::kChips, frt::Ints(bets));
     state->PutArray(K::kBet, frt::Ints(chips));
-    state->PutInt(K::kTurnSeat, table.phase == Phase::Playing ? table.turn : 0);
+    state->PutInt(K::kTurnSeat, table.phase == Phase::Playing ? table.turn : FirstRoomNewerScript::kNoTurn);
     state->PutInt(K::kThirdLimit, kBuyInLimit);
     state->PutInt(K::kBuyIn, kBuyIn);
     state->PutInt(K::kMinBet, int32_t(kLimits.minimum));
@@ -261,6 +261,13 @@ void FirstRoomNewerTable::OpenBets(Ledger& ledger, Table& table, int64_t now, Me
     frt::ObjectPtr timer = TypedObject::NewInstance();
     timer->PutInt(frt::K::kSeconds, kCountdownSeconds);
     out.push_back(frt::Message(frt::kBetTimerStart, timer));
+    // No seat is to play in the bets: the turn passes to none (the house's ring, lit since its
+    // play, stayed on into the new round).
+    frt::ObjectPtr none = TypedObject::NewInstance();
+    none->PutInt(frt::K::kSeat, kDealerSeat);
+    none->PutInt(frt::K::kHandIndex, 0);
+    none->PutInt(frt::K::kTurnSeat, FirstRoomNewerScript::kNoTurn);
+    out.push_back(frt::Message(frt::kActionAck, none));
     // A buy-in is a seating: the room hears the bot leave and sit again with its new chips (the
     // seat message is the one the room reads a seat's chips from), or its plate would keep the
     // chips it lost while it bets again.

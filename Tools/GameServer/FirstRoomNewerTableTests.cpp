@@ -197,6 +197,10 @@ TEST(FirstRoomNewerTable, TakesTheRoomsRequestsAndTheBetInItsRoomsOnly)
     EXPECT_EQ(names->GetText(t::Table::kDealerSeat - 1).value_or(""), GameLiterals::FirstRoomNewer::kDealerName);
     for (int32_t bot : t::Table::kBotSeats)
         EXPECT_FALSE(names->GetText(bot - 1).value_or("").empty()) << "a bot at server seat " << bot;
+    // No seat is to play at the idle table: the turn names none of its seats (the room reads 0 as
+    // server seat 1, whose turn ring lit before any card was dealt).
+    const int32_t turn = state.GetInt(t::K::kTurnSeat);
+    EXPECT_TRUE(turn < 0 || turn > t::Table::kSeats) << "the idle table's turn at server seat " << turn;
 }
 
 // The tables' stand-up (table command 2) clears the player's seat and gives his chips back while
@@ -286,6 +290,11 @@ TEST(FirstRoomNewerTable, PlaysRoundAfterRoundOnTheClockAndKeepsEveryChip)
         EXPECT_EQ(start->params->GetInt(t::K::kRound), round);
         ASSERT_NE(t::Last(opened, t::kTimerStart), nullptr);
         EXPECT_EQ(t::Last(opened, t::kTimerStart)->params->GetInt(t::K::kSeconds), t::Table::kCountdownSeconds);
+        // The turn passes to no seat in the bets (the house's, from its play, stayed lit).
+        const t::FirstRoomMessage* passed = t::Last(opened, 7);
+        ASSERT_NE(passed, nullptr) << "the turn is not passed on as the bets open";
+        const int32_t turn = passed->params->GetInt(t::K::kTurnSeat);
+        EXPECT_TRUE(turn < 0 || turn > t::Table::kSeats) << "the bets' turn at server seat " << turn;
         const t::Messages dealt = f.Bet("dana", 3, std::to_string(1000 * round));
         const t::FirstRoomMessage* deal = t::Last(dealt, t::kInitialCards);
         ASSERT_NE(deal, nullptr);
