@@ -7,6 +7,7 @@
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
+#include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/Dealer/TwentyOneRules.h"
@@ -22,7 +23,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 namespace gamescreenstests
 {
@@ -145,6 +148,42 @@ size_t ExpectBareRoundLinesCaptioned(const std::vector<gamescreenstests::Snapsho
         }
     }
     return bare;
+}
+
+// Every seat's money as the room shows it once a round is paid out, against the server's record
+// of the round: in the last snapshot of each round (its round line reads the round's number) that
+// shows the house's last total (the payout comes with the house's play), each seat that played
+// shows on its plate the chips the round left it, and the dealer's plate the house's bank after
+// it. The bots' and the dealer's plates kept the figures of the player's entry. Answers the rounds
+// judged.
+size_t ExpectPlatesAfterPayouts(const std::vector<gamescreenstests::Snapshot>& snapshots, const std::vector<FirstRoomNewerTable::RoundRecord>& rounds,
+                                const std::vector<Planned>& planned)
+{
+    namespace screens = gamescreenstests;
+    const auto roundOf = [](const std::string& line) {
+        const size_t digits = line.find_first_of("0123456789");
+        return digits == std::string::npos ? -1 : std::atoi(line.c_str() + digits);
+    };
+    const auto plate = [](int32_t index) { return "/Room1 Canvas/Table/Seat" + std::to_string(index) + "/Player/Amount"; };
+    const std::string dealerValue = std::string(kDealerValue).substr(0, std::string(kDealerValue).size() - 1);
+    const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
+    size_t judged = 0;
+    for (size_t r = 0; r < rounds.size() && r < planned.size(); ++r)
+    {
+        const screens::Snapshot* last = nullptr;
+        for (const screens::Snapshot* shot : ordered)
+            if (roundOf(shot->Text("/Room1 Canvas/Round")) == rounds[r].round && shot->Text(dealerValue) == std::to_string(planned[r].dealerFinal))
+                last = shot;
+        if (last == nullptr)
+            continue;
+        ++judged;
+        SCOPED_TRACE("round " + std::to_string(rounds[r].round) + ", frame " + std::to_string(last->frame));
+        for (const auto& seat : rounds[r].seats)
+            EXPECT_EQ(screens::LabelAmount(last->Text(plate(Game::RoomController1::SeatTable[seat.seat - 1] - 1))), seat.balanceAfter)
+                << seat.account << "'s plate at server seat " << seat.seat;
+        EXPECT_EQ(screens::LabelAmount(last->Text(plate(Game::RoomController1::DealerSeat))), rounds[r].houseAfter) << "the dealer's plate against the house's bank";
+    }
+    return judged;
 }
 } // namespace room1newerroadtests
 
@@ -343,6 +382,39 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
             if (s.account == "ANN")
                 seatChips.push_back(s.balanceAfter);
     screens::ExpectHeaderFollowsLedger(snapshots, seatChips, "/Room1 Canvas/Table/Seat" + std::to_string(t::kSeatIndex) + "/Player/Amount", true);
+    // A hand value shows only with a hand: no seat's value reads 0 (the snapshot's value of a
+    // seat without cards stood bare on its plate).
+    const std::regex handValue("/Room1 Canvas/Table/Seat[0-9]/(Value|SplitValue)/Text");
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+            if (std::regex_match(path, handValue) && snapshot.rects.count(path) != 0)
+            {
+                EXPECT_NE(text, "0") << "frame " << snapshot.frame << ": " << path << " reads a bare 0";
+            }
+    // While no seat holds a card (an idle table, the bets) no seat shows the turn's ring: the
+    // entry's snapshot lit the first bot's before any deal.
+    const std::regex dealt("/Room1 Canvas/Table/Seat[0-9]/Row[AB]/Placed[0-9]+"), ring("/Room1 Canvas/Table/Seat[0-9]/Turn");
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.Text("/Room1 Canvas/Round").empty() ||
+            std::any_of(snapshot.rects.begin(), snapshot.rects.end(), [&](const auto& r) { return std::regex_match(r.first, dealt); }))
+            continue;
+        for (const auto& [path, box] : snapshot.rects)
+            EXPECT_FALSE(std::regex_match(path, ring)) << "frame " << snapshot.frame << ": " << path << " lit with no card dealt";
+    }
+    // Every seat's plate, the bots' and the dealer's too, after each round's payout.
+    EXPECT_GE(t::ExpectPlatesAfterPayouts(snapshots, rounds, planned), rounds.size() - 1) << "a round's payout was never seen at rest";
+    // No seat's cards over another's, and the stand-up button apart from the seats' results; it
+    // shows only while the player holds his seat (his plate shows), where it can stand him up.
+    EXPECT_GT(screens::ExpectSeatsCardsApart(snapshots, "/Room1 Canvas/Table/", Game::kRoom1SeatCount), 0u) << "no two seats' cards seen";
+    EXPECT_GT(screens::ExpectApart(snapshots, { "/Room1 Canvas/Table/Seat[0-9]/Result/.*" }, { "/Room1 Canvas/Seated(/.*)?" }, screens::Patterns()).compared, 0u)
+        << "no result beside the stand-up button";
+    for (const screens::Snapshot& snapshot : snapshots)
+        if (snapshot.rects.count("/Room1 Canvas/Seated") != 0)
+        {
+            EXPECT_EQ(snapshot.rects.count("/Room1 Canvas/Table/Seat" + std::to_string(t::kSeatIndex) + "/Player"), 1u)
+                << "frame " << snapshot.frame << ": the stand-up button shows while the player holds no seat";
+        }
     // The round line is the round's number, and the own seat's chips stand at the seat only,
     // with their caption.
     screens::ExpectRoundLineAndNoSeatLine(snapshots, "/Room1 Canvas/Round", "/Room1 Canvas/SeatInfo");

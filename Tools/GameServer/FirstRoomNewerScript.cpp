@@ -194,7 +194,7 @@ std::shared_ptr<TypedObject> FirstRoomNewerScript::Snapshot(const Table& table) 
     state->PutArray(K::kNames, names);
     state->PutArray(K::kChips, frn::Ints(bets));
     state->PutArray(K::kBet, frn::Ints(chips));
-    state->PutInt(K::kTurnSeat, table.turn);
+    state->PutInt(K::kTurnSeat, table.turn == 0 ? kNoTurn : table.turn);
     state->PutInt(K::kThirdLimit, kThirdLimit);
     state->PutInt(K::kBuyIn, kBuyIn);
     state->PutInt(K::kMinBet, kMinBet);

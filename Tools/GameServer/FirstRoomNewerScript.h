@@ -59,6 +59,9 @@ public:
     static constexpr int32_t kDealerHidden = 19;  // a seven
     static constexpr int32_t kFaceDown = 52;
     static constexpr int32_t kGeneralError = 304;
+    // The turn a snapshot names while no seat is to play: no server seat (the room reads a turn of
+    // 0 as server seat 1's, whose ring then lit before any card was dealt).
+    static constexpr int32_t kNoTurn = -1;
     // The cards the table deals to players, in order, again from the start when used up.
     static const std::vector<int32_t>& Shoe();
     // The hand's value: aces 1, or 11 while the hand stays at 21 or under.

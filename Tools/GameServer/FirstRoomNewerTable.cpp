@@ -115,6 +115,8 @@ bool FirstRoomNewerTable::PlaysIn(const std::string& room)
 
 std::string FirstRoomNewerTable::BotAccount(const std::string& room, int32_t bot) { return "bot" + std::to_string(bot) + "@" + room; }
 
+std::string FirstRoomNewerTable::BotName(int32_t number) { return "Bot " + std::to_string(number == kBotSeats[0] ? 1 : 2); }
+
 FirstRoomNewerTable::Table& FirstRoomNewerTable::TableOf(Ledger& ledger, const std::string& room)
 {
     auto found = m_Tables.find(room);
@@ -193,7 +195,7 @@ std::shared_ptr<TypedObject> FirstRoomNewerTable::Snapshot(Ledger& ledger, const
             // A bot shows under its seat's name, as at the older protocol's table.
             std::string name = seat.gone ? std::string() : seat.account;
             if (seat.bot)
-                name = "Bot " + std::to_string(number == kBotSeats[0] ? 1 : 2);
+                name = BotName(number);
             names->AddText(name);
             if (!seat.hands.empty())
                 cards = seat.hands[0].cards;
@@ -213,7 +215,7 @@ std::shared_ptr<TypedObject> FirstRoomNewerTable::Snapshot(Ledger& ledger, const
     state->PutArray(K::kNames, names);
     state->PutArray(K::kChips, frt::Ints(bets));
     state->PutArray(K::kBet, frt::Ints(chips));
-    state->PutInt(K::kTurnSeat, table.phase == Phase::Playing ? table.turn : 0);
+    state->PutInt(K::kTurnSeat, table.phase == Phase::Playing ? table.turn : FirstRoomNewerScript::kNoTurn);
     state->PutInt(K::kThirdLimit, kBuyInLimit);
     state->PutInt(K::kBuyIn, kBuyIn);
     state->PutInt(K::kMinBet, int32_t(kLimits.minimum));
@@ -238,6 +240,7 @@ void FirstRoomNewerTable::OpenBets(Ledger& ledger, Table& table, int64_t now, Me
     table.turn = 0;
     table.house.clear();
     table.deadline = now + int64_t(kCountdownSeconds) * 1000;
+    std::vector<int32_t> boughtIn;
     for (int32_t number = 1; number <= kSeats; ++number)
     {
         Seat& seat = At(table, number);
@@ -247,7 +250,10 @@ void FirstRoomNewerTable::OpenBets(Ledger& ledger, Table& table, int64_t now, Me
         seat.chose = false;
         // A bot that cannot make the minimum is bought in again from the house's account.
         if (seat.bot && seat.chips < kLimits.minimum && ledger.Debit(HouseAccount(table.room), kBuyIn))
+        {
             seat.chips += kBuyIn;
+            boughtIn.push_back(number);
+        }
     }
     frt::ObjectPtr round = TypedObject::NewInstance();
     round->PutInt(frt::K::kRound, table.round);
@@ -255,6 +261,30 @@ void FirstRoomNewerTable::OpenBets(Ledger& ledger, Table& table, int64_t now, Me
     frt::ObjectPtr timer = TypedObject::NewInstance();
     timer->PutInt(frt::K::kSeconds, kCountdownSeconds);
     out.push_back(frt::Message(frt::kBetTimerStart, timer));
+    // No seat is to play in the bets: the turn passes to none (the house's ring, lit since its
+    // play, stayed on into the new round).
+    frt::ObjectPtr none = TypedObject::NewInstance();
+    none->PutInt(frt::K::kSeat, kDealerSeat);
+    none->PutInt(frt::K::kHandIndex, 0);
+    none->PutInt(frt::K::kTurnSeat, FirstRoomNewerScript::kNoTurn);
+    out.push_back(frt::Message(frt::kActionAck, none));
+    // A buy-in is a seating: the room hears the bot leave and sit again with its new chips (the
+    // seat message is the one the room reads a seat's chips from), or its plate would keep the
+    // chips it lost while it bets again.
+    for (int32_t number : boughtIn)
+    {
+        const std::string name = BotName(number);
+        frt::ObjectPtr cleared = TypedObject::NewInstance();
+        cleared->PutText(frt::K::kPlayerName, name);
+        cleared->PutInt(frt::K::kSeat, number);
+        out.push_back(frt::Message(frt::kSeatCleared, cleared));
+        frt::ObjectPtr seated = TypedObject::NewInstance();
+        seated->PutText(frt::K::kPlayerName, name);
+        seated->PutInt(frt::K::kSeat, number);
+        seated->PutInt(frt::K::kChips, int32_t(At(table, number).chips));
+        seated->PutArray(frt::K::kListA, TypedArray::NewInstance());
+        out.push_back(frt::Message(frt::kPlayerSeated, seated));
+    }
 }
 
 void FirstRoomNewerTable::CardDealt(const Table& table, int32_t number, size_t hand, Card card, Messages& out) const

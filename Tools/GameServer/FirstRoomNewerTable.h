@@ -90,6 +90,8 @@ public:
     // The chips the tables hold of an account (its seat's chips and stakes).
     int64_t Held(const std::string& account) const;
     static std::string BotAccount(const std::string& room, int32_t bot);
+    // The name a bot shows under, by its server seat.
+    static std::string BotName(int32_t number);
     static std::string HouseAccount(const std::string& room) { return FirstRoomTable::HouseAccount(room); }
 
 private:

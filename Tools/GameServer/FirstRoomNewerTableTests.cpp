@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace firstroomnewertabletests
 {
@@ -196,6 +197,10 @@ TEST(FirstRoomNewerTable, TakesTheRoomsRequestsAndTheBetInItsRoomsOnly)
     EXPECT_EQ(names->GetText(t::Table::kDealerSeat - 1).value_or(""), GameLiterals::FirstRoomNewer::kDealerName);
     for (int32_t bot : t::Table::kBotSeats)
         EXPECT_FALSE(names->GetText(bot - 1).value_or("").empty()) << "a bot at server seat " << bot;
+    // No seat is to play at the idle table: the turn names none of its seats (the room reads 0 as
+    // server seat 1, whose turn ring lit before any card was dealt).
+    const int32_t turn = state.GetInt(t::K::kTurnSeat);
+    EXPECT_TRUE(turn < 0 || turn > t::Table::kSeats) << "the idle table's turn at server seat " << turn;
 }
 
 // The tables' stand-up (table command 2) clears the player's seat and gives his chips back while
@@ -285,6 +290,11 @@ TEST(FirstRoomNewerTable, PlaysRoundAfterRoundOnTheClockAndKeepsEveryChip)
         EXPECT_EQ(start->params->GetInt(t::K::kRound), round);
         ASSERT_NE(t::Last(opened, t::kTimerStart), nullptr);
         EXPECT_EQ(t::Last(opened, t::kTimerStart)->params->GetInt(t::K::kSeconds), t::Table::kCountdownSeconds);
+        // The turn passes to no seat in the bets (the house's, from its play, stayed lit).
+        const t::FirstRoomMessage* passed = t::Last(opened, 7);
+        ASSERT_NE(passed, nullptr) << "the turn is not passed on as the bets open";
+        const int32_t turn = passed->params->GetInt(t::K::kTurnSeat);
+        EXPECT_TRUE(turn < 0 || turn > t::Table::kSeats) << "the bets' turn at server seat " << turn;
         const t::Messages dealt = f.Bet("dana", 3, std::to_string(1000 * round));
         const t::FirstRoomMessage* deal = t::Last(dealt, t::kInitialCards);
         ASSERT_NE(deal, nullptr);
@@ -317,6 +327,68 @@ TEST(FirstRoomNewerTable, PlaysRoundAfterRoundOnTheClockAndKeepsEveryChip)
     f.table.Left(f.ledger, "dana", t::kRoom, f.now);
     EXPECT_EQ(f.table.Held("dana"), 0);
     EXPECT_EQ(f.Chips(), chips);
+}
+
+// What the room reads each seat's chips from: every settle message names the seat it settles (the
+// seat itself when something came back, the turn's seat when the house took all) with the chips
+// the round's record leaves it, and the house's bank after it, the round's last one the house's
+// balance; a bot that fell under the minimum and is bought in again from the house sits again in
+// the next round's bets, its seat message carrying its new chips. Rounds are played until both
+// happened (a seeded run).
+TEST(FirstRoomNewerTable, TheSettlesAndABotsNewBuyInTellTheRoomEverySeatsChips)
+{
+    namespace t = firstroomnewertabletests;
+    t::Fixture f;
+    f.ledger.SetBalance("dana", 100000);
+    t::Messages opened = f.Sit("dana", 3, "50000");
+    size_t settles = 0, rebuys = 0;
+    for (int32_t round = 1; round <= 60 && (rebuys == 0 || round <= 3); ++round)
+    {
+        SCOPED_TRACE(round);
+        std::map<int32_t, int64_t> holds;
+        for (const int32_t bot : t::Table::kBotSeats)
+            holds[bot] = f.table.Held(t::Table::BotAccount(t::kRoom, bot == t::Table::kBotSeats[0] ? 1 : 2));
+        for (const t::FirstRoomMessage& m : opened)
+        {
+            // A seat message in the bets (beside the player's own sit): a bot sits again with what
+            // it holds now.
+            if (m.command != t::Kind(5) || (round == 1 && m.params->GetInt(t::K::kSeat) == 3))
+                continue;
+            const int32_t seat = m.params->GetInt(t::K::kSeat);
+            ASSERT_TRUE(seat == t::Table::kBotSeats[0] || seat == t::Table::kBotSeats[1]) << seat;
+            EXPECT_EQ(m.params->GetText(t::K::kPlayerName).value_or(""), t::Table::BotName(seat));
+            EXPECT_EQ(m.params->GetInt(t::K::kChips), holds[seat]);
+            EXPECT_GE(holds[seat], t::Table::kLimits.minimum);
+            const auto cleared = std::find_if(opened.begin(), opened.end(), [&](const t::FirstRoomMessage& c) {
+                return c.command == t::Kind(t::kSeatCleared) && c.params->GetInt(t::K::kSeat) == seat;
+            });
+            EXPECT_TRUE(cleared != opened.end() && &*cleared < &m) << "the seat is cleared before it is taken again";
+            ++rebuys;
+        }
+        const t::Messages settled = f.StandOut("dana", 3, f.Bet("dana", 3, "1000"));
+        const auto rounds = f.table.Rounds(t::kRoom);
+        ASSERT_EQ(rounds.size(), size_t(round));
+        const t::Table::RoundRecord& record = rounds.back();
+        int64_t bank = -1;
+        size_t told = 0;
+        for (const t::FirstRoomMessage& m : settled)
+        {
+            if (m.command != t::Kind(t::kSettledA) && m.command != t::Kind(t::kSettledB))
+                continue;
+            const int32_t seat = m.command == t::Kind(t::kSettledA) ? m.params->GetInt(t::K::kSeat) : m.params->GetInt(t::K::kTurnSeat);
+            const auto result = std::find_if(record.seats.begin(), record.seats.end(), [&](const auto& s) { return s.seat == seat; });
+            ASSERT_NE(result, record.seats.end()) << "a settle for seat " << seat;
+            EXPECT_EQ(m.params->GetInt(t::K::kChips), result->balanceAfter) << "seat " << seat;
+            bank = m.params->GetInt(t::K::kDealerAmount);
+            ++told;
+        }
+        EXPECT_EQ(told, record.seats.size()) << "one settle a seat with a bet";
+        EXPECT_EQ(bank, record.houseAfter) << "the last settle's bank";
+        settles += told;
+        opened = f.Wait(t::Table::kResultMs);
+    }
+    EXPECT_GT(settles, 0u);
+    EXPECT_GT(rebuys, 0u) << "no bot was bought in again";
 }
 
 // The double, the split and the insurance, in the first rounds (of one seeded run) that offer

@@ -65,6 +65,11 @@ void SetRoundLine(ui::Text* line, const std::string& text)
         caption->get_gameObject()->SetActive(bare);
 }
 void Interactable(const ScriptRef<ui::Selectable>& button, bool on) { Need(button)->set_interactable(on); }
+void SetSeatedButton(const ScriptRef<ui::Selectable>& button, bool seated)
+{
+    Interactable(button, seated);
+    button->get_gameObject()->SetActive(seated);
+}
 void HideBadge(api::Animator* badge)
 {
     if (IsAlive(badge))
@@ -512,7 +517,7 @@ void RoomController1::SeatPlayer(const std::string& name, int32_t number, double
         local->SetAmount2(chips);
         local->SetAmount(local->GetAmount() - chips);
         localSeat = s;
-        C::Interactable(seatedButton, true);
+        C::SetSeatedButton(seatedButton, true);
         C::Ui().HideLoading(true);
         return;
     }
@@ -553,7 +558,7 @@ void RoomController1::ClearSeatOfPlayer(int32_t number)
         local->seated = false;
         local->SetOption2(false);
         local->SetNumber(-1);
-        C::Interactable(seatedButton, false);
+        C::SetSeatedButton(seatedButton, false);
         localSeat = -1;
         if (chips > 0.0)
             local->SetAmount(local->GetAmount() + chips);
@@ -775,23 +780,31 @@ void RoomController1::SettleSeat(int32_t a, int32_t b, int32_t c, int32_t d, int
         line = dealerAmount;
     if (line != -1.0 && IsAlive(seatInfoText.Get()))
         C::SetText(seatInfoText.Get(), GameUtility::FormatNumber(line));
-    // The settled chips are the local seat's too: its plate (and the chips a stand-up gives back
-    // to the balance) show them from the payout on, not the buy-in until the seat is taken again.
-    if (line != -1.0 && localSeat >= 0 && localSeat != DealerSeat)
+    // The settle's chips are those the settled seat holds after it (the seat itself when something
+    // came back, the seat the house took from otherwise), and the dealer amount the house's bank
+    // after it: every seat's plate and the dealer's show them from the payout on. Over this client
+    // nothing else writes a seat's chips after its seating, so the bots' and the dealer's plates
+    // (the dealer's when the house paid) kept the figures of the player's entry; the local seat's
+    // chips are also the ones a stand-up gives back to the balance.
+    const int32_t settled = first != DealerSeat ? first : second;
+    if (newAmount != -1.0 && settled != DealerSeat)
     {
-        C::SetText(SeatAtIndex(localSeat).amountLabel.Get(), GameUtility::FormatNumber(line));
-        C::Local()->SetAmount2(line);
+        C::SetText(SeatAtIndex(settled).amountLabel.Get(), GameUtility::FormatNumber(newAmount));
+        if (settled == localSeat)
+            C::Local()->SetAmount2(newAmount);
+        else if (PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(settled); player != nullptr && !player->GetFlag())
+            player->SetAmount2(newAmount);
     }
+    SeatView& dealer = SeatAtIndex(DealerSeat);
+    C::SetText(dealer.amountLabel.Get(), GameUtility::FormatNumber(dealerAmount));
     if (first != DealerSeat)
     {
         SettleFromDealer(first, second, double(c) - double(d));
         return;
     }
-    SeatView& dealer = SeatAtIndex(DealerSeat);
     const OrvexEngine::Vector3 home = dealer.get_transform()->get_localPosition();
     dealer.StartTweenCoroutine(home.x, home.y, home.z, R1::kBankTweenSeconds);
     C::ShowFigureBadge(dealer.resultObject.Get(), dealer.resultText.Get(), GameUtility::FormatNumber(double(c) - double(d)));
-    C::SetText(dealer.amountLabel.Get(), GameUtility::FormatNumber(dealerAmount));
     StartCoroutine(HideAfterDelay(dealer.resultObject, true));
     SeatAtIndex(second).StartTweenCoroutine(home.x, home.y + R1::kDealerSettleRise, home.z, R1::kDealerSettleSeconds);
 }

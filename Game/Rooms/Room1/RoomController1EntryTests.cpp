@@ -264,8 +264,8 @@ TEST(RoomController1Entry, APendingSnapshotBuildsTheTableInTheFirstStep)
     Game::LoginFlow& flow = *t.scope.AddScript<Game::LoginFlow>(gametest::GameClass("LoginFlow"));
     (void)flow;
     auto snapshot = std::make_shared<Game::Room1Snapshot>();
-    // Positions 0, 2 and 3 are the seat indexes 0, 4 and 3; position 3 is the dealer's seat.
-    snapshot->names = { "bob", "", "", "dealer" };
+    // Positions 0, 1, 2 and 3 are the seat indexes 0, 5, 4 and 3; position 3 is the dealer's seat.
+    snapshot->names = { "bob", "carl", "", "dealer" };
     snapshot->chips = { 400, 0, 300, 900 };
     snapshot->bets = { 0, 0, 50, 1200 };
     snapshot->cards = { { 0, 1 }, {}, { 2 }, { 3 } };
@@ -294,6 +294,10 @@ TEST(RoomController1Entry, APendingSnapshotBuildsTheTableInTheFirstStep)
     EXPECT_EQ(registry->FindPlayerByName("dealer")->GetAmount2(), 1200.0) << "amounts B of 1 or more win";
     EXPECT_EQ(registry->FindPlayerByName("bob")->GetAmount2(), 400.0) << "amounts B of 0 keep amounts A";
     EXPECT_EQ(Shown(t.seats[3]->amountLabel), "1,200") << "the dealer position's amount goes to the dealer's seat view";
+    // A seated player without cards shows no hand value (its 0 stood bare on the plate).
+    EXPECT_EQ(t.seats[5]->storedName, "carl");
+    EXPECT_FALSE(t.seats[5]->labelledMarkers[0]->get_activeSelf()) << "a hand value without a hand";
+    EXPECT_TRUE(t.seats[0]->labelledMarkers[0]->get_activeSelf());
     // An empty name gets nothing, even with amounts, cards and a value there.
     EXPECT_EQ(t.seats[4]->storedName, "");
     EXPECT_EQ(t.Cards(4), 0);

@@ -99,8 +99,9 @@ void RoomController1::BuildEnteredTable()
     roomfamily::LoadSoundSettings(effectsOn, musicOn, effectsOnIcon.Get(), effectsOffIcon.Get());
     if (!GlobalSettings::inputFlag)
         tablebsteps::KeepKeysOffNavigation(this);
-    for (const ScriptRef<OrvexEngine::UI::Selectable>* button : { &twoCardButtonA, &seatedButton, &insuranceButton, &splitButton, &twoCardButtonB })
+    for (const ScriptRef<OrvexEngine::UI::Selectable>* button : { &twoCardButtonA, &insuranceButton, &splitButton, &twoCardButtonB })
         C::Interactable(*button, false);
+    C::SetSeatedButton(seatedButton, false);
     LocalBet = 0.0;
     const std::shared_ptr<RoomSettings> settings = events->Settings;
     if (settings)
@@ -346,8 +347,9 @@ void RoomController1::ApplyRoomSnapshot(const Room1Snapshot& snapshot)
             }
         }
     }
+    // A seat without cards has no hand: its value (0) said nothing and stood bare on its plate.
     for (size_t p = 0; p < snapshot.handValues.size(); ++p)
-        if (auto it = bySeat.find(seatOf(p)); it != bySeat.end())
+        if (auto it = bySeat.find(seatOf(p)); it != bySeat.end() && p < snapshot.cards.size() && !snapshot.cards[p].empty())
         {
             SeatView& view = SeatAtIndex(it->first);
             C::SetText(C::LabelOn(view.labelledMarkers[0].Get()), std::to_string(snapshot.handValues[p]));

@@ -5,6 +5,9 @@
 #include "Game/Rooms/Room1/RoomController1Commands.h"
 #include "Game/Literals/RoomsLiterals.h"
 #include "Game/Rooms/Room1/Testing/Room1Table.h"
+#include "Game/Helpers/GameUtility.h"
+#include "Game/Rooms/Room3/RoomController3Literals.h"
+#include "Tools/GameServer/FirstRoomNewerTable.h"
 #include "Game/Network/TableCommand.h"
 
 #include "Game/Network/NetworkEvents.h"
@@ -324,5 +327,72 @@ TEST(RoomController1NewerServed, TheExitDialogsCommandGivesTheSeatBack)
     EXPECT_FALSE(ui->IsLoadingShown()) << "the answer lifted the overlay";
     EXPECT_EQ(gameserver::CommandRecords(f.server->GameRecords("ann"), Game::TableCommandName(Game::TableCommand::LeaveTable)).size(), 1u);
     ui->overlayTimeout = timeout;
+}
+} // namespace room1newerservedtests
+
+namespace room1newerservedtests
+{
+// Every seat's chips follow the dealer's table's round: a seat, a bet, a stand at the player's
+// turn, and once the server has settled the round every seated plate (the player's, both bots')
+// shows the chips its record left the seat, the dealer's the house's bank after the round, and the
+// room's registry holds the bots' chips at the table as they are now. The bots' and the dealer's
+// plates kept the figures of the player's entry.
+TEST(RoomController1NewerServed, EverySeatsPlateShowsTheChipsTheRoundLeftIt)
+{
+    NewerRoom f(false);
+    ASSERT_TRUE(f.server && f.flow && f.flow->loggedIn);
+    PlayerRegistry::GetInstance()->SetLocalPlayer("ann", "");
+    ASSERT_TRUE(f.Enter()) << "the table's snapshot";
+    Game::LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    local->SetAmount(25000.0);
+    f.t.seats[4]->occupiedMarker->SetActive(false);
+    f.t.room->RequestSeat(5);
+    ASSERT_TRUE(gametest::FramesUntil(f.t.scope, [&] { return local->seated && f.t.room->bettingOpen; })) << "seated, the bets open";
+    auto params = TypedObject::NewInstance();
+    params->PutDouble(Game::BetViewLiterals::kNewerBetAmountKey, 1000.0);
+    params->PutInt(Game::BetViewLiterals::kNewerBetSeatKey, 3);
+    ExtensionCommandRequest bet(Game::BetViewLiterals::kNewerBetCommand, params);
+    f.flow->GetClient()->Send(bet);
+    bool stood = false;
+    ASSERT_TRUE(gametest::FramesUntil(f.t.scope, [&] {
+        if (!f.server->FirstRoomNewerRounds(kRoom).empty())
+            return true;
+        if (!stood && f.t.TurnAt() == 4 && f.t.room->actionPanel->get_activeSelf())
+        {
+            f.t.room->SendActionB();
+            stood = true;
+        }
+        return false;
+    })) << "the round settled";
+    const gameserver::FirstRoomNewerTable::RoundRecord record = f.server->FirstRoomNewerRounds(kRoom).front();
+    ASSERT_GE(record.seats.size(), 2u) << "a bot played beside the player";
+    const auto plate = [&](int32_t index) { return Room1Table::Shown(f.t.seats[size_t(index)]->amountLabel); };
+    const auto wanted = [&](int32_t index) {
+        for (const auto& s : record.seats)
+            if (RoomController1::ToLocalSeat(s.seat) - 1 == index)
+                return Game::GameUtility::FormatNumber(double(s.balanceAfter));
+        return plate(index);
+    };
+    const std::string bank = Game::GameUtility::FormatNumber(double(record.houseAfter));
+    const auto allShown = [&] {
+        for (int32_t i = 0; i < int32_t(f.t.seats.size()); ++i)
+            if (i != RoomController1::DealerSeat && plate(i) != wanted(i))
+                return false;
+        return plate(RoomController1::DealerSeat) == bank;
+    };
+    EXPECT_TRUE(gametest::FramesUntil(f.t.scope, allShown)) << "every plate against the round's record";
+    for (const auto& s : record.seats)
+    {
+        SCOPED_TRACE(s.account);
+        const int32_t index = RoomController1::ToLocalSeat(s.seat) - 1;
+        EXPECT_EQ(plate(index), Game::GameUtility::FormatNumber(double(s.balanceAfter)));
+        if (s.account != "ann")
+        {
+            const Game::PlayerInfo* player = PlayerRegistry::GetInstance()->FindPlayerByNumber(index);
+            ASSERT_NE(player, nullptr);
+            EXPECT_EQ(player->GetAmount2(), double(s.balanceAfter));
+        }
+    }
+    EXPECT_EQ(plate(RoomController1::DealerSeat), bank) << "the dealer's plate is the house's bank";
 }
 } // namespace room1newerservedtests

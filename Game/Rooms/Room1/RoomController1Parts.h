@@ -45,6 +45,9 @@ void Show(api::GameObject* object, bool shown);
 // nothing (a finished round restored shows the popup with no figure).
 void ShowFigureBadge(api::GameObject* popup, ui::Text* figure, const std::string& text);
 void Interactable(const ScriptRef<ui::Selectable>& button, bool on);
+// The seated player's button (his stand-up): interactable while he holds a seat, and shown only
+// then, as a control that cannot act is not offered.
+void SetSeatedButton(const ScriptRef<ui::Selectable>& button, bool seated);
 // Badges are the seat's decoration: a seat without one (a layout that has none) skips it.
 void HideBadge(api::Animator* badge);
 

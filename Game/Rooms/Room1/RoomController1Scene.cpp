@@ -8,6 +8,7 @@
 #include "Game/Literals/SharedLiterals.h"
 #include "Game/Network/ConnectionHandOver.h"
 #include "Game/Rooms/Shared/BetAmountView.h"
+#include "Game/Rooms/Shared/CardRowFit.h"
 #include "Game/Rooms/Shared/CardRowPlace.h"
 #include "Game/Shared/ResourceUtil.h"
 #include "Game/Rooms/Room1/RoomController1Literals.h"
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -69,6 +71,25 @@ void RegisterSeatNameStandInClass()
 
 float Room1RowX(int32_t index) { return CardRowStartX(kRoom1SeatPlaces[index][0], 0.0f, kRoom1RowReach, kRoom1RowBound); }
 
+float Room1RowLastX(int32_t index)
+{
+    // Two seats' rows lie level when any of their rows (the second hand's above the first's)
+    // share a height.
+    const float levelWithin = kRoom1RowSize[1] + (kRoom1SecondRowY - kRoom1RowY);
+    const float rowAt = kRoom1SeatPlaces[index][0] + Room1RowX(index);
+    // Within the narrower window's screen, as five cards are (Room1RowX): a sixth card stepped on
+    // past the right seats' fifth ran off it.
+    float last = kRoom1RowBound - kRoom1Card[0] / 2.0f - rowAt;
+    for (int32_t other = 0; other < kRoom1SeatCount; ++other)
+    {
+        const float otherAt = kRoom1SeatPlaces[other][0] + Room1RowX(other);
+        if (other == index || otherAt <= rowAt || std::abs(kRoom1SeatPlaces[other][1] - kRoom1SeatPlaces[index][1]) >= levelWithin)
+            continue;
+        last = std::min(last, otherAt + kRoom1OpeningCardX - kRoom1Card[0] - kRoom1RowGap - rowAt);
+    }
+    return last;
+}
+
 namespace room1scene
 {
 namespace api = OrvexEngine;
@@ -100,6 +121,14 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     const float rowX = Room1RowX(index);
     seat->cardRowA = Kit::Node("RowA", node, Kit::Centre(rowX, kRoom1RowY, kRoom1RowSize[0], kRoom1RowSize[1]));
     seat->cardRowB = Kit::Node("RowB", node, Kit::Centre(rowX, kRoom1SecondRowY, kRoom1RowSize[0], kRoom1RowSize[1]));
+    RegisterCardRowFitClass();
+    for (api::GameObject* row : { seat->cardRowA.Get(), seat->cardRowB.Get() })
+    {
+        ScriptRef<CardRowFit> fit = row->AddComponent<CardRowFit>();
+        fit->restX = rowX;
+        fit->firstX = kRoom1OpeningCardX;
+        fit->lastX = Room1RowLastX(index);
+    }
     // The hand values on the plate's left end, over the avatar's side, the first hand's lower:
     // beside the plate's upper corners they lay over the rows' first and third cards, and at the
     // screen's edge seats no room is left beside the plate. Where the dealer shows no plate (over
@@ -256,11 +285,14 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     rs::ActionButton(bar.Get(), "DoubleDown", 322.0f, Kit::kButtonGold, "room1_double_down", room.Get(), "SendDoubleDown");
     room->actionPanel = rs::Hidden(bar);
     // The seated player's button stands him up through the tables' exit buttons (over the client
-    // the room uses).
-    ScriptRef<ui::Button> seated = Kit::AddButton(canvas, "Seated", Kit::Place{ 0.0f, 0.0f, 60.0f, 30.0f, 100.0f, 36.0f }, Kit::kButtonDark, "room1_stand_up",
-                                                  rs::Style(13, Kit::kText, true));
+    // the room uses). It shows only while he holds a seat (roomcontroller1::SetSeatedButton), at
+    // the screen's lower left corner, left of the lower left seat's result under its plate (further
+    // right the result lay over the button).
+    ScriptRef<ui::Button> seated = Kit::AddButton(canvas, "Seated", Kit::Place{ 0.0f, 0.0f, kRoom1SeatedButton[0], kRoom1SeatedButton[1], kRoom1SeatedButton[2], kRoom1SeatedButton[3] },
+                                                  Kit::kButtonDark, "room1_stand_up", rs::Style(13, Kit::kText, true));
     RegisterTableExitClasses();
     Kit::OnClick(seated.Get(), seated->get_gameObject()->AddComponent<TableExitButtons>().Get(), "StandUp");
+    seated->get_gameObject()->SetActive(false);
     room->seatedButton = seated;
 
     // The winner banner over the felt, the notice bubble under the room's lines.

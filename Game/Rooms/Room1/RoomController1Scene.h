@@ -40,6 +40,14 @@ inline constexpr float kRoom1RowReach[2] = { -65.0f, 135.0f };
 inline constexpr float kRoom1RowBound = 316.0f;
 // The rows' x from the seat's centre (0 where five cards fit there).
 float Room1RowX(int32_t index);
+// How far along its rows (from their place) a seat's cards' middles reach, from the opening card's
+// place: no further than the narrower window's screen, and the bottom seats, which stand closer
+// than five cards reach, short of the first card of a neighbour whose rows lie level to the right
+// (a hit there landed over the neighbour's first card). Cards that would reach further step
+// closer as they come (CardRowFit).
+inline constexpr float kRoom1OpeningCardX = -50.0f;
+inline constexpr float kRoom1RowGap = 2.0f;
+float Room1RowLastX(int32_t index);
 
 // Where each seat's bet lies (its chips, its amount's plate just below), from the canvas's centre:
 // on the open felt beside the seat, clear of every seat's card rows and plate and of the bet
@@ -58,6 +66,10 @@ inline constexpr float kRoom1SeatBadge[4] = { 22.0f, 8.0f, 60.0f, 16.0f };
 // centres' heights from the seat's centre, at the plate's left end, clear of both rows' cards.
 inline constexpr float kRoom1HandValueSize[2] = { 24.0f, 20.0f };
 inline constexpr float kRoom1HandValueY[2] = { -11.0f, 9.0f };
+
+// The seated player's stand-up button (left, bottom from the canvas's lower left corner, width,
+// height): clear of the lower left seat's result badge under its plate.
+inline constexpr float kRoom1SeatedButton[4] = { 12.0f, 30.0f, 100.0f, 36.0f };
 
 // The child of a seat's result popup that holds its badge and captioned figure.
 inline constexpr const char kRoom1ResultBadge[] = "Badge";

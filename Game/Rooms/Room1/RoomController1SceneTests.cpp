@@ -448,8 +448,10 @@ TEST(Room1Scene, TheBetPanelsAmountShowsUnderItsCaptionClearOfTheButtons)
 
 // The seated player's button stands him up: the tables' seat command (his seat plus one and the
 // session key) reaches the server, whose seat-left reply gives the seat back and takes the
-// loading overlay down.
-TEST(Room1Scene, TheSeatedButtonSendsTheStandUpAndTheSeatIsGivenBack)
+// loading overlay down. The button shows only while he holds the seat (before his sit and after
+// his stand-up it offered a stand-up that could not act), clear of every seat's result badge (the
+// lower left seat's lay over it).
+TEST(Room1Scene, TheSeatedButtonShowsOnlyWhileSeatedSendsTheStandUpAndTheSeatIsGivenBack)
 {
     namespace X = GameLiterals::TableExits;
     Room1SceneFixture f;
@@ -460,9 +462,20 @@ TEST(Room1Scene, TheSeatedButtonSendsTheStandUpAndTheSeatIsGivenBack)
     gametest::ActiveSceneNamed scene(GameLiterals::CardRooms::kRooms[0].scene);
     f.root->SetActive(true);
     f.scope.Frames(2, 0.02);
+    api::GameObject* button = f.room->seatedButton->get_gameObject().Get();
+    EXPECT_FALSE(button->get_activeInHierarchy()) << "a stand-up offered to a player without a seat";
     f.room->seats[1]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return local->seated && f.room->seatedButton->get_interactable(); })) << "seated";
+    EXPECT_TRUE(button->get_activeInHierarchy()) << "no stand-up for the seated player";
+    for (int32_t index = 0; index < kRoom1SeatCount; ++index)
+    {
+        SCOPED_TRACE(index);
+        SeatView& seat = *f.room->seats[size_t(index)].Get();
+        roomcontroller1::ShowFigureBadge(seat.resultObject.Get(), seat.resultText.Get(), "2,000");
+        EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(seat.resultText->get_transform()->get_parent().Get()), tabletest::WorldBox(button->get_transform().Get())));
+        seat.resultObject->SetActive(false);
+    }
 
     f.room->seatedButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
     EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
@@ -473,6 +486,7 @@ TEST(Room1Scene, TheSeatedButtonSendsTheStandUpAndTheSeatIsGivenBack)
     EXPECT_EQ(sent[0].params.at(X::kKeySessionKey), SessionManager::GetInstance()->GetSessionKey());
     EXPECT_FALSE(f.room->seats[1]->occupiedMarker->get_activeSelf());
     EXPECT_FALSE(f.room->seatedButton->get_interactable());
+    EXPECT_FALSE(button->get_activeInHierarchy()) << "the stand-up stayed after the seat went";
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
 }
 } // namespace room1scenetests
@@ -762,6 +776,58 @@ TEST(Room1Scene, ASeatsNameStaysHiddenWhileEitherOfItsTwoBadgesShows)
         hide(c.goesFirst == Badge::Bust ? Badge::TwentyOne : Badge::Bust);
         expectLaidOut("both badges gone");
         EXPECT_TRUE(name->get_activeSelf());
+    }
+}
+} // namespace room1scenetests
+
+namespace room1scenetests
+{
+// Every seat's cards stay clear of every other seat's: each seat dealt the opening two cards and
+// then up to four hits in both hands' rows, every laid card lies apart from every card of the
+// other seats' rows, keeps its size and stays on the narrower window's screen. The lower seats
+// stand closer than their cards reach: a lower seat's third card lay over its right neighbour's
+// first.
+TEST(Room1Scene, EverySeatsCardsStayClearOfTheOtherSeatsCards)
+{
+    for (const int32_t hits : { 1, 2, 4 })
+    {
+        SCOPED_TRACE(std::to_string(hits) + " hits");
+        Room1SceneFixture f;
+        f.root->SetActive(true);
+        f.scope.Frames(2, 0.02);
+        api::GameObject* face = f.room->cardFaces->get_transform()->GetChild(0)->get_gameObject().Get();
+        for (int32_t index = 0; index < kRoom1SeatCount; ++index)
+        {
+            SeatView& seat = *f.room->seats[size_t(index)].Get();
+            for (bool rowA : { true, false })
+            {
+                for (const char* suffix : { TCL::NameSuffixFirstCard, TCL::NameSuffixSecondCard })
+                    f.room->cardDealer->LayAndFly(seat, index, face, rowA, 50.0f, 100.0f, suffix, 20);
+                for (int32_t card = 0; card < hits; ++card)
+                    f.room->cardDealer->DealCard(card, index, 20, rowA, false);
+            }
+        }
+        f.scope.Frames(2, 0.02);
+        std::vector<std::vector<tabletest::Box>> cards(kRoom1SeatCount);
+        for (int32_t index = 0; index < kRoom1SeatCount; ++index)
+        {
+            SeatView& seat = *f.room->seats[size_t(index)].Get();
+            for (api::GameObject* row : { seat.cardRowA.Get(), seat.cardRowB.Get() })
+                for (int32_t i = 0; i < row->get_transform()->get_childCount(); ++i)
+                    if (ScriptRef<api::Transform> card = row->get_transform()->GetChild(i); card->get_gameObject()->get_activeSelf())
+                        cards[size_t(index)].push_back(tabletest::WorldBox(card.Get()));
+            ASSERT_EQ(cards[size_t(index)].size(), size_t(2 * (2 + hits))) << "seat " << index;
+        }
+        for (int32_t index = 0; index < kRoom1SeatCount; ++index)
+            for (const tabletest::Box& card : cards[size_t(index)])
+            {
+                EXPECT_NEAR(card.right - card.left, kRoom1Card[0], 0.01f) << "seat " << index << ": a card changed its size";
+                EXPECT_TRUE(tabletest::Inside(card, tabletest::Box{ -320.0f, -240.0f, 320.0f, 240.0f })) << "seat " << index;
+                for (int32_t other = index + 1; other < kRoom1SeatCount; ++other)
+                    for (const tabletest::Box& theirs : cards[size_t(other)])
+                        EXPECT_TRUE(tabletest::Apart(card, theirs)) << "seat " << index << "'s card (" << card.left << ", " << card.bottom << ") over seat "
+                                                                    << other << "'s (" << theirs.left << ", " << theirs.bottom << ")";
+            }
     }
 }
 } // namespace room1scenetests

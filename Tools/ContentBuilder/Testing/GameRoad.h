@@ -2234,4 +2234,25 @@ inline std::vector<Snapshot> SettledOnly(const std::vector<Snapshot>& snapshots,
     return settled;
 }
 
+// ---- The first card room's seats (room 1, over either client) ----
+
+// No seat's dealt cards lie over another seat's: in every snapshot, each card of the rows under
+// seatRoot + "Seat<i>/" (both hands') is apart from every card of the other `count` seats' rows,
+// a pixel's graze allowed (a hit at a lower seat landed over its neighbour's first card). Answers
+// the pairs compared.
+inline size_t ExpectSeatsCardsApart(const std::vector<Snapshot>& snapshots, const std::string& seatRoot, int count)
+{
+    size_t compared = 0;
+    for (int s = 0; s < count; ++s)
+    {
+        std::string others;
+        for (int o = 0; o < count; ++o)
+            others += o == s ? "" : std::to_string(o);
+        const std::string own = seatRoot + "Seat" + std::to_string(s) + "/Row[AB]/.*";
+        const std::string rest = seatRoot + "Seat[" + others + "]/Row[AB]/.*";
+        compared += ExpectApart(snapshots, { own }, { rest }, Patterns()).compared;
+    }
+    return compared;
+}
+
 } // namespace gamescreenstests
