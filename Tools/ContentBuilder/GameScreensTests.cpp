@@ -2115,16 +2115,19 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     const auto leave = screens::UpperLeftCentre(Game::kTableScreenLeavePlace);
     const auto menuItem = screens::UpperLeftCentre(Game::kTableScreenMenuItemPlace);
     const float* chatButton = Game::kTableScreenChatButtonPlace;
-    const float* chatLine = Game::kTableScreenChatLine;
+    const auto chatLine = screens::LowerRightCentre(Game::kTableScreenChatLine);
+    const float chatLeft = chatLine.first - Game::kTableScreenChatLine[2] / 2.0f, chatRight = chatLine.first + Game::kTableScreenChatLine[2] / 2.0f;
+    const float chatButtonHalf = Game::kTableScreenChatButton / 2.0f;
 
     // The chat line once seated: the chat button, the field (the keyboard comes up), the text
-    // typed, send, close.
+    // typed, send, a snapshot of the line still open, close.
     tap({ -320.0f + chatButton[0] + chatButton[2] / 2.0f, -240.0f + chatButton[1] + chatButton[3] / 2.0f }, 40);
-    tap({ chatLine[0] - chatLine[2] / 2.0f + 40.0f, chatLine[1] }, 44);
+    tap({ chatLeft + 40.0f, chatLine.second }, 44);
     extra.push_back("--type");
     extra.push_back(std::string(screens::kDealerChatLine) + "@TableScreen+47");
-    tap({ chatLine[0] + chatLine[2] / 2.0f - 38.0f - 15.0f, chatLine[1] }, 50);
-    tap({ chatLine[0] + chatLine[2] / 2.0f - 4.0f - 15.0f, chatLine[1] }, 53);
+    tap({ chatRight - 4.0f - Game::kTableScreenChatButtonStep - chatButtonHalf, chatLine.second }, 50);
+    extra.insert(extra.end(), { "--snapshot-at", "TableScreen+52" });
+    tap({ chatRight - 4.0f - chatButtonHalf, chatLine.second }, 53);
 
     // The turns, each played once the action bar shows (the frame count stands still until it
     // does): the taps follow at fixed frames after it.
@@ -2451,6 +2454,24 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         for (const auto& [path, text] : snapshot.texts)
             chatShown = chatShown || (path.rfind(ownPath, 0) == 0 && text == screens::kDealerChatLine);
     EXPECT_TRUE(chatShown) << "the relayed chat line never showed at the player's seat";
+    // The open chat line covers no seat's place, the pots, the board, the winning hand's name nor
+    // the foot's controls; and its place, where the road shows it open, lies clear of the winning
+    // hand's name's, where the road's showdowns show it (the two come at any moment together).
+    // Over the felt's middle it lay over the main pot's badge and the name.
+    {
+        const screens::ApartCount open = screens::ExpectApart(
+            snapshots, { "/Table Canvas/ChatLine(/.*)?" },
+            { "/Table Canvas/Seat[0-9]/(Plate|Name|Avatar|Chips|Card[12]|Chat|Win|Info|ChipAnchor)(/.*)?", "/Table Canvas/Seat[0-9]", "/Table Canvas/Pot[12].*",
+              "/Table Canvas/Board(/.*)?", "/Table Canvas/Message(/.*)?", "/Table Canvas/(ActionBar|PreActions|AutoRebuy|TopUp|Sound|NextHand|HandStrength|Stickers|ChatButton)(/.*)?" },
+            screens::Patterns());
+        EXPECT_GT(open.shown, 0) << "no snapshot shows the chat line open";
+        const auto lines = screens::PlacesShown(snapshots, "/Table Canvas/ChatLine");
+        const auto names = screens::PlacesShown(snapshots, "/Table Canvas/Message");
+        EXPECT_FALSE(lines.empty() || names.empty()) << "the road shows the chat line or the winning hand's name nowhere";
+        for (const auto& line : lines)
+            for (const auto& name : names)
+                EXPECT_FALSE(screens::RectsOverlap(line, name)) << "the chat line (" << screens::RectText(line) << ") over the winning hand's name (" << screens::RectText(name) << ")";
+    }
 
     // Over every snapshot of the table: nothing of the player header overlaps the table's top
     // bar, and the player's seat lies inside the window.

@@ -61,8 +61,11 @@ namespace lit = GameLiterals::TableScreen;
 constexpr float kSeatWidth = kTableScreenSeatPlate[0];
 constexpr float kSeatHeight = kTableScreenSeatPlate[1];
 // A seat's name box on its plate, right of the avatar (from the plate's left edge, middle
-// high): the name, and the last action word in its place while the word shows.
-constexpr Kit::Place kNamePlace{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 18.0f };
+// high): the name, and the last action word in its place while the word shows. The name shrinks
+// to fit the box on one line: the box holds one line of the largest size and never two of the
+// smallest, at any window scale. 18 high, it held two lines of a larger size in a 960 x 720
+// window, where a bot's name wrapped ("bot2@Dealer" over "1") rather than shrink.
+constexpr Kit::Place kNamePlace{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 13.0f };
 // The word's box: the name's, a little taller (up to the plate's rim under the cards), so that
 // the longest word's two lines fit it.
 constexpr Kit::Place kActionPlace{ kNamePlace.anchorX, kNamePlace.anchorY, kNamePlace.x, 11.0f, kNamePlace.width, 22.0f };
@@ -172,8 +175,9 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<ui::Text> secondsLabel = Kit::AddText(Kit::FillNode("Text", seconds.Get()).Get(), "", Style(12, Kit::kWhite, true));
     timer->SetActive(false);
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), kNamePlace).Get(), "", Style(11, Kit::kText, true, 3));
-    // A bot's name carries its room's ("bot1@Dealer 1"): a long name shrinks (and wraps) to stay
-    // in its box; written whole it ran past the plate, under the raise panel beside the seat.
+    // A bot's name carries its room's ("bot1@Dealer 1"): a long name shrinks to stay in its box,
+    // on one line (the box's height); written whole it ran past the plate, under the raise panel
+    // beside the seat.
     tablescenekit::FitNameInBox(name.Get(), 11);
     ScriptRef<ui::Text> chips = tableparts::AddSeatChipsFigure(node.Get(), "Chips", Kit::Place{ 0.0f, 0.5f, 46.0f, -9.0f, 56.0f, 18.0f }, Style(11, Kit::kGold, false, 3));
     // Bets land between the seat and the middle of the table.
@@ -578,17 +582,19 @@ void MakeChat(api::GameObject* canvas, MessageHub* hub)
 {
     namespace tp = GameLiterals::TablePresenterTexts;
     RaiseOnClick(Kit::AddIconButton(canvas, "ChatButton", Corner(kTableScreenChatButtonPlace), Kit::kIconChat).Get(), hub, tp::kTableEventOpenChat);
-    ScriptRef<api::GameObject> node = Kit::Node("ChatLine", canvas, Centred(kTableScreenChatLine));
+    ScriptRef<api::GameObject> node = Kit::Node("ChatLine", canvas, LowerRight(kTableScreenChatLine));
     Kit::AddImage(node.Get(), Kit::kPanel);
     ScriptRef<ChatInputElement> chat = node->AddComponent<ChatInputElement>();
     chat->hub = ScriptRef<MessageHub>(hub);
     chat->notifyPrefix = ScriptStringNew(tp::kChatLinePrefix);
     chat->panel = node->get_transform();
-    chat->inputField = Kit::AddField(node.Get(), "Line", Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, kTableScreenChatLine[2] - 76.0f, 28.0f }, kTableScreenLocChat, Kit::kIconChat, false);
+    const float button = kTableScreenChatButton, step = kTableScreenChatButtonStep;
+    chat->inputField = Kit::AddField(node.Get(), "Line", Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, kTableScreenChatLine[2] - 12.0f - 2.0f * step, kTableScreenChatField },
+                                     kTableScreenLocChat, Kit::kIconChat, false);
     // The field's own submit (its edit ending, as the return key ends it) sends the line too.
     Kit::OnChange(chat->inputField->get_onEndEdit().Get(), chat.Get(), "Submit");
-    Kit::OnClick(Kit::AddIconButton(node.Get(), "Send", Kit::Place{ 1.0f, 0.5f, -38.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconPlay).Get(), chat.Get(), "Submit");
-    Kit::OnClick(Kit::AddIconButton(node.Get(), "Close", Kit::Place{ 1.0f, 0.5f, -4.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconClose).Get(), chat.Get(), "Close");
+    Kit::OnClick(Kit::AddIconButton(node.Get(), "Send", Kit::Place{ 1.0f, 0.5f, -4.0f - step, 0.0f, button, button }, Kit::kIconPlay).Get(), chat.Get(), "Submit");
+    Kit::OnClick(Kit::AddIconButton(node.Get(), "Close", Kit::Place{ 1.0f, 0.5f, -4.0f, 0.0f, button, button }, Kit::kIconClose).Get(), chat.Get(), "Close");
     node->SetActive(false);
 }
 
@@ -777,7 +783,8 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     {
         const std::string name = "Pot" + std::to_string(i + 1) + "Amount";
         ScriptRef<api::GameObject> badge =
-            Kit::Node((name + "Badge").c_str(), canvas, Kit::Centre(kTableScreenPotPositions[i][0], kTableScreenPotPositions[i][1] - 26.0f, 76.0f, 18.0f));
+            Kit::Node((name + "Badge").c_str(), canvas,
+                      Kit::Centre(kTableScreenPotPositions[i][0], kTableScreenPotPositions[i][1] - kTableScreenPotBadge[0], kTableScreenPotBadge[1], kTableScreenPotBadge[2]));
         Kit::AddImage(badge.Get(), Kit::kBadge, Kit::kTextDark);
         ScriptRef<ui::Text> amount = Kit::AddText(Kit::FillNode(name.c_str(), badge.Get()).Get(), "", ts::Style(12, Kit::kGold, true));
         ScriptRef<AmountLabel> label = badge->AddComponent<AmountLabel>();
@@ -804,6 +811,8 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     }
     // The auto-rebuy the server confirmed, empty while it is off.
     view->autoRebuyLabel = Kit::AddText(Kit::Node("AutoRebuy", canvas, ts::Corner(kTableScreenAutoRebuyPlace)).Get(), "", ts::Style(11, Kit::kGold, false, 3));
+    // The chat line before the action bar: the raise panel opens over the corner it lies in.
+    ts::MakeChat(canvas, hub.Get());
     ts::MakeActionBar(canvas, hub.Get(), *view.Get());
     // The pre-actions while another player acts (the action bar's place, which shows only on the
     // turn): check, or call of the amount to call; check or fold (fold once there is a bet); call
@@ -833,7 +842,6 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
 
     view->handStrength = ts::MakeHandMeter(canvas);
     view->stickerPanel = ts::MakeStickers(canvas, hub.Get());
-    ts::MakeChat(canvas, hub.Get());
     ts::MakeSeatControls(canvas, hub.Get(), *view.Get());
     view->amountChoicePanel = ts::MakeTopUpOffer(canvas, GameLiterals::TablePresenterTexts::kTopUpPanelPrefix, true);
     view->sitInDialog = ts::MakeSitInDialog(canvas);

@@ -88,6 +88,10 @@ inline constexpr float kTableScreenRaiseHandle = 18.0f;
 // The winning hand's name under the pots (centre from the canvas's centre, size): tall enough
 // for its glyphs whole on the plate (at 14 they stood past its top and foot), its foot where it was.
 inline constexpr float kTableScreenMessagePlace[4] = { 0.0f, -89.0f, 220.0f, 20.0f };
+// Each pot's total on its badge under its pile (the badge's centre below the pile's, its size):
+// the badge's foot clears the winning hand's name under it and its top the pile's lowest chip.
+// 26 below, the name's plate lay over the badge's foot.
+inline constexpr float kTableScreenPotBadge[3] = { 20.0f, 76.0f, 18.0f };
 // The width of the amount's caption inside the field, at its left.
 inline constexpr float kTableScreenRaiseCaptionWidth = 44.0f;
 inline constexpr float kTableScreenRaisePresetsY = -22.0f;
@@ -101,9 +105,18 @@ inline constexpr float kTableScreenMenuPlace[4] = { 46.0f, -62.0f, 30.0f, 30.0f 
 // and size on the canvas from the canvas's upper left corner.
 inline constexpr float kTableScreenMenuItemPlace[4] = { 10.0f, kTableScreenLeavePlace[1] - 36.0f, 104.0f, 28.0f };
 // The chat button (lower left corner anchors, beside the sticker button) and the chat line it
-// opens (from the canvas's centre).
+// opens (its lower right corner's offset from the canvas's lower right corner, its size): a strip
+// along the foot under the action bar and the pre-actions, right of the auto-rebuy line, clear of
+// every seat (the lower ones' results too), of the pots and of the winning hand's name. Over the
+// felt's middle it lay over the pots' badges and the winning hand's name. The raise panel, which
+// opens over the same corner on the turn, lies over it (the chat line is made before the bar).
 inline constexpr float kTableScreenChatButtonPlace[4] = { 216.0f, 60.0f, 34.0f, 34.0f };
-inline constexpr float kTableScreenChatLine[4] = { 0.0f, -76.0f, 300.0f, 34.0f };
+inline constexpr float kTableScreenChatLine[4] = { -4.0f, 1.0f, 244.0f, 25.0f };
+// In the chat line: the field's height, and the send and close buttons' size (close at the
+// line's right end, send left of it, this far apart from their right edges).
+inline constexpr float kTableScreenChatField = 24.0f;
+inline constexpr float kTableScreenChatButton = 22.0f;
+inline constexpr float kTableScreenChatButtonStep = 26.0f;
 
 // The lower right corner's column, right of the seat there, from the canvas's lower right corner
 // (the offset of each part's lower right corner, then its size): the sound switch just over the

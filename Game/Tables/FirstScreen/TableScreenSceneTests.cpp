@@ -140,11 +140,15 @@ struct GameSizedScreen
     ScriptRef<api::GameObject> canvas;
     Game::TableView* view = nullptr;
 
-    GameSizedScreen()
+    // scale: above 0, the canvas draws its points at that many pixels each, as a window of that
+    // many times the game's size scales it (1.5 in a 960 x 720 window).
+    explicit GameSizedScreen(float scale = 0.0f)
     {
         Game::UIManager::GetInstance()->HideLoading(true);
         root = scope.MakeObject("Table Screen");
         canvas = Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+        if (scale > 0.0f)
+            canvas->AddComponent<api::Canvas>()->set_scaleFactor(scale);
         view = Game::BuildTableScreen(root.Get(), canvas.Get());
     }
 };
@@ -557,6 +561,63 @@ TEST(TableScreenScene, TheRaisePanelLiesClearOfEverySeatsPlaceAndOfTheButtonsBes
     EXPECT_LE(panel.right, 320.0f);
 }
 
+// The chat line, open while the player types, and the winning hand's name at the showdown, on a
+// canvas of the game's size: neither lies over the other, nor over the pots, their badges and the
+// board, nor over a seat's plate, cards, win badge and info line. The chat line, open at any time,
+// lies clear of every seat's bet and its badge and chat bubble too, each seat also grown on its
+// turn, and of the foot's controls (the action bar, the pre-actions, the auto-rebuy line, the
+// top-up offer, the sound switch, the next hand's notice, the meter and the sticker and chat
+// buttons); at the showdown the bets are in the pots and no seat has its turn. The chat line lay
+// over the felt's middle, over the winning hand's name and the main pot's badge, and the name's
+// plate over the foot of the pots' badges.
+TEST(TableScreenScene, TheChatLineAndTheWinningHandsNameLieApartAndClearOfThePlay)
+{
+    GameSizedScreen screen;
+    ASSERT_NE(screen.view, nullptr);
+    api::Transform* canvas = screen.canvas->get_transform().Get();
+    const auto box = [canvas](const std::string& path) {
+        ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(path.c_str()).Get());
+        EXPECT_TRUE(node) << path;
+        return node ? tabletest::WorldBox(node.Get()) : tabletest::Box{ 0.0f, 0.0f, 0.0f, 0.0f };
+    };
+    const std::vector<std::string> play = { "Pot1", "Pot2", "Pot1AmountBadge", "Pot2AmountBadge", "Board" };
+    const std::vector<std::string> foot = { "ActionBar/Fold", "ActionBar/FirstAction", "ActionBar/SecondAction", "PreActions", "AutoRebuy", "TopUp/Window",
+                                            "Sound",          "NextHand",              "HandStrength",           "Stickers",   "ChatButton" };
+    const std::vector<std::string> atRest = { "", "/Card1", "/Card2", "/Win", "/Info" };
+    const std::vector<std::string> inPlay = { "", "/Card1", "/Card2", "/Win", "/Info", "/Chat", "/ChipAnchor/Bet", "/ChipAnchor/BetAmount" };
+    const struct
+    {
+        const char* path;
+        const char* other; // the other of the two
+        const std::vector<std::string>* seatParts;
+        std::vector<float> seatScales;
+        bool clearOfFoot;
+    } cases[] = {
+        { "ChatLine", "Message", &inPlay, { 1.0f, Game::PlayerSeatView::kHighlightScale }, true },
+        { "Message", "ChatLine", &atRest, { 1.0f }, false },
+    };
+    for (const auto& c : cases)
+        for (const float scale : c.seatScales)
+        {
+            for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+                canvas->Find(ScriptStringNew(("Seat" + std::to_string(number)).c_str()).Get())->set_localScale(api::Vector3(scale, scale, 1.0f));
+            const tabletest::Box one = box(c.path);
+            std::vector<std::string> others = play;
+            others.push_back(c.other);
+            for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+                for (const std::string& part : *c.seatParts)
+                    others.push_back("Seat" + std::to_string(number) + part);
+            if (c.clearOfFoot)
+                others.insert(others.end(), foot.begin(), foot.end());
+            for (const std::string& other : others)
+            {
+                SCOPED_TRACE(std::string(c.path) + " and " + other + " at seat scale " + std::to_string(scale));
+                EXPECT_TRUE(tabletest::Apart(one, box(other)));
+            }
+            EXPECT_TRUE(tabletest::Inside(one, tabletest::WorldBox(canvas))) << c.path << " on the screen";
+        }
+}
+
 // The tests of the words the table screen shows, measured with a font of the game's metrics on
 // the screen built on a canvas of the game's size.
 class TableScreenSceneWords : public tabletest::GameFontFixture
@@ -717,20 +778,33 @@ TEST_F(TableScreenSceneWords, ASeatsActionWordTakesTheNamesPlaceClearOfItsCardsA
 
 // A bot's name with its room's ("bot1@Dealer 1"), measured with a font of the game's metrics,
 // stays in its seat's name box and plate at every seat; it ran past the plate.
-TEST_F(TableScreenSceneWords, ALongNameStaysInTheSeatsNameBoxAndPlate)
+// A seat's name on a canvas of the game's size drawn at the game's own scale and at the 960 x 720
+// window's (1.5 pixels a point), measured with a font of the game's metrics, at every seat: a
+// bot's name with its room's ("bot1@Dealer 1") and the player's lie whole on one line, in the
+// name's box and on the plate. In the larger window a bot's name wrapped onto two lines ("bot2@Dealer"
+// over "1"): shrunk to fit its box, two lines of the larger size fitted it before one line did.
+TEST_F(TableScreenSceneWords, ASeatsNameLiesWholeOnOneLineInItsBoxAtEveryWindowScale)
 {
-    Game::TableView* view = screen->view;
-    for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+    for (const float scale : { 0.0f, 1.5f })
     {
-        SCOPED_TRACE(number);
-        Game::PlayerSeatView* seat = view->GetSeatViews()[size_t(number - 1)].Get();
-        api::UI::Text* name = seat->nameLabel.Get();
-        name->set_text(ScriptStringNew("bot1@Dealer 1").Get());
-        name->set_font(Font());
-        const tabletest::Box drawn = tabletest::DrawnBox(name);
-        EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
-        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(name->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
-        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->get_transform().Get()))) << "the plate";
+        screen.emplace(scale);
+        ASSERT_NE(screen->view, nullptr);
+        for (const char* text : { "bot1@Dealer 1", "bot2@Dealer 1", "ANN" })
+            for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
+            {
+                SCOPED_TRACE(std::string(text) + " at seat " + std::to_string(number) + " at scale " + std::to_string(scale));
+                Game::PlayerSeatView* seat = screen->view->GetSeatViews()[size_t(number - 1)].Get();
+                api::UI::Text* name = seat->nameLabel.Get();
+                name->set_text(ScriptStringNew(text).Get());
+                name->set_font(Font());
+                const tabletest::DrawnLayout laid = tabletest::LaidOut(name);
+                EXPECT_EQ(laid.lines, 1) << "the name on one line";
+                EXPECT_EQ(laid.characters, int32_t(std::string(text).size())) << "every letter of the name drawn";
+                const tabletest::Box drawn = tabletest::DrawnBox(name);
+                EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
+                EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(name->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
+                EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->get_transform().Get()))) << "the plate";
+            }
     }
 }
 

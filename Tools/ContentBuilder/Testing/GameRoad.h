@@ -32,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -563,6 +564,18 @@ inline bool RectsOverlap(const std::array<int, 4>& p, const std::array<int, 4>& 
 inline std::string RectText(const std::array<int, 4>& r)
 {
     return std::to_string(r[0]) + " " + std::to_string(r[1]) + " " + std::to_string(r[2]) + " " + std::to_string(r[3]);
+}
+
+// Every rectangle the graphic at path has in the snapshots that show it: the places a road shows
+// it in (one for a part that never moves), to judge against another part's places where the two
+// may show together at any moment, whether or not a snapshot caught them together.
+inline std::set<std::array<int, 4>> PlacesShown(const std::vector<Snapshot>& snapshots, const std::string& path)
+{
+    std::set<std::array<int, 4>> places;
+    for (const Snapshot& snapshot : snapshots)
+        if (const auto found = snapshot.rects.find(path); found != snapshot.rects.end())
+            places.insert(found->second);
+    return places;
 }
 
 // Whether a check needs at least one snapshot to show what it judges (it would pass on nothing),
