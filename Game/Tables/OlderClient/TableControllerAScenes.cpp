@@ -97,6 +97,9 @@ ScriptRef<OrvexEngine::UI::Text> Line(api::GameObject* canvas, const char* name,
 // The room's lines at the upper left end left of the top seat's plate and its cards (a line
 // longer than that wraps), so that no line runs under the seat.
 constexpr float kRoomLinesWidth = 240.0f;
+// Table A's title ends 8 pixels short of the exit button's hint (its left edge 498 in from the
+// screen's right, the title's 12 from the left, on the 640-pixel screen).
+constexpr float kRoomTitleWidth = 640.0f + kTableAExitHintPlace[0] - kTableAExitHintSize[0] - 12.0f - 8.0f;
 
 // From the bottom seat's centre: its chips' spot left of its two cards (which span 32 each side,
 // from 15 above the centre) and above its hand value's badge, and the bet's figure (centre,
@@ -551,10 +554,16 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     deal->SetActive(false);
     table->dealEffect = deal->get_transform();
 
-    // The room's name at the upper left, ending left of the header's buttons (the exit button's
-    // left edge lies 340 pixels in from the right).
-    table->roomTitleText = Kit::AddText(Kit::Node("RoomTitle", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -14.0f, ts::kRoomLinesWidth, 18.0f }).Get(), "",
+    // The room's name at the upper left, ending left of the exit button's hint, which folds out
+    // beside the button as the table opens: a name too long for the box is drawn smaller, on one
+    // line, rather than under the hint.
+    table->roomTitleText = Kit::AddText(Kit::Node("RoomTitle", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -14.0f, ts::kRoomTitleWidth, 18.0f }).Get(), "",
                                         ts::Style(16, Kit::kGold, true, 3));
+    table->roomTitleText->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
+    table->roomTitleText->set_verticalOverflow(api::VerticalWrapMode::Truncate);
+    table->roomTitleText->set_resizeTextForBestFit(true);
+    table->roomTitleText->set_resizeTextMinSize(8);
+    table->roomTitleText->set_resizeTextMaxSize(16);
     // The game's four rule lines on the felt under the pots, their caption at their left: the
     // upper left holds the room's title and the seats round the rim leave no other room for four
     // lines. The box ends above the lower seats' cards, chips and bets; the lines wrap and shrink
@@ -653,9 +662,8 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     }
 
     // The table dialog (the way back to the lobby and the stand-up) behind its exit button.
-    // Its hint folds out under the header's buttons, right of the top seat: beside the button it
-    // lay over the media button or the room's title.
-    const Kit::Place hint{ 1.0f, 1.0f, kTableAExitHintPlace[0], kTableAExitHintPlace[1], 150.0f, 24.0f };
+    // Its hint folds out beside the button, in the header's row between it and the room's title.
+    const Kit::Place hint{ 1.0f, 1.0f, kTableAExitHintPlace[0], kTableAExitHintPlace[1], kTableAExitHintSize[0], kTableAExitHintSize[1] };
     table->tableDialog = tablescenekit::RoomExitDialog(canvas, Kit::Place{ 1.0f, 1.0f, -340.0f, -8.0f, 34.0f, 34.0f }, &hint);
     // A tap on a taken seat's plate clicks that seat too: the seat's click shows its player (name,
     // chips, picture) in the seat popup, made over the table's other parts.
