@@ -3852,6 +3852,52 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
         ++played;
     }
     EXPECT_GE(played, 5);
+    // A seat's stack at rest is its chips as the ledger has them: through a round's result (the
+    // bank's hand shown, the round line on its round) her seat and each bot's that bet show what
+    // the round left them (the bots' kept their bets until the next round opened), and while her
+    // bet stands her seat shows what the bet left.
+    {
+        const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
+        const auto roundOf = [&rounds](int number) -> const gameserver::BankerRound* {
+            for (const gameserver::BankerRound& round : rounds)
+                if (round.round == number)
+                    return &round;
+            return nullptr;
+        };
+        const std::string seats = "/Table2 Canvas/Table/Seat";
+        int judgedResults = 0, judgedBets = 0;
+        for (size_t at = 0; at < ordered.size(); ++at)
+        {
+            const screens::Snapshot& snapshot = *ordered[at];
+            const std::string line = snapshot.Text("/Table2 Canvas/Round");
+            if (line.rfind(GameLiterals::TableA::LitRoundPrefix, 0) != 0)
+                continue;
+            const int number = std::atoi(line.c_str() + std::strlen(GameLiterals::TableA::LitRoundPrefix));
+            const gameserver::BankerRound* round = roundOf(number);
+            const bool result = !snapshot.Text(seats + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Value/Text").empty();
+            for (int seat : { 0, 5, 6, 7 })
+            {
+                const std::string amount = seats + std::to_string(seat) + "/Player/Amount";
+                if (round == nullptr || round->bets[size_t(seat)] <= 0 || !screens::TextLiesAtRest(ordered, at, amount))
+                    continue;
+                if (result)
+                {
+                    ++judgedResults;
+                    EXPECT_EQ(snapshot.Text(amount), screens::Grouped(round->stacksAfter[size_t(seat)]))
+                        << "frame " << snapshot.frame << ": seat " << seat << " through round " << number << "'s result";
+                }
+                else if (seat == 0 && !snapshot.Text(seats + "0/Bet/Text").empty())
+                {
+                    const gameserver::BankerRound* before = roundOf(number - 1);
+                    ++judgedBets;
+                    EXPECT_EQ(snapshot.Text(amount), screens::Grouped((before != nullptr ? before->stacksAfter[0] : 10000) - round->bets[0]))
+                        << "frame " << snapshot.frame << ": her seat with her bet of round " << number << " down";
+                }
+            }
+        }
+        EXPECT_GT(judgedResults, 0) << "no seat read at rest through a result";
+        EXPECT_GT(judgedBets, 0) << "her seat never read at rest with her bet down";
+    }
     ASSERT_EQ(road.shots.size(), 1u) << road.run.output;
     // The chips on the felt take a face at random each (the stacks' and the throw's draw): a few
     // chips' worth of pixels may differ.
