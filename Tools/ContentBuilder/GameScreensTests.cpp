@@ -3830,6 +3830,11 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     // name and figure, cards and badges (it lay over the upper right seat's plate).
     screens::ExpectApart(snapshots, { "/Table2 Canvas/RoomDialog/Hint(/.*)?" }, { "/Table2 Canvas/Table/Seat[0-9]/(Player|Card[12]|Backs|Value|Payout|Bet)(/.*)?" },
                          screens::Apart(screens::PickBy::Pattern, false, 0, false, screens::PairSeen::Required));
+    // The header's buttons and the jackpot leave every seat's cards, backs and badges in view (the
+    // media button covered the tops of the bank's cards).
+    screens::ExpectApart(snapshots, { "/Table2 Canvas/(RoomDialog/DialogButton|Media|SlidePanelButton|Sound|Jackpot)(/.*)?" },
+                         { "/Table2 Canvas/Table/Seat[0-9]/(Player|Card[12]|Backs|Value|Payout)(/.*)?" },
+                         screens::Apart(screens::PickBy::Pattern, false, 0, false, screens::PairSeen::Required));
     // The bets' chips lie on the felt by their seat, clear of every plate and card (they once lay
     // by other seats, one past the screen's top edge).
     screens::ExpectLyingClearOf(snapshots, "/Table2 Canvas/Table/ChipAnchor", "/Table2 Canvas/Felt", { "/Player", "/Card1", "/Card2" });

@@ -179,6 +179,22 @@ void BetBesideCards(SeatView* seat, const float (&chips)[2] = kBesideCardsChips,
     bet->set_sizeDelta(api::Vector2(figure[2], figure[3]));
 }
 
+// The top seat (the bank's) and its cards clear of the header's row of buttons: its cards lie
+// above its plate as every seat's do, and at the kit's height the media button covered their
+// tops. The seat stands a little lower and its cards lie a little nearer its plate's top, their
+// top edge a few pixels under the buttons' (the count-down under the plate keeps its place).
+constexpr float kTopSeatY = 144.0f;
+constexpr float kTopSeatCardsDrop = 6.0f;
+void CardsNearerThePlate(SeatView* seat, float drop)
+{
+    for (api::GameObject* part : { seat->cards[0].Get(), seat->cards[1].Get(), seat->cardBacks.Get() })
+    {
+        ScriptRef<api::RectTransform> rect = part->GetComponent<api::RectTransform>();
+        const api::Vector2 at = rect->get_anchoredPosition();
+        rect->set_anchoredPosition(api::Vector2(at.x, at.y - drop));
+    }
+}
+
 // A seat at the felt's left or right end bets level with its plate, toward the centre: at the
 // shared reach the figure's plate lay a third of its width over the seat's plate (its stack's
 // caption). From the seat's centre, the figure's centre lies half the plate, half the figure
@@ -509,7 +525,7 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
         ts::SeatPlaces({ { 0.0f, -150.0f, 0.0f },
                          { -180.0f, -136.0f, 0.0f },
                          { -250.0f, 12.0f, 0.0f },
-                         { 0.0f, 150.0f, 0.0f },
+                         { 0.0f, ts::kTopSeatY, 0.0f },
                          { -170.0f, 136.0f, 0.0f },
                          { 170.0f, 136.0f, 0.0f },
                          { 250.0f, 12.0f, 0.0f },
@@ -523,6 +539,8 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
         table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 2, 12));
         if (toward[i].x == 0.0f && toward[i].y > 0.0f)
             ts::BetBesideCards(table->seatViews.back().Get());
+        if (toward[i].x == 0.0f && toward[i].y < 0.0f)
+            ts::CardsNearerThePlate(table->seatViews.back().Get(), ts::kTopSeatCardsDrop);
         ts::BetClearOfSidePlate(table->seatViews.back().Get(), toward[i]);
         api::GameObject* sit = table->seatViews.back()->sitButton.Get();
         sit->set_name(ScriptStringNew((std::string(AL::ObjSeatPrefix) + std::to_string(i)).c_str()).Get());
