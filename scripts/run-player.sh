@@ -660,12 +660,15 @@ table-b)
 table-a)
   # The taps of the Player test GameScreens.TheKind2LobbysQuickJoinLeadsToTheBankerTable...: each
   # round, once its number shows, the betting panel's 500 chip and its confirm; the payout's shot
-  # once the banner names the player.
+  # once the round's hands are all shown, won or lost: the bank's hand value shows (the bots bet
+  # on the server's real-time clock, so the cards a round deals the player differ from run to
+  # run: a hold on her win stalled the road whenever she lost that round, and every later
+  # round's hold after it).
   rounds=()
   for ((round = 1, frame = 150; round <= 6; round++, frame += 180)); do
     rounds+=(--hold "Round $round@Table2+$frame" --tap "285,238@Table2+$((frame + 6))" --tap "410,296@Table2+$((frame + 12))")
     if [ "$round" = 4 ]; then
-      rounds+=(--hold "ANN 500@Table2+$((frame + 18))" --screenshot "$shots/table-a-payout.png@Table2+$((frame + 156))")
+      rounds+=(--hold "/Table2 Canvas/Table/Seat3/Value/Text@Table2+$((frame + 18))" --screenshot "$shots/table-a-payout.png@Table2+$((frame + 156))")
     fi
   done
   play_road "table A" Table2 "${net[@]}" "${sign_in[@]}" --frames 2000 --snapshot-every 60 "$shots/table-a" \

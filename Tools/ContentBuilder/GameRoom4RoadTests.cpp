@@ -301,6 +301,18 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     // shows the ledger's balance as the room opens, then the seat's chips: each round's, less its
     // bet once placed, and as the round left them (counting its way from one to the next).
     screens::ExpectHeaderFollowsLedger(shots, screens::SeatLineHistory(gameserver::Ledger::kDefaultBalance, rounds, R::kPlayer), canvas + "Balance/Amount");
+    // Every seat's figure follows its chips the same way: the bots' seats (3 and 7) and hers show
+    // their chips as they sat, less each bet once placed, and as each round left them (the bots'
+    // stood at their first chips whatever they bet and won; hers kept the bet until the
+    // settling).
+    const std::pair<int32_t, std::string> seated[] = { { 3, FourthRoomTable::BotAccount(room, 1) }, { 7, FourthRoomTable::BotAccount(room, 2) },
+                                                        { R::kSeatIndex + 1, R::kPlayer } };
+    for (const auto& [number, account] : seated)
+    {
+        SCOPED_TRACE(account);
+        screens::ExpectHeaderFollowsLedger(shots, screens::SeatLineHistory(FourthRoomTable::kBuyIn, rounds, account),
+                                           canvas + "Table/Seat" + std::to_string(number - 1) + "/Player/Amount", true);
+    }
     if (!HasFailure())
         std::filesystem::remove_all(snapshots);
 }

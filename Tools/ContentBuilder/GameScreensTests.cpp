@@ -964,6 +964,53 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
         ++played;
     }
     EXPECT_GE(played, screens::kTableCRounds) << road.run.output.substr(0, 4000);
+    // A seat's stack at rest is its chips as the ledger has them: through a round's result (every
+    // hand shown, the information line on its round) each seat that bet shows what the round left
+    // it (it showed the stack before the bet until the next round opened), and while her bet
+    // stands her seat shows what the bet left.
+    {
+        const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
+        const auto roundOf = [&rounds](int number) -> const gameserver::BankerRound* {
+            for (const gameserver::BankerRound& round : rounds)
+                if (round.round == number)
+                    return &round;
+            return nullptr;
+        };
+        int judgedResults = 0, judgedBets = 0;
+        for (size_t at = 0; at < ordered.size(); ++at)
+        {
+            const screens::Snapshot& snapshot = *ordered[at];
+            const std::string info = snapshot.Text("/Table4 Canvas/Info");
+            if (info.rfind(TC::TextInfoPrefix, 0) != 0)
+                continue;
+            const int number = std::atoi(info.c_str() + std::strlen(TC::TextInfoPrefix));
+            const gameserver::BankerRound* round = roundOf(number);
+            const std::string own = seatPath + std::to_string(screens::kTableCSeat);
+            const bool result = !snapshot.Text(own + "/Value/Text").empty();
+            for (int seat : { screens::kTableCSeat, 4, 5 })
+            {
+                const std::string amount = seatPath + std::to_string(seat) + "/Player/Amount";
+                if (round == nullptr || round->bets[size_t(seat)] <= 0 || !screens::TextLiesAtRest(ordered, at, amount))
+                    continue;
+                if (result)
+                {
+                    ++judgedResults;
+                    EXPECT_EQ(snapshot.Text(amount), Game::GameUtility::FormatNumber(double(round->stacksAfter[size_t(seat)])))
+                        << "frame " << snapshot.frame << ": seat " << seat << " through round " << number << "'s result";
+                }
+                else if (seat == screens::kTableCSeat && !snapshot.Text(own + "/Bet/Text").empty())
+                {
+                    const gameserver::BankerRound* before = roundOf(number - 1);
+                    const int64_t opening = before != nullptr ? before->stacksAfter[size_t(seat)] : 10000;
+                    ++judgedBets;
+                    EXPECT_EQ(snapshot.Text(amount), Game::GameUtility::FormatNumber(double(opening - round->bets[size_t(seat)])))
+                        << "frame " << snapshot.frame << ": her seat with her bet of round " << number << " down";
+                }
+            }
+        }
+        EXPECT_GT(judgedResults, 0) << "no seat read at rest through a result";
+        EXPECT_GT(judgedBets, 0) << "her seat never read at rest with her bet down";
+    }
     // Each round played ended on the table and the next one opened.
     EXPECT_GE(screens::Count(road.run.output, std::string(TC::LogCommand) + TC::CmdRoundOver), size_t(played));
     EXPECT_GE(screens::Count(road.run.output, std::string(TC::LogCommand) + TC::CmdNewRound), size_t(played + 1));
@@ -3841,6 +3888,15 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     for (int seat = 0; seat < 8; ++seat)
         over.push_back("/Table2 Canvas/Table/Seat" + std::to_string(seat) + "/Bet");
     screens::ExpectApart(snapshots, over, screens::SeatPlatesAndCards("/Table2 Canvas/Table/", 0, 8));
+    // The exit button's hint, while it shows as the table opens, lies clear of every seat's plate,
+    // name and figure, cards and badges (it lay over the upper right seat's plate).
+    screens::ExpectApart(snapshots, { "/Table2 Canvas/RoomDialog/Hint(/.*)?" }, { "/Table2 Canvas/Table/Seat[0-9]/(Player|Card[12]|Backs|Value|Payout|Bet)(/.*)?" },
+                         screens::Apart(screens::PickBy::Pattern, false, 0, false, screens::PairSeen::Required));
+    // The header's buttons and the jackpot leave every seat's cards, backs and badges in view (the
+    // media button covered the tops of the bank's cards).
+    screens::ExpectApart(snapshots, { "/Table2 Canvas/(RoomDialog/DialogButton|Media|SlidePanelButton|Sound|Jackpot)(/.*)?" },
+                         { "/Table2 Canvas/Table/Seat[0-9]/(Player|Card[12]|Backs|Value|Payout)(/.*)?" },
+                         screens::Apart(screens::PickBy::Pattern, false, 0, false, screens::PairSeen::Required));
     // The bets' chips lie on the felt by their seat, clear of every plate and card (they once lay
     // by other seats, one past the screen's top edge).
     screens::ExpectLyingClearOf(snapshots, "/Table2 Canvas/Table/ChipAnchor", "/Table2 Canvas/Felt", { "/Player", "/Card1", "/Card2" });
@@ -3863,6 +3919,52 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
         ++played;
     }
     EXPECT_GE(played, 5);
+    // A seat's stack at rest is its chips as the ledger has them: through a round's result (the
+    // bank's hand shown, the round line on its round) her seat and each bot's that bet show what
+    // the round left them (the bots' kept their bets until the next round opened), and while her
+    // bet stands her seat shows what the bet left.
+    {
+        const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
+        const auto roundOf = [&rounds](int number) -> const gameserver::BankerRound* {
+            for (const gameserver::BankerRound& round : rounds)
+                if (round.round == number)
+                    return &round;
+            return nullptr;
+        };
+        const std::string seats = "/Table2 Canvas/Table/Seat";
+        int judgedResults = 0, judgedBets = 0;
+        for (size_t at = 0; at < ordered.size(); ++at)
+        {
+            const screens::Snapshot& snapshot = *ordered[at];
+            const std::string line = snapshot.Text("/Table2 Canvas/Round");
+            if (line.rfind(GameLiterals::TableA::LitRoundPrefix, 0) != 0)
+                continue;
+            const int number = std::atoi(line.c_str() + std::strlen(GameLiterals::TableA::LitRoundPrefix));
+            const gameserver::BankerRound* round = roundOf(number);
+            const bool result = !snapshot.Text(seats + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Value/Text").empty();
+            for (int seat : { 0, 5, 6, 7 })
+            {
+                const std::string amount = seats + std::to_string(seat) + "/Player/Amount";
+                if (round == nullptr || round->bets[size_t(seat)] <= 0 || !screens::TextLiesAtRest(ordered, at, amount))
+                    continue;
+                if (result)
+                {
+                    ++judgedResults;
+                    EXPECT_EQ(snapshot.Text(amount), screens::Grouped(round->stacksAfter[size_t(seat)]))
+                        << "frame " << snapshot.frame << ": seat " << seat << " through round " << number << "'s result";
+                }
+                else if (seat == 0 && !snapshot.Text(seats + "0/Bet/Text").empty())
+                {
+                    const gameserver::BankerRound* before = roundOf(number - 1);
+                    ++judgedBets;
+                    EXPECT_EQ(snapshot.Text(amount), screens::Grouped((before != nullptr ? before->stacksAfter[0] : 10000) - round->bets[0]))
+                        << "frame " << snapshot.frame << ": her seat with her bet of round " << number << " down";
+                }
+            }
+        }
+        EXPECT_GT(judgedResults, 0) << "no seat read at rest through a result";
+        EXPECT_GT(judgedBets, 0) << "her seat never read at rest with her bet down";
+    }
     ASSERT_EQ(road.shots.size(), 1u) << road.run.output;
     // The chips on the felt take a face at random each (the stacks' and the throw's draw): a few
     // chips' worth of pixels may differ.

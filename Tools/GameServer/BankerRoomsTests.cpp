@@ -220,6 +220,84 @@ TEST(BankerRooms, RoundsSettleThroughTheLedgerAndTheUserSeesOnlyHisOwnCardsBefor
     EXPECT_EQ(r.rooms.ChipsInPlay("Bank"), chips);
 }
 
+// What the banker table shows of each seat's stack, read from the replies as a seated watcher's
+// table reads them in order (a seat's sit-down for the other seats, the balances for his own), is
+// the seat's chips off its bets: with the bets down (at the deal's start) each seat's bet gone
+// from what it had as the round opened, and at the showdown what the round left every seat that
+// bet and the bank (his own with the result's balances, which end the result's replies). The
+// seats the result paid are seated again before the reveals, never between them and the
+// result's end (a seat seated again loses its cards). The other seats' stacks kept their bets
+// through the round and the result until the next round opened.
+TEST(BankerRooms, TheStacksAWatcherReadsAreTheSeatsChipsOffTheBetsWithTheBetsDownAndAtTheShowdown)
+{
+    namespace t = bankerroomstests;
+    t::Rooms r;
+    ASSERT_TRUE(r.Ask("ANN", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "5" } }));
+    int64_t now = 0;
+    for (int round = 0; round < 8; ++round)
+    {
+        for (int step = 0; step < 100 && !r.rooms.Table("Bank")->Betting(); ++step)
+            r.rooms.Tick(now += 250);
+        ASSERT_TRUE(r.rooms.Table("Bank")->Betting());
+        EXPECT_TRUE(r.Ask("ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" }, { "name", "ANN" }, { "seat", "5" } }, now));
+        const size_t before = r.rooms.Rounds("Bank").size();
+        for (int step = 0; step < 100 && r.rooms.Rounds("Bank").size() == before; ++step)
+            r.rooms.Tick(now += 250);
+    }
+    const std::vector<gameserver::BankerRound>& records = r.rooms.Rounds("Bank");
+    ASSERT_EQ(records.size(), 8u);
+    std::map<int, int64_t> shown, opening; // by seat index
+    size_t deals = 0, showdowns = 0, paid = 0;
+    bool revealed = false;
+    for (const auto& p : r.pushed)
+    {
+        if (p->user != "ANN")
+            continue;
+        const rapidjson::Value& d = p->json;
+        if (p->command == t::AL::CmdSitDown)
+        {
+            EXPECT_FALSE(revealed) << "a seat seated again after the reveals loses its shown cards";
+            shown[d["seat"].GetInt() - 1] = int64_t(d["amount"].GetDouble());
+        }
+        else if (p->command == t::AL::CmdBalances)
+        {
+            shown[4] = std::stoll(d["amount5"].GetString());
+            if (revealed)
+            {
+                EXPECT_EQ(shown[4], records[showdowns - 1].stacksAfter[4]) << "her seat through round " << records[showdowns - 1].round << "'s result";
+            }
+            revealed = false;
+        }
+        else if (p->command == t::AL::CmdCountdownStart)
+            opening = shown;
+        else if (p->command == t::AL::CmdDealStart && deals < records.size())
+        {
+            const gameserver::BankerRound& round = records[deals++];
+            SCOPED_TRACE("the deal of round " + std::to_string(round.round));
+            for (size_t seat = 0; seat < round.bets.size(); ++seat)
+                if (round.bets[seat] > 0)
+                {
+                    EXPECT_EQ(shown[int(seat)], opening[int(seat)] - round.bets[seat]) << "seat " << seat;
+                }
+        }
+        else if (p->command == t::AL::CmdRevealAll && showdowns < records.size())
+        {
+            revealed = true;
+            const gameserver::BankerRound& round = records[showdowns++];
+            SCOPED_TRACE("the showdown of round " + std::to_string(round.round));
+            for (size_t seat = 0; seat < round.bets.size(); ++seat)
+                if (seat != 4 && (round.bets[seat] > 0 || int(seat) == gameserver::BankerRules::kBankerSeat))
+                {
+                    EXPECT_EQ(shown[int(seat)], round.stacksAfter[seat]) << "seat " << seat;
+                    paid += round.earned[seat] > 0 ? 1 : 0;
+                }
+        }
+    }
+    EXPECT_EQ(deals, records.size());
+    EXPECT_EQ(showdowns, records.size());
+    EXPECT_GT(paid, 0u) << "no bet won: a paid seat's stack was never read at a showdown";
+}
+
 // Random requests (any seat and amount texts, stand-ups, drops and clock steps): the room's chips
 // stay whole, no stack or bet leaves its limits, every reply is a JSON command and a deal's cards
 // reach their own seat's player only (a broken rule aborts).

@@ -43,6 +43,17 @@ std::string BankerTableSpeaker::Refusal(const BankerEvent& event)
     return JsonReplyText(AL::CmdServerMessage).Done();
 }
 
+void BankerTableSpeaker::NameSeat(const BankerTable& table, int seat, int64_t stack, std::vector<BankerSpoken>& out)
+{
+    const BankerSeat& at = table.Seats()[size_t(seat)];
+    if (!at.occupied || m_Shown[size_t(seat)] < 0 || stack == m_Shown[size_t(seat)])
+        return;
+    BankerSeat shown = at;
+    shown.stack = stack;
+    m_Shown[size_t(seat)] = stack;
+    out.push_back({ SitDown(shown, seat), seat, true });
+}
+
 std::vector<BankerSpoken> BankerTableSpeaker::Speak(const BankerEvent& e, const BankerTable& table)
 {
     namespace bs = bankertablespeaker;
@@ -84,6 +95,11 @@ std::vector<BankerSpoken> BankerTableSpeaker::Speak(const BankerEvent& e, const 
         out.push_back(JsonReplyText(AL::CmdBetCountdown).Whole("seconds", int32_t(e.amount)).Done());
         break;
     case BankerEventType::BetPlaced:
+        // The bet leaves the seat's chips: the seat is seated again with what is left before the
+        // bet shows (seated after it, it would lose the bet's figure and chips again), and its own
+        // player reads his from the balances after it. A seat's figure kept the bet through the
+        // round and the result until the next round's opening.
+        NameSeat(table, e.seat, e.stack, out);
         if (e.fixed)
             out.push_back(JsonReplyText(AL::CmdFixedBet).Open("data").Number("amount", double(e.amount)).Text("name", e.name).Close().Done());
         else
@@ -91,6 +107,12 @@ std::vector<BankerSpoken> BankerTableSpeaker::Speak(const BankerEvent& e, const 
             std::vector<double> bets(size_t(seats), 0.0);
             bets[size_t(e.seat)] = double(e.bet);
             out.push_back(JsonReplyText(AL::CmdBetPlaced).Whole("seat", e.seat + 1).Number("total", double(table.BetsInPlay())).Values("bets", bets).Done());
+        }
+        {
+            JsonReplyText balances(AL::CmdBalances);
+            for (int i = 0; i < seats; ++i)
+                balances.Text(("amount" + std::to_string(i + 1)).c_str(), bs::Amount(i == e.seat ? e.stack : table.Seats()[size_t(i)].stack));
+            out.push_back({ balances.Done(), e.seat });
         }
         break;
     case BankerEventType::BettingClosed:
@@ -122,24 +144,33 @@ std::vector<BankerSpoken> BankerTableSpeaker::Speak(const BankerEvent& e, const 
     }
     case BankerEventType::Shown:
         // The banker's hand first, then the showdown of every dealt seat.
-        out.push_back(JsonReplyText(AL::CmdRevealCards)
+        m_Result.push_back(JsonReplyText(AL::CmdRevealCards)
                           .Whole("seat", BankerRules::kBankerSeat + 1)
                           .Whole("card1", e.cards1[BankerRules::kBankerSeat])
                           .Whole("card2", e.cards2[BankerRules::kBankerSeat])
                           .Whole("value", e.values[BankerRules::kBankerSeat])
                           .Done());
-        out.push_back(JsonReplyText(AL::CmdRevealAll).Values("values", e.values).Values("cards1", e.cards1).Values("cards2", e.cards2).Done());
+        m_Result.push_back(JsonReplyText(AL::CmdRevealAll).Values("values", e.values).Values("cards1", e.cards1).Values("cards2", e.cards2).Done());
         break;
     case BankerEventType::Settled:
         if (e.amount > 0)
             m_Won.push_back(e);
         if (e.amount > 0)
-            out.push_back(JsonReplyText(AL::CmdBankerPays).Whole("seat", e.seat + 1).Number("amount", double(e.amount)).Done());
+            m_Result.push_back(JsonReplyText(AL::CmdBankerPays).Whole("seat", e.seat + 1).Number("amount", double(e.amount)).Done());
         else
-            out.push_back(JsonReplyText(AL::CmdBankerCollects).Whole("seat", e.seat + 1).Number("amount", double(-e.amount)).Done());
+            m_Result.push_back(JsonReplyText(AL::CmdBankerCollects).Whole("seat", e.seat + 1).Number("amount", double(-e.amount)).Done());
         break;
     case BankerEventType::RoundEnded:
     {
+        // The seats the result paid (and the bank's) are seated again with their chips before
+        // the showdown shows their cards again: the stacks shown through the result are the
+        // ledger's (a lost bet leaves the chips as the bet left them, that seat's chips fly to
+        // the bank as before).
+        for (int i = 0; i < seats && size_t(i) < e.stacks.size(); ++i)
+            NameSeat(table, i, e.stacks[size_t(i)], out);
+        for (std::string& reply : m_Result)
+            out.push_back(std::move(reply));
+        m_Result.clear();
         // Those who won, their winnings from the bank (the banner names the first); every seat's
         // stack after the round.
         if (!m_Won.empty())

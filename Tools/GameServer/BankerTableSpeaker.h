@@ -38,7 +38,15 @@ public:
     static std::string SitDown(const BankerSeat& seat, int index);
 
 private:
+    // The seat seated again with its chips (to every watcher but its own player, who reads his
+    // seat's from the balances) when they differ from what was last announced.
+    void NameSeat(const BankerTable& table, int seat, int64_t stack, std::vector<BankerSpoken>& out);
+
     std::vector<BankerEvent> m_Won; // this round's winning settlements
     std::vector<int64_t> m_Shown = std::vector<int64_t>(BankerRules::kSeats, -1); // each seat's stack as last announced
+    // The showdown's reveals and the settlements, held until the round's end has seated the
+    // seats the result paid again with their chips (a seat seated again loses its cards, which
+    // the reveals show again).
+    std::vector<std::string> m_Result;
 };
 } // namespace gameserver

@@ -47,6 +47,13 @@ std::vector<int32_t> CardsAt(const std::array<std::vector<int32_t>, FourthRoomTa
     return cards;
 }
 
+// A seat named with its chips: the room's one reply that gives a bot's seat its figure (the
+// balances give the player's seat and the house's alone, in the room's table mode).
+std::string Seated(int32_t seat, int64_t chips, const std::string& name)
+{
+    return JsonReplyText(L::kRoomCmdPlayerSeated).Whole("seatNumber", seat).Number("amount", double(chips)).Text("playerName", name).Text("avatarId", "").Done();
+}
+
 std::vector<int32_t> PointsOf(const std::array<std::vector<int32_t>, FourthRoomTable::kSeats>& hands)
 {
     std::vector<int32_t> points(FourthRoomTable::kSeats, 0);
@@ -116,28 +123,30 @@ void FourthRoomTable::OpenBets(Ledger& ledger, Table& table, std::vector<std::st
     table.phase = Phase::Betting;
     table.house.clear();
     table.nextRoundAt = -1;
-    std::vector<std::string> entries(kSeats), amounts(kSeats);
+    std::vector<std::string> entries(kSeats), amounts(kSeats), bought;
     for (int32_t i = 0; i < kSeats; ++i)
         if (std::optional<Hand>& hand = table.seats[size_t(i)])
         {
             hand->bet = 0;
             hand->cards.clear();
-            if (hand->bot && hand->chips < FourthRoomRules::kOptionAmounts[0])
-                BuyIn(ledger, *hand);
+            if (hand->bot && hand->chips < FourthRoomRules::kOptionAmounts[0] && BuyIn(ledger, *hand))
+                bought.push_back(fourthroomtable::Seated(i + 1, hand->chips, hand->name));
             entries[size_t(i)] = hand->name;
             amounts[size_t(i)] = std::to_string(hand->chips);
         }
     replies.push_back(JsonReplyText(L::kRoomCmdNewRound).Whole("dealerSeatNumber", kHouseSeat).Values("entries", entries).Values("seatAmountTexts", amounts).Done());
+    // A bot that bought in again shows its new chips (the new round has cleared its seat).
+    replies.insert(replies.end(), bought.begin(), bought.end());
     replies.push_back(JsonReplyText(L::kRoomCmdRoundNumber).Whole("value", table.round).Done());
     replies.push_back(JsonReplyText(L::kRoomCmdBetCountdown).Whole("value", kCountdownSeconds).Whole("dealerSeatNumber", kHouseSeat).Done());
     // The standing option goes in at once when the chips cover it; otherwise the bet is the
     // player's to make.
     const int64_t standing = FourthRoomRules::OptionAmount(table.standing);
     if (standing > 0 && table.userSeat != 0 && standing <= table.seats[size_t(table.userSeat - 1)]->chips)
-        PlaceBets(table, standing, replies);
+        PlaceBets(ledger, table, standing, replies);
 }
 
-void FourthRoomTable::PlaceBets(Table& table, int64_t amount, std::vector<std::string>& replies)
+void FourthRoomTable::PlaceBets(Ledger& ledger, Table& table, int64_t amount, std::vector<std::string>& replies)
 {
     namespace D = fourthroomtable;
     namespace L = Game::RoomLiterals;
@@ -158,8 +167,13 @@ void FourthRoomTable::PlaceBets(Table& table, int64_t amount, std::vector<std::s
         bot.chips -= bet;
         bot.bet = bet;
         bets[size_t(seat - 1)] = double(bet);
+        // The bot's seat is named with what the bet left before the bet shows (named after it,
+        // the seat would lose the bet's figure and chips again).
+        replies.push_back(D::Seated(seat, bot.chips, bot.name));
         replies.push_back(JsonReplyText(L::kRoomCmdPlayerBet).Whole("seatNumber", seat).Values("bets", bets).Done());
     }
+    // The player's seat shows what his bet left too (the bet's reply moves only his own line).
+    replies.push_back(Balances(ledger, table));
     std::vector<std::string> names(kSeats);
     int64_t pot = 0;
     for (int32_t i = 0; i < kSeats; ++i)
@@ -213,8 +227,8 @@ void FourthRoomTable::Settle(Ledger& ledger, Table& table, std::vector<std::stri
         if (table.seats[size_t(i)] && table.seats[size_t(i)]->bet > 0)
             hands[size_t(i)] = table.seats[size_t(i)]->cards;
     hands[size_t(kHouseSeat - 1)] = table.house;
-    replies.push_back(
-        JsonReplyText(L::kRoomCmdTurnsDone).Values("points", D::PointsOf(hands)).Values("cards1", D::CardsAt(hands, 0)).Values("cards2", D::CardsAt(hands, 1)).Done());
+    const std::string shown =
+        JsonReplyText(L::kRoomCmdTurnsDone).Values("points", D::PointsOf(hands)).Values("cards1", D::CardsAt(hands, 0)).Values("cards2", D::CardsAt(hands, 1)).Done();
 
     // A lost bet goes to the house, a tie's and a win's payout comes from it.
     const std::string house = HouseAccount(table.room);
@@ -222,7 +236,7 @@ void FourthRoomTable::Settle(Ledger& ledger, Table& table, std::vector<std::stri
     record.round = table.round;
     record.houseBefore = ledger.Balance(house);
     record.houseCards = table.house;
-    std::vector<std::string> winners(kSeats);
+    std::vector<std::string> winners(kSeats), settled, named;
     std::vector<double> wins(kSeats, 0.0);
     for (int32_t seat = 1; seat <= kSeats; ++seat)
     {
@@ -235,10 +249,14 @@ void FourthRoomTable::Settle(Ledger& ledger, Table& table, std::vector<std::stri
         if (paid > 0 && ledger.Debit(house, paid))
         {
             hand->chips += paid;
-            replies.push_back(JsonReplyText(L::kRoomCmdSeatPaid).Whole("seatNumber", seat).Number("amount", double(paid)).Done());
+            settled.push_back(JsonReplyText(L::kRoomCmdSeatPaid).Whole("seatNumber", seat).Number("amount", double(paid)).Done());
+            // A bot's seat shows what the payout brought it: named before the hands are shown,
+            // as naming a seat hides its cards. A lost bet leaves its chips as the bet did.
+            if (hand->bot)
+                named.push_back(D::Seated(seat, hand->chips, hand->name));
         }
         else
-            replies.push_back(JsonReplyText(L::kRoomCmdSeatCollected).Whole("seatNumber", seat).Number("amount", double(hand->bet)).Done());
+            settled.push_back(JsonReplyText(L::kRoomCmdSeatCollected).Whole("seatNumber", seat).Number("amount", double(hand->bet)).Done());
         if (paid > hand->bet)
         {
             winners[size_t(seat - 1)] = hand->name;
@@ -257,6 +275,9 @@ void FourthRoomTable::Settle(Ledger& ledger, Table& table, std::vector<std::stri
         hand->bet = 0;
     }
     record.houseAfter = ledger.Balance(house);
+    replies.insert(replies.end(), named.begin(), named.end());
+    replies.push_back(shown);
+    replies.insert(replies.end(), settled.begin(), settled.end());
     replies.push_back(JsonReplyText(L::kRoomCmdPotTotal).Text("amountText", "0").Done());
     replies.push_back(JsonReplyText(L::kRoomCmdWinner).Values("playerNames", winners).Values("amounts", wins).Done());
     replies.push_back(Balances(ledger, table));
@@ -293,12 +314,7 @@ std::vector<std::string> FourthRoomTable::Replies(Ledger& ledger, const std::str
         {
             const std::optional<Hand>& hand = table.seats[size_t(seat - 1)];
             if (hand && hand->bot)
-                replies.push_back(JsonReplyText(L::kRoomCmdPlayerSeated)
-                                      .Whole("seatNumber", seat)
-                                      .Number("amount", double(hand->chips))
-                                      .Text("playerName", hand->name)
-                                      .Text("avatarId", "")
-                                      .Done());
+                replies.push_back(D::Seated(seat, hand->chips, hand->name));
         }
         return replies;
     }
@@ -336,7 +352,7 @@ std::vector<std::string> FourthRoomTable::Replies(Ledger& ledger, const std::str
         const std::optional<long> amount = D::Whole(params, L::kParamBetAmount, long(FourthRoomRules::kMinBet), long(FourthRoomRules::kMaxBet));
         if (table.phase != Phase::Betting || !amount || int64_t(*amount) > own.chips)
             return { D::Notice() };
-        PlaceBets(table, int64_t(*amount), replies);
+        PlaceBets(ledger, table, int64_t(*amount), replies);
     }
     else if (option)
     {
@@ -350,7 +366,7 @@ std::vector<std::string> FourthRoomTable::Replies(Ledger& ledger, const std::str
             if (amount == 0 || amount > own.chips)
                 return { D::Notice() };
             table.standing = int32_t(*choice);
-            PlaceBets(table, amount, replies);
+            PlaceBets(ledger, table, amount, replies);
         }
         else if (table.phase == Phase::Dealt || table.phase == Phase::Over)
             table.standing = int32_t(*choice); // the toggles as the room deals: the next round's

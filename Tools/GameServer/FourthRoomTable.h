@@ -141,7 +141,7 @@ private:
     };
     Table& TableOf(Ledger& ledger, const std::string& room);
     void OpenBets(Ledger& ledger, Table& table, std::vector<std::string>& replies);
-    void PlaceBets(Table& table, int64_t amount, std::vector<std::string>& replies);
+    void PlaceBets(Ledger& ledger, Table& table, int64_t amount, std::vector<std::string>& replies);
     void Settle(Ledger& ledger, Table& table, std::vector<std::string>& replies);
     static std::string Balances(Ledger& ledger, const Table& table);
     static bool BuyIn(Ledger& ledger, Hand& hand);

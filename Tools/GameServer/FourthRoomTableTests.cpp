@@ -407,6 +407,67 @@ TEST(FourthRoomTable, EveryRoundSettlesByTheRulesAndKeepsEveryChip)
     EXPECT_EQ(f.Chips(), start);
 }
 
+// What the room shows of each seat's chips, read from the replies as the room reads them in its
+// table mode (a seat named with its chips; the balances' figures for the house's seat and the
+// player's own), is the seat's chips as the table has them: with the round's bets down, each bet
+// gone from its seat; with the hands shown and settled, what the round left it. The bots' seats
+// are named with their payouts before the hands show (naming a seat hides its cards), never after.
+// The bots' figures stood at their first chips, whatever they bet and won.
+TEST(FourthRoomTable, TheSeatsFiguresTheRoomReadsAreTheirChipsWithTheBetsDownAndAfterTheSettling)
+{
+    namespace t = fourthroomtabletests;
+    namespace L = Game::RoomLiterals;
+    namespace R4 = Game::Room4Literals;
+    t::Fixture f;
+    f.ledger.SetBalance(f.user, 30000);
+    std::map<int32_t, int64_t> shown; // by 1-based seat
+    const auto read = [&shown](const std::vector<std::string>& replies) {
+        bool handsShown = false;
+        for (const std::string& reply : replies)
+        {
+            const rapidjson::Document d = t::Parsed(reply);
+            const std::string command = d[GameLiterals::Viewer::kJsonCommandKey].GetString();
+            if (command == L::kRoomCmdPlayerSeated)
+            {
+                EXPECT_FALSE(handsShown) << "a seat named after the hands showed loses its cards";
+                shown[d["seatNumber"].GetInt()] = int64_t(d["amount"].GetDouble());
+            }
+            else if (command == L::kRoomCmdBalances)
+            {
+                shown[FourthRoomTable::kHouseSeat] = std::stoll(d["balance3"].GetString());
+                shown[6] = std::stoll(d["balance5"].GetString()); // the player's seat, 6
+            }
+            else if (command == L::kRoomCmdTurnsDone)
+                handsShown = true;
+        }
+    };
+    read(f.Ask(L::kRoomCmdInfoText, {}));
+    read(f.Sit(6));
+    int bets = 0, paidBots = 0;
+    for (int32_t round = 1; round <= 30; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::vector<std::string> dealt = f.Bet(6, std::to_string(100 * (1 + round % 5)));
+        ASSERT_TRUE(t::Has(dealt, L::kRoomCmdDealCards));
+        read(dealt);
+        const std::map<int32_t, int64_t> atTheDeal = shown;
+        read(f.Act(R4::kRoomCmdRevealSeatCards, 6));
+        const FourthRoomTable::RoundRecord record = f.table.Rounds(t::kRoom).back();
+        for (const FourthRoomTable::SeatResult& seat : record.seats)
+        {
+            SCOPED_TRACE("seat " + std::to_string(seat.seat));
+            ++bets;
+            EXPECT_EQ(atTheDeal.at(seat.seat), seat.chipsBefore - seat.bet) << "with the bets down";
+            EXPECT_EQ(shown.at(seat.seat), seat.chipsAfter) << "after the settling";
+            paidBots += seat.seat != 6 && seat.paid > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(shown.at(FourthRoomTable::kHouseSeat), record.houseAfter);
+        read(f.NextRound());
+    }
+    EXPECT_GT(bets, 30);
+    EXPECT_GT(paidBots, 0) << "no bot was paid: a payout's figure was never read";
+}
+
 TEST(FourthRoomTable, OneSeedDealsOneRunAndAnotherSeedAnother)
 {
     namespace t = fourthroomtabletests;

@@ -148,21 +148,77 @@ TEST(TableCRooms, FiveRoundsSettleThroughTheLedgerAndEachDealtHandReachesItsOwnP
             }
     EXPECT_EQ(settled, 5);
     EXPECT_EQ(r.To("ANN", t::TC::CmdRoundOver).size(), 5u);
-    // Her seat is named to her again, with its stack, whenever a round changed it.
-    std::vector<int64_t> announced;
-    for (const auto& p : r.To("ANN", t::TC::CmdSeatTaken))
-        if (p->json[t::TC::KeySeat].GetInt() == 2)
-            announced.push_back(int64_t(p->json[t::TC::KeyAmount].GetDouble()));
-    std::vector<int64_t> stacks = { gameserver::Ledger::kDefaultBalance };
-    for (const gameserver::BankerRound& done : r.rooms.Rounds(t::Room::kName))
-        stacks.push_back(stacks.back() + done.earned[1]);
-    EXPECT_EQ(announced, stacks) << "her sit-down, then her stack after each round";
     // Her seat request stands her up and gives her stack back.
     const int64_t stack = r.Table().Seats()[1].stack;
     ASSERT_TRUE(r.Ask("ANN", t::TC::CmdSeatRequest, { { t::TC::KeySeatNo, "2" } }, now));
     EXPECT_EQ(r.ledger->Balance("ANN"), stack);
     EXPECT_EQ(r.To("BOB", t::TC::CmdPlayerLeft).size(), 1u);
     EXPECT_EQ(r.rooms.ChipsInPlay(t::Room::kName), chips);
+}
+
+// What the table shows of each seat's stack (the amount of the last seat reply that named the
+// seat, the only reply it reads a seat's stack from) is its chips off the bets, as the ledger has
+// them, read where the table reads each reply in order: at each bet (a bet's figure shows over
+// chips it left), at each showdown, whose hands and settlements come once the winners' seats are
+// named with their pay (the table shows the result through the pause, and the stacks lagged it
+// until the next round's opening), and whenever the room names a seat at all. Her stand-up
+// then gives back what her seat showed.
+TEST(TableCRooms, TheStacksTheSeatsAreNamedWithAreTheirChipsOffTheBetsAtEachBetAndResult)
+{
+    namespace t = tablecroomstests;
+    t::Room r;
+    ASSERT_TRUE(r.Ask("ANN", t::TC::CmdTakeSeat, { { t::TC::KeyName, "ANN" }, { t::TC::KeyChosenSeat, "2" } }));
+    int64_t now = 0;
+    for (int round = 0; round < 6; ++round)
+    {
+        ASSERT_TRUE(r.UntilBetting(now));
+        EXPECT_TRUE(r.Ask("ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" }, { t::RL::kParamPlayerName, "ANN" }, { t::RL::kParamSeatNumber, "2" } }, now));
+        const size_t before = r.rooms.Rounds(t::Room::kName).size();
+        for (int step = 0; step < 200 && r.rooms.Rounds(t::Room::kName).size() == before; ++step)
+            r.rooms.Tick(now += 250);
+    }
+    const std::vector<gameserver::BankerRound>& rounds = r.rooms.Rounds(t::Room::kName);
+    ASSERT_EQ(rounds.size(), 6u);
+    // Her watch of the room, read in order: each seat's stack as last named, and at the opening.
+    std::map<int, int64_t> shown, opening;
+    size_t results = 0, bets = 0, won = 0;
+    for (const auto& p : r.pushed)
+    {
+        if (p->user != "ANN")
+            continue;
+        const rapidjson::Value& d = p->json;
+        if (p->command == t::TC::CmdSeatTaken)
+            shown[d[t::TC::KeySeat].GetInt() - 1] = int64_t(d[t::TC::KeyAmount].GetDouble());
+        else if (p->command == t::TC::CmdNewRound)
+            opening = shown;
+        else if (p->command == t::TC::LocBet)
+        {
+            const int seat = d[t::TC::KeySeat].GetInt() - 1;
+            SCOPED_TRACE("a bet of seat " + std::to_string(seat));
+            ++bets;
+            EXPECT_EQ(shown[seat], opening[seat] - int64_t(d[t::TC::KeyAmounts][rapidjson::SizeType(seat)].GetDouble()));
+        }
+        else if (p->command == t::TC::CmdRevealAll && results < rounds.size())
+        {
+            const gameserver::BankerRound& round = rounds[results++];
+            SCOPED_TRACE("the showdown of round " + std::to_string(round.round));
+            for (size_t seat = 0; seat < round.bets.size(); ++seat)
+                if (int(seat) != gameserver::BankerRules::kBankerSeat && round.bets[seat] > 0)
+                {
+                    SCOPED_TRACE(seat);
+                    EXPECT_EQ(shown[int(seat)], round.stacksAfter[seat]);
+                    won += round.earned[seat] > 0 ? 1 : 0;
+                }
+        }
+    }
+    EXPECT_EQ(results, rounds.size());
+    EXPECT_GE(bets, rounds.size());
+    EXPECT_GT(won, 0u) << "no bet won: a winner's stack was never named at a result";
+    const int64_t stack = r.Table().Seats()[1].stack;
+    EXPECT_EQ(shown[1], stack);
+    ASSERT_TRUE(r.UntilBetting(now));
+    ASSERT_TRUE(r.Ask("ANN", t::TC::CmdSeatRequest, { { t::TC::KeySeatNo, "2" } }, now));
+    EXPECT_EQ(r.ledger->Balance("ANN"), shown[1]);
 }
 
 // Showing one's cards turns them face up for the whole table while the round holds them; before

@@ -53,6 +53,16 @@ std::string TableCSpeaker::ShowCards(const BankerTable& table, int seat)
     return JsonReplyText(TC::CmdShowCards).Whole(TC::KeySeat, seat + 1).Whole(TC::KeyCard1, s.card1).Whole(TC::KeyCard2, s.card2).Whole(TC::KeyCard3, s.card3).Done();
 }
 
+void TableCSpeaker::NameChangedSeats(const std::vector<int64_t>& stacks, std::vector<BankerSpoken>& out)
+{
+    for (size_t i = 0; i < stacks.size() && i < m_Shown.size(); ++i)
+        if (int(i) != BankerRules::kBankerSeat && m_Shown[i] >= 0 && stacks[i] >= 0 && stacks[i] != m_Shown[i])
+        {
+            m_Shown[i] = stacks[i];
+            out.push_back(SeatTaken(m_Names[i], stacks[i], int(i)));
+        }
+}
+
 std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const BankerTable& table)
 {
     namespace ts = tablecspeaker;
@@ -63,12 +73,14 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
     {
     case BankerEventType::Seated:
         m_Shown[size_t(e.seat)] = e.amount;
+        m_Names[size_t(e.seat)] = e.name;
         out.push_back(SeatTaken(e.name, e.amount, e.seat));
         if (e.seat == BankerRules::kBankerSeat)
             out.push_back(ts::BankerStack(table));
         break;
     case BankerEventType::StoodUp:
         m_Shown[size_t(e.seat)] = -1;
+        m_Names[size_t(e.seat)].clear();
         out.push_back(JsonReplyText(TC::CmdPlayerLeft).Whole(TC::KeySeat, e.seat + 1).Done());
         break;
     case BankerEventType::BettingOpened:
@@ -76,17 +88,13 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
         if (m_ResultShown)
             out.push_back(JsonReplyText(TC::CmdRoundOver).Done());
         m_ResultShown = false;
-        // The table has no reply of a seat's stack but the seat's own: every seat whose stack
-        // the last round changed is seated again with it, its own player's too (the table takes
-        // its own seat named again as the stack's news, not a second buy-in).
-        for (int i = 0; i < seats; ++i)
+        // A seat's chips as the round opens (a bot's buy-in between rounds changed them; the
+        // bets this opening placed follow as their own events).
         {
-            const BankerSeat& seat = table.Seats()[size_t(i)];
-            if (seat.occupied && i != BankerRules::kBankerSeat && seat.stack + seat.bet != m_Shown[size_t(i)])
-            {
-                m_Shown[size_t(i)] = seat.stack + seat.bet;
-                out.push_back(SeatTaken(seat.name, seat.stack + seat.bet, i));
-            }
+            std::vector<int64_t> stacks;
+            for (const BankerSeat& seat : table.Seats())
+                stacks.push_back(seat.occupied ? seat.stack + seat.bet : -1);
+            NameChangedSeats(stacks, out);
         }
         out.push_back(JsonReplyText(TC::CmdNewRound).Values(TC::KeyNames, ts::Names(table, false)).Done());
         // The table's information line numbers the bank's rounds.
@@ -96,6 +104,11 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
         break;
     case BankerEventType::BetPlaced:
     {
+        // The bet leaves the seat's chips: the seat is named with what is left before its bet
+        // shows (named after it, the seat would lose the bet's figure and chips again).
+        std::vector<int64_t> stacks(size_t(seats), -1);
+        stacks[size_t(e.seat)] = e.stack;
+        NameChangedSeats(stacks, out);
         std::vector<double> bets(size_t(seats), 0.0);
         bets[size_t(e.seat)] = double(e.bet);
         out.push_back(JsonReplyText(TC::LocBet).Whole(TC::KeySeat, e.seat + 1).Values(TC::KeyAmounts, bets).Done());
@@ -131,7 +144,7 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
         break;
     }
     case BankerEventType::Shown:
-        out.push_back(JsonReplyText(TC::CmdRevealAll)
+        m_Result.push_back(JsonReplyText(TC::CmdRevealAll)
                           .Values(TC::KeyScores, e.values)
                           .Values(TC::KeyCards1, e.cards1)
                           .Values(TC::KeyCards2, e.cards2)
@@ -140,11 +153,20 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
         break;
     case BankerEventType::Settled:
         if (e.amount > 0)
-            out.push_back(JsonReplyText(TC::CmdPayout).Whole(TC::KeySeat, e.seat + 1).Number(TC::KeyAmount, double(e.amount)).Done());
+            m_Result.push_back(JsonReplyText(TC::CmdPayout).Whole(TC::KeySeat, e.seat + 1).Number(TC::KeyAmount, double(e.amount)).Done());
         else
-            out.push_back(JsonReplyText(TC::CmdCollect).Whole(TC::KeySeat, e.seat + 1).Number(TC::KeyAmount, double(-e.amount)).Done());
+            m_Result.push_back(JsonReplyText(TC::CmdCollect).Whole(TC::KeySeat, e.seat + 1).Number(TC::KeyAmount, double(-e.amount)).Done());
         break;
     case BankerEventType::RoundEnded:
+        // The result pays the winners: their seats are named with their new stacks first, so
+        // that the stacks shown through the result are the ledger's. Named after the showdown,
+        // a seat would lose its shown hand; named at the next round's opening, the stacks lagged
+        // the result through the pause. A lost bet leaves the chips as the bet left them: that
+        // seat keeps its bet's chips for the bank's collection.
+        NameChangedSeats(e.stacks, out);
+        for (std::string& reply : m_Result)
+            out.push_back(std::move(reply));
+        m_Result.clear();
         // The round-over clears every hand, score and payout off the table: sent with the
         // showdown, the result would show for one frame. It waits for the next round's opening.
         out.push_back(ts::BankerStack(table));
@@ -160,7 +182,7 @@ std::vector<std::string> TableCSpeaker::State(const BankerTable& table)
     std::vector<std::string> out;
     for (size_t i = 0; i < table.Seats().size(); ++i)
         if (table.Seats()[i].occupied)
-            out.push_back(SeatTaken(table.Seats()[i].name, table.Seats()[i].stack + table.Seats()[i].bet, int(i)));
+            out.push_back(SeatTaken(table.Seats()[i].name, table.Seats()[i].stack, int(i)));
     out.push_back(tablecspeaker::BankerStack(table));
     return out;
 }

@@ -2,7 +2,9 @@
 // command under "_cmd"; seats counted from 1 in the seat fields, lists by seat from seat 1). Every
 // watcher of the room gets every reply but the deal's cards: a dealt seat's own three go to
 // whoever sits there alone, the others see backs until the showdown or until that player shows
-// them. Plain C++, no I/O; the room's table and its watchers are the caller's (BankerRooms).
+// them. A seat's stack as the table shows it is its chips off the bets, as the ledger has them:
+// named again as each bet leaves them and as the result pays them. Plain C++, no I/O; the room's
+// table and its watchers are the caller's (BankerRooms).
 #pragma once
 
 #include "Tools/GameServer/BankerTableSpeaker.h"
@@ -28,7 +30,16 @@ public:
     static std::string SeatTaken(const std::string& name, int64_t stack, int index);
 
 private:
+    // The seats whose chips changed since they were last named (a stack below 0 is no news of
+    // that seat), named again with them: the table reads a seat's stack from no other reply, and
+    // takes its own seat named again as the stack's news, not a second buy-in.
+    void NameChangedSeats(const std::vector<int64_t>& stacks, std::vector<BankerSpoken>& out);
+
     std::vector<int64_t> m_Shown = std::vector<int64_t>(BankerRules::kThreeSeats, -1); // each seat's stack as last announced
+    std::vector<std::string> m_Names = std::vector<std::string>(BankerRules::kThreeSeats); // who sits there, as announced
     bool m_ResultShown = false; // a round's result is on the table, its round-over not yet sent
+    // The showdown's hands and the settlements, held until the round's end names the winners'
+    // new stacks first (their seats named again lose their cards, which the hands show again).
+    std::vector<std::string> m_Result;
 };
 } // namespace gameserver

@@ -97,6 +97,9 @@ ScriptRef<OrvexEngine::UI::Text> Line(api::GameObject* canvas, const char* name,
 // The room's lines at the upper left end left of the top seat's plate and its cards (a line
 // longer than that wraps), so that no line runs under the seat.
 constexpr float kRoomLinesWidth = 240.0f;
+// Table A's title ends 8 pixels short of the exit button's hint (its left edge 498 in from the
+// screen's right, the title's 12 from the left, on the 640-pixel screen).
+constexpr float kRoomTitleWidth = 640.0f + kTableAExitHintPlace[0] - kTableAExitHintSize[0] - 12.0f - 8.0f;
 
 // From the bottom seat's centre: its chips' spot left of its two cards (which span 32 each side,
 // from 15 above the centre) and above its hand value's badge, and the bet's figure (centre,
@@ -174,6 +177,22 @@ void BetBesideCards(SeatView* seat, const float (&chips)[2] = kBesideCardsChips,
     ScriptRef<api::RectTransform> bet = seat->betLabel->GetComponent<api::RectTransform>();
     bet->set_anchoredPosition(api::Vector2(figure[0], figure[1]));
     bet->set_sizeDelta(api::Vector2(figure[2], figure[3]));
+}
+
+// The top seat (the bank's) and its cards clear of the header's row of buttons: its cards lie
+// above its plate as every seat's do, and at the kit's height the media button covered their
+// tops. The seat stands a little lower and its cards lie a little nearer its plate's top, their
+// top edge a few pixels under the buttons' (the count-down under the plate keeps its place).
+constexpr float kTopSeatY = 144.0f;
+constexpr float kTopSeatCardsDrop = 6.0f;
+void CardsNearerThePlate(SeatView* seat, float drop)
+{
+    for (api::GameObject* part : { seat->cards[0].Get(), seat->cards[1].Get(), seat->cardBacks.Get() })
+    {
+        ScriptRef<api::RectTransform> rect = part->GetComponent<api::RectTransform>();
+        const api::Vector2 at = rect->get_anchoredPosition();
+        rect->set_anchoredPosition(api::Vector2(at.x, at.y - drop));
+    }
 }
 
 // A seat at the felt's left or right end bets level with its plate, toward the centre: at the
@@ -523,7 +542,7 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
         ts::SeatPlaces({ { 0.0f, -150.0f, 0.0f },
                          { -180.0f, -136.0f, 0.0f },
                          { -250.0f, 12.0f, 0.0f },
-                         { 0.0f, 150.0f, 0.0f },
+                         { 0.0f, ts::kTopSeatY, 0.0f },
                          { -170.0f, 136.0f, 0.0f },
                          { 170.0f, 136.0f, 0.0f },
                          { 250.0f, 12.0f, 0.0f },
@@ -537,6 +556,8 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
         table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 2, 12));
         if (toward[i].x == 0.0f && toward[i].y > 0.0f)
             ts::BetBesideCards(table->seatViews.back().Get());
+        if (toward[i].x == 0.0f && toward[i].y < 0.0f)
+            ts::CardsNearerThePlate(table->seatViews.back().Get(), ts::kTopSeatCardsDrop);
         ts::BetClearOfSidePlate(table->seatViews.back().Get(), toward[i]);
         api::GameObject* sit = table->seatViews.back()->sitButton.Get();
         sit->set_name(ScriptStringNew((std::string(AL::ObjSeatPrefix) + std::to_string(i)).c_str()).Get());
@@ -568,10 +589,16 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     deal->SetActive(false);
     table->dealEffect = deal->get_transform();
 
-    // The room's name at the upper left, ending left of the header's buttons (the exit button's
-    // left edge lies 340 pixels in from the right).
-    table->roomTitleText = Kit::AddText(Kit::Node("RoomTitle", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -14.0f, ts::kRoomLinesWidth, 18.0f }).Get(), "",
+    // The room's name at the upper left, ending left of the exit button's hint, which folds out
+    // beside the button as the table opens: a name too long for the box is drawn smaller, on one
+    // line, rather than under the hint.
+    table->roomTitleText = Kit::AddText(Kit::Node("RoomTitle", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -14.0f, ts::kRoomTitleWidth, 18.0f }).Get(), "",
                                         ts::Style(16, Kit::kGold, true, 3));
+    table->roomTitleText->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
+    table->roomTitleText->set_verticalOverflow(api::VerticalWrapMode::Truncate);
+    table->roomTitleText->set_resizeTextForBestFit(true);
+    table->roomTitleText->set_resizeTextMinSize(8);
+    table->roomTitleText->set_resizeTextMaxSize(16);
     // The game's four rule lines on the felt under the pots, their caption at their left: the
     // upper left holds the room's title and the seats round the rim leave no other room for four
     // lines. The box ends above the lower seats' cards, chips and bets; the lines wrap and shrink
@@ -670,9 +697,8 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     }
 
     // The table dialog (the way back to the lobby and the stand-up) behind its exit button.
-    // Its hint folds out under the header's buttons, right of the top seat: beside the button it
-    // lay over the media button or the room's title.
-    const Kit::Place hint{ 1.0f, 1.0f, kTableAExitHintPlace[0], kTableAExitHintPlace[1], 150.0f, 24.0f };
+    // Its hint folds out beside the button, in the header's row between it and the room's title.
+    const Kit::Place hint{ 1.0f, 1.0f, kTableAExitHintPlace[0], kTableAExitHintPlace[1], kTableAExitHintSize[0], kTableAExitHintSize[1] };
     table->tableDialog = tablescenekit::RoomExitDialog(canvas, Kit::Place{ 1.0f, 1.0f, -340.0f, -8.0f, 34.0f, 34.0f }, &hint);
     // A tap on a taken seat's plate clicks that seat too: the seat's click shows its player (name,
     // chips, picture) in the seat popup, made over the table's other parts.

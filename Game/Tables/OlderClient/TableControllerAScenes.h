@@ -34,7 +34,11 @@ inline constexpr const char kTablePotsName[] = "Pots";
 // The exit button's hint, its upper right corner from the screen's (each table's header keeps
 // its other buttons and lines on both sides of the exit button, the top seat under it).
 inline constexpr float kTableA2ExitHintPlace[2] = { -108.0f, -60.0f };
-inline constexpr float kTableAExitHintPlace[2] = { -114.0f, -60.0f };
+// Table A's hint lies in the header's row, left of its exit button, between the button and the
+// room's title: under the header the upper seats' plates, cards and badges leave no room for it
+// (it lay over the upper right seat's plate), and the title's box ends short of it.
+inline constexpr float kTableAExitHintPlace[2] = { -382.0f, -13.0f };
+inline constexpr float kTableAExitHintSize[2] = { 116.0f, 24.0f };
 inline constexpr float kTableBoardX[5] = { -104.0f, -52.0f, 0.0f, 52.0f, 104.0f };
 inline constexpr float kTableBoardY = 18.0f;
 inline constexpr float kTableBoardCard[2] = { 46.0f, 64.0f };

@@ -808,7 +808,9 @@ TEST_F(HoldemTableLines, TheBankerScenesOwnCardStandsByTheOwnLineAndItsBannerNam
 // lies on the screen, its words (in a font of the game's metrics) in its plate, and clear of every
 // other graphic shown at the start (the header's buttons and figures, the seats, the board), bar
 // the backdrops (the room's picture, the felt). It folded out over the header's
-// buttons right of the exit button.
+// buttons right of the exit button. At the banker table every seat is taken too, each showing
+// its plate, name and figure, its cards, hand value and payout: the hint lay over the upper right
+// seat's plate.
 TEST_F(HoldemTableLines, TheExitButtonsHintLiesClearOfTheHeadersButtonsAndTheSeats)
 {
     struct Case
@@ -832,8 +834,22 @@ TEST_F(HoldemTableLines, TheExitButtonsHintLiesClearOfTheHeadersButtonsAndTheSea
               PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
               PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
               ScriptRef<api::GameObject> canvas;
-              EXPECT_NE(f.StartOnGameCanvas(BuildTableAScreen, texts, canvas), nullptr);
+              TableControllerA* table = f.StartOnGameCanvas(BuildTableAScreen, texts, canvas);
+              EXPECT_NE(table, nullptr);
               NetworkEvents::GetInstance()->GroupE.Selection.reset();
+              for (size_t i = 0; table != nullptr && i < table->seatViews.size(); ++i)
+              {
+                  SeatView* seat = table->seatViews[i].Get();
+                  seat->sitButton->SetActive(false);
+                  seat->occupiedMarker->SetActive(true);
+                  seat->nameLabel->set_text(ScriptStringNew("bot3@Roy..").Get());
+                  seat->amountLabel->set_text(ScriptStringNew("100,000").Get());
+                  for (int32_t c = 0; c < 2; ++c)
+                      seat->cards[size_t(c)]->SetActive(true);
+                  seat->labelledMarkers[0]->SetActive(true);
+                  seat->winnerBadge->SetActive(true);
+                  seat->payoutText->set_text(ScriptStringNew("1,000").Get());
+              }
               return canvas;
           } },
     };
