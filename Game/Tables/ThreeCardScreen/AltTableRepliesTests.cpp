@@ -4,6 +4,7 @@
 
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
+#include "Game/Tables/FirstScreen/TableView.h"
 #include "Game/Tables/ThreeCardScreen/Testing/AltTableScreenTestSupport.h"
 #include "Game/Tables/Shared/Testing/HeaderBalanceProbe.h"
 #include "ServerClient/Data/TypedArray.h"
@@ -106,6 +107,10 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
     EXPECT_EQ(s.model->outstandingBet, 50.0);
     net.OnExtensionReply(lit::kCmdCollectBets, Reply(0, Data([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 50 }); })));
     EXPECT_EQ(s.model->GetPot(1), 50.0);
+    // The felt's figure under its caption counts up to the pot, and back to nothing once it is paid.
+    const auto potFigure = [&] { return gametest::Utf8(s.view->countingAmountLabel->get_text().Get()); };
+    s.Frames(0.5);
+    EXPECT_EQ(potFigure(), Game::FormatTableAmount(50.0)) << "the pot gathered";
     net.OnExtensionReply(lit::kCmdWinners, Reply(0, Data([](TypedObject& d) {
                                                      d.PutArray(GameLiterals::TableScreen::kTextWinners, List({ Data([](TypedObject& w) {
                                                                     w.PutInt(lit::kKeyPot, 1);
@@ -117,6 +122,8 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
     EXPECT_EQ(s.model->seats[0]->chips, 350.0);
     EXPECT_EQ(s.view->GetPotNode(1)->amount, 0.0) << "the pot's stack keeps what the winner did not take";
     EXPECT_TRUE(s.Seat(1)->winNode->get_gameObject()->get_activeInHierarchy()) << "the winner's win text";
+    s.Frames(0.5);
+    EXPECT_EQ(potFigure(), Game::FormatTableAmount(0.0)) << "the pot was paid";
     // The win text is this hand's: the next hand's deal takes it down.
     net.OnExtensionReply(lit::kCmdHandStart, Reply(0, Data([](TypedObject& d) {
                                                       d.PutInt(lit::kKeyDealerSeat, 1);
