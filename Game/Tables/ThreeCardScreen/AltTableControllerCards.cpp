@@ -249,7 +249,9 @@ void AltTableController::CollectBets(int32_t pot)
         const double x = bet->amount;
         bet->SetAmount(true, 0.0);
         ChipStack& into = alttablecontrollercards::Require(target);
-        ChipStack::FlyChips(bet, bet->get_transform().Get(), into.get_transform().Get(), 2, x);
+        // The flown pieces go back to the pool as they land: the pot's own pile shows the pot,
+        // and pieces left lying stayed on the felt after the pot was paid.
+        ChipStack::FlyChipsAway(bet, bet->get_transform().Get(), into.get_transform().Get(), 2, x);
         alttablecontrollercards::PlaySound(7);
     }
 }
@@ -279,7 +281,8 @@ void AltTableController::AwardPot(int32_t pot, int32_t seat, const AltCardList* 
     cc::SetStack(seatView->GetBetChips(), false, 0.0);
     const double rest = std::max(0.0, source.amount - taken);
     source.SetAmount(false, rest);
-    ChipStack::FlyChips(&source, source.get_transform().Get(), seatView->get_transform().Get(), 2, taken);
+    // Landed at the seat the pieces go: left, they lay over the seat's shown cards into the next deal.
+    ChipStack::FlyChipsAway(&source, source.get_transform().Get(), seatView->get_transform().Get(), 2, taken);
     record.won += won;
     record.chips += won;
     GetModel().AddToPots(pot, rest);

@@ -124,6 +124,16 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
     EXPECT_TRUE(s.Seat(1)->winNode->get_gameObject()->get_activeInHierarchy()) << "the winner's win text";
     s.Frames(0.5);
     EXPECT_EQ(potFigure(), Game::FormatTableAmount(0.0)) << "the pot was paid";
+    // Nothing the bets and the pot flew with is left lying on the felt once they have landed.
+    s.Frames(2.0);
+    const auto lying = [](Game::ChipStack* stack) {
+        int32_t shown = 0;
+        for (int32_t i = 0; i < stack->container->get_childCount(); ++i)
+            shown += stack->container->GetChild(i)->get_gameObject()->get_activeSelf() ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(lying(s.Seat(3)->GetBetChips()), 0) << "the bet's pieces flown to the pot";
+    EXPECT_EQ(lying(s.view->GetPotNode(1)), 0) << "the pot's pieces flown to the winner";
     // The win text is this hand's: the next hand's deal takes it down.
     net.OnExtensionReply(lit::kCmdHandStart, Reply(0, Data([](TypedObject& d) {
                                                       d.PutInt(lit::kKeyDealerSeat, 1);

@@ -148,8 +148,10 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     view->stickerImage = ScriptRef<ui::Graphic>(Kit::AddImage(sticker.Get(), Kit::kIconStar).Get());
     view->stickerLabel = Kit::AddText(Kit::Node("Name", sticker.Get(), Kit::Centre(0.0f, -30.0f, 60.0f, 14.0f)).Get(), "", Style(10, Kit::kText, false));
     sticker->SetActive(false);
-    // Bets land between the seat and the middle of the table.
-    ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * 0.4f, -y * 0.4f, 30.0f, 20.0f));
+    // Bets land between the seat and the middle of the table, far enough up or down to clear the
+    // seat's cards (at four tenths of the way the lower seat's bet lay over its cards' tops).
+    constexpr float kBetTowardCentre = 0.55f;
+    ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * 0.4f, -y * kBetTowardCentre, 30.0f, 20.0f));
     view->betChips = Pile(bet.Get(), chipPrefab);
     // The dealer's button beside the plate's lower right corner, level with the chips' line: at
     // the plate's middle its "D" stood in the name's line, which a long name ("bot2@Three card 2")

@@ -456,6 +456,24 @@ TEST(ThreeCardScreenScene, ASeatsActionWordTakesTheNamesPlaceClearOfItsCards)
     }
 }
 
+// A seat's bet lies toward the felt's middle clear of the seat's own plate and cards, at every
+// seat: the lower seat's bet lay over its cards' upper parts.
+TEST(ThreeCardScreenScene, ASeatsBetLiesClearOfItsPlateAndCards)
+{
+    BuiltScreen screen(true);
+    for (int32_t n = 1; n <= Game::kThreeCardSeats; ++n)
+    {
+        SCOPED_TRACE(n);
+        Game::AltSeatView* seat = screen.view->GetSeatView(n);
+        ASSERT_NE(seat, nullptr);
+        seat->get_gameObject()->SetActive(true);
+        const tabletest::Box bet = tabletest::WorldBox(seat->GetBetChips()->get_transform().Get());
+        EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(seat->get_transform()->Find(ScriptStringNew("Plate").Get()).Get()))) << "the bet over the plate";
+        for (const auto& slot : seat->GetCardSlots())
+            EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(slot->get_transform().Get()))) << "the bet over a card";
+    }
+}
+
 // A word whose node went while it showed still gives the name back when it is cleared (the clear
 // warns of the missing word and stops there).
 TEST(ThreeCardScreenScene, ClearingAWordWhoseNodeWentShowsTheNameAgain)
