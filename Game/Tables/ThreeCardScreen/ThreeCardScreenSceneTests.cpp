@@ -598,6 +598,32 @@ TEST(ThreeCardScreenScene, TheHandMetersBarShowsOnlyWithAHand)
 // was cut on the badge.
 using ThreeCardScreenSceneWords = tabletest::GameFontFixture;
 
+// A seat's name, measured with a font of the game's metrics, reads whole on one line inside the
+// plate at every seat, a bot's long one ("bot1@Three card 2", its room's name in it) too, at a
+// size still read; it wrapped onto two lines over the plate's chips line.
+TEST_F(ThreeCardScreenSceneWords, ASeatsNameReadsWholeOnOneLineInsideThePlate)
+{
+    BuiltScreen screen(true);
+    for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+    {
+        SCOPED_TRACE(number);
+        Game::AltSeatView* seat = screen.view->GetSeatView(number);
+        seat->get_gameObject()->SetActive(true);
+        for (const char* name : { "ANN", "bot1@Three card 2", "bot2@Three card 2" })
+        {
+            SCOPED_TRACE(name);
+            seat->SetName(name);
+            seat->nameLabel->set_font(Font());
+            const tabletest::DrawnLayout laid = tabletest::LaidOut(seat->nameLabel.Get());
+            EXPECT_EQ(laid.lines, 1) << "wrapped";
+            EXPECT_EQ(size_t(laid.characters), std::string(name).size()) << "cut";
+            const tabletest::Box drawn = tabletest::DrawnBox(seat->nameLabel.Get());
+            EXPECT_GE(drawn.top - drawn.bottom, 8.0f) << "too small to read";
+            EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->get_transform()->Find(ScriptStringNew("Plate").Get()).Get()))) << "the plate";
+        }
+    }
+}
+
 TEST_F(ThreeCardScreenSceneWords, ASeatsWinLineNamesItsFiguresWholeOnItsBadgeClearOfTheMeterAndTheStickerButton)
 {
     BuiltScreen screen(true);
