@@ -97,7 +97,19 @@ void AltTableController::DealThirdCard(int32_t seat, const AltCardList& cards)
         self->ShowSeatThirdCard(seat, cards);
         self->GetView().ShowHandStrength(&cards);
     };
-    const AltPlayingSeats seats = PlayingSeats();
+    // The third card goes to the seats the hand was dealt to and that still play it: a seat
+    // taken during the hand, or folded, shows no first card, and a back dealt to it read as a
+    // hand it was never in.
+    AltPlayingSeats seats;
+    for (const auto& [number, value] : PlayingSeats())
+    {
+        AltSeatView* view = GetView().GetSeatView(number);
+        if (!IsAlive(view) || view->folded || view->GetCardSlots().size() == 0)
+            continue;
+        CardView* first = view->GetCardSlots()[0].Get();
+        if (IsAlive(first) && first->get_gameObject()->get_activeSelf())
+            seats.emplace(number, value);
+    }
     if (!IsAlive(chipFlyer.Get()))
         RaiseNullReferenceError();
     chipFlyer->StartDealRound(seats, alttablecontrollercards::SharedThirdCardStep(), std::move(thirdCardStep));

@@ -182,6 +182,41 @@ TypedObjectRef Action(int32_t type, int32_t seat, int32_t amount)
     }));
 }
 
+// The third card's round deals to the seats the hand was dealt to and that still play it: not
+// to a seat taken during the hand, nor to one that folded; a seat still in gets its back.
+TEST(AltTableReplies, TheThirdCardGoesToTheSeatsStillInTheHandOnly)
+{
+    AltScreen s(4);
+    Game::AltTableNetView& net = *s.net;
+    net.OnExtensionReply(lit::kCmdTableState, Reply(0, Data([](TypedObject& d) {
+                                                        d.PutInt(lit::kKeySeatCount, 4);
+                                                        d.PutInt(lit::kKeyMinBuyIn, 100);
+                                                        d.PutInt(lit::kKeyMaxBuyIn, 1000);
+                                                        d.PutInt(lit::kKeyTurnSeconds, 10);
+                                                        d.PutArray(lit::kKeyPlayers, List({ Player(1, "dana", 300), Player(3, "erin", 800), Player(4, "gus", 800) }));
+                                                    })));
+    net.OnExtensionReply(lit::kCmdHandStart, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyDealerSeat, 3); })));
+    net.OnExtensionReply(lit::kCmdMyCards, Reply(0, Data([](TypedObject& d) {
+                                                     d.PutInt(lit::kKeySeat, 1);
+                                                     d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100007, 200003 });
+                                                 })));
+    s.Frames(1.0);
+    ASSERT_TRUE(s.controller->dealDone);
+    net.OnExtensionReply(lit::kCmdSitDown, Reply(0, Player(2, "fay", 500)));
+    net.OnExtensionReply(lit::kCmdPlayerAction, Action(12, 4, 0));
+    s.Frames(1.0);
+    net.OnExtensionReply(lit::kCmdThirdCard, Reply(0, Data([](TypedObject& d) {
+                                                       d.PutInt(lit::kKeySeat, 1);
+                                                       d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100007, 200003, 300013 });
+                                                   })));
+    s.Frames(1.0);
+    EXPECT_FALSE(s.Seat(1)->cardSlots[2]->IsFaceDown()) << "the own third card";
+    EXPECT_TRUE(s.Seat(3)->cardSlots[2]->get_gameObject()->get_activeSelf()) << "a back for the seat still in";
+    for (int32_t seat : { 2, 4 })
+        for (int32_t slot = 0; slot < 3; ++slot)
+            EXPECT_FALSE(s.Seat(seat)->cardSlots[size_t(slot)]->get_gameObject()->get_activeSelf()) << "seat " << seat << " slot " << slot;
+}
+
 TEST(AltTableReplies, TheWinnersShowEverySeatsNameInPlaceOfItsLastWord)
 {
     struct Case
