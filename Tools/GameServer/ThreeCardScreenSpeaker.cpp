@@ -138,8 +138,10 @@ std::vector<SpokenReply> ThreeCardScreenSpeaker::Speak(const DealerEvent& e, con
         options->PutInt(lit::kKeyType, OptionCode(e.options, e.amount));
         options->PutDouble(lit::kKeyStack, double(e.amount));
         options->PutDouble(lit::kKeyToCall, double(e.options.toCall));
-        options->PutDouble(lit::kKeyRaiseMin, double(e.options.raiseMin));
-        options->PutDouble(lit::kKeyRaiseMax, double(e.options.raiseMax));
+        // A turn with no raise sends no raise range: the check-only buttons (7) offer a raise
+        // wherever the range is above 0.
+        options->PutDouble(lit::kKeyRaiseMin, e.options.canRaise ? double(e.options.raiseMin) : 0.0);
+        options->PutDouble(lit::kKeyRaiseMax, e.options.canRaise ? double(e.options.raiseMax) : 0.0);
         S::ToOne(out, watchers, e.name, lit::kCmdActionOptions, options);
         break;
     }

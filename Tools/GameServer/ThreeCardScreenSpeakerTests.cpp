@@ -113,10 +113,14 @@ TEST(DealerThreeCardScreenSpeaker, ActionsAndOptionsGoOutInTheScreensCodes)
     gameserver::TableRules rules;
     rules.kind = gameserver::TableKind::ThreeCard;
     gameserver::ThreeCardScreenSpeaker speaker(rules);
+    TypedObjectRef last;
     auto spoken = [&](const gameserver::DealerEvent& e, const std::string& command) {
         for (const gameserver::SpokenReply& r : speaker.Speak(e, { "ann" }))
             if (r.command == command)
-                return r.params->GetObject(GameLiterals::TableScreen::kKeyData)->GetInt(lit::kKeyType);
+            {
+                last = r.params->GetObject(GameLiterals::TableScreen::kKeyData);
+                return last->GetInt(lit::kKeyType);
+            }
         return -1;
     };
     using K = gameserver::ActionKind;
@@ -152,6 +156,11 @@ TEST(DealerThreeCardScreenSpeaker, ActionsAndOptionsGoOutInTheScreensCodes)
         e.options.canCheck = c.canCheck;
         e.options.canRaise = c.canRaise;
         e.options.toCall = c.toCall;
+        e.options.raiseMin = 20;
+        e.options.raiseMax = 400;
         EXPECT_EQ(spoken(e, lit::kCmdActionOptions), c.code) << c.canCheck << c.canRaise << " to call " << c.toCall;
+        // No raise range where no raise is offered: the check-only buttons would offer one.
+        EXPECT_EQ(last->GetDouble(lit::kKeyRaiseMin), c.canRaise ? 20.0 : 0.0);
+        EXPECT_EQ(last->GetDouble(lit::kKeyRaiseMax), c.canRaise ? 400.0 : 0.0);
     }
 }
