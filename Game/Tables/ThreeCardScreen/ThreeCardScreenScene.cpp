@@ -152,9 +152,11 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     view->stickerLabel = Kit::AddText(Kit::Node("Name", sticker.Get(), Kit::Centre(0.0f, -30.0f, 60.0f, 14.0f)).Get(), "", Style(10, Kit::kText, false));
     sticker->SetActive(false);
     // Bets land between the seat and the middle of the table, far enough up or down to clear the
-    // seat's cards (at four tenths of the way the lower seat's bet lay over its cards' tops).
-    constexpr float kBetTowardCentre = 0.55f;
-    ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * 0.4f, -y * kBetTowardCentre, 30.0f, 20.0f));
+    // seat's cards: a lower seat's cards stand between it and the middle (at four tenths of the
+    // way the bottom seat's bet lay over its cards' tops, and a pile placed while the seat's turn
+    // grew it lands a little short), an upper seat's hand name under its plate.
+    const float betTowardCentre = y < 0.0f ? 0.7f : 0.55f;
+    ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * 0.4f, -y * betTowardCentre, 30.0f, 20.0f));
     view->betChips = Pile(bet.Get(), chipPrefab);
     // The dealer's button beside the plate's lower right corner, level with the chips' line: at
     // the plate's middle its "D" stood in the name's line, which a long name ("bot2@Three card 2")
