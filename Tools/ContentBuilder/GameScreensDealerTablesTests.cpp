@@ -181,12 +181,12 @@ std::vector<gameserver::Card> ThreeCardHole(const gameserver::HandRecord& hand, 
     return seat >= 0 && seat < seats ? hole[size_t(seat)] : std::vector<gameserver::Card>{};
 }
 
-// Whether the meter's name is that of a hand of the rank: an ordinary hand's name ends in its
-// points after a space, the others' name no figure.
+// Whether the meter's name is that of a hand of the rank: a points hand's name ends in its
+// points after a space (the ten-points hand's in 10), the others' name no figure.
 bool NamesThreeCardRank(const std::string& text, int rank)
 {
     const size_t digit = text.find_first_of("0123456789");
-    if (rank >= 10)
+    if (rank > 10)
         return digit == std::string::npos;
     return digit != std::string::npos && digit > 0 && text[digit - 1] == ' ' && text.substr(digit) == std::to_string(rank);
 }
