@@ -183,7 +183,8 @@ TypedObjectRef Action(int32_t type, int32_t seat, int32_t amount)
 }
 
 // The third card's round deals to the seats the hand was dealt to and that still play it: not
-// to a seat taken during the hand, nor to one that folded; a seat still in gets its back.
+// to a seat taken during the hand, nor to one that folded; a seat still in gets its back. The
+// player's own fold then takes his cards and the meter's hand name away.
 TEST(AltTableReplies, TheThirdCardGoesToTheSeatsStillInTheHandOnly)
 {
     AltScreen s(4);
@@ -202,6 +203,7 @@ TEST(AltTableReplies, TheThirdCardGoesToTheSeatsStillInTheHandOnly)
                                                  })));
     s.Frames(1.0);
     ASSERT_TRUE(s.controller->dealDone);
+    ASSERT_FALSE(gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get()).empty()) << "the meter names the own two cards";
     net.OnExtensionReply(lit::kCmdSitDown, Reply(0, Player(2, "fay", 500)));
     net.OnExtensionReply(lit::kCmdPlayerAction, Action(12, 4, 0));
     s.Frames(1.0);
@@ -215,6 +217,11 @@ TEST(AltTableReplies, TheThirdCardGoesToTheSeatsStillInTheHandOnly)
     for (int32_t seat : { 2, 4 })
         for (int32_t slot = 0; slot < 3; ++slot)
             EXPECT_FALSE(s.Seat(seat)->cardSlots[size_t(slot)]->get_gameObject()->get_activeSelf()) << "seat " << seat << " slot " << slot;
+    // The player's own fold takes the hand out of play: its cards go, and the meter names none.
+    net.OnExtensionReply(lit::kCmdPlayerAction, Action(12, 1, 0));
+    s.Frames(1.0);
+    EXPECT_FALSE(s.Seat(1)->cardSlots[0]->get_gameObject()->get_activeSelf()) << "the folded cards";
+    EXPECT_EQ(gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get()), "") << "the meter after the fold";
 }
 
 TEST(AltTableReplies, TheWinnersShowEverySeatsNameInPlaceOfItsLastWord)
