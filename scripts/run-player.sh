@@ -572,12 +572,14 @@ table-screen)
 three-card)
   # The kind-4 lobby's three-card row, free seat 3 and the buy-in's confirm; then a tap every 10
   # frames (the first that finds the player's turn plays it): check or call, check or call,
-  # fold. The dealer's clocks run in real time; at frame 15000 the player leaves.
+  # fold. The dealer's clocks run in real time; at frame 15000 the player leaves, and the road
+  # ends a thousand frames later in the lobby. Its real-time limit is only a guard past that: a
+  # larger window's frames take longer (at 960x720 sixty seconds ended the road at the table).
   cycle=(399,433 399,433 279,433)
   taps=()
   step=0
   for ((frame = 300; frame < 15000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@ThreeCardScreen+$frame"); done
-  play_road "three-card" ThreeCardScreen "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/three-card" \
+  play_road "three-card" ThreeCardScreen "${net[@]}" "${sign_in[@]}" --frames 16500 --seconds 150 --snapshot-every 60 "$shots/three-card" \
     --tap "95,274@Home+160" --drag "254,362,254,296,2@Lobby+200" --tap "254,362@Lobby+205" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
     --tap "86,170@ThreeCardScreen+90" --tap "370,304@ThreeCardScreen+150" "${taps[@]}" \
     --tap "25,77@ThreeCardScreen+15000" "${player_args[@]}"

@@ -196,8 +196,8 @@ inline constexpr const char kLocSeatedInfo[] = "table_seated_info";
 // The caption over the three auto-rebuy switches: the game's texts hold "Auto rebuy" under this
 // key.
 inline constexpr const char kLocAutoRebuy[] = "table_call_amount";
-// The caption beside the felt's count-up figure, the call amount: "Call amount".
-inline constexpr const char kLocCountingCaption[] = "table2_auto_call_amount";
+// The caption beside the felt's count-up figure, the chips in the pots: "Pot".
+inline constexpr const char kLocCountingCaption[] = "table_pot";
 inline constexpr const char kCountingCaptionName[] = "CountingCaption";
 } // namespace ThreeCardScene
 } // namespace GameLiterals

@@ -30,9 +30,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,12 +181,12 @@ std::vector<gameserver::Card> ThreeCardHole(const gameserver::HandRecord& hand, 
     return seat >= 0 && seat < seats ? hole[size_t(seat)] : std::vector<gameserver::Card>{};
 }
 
-// Whether the meter's name is that of a hand of the rank: an ordinary hand's name ends in its
-// points after a space, the others' name no figure.
+// Whether the meter's name is that of a hand of the rank: a points hand's name ends in its
+// points after a space (the ten-points hand's in 10), the others' name no figure.
 bool NamesThreeCardRank(const std::string& text, int rank)
 {
     const size_t digit = text.find_first_of("0123456789");
-    if (rank >= 10)
+    if (rank > 10)
         return digit == std::string::npos;
     return digit != std::string::npos && digit > 0 && text[digit - 1] == ' ' && text.substr(digit) == std::to_string(rank);
 }
@@ -631,6 +633,65 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         }
     }
     EXPECT_GT(winsJudged, 0) << "the road's snapshots catch a win";
+    // Each seat's word names what the seat did in the hand shown (the server's record of it),
+    // and the felt's pot figure, under "Pot", shows the chips gathered from a round's bets.
+    {
+        using K = gameserver::ActionKind;
+        const std::map<std::string, std::vector<K>> words = { { "POST", { K::Ante, K::SmallBlind, K::BigBlind } },
+                                                              { "CHECK", { K::Check } },
+                                                              { "CALL", { K::Call } },
+                                                              { "RAISE", { K::Raise } },
+                                                              { "BET", { K::Bet } },
+                                                              { "ALL IN", { K::AllIn } },
+                                                              { "FOLD", { K::Fold } } };
+        int wordsJudged = 0, potsShown = 0;
+        std::string uncaptioned; // the first snapshot whose pot figure is not captioned "Pot"
+        for (const screens::Snapshot& snapshot : run.snapshots)
+        {
+            const std::string number = snapshot.Text("/ThreeCard Canvas/Number");
+            if (number.rfind(lit::kNumberPrefix, 0) != 0)
+                continue;
+            const int hand = std::atoi(number.c_str() + std::strlen(lit::kNumberPrefix));
+            const auto record = std::find_if(run.hands.begin(), run.hands.end(), [&](const gameserver::HandRecord& h) { return h.handNumber == hand; });
+            if (record == run.hands.end())
+                continue;
+            const auto drawn = screens::DrawnTexts(snapshot);
+            for (int32_t seat = 1; seat <= Game::kThreeCardSeats; ++seat)
+            {
+                const std::string path = "/ThreeCard Canvas/Table/Seat" + std::to_string(seat) + "/Action/Text";
+                if (std::none_of(drawn.begin(), drawn.end(), [&](const auto& t) { return t.first == path; }) || snapshot.Text(path).empty())
+                    continue;
+                ++wordsJudged;
+                const auto word = words.find(snapshot.Text(path));
+                ASSERT_NE(word, words.end()) << "frame " << snapshot.frame << ": " << path << " reads \"" << snapshot.Text(path) << "\"";
+                EXPECT_TRUE(std::any_of(record->actions.begin(), record->actions.end(),
+                                        [&](const gameserver::HandAction& a) {
+                                            return a.seat == seat - 1 && std::find(word->second.begin(), word->second.end(), a.action) != word->second.end();
+                                        }))
+                    << "frame " << snapshot.frame << ": seat " << seat << " reads \"" << word->first << "\" but did no such thing in hand " << hand;
+            }
+            // A pot figure the hand gathered: the bets of its rounds so far, added up.
+            const int64_t pot = screens::LabelAmount(snapshot.Text("/ThreeCard Canvas/Table/Counting"));
+            if (snapshot.Text("/ThreeCard Canvas/Table/CountingCaption") != "Pot" && uncaptioned.empty())
+                uncaptioned = "frame " + std::to_string(snapshot.frame) + ": \"" + snapshot.Text("/ThreeCard Canvas/Table/CountingCaption") + "\"";
+            int64_t gathered = 0;
+            std::set<int64_t> rounds = { 0 };
+            gameserver::Street street = gameserver::Street::None;
+            for (const gameserver::HandAction& a : record->actions)
+            {
+                if (a.street != street)
+                    rounds.insert(gathered);
+                street = a.street;
+                gathered += a.amount;
+            }
+            rounds.insert(gathered - record->returned);
+            EXPECT_LE(pot, gathered) << "frame " << snapshot.frame << ": the pot figure " << pot << " is more than hand " << hand << " gathered";
+            potsShown += pot > 0 && rounds.count(pot) ? 1 : 0;
+        }
+        EXPECT_GT(wordsJudged, 0) << "the road's snapshots catch a seat's word";
+        EXPECT_GT(potsShown, 0) << "the pot figure never showed a gathered pot";
+        EXPECT_EQ(uncaptioned, "") << "the pot figure's caption";
+    }
     // The auto-rebuy switches and the chat line lie clear of every seat's plate and cards (the
     // switches lay over the upper left seat, the chat line's foot over the lower left seat's cards).
     std::vector<std::string> rails = { "/ThreeCard Canvas/Chat/Line", "/ThreeCard Canvas/Chat/Send", "/ThreeCard Canvas/Seated/AutoRebuyCaption" }, seats;

@@ -118,6 +118,20 @@ TEST(HeadlessPlayerThreeCardScreen, TheThreeCardScreenFromTheArtKitMatchesItsRef
         const bool taken = n == seated[0] || n == seated[1] || n == seated[2];
         EXPECT_EQ(check::Near(check::At(before, x + 42.0f, y), check::At(shot, x + 42.0f, y)), !taken) << "beside the button";
     }
+    // The points hands are named one way with the game's texts, the top one too ("Points 10"
+    // beats "Points 9"; it read "Ten points" beside "Points 9").
+    for (int32_t points = 1; points <= 10; ++points)
+    {
+        SCOPED_TRACE(points);
+        using R = Game::CardRank;
+        // A pip card of the points (the ace for one) and two faces; a four, a six and a king for ten.
+        const R pips[] = { R::Ace, R::Two, R::Three, R::Four, R::Five, R::Six, R::Seven, R::Eight, R::Nine };
+        const R first = points == 10 ? R::Four : pips[points - 1], second = points == 10 ? R::Six : R::Queen;
+        const Game::AltCardList cards{ Game::CardEntry::New(1, int32_t(first)), Game::CardEntry::New(2, int32_t(second)), Game::CardEntry::New(3, int32_t(R::King)) };
+        view->ShowHandStrength(&cards);
+        EXPECT_EQ(gametest::Utf8(view->handStrength->nameLabel->get_text().Get()), "Points " + std::to_string(points));
+    }
+    view->ShowHandStrength(&hand);
     const std::string folder = programrun::BuildFolder() + "/screen-checks";
     std::filesystem::create_directories(folder);
     Game::Localization::CurrentTable.reset();

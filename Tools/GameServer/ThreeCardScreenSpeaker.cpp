@@ -54,6 +54,35 @@ ObjectPtr Pots(const std::vector<int64_t>& amounts)
 }
 } // namespace threecardscreenspeaker
 
+int32_t ThreeCardScreenSpeaker::ActionCode(ActionKind action)
+{
+    // The three-card screen labels a seat by its own codes: 4 and 5 only move chips and set the
+    // bet to match, 6 is a post (the ante), 7-12 are check, call, raise, bet, all in and fold.
+    switch (action)
+    {
+    case ActionKind::SmallBlind: return 4;
+    case ActionKind::BigBlind: return 5;
+    case ActionKind::Ante: return 6;
+    case ActionKind::Check: return 7;
+    case ActionKind::Call: return 8;
+    case ActionKind::Raise: return 9;
+    case ActionKind::Bet: return 10;
+    case ActionKind::AllIn: return 11;
+    case ActionKind::Fold: return 12;
+    }
+    return 0;
+}
+
+int32_t ThreeCardScreenSpeaker::OptionCode(const ActionOptions& o, int64_t stack)
+{
+    // 7: check only; 8: call only; 9: call and raise; 10: check and bet; 11: all in to call.
+    if (o.canCheck)
+        return o.canRaise ? 10 : 7;
+    if (o.toCall >= stack)
+        return 11;
+    return o.canRaise ? 9 : 8;
+}
+
 std::vector<SpokenReply> ThreeCardScreenSpeaker::Speak(const DealerEvent& e, const std::vector<std::string>& watchers)
 {
     namespace tc = threecardscreenspeaker;
@@ -106,18 +135,20 @@ std::vector<SpokenReply> ThreeCardScreenSpeaker::Speak(const DealerEvent& e, con
         turn->PutDouble(lit::kKeySeconds, double(m_Rules.turnMs) / 1000.0);
         S::ToAll(out, watchers, lit::kCmdTurnStart, turn);
         tc::ObjectPtr options = TypedObject::NewInstance();
-        options->PutInt(lit::kKeyType, S::OptionCode(e.options, e.amount));
+        options->PutInt(lit::kKeyType, OptionCode(e.options, e.amount));
         options->PutDouble(lit::kKeyStack, double(e.amount));
         options->PutDouble(lit::kKeyToCall, double(e.options.toCall));
-        options->PutDouble(lit::kKeyRaiseMin, double(e.options.raiseMin));
-        options->PutDouble(lit::kKeyRaiseMax, double(e.options.raiseMax));
+        // A turn with no raise sends no raise range: the check-only buttons (7) offer a raise
+        // wherever the range is above 0.
+        options->PutDouble(lit::kKeyRaiseMin, e.options.canRaise ? double(e.options.raiseMin) : 0.0);
+        options->PutDouble(lit::kKeyRaiseMax, e.options.canRaise ? double(e.options.raiseMax) : 0.0);
         S::ToOne(out, watchers, e.name, lit::kCmdActionOptions, options);
         break;
     }
     case DealerEventType::ActionTaken:
     {
         tc::ObjectPtr data = tc::Seat(e.seat);
-        data->PutInt(lit::kKeyType, S::ActionCode(e.action));
+        data->PutInt(lit::kKeyType, ActionCode(e.action));
         data->PutDouble(lit::kKeyAmount, double(e.amount));
         S::ToAll(out, watchers, lit::kCmdPlayerAction, data);
         break;

@@ -1,9 +1,10 @@
 // The three-card table screen's speaker for a dealer room of the three-card game: the dealer's
 // events as the replies that screen reads, each in the first table's envelope, to every user
-// watching the room. Seats count from 1, cards and action and option codes are the first
-// table's (TableScreenSpeaker). The first two cards and the third go to their owner; the
-// others hear only that a third card was dealt to the seat. At the hand's end the shown hands
-// are revealed, then every pot's winners. Runs on the server's event-loop thread only.
+// watching the room. Seats count from 1 and cards are coded as the first table's
+// (TableScreenSpeaker); the action and option codes are the screen's own (ActionCode,
+// OptionCode). The first two cards and the third go to their owner; the others hear only
+// that a third card was dealt to the seat. At the hand's end the shown hands are revealed,
+// then every pot's winners. Runs on the server's event-loop thread only.
 #pragma once
 
 #include "Tools/GameServer/Dealer/TableDealer.h"
@@ -24,6 +25,9 @@ public:
     // The state request's answer: the table, its players and the dealer; mid-hand the asker's
     // own cards and the pots follow.
     static std::vector<SpokenReply> State(const TableDealer& dealer, const std::string& user);
+    // The action code of a seat's action and the turn's option code, as the screen reads them.
+    static int32_t ActionCode(ActionKind action);
+    static int32_t OptionCode(const ActionOptions& options, int64_t stack);
 
 private:
     TableRules m_Rules;

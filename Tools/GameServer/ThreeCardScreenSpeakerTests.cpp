@@ -104,3 +104,63 @@ TEST(DealerThreeCardScreenSpeaker, CardsReachTheirOwnerInTurnAndTheWinnersTakeTh
     EXPECT_EQ(*data(state[0])->GetIntArray(lit::kKeyAutoRebuyAmounts),
               (std::vector<int32_t>{ int32_t(dealer.Rules().minBuyIn), int32_t((dealer.Rules().minBuyIn + dealer.Rules().maxBuyIn) / 2), int32_t(dealer.Rules().maxBuyIn) }));
 }
+
+// Each seat's action and each turn's options go out in the screen's own codes, the ones it
+// labels the seat by (a bet reads BET, a fold FOLD) and offers the buttons by.
+TEST(DealerThreeCardScreenSpeaker, ActionsAndOptionsGoOutInTheScreensCodes)
+{
+    namespace lit = GameLiterals::ThreeCardTable;
+    gameserver::TableRules rules;
+    rules.kind = gameserver::TableKind::ThreeCard;
+    gameserver::ThreeCardScreenSpeaker speaker(rules);
+    TypedObjectRef last;
+    auto spoken = [&](const gameserver::DealerEvent& e, const std::string& command) {
+        for (const gameserver::SpokenReply& r : speaker.Speak(e, { "ann" }))
+            if (r.command == command)
+            {
+                last = r.params->GetObject(GameLiterals::TableScreen::kKeyData);
+                return last->GetInt(lit::kKeyType);
+            }
+        return -1;
+    };
+    using K = gameserver::ActionKind;
+    const struct
+    {
+        K action;
+        int32_t code;
+    } actions[] = { { K::SmallBlind, 4 }, { K::BigBlind, 5 }, { K::Ante, 6 }, { K::Check, 7 }, { K::Call, 8 },
+                    { K::Raise, 9 }, { K::Bet, 10 }, { K::AllIn, 11 }, { K::Fold, 12 } };
+    for (const auto& c : actions)
+    {
+        gameserver::DealerEvent e;
+        e.type = gameserver::DealerEventType::ActionTaken;
+        e.seat = 0;
+        e.name = "ann";
+        e.action = c.action;
+        EXPECT_EQ(spoken(e, lit::kCmdPlayerAction), c.code) << int(c.action);
+    }
+    const struct
+    {
+        bool canCheck;
+        bool canRaise;
+        int64_t toCall;
+        int32_t code;
+    } options[] = { { true, true, 0, 10 }, { true, false, 0, 7 }, { false, true, 50, 9 }, { false, false, 50, 8 }, { false, false, 400, 11 }, { false, true, 500, 11 } };
+    for (const auto& c : options)
+    {
+        gameserver::DealerEvent e;
+        e.type = gameserver::DealerEventType::TurnStarted;
+        e.seat = 0;
+        e.name = "ann";
+        e.amount = 400; // the stack
+        e.options.canCheck = c.canCheck;
+        e.options.canRaise = c.canRaise;
+        e.options.toCall = c.toCall;
+        e.options.raiseMin = 20;
+        e.options.raiseMax = 400;
+        EXPECT_EQ(spoken(e, lit::kCmdActionOptions), c.code) << c.canCheck << c.canRaise << " to call " << c.toCall;
+        // No raise range where no raise is offered: the check-only buttons would offer one.
+        EXPECT_EQ(last->GetDouble(lit::kKeyRaiseMin), c.canRaise ? 20.0 : 0.0);
+        EXPECT_EQ(last->GetDouble(lit::kKeyRaiseMax), c.canRaise ? 400.0 : 0.0);
+    }
+}

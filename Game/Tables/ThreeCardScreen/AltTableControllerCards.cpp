@@ -97,7 +97,19 @@ void AltTableController::DealThirdCard(int32_t seat, const AltCardList& cards)
         self->ShowSeatThirdCard(seat, cards);
         self->GetView().ShowHandStrength(&cards);
     };
-    const AltPlayingSeats seats = PlayingSeats();
+    // The third card goes to the seats the hand was dealt to and that still play it: a seat
+    // taken during the hand, or folded, shows no first card, and a back dealt to it read as a
+    // hand it was never in.
+    AltPlayingSeats seats;
+    for (const auto& [number, value] : PlayingSeats())
+    {
+        AltSeatView* view = GetView().GetSeatView(number);
+        if (!IsAlive(view) || view->folded || view->GetCardSlots().size() == 0)
+            continue;
+        CardView* first = view->GetCardSlots()[0].Get();
+        if (IsAlive(first) && first->get_gameObject()->get_activeSelf())
+            seats.emplace(number, value);
+    }
     if (!IsAlive(chipFlyer.Get()))
         RaiseNullReferenceError();
     chipFlyer->StartDealRound(seats, alttablecontrollercards::SharedThirdCardStep(), std::move(thirdCardStep));
@@ -230,7 +242,11 @@ void AltTableController::ApplyPlayerAction(int32_t type, int32_t seat, double am
         UIManager::GetInstance()->HideLoading(true);
         model.outstandingBet = 0.0;
         if (type == 12)
+        {
             OfferTopUp();
+            // The folded hand is out of play: its cards go from the seat, its name from the meter.
+            GetView().ShowHandStrength(nullptr);
+        }
     }
     seatView->SetChips(true, nullptr, record.chips);
     const double toCall = cc::MinOrNaN(model.outstandingBet - model.MyBet(), model.MyChips());
@@ -249,7 +265,9 @@ void AltTableController::CollectBets(int32_t pot)
         const double x = bet->amount;
         bet->SetAmount(true, 0.0);
         ChipStack& into = alttablecontrollercards::Require(target);
-        ChipStack::FlyChips(bet, bet->get_transform().Get(), into.get_transform().Get(), 2, x);
+        // The flown pieces go back to the pool as they land: the pot's own pile shows the pot,
+        // and pieces left lying stayed on the felt after the pot was paid.
+        ChipStack::FlyChipsAway(bet, bet->get_transform().Get(), into.get_transform().Get(), 2, x);
         alttablecontrollercards::PlaySound(7);
     }
 }
@@ -279,7 +297,8 @@ void AltTableController::AwardPot(int32_t pot, int32_t seat, const AltCardList* 
     cc::SetStack(seatView->GetBetChips(), false, 0.0);
     const double rest = std::max(0.0, source.amount - taken);
     source.SetAmount(false, rest);
-    ChipStack::FlyChips(&source, source.get_transform().Get(), seatView->get_transform().Get(), 2, taken);
+    // Landed at the seat the pieces go: left, they lay over the seat's shown cards into the next deal.
+    ChipStack::FlyChipsAway(&source, source.get_transform().Get(), seatView->get_transform().Get(), 2, taken);
     record.won += won;
     record.chips += won;
     GetModel().AddToPots(pot, rest);

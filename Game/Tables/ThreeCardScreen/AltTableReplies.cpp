@@ -175,6 +175,7 @@ void RebuyOffer(AltTableController& c, const TypedObject&)
 void HandStart(AltTableController& c, const TypedObject& d)
 {
     c.ResetHand();
+    c.SetCountingAmount(0.0); // a new hand's pot starts empty
     // The label above the table names the hand being dealt; a start without a number keeps the last one.
     if (d.ContainsKey(lit::kKeyHandNumber))
         c.SetNumberText(Int(d, lit::kKeyHandNumber));
@@ -209,9 +210,15 @@ void CollectBets(AltTableController& c, const TypedObject& d)
     c.ClearRoundActions();
     c.CollectBets(1);
     const std::vector<int32_t> pots = Ints(d, lit::kKeyPots);
+    double total = 0.0;
     for (size_t i = 0; i < pots.size(); ++i)
+    {
         c.SetPot(int32_t(i) + 1, pots[i]);
+        total += pots[i];
+    }
     c.ClearBets();
+    // The felt's figure under "Pot": the chips gathered in the middle, every pot together.
+    c.SetCountingAmount(total);
 }
 
 void Reveal(AltTableController& c, const TypedObject& d)
@@ -241,6 +248,8 @@ void Winners(AltTableController& c, const TypedObject& d)
         c.AwardPot(Int(w, lit::kKeyPot), Int(w, lit::kKeySeat), &cards, Number(w, lit::kKeyTaken), Number(w, lit::kKeyWinAmount),
                    Number(w, lit::kKeySecondAmount));
     }
+    // Every pot is paid with the hand's winners: the pot figure goes back to nothing.
+    c.SetCountingAmount(0.0);
 }
 
 void Ticker(AltTableController& c, const TypedObject& d)

@@ -4,6 +4,7 @@
 
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
+#include "Game/Tables/FirstScreen/TableView.h"
 #include "Game/Tables/ThreeCardScreen/Testing/AltTableScreenTestSupport.h"
 #include "Game/Tables/Shared/Testing/HeaderBalanceProbe.h"
 #include "ServerClient/Data/TypedArray.h"
@@ -106,6 +107,10 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
     EXPECT_EQ(s.model->outstandingBet, 50.0);
     net.OnExtensionReply(lit::kCmdCollectBets, Reply(0, Data([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 50 }); })));
     EXPECT_EQ(s.model->GetPot(1), 50.0);
+    // The felt's figure under its caption counts up to the pot, and back to nothing once it is paid.
+    const auto potFigure = [&] { return gametest::Utf8(s.view->countingAmountLabel->get_text().Get()); };
+    s.Frames(0.5);
+    EXPECT_EQ(potFigure(), Game::FormatTableAmount(50.0)) << "the pot gathered";
     net.OnExtensionReply(lit::kCmdWinners, Reply(0, Data([](TypedObject& d) {
                                                      d.PutArray(GameLiterals::TableScreen::kTextWinners, List({ Data([](TypedObject& w) {
                                                                     w.PutInt(lit::kKeyPot, 1);
@@ -117,6 +122,18 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
     EXPECT_EQ(s.model->seats[0]->chips, 350.0);
     EXPECT_EQ(s.view->GetPotNode(1)->amount, 0.0) << "the pot's stack keeps what the winner did not take";
     EXPECT_TRUE(s.Seat(1)->winNode->get_gameObject()->get_activeInHierarchy()) << "the winner's win text";
+    s.Frames(0.5);
+    EXPECT_EQ(potFigure(), Game::FormatTableAmount(0.0)) << "the pot was paid";
+    // Nothing the bets and the pot flew with is left lying on the felt once they have landed.
+    s.Frames(2.0);
+    const auto lying = [](Game::ChipStack* stack) {
+        int32_t shown = 0;
+        for (int32_t i = 0; i < stack->container->get_childCount(); ++i)
+            shown += stack->container->GetChild(i)->get_gameObject()->get_activeSelf() ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(lying(s.Seat(3)->GetBetChips()), 0) << "the bet's pieces flown to the pot";
+    EXPECT_EQ(lying(s.view->GetPotNode(1)), 0) << "the pot's pieces flown to the winner";
     // The win text is this hand's: the next hand's deal takes it down.
     net.OnExtensionReply(lit::kCmdHandStart, Reply(0, Data([](TypedObject& d) {
                                                       d.PutInt(lit::kKeyDealerSeat, 1);
@@ -163,6 +180,48 @@ TypedObjectRef Action(int32_t type, int32_t seat, int32_t amount)
         d.PutInt(lit::kKeySeat, seat);
         d.PutInt(lit::kKeyAmount, amount);
     }));
+}
+
+// The third card's round deals to the seats the hand was dealt to and that still play it: not
+// to a seat taken during the hand, nor to one that folded; a seat still in gets its back. The
+// player's own fold then takes his cards and the meter's hand name away.
+TEST(AltTableReplies, TheThirdCardGoesToTheSeatsStillInTheHandOnly)
+{
+    AltScreen s(4);
+    Game::AltTableNetView& net = *s.net;
+    net.OnExtensionReply(lit::kCmdTableState, Reply(0, Data([](TypedObject& d) {
+                                                        d.PutInt(lit::kKeySeatCount, 4);
+                                                        d.PutInt(lit::kKeyMinBuyIn, 100);
+                                                        d.PutInt(lit::kKeyMaxBuyIn, 1000);
+                                                        d.PutInt(lit::kKeyTurnSeconds, 10);
+                                                        d.PutArray(lit::kKeyPlayers, List({ Player(1, "dana", 300), Player(3, "erin", 800), Player(4, "gus", 800) }));
+                                                    })));
+    net.OnExtensionReply(lit::kCmdHandStart, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyDealerSeat, 3); })));
+    net.OnExtensionReply(lit::kCmdMyCards, Reply(0, Data([](TypedObject& d) {
+                                                     d.PutInt(lit::kKeySeat, 1);
+                                                     d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100007, 200003 });
+                                                 })));
+    s.Frames(1.0);
+    ASSERT_TRUE(s.controller->dealDone);
+    ASSERT_FALSE(gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get()).empty()) << "the meter names the own two cards";
+    net.OnExtensionReply(lit::kCmdSitDown, Reply(0, Player(2, "fay", 500)));
+    net.OnExtensionReply(lit::kCmdPlayerAction, Action(12, 4, 0));
+    s.Frames(1.0);
+    net.OnExtensionReply(lit::kCmdThirdCard, Reply(0, Data([](TypedObject& d) {
+                                                       d.PutInt(lit::kKeySeat, 1);
+                                                       d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100007, 200003, 300013 });
+                                                   })));
+    s.Frames(1.0);
+    EXPECT_FALSE(s.Seat(1)->cardSlots[2]->IsFaceDown()) << "the own third card";
+    EXPECT_TRUE(s.Seat(3)->cardSlots[2]->get_gameObject()->get_activeSelf()) << "a back for the seat still in";
+    for (int32_t seat : { 2, 4 })
+        for (int32_t slot = 0; slot < 3; ++slot)
+            EXPECT_FALSE(s.Seat(seat)->cardSlots[size_t(slot)]->get_gameObject()->get_activeSelf()) << "seat " << seat << " slot " << slot;
+    // The player's own fold takes the hand out of play: its cards go, and the meter names none.
+    net.OnExtensionReply(lit::kCmdPlayerAction, Action(12, 1, 0));
+    s.Frames(1.0);
+    EXPECT_FALSE(s.Seat(1)->cardSlots[0]->get_gameObject()->get_activeSelf()) << "the folded cards";
+    EXPECT_EQ(gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get()), "") << "the meter after the fold";
 }
 
 TEST(AltTableReplies, TheWinnersShowEverySeatsNameInPlaceOfItsLastWord)

@@ -119,16 +119,19 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     view->defaultAvatar = picture->get_sprite();
     view->timerRing = fill;
     view->timerNode = timer->get_transform();
-    view->nameLabel = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 9.0f, 60.0f, 18.0f }).Get(), "", Style(11, Kit::kText, true, 3));
-    // The table writes the name whole: a long one shrinks and wraps on the plate.
+    // The name and the chips right of the avatar, to the plate's right edge.
+    const float line = width - 52.0f;
+    // The table writes the name whole on one line: a long one ("bot1@Three card 2") shrinks to
+    // fit, its box too low for two lines (it wrapped onto two, over the plate's chips line).
+    view->nameLabel = Kit::AddText(Kit::Node("Name", node.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 9.0f, line, 13.0f }).Get(), "", Style(11, Kit::kText, true, 3));
     tablescenekit::FitNameInBox(view->nameLabel.Get(), 11);
-    view->chipsLabel = tableparts::AddSeatChipsFigure(node.Get(), "Chips", Kit::Place{ 0.0f, 0.5f, 48.0f, -9.0f, 60.0f, 18.0f }, Style(11, Kit::kGold, false, 3));
+    view->chipsLabel = tableparts::AddSeatChipsFigure(node.Get(), "Chips", Kit::Place{ 0.0f, 0.5f, 48.0f, -9.0f, line, 18.0f }, Style(11, Kit::kGold, false, 3));
     view->cardSlots = slots;
     // The hand's name under the plate, the last action on the plate in the name's place (the
     // seat shows it instead of the name: on the plate's upper edge it lay over the seat's own
     // cards), the win beside the cards.
     view->statusNode = TextNode("Status", node.Get(), Kit::Centre(0.0f, -height / 2.0f - 9.0f, width, 16.0f), Style(11, Kit::kGold, true))->get_transform();
-    view->actionLabelNode = TextNode("Action", node.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 9.0f, 60.0f, 18.0f }, Style(13, Kit::kWhite, true, 3))->get_transform();
+    view->actionLabelNode = TextNode("Action", node.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 9.0f, line, 18.0f }, Style(13, Kit::kWhite, true, 3))->get_transform();
     // Over the plate it hid the winner's name and chips: it lies level with the cards, on the
     // side toward the table's middle (a seat at the right edge has it on its left), its foot just
     // over the plate's top edge (the plate's corner reaches under the cards' side).
@@ -148,8 +151,12 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     view->stickerImage = ScriptRef<ui::Graphic>(Kit::AddImage(sticker.Get(), Kit::kIconStar).Get());
     view->stickerLabel = Kit::AddText(Kit::Node("Name", sticker.Get(), Kit::Centre(0.0f, -30.0f, 60.0f, 14.0f)).Get(), "", Style(10, Kit::kText, false));
     sticker->SetActive(false);
-    // Bets land between the seat and the middle of the table.
-    ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * 0.4f, -y * 0.4f, 30.0f, 20.0f));
+    // Bets land between the seat and the middle of the table, far enough up or down to clear the
+    // seat's cards: a lower seat's cards stand between it and the middle (at four tenths of the
+    // way the bottom seat's bet lay over its cards' tops, and a pile placed while the seat's turn
+    // grew it lands a little short), an upper seat's hand name under its plate.
+    const float betTowardCentre = y < 0.0f ? 0.7f : 0.55f;
+    ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * 0.4f, -y * betTowardCentre, 30.0f, 20.0f));
     view->betChips = Pile(bet.Get(), chipPrefab);
     // The dealer's button beside the plate's lower right corner, level with the chips' line: at
     // the plate's middle its "D" stood in the name's line, which a long name ("bot2@Three card 2")

@@ -31,7 +31,7 @@ inline constexpr float kThreeCardSeatPositions[kThreeCardSeats][2] = {
 };
 // A seat's plate, and its three card slots' centres from the seat's centre (their upper parts
 // showing above the plate) and size.
-inline constexpr float kThreeCardSeatPlate[2] = { 112.0f, 50.0f };
+inline constexpr float kThreeCardSeatPlate[2] = { 128.0f, 50.0f };
 inline constexpr float kThreeCardSlotX[3] = { -24.0f, 0.0f, 24.0f };
 inline constexpr float kThreeCardSlotY = 36.0f;
 inline constexpr float kThreeCardSlot[2] = { 30.0f, 42.0f };

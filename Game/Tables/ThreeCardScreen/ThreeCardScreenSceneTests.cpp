@@ -456,6 +456,24 @@ TEST(ThreeCardScreenScene, ASeatsActionWordTakesTheNamesPlaceClearOfItsCards)
     }
 }
 
+// A seat's bet lies toward the felt's middle clear of the seat's own plate and cards, at every
+// seat: the lower seat's bet lay over its cards' upper parts.
+TEST(ThreeCardScreenScene, ASeatsBetLiesClearOfItsPlateAndCards)
+{
+    BuiltScreen screen(true);
+    for (int32_t n = 1; n <= Game::kThreeCardSeats; ++n)
+    {
+        SCOPED_TRACE(n);
+        Game::AltSeatView* seat = screen.view->GetSeatView(n);
+        ASSERT_NE(seat, nullptr);
+        seat->get_gameObject()->SetActive(true);
+        const tabletest::Box bet = tabletest::WorldBox(seat->GetBetChips()->get_transform().Get());
+        EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(seat->get_transform()->Find(ScriptStringNew("Plate").Get()).Get()))) << "the bet over the plate";
+        for (const auto& slot : seat->GetCardSlots())
+            EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(slot->get_transform().Get()))) << "the bet over a card";
+    }
+}
+
 // A word whose node went while it showed still gives the name back when it is cleared (the clear
 // warns of the missing word and stops there).
 TEST(ThreeCardScreenScene, ClearingAWordWhoseNodeWentShowsTheNameAgain)
@@ -579,6 +597,32 @@ TEST(ThreeCardScreenScene, TheHandMetersBarShowsOnlyWithAHand)
 // on the screen clear of the hand meter and the sticker button. Named on one line, it wrapped and
 // was cut on the badge.
 using ThreeCardScreenSceneWords = tabletest::GameFontFixture;
+
+// A seat's name, measured with a font of the game's metrics, reads whole on one line inside the
+// plate at every seat, a bot's long one ("bot1@Three card 2", its room's name in it) too, at a
+// size still read; it wrapped onto two lines over the plate's chips line.
+TEST_F(ThreeCardScreenSceneWords, ASeatsNameReadsWholeOnOneLineInsideThePlate)
+{
+    BuiltScreen screen(true);
+    for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+    {
+        SCOPED_TRACE(number);
+        Game::AltSeatView* seat = screen.view->GetSeatView(number);
+        seat->get_gameObject()->SetActive(true);
+        for (const char* name : { "ANN", "bot1@Three card 2", "bot2@Three card 2" })
+        {
+            SCOPED_TRACE(name);
+            seat->SetName(name);
+            seat->nameLabel->set_font(Font());
+            const tabletest::DrawnLayout laid = tabletest::LaidOut(seat->nameLabel.Get());
+            EXPECT_EQ(laid.lines, 1) << "wrapped";
+            EXPECT_EQ(size_t(laid.characters), std::string(name).size()) << "cut";
+            const tabletest::Box drawn = tabletest::DrawnBox(seat->nameLabel.Get());
+            EXPECT_GE(drawn.top - drawn.bottom, 8.0f) << "too small to read";
+            EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->get_transform()->Find(ScriptStringNew("Plate").Get()).Get()))) << "the plate";
+        }
+    }
+}
 
 TEST_F(ThreeCardScreenSceneWords, ASeatsWinLineNamesItsFiguresWholeOnItsBadgeClearOfTheMeterAndTheStickerButton)
 {
