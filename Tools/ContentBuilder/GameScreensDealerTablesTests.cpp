@@ -335,10 +335,32 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
         resultLines.push_back(at + "/Result/Text");
         plates.insert(plates.end(), { at + "/Name", at + "/Stack", at + "/Stack/Caption" });
     }
+    // Nor the table's information line over the board: under the upper middle seat's plate the
+    // badge lay over it.
+    plates.push_back("/SecondTable Canvas/Info");
     // How many hands reach a won pot in the road's minute depends on the machine's speed against
     // the local dealer's clock: a slow run may catch none, and the checks then hold nothing.
     screens::ExpectWinLinesNamed(run.snapshots, resultLines, screens::PairSeen::Optional);
     screens::ExpectApart(run.snapshots, results, plates, screens::PairSeen::Optional);
+    // A hand's result stays in view until the next hand is dealt: the player reads who won, and
+    // with what, through the pause between hands. It went a second after the showdown, long
+    // before the next deal, and most snapshots of a finished hand showed its board alone.
+    screens::ExpectResultsKeptThroughTheirHand(run.snapshots, "/SecondTable Canvas/Number", lit::kScreenNumberPrefix, resultLines);
+    // The call of an amount names the amount whenever it shows: before the player had a seat it
+    // read a bare "Call amount".
+    {
+        const std::string callAmount = std::string("/SecondTable Canvas/AutoActions/") + lit::kPreActionCallAmount + ".plate/" + lit::kPreActionCallAmount + "/Label";
+        int named = 0;
+        for (const screens::Snapshot& snapshot : run.snapshots)
+        {
+            const std::string text = snapshot.Text(callAmount);
+            if (text.empty())
+                continue;
+            ++named;
+            EXPECT_NE(text.find_first_of("0123456789"), std::string::npos) << "frame " << snapshot.frame << ": the call of an amount reads \"" << text << "\"";
+        }
+        EXPECT_GT(named, 0) << "no snapshot shows the call of an amount";
+    }
     // A shown hand's name lies clear of every seat's cards and plate: over the cards it hid their
     // ranks' corners.
     std::vector<std::string> handNames, seatsDrawn;
@@ -352,9 +374,10 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     screens::ExpectApart(run.snapshots, handNames, seatsDrawn, screens::PairSeen::Optional);
     // The seats' bets. Their chips at rest (where the snapshot before showed them: landed, not
     // flying) lie at their seats' bet places, off every seat's plate, name, stack and cards, the
-    // board, the pot's badge and the dealer button; once a hand has ended (its board still up,
-    // every seat's cards cleared by the next-hand step) no chip lies at any bet place. The
-    // screen's seats showed no bet at all, and a gather left the lying chips where they were.
+    // board, the pot's badge and the dealer button; once a hand has been paid (a seat's result
+    // shown in the snapshot and the one before, the pot's flights over) no chip lies at any bet
+    // place. The screen's seats showed no bet at all, and a gather left the lying chips where
+    // they were.
     {
         const std::regex chipPath("/SecondTable Canvas/Bet([0-9])/.*");
         const auto chipsOf = [&chipPath](const screens::Snapshot& snapshot) {
@@ -382,14 +405,16 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
                                                    "/SecondTable Canvas/Pot(/.*)?", "/SecondTable Canvas/DealerButton(/.*)?" };
         screens::ExpectApart(chipsAtRest, { "/SecondTable Canvas/Bet[0-9]/.*" },
                              offBets, screens::Apart(screens::PickBy::Pattern, true, 1, false, screens::PairSeen::Required));
-        const std::regex boardCard("/SecondTable Canvas/Board/Card[1-5]"), seatCard("/SecondTable Canvas/Seat[0-9]/Card[12]");
+        const std::regex paid("/SecondTable Canvas/Seat[0-9]/Result");
+        const auto shows = [](const screens::Snapshot& snapshot, const std::regex& pattern) {
+            return std::any_of(snapshot.rects.begin(), snapshot.rects.end(), [&pattern](const auto& rect) { return std::regex_match(rect.first, pattern); });
+        };
         int ended = 0;
-        for (const screens::Snapshot& snapshot : run.snapshots)
+        const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(run.snapshots);
+        for (size_t i = 1; i < ordered.size(); ++i)
         {
-            const auto shows = [&snapshot](const std::regex& pattern) {
-                return std::any_of(snapshot.rects.begin(), snapshot.rects.end(), [&pattern](const auto& rect) { return std::regex_match(rect.first, pattern); });
-            };
-            if (!shows(boardCard) || shows(seatCard))
+            const screens::Snapshot& snapshot = *ordered[i];
+            if (!shows(snapshot, paid) || !shows(*ordered[i - 1], paid))
                 continue;
             ++ended;
             for (const auto& [path, rect] : chipsOf(snapshot))

@@ -484,6 +484,8 @@ void PokerTableView::ResetHand()
     {
         screen->SetNote(std::string());
         screen->CloseTopUp();
+        // The last hand's own cards on the detail panel go with its result.
+        screen->ClearDetail();
     }
     // The last hand's board goes with it.
     board.clear();
@@ -516,8 +518,16 @@ void PokerTableView::RefreshCallChoice()
     PokerTableModel* model = GetModel();
     PokerTableScreen* screen = GetTable();
     const SeatModel* own = model != nullptr ? model->LocalSeat() : nullptr;
-    if (screen == nullptr || own == nullptr)
+    if (screen == nullptr)
         return;
+    if (own == nullptr)
+    {
+        // No seat, nothing owed: the call of an amount is no choice of a player who watches.
+        if (IsAlive(screen->choiceButtonB.Get()))
+            screen->choiceButtonB->get_gameObject()->SetActive(false);
+        shownCallAmount = 0.0;
+        return;
+    }
     const double owed = std::max(0.0, model->roundBet - own->bet);
     screen->ShowCallChoices(owed != shownCallAmount, owed, own->stack);
     shownCallAmount = owed;
@@ -756,9 +766,10 @@ void PokerTableView::ScheduleNextHand(float delay)
 
 void PokerTableView::NextHand()
 {
-    ClearSeatMarks();
-    if (PokerTableScreen* screen = GetTable())
-        screen->ClearDetail();
+    // The finished hand's result (the winner's pill, the shown cards and hand names, the local
+    // player's cards on the detail panel) stays in view through the pause between hands: the
+    // new hand's own reset clears it. Cleared here, a second after the showdown, it went long
+    // before the server's next deal, and the player saw a bare board and never who won.
 }
 
 void PokerTableView::SetSeatCards(int32_t seat, const CardList& cards)
