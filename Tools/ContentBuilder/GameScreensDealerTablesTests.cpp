@@ -81,11 +81,19 @@ std::vector<road::TurnPlay> SecondTablePlays()
 // seed's first hand: the player checks or calls each of his turns to the showdown, which the bot
 // wins (he checks, checks, calls, checks, calls, checks and calls); the shot follows the bot's
 // result label under his plate by the frames the stacks take to count (0.3 s, a frame being 0.1 s
-// on the road), before the screen's next-hand step (a second after the showdown) clears the seats.
+// on the road); the result then stays until the next hand.
 constexpr int kSecondTableResultSeed = 4;
 constexpr int kSecondTableResultTurns = 7;
 constexpr const char* kSecondTableResultShown = "/SecondTable Canvas/Seat1/Result/Text";
 constexpr int kSecondTableShotAfter = 5;
+// What the result's shot may still show in flight, left out of its comparison (canvas centre x,
+// y, width and height; y up): the last bets' chips on their last stretch into the pot under its
+// badge. The showdown pause is the server's real time and the flights the screen's frames, so
+// where the chips are at the shot follows the machine's speed.
+std::vector<std::array<float, 4>> SecondTableResultMask()
+{
+    return { { -2.0f, -34.0f, 48.0f, 40.0f } };
+}
 
 
 // What the second table shows of its hands: the number by the title, each seat's stack and cards.
@@ -497,8 +505,8 @@ TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesI
                                        "--tap", screens::TapAt(seat[0], seat[1], "@SecondTable+15"), "--hold",
                                        "Maximum: 5,000@SecondTable+24", "--tap", "370,312@SecondTable+25" };
     const screens::TurnPlay call{ { { 1, d::kSecondTableCall, "" } }, 12 };
-    // The result is held for right after the last turn's tap: the screen shows it for a second
-    // only (ten frames at the road's clock step) before its next-hand step clears the seats.
+    // The result is held for right after the last turn's tap, so that the shot comes at the same
+    // moment of its showing whatever the bot's delays took in frames.
     const int resultAt = screens::AddTurnPlays(extra, "SecondTable", d::kSecondTableTurnShown, { call }, 40, d::kSecondTableResultTurns) - call.frames + 3;
     extra.insert(extra.end(), { "--hold", std::string(d::kSecondTableResultShown) + "@SecondTable+" + std::to_string(resultAt) });
     const int shotAt = resultAt + d::kSecondTableShotAfter;
@@ -524,7 +532,7 @@ TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesI
     ASSERT_FALSE(run.hands[0].payouts.empty());
     EXPECT_EQ(run.hands[0].payouts.back().seat, 0) << "the seed's first hand won otherwise";
     ASSERT_EQ(run.road.shots.size(), 1u) << run.road.run.output;
-    const imagecheck::Image& shot = run.road.shots[0];
+    const imagecheck::Image shot = screens::Masked(run.road.shots[0], d::SecondTableResultMask());
     const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "SecondTableShowdown", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
     if (!HasFailure())

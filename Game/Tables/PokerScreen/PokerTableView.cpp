@@ -366,8 +366,11 @@ void PokerTableView::OpenBuyInDialog(double initialAmount, int32_t seat, bool bu
         else
             self->ConfirmSitDown(amount);
     };
-    // Any amount above 0 passes the dialog's own check; the table's limits are the server's.
-    UIManager::GetInstance()->OpenPanel(kTableBuyInPanelId, TableBuyInRequest::New(balance, 0.0, initialAmount, maximum, seat, confirmed).Get());
+    // A seat's buy-in names the table's least one ("Minimum: 1,000") and is checked against it; a
+    // chip purchase for the seat held names none, and any amount above 0 passes the dialog's own
+    // check. The table's limits are the server's.
+    const double minimum = !buyChips && model != nullptr ? model->minBuyIn : 0.0;
+    UIManager::GetInstance()->OpenPanel(kTableBuyInPanelId, TableBuyInRequest::New(balance, 0.0, initialAmount, maximum, seat, confirmed, minimum).Get());
 }
 
 void PokerTableView::SetSeatCount(int32_t count)
