@@ -286,7 +286,7 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
                                        screens::TapAt(12.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
                                        "--hold", std::string(d::kSecondTableRoom) + "@LobbyTables+99", "--hold", "bot2@SecondTable+14",
                                        "--tap", screens::TapAt(seat[0], seat[1], "@SecondTable+15"), "--hold",
-                                       "Maximum: 5,000@SecondTable+24", "--tap", "370,312@SecondTable+25" };
+                                       "Maximum: 5,000@SecondTable+24", "--snapshot-at", "SecondTable+24", "--tap", "370,312@SecondTable+25" };
     screens::AddTurnPlays(extra, "SecondTable", d::kSecondTableTurnShown, d::SecondTablePlays(), 40, 200);
     // It ends once the dealer has the hands it checks and a raise the panel confirmed.
     const screens::RoadDone handsAndRaise = [&server, hands = screens::TappedHandsRecorded(server, d::kSecondTableRoom, d::kSecondTableTappedSeat - 1,
@@ -354,6 +354,21 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     // with what, through the pause between hands. It went a second after the showdown, long
     // before the next deal, and most snapshots of a finished hand showed its board alone.
     screens::ExpectResultsKeptThroughTheirHand(run.snapshots, "/SecondTable Canvas/Number", lit::kScreenNumberPrefix, resultLines);
+    // The buy-in dialog's lower line names what its figure is (the table's least buy-in), in the
+    // snapshot taken as the dialog shows: it read a bare "0", and the 1,000 the table wants was
+    // named nowhere.
+    {
+        const std::string lower = "/SecondTable Canvas/BuyInDialog/Root/Window/LowerLimit";
+        int dialogs = 0;
+        for (const screens::Snapshot& snapshot : run.snapshots)
+        {
+            if (snapshot.Text("/SecondTable Canvas/BuyInDialog/Root/Window/Maximum").empty())
+                continue;
+            ++dialogs;
+            EXPECT_EQ(snapshot.Text(lower), "Minimum: 1,000") << "frame " << snapshot.frame << ": the buy-in dialog's lower line";
+        }
+        EXPECT_GT(dialogs, 0) << "no snapshot shows the buy-in dialog";
+    }
     // The call of an amount names the amount whenever it shows: before the player had a seat it
     // read a bare "Call amount".
     {
