@@ -198,9 +198,15 @@ void TableBuyInPanel::OnConfirmClicked()
                                          [self = ScriptRef<TableBuyInPanel>(this)] { return self->AcceptMessage(); });
         return;
     }
-    // A request's line names its minimum, or nothing: its limits are checked as opened.
-    const bool belowLower = !requested ? !(amount > ShownAmount(T::LabelOf(lowerLimitText)))
-                                       : requestMinimum > 0.0 ? amount < requestMinimum : !(amount > requestLowerLimit);
+    // A request's line names its minimum, or nothing: its limits are checked as it opened with
+    // them, the minimum itself taken.
+    bool belowLower = false;
+    if (!requested)
+        belowLower = !(amount > ShownAmount(T::LabelOf(lowerLimitText)));
+    else if (requestMinimum > 0.0)
+        belowLower = amount < requestMinimum;
+    else
+        belowLower = !(amount > requestLowerLimit);
     if (belowLower)
     {
         manager->ShowMessage(Localization::Get(T::lit::kBelowLowerLimitKey));
