@@ -23,6 +23,8 @@ namespace SharedPanels
 // The labels' formats ({0}: the amount) and the refusals' messages.
 inline constexpr const char kBalanceFormatKey[] = "tablebuyin_balance";
 inline constexpr const char kMaximumFormatKey[] = "tablebuyin_maximum";
+// A table's least buy-in on the lower limit's line, when the table names one.
+inline constexpr const char kMinimumFormatKey[] = "tablebuyin_minimum";
 inline constexpr const char kEmptyAmountKey[] = "tablebuyin_empty";
 inline constexpr const char kAboveMaximumKey[] = "tablebuyin_above_maximum";
 inline constexpr const char kBelowLowerLimitKey[] = "tablebuyin_below_minimum";

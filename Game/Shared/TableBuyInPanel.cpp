@@ -71,7 +71,7 @@ double ShownAmount(const std::string& label)
 }
 
 ScriptRef<TableBuyInRequest> TableBuyInRequest::New(double balance, double lowerLimit, double sliderMinimum, double maximum, int32_t tableId,
-                                                    std::function<void(double)> confirmed)
+                                                    std::function<void(double)> confirmed, double minimum)
 {
     RegisterTableBuyInPanelClass();
     ScriptRef<TableBuyInRequest> request = tablebuyinpanel::api::NewScriptObject<TableBuyInRequest>();
@@ -82,12 +82,16 @@ ScriptRef<TableBuyInRequest> TableBuyInRequest::New(double balance, double lower
     request->lower = 0.0;
     request->seat = tableId;
     request->confirmed = std::move(confirmed);
+    request->minimum = minimum;
     return request;
 }
 
 void TableBuyInPanel::Construct()
 {
     tableId = -1;
+    requested = false;
+    requestLowerLimit = 0.0;
+    requestMinimum = 0.0;
 }
 
 void TableBuyInPanel::OnShow(ScriptObject* data)
@@ -109,7 +113,18 @@ void TableBuyInPanel::OnShow(ScriptObject* data)
     const double maximum = args->roomValue;
     T::SetLabel(balanceText, FormatComposite(Localization::Get(T::lit::kBalanceFormatKey), { GameUtility::FormatNumber(balance) }));
     T::SetLabel(maximumText, FormatComposite(Localization::Get(T::lit::kMaximumFormatKey), { GameUtility::FormatNumber(maximum) }));
-    T::SetLabel(lowerLimitText, GameUtility::FormatNumber(lowerLimit));
+    const auto* request = ScriptClassIsSubclassOf(data->m_Class, T::api::ScriptClassOf<TableBuyInRequest>(), false)
+                              ? static_cast<const TableBuyInRequest*>(data)
+                              : nullptr;
+    requested = request != nullptr;
+    requestLowerLimit = lowerLimit;
+    requestMinimum = request != nullptr && request->minimum > 0.0 ? request->minimum : 0.0;
+    if (request == nullptr)
+        T::SetLabel(lowerLimitText, GameUtility::FormatNumber(lowerLimit));
+    else
+        T::SetLabel(lowerLimitText, requestMinimum > 0.0
+                                        ? FormatComposite(Localization::Get(T::lit::kMinimumFormatKey), { GameUtility::FormatNumber(requestMinimum) })
+                                        : std::string());
     if (T::api::Object::op_Implicit(amountSlider.Get()))
     {
         amountSlider->set_minValue(float(sliderMinimum));
@@ -121,8 +136,7 @@ void TableBuyInPanel::OnShow(ScriptObject* data)
         chosenAmount = T::Text(PlainNumberText(minimum));
     }
     tableId = args->seat;
-    const bool request = ScriptClassIsSubclassOf(data->m_Class, T::api::ScriptClassOf<TableBuyInRequest>(), false);
-    confirmed = request ? static_cast<const TableBuyInRequest*>(data)->confirmed : nullptr;
+    confirmed = request != nullptr ? request->confirmed : nullptr;
 }
 
 void TableBuyInPanel::OnHide(ScriptObject* data)
@@ -184,7 +198,16 @@ void TableBuyInPanel::OnConfirmClicked()
                                          [self = ScriptRef<TableBuyInPanel>(this)] { return self->AcceptMessage(); });
         return;
     }
-    if (!(amount > ShownAmount(T::LabelOf(lowerLimitText))))
+    // A request's line names its minimum, or nothing: its limits are checked as it opened with
+    // them, the minimum itself taken.
+    bool belowLower = false;
+    if (!requested)
+        belowLower = !(amount > ShownAmount(T::LabelOf(lowerLimitText)));
+    else if (requestMinimum > 0.0)
+        belowLower = amount < requestMinimum;
+    else
+        belowLower = !(amount > requestLowerLimit);
+    if (belowLower)
     {
         manager->ShowMessage(Localization::Get(T::lit::kBelowLowerLimitKey));
         return;

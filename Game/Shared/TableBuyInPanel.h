@@ -23,13 +23,17 @@ inline constexpr int32_t kTableBuyInPanelId = 13;
 
 // The opening record of a table that sends the buy-in itself: the limits in BuyInLimitsArgs'
 // order (balance, lower limit, slider minimum, maximum, a carried amount, the table's id) and the
-// listener that a checked confirmation calls with the chosen amount.
+// listener that a checked confirmation calls with the chosen amount. `minimum`, when above 0, is
+// the table's least buy-in: the lower limit's line names it with its caption ("Minimum: 1,000")
+// and a confirmation below it is refused; without one the line stays empty (a bare lower limit
+// of 0 told the player nothing) and the lower limit is checked as for a plain record.
 struct TableBuyInRequest : BuyInLimitsArgs
 {
     std::function<void(double)> confirmed;
+    double minimum;
 
     static ScriptRef<TableBuyInRequest> New(double balance, double lowerLimit, double sliderMinimum, double maximum, int32_t tableId,
-                                            std::function<void(double)> confirmed);
+                                            std::function<void(double)> confirmed, double minimum = 0.0);
 };
 
 struct TableBuyInPanel : ViewBehaviour
@@ -43,6 +47,9 @@ struct TableBuyInPanel : ViewBehaviour
     int32_t tableId;                     // -1 until the panel opens with its argument
     ScriptRef<ScriptString> chosenAmount; // the amount sent, as a plain number
     std::function<void(double)> confirmed; // the last opening request's listener, none for a plain record
+    bool requested;                        // the last opening was a TableBuyInRequest
+    double requestLowerLimit;              // its lower limit
+    double requestMinimum;                 // its least buy-in, 0 none
 
     void Construct();
     // Null data only shows the panel; anything but a BuyInLimitsArgs raises the invalid-cast

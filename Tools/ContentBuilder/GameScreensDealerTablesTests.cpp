@@ -83,11 +83,19 @@ std::vector<road::TurnPlay> SecondTablePlays()
 // seed's first hand: the player checks or calls each of his turns to the showdown, which the bot
 // wins (he checks, checks, calls, checks, calls, checks and calls); the shot follows the bot's
 // result label under his plate by the frames the stacks take to count (0.3 s, a frame being 0.1 s
-// on the road), before the screen's next-hand step (a second after the showdown) clears the seats.
+// on the road); the result then stays until the next hand.
 constexpr int kSecondTableResultSeed = 4;
 constexpr int kSecondTableResultTurns = 7;
 constexpr const char* kSecondTableResultShown = "/SecondTable Canvas/Seat1/Result/Text";
 constexpr int kSecondTableShotAfter = 5;
+// What the result's shot may still show in flight, left out of its comparison (canvas centre x,
+// y, width and height; y up): the last bets' chips on their last stretch into the pot under its
+// badge. The showdown pause is the server's real time and the flights the screen's frames, so
+// where the chips are at the shot follows the machine's speed.
+std::vector<std::array<float, 4>> SecondTableResultMask()
+{
+    return { { -2.0f, -34.0f, 48.0f, 40.0f } };
+}
 
 
 // What the second table shows of its hands: the number by the title, each seat's stack and cards.
@@ -280,7 +288,7 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
                                        screens::TapAt(12.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
                                        "--hold", std::string(d::kSecondTableRoom) + "@LobbyTables+99", "--hold", "bot2@SecondTable+14",
                                        "--tap", screens::TapAt(seat[0], seat[1], "@SecondTable+15"), "--hold",
-                                       "Maximum: 5,000@SecondTable+24", "--tap", "370,312@SecondTable+25" };
+                                       "Maximum: 5,000@SecondTable+24", "--snapshot-at", "SecondTable+24", "--tap", "370,312@SecondTable+25" };
     screens::AddTurnPlays(extra, "SecondTable", d::kSecondTableTurnShown, d::SecondTablePlays(), 40, 200);
     // It ends once the dealer has the hands it checks and a raise the panel confirmed.
     const screens::RoadDone handsAndRaise = [&server, hands = screens::TappedHandsRecorded(server, d::kSecondTableRoom, d::kSecondTableTappedSeat - 1,
@@ -337,10 +345,47 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
         resultLines.push_back(at + "/Result/Text");
         plates.insert(plates.end(), { at + "/Name", at + "/Stack", at + "/Stack/Caption" });
     }
+    // Nor the table's information line over the board: under the upper middle seat's plate the
+    // badge lay over it.
+    plates.push_back("/SecondTable Canvas/Info");
     // How many hands reach a won pot in the road's minute depends on the machine's speed against
     // the local dealer's clock: a slow run may catch none, and the checks then hold nothing.
     screens::ExpectWinLinesNamed(run.snapshots, resultLines, screens::PairSeen::Optional);
     screens::ExpectApart(run.snapshots, results, plates, screens::PairSeen::Optional);
+    // A hand's result stays in view until the next hand is dealt: the player reads who won, and
+    // with what, through the pause between hands. It went a second after the showdown, long
+    // before the next deal, and most snapshots of a finished hand showed its board alone.
+    screens::ExpectResultsKeptThroughTheirHand(run.snapshots, "/SecondTable Canvas/Number", lit::kScreenNumberPrefix, resultLines);
+    // The buy-in dialog's lower line names what its figure is (the table's least buy-in), in the
+    // snapshot taken as the dialog shows: it read a bare "0", and the 1,000 the table wants was
+    // named nowhere.
+    {
+        const std::string lower = "/SecondTable Canvas/BuyInDialog/Root/Window/LowerLimit";
+        int dialogs = 0;
+        for (const screens::Snapshot& snapshot : run.snapshots)
+        {
+            if (snapshot.Text("/SecondTable Canvas/BuyInDialog/Root/Window/Maximum").empty())
+                continue;
+            ++dialogs;
+            EXPECT_EQ(snapshot.Text(lower), "Minimum: 1,000") << "frame " << snapshot.frame << ": the buy-in dialog's lower line";
+        }
+        EXPECT_GT(dialogs, 0) << "no snapshot shows the buy-in dialog";
+    }
+    // The call of an amount names the amount whenever it shows: before the player had a seat it
+    // read a bare "Call amount".
+    {
+        const std::string callAmount = std::string("/SecondTable Canvas/AutoActions/") + lit::kPreActionCallAmount + ".plate/" + lit::kPreActionCallAmount + "/Label";
+        int named = 0;
+        for (const screens::Snapshot& snapshot : run.snapshots)
+        {
+            const std::string text = snapshot.Text(callAmount);
+            if (text.empty())
+                continue;
+            ++named;
+            EXPECT_NE(text.find_first_of("0123456789"), std::string::npos) << "frame " << snapshot.frame << ": the call of an amount reads \"" << text << "\"";
+        }
+        EXPECT_GT(named, 0) << "no snapshot shows the call of an amount";
+    }
     // A shown hand's name lies clear of every seat's cards and plate: over the cards it hid their
     // ranks' corners.
     std::vector<std::string> handNames, seatsDrawn;
@@ -354,9 +399,10 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     screens::ExpectApart(run.snapshots, handNames, seatsDrawn, screens::PairSeen::Optional);
     // The seats' bets. Their chips at rest (where the snapshot before showed them: landed, not
     // flying) lie at their seats' bet places, off every seat's plate, name, stack and cards, the
-    // board, the pot's badge and the dealer button; once a hand has ended (its board still up,
-    // every seat's cards cleared by the next-hand step) no chip lies at any bet place. The
-    // screen's seats showed no bet at all, and a gather left the lying chips where they were.
+    // board, the pot's badge and the dealer button; once a hand has been paid (a seat's result
+    // shown in the snapshot and the one before, the pot's flights over) no chip lies at any bet
+    // place. The screen's seats showed no bet at all, and a gather left the lying chips where
+    // they were.
     {
         const std::regex chipPath("/SecondTable Canvas/Bet([0-9])/.*");
         const auto chipsOf = [&chipPath](const screens::Snapshot& snapshot) {
@@ -384,14 +430,16 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
                                                    "/SecondTable Canvas/Pot(/.*)?", "/SecondTable Canvas/DealerButton(/.*)?" };
         screens::ExpectApart(chipsAtRest, { "/SecondTable Canvas/Bet[0-9]/.*" },
                              offBets, screens::Apart(screens::PickBy::Pattern, true, 1, false, screens::PairSeen::Required));
-        const std::regex boardCard("/SecondTable Canvas/Board/Card[1-5]"), seatCard("/SecondTable Canvas/Seat[0-9]/Card[12]");
+        const std::regex paid("/SecondTable Canvas/Seat[0-9]/Result");
+        const auto shows = [](const screens::Snapshot& snapshot, const std::regex& pattern) {
+            return std::any_of(snapshot.rects.begin(), snapshot.rects.end(), [&pattern](const auto& rect) { return std::regex_match(rect.first, pattern); });
+        };
         int ended = 0;
-        for (const screens::Snapshot& snapshot : run.snapshots)
+        const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(run.snapshots);
+        for (size_t i = 1; i < ordered.size(); ++i)
         {
-            const auto shows = [&snapshot](const std::regex& pattern) {
-                return std::any_of(snapshot.rects.begin(), snapshot.rects.end(), [&pattern](const auto& rect) { return std::regex_match(rect.first, pattern); });
-            };
-            if (!shows(boardCard) || shows(seatCard))
+            const screens::Snapshot& snapshot = *ordered[i];
+            if (!shows(snapshot, paid) || !shows(*ordered[i - 1], paid))
                 continue;
             ++ended;
             for (const auto& [path, rect] : chipsOf(snapshot))
@@ -474,8 +522,8 @@ TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesI
                                        "--tap", screens::TapAt(seat[0], seat[1], "@SecondTable+15"), "--hold",
                                        "Maximum: 5,000@SecondTable+24", "--tap", "370,312@SecondTable+25" };
     const screens::TurnPlay call{ { { 1, d::kSecondTableCall, "" } }, 12 };
-    // The result is held for right after the last turn's tap: the screen shows it for a second
-    // only (ten frames at the road's clock step) before its next-hand step clears the seats.
+    // The result is held for right after the last turn's tap, so that the shot comes at the same
+    // moment of its showing whatever the bot's delays took in frames.
     const int resultAt = screens::AddTurnPlays(extra, "SecondTable", d::kSecondTableTurnShown, { call }, 40, d::kSecondTableResultTurns) - call.frames + 3;
     extra.insert(extra.end(), { "--hold", std::string(d::kSecondTableResultShown) + "@SecondTable+" + std::to_string(resultAt) });
     const int shotAt = resultAt + d::kSecondTableShotAfter;
@@ -501,7 +549,7 @@ TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesI
     ASSERT_FALSE(run.hands[0].payouts.empty());
     EXPECT_EQ(run.hands[0].payouts.back().seat, 0) << "the seed's first hand won otherwise";
     ASSERT_EQ(run.road.shots.size(), 1u) << run.road.run.output;
-    const imagecheck::Image& shot = run.road.shots[0];
+    const imagecheck::Image shot = screens::Masked(run.road.shots[0], d::SecondTableResultMask());
     const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "SecondTableShowdown", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
     if (!HasFailure())

@@ -312,6 +312,11 @@ void GameServer::Stop()
 {
     // The WebSocket thread posts to the loop: it ends first.
     m_WebSocket->Stop();
+    // The dealer rooms' seats stand up before the loop ends, their stacks (and a hand in play's
+    // bets, the hand called off) back in the ledger: a run that ended in a hand left the player's
+    // chips on the table, and the ledger's file never had them.
+    if (m_Loop->IsRunning())
+        m_Loop->Call([this] { m_House->CloseTables(); });
     m_Loop->Stop();
 }
 

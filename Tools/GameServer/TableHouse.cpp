@@ -186,6 +186,24 @@ void TableHouse::Tick(int64_t now)
     }
 }
 
+void TableHouse::CloseTables()
+{
+    for (auto& [room, table] : m_Tables)
+    {
+        TableDealer& dealer = *table.dealer;
+        dealer.CallOffHand();
+        std::vector<std::string> seated;
+        for (const DealerSeat& s : dealer.Seats())
+            if (s.occupied)
+                seated.push_back(s.name);
+        // Between hands now: each leave stands the seat up at once.
+        for (const std::string& name : seated)
+            dealer.Leave(name, 0);
+        table.broke.clear();
+        Collect(room, table);
+    }
+}
+
 void TableHouse::TopUpBots(Table& table)
 {
     // A broke bot buys back in between hands from its own balance.

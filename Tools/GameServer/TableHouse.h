@@ -67,6 +67,10 @@ public:
     // (TableDealer::DealHands); false when the room has no table.
     bool DealHands(const std::string& room, int count);
     void Tick(int64_t now);
+    // The house closes (the server stops): every table's hand in play is called off, each seat
+    // taking back what it put in, and every seat stands up, its stack going back to its balance,
+    // so that no player's chips are left on a table nobody will deal again.
+    void CloseTables();
 
     std::vector<HouseEvent> TakeEvents();
     // The room's finished hands, in order (the latest 10,000).

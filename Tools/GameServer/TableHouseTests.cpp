@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -393,4 +396,81 @@ TEST(GameServerTableHouse, BotsSitAtTheRulesBotSeatsOrElseInTheLowestSeats)
         EXPECT_FALSE(house.AddTable("Dealer", rules, 0)) << bad.front();
         EXPECT_FALSE(house.HasTable("Dealer"));
     }
+}
+
+// The house closes in the middle of a hand (the server stops): the hand is called off, every seat
+// taking back what it put in, and every seat stands up, so the ledger holds each player's and
+// bot's balance as before the sit-down and no chip is left on a table. A hand left in play kept
+// the player's stack and bets on the table, and the ledger never had them back.
+TEST(GameServerTableHouse, ClosingTheHouseInAHandGivesEveryStackAndBetBackToTheLedger)
+{
+    namespace t = tablehousetests;
+    auto ledger = std::make_shared<gameserver::Ledger>();
+    gameserver::TableHouse house(ledger);
+    ASSERT_TRUE(house.AddTable("Dealer 1", t::Rules(2), 0));
+    const gameserver::TableDealer* dealer = house.Dealer("Dealer 1");
+    std::map<std::string, int64_t> before; // each seated name's balance before its buy-in
+    for (const gameserver::DealerSeat& s : dealer->Seats())
+        if (s.occupied)
+            before[s.name] = ledger->Balance(s.name) + s.stack;
+    before["ann"] = ledger->Balance("ann");
+    const int seat = house.Sit("Dealer 1", "ann", 400, 0);
+    ASSERT_GE(seat, 0);
+    const int64_t chips = house.ChipsInPlay();
+    // In a hand, with chips in the middle: the blinds and the first actions.
+    int64_t now = 0;
+    const auto inMiddle = [&] {
+        int64_t put = 0;
+        for (const gameserver::DealerSeat& s : dealer->Seats())
+            put += s.contributed;
+        return dealer->InHand() && dealer->Seats()[size_t(seat)].inHand && dealer->Seats()[size_t(seat)].contributed > 0 && put > 0;
+    };
+    for (int step = 0; step < 400 && !inMiddle(); ++step)
+    {
+        now += 50;
+        house.Tick(now);
+    }
+    ASSERT_TRUE(inMiddle()) << "no hand put her chips in";
+    ASSERT_LT(ledger->Balance("ann"), before["ann"]);
+    house.CloseTables();
+    EXPECT_FALSE(dealer->InHand());
+    for (const auto& [name, balance] : before)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(dealer->SeatOf(name), -1) << "still seated";
+        EXPECT_EQ(ledger->Balance(name), balance) << "her buy-in, bets included, back in the ledger";
+    }
+    EXPECT_EQ(dealer->ChipsOnTable(), 0);
+    EXPECT_EQ(house.ChipsInPlay(), chips) << "no chip made or lost";
+}
+
+// The server's stop stands every dealer room's seats up before its loop ends: the ledger's file,
+// which the web service answers balances from, then holds each bot's whole balance again, its
+// buy-in back and the first hand (its blinds in, its bots slow to act) called off. The stop left
+// the buy-ins on the tables and the file without them.
+TEST(GameServerTableHouse, TheServersStopGivesTheSeatsStacksBackToTheLedgersFile)
+{
+    const std::string file = ::testing::TempDir() + "table-house-stop-ledger-" + std::to_string(::getpid()) + ".txt";
+    gameserver::GameServerOptions options;
+    options.host = "127.0.0.1";
+    options.port = 0;
+    options.seed = 7;
+    options.ledgerFile = file;
+    gameserver::RoomConfig room;
+    room.name = "Dealer 1";
+    room.dealer = true;
+    room.table = tablehousetests::Rules(2);
+    room.table.botDelayMs = 600000;
+    options.rooms.push_back(room);
+    {
+        gameserver::GameServer server(options);
+        std::string error;
+        ASSERT_TRUE(server.Start(&error)) << error;
+        for (const char* bot : { "bot1@Dealer 1", "bot2@Dealer 1" })
+            EXPECT_EQ(gameserver::ReadKeptBalance(file, bot), gameserver::Ledger::kDefaultBalance - room.table.maxBuyIn) << bot << ": seated at the top buy-in";
+        server.Stop();
+        for (const char* bot : { "bot1@Dealer 1", "bot2@Dealer 1" })
+            EXPECT_EQ(gameserver::ReadKeptBalance(file, bot), gameserver::Ledger::kDefaultBalance) << bot << ": its stack back with the stop";
+    }
+    std::remove(file.c_str());
 }

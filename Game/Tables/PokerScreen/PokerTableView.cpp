@@ -366,8 +366,11 @@ void PokerTableView::OpenBuyInDialog(double initialAmount, int32_t seat, bool bu
         else
             self->ConfirmSitDown(amount);
     };
-    // Any amount above 0 passes the dialog's own check; the table's limits are the server's.
-    UIManager::GetInstance()->OpenPanel(kTableBuyInPanelId, TableBuyInRequest::New(balance, 0.0, initialAmount, maximum, seat, confirmed).Get());
+    // A seat's buy-in names the table's least one ("Minimum: 1,000") and is checked against it; a
+    // chip purchase for the seat held names none, and any amount above 0 passes the dialog's own
+    // check. The table's limits are the server's.
+    const double minimum = !buyChips && model != nullptr ? model->minBuyIn : 0.0;
+    UIManager::GetInstance()->OpenPanel(kTableBuyInPanelId, TableBuyInRequest::New(balance, 0.0, initialAmount, maximum, seat, confirmed, minimum).Get());
 }
 
 void PokerTableView::SetSeatCount(int32_t count)
@@ -484,6 +487,8 @@ void PokerTableView::ResetHand()
     {
         screen->SetNote(std::string());
         screen->CloseTopUp();
+        // The last hand's own cards on the detail panel go with its result.
+        screen->ClearDetail();
     }
     // The last hand's board goes with it.
     board.clear();
@@ -516,8 +521,16 @@ void PokerTableView::RefreshCallChoice()
     PokerTableModel* model = GetModel();
     PokerTableScreen* screen = GetTable();
     const SeatModel* own = model != nullptr ? model->LocalSeat() : nullptr;
-    if (screen == nullptr || own == nullptr)
+    if (screen == nullptr)
         return;
+    if (own == nullptr)
+    {
+        // No seat, nothing owed: the call of an amount is no choice of a player who watches.
+        if (IsAlive(screen->choiceButtonB.Get()))
+            screen->choiceButtonB->get_gameObject()->SetActive(false);
+        shownCallAmount = 0.0;
+        return;
+    }
     const double owed = std::max(0.0, model->roundBet - own->bet);
     screen->ShowCallChoices(owed != shownCallAmount, owed, own->stack);
     shownCallAmount = owed;
@@ -756,9 +769,10 @@ void PokerTableView::ScheduleNextHand(float delay)
 
 void PokerTableView::NextHand()
 {
-    ClearSeatMarks();
-    if (PokerTableScreen* screen = GetTable())
-        screen->ClearDetail();
+    // The finished hand's result (the winner's pill, the shown cards and hand names, the local
+    // player's cards on the detail panel) stays in view through the pause between hands: the
+    // new hand's own reset clears it. Cleared here, a second after the showdown, it went long
+    // before the server's next deal, and the player saw a bare board and never who won.
 }
 
 void PokerTableView::SetSeatCards(int32_t seat, const CardList& cards)

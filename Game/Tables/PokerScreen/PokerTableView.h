@@ -113,7 +113,7 @@ struct PokerTableView : MessageReceiver
     void VacateSeat(int32_t seat, const std::string& userName);
     // The stack becomes max(0, amount).
     void SetSeatStack(int32_t seat, int32_t display, double amount);
-    // A new hand: no turn, no pots, every seat's bet, state and cards cleared.
+    // A new hand: no turn, no pots, every seat's bet, state and cards cleared, the detail panel too.
     void ResetHand();
     void StartTurn(int32_t seat, float seconds);
     // Ends the turn of the first seat that has it.
@@ -151,8 +151,8 @@ struct PokerTableView : MessageReceiver
     ScriptCoroutine ShowSeatCardsRoutine(SeatCards cards);
     // The screen's effect off, then the next-hand step after delay seconds (by name, "NextHand").
     void ScheduleNextHand(float delay);
-    // The next-hand step: the seats' marks of the finished hand (results, hand names, shown
-    // cards) and the detail panel cleared, so the table waits for the next hand's deal bare.
+    // The next-hand step: it leaves the finished hand's result in view (the new hand's command
+    // clears the seats' marks and the detail panel), so the player reads who won until the deal.
     void NextHand();
     void SetSeatCards(int32_t seat, const CardList& cards);
     // Stores the call amount and the two raise limits of the local player's turn.

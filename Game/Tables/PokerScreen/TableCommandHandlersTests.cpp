@@ -631,7 +631,7 @@ TEST(Table2Handlers, AWellFormedStickerAndChatLogNothing)
     EXPECT_TRUE(log.Entries().empty());
 }
 // The showdown names each shown hand on its seat, the winner's also in the table's hand text,
-// which the next hand empties; a winner paid without cards names nothing.
+// all of which stay until the next hand empties them; a winner paid without cards names nothing.
 TEST(Table2Handlers, TheShowdownNamesTheShownHandsOnTheirSeatsAndTheWinnersOnTheTable)
 {
     namespace api = OrvexEngine;
@@ -675,12 +675,15 @@ TEST(Table2Handlers, TheShowdownNamesTheShownHandsOnTheirSeatsAndTheWinnersOnThe
     EXPECT_EQ(shown(2), "rank 1") << "a pair of aces";
     EXPECT_EQ(shown(3), "(hidden)");
     EXPECT_EQ(ScriptStringToUtf8(table.screen->noteText->get_text().Get()), "rank 6");
-    // The showdown's next-hand step, a second later, takes the seats' hand names down.
-    for (int frame = 0; frame < 40 && shown(1) != "(hidden)"; ++frame)
+    // The names stay through the pause between hands, past the showdown's next-hand step a
+    // second later; the next hand takes them down with the table's hand text.
+    for (int frame = 0; frame < 30; ++frame)
         table.scope.Frame(0.1);
+    EXPECT_EQ(shown(1), "rank 6");
+    EXPECT_EQ(shown(2), "rank 1");
+    table.controller->OnCommand(std::string(lit::kCmdNewHand), nullptr);
     EXPECT_EQ(shown(1), "(hidden)");
     EXPECT_EQ(shown(2), "(hidden)");
-    table.controller->OnCommand(std::string(lit::kCmdNewHand), nullptr);
     EXPECT_EQ(ScriptStringToUtf8(table.screen->noteText->get_text().Get()), "");
 
     table.model->pots = { 300 };
@@ -690,15 +693,16 @@ TEST(Table2Handlers, TheShowdownNamesTheShownHandsOnTheirSeatsAndTheWinnersOnThe
     Game::Localization::CurrentTable.reset();
     Game::Localization::CurrentLanguage = savedLanguage;
 }
-// The seat reply opens the shared buy-in dialog (panel 13) at the table's minimum buy-in, its
-// slider capped at the balance; its confirmation closes it and sits down at the tapped seat with
-// the chosen amount. The server's chip offer opens it at the offer, and its confirmation buys.
+// The seat reply opens the shared buy-in dialog (panel 13) at the table's minimum buy-in, which
+// it names, its slider capped at the balance; an amount below the minimum is refused; its
+// confirmation closes it and sits down at the tapped seat with the chosen amount. The server's chip offer opens it at the offer, and its confirmation buys.
 TEST(Table2Handlers, TheSeatReplyOpensTheBuyInDialogWhoseConfirmationSitsDown)
 {
     namespace api = OrvexEngine;
     namespace ui = OrvexEngine::UI;
     auto localization = std::make_shared<Game::LocalizationTable>();
-    localization->LoadText("tablebuyin_balance,Balance: {0}\ntablebuyin_maximum,Maximum: {0}\n");
+    localization->LoadText("tablebuyin_balance,Balance: {0}\ntablebuyin_maximum,Maximum: {0}\ntablebuyin_minimum,Minimum: {0}\n"
+                           "tablebuyin_below_minimum,Below\n");
     Game::Localization::CurrentTable = localization;
     const auto savedLanguage = Game::Localization::CurrentLanguage;
     Game::Localization::CurrentLanguage = 0;
@@ -732,7 +736,16 @@ TEST(Table2Handlers, TheSeatReplyOpensTheBuyInDialogWhoseConfirmationSitsDown)
         ASSERT_TRUE(table.ui->IsPanelOpen(Game::kTableBuyInPanelId));
         EXPECT_EQ(ScriptStringToUtf8(dialog->amountInput->get_text().Get()), "1000");
         EXPECT_EQ(dialog->amountSlider->get_maxValue(), 2500.0f);
+        // The lower limit's line names the table's least buy-in with its caption (it read a bare
+        // "0"), and an amount below it is refused by the dialog itself.
+        EXPECT_EQ(ScriptStringToUtf8(dialog->lowerLimitText->get_text().Get()), "Minimum: 1,000");
         table.client->sent.clear();
+        table.ui->messages.clear();
+        dialog->amountInput->set_text(ScriptStringNew("999").Get());
+        dialog->OnConfirmClicked();
+        EXPECT_TRUE(table.client->Of(lit::kCmdSitDown).empty()) << "999 is below the minimum";
+        EXPECT_EQ(table.ui->messages, (std::vector<std::string>{ "Below" }));
+        dialog->amountInput->set_text(ScriptStringNew("1000").Get());
         dialog->OnConfirmClicked();
         const auto sits = table.client->Of(lit::kCmdSitDown);
         ASSERT_EQ(sits.size(), 1u);
@@ -746,6 +759,7 @@ TEST(Table2Handlers, TheSeatReplyOpensTheBuyInDialogWhoseConfirmationSitsDown)
         table.controller->OnCommand(std::string(lit::kCmdBuyChips), Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyOffer, 700); })));
         table.scope.Frames(3, 0.02);
         ASSERT_TRUE(table.ui->IsPanelOpen(Game::kTableBuyInPanelId));
+        EXPECT_EQ(ScriptStringToUtf8(dialog->lowerLimitText->get_text().Get()), "") << "a purchase for the seat held names no minimum, nor a bare 0";
         table.client->sent.clear();
         dialog->OnConfirmClicked();
         EXPECT_TRUE(table.client->Of(lit::kCmdSitDown).empty());

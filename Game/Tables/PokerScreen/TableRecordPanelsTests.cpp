@@ -1,7 +1,7 @@
 // The second table's shown cards, next-hand step and detail and record panels: the sound, the
 // seat records and the local player's cards on the detail panel, the seats shown one a frame, the
-// step that clears the hand's marks after its delay, and the record panel the local player's
-// leave clears.
+// step that leaves the hand's cards for the new hand to clear, and the record panel the local
+// player's leave clears.
 #include "Game/Tables/PokerScreen/TableRecordPanels.h"
 
 #include "Game/Literals/TablePokerScreenLiterals.h"
@@ -90,7 +90,7 @@ TEST(Table2View, ShownCardsOfOthersOnlyLeaveTheDetailPanelAsItWas)
     EXPECT_FALSE(panels.detail->shown.has_value());
 }
 
-TEST(Table2View, TheNextHandStepSwitchesTheEffectOffAtOnceAndClearsTheHandsMarksAfterItsDelay)
+TEST(Table2View, TheNextHandStepSwitchesTheEffectOffAndLeavesTheHandsCardsUntilTheNewHand)
 {
     Table2Screen table(2, true);
     table.Seats(2, { "dana", "erin" });
@@ -101,14 +101,17 @@ TEST(Table2View, TheNextHandStepSwitchesTheEffectOffAtOnceAndClearsTheHandsMarks
     ASSERT_TRUE(Panels::Shown(panels.detail));
     table.view->ScheduleNextHand(1.0f);
     EXPECT_FALSE(effect->get_activeSelf());
-    // Bounded in frames of a fixed step: the step comes once the second has passed, not before.
-    for (int frame = 1; frame <= 9; ++frame)
+    // Well past the step's second (a frame of a fixed step), as through the pause between hands:
+    // the shown cards and the local player's on the detail panel stay.
+    for (int frame = 1; frame <= 40; ++frame)
     {
         table.scope.Frame(0.1);
-        ASSERT_EQ(table.Slots(1), (std::vector<std::string>{ "4", "5" })) << "cleared before the delay, frame " << frame;
+        ASSERT_EQ(table.Slots(1), (std::vector<std::string>{ "4", "5" })) << "cleared before the new hand, frame " << frame;
+        ASSERT_TRUE(Panels::Shown(panels.detail)) << "frame " << frame;
     }
-    for (int frame = 0; frame < 40 && table.Slots(1)[0] != "off"; ++frame)
-        table.scope.Frame(0.1);
+    // The new hand's reset clears them.
+    table.view->ResetHand();
+    table.view->ClearSeatMarks();
     EXPECT_EQ(table.Slots(1), (std::vector<std::string>{ "off", "off" }));
     EXPECT_FALSE(Panels::Shown(panels.detail));
     EXPECT_FALSE(panels.detail->shown.has_value());

@@ -80,6 +80,8 @@ constexpr float kBoardScale = 0.46f;
 constexpr float kBoardStep = 38.0f;
 constexpr float kBoardY = 0.0f;
 constexpr float kPotY = -38.0f;
+// The table's information line's centre: under the upper seats' results, over the board's cards.
+constexpr float kInfoY = 33.0f;
 // A pre-selected action's plate: its height, the gap between two, and each one's width, room for
 // the box and its caption at the kit's size. The bottom row's two plates end left of the fold
 // button (the action panel's left end, 224 from the screen's left): at the player's turn no plate
@@ -435,6 +437,9 @@ void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* scr
                                                             kPreActionPlateHeight + 4.0f, kPreActionCallAmountWidth, true);
     screen->actionToggles.push_back(callAmount);
     screen->choiceButtonB = callAmount;
+    // Hidden until the seated player owes an amount, which its caption then names: shown from the
+    // start it read a bare "Call amount" to a player not yet seated.
+    callAmount->get_gameObject()->SetActive(false);
 }
 // The top-up offer after a hand: a strip along the bottom edge, below the pre-selected actions
 // and the action buttons, so that it covers no seat, card or the board while the hand's result
@@ -498,7 +503,9 @@ PokerTableScreen* BuildSecondTable(OrvexEngine::GameObject* root, OrvexEngine::G
         Kit::AddText(Kit::Node("Caption", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 360.0f, 18.0f }).Get(), "", d::Style(12, Kit::kTextMuted, false));
     screen->numberText = Kit::AddText(Kit::Node("Number", canvas, Kit::Place{ 0.0f, 1.0f, 64.0f, top, 110.0f, 18.0f }).Get(), "", d::Style(12, Kit::kTextMuted, false, 3));
     screen->amountText = tablescenekit::CaptionedBalance(canvas, top);
-    screen->infoText = Kit::AddText(Kit::Node("Info", canvas, Kit::Centre(0.0f, 40.0f, 360.0f, 18.0f)).Get(), "", d::Style(13, Kit::kGold, true));
+    // The table's information between the upper seats' won-pot results and the board: at 40 the
+    // upper middle seat's result, under its plate, lay over the line's top.
+    screen->infoText = Kit::AddText(Kit::Node("Info", canvas, Kit::Centre(0.0f, d::kInfoY, 360.0f, 16.0f)).Get(), "", d::Style(13, Kit::kGold, true));
     screen->counterText = Kit::AddText(Kit::Node("Counter", canvas, Kit::Centre(0.0f, -62.0f, 200.0f, 18.0f)).Get(), "", d::Style(13, Kit::kText, true));
     const std::vector<ScriptRef<ChipStack>> bets = d::MakeBets(canvas);
     d::MakeBoardAndPot(canvas, deck.Get(), view.Get());

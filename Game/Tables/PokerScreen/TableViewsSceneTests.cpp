@@ -44,6 +44,7 @@
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -343,7 +344,7 @@ TEST(Table2Scene, AShowdownTurnsUpTheWinnersBacksBesideHisResult)
     ASSERT_TRUE(winner->handNameLabel);
     EXPECT_TRUE(winner->handNameLabel->get_gameObject()->get_activeSelf());
 
-    // The next hand's step clears the result, the name and the cards again.
+    // The new hand's reset clears the result, the name and the cards again.
     view->ClearSeatMarks();
     EXPECT_FALSE(winner->resultPanel->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(winner->handNameLabel->get_gameObject()->get_activeSelf());
@@ -509,6 +510,81 @@ TEST(Table2Scene, TheBoardThePotAndTheHandsNumberShowAsTheServerDealsThem)
     EXPECT_EQ(gametest::Utf8(screen->numberText->get_text()), std::string(lit::kScreenNumberPrefix) + "8");
     EXPECT_EQ(tableviewstest::SlotsOf(view->boardSlots), (std::vector<std::string>(5, "off")));
     EXPECT_FALSE(view->potBadge->get_gameObject()->get_activeSelf());
+}
+
+// A showdown's result as the server sends it: the winner's pill, both shown hands turned up with
+// their names. It stays through the pause between
+// hands (three seconds of frames, past the screen's own next-hand step a second after the
+// showdown) and goes with the next hand's command. The next-hand step cleared it after a second,
+// long before the server's next deal: the player saw the board alone and never who won.
+TEST(Table2Scene, AShowdownsResultStaysThroughThePauseUntilTheNextHand)
+{
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    ASSERT_NE(view, nullptr);
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    const auto command = [&](const char* name, TypedObjectRef reply) {
+        const bindingstest::Raised raised = bindingstest::Catch([&] { link->OnCommand(std::string(name), reply); });
+        EXPECT_FALSE(raised.raised) << name << ": " << raised.className << " " << raised.message;
+    };
+    const auto code = [](int32_t suit, int32_t rank) { return suit * 100000 + rank; };
+    view->SeatPlayer(1, "dana", "", "", 2, 1500.0, 0.0, 0.0);
+    view->SeatPlayer(3, "erin", "", "", 2, 2200.0, 0.0, 0.0);
+    view->RefreshSeats();
+    command(lit::kCmdNewHand, Reply([](TypedObject&) {}));
+    command(lit::kCmdDeal, BoardDeal({ code(3, 12), code(4, 12), code(1, 5), code(2, 7), code(3, 9) }));
+    // Each shown hand: its two cards, then the board. Erin's aces and queens beat dana's queens.
+    const std::vector<int32_t> board = { code(3, 12), code(4, 12), code(1, 5), code(2, 7), code(3, 9) };
+    auto cardsOf = [&](int32_t a, int32_t b) {
+        std::vector<int32_t> cards = { a, b };
+        cards.insert(cards.end(), board.begin(), board.end());
+        return cards;
+    };
+    const std::vector<int32_t> erin = cardsOf(code(1, 14), code(2, 14)), dana = cardsOf(code(1, 3), code(2, 4));
+    command(lit::kCmdShowdown, Reply([&](TypedObject& d) {
+                d.PutInt(lit::kKeyPotIndex, 1);
+                d.PutDouble(lit::kKeyPotTaken, 400.0);
+                TypedObjectRef winner = TypedObject::NewInstance();
+                winner->PutInt(lit::kKeySeat, 3);
+                winner->PutDouble(lit::kKeyWon, 400.0);
+                winner->PutDouble(lit::kKeyResultAmount, 2600.0);
+                winner->PutInt(lit::kKeyHandRank, 2);
+                winner->PutIntArray(lit::kKeyCards, erin);
+                auto winners = TypedArray::NewInstance();
+                winners->AddObject(winner);
+                d.PutArray(lit::kKeyWinners, winners);
+                auto hands = TypedArray::NewInstance();
+                for (const auto& [seat, cards] : { std::pair{ 3, erin }, std::pair{ 1, dana } })
+                {
+                    TypedObjectRef hand = TypedObject::NewInstance();
+                    hand->PutInt(lit::kKeySeat, seat);
+                    hand->PutIntArray(lit::kKeyCards, cards);
+                    hands->AddObject(hand);
+                }
+                d.PutArray(lit::kKeyHands, hands);
+            }));
+    PlayerSeatView* winner = screen->GetSeatView(3);
+    PlayerSeatView* loser = screen->GetSeatView(1);
+    const auto resultShown = [&] {
+        return winner->resultPanel->get_gameObject()->get_activeSelf() && winner->handNameLabel->get_gameObject()->get_activeSelf() &&
+               loser->handNameLabel->get_gameObject()->get_activeSelf() && Slots(winner) == std::vector<std::string>{ "13", "13" } &&
+               Slots(loser) == std::vector<std::string>{ "2", "3" };
+    };
+    ASSERT_TRUE(resultShown()) << "the showdown shows its result";
+    EXPECT_NE(gametest::Utf8(winner->resultLabel->get_text()).find("2,600"), std::string::npos);
+    for (int frame = 1; frame <= 30; ++frame)
+    {
+        built.scope.Frame(0.1);
+        ASSERT_TRUE(resultShown()) << "the result went before the next hand, frame " << frame << " (0.1 s each)";
+    }
+    command(lit::kCmdNewHand, Reply([](TypedObject&) {}));
+    EXPECT_FALSE(winner->resultPanel->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(winner->handNameLabel->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(loser->handNameLabel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Slots(winner), (std::vector<std::string>{ "off", "off" }));
+    EXPECT_EQ(Slots(loser), (std::vector<std::string>{ "off", "off" }));
 }
 
 // An announcement the server pushes shows on the scene's banner, the name in capitals over the
@@ -811,6 +887,41 @@ TEST_F(Table2SceneNames, AShownHandsNameTakesThePlaceOfAWordStillShowing)
     }
 }
 
+// A won pot's result at every seat, measured with a font of the game's metrics: its pill lies
+// clear of the table's information line ("SECOND TABLE   STAKE 20   BUY-IN 1K - 5K") and of the
+// board's cards. Under the upper middle seat's plate the pill lay over the line's top.
+TEST_F(Table2SceneNames, AWonPotsResultLeavesTheTablesInformationAndTheBoardInView)
+{
+    BuiltSecondTable built(false, true);
+    PokerTableView* view = built.root->GetComponent<PokerTableView>().Get();
+    ASSERT_NE(view, nullptr);
+    ScriptRef<api::UI::Text> info = built.screen->infoText;
+    ASSERT_TRUE(info);
+    info->set_text(ScriptStringNew("SECOND TABLE   STAKE 20   BUY-IN 1K - 5K").Get());
+    info->set_font(Font());
+    const tabletest::Box line = tabletest::DrawnBox(info.Get());
+    ASSERT_GT(line.right, line.left) << "the information is drawn";
+    ASSERT_EQ(view->boardSlots.size(), 5u);
+    for (const auto& card : view->boardSlots)
+        card->get_gameObject()->SetActive(true);
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        PlayerSeatView* seatView = built.screen->GetSeatView(seat);
+        seatView->get_gameObject()->SetActive(true);
+        seatView->ShowResult({}, 5020.0, 5020.0);
+        ASSERT_TRUE(seatView->resultPanel->get_gameObject()->get_activeInHierarchy()) << "the result shows";
+        seatView->resultLabel->set_font(Font());
+        const tabletest::Box pill = tabletest::WorldBox(seatView->resultPanel->get_transform().Get());
+        EXPECT_TRUE(tabletest::Apart(pill, line)) << "the result and the information";
+        EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(seatView->resultLabel.Get()), tabletest::Grown(pill, tabletest::kGlyphSlack))) << "the result's lines on its pill";
+        for (const auto& card : view->boardSlots)
+            EXPECT_TRUE(tabletest::Apart(pill, tabletest::WorldBox(card->get_transform().Get()))) << "the result and a board card";
+    }
+    for (const auto& card : view->boardSlots)
+        EXPECT_TRUE(tabletest::Apart(line, tabletest::WorldBox(card->get_transform().Get()))) << "the information and a board card";
+}
+
 // A chat line at every seat, its balloon shown: it lies on the screen, clear of the caption's
 // limits line under the header and of the seat's own cards. Above the upper middle seat the
 // balloon lay over the limits.
@@ -1041,15 +1152,26 @@ TEST(Table2Scene, TheCallOfTheAmountNamesWhatThePlayerOwes)
     Game::TableViews::TableNetController* link = view->GetController();
     ASSERT_NE(link, nullptr);
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
-    view->SeatPlayer(1, "erin", "", "", 2, 5000.0, 0.0, 0.0);
-    view->SeatPlayer(2, "dana", "", "", 2, 1000.0, 0.0, 0.0);
-    view->SeatPlayer(3, "finn", "", "", 2, 5000.0, 0.0, 0.0);
-    view->RefreshSeats();
     ASSERT_EQ(screen->actionToggles.size(), 3u);
     Game::NamedToggleItem* item = screen->actionToggles[2].Get();
     ASSERT_EQ(item->GetName(), lit::kPreActionCallAmount);
     const auto caption = [&] { return gametest::Utf8(item->toggle->GetComponentInChildren<api::UI::Text>(true)->get_text()); };
     const auto shown = [&] { return item->get_gameObject()->get_activeInHierarchy(); };
+    // Before the player has a seat the choice names no amount, and so does not show: shown, it
+    // read a bare "Call amount". Another seat's bet owes her nothing either.
+    EXPECT_FALSE(shown()) << "shown to a player not seated, as \"" << caption() << "\"";
+    view->SeatPlayer(1, "erin", "", "", 2, 5000.0, 0.0, 0.0);
+    view->SeatPlayer(3, "finn", "", "", 2, 5000.0, 0.0, 0.0);
+    view->RefreshSeats();
+    link->OnCommand(std::string(lit::kCmdPlayerAction), Reply([&](TypedObject& d) {
+                        d.PutInt(lit::kKeyAction, 6);
+                        d.PutInt(lit::kKeySeat, 1);
+                        d.PutDouble(lit::kKeyAmount, 20.0);
+                    }));
+    EXPECT_FALSE(shown()) << "shown to a player not seated, as \"" << caption() << "\"";
+    link->OnCommand(std::string(lit::kCmdNewHand), Reply([](TypedObject&) {}));
+    view->SeatPlayer(2, "dana", "", "", 2, 1000.0, 0.0, 0.0);
+    view->RefreshSeats();
     const auto act = [&](int32_t code, int32_t seat, double amount) {
         const bindingstest::Raised raised = bindingstest::Catch([&] {
             link->OnCommand(std::string(lit::kCmdPlayerAction), Reply([&](TypedObject& d) {

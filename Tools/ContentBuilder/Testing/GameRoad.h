@@ -1095,6 +1095,58 @@ inline std::vector<std::string> StaleResultFaults(const std::vector<Snapshot>& s
     return faults;
 }
 
+// A hand's results stay until the next hand: over the snapshots in frame order, a result text
+// (a shown text at one of `results`, full paths) seen at the hand whose number shows (the text at
+// numberPath after prefix) still shows, whatever it reads, in every later snapshot of that hand.
+// Each fault names its frame; `seen` counts the snapshots that showed a result.
+inline std::vector<std::string> ResultGoneBeforeItsHandFaults(const std::vector<Snapshot>& snapshots, const std::string& numberPath, const std::string& prefix,
+                                                              const std::vector<std::string>& results, int* seen = nullptr)
+{
+    std::vector<std::string> faults;
+    long hand = -1;
+    std::map<std::string, long> shownSince; // result path -> the frame it was first seen at this hand
+    for (const Snapshot* shot : InFrameOrder(snapshots))
+    {
+        const std::string label = shot->Text(numberPath);
+        if (label.empty() || label.rfind(prefix, 0) != 0)
+            continue;
+        const long number = long(LabelAmount(label.substr(prefix.size())));
+        if (number != hand)
+        {
+            hand = number;
+            shownSince.clear();
+        }
+        bool any = false;
+        for (const std::string& path : results)
+        {
+            const bool shown = !shot->Text(path).empty();
+            any = any || shown;
+            const auto since = shownSince.find(path);
+            if (shown && since == shownSince.end())
+                shownSince[path] = shot->frame;
+            else if (!shown && since != shownSince.end())
+            {
+                faults.push_back("frame " + std::to_string(shot->frame) + ": hand " + std::to_string(hand) + "'s result (" + path + "), shown at frame " +
+                                 std::to_string(since->second) + ", went before the next hand");
+                shownSince.erase(since);
+            }
+        }
+        if (seen != nullptr && any)
+            ++*seen;
+    }
+    return faults;
+}
+
+// No fault of ResultGoneBeforeItsHandFaults; the number of snapshots that showed a result.
+inline int ExpectResultsKeptThroughTheirHand(const std::vector<Snapshot>& snapshots, const std::string& numberPath, const std::string& prefix,
+                                             const std::vector<std::string>& results)
+{
+    int seen = 0;
+    for (const std::string& fault : ResultGoneBeforeItsHandFaults(snapshots, numberPath, prefix, results, &seen))
+        ADD_FAILURE() << fault;
+    return seen;
+}
+
 // A table's snapshots against the hands its server dealt (its records, in order): every hand
 // number shown is one the server dealt (a recorded hand's, the hand after the last, still in
 // play, or 0 before the first), the number never falls back, and it moves on with the server's

@@ -717,6 +717,29 @@ void TableDealer::Payout(const PotResult& result, const std::vector<int64_t>& co
     nextHandAt = now + rules.handPauseMs;
 }
 
+void TableDealer::CallOffHand()
+{
+    if (!InHand())
+        return;
+    for (DealerSeat& s : seats)
+    {
+        s.stack += s.contributed;
+        s.contributed = 0;
+        s.bet = 0;
+        s.inHand = false;
+        s.folded = false;
+        s.allIn = false;
+        s.needsAct = false;
+        s.actedAt = -1;
+        s.hole.clear();
+    }
+    board.clear();
+    collected.clear();
+    street = Street::None;
+    turn = -1;
+    pendingStep = PendingStep::None;
+}
+
 void TableDealer::StandUp(int seat)
 {
     DealerSeat& s = seats[size_t(seat)];

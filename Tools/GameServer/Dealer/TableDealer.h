@@ -153,6 +153,10 @@ public:
     // Adds chips to a seat between hands (false in a hand or past the top buy-in).
     bool TopUp(const std::string& name, int64_t amount);
     void Advance(int64_t now);
+    // The hand in play, if any, ends unplayed: every seat dealt in takes back what it put in
+    // (folded seats too), nothing is won and no record is kept. For a table that closes in the
+    // middle of a hand (the server's stop), whose chips would otherwise stay in a pot nobody wins.
+    void CallOffHand();
     // A table whose rules deal no hands (TableRules::dealsHands false) deals the next `count`
     // hands, each when it is due (at the first tick at which two seats can play, and no sooner
     // than the pause after the last hand), then stays between hands again: whoever drives the
