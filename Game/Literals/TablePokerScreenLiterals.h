@@ -286,7 +286,9 @@ inline constexpr const char kLocScreenRaise[] = "table2_raise";
 inline constexpr const char kLocScreenBet[] = "table_bet";
 inline constexpr const char kLocScreenLabelledAmount[] = "table2_players_amount";
 inline constexpr const char kScreenLabelledFormat[] = "{0} {1}";
-inline constexpr const char kScreenNumberPrefix[] = "#";
+// The number the screen shows at its upper left is the hand the table plays: a bare "#1" read
+// as nothing, so it carries its word.
+inline constexpr const char kScreenNumberPrefix[] = "Hand #";
 inline constexpr const char kScreenTextSeparator[] = " ";
 inline constexpr const char kScreenActionEventSuffix[] = ".submit";
 inline constexpr const char kScreenPlayerCountWarning[] = "Table2Screen: a player count must be above 0";
