@@ -15,8 +15,10 @@ struct ScriptImage;
 inline constexpr const char* kContentAssemblyName = "Assembly-CSharp.dll";
 inline constexpr const char* kFrameCounterNamespace = "";
 inline constexpr const char* kFrameCounterClassName = "FrameCounter";
-// What a frame counter logs on its first update (and nothing after).
+// What a frame counter's one line begins with, logged at its kFrameCounterLoggedFrame-th update
+// with the scene time that frame advanced (and nothing after).
 inline constexpr const char* kFrameCounterFirstLine = "FrameCounter: the scene runs";
+inline constexpr int32_t kFrameCounterLoggedFrame = 10;
 // Paints the main camera's background (1, 0.5, 0, 1) on its first update; same namespace.
 inline constexpr const char* kMainCameraPainterClassName = "MainCameraPainter";
 // Carries its object along +x at kTrailMoverSpeed units a second for kTrailMoverSeconds seconds

@@ -671,7 +671,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     EXPECT_EQ(GetTerrainManager()->GetActiveTerrains()->size(), 2u);
     const Vector3f terrainPixel = camera.WorldToScreenPoint(Vector3f(2.1f, -2.5f, 1.5f));
     EXPECT_EQ(GetContentFramesCounted(), frames) << console.Text();
-    EXPECT_EQ(log.Count(kFrameCounterFirstLine), 1u) << "the counter logs its first frame, and no frame after";
+    EXPECT_EQ(log.Count(kFrameCounterFirstLine), 1u) << "the counter logs one line, and nothing after";
     EXPECT_EQ(headlessplayer::GetDisplay().presents, frames);
     // The camera clears to (0.25, 0.5, 0.75, 1) and draws the content's red cube in the middle,
     // the green one on the floor, to the left, and the held yellow one up to the right. Over

@@ -133,10 +133,15 @@ TEST(PlayerProgram, RunsTheBuiltContentHeadlessFor120Frames)
     const Paths paths;
     ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
     ASSERT_TRUE(access((paths.data + "/globalgamemanagers").c_str(), R_OK) == 0) << "no built content at " << paths.data;
-    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "120" });
+    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "120", "--frame-time", "0.025" });
     EXPECT_EQ(run.status, 0) << run.output;
-    // The counter logs once; the run's last line but the shutdown is the summary.
+    // The counter logs once, with the frame time the frames run at, and its line names the
+    // script's source (no trace of an empty file name); the run's last line but the shutdown is
+    // the summary.
     EXPECT_EQ(CountOf(run.output, kFrameCounterFirstLine), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, std::string(kFrameCounterFirstLine) + ", 25.0 ms of scene time a frame"), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "[ line "), 0u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "(Filename:  Line: "), 0u) << run.output;
     EXPECT_EQ(CountOf(run.output, "Player: 120 frames, main-thread CPU a frame "), 1u) << run.output;
     EXPECT_EQ(CountOf(run.output, "Initialize engine version: 5.6.6f2"), 1u);
     // The built-in shaders load and run on the device.
