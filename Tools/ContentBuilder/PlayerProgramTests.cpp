@@ -346,12 +346,13 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     ExpectGameScreens(2.5f, image.width, image.height, at);
 }
 
-// The engine's showcase as `run-player.sh --engine-demo` shows it: 300 frames of 1/60 s, the
-// sign-in screen up over the middle of the scene. Above the screen, across the top of the view,
-// the lit cube turned to show three faces, each its own shade of the sun, throws its shadow
-// onto the lit plane behind it, beside the sprites, particles and canvases, as the reference
+// The engine's showcase as `run-player.sh --engine-demo` shows it: 300 frames of 1/60 s. In the
+// upper right, clear of everything else, the lit cube turned to show three faces, each its own
+// shade of the sun, and the lit sphere shaded from its sunlit side to black throw their shadows
+// onto the lit plane behind them; the sign-in screen stands below them in the lower right and
+// the sprites, particles, physics bodies and canvases in a grid on the left, as the reference
 // image Content/Reference/EngineDemo.png shows it.
-TEST(PlayerProgram, TheEngineDemoShowsALitCubeShadowingALitPlaneBesideItsSpritesAndCanvases)
+TEST(PlayerProgram, TheEngineDemoShowsLitMeshesShadowingALitPlaneBesideItsSpritesAndCanvases)
 {
     const Paths paths;
     ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
@@ -367,25 +368,33 @@ TEST(PlayerProgram, TheEngineDemoShowsALitCubeShadowingALitPlaneBesideItsSprites
     ASSERT_TRUE(read) << "no screenshot at " << shot;
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
-    // The cube's three faces that the camera sees, each a plain grey of its own (the sun falls on
-    // them at different angles: no face is flat colour over the clear colour), at the pixels of
-    // their middles.
-    struct Face
+    // Each a plain grey (white meshes and a grey plane under a white sun, black ambient): the
+    // cube's three faces the camera sees, each at its own angle to the sun (no face is flat
+    // colour over the clear colour); the sphere bright on its sunlit side and black on the side
+    // turned away; the two shadows black on the plane, and the plane lit below them, down to
+    // its lower edge above the sign-in screen.
+    struct Grey
     {
         const char* name;
         int x, y;
         int lowest, highest;
     };
-    const Face faces[] = { { "the cube's brightest face", 355, 25, 190, 240 },
-                           { "the cube's face in half light", 320, 25, 90, 160 },
-                           { "the cube's face turned from the sun", 335, 55, 10, 60 } };
-    for (const Face& face : faces)
+    const Grey greys[] = { { "the cube's brightest face", 456, 58, 190, 240 },
+                           { "the cube's face in half light", 416, 70, 90, 160 },
+                           { "the cube's face turned from the sun", 440, 100, 10, 60 },
+                           { "the sphere's sunlit side", 580, 82, 200, 255 },
+                           { "the sphere's side turned from the sun", 540, 100, 0, 40 },
+                           { "the cube's shadow on the plane", 391, 119, 0, 20 },
+                           { "the sphere's shadow on the plane", 496, 121, 0, 20 },
+                           { "the plane in the sun", 470, 150, 180, 200 },
+                           { "the plane's lower edge in the sun", 600, 160, 180, 200 } };
+    for (const Grey& grey : greys)
     {
-        SCOPED_TRACE(face.name);
-        const uint8_t* pixel = image.Pixel(face.x, face.y);
+        SCOPED_TRACE(grey.name);
+        const uint8_t* pixel = image.Pixel(grey.x, grey.y);
         EXPECT_TRUE(pixel[0] == pixel[1] && pixel[1] == pixel[2]) << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
-        EXPECT_GE(int(pixel[0]), face.lowest);
-        EXPECT_LE(int(pixel[0]), face.highest);
+        EXPECT_GE(int(pixel[0]), grey.lowest);
+        EXPECT_LE(int(pixel[0]), grey.highest);
     }
     const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(image, "EngineDemo", folder, imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
