@@ -191,7 +191,7 @@ inline constexpr int32_t kContentPanelStagePanelId = 7;
 inline constexpr int32_t kContentPanelStagePresetKind = 31;
 inline constexpr float kContentPanelStagePresetSeconds = 0.5f;
 inline constexpr float kContentPanelStageButtonOffset[2] = { -30.0f, -20.0f };
-inline constexpr float kContentPanelStageButtonSize[2] = { 44.0f, 22.0f };
+inline constexpr float kContentPanelStageButtonSize[2] = { 44.0f, 20.0f };
 // The button's caption: a button shows what it does (the default controls' "Button" cut to its
 // first letter in a small button said nothing).
 inline constexpr const char* kContentPanelStageButtonCaption = "Open";
