@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that a screenshot of the Player's window shows the first scene: the camera's clear
-colour in the four corners, the colour of the description's mesh in the centre (the mesh
-lies in front of the camera, in the middle of its view), and each coloured box on a body (a
+colour in the four corners, the colour of the description's first mesh where its position
+shows (the screen's centre without a position), and each coloured box on a body (a
 box3d line with body=on and colour=): one held by a joint (joint=fixed) shows its colour where
 it started; one over a static box rests on it, its colour where its resting centre shows, the
 clear colour where it started; one with nothing below fell out of view, the clear colour where
@@ -72,7 +72,7 @@ Content/Scripts/ContentScripts.h beside the description): the panel stage (Panel
 its centreX and centreY fields) shows its panel's view in its colour, in the middle and near the
 corners, the clear colour just beside it and its button's white in its upper right corner, once
 its own tap (pressAfter seconds in) and the open preset are done; the sign-in screen
-(SignInStage, built showAfter seconds in, in the screen's centre) shows the name and password
+(SignInStage, built showAfter seconds in, in the screen's centre moved by its centreX and centreY fields) shows the name and password
 fields' white backgrounds clear of their placeholders, the first toggle's check mark in its
 colour and the second's box white (its check mark off), and the button's white clear of its
 caption. Where a stage shows, no other point under its rects is read (the stages' canvases come
@@ -82,8 +82,8 @@ left corner) shows its button's colour in the button's centre.
 
 Usage: check-window-colour.py <screenshot.png> <content description> [tolerance] [--seconds S]
 S is the scene time the screenshot shows (default 2.5: 150 frames of 1/60 s).
-The clear colour is the solid background of the description's camera line, the centre colour
-the colour of its first mesh line (the clear colour without one); each checked pixel must be
+The clear colour is the solid background of the description's camera line, the first mesh's
+colour that of its first mesh line (the clear colour at the centre without one); each checked pixel must be
 within the tolerance (default 2) of its colour in each channel. The camera looks along +z from
 its position with a vertical field of view of 60 degrees; the Player must have run long enough
 for the boxes to settle (e.g. 150 frames of --frame-time 1/60).
@@ -147,11 +147,12 @@ def clear_colour(description):
     raise ValueError("no camera with a solid clear in " + description)
 
 
-def mesh_colour(description):
+def first_mesh(description):
+    """(colour, position) of the first mesh line, None without one."""
     for line in open(description):
         m = re.match(r'\s*mesh\s+"[^"]*".*\bcolour=([\d.]+),([\d.]+),([\d.]+)', line)
         if m:
-            return [int(round(float(v) * 255)) for v in m.groups()]
+            return [int(round(float(v) * 255)) for v in m.groups()], floats(line, "position", [0.0, 0.0, 0.0])
     return None
 
 
@@ -726,7 +727,8 @@ def stages(description, clear, seconds, width, height):
         if seconds < fields.get("showAfter", 0.0) + 0.1:
             continue
         vw, vh = k["kContentSignInViewSize"]
-        view = (width / 2 - vw / 2, height / 2 - vh / 2, width / 2 + vw / 2, height / 2 + vh / 2)
+        cx, cy = width / 2 + fields.get("centreX", 0.0), height / 2 - fields.get("centreY", 0.0)
+        view = (cx - vw / 2, cy - vh / 2, cx + vw / 2, cy + vh / 2)
         rects.append(view)
         # The content is as wide as the viewport, its top the view's (scrolled to the top).
         middle = view[0] + (vw - SCROLLBAR_WIDTH - SCROLLBAR_SPACING) / 2
@@ -774,11 +776,12 @@ def main():
     shot, description = arguments[0], arguments[1]
     tolerance = int(arguments[2]) if len(arguments) > 2 else 2
     clear = clear_colour(description)
-    centre = mesh_colour(description) or clear
     width, height, channels, rows = read_png_rgb(shot)
-    points = [("centre", width // 2, height // 2, centre), ("top left", 0, 0, clear), ("top right", width - 1, 0, clear),
-              ("bottom left", 0, height - 1, clear), ("bottom right", width - 1, height - 1, clear)]
     camera = camera_position(description)
+    mesh = first_mesh(description)
+    first = ("first mesh", *project(mesh[1], camera, width, height), mesh[0]) if mesh else ("centre", width // 2, height // 2, clear)
+    points = [first, ("top left", 0, 0, clear), ("top right", width - 1, 0, clear),
+              ("bottom left", 0, height - 1, clear), ("bottom right", width - 1, height - 1, clear)]
     for name, colour, start, resting in falling_boxes(description):
         if resting is start:
             points.append((name + " held at its start", *project(start, camera, width, height), colour))
@@ -989,7 +992,7 @@ def main():
             failed = True
     if failed:
         return 1
-    centred = "" if any(p[0] == "centre" for p in hidden) else f" show {centre} in the centre,"
+    centred = "" if any(p[0] == first[0] for p in hidden) else f" show {first[3]} at the {first[0]}'s place,"
     print(f"window check: {width} x {height} pixels{centred} the clear colour {clear} in the corners"
           f", {boxes} points of the boxes on bodies, {drawn - 5 - boxes} of the sprites, {ribbons - drawn} of the lines"
           f", {trailed - ribbons} of the trails, {sparked - trailed} of the particles, {glowed - sparked} of the flares and halos, {shaded - glowed} of the shadowed quads"

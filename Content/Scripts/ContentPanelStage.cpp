@@ -30,6 +30,7 @@
 #include "UI/EventSystem/EventData.h"
 #include "UI/EventSystem/EventSystem.h"
 #include "UI/Graphics/Image.h"
+#include "UI/Graphics/Text.h"
 
 namespace contentpanelstage_detail
 {
@@ -131,6 +132,7 @@ struct PanelStage : api::MonoBehaviour
         const float buttonAt[2] = { centreX + kContentPanelStageButtonOffset[0], centreY + kContentPanelStageButtonOffset[1] };
         Place(button.Get(), canvas.Get(), buttonAt, kContentPanelStageButtonSize);
         buttonID = button->GetInstanceID();
+        button->GetComponentInChildren<ui::Text>()->set_text(ScriptStringNew(kContentPanelStageButtonCaption).Get());
         // A touch screen has no keys to move between controls.
         ScriptRef<ui::Button> control = button->GetComponent<ui::Button>();
         ui::Navigation navigation = control->get_navigation();

@@ -31,9 +31,12 @@ namespace contentscripts_detail
 {
 int32_t s_FramesCounted = 0;
 
-// A behaviour that counts its updates and logs its first: the visible sign that the scene was
-// loaded, its script bound and the player loop is running. It logs nothing per frame (the
-// Player's summary line counts the frames).
+// A behaviour that counts its updates and logs once, at its tenth, with the scene time that
+// frame advanced: the visible sign that the scene was loaded, its script bound and the player
+// loop is running at the frame time asked for (the first frames after a load advance by the
+// fixed step, whatever the frame time, so they would tell nothing). It logs nothing per frame (the Player's summary line
+// counts the frames and gives their costs). The line names this file as its source: a script's
+// log carries its source in its trace, and with none the console showed an empty file name.
 struct FrameCounter : ScriptingEngineObject
 {
     int32_t frames;
@@ -42,8 +45,12 @@ struct FrameCounter : ScriptingEngineObject
     {
         ++frames;
         ++s_FramesCounted;
-        if (frames == 1)
-            LogString(kFrameCounterFirstLine);
+        if (frames != kFrameCounterLoggedFrame)
+            return;
+        const TimeManager* time = GetTimeManagerIfExists();
+        const float milliseconds = time != nullptr ? time->GetDeltaTime() * 1000.0f : 0.0f;
+        const core::string line = FormatString("%s, %.1f ms of scene time a frame", kFrameCounterFirstLine, milliseconds);
+        LogMessage(line.c_str(), 0, "Content/Scripts/ContentScripts.cpp", __LINE__, kLogModeLog);
     }
 };
 

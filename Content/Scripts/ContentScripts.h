@@ -15,8 +15,10 @@ struct ScriptImage;
 inline constexpr const char* kContentAssemblyName = "Assembly-CSharp.dll";
 inline constexpr const char* kFrameCounterNamespace = "";
 inline constexpr const char* kFrameCounterClassName = "FrameCounter";
-// What a frame counter logs on its first update (and nothing after).
+// What a frame counter's one line begins with, logged at its kFrameCounterLoggedFrame-th update
+// with the scene time that frame advanced (and nothing after).
 inline constexpr const char* kFrameCounterFirstLine = "FrameCounter: the scene runs";
+inline constexpr int32_t kFrameCounterLoggedFrame = 10;
 // Paints the main camera's background (1, 0.5, 0, 1) on its first update; same namespace.
 inline constexpr const char* kMainCameraPainterClassName = "MainCameraPainter";
 // Carries its object along +x at kTrailMoverSpeed units a second for kTrailMoverSeconds seconds
@@ -70,7 +72,8 @@ ContentButtonState GetContentButtonState();
 void RegisterContentButtonStageClass(ScriptImage* image);
 
 // Gives the overlay canvas named kContentSignInStageCanvasName its raycaster and event system
-// when it starts, and builds the sign-in screen in the canvas's centre (canvas pixels): a scroll
+// when it starts, and builds the sign-in screen in the canvas's centre (canvas pixels), moved by
+// its centreX and centreY fields as the panel stage is (kContentPanelStageCentreXField): a scroll
 // view of kContentSignInViewSize, vertical only and without coasting, whose content
 // (kContentSignInContentHeight tall) holds, centred across it and their centres the given
 // distances below its top, a name field (content type Name) and a password field of
@@ -187,8 +190,11 @@ inline constexpr const char* kContentPanelStagePrefix = "Stage";
 inline constexpr int32_t kContentPanelStagePanelId = 7;
 inline constexpr int32_t kContentPanelStagePresetKind = 31;
 inline constexpr float kContentPanelStagePresetSeconds = 0.5f;
-inline constexpr float kContentPanelStageButtonOffset[2] = { -20.0f, -20.0f };
-inline constexpr float kContentPanelStageButtonSize[2] = { 20.0f, 20.0f };
+inline constexpr float kContentPanelStageButtonOffset[2] = { -30.0f, -20.0f };
+inline constexpr float kContentPanelStageButtonSize[2] = { 44.0f, 20.0f };
+// The button's caption: a button shows what it does (the default controls' "Button" cut to its
+// first letter in a small button said nothing).
+inline constexpr const char* kContentPanelStageButtonCaption = "Open";
 inline constexpr float kContentPanelStageViewOffset[2] = { 12.0f, 12.0f };
 inline constexpr float kContentPanelStageViewSize[2] = { 24.0f, 24.0f };
 inline constexpr float kContentPanelStageViewColour[4] = { 0.2f, 0.8f, 0.4f, 1.0f };

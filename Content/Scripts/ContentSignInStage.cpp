@@ -1,6 +1,7 @@
 // The sign-in stage: a game script written against the script-side engine API and the canvas UI
 // library, as the game's screens are. When it starts it gives the scene's overlay canvas its
-// raycaster and the event system, and builds the sign-in screen in the canvas's centre: a scroll
+// raycaster and the event system, and builds the sign-in screen in the canvas's centre (or at its
+// centreX and centreY fields' offset from it): a scroll
 // view (vertical only, no coasting) whose content holds the name and password fields, two
 // toggles in a group that always keeps one on, and the sign-in button. The field and button
 // listeners are methods of the stage. With its showAfter field set the screen comes up later in
@@ -75,6 +76,9 @@ struct SignInStage : api::MonoBehaviour
     // > 0: the screen is built at the first update that many seconds into the scene, so that it
     // comes up over a scene already shown; otherwise when the stage starts.
     float showAfter = 0.0f;
+    // Where the screen's centre is, in canvas pixels from the canvas's centre: a screen brought
+    // up over a scene stands beside what the scene shows rather than over it.
+    float centreX = 0.0f, centreY = 0.0f;
     bool built = false;
 
     void Start()
@@ -100,6 +104,7 @@ struct SignInStage : api::MonoBehaviour
         ScriptRef<api::GameObject> view = ui::DefaultControls::CreateScrollView(resources);
         ui::DefaultControls::SetParentAndAlign(view.Get(), canvas.Get());
         view->GetComponent<api::RectTransform>()->set_sizeDelta(api::Vector2(kContentSignInViewSize[0], kContentSignInViewSize[1]));
+        view->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(centreX, centreY));
         ScriptRef<ui::ScrollRect> scroll = view->GetComponent<ui::ScrollRect>();
         // The screen scrolls up and down only, and stops where the finger lifts.
         scroll->set_horizontal(false);
@@ -203,6 +208,8 @@ void RegisterContentSignInStageClass(ScriptImage* image)
     api::EventSystems::AddMessage<SignInStage, &SignInStage::Update>(s_StageClass, "Update");
     const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
     ScriptAddField(s_StageClass, kContentStageShowAfterField, ScriptTypeOf(c.single), kScriptFieldPublic, GameKits::ScriptFieldOffset(&SignInStage::showAfter));
+    ScriptAddField(s_StageClass, kContentPanelStageCentreXField, ScriptTypeOf(c.single), kScriptFieldPublic, GameKits::ScriptFieldOffset(&SignInStage::centreX));
+    ScriptAddField(s_StageClass, kContentPanelStageCentreYField, ScriptTypeOf(c.single), kScriptFieldPublic, GameKits::ScriptFieldOffset(&SignInStage::centreY));
     api::AddScriptMethod<&SignInStage::NameEnded>(s_StageClass, "NameEnded");
     api::AddScriptMethod<&SignInStage::PasswordEnded>(s_StageClass, "PasswordEnded");
     api::AddScriptMethod<&SignInStage::Clicked>(s_StageClass, "Clicked");

@@ -614,7 +614,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     EXPECT_NEAR(cube->GetVelocity().y, 0.0f, 0.05f);
     // The cube its fixed joint ties to the world stays where it started; the free one, with
     // nothing below, fell out of view.
-    const Vector3f heldStart(3.0f, 2.0f, 6.0f), freeStart(3.0f, -2.0f, 6.0f);
+    const Vector3f heldStart(-0.823f, 2.165f, 6.0f), freeStart(3.0f, -2.0f, 6.0f);
     EXPECT_NEAR(Magnitude(held->GetGameObject().GetTransform().GetPosition() - heldStart), 0.0f, 0.01f);
     EXPECT_LT(freeCube->GetGameObject().GetTransform().GetPosition().y, -10.0f);
     // The animated cube's Go trigger, set from the start, took its controller to Moved (1.5
@@ -626,7 +626,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     const ::Animator& animator = *static_cast<::Animator*>(animators[0]);
     EXPECT_STREQ(animator.GetGameObject().GetName(), "Animated Cube");
     EXPECT_TRUE(animator.HasBoundPlayables());
-    EXPECT_NEAR(Magnitude(animator.GetGameObject().GetTransform().GetPosition() - Vector3f(1.4f, 3.2f, 3.0f)), 0.0f, 1e-4f);
+    EXPECT_NEAR(Magnitude(animator.GetGameObject().GetTransform().GetPosition() - Vector3f(-1.79f, 0.505f, 3.0f)), 0.0f, 1e-4f);
     // The green cube is drawn where its resting centre projects; where it started only the
     // clear colour is left.
     dynamic_array<Object*> cameras(kMemTempAlloc);
@@ -639,45 +639,46 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     const Vector3f resting = camera.WorldToScreenPoint(cubePosition);
     const Vector3f start = camera.WorldToScreenPoint(Vector3f(-3.0f, 2.0f, 6.0f));
     const Vector3f heldPixel = camera.WorldToScreenPoint(heldStart), freePixel = camera.WorldToScreenPoint(freeStart);
-    // The trail's mover carried it two units along +x from (-1, -0.9, 0); its cyan ribbon lies
-    // along the whole path, through the middle at (0, -0.9, 0).
+    // The trail's mover carried it two units along +x from (-4.542, -1.25, 5); its cyan ribbon
+    // lies along the whole path, through the middle at (-3.542, -1.25, 5).
     dynamic_array<Object*> trails(kMemTempAlloc);
     Object::FindObjectsOfType(TrailRenderer::GetTypeStatic(), trails);
     ASSERT_EQ(trails.size(), 1u);
     const TrailRenderer& trail = *static_cast<TrailRenderer*>(trails[0]);
-    EXPECT_NEAR(trail.GetGameObject().GetTransform().GetPosition().x, -1.0f + kTrailMoverSpeed * kTrailMoverSeconds, 1e-3f);
+    EXPECT_NEAR(trail.GetGameObject().GetTransform().GetPosition().x, -4.542f + kTrailMoverSpeed * kTrailMoverSeconds, 1e-3f);
     EXPECT_GE(trail.GetPointCount(), 2);
-    const Vector3f trailPixel = camera.WorldToScreenPoint(Vector3f(0.0f, -0.9f, 0.0f));
+    const Vector3f trailPixel = camera.WorldToScreenPoint(Vector3f(-3.542f, -1.25f, 5.0f));
     // The flare camera has faded the magenta flare in: its colour is added onto the clear colour.
     ASSERT_NE(FlareManager::Get().GetFadeValues(camera), nullptr);
     ASSERT_EQ(FlareManager::Get().GetFadeValues(camera)->size(), 1u);
     EXPECT_EQ((*FlareManager::Get().GetFadeValues(camera))[0], 1.0f);
-    const Vector3f flarePixel = camera.WorldToScreenPoint(Vector3f(-1.45f, 1.35f, 0.0f));
+    const Vector3f flarePixel = camera.WorldToScreenPoint(Vector3f(-1.53f, 1.53f, 0.0f));
     // The green halo is added onto the clear colour (its green saturates).
-    const Vector3f haloPixel = camera.WorldToScreenPoint(Vector3f(1.6f, 1.2f, 0.0f));
+    const Vector3f haloPixel = camera.WorldToScreenPoint(Vector3f(-1.126f, 1.5f, 0.0f));
     // The sun (soft shadows, 2 cascades, black ambient) puts the lit cube's shadow on the lit plane
-    // (albedo 0.8, facing the camera across the top of the view): black in its middle, the sun
-    // across from it (0.8 times its cosine to the plane, 0.925); the first realtime-GI quad
-    // (albedo (0.8, 0.4, 0.2), a white sky) shows its albedo times the stand-in's texel, beside
-    // the green panel.
-    const Vector3f shadowPixel = camera.WorldToScreenPoint(Vector3f(-0.246f, 4.719f, 8.5f));
-    const Vector3f sunlitPixel = camera.WorldToScreenPoint(Vector3f(3.6f, 4.719f, 8.5f));
-    const Vector3f giPixel = camera.WorldToScreenPoint(Vector3f(-0.69f, -1.3f, 0.0f));
-    // The ground's terrain, in the lower right below the scene's objects, is one of the terrain
+    // (albedo 0.8, facing the camera in the upper right of the view): black in its middle, the
+    // sun across from it (0.8 times its cosine to the plane, 0.925); the first realtime-GI quad
+    // (albedo (0.8, 0.4, 0.2), a white sky) shows its albedo times the stand-in's texel in its
+    // middle.
+    const Vector3f shadowPixel = camera.WorldToScreenPoint(Vector3f(1.969f, 3.327f, 8.5f));
+    const Vector3f sunlitPixel = camera.WorldToScreenPoint(Vector3f(7.854f, 3.327f, 8.5f));
+    const Vector3f giPixel = camera.WorldToScreenPoint(Vector3f(-1.155f, -0.938f, 0.0f));
+    // The ground's terrain, along the lower left edge below the scene's objects, is one of the terrain
     // manager's two terrains (the grove's, with the trees, is the other) and shows its layer's
     // colour (0, 160, 0) unlit, half-way across its top.
     ASSERT_NE(GetTerrainManager(), nullptr);
     ASSERT_NE(GetTerrainManager()->GetActiveTerrains(), nullptr);
     EXPECT_EQ(GetTerrainManager()->GetActiveTerrains()->size(), 2u);
-    const Vector3f terrainPixel = camera.WorldToScreenPoint(Vector3f(2.1f, -2.5f, 1.5f));
+    const Vector3f terrainPixel = camera.WorldToScreenPoint(Vector3f(-2.4f, -2.5f, 1.7f));
     EXPECT_EQ(GetContentFramesCounted(), frames) << console.Text();
-    EXPECT_EQ(log.Count(kFrameCounterFirstLine), 1u) << "the counter logs its first frame, and no frame after";
+    EXPECT_EQ(log.Count(kFrameCounterFirstLine), 1u) << "the counter logs one line, and nothing after";
     EXPECT_EQ(headlessplayer::GetDisplay().presents, frames);
-    // The camera clears to (0.25, 0.5, 0.75, 1) and draws the content's red cube in the middle,
-    // the green one on the floor, to the left, and the held yellow one up to the right. Over
-    // them the overlay canvas (its centre the screen's, rows counted from the bottom) shows
-    // its green panel, the red "I" at its rect's centre and the white panel under the group
-    // at alpha 0.5, half-way to the clear colour, in each panel's middle and near its corners.
+    // The camera clears to (0.25, 0.5, 0.75, 1) and draws the content's small red cube, the
+    // green one on the floor and the held yellow one in the grid of features on the left of the
+    // view. Beside them the overlay canvas (its centre the screen's, rows counted from the
+    // bottom) shows its green panel, the red "I" at its rect's centre and the white panel under
+    // the group at alpha 0.5, half-way to the clear colour, in each panel's middle and near its
+    // corners.
     // The canvas UI library's graphics rebuilt their meshes before the canvas was drawn, at the
     // rects the vertical layout group gave them: the group (x 4-76 from the left, 190-432 from the
     // bottom, padding 4, spacing 8) stacks from its top, each child stretched to x 8-72 whatever
@@ -699,15 +700,16 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         int alpha = 255; // -1: not checked (the canvas blends the target's alpha as its colour)
     };
     const int right = width - 1, top = height - 1, midX = width / 2, midY = height / 2;
-    const Expected expected[] = { { "centre", right / 2, top / 2, { 255, 0, 0 } },
-                                  { "green panel's middle", midX + 10, midY - 180, { 0, 255, 0 } },
-                                  { "green panel's lower left", midX - 88, midY - 228, { 0, 255, 0 } },
-                                  { "green panel's upper right", midX + 107, midY - 133, { 0, 255, 0 } },
-                                  { "the glyph's quad centre", midX + 240, midY - 180, { 255, 0, 0 } },
-                                  { "faded panel's middle", midX - 215, midY - 193, { 160, 192, 223 }, -1 },
-                                  { "faded panel's lower left", midX - 298, midY - 228, { 160, 192, 223 }, -1 },
-                                  { "faded panel's upper right", midX - 133, midY - 158, { 160, 192, 223 }, -1 },
-                                  { "beside the faded panel", midX - 127, midY - 193, { 64, 128, 191 } },
+    const Vector3f unlitCube = camera.WorldToScreenPoint(Vector3f(-1.126f, 1.126f, 0.0f));
+    const Expected expected[] = { { "unlit cube", static_cast<int>(unlitCube.x), static_cast<int>(unlitCube.y), { 255, 0, 0 } },
+                                  { "green panel's middle", midX - 281, midY - 180, { 0, 255, 0 } },
+                                  { "green panel's lower left", midX - 314, midY - 196, { 0, 255, 0 } },
+                                  { "green panel's upper right", midX - 249, midY - 165, { 0, 255, 0 } },
+                                  { "the glyph's quad centre", midX - 296, midY - 83, { 255, 0, 0 } },
+                                  { "faded panel's middle", midX - 203, midY - 180, { 160, 192, 223 }, -1 },
+                                  { "faded panel's lower left", midX - 236, midY - 196, { 160, 192, 223 }, -1 },
+                                  { "faded panel's upper right", midX - 171, midY - 165, { 160, 192, 223 }, -1 },
+                                  { "beside the faded panel", midX - 165, midY - 180, { 64, 128, 191 } },
                                   { "image's middle", midX - 280, midY + 162, { 128, 0, 128 } },
                                   { "image's frame, lower left", midX - 310, midY + 140, { 255, 255, 0 } },
                                   { "image's frame, upper right", midX - 251, midY + 185, { 255, 255, 0 } },
@@ -760,7 +762,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         }
     }
 
-    // The grove's trees, its ground not drawn: the mesh tree 12 units away shows its material's
+    // The grove's trees, its ground not drawn: the mesh tree 13 units away shows its material's
     // (255, 128, 0) unlit at its centre; the one 42 units away, past the billboard distance of 20
     // and its 5-unit cross-fade, is a billboard cut from the trees' imposter atlas, within 8.
     const struct
@@ -768,7 +770,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         const char* where;
         Vector3f centre;
         int tolerance;
-    } trees[] = { { "mesh tree", Vector3f(7.1f, 2.0f, 7.0f), 2 }, { "billboard tree", Vector3f(-13.0f, 12.5f, 37.0f), 8 } };
+    } trees[] = { { "mesh tree", Vector3f(-6.736f, 5.1f, 7.0f), 2 }, { "billboard tree", Vector3f(-8.468f, 9.623f, 37.0f), 8 } };
     for (const auto& tree : trees)
     {
         SCOPED_TRACE(tree.where);
@@ -779,14 +781,13 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(pixel[c], orange[c], tree.tolerance) << "channel " << c;
     }
-    // The ground's grass, upright quads of the solid (255, 0, 255) texture over x 2.5-2.95 and z
-    // 1.5-2.2, covers at least half of the pixels of that rectangle's projection (the red "I" of
-    // the canvas crosses it).
+    // The ground's grass, upright quads of the solid (255, 0, 255) texture over x -1.55 to -1.3
+    // and z 1.5-1.75, covers at least half of the pixels of that rectangle's projection.
     {
-        const Vector3f nearLeft = camera.WorldToScreenPoint(Vector3f(2.5f, -2.5f, 1.5f));
-        const Vector3f nearRight = camera.WorldToScreenPoint(Vector3f(2.95f, -2.5f, 1.5f));
-        const Vector3f farLeft = camera.WorldToScreenPoint(Vector3f(2.5f, -2.5f, 2.2f));
-        const Vector3f farRight = camera.WorldToScreenPoint(Vector3f(2.95f, -2.5f, 2.2f));
+        const Vector3f nearLeft = camera.WorldToScreenPoint(Vector3f(-1.55f, -2.5f, 1.5f));
+        const Vector3f nearRight = camera.WorldToScreenPoint(Vector3f(-1.3f, -2.5f, 1.5f));
+        const Vector3f farLeft = camera.WorldToScreenPoint(Vector3f(-1.55f, -2.5f, 1.75f));
+        const Vector3f farRight = camera.WorldToScreenPoint(Vector3f(-1.3f, -2.5f, 1.75f));
         int inside = 0, grass = 0;
         for (int y = std::max(0, static_cast<int>(std::ceil(nearLeft.y))); y <= static_cast<int>(farLeft.y) && y < height; ++y)
         {
@@ -799,7 +800,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
                 grass += std::abs(pixel[0] - 255) <= 2 && pixel[1] <= 2 && std::abs(pixel[2] - 255) <= 2;
             }
         }
-        EXPECT_GT(inside, 500);
+        EXPECT_GT(inside, 200);
         EXPECT_GE(grass * 2, inside) << grass << " of " << inside << " pixels show the grass";
     }
 
@@ -815,7 +816,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         EXPECT_EQ(player.GetClip()->GetFormat(), 4);
         EXPECT_EQ(player.GetRenderMode(), video::kIntoMaterialProperty);
         EXPECT_TRUE(player.IsPrepared());
-        const Vector3f videoPixel = camera.WorldToScreenPoint(Vector3f(1.26f, -1.39f, 0.0f));
+        const Vector3f videoPixel = camera.WorldToScreenPoint(Vector3f(-2.129f, -0.938f, 0.0f));
         const uint8_t* pixel = headlessplayer::GetDisplay().Pixel(static_cast<int>(videoPixel.x), static_cast<int>(videoPixel.y));
         const int rose[3] = { 191, 64, 128 };
         for (int c = 0; c < 3; ++c)
@@ -823,7 +824,7 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     }
 
     // The game's screens where the window check reads them (its rows from the top): by now the
-    // panel stage's own tap has opened its panel in the lower right; the sign-in screen is not up.
+    // panel stage's own tap has opened its panel in the lower left; the sign-in screen is not up.
     const float clearColour[4] = { 0.25f, 0.5f, 0.75f, 1.0f };
     auto expectScreens = [&](float seconds) {
         std::string why;
@@ -990,9 +991,9 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
         EXPECT_EQ(s_ClickFrames[0], release);
     }
 
-    // Three seconds in the sign-in screen comes up over the middle of the scene: after 210 frames
-    // its fields, toggles and button show where the window check reads them, at the rects the
-    // stage reports.
+    // Three seconds in the sign-in screen comes up in the lower right, its centre where its content
+    // line puts it (116 pixels right of the screen's, 86 below): after 210 frames its fields,
+    // toggles and button show where the window check reads them, at the rects the stage reports.
     while (s_PlayerClock < 1.0 + 210.0 / 60.0 - 1e-6)
     {
         s_PlayerClock += 1.0 / 60.0;
@@ -1001,8 +1002,10 @@ TEST(HeadlessPlayer, BuiltContentRunsTheSceneAndDrawsTheCubeOverTheClearColour)
     {
         const ContentSignInState signIn = GetContentSignInState();
         ASSERT_TRUE(signIn.started) << console.Text();
-        EXPECT_NEAR(signIn.viewport.y + signIn.viewport.height, height / 2.0f + kContentSignInViewSize[1] / 2, 1.0f) << "the view's top";
-        EXPECT_NEAR(signIn.name.rect.x + signIn.name.rect.width / 2, (width - kContentSignInViewSize[0]) / 2.0f + (kContentSignInViewSize[0] - 17.0f) / 2, 0.5f)
+        const float centreX = 116.0f, centreY = -86.0f;
+        EXPECT_NEAR(signIn.viewport.y + signIn.viewport.height, height / 2.0f + centreY + kContentSignInViewSize[1] / 2, 1.0f) << "the view's top";
+        EXPECT_NEAR(signIn.name.rect.x + signIn.name.rect.width / 2,
+                    (width - kContentSignInViewSize[0]) / 2.0f + centreX + (kContentSignInViewSize[0] - 17.0f) / 2, 0.5f)
             << "the controls are centred in the viewport beside the scroll bar";
         EXPECT_TRUE(signIn.toggles[0].on);
         EXPECT_FALSE(signIn.toggles[1].on);

@@ -67,8 +67,8 @@ TEST(HeadlessPlayerParticles, TheContentsSystemPlaysOnAwakeAndFollowsTheFrames)
         EXPECT_EQ(storage.color[i], Color32(255, 128, 0, 255));
         const Vector3f world = sparks->GetState().emitterMatrix.MultiplyPoint3(
             Vector3f(storage.position[0][i], storage.position[1][i], storage.position[2][i]));
-        EXPECT_NEAR(world.x, 0.0f, 1e-5f);
-        EXPECT_NEAR(world.y, -0.5f, 1e-5f);
+        EXPECT_NEAR(world.x, 0.043f, 1e-5f);
+        EXPECT_NEAR(world.y, 1.126f, 1e-5f);
         EXPECT_NEAR(world.z, 0.0f, 1e-5f);
         EXPECT_NEAR(storage.age[i], 100.0f * float(sparks->GetState().playbackTime) / 3.0f, 2.0f) << "a life of 3 s from the cycle's start";
     }

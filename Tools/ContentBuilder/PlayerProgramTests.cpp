@@ -133,10 +133,15 @@ TEST(PlayerProgram, RunsTheBuiltContentHeadlessFor120Frames)
     const Paths paths;
     ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
     ASSERT_TRUE(access((paths.data + "/globalgamemanagers").c_str(), R_OK) == 0) << "no built content at " << paths.data;
-    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "120" });
+    const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "120", "--frame-time", "0.025" });
     EXPECT_EQ(run.status, 0) << run.output;
-    // The counter logs once; the run's last line but the shutdown is the summary.
+    // The counter logs once, with the frame time the frames run at, and its line names the
+    // script's source (no trace of an empty file name); the run's last line but the shutdown is
+    // the summary.
     EXPECT_EQ(CountOf(run.output, kFrameCounterFirstLine), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, std::string(kFrameCounterFirstLine) + ", 25.0 ms of scene time a frame"), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "[ line "), 0u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "(Filename:  Line: "), 0u) << run.output;
     EXPECT_EQ(CountOf(run.output, "Player: 120 frames, main-thread CPU a frame "), 1u) << run.output;
     EXPECT_EQ(CountOf(run.output, "Initialize engine version: 5.6.6f2"), 1u);
     // The built-in shaders load and run on the device.
@@ -236,30 +241,31 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
     ASSERT_TRUE(DecodePng(png, image)) << "not a PNG";
     const std::vector<uint8_t>& pixels = image.pixels;
     ASSERT_GT(image.width, 0u);
-    // The content's camera clears to (0.25, 0.5, 0.75), its red cube fills the middle and the
-    // green one rests on its floor at (-3, -0.25, 6), fallen from (-3, 2, 6); the green sprite
-    // (32 x 32 pixels at 32 per unit) stands beside the red cube at (1.5, 0, 0) and the white line
-    // runs above the cube through (0, 1, 0), the cyan trail below it through (0, -0.9, 0), drawn
-    // along the path its mover carried it (from x = -1 to x = 1), and the magenta lens flare at
-    // (-1.45, 1.35, 0) and the green halo at (1.6, 1.2, 0) add their colours onto the clear
-    // colour; the yellow sprite (16 x 16 pixels, a dynamic 2D body) has fallen from (-1.5, 1, 0)
-    // onto its edge at y = -1, so its centre rests at y = -0.75. The overlay canvas (its centre
-    // the image's, image rows from the top) shows its green panel, the red "I" centred in its rect
-    // and the white panel under the group at alpha 0.5, half-way to the clear colour. On the left
-    // the vertical layout group (x 4-76, y 48-290, padding 4, spacing 8) stacks from its top,
-    // each stretched to x 8-72: the sliced image (y 52-102) with its yellow frame and purple
-    // centre, the image filled a quarter turn (y 110-170) showing only its bottom left quarter,
-    // the text (y 178-258) with its orange "I" in the middle of its rect, and the hidden mask
-    // (y 266-286), its larger lime raw image showing only inside the mask's rect; the clear
-    // colour between them and below.
+    // The content's camera clears to (0.25, 0.5, 0.75). The scene's features stand in a grid on
+    // the left of the view (the lit group holds the upper right, the sign-in screen comes up in
+    // the lower right later): the small red cube at (-1.126, 1.126, 0); the green one resting on
+    // its floor at (-3, -0.25, 6), fallen from (-3, 2, 6); the green sprite (32 x 32 pixels at 96
+    // per unit) beside the red cube at (-0.722, 1.126, 0); the white line, whose first segment
+    // runs from (-1.703, 0.491, 0) to (-1.364, 0.577, 0); the cyan trail at z = 5, drawn along the
+    // path its mover carried it (from x = -4.542 to -2.542); the magenta lens flare at
+    // (-1.53, 1.53, 0) and the green halo at (-1.126, 1.5, 0) add their colours onto the clear
+    // colour; the yellow sprite (16 x 16 pixels at 64 per unit, a dynamic 2D body) has fallen
+    // from (-1.53, 1.126, 0) onto its edge at y = -1, so its centre rests at y = -0.875. The
+    // overlay canvas (its centre the image's, image rows from the top) shows its green panel,
+    // the red "I" centred in its rect and the white panel under the group at alpha 0.5, half-way
+    // to the clear colour, side by side in the lower left. On the left the vertical layout group
+    // (x 4-76, y 48-290, padding 4, spacing 8) stacks from its top, each stretched to x 8-72: the
+    // sliced image (y 52-102) with its yellow frame and purple centre, the image filled a quarter
+    // turn (y 110-170) showing only its bottom left quarter, the text (y 178-258) with its orange
+    // "I" in the middle of its rect, and the hidden mask (y 266-286), its larger lime raw image
+    // showing only inside the mask's rect; the clear colour between them and below.
     // Under the content's sun (directional, soft shadows, 2 cascades, turned 10 degrees down and
-    // 20 to the left), with black ambient, the lit cube at (0.3, 5, 7), turned to show three
-    // faces, shadows the lit plane (albedo 0.8, centred at (0.4, 5.6, 8.5), facing the camera
-    // across the top of the view): its shadow's middle at (-0.246, 4.719, 8.5) is black, the
-    // plane's point across from it on the same row (3.6, 4.719, 8.5) gets the sun at 0.925 of
-    // its full strength, 0.8 x 0.925 x 255. The first realtime-GI quad (albedo
-    // (0.8, 0.4, 0.2), white sky) shows its albedo times the stand-in's texel, the albedo: its
-    // left edge at (-0.69, -1.3, 0) is beside the green panel.
+    // 20 to the left), with black ambient, the lit cube at (2.697, 3.702, 6.5) shadows the lit
+    // plane (albedo 0.8, centred at (4.814, 4.26, 8.5), facing the camera in the upper right):
+    // its shadow's middle at (1.969, 3.327, 8.5) is black, the plane's point across from it on
+    // the same row (7.854, 3.327, 8.5) gets the sun at 0.925 of its full strength,
+    // 0.8 x 0.925 x 255. The first realtime-GI quad (albedo (0.8, 0.4, 0.2), white sky) shows its
+    // albedo times the stand-in's texel, the albedo, in its middle at (-1.155, -0.938, 0).
     auto at = [&](uint32_t x, uint32_t y) { return pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4; };
     struct Expected
     {
@@ -268,40 +274,44 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
         uint8_t rgb[3];
     };
     const uint32_t w = image.width - 1, h = image.height - 1;
-    uint32_t restX = 0, restY = 0, startX = 0, startY = 0, spriteX = 0, spriteY = 0;
-    ProjectThroughContentCamera(1.5f, 0.0f, 0.0f, image.width, image.height, spriteX, spriteY);
-    ProjectThroughContentCamera(-3.0f, -0.25f, 6.0f, image.width, image.height, restX, restY);
-    ProjectThroughContentCamera(-3.0f, 2.0f, 6.0f, image.width, image.height, startX, startY);
-    uint32_t crateX = 0, crateY = 0, crateStartX = 0, crateStartY = 0;
-    ProjectThroughContentCamera(-1.5f, -0.75f, 0.0f, image.width, image.height, crateX, crateY);
-    ProjectThroughContentCamera(-1.5f, 1.0f, 0.0f, image.width, image.height, crateStartX, crateStartY);
-    uint32_t lineX = 0, lineY = 0;
-    ProjectThroughContentCamera(0.0f, 1.0f, 0.0f, image.width, image.height, lineX, lineY);
-    uint32_t trailX = 0, trailY = 0;
-    ProjectThroughContentCamera(0.0f, -0.9f, 0.0f, image.width, image.height, trailX, trailY);
-    uint32_t flareX = 0, flareY = 0, haloX = 0, haloY = 0;
-    ProjectThroughContentCamera(-1.45f, 1.35f, 0.0f, image.width, image.height, flareX, flareY);
-    ProjectThroughContentCamera(1.6f, 1.2f, 0.0f, image.width, image.height, haloX, haloY);
-    uint32_t shadowX = 0, shadowY = 0, sunlitX = 0, sunlitY = 0, giX = 0, giY = 0;
-    ProjectThroughContentCamera(-0.246f, 4.719f, 8.5f, image.width, image.height, shadowX, shadowY);
-    ProjectThroughContentCamera(3.6f, 4.719f, 8.5f, image.width, image.height, sunlitX, sunlitY);
-    ProjectThroughContentCamera(-0.69f, -1.3f, 0.0f, image.width, image.height, giX, giY);
-    const Expected expected[] = { { "centre", w / 2, h / 2, { 255, 0, 0 } },
+    struct World
+    {
+        float x, y, z;
+    };
+    auto pixel = [&](World p) {
+        std::pair<uint32_t, uint32_t> xy;
+        ProjectThroughContentCamera(p.x, p.y, p.z, image.width, image.height, xy.first, xy.second);
+        return xy;
+    };
+    const auto [cubeX, cubeY] = pixel({ -1.126f, 1.126f, 0.0f });
+    const auto [spriteX, spriteY] = pixel({ -0.722f, 1.126f, 0.0f });
+    const auto [restX, restY] = pixel({ -3.0f, -0.25f, 6.0f });
+    const auto [startX, startY] = pixel({ -3.0f, 2.0f, 6.0f });
+    const auto [crateX, crateY] = pixel({ -1.53f, -0.875f, 0.0f });
+    const auto [crateStartX, crateStartY] = pixel({ -1.53f, 1.126f, 0.0f });
+    const auto [lineX, lineY] = pixel({ -1.5335f, 0.534f, 0.0f });
+    const auto [trailX, trailY] = pixel({ -3.542f, -1.25f, 5.0f });
+    const auto [flareX, flareY] = pixel({ -1.53f, 1.53f, 0.0f });
+    const auto [haloX, haloY] = pixel({ -1.126f, 1.5f, 0.0f });
+    const auto [shadowX, shadowY] = pixel({ 1.969f, 3.327f, 8.5f });
+    const auto [sunlitX, sunlitY] = pixel({ 7.854f, 3.327f, 8.5f });
+    const auto [giX, giY] = pixel({ -1.155f, -0.938f, 0.0f });
+    const Expected expected[] = { { "unlit cube", cubeX, cubeY, { 255, 0, 0 } },
                                   { "falling cube at rest", restX, restY, { 0, 255, 0 } },
                                   { "falling cube's start", startX, startY, { 64, 128, 191 } },
                                   { "sprite", spriteX, spriteY, { 0, 255, 0 } },
                                   { "yellow sprite at rest", crateX, crateY, { 255, 255, 0 } },
                                   { "yellow sprite's start", crateStartX, crateStartY, { 64, 128, 191 } },
-                                  { "line's middle", lineX, lineY, { 255, 255, 255 } },
+                                  { "line's first segment's middle", lineX, lineY, { 255, 255, 255 } },
                                   { "trail's middle", trailX, trailY, { 0, 255, 255 } },
                                   { "flare", flareX, flareY, { 255, 128, 255 } },
                                   { "halo", haloX, haloY, { 64, 255, 191 } },
                                   { "plane in the cube's shadow", shadowX, shadowY, { 0, 0, 0 } },
                                   { "sunlit plane", sunlitX, sunlitY, { 189, 189, 189 } },
                                   { "realtime-GI quad", giX, giY, { 163, 41, 10 } },
-                                  { "green panel", image.width / 2 + 10, image.height / 2 + 180, { 0, 255, 0 } },
-                                  { "glyph's quad centre", image.width / 2 + 240, image.height / 2 + 180, { 255, 0, 0 } },
-                                  { "faded panel", image.width / 2 - 215, image.height / 2 + 192, { 160, 192, 223 } },
+                                  { "green panel", image.width / 2 - 281, image.height / 2 + 180, { 0, 255, 0 } },
+                                  { "glyph's quad centre", image.width / 2 - 296, image.height / 2 + 83, { 255, 0, 0 } },
+                                  { "faded panel", image.width / 2 - 203, image.height / 2 + 180, { 160, 192, 223 } },
                                   { "image's middle", image.width / 2 - 280, image.height / 2 - 163, { 128, 0, 128 } },
                                   { "image's frame", image.width / 2 - 310, image.height / 2 - 186, { 255, 255, 0 } },
                                   { "image's frame, lower right", image.width / 2 - 251, image.height / 2 - 141, { 255, 255, 0 } },
@@ -331,17 +341,18 @@ TEST(PlayerProgram, FrameShowsTheCubesOverTheCameraClearColour)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(at(e.x, e.y)[c], e.rgb[c], 2) << "channel " << c;
     }
-    // In the lower right the panel stage's own tap a second in has opened its panel: the view in
+    // In the lower left the panel stage's own tap a second in has opened its panel: the view in
     // its colour, the clear colour beside it, the button's white.
     ExpectGameScreens(2.5f, image.width, image.height, at);
 }
 
-// The engine's showcase as `run-player.sh --engine-demo` shows it: 300 frames of 1/60 s, the
-// sign-in screen up over the middle of the scene. Above the screen, across the top of the view,
-// the lit cube turned to show three faces, each its own shade of the sun, throws its shadow
-// onto the lit plane behind it, beside the sprites, particles and canvases, as the reference
+// The engine's showcase as `run-player.sh --engine-demo` shows it: 300 frames of 1/60 s. In the
+// upper right, clear of everything else, the lit cube turned to show three faces, each its own
+// shade of the sun, and the lit sphere shaded from its sunlit side to black throw their shadows
+// onto the lit plane behind them; the sign-in screen stands below them in the lower right and
+// the sprites, particles, physics bodies and canvases in a grid on the left, as the reference
 // image Content/Reference/EngineDemo.png shows it.
-TEST(PlayerProgram, TheEngineDemoShowsALitCubeShadowingALitPlaneBesideItsSpritesAndCanvases)
+TEST(PlayerProgram, TheEngineDemoShowsLitMeshesShadowingALitPlaneBesideItsSpritesAndCanvases)
 {
     const Paths paths;
     ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
@@ -357,25 +368,33 @@ TEST(PlayerProgram, TheEngineDemoShowsALitCubeShadowingALitPlaneBesideItsSprites
     ASSERT_TRUE(read) << "no screenshot at " << shot;
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
-    // The cube's three faces that the camera sees, each a plain grey of its own (the sun falls on
-    // them at different angles: no face is flat colour over the clear colour), at the pixels of
-    // their middles.
-    struct Face
+    // Each a plain grey (white meshes and a grey plane under a white sun, black ambient): the
+    // cube's three faces the camera sees, each at its own angle to the sun (no face is flat
+    // colour over the clear colour); the sphere bright on its sunlit side and black on the side
+    // turned away; the two shadows black on the plane, and the plane lit below them, down to
+    // its lower edge above the sign-in screen.
+    struct Grey
     {
         const char* name;
         int x, y;
         int lowest, highest;
     };
-    const Face faces[] = { { "the cube's brightest face", 355, 25, 190, 240 },
-                           { "the cube's face in half light", 320, 25, 90, 160 },
-                           { "the cube's face turned from the sun", 335, 55, 10, 60 } };
-    for (const Face& face : faces)
+    const Grey greys[] = { { "the cube's brightest face", 456, 58, 190, 240 },
+                           { "the cube's face in half light", 416, 70, 90, 160 },
+                           { "the cube's face turned from the sun", 440, 100, 10, 60 },
+                           { "the sphere's sunlit side", 580, 82, 200, 255 },
+                           { "the sphere's side turned from the sun", 540, 100, 0, 40 },
+                           { "the cube's shadow on the plane", 391, 119, 0, 20 },
+                           { "the sphere's shadow on the plane", 496, 121, 0, 20 },
+                           { "the plane in the sun", 470, 150, 180, 200 },
+                           { "the plane's lower edge in the sun", 600, 160, 180, 200 } };
+    for (const Grey& grey : greys)
     {
-        SCOPED_TRACE(face.name);
-        const uint8_t* pixel = image.Pixel(face.x, face.y);
+        SCOPED_TRACE(grey.name);
+        const uint8_t* pixel = image.Pixel(grey.x, grey.y);
         EXPECT_TRUE(pixel[0] == pixel[1] && pixel[1] == pixel[2]) << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
-        EXPECT_GE(int(pixel[0]), face.lowest);
-        EXPECT_LE(int(pixel[0]), face.highest);
+        EXPECT_GE(int(pixel[0]), grey.lowest);
+        EXPECT_LE(int(pixel[0]), grey.highest);
     }
     const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(image, "EngineDemo", folder, imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;

@@ -91,8 +91,9 @@ inline Screens Of(const ContentDescription& description, int width, int height, 
         }
         else if (object.scriptClass == kContentSignInStageClassName && seconds >= Field(object, kContentStageShowAfterField) + 0.1f)
         {
-            const Rect view{ cx - kContentSignInViewSize[0] / 2, cy - kContentSignInViewSize[1] / 2, cx + kContentSignInViewSize[0] / 2,
-                             cy + kContentSignInViewSize[1] / 2 };
+            const float x = cx + Field(object, kContentPanelStageCentreXField), y = cy - Field(object, kContentPanelStageCentreYField);
+            const Rect view{ x - kContentSignInViewSize[0] / 2, y - kContentSignInViewSize[1] / 2, x + kContentSignInViewSize[0] / 2,
+                             y + kContentSignInViewSize[1] / 2 };
             screens.rects.push_back(view);
             // The content is as wide as the viewport, its top the view's (scrolled to the top).
             const float middle = view.left + (kContentSignInViewSize[0] - kScrollbarWidth - kScrollbarSpacing) / 2;
