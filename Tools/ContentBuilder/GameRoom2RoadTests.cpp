@@ -341,7 +341,8 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     // bot's rows; the round sat out moved none of the player's chips; the next round starts from
     // them; the banker's account gained what the seats lost.
     ASSERT_EQ(rounds.size(), plan.size()) << road.run.output;
-    int64_t chips = std::min(t::SecondRoomTable::kBuyIn, gameserver::Ledger::kDefaultBalance);
+    int64_t chips = t::SecondRoomTable::BuyInOf(gameserver::Ledger::kDefaultBalance);
+    EXPECT_LT(chips, gameserver::Ledger::kDefaultBalance) << "the seat took the whole balance";
     EXPECT_EQ(balance, gameserver::Ledger::kDefaultBalance - chips) << "the seat took its buy-in from the ledger";
     auto rowsOf = [](const t::SecondRoomTable::SeatResult& s) {
         t::ThirteenCardRules::Rows rows;

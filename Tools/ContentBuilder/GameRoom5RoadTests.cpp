@@ -6,6 +6,7 @@
 // and the header and the room's line show the ledger's once the room opens.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
@@ -261,20 +262,24 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     screens::ExpectTextsUncrowded(shots);
     screens::ExpectApart(shots, screens::HeaderBalanceParts(), { canvas + "RoomCaption", canvas + "Caption", canvas + "Legend" });
     // The room's balance message reached the header and the room's line: the header shows the
-    // ledger's figure (the seat's buy-in is off it only once the seat goes), not the sign-in's, in
-    // every snapshot of the room; the room's line counts up to it (the latest snapshot of its
-    // texts).
+    // ledger's figure, not the sign-in's, in every snapshot of the room: before the seat the whole
+    // balance, once seated the balance without the buy-in; the room's line counts to it (the
+    // latest snapshot of its texts).
+    const std::string seated = Game::GameUtility::FormatNumber(double(R::kLedgerBalance - buyIn));
     const screens::Snapshot* last = nullptr;
     for (const screens::Snapshot& shot : shots)
         if (!shot.Text(canvas + "Balance/Amount").empty())
         {
-            EXPECT_EQ(shot.Text("/Interface/Balance/Amount"), std::string(R::kLedgerBalanceShown) + GameLiterals::Services::kBalanceSuffix7)
-                << "frame " << shot.frame;
+            const std::string header = shot.Text("/Interface/Balance/Amount");
+            EXPECT_TRUE(header == std::string(R::kLedgerBalanceShown) + GameLiterals::Services::kBalanceSuffix7 ||
+                        header == seated + GameLiterals::Services::kBalanceSuffix7)
+                << "frame " << shot.frame << ": the header reads \"" << header << "\"";
             if (last == nullptr || shot.frame > last->frame)
                 last = &shot;
         }
     ASSERT_NE(last, nullptr) << "no snapshot of the room's texts";
-    EXPECT_EQ(last->Text(canvas + "Balance/Amount"), R::kLedgerBalanceShown);
+    EXPECT_EQ(last->Text(canvas + "Balance/Amount"), seated) << "the buy-in left the room's balance line";
+    EXPECT_EQ(last->Text("/Interface/Balance/Amount"), seated + GameLiterals::Services::kBalanceSuffix7) << "the buy-in left the header's balance";
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
     // No seat's cards, plate or win frame touches the screen's edges (the side seats' outer cards
@@ -326,8 +331,8 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     EXPECT_GT(potFigures, 0u) << "no pot's figure showed";
     // The room deals no numbered hands: the header and the room's line follow the ledger
     // (counting their way to each new balance).
-    screens::ExpectHeaderFollowsLedger(shots, balances);
-    screens::ExpectHeaderFollowsLedger(shots, balances, canvas + "Balance/Amount");
+    screens::ExpectHeaderFollowsLedger(shots, balances, "/Interface/Balance/Amount", true);
+    screens::ExpectHeaderFollowsLedger(shots, balances, canvas + "Balance/Amount", true);
     // The room's balance plate says what its figure is (beside the coin alone it stood unnamed),
     // and no seat's bet figure lies over a plate (an end seat's lay over its own chips caption).
     screens::ExpectFiguresCaptioned(shots, { { canvas + "Balance/Amount", canvas + "Balance/BalanceCaption", "Balance" } });
