@@ -336,6 +336,20 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     // The room's balance plate says what its figure is (beside the coin alone it stood unnamed),
     // and no seat's bet figure lies over a plate (an end seat's lay over its own chips caption).
     screens::ExpectFiguresCaptioned(shots, { { canvas + "Balance/Amount", canvas + "Balance/BalanceCaption", "Balance" } });
+    // Each of a hand's two values says which it is, the word under its figure in its badge (two
+    // bare digits beside the plate meant nothing to the player).
+    size_t values = 0;
+    for (const screens::Snapshot& shot : shots)
+        for (int32_t i = 0; i < Game::kRoom5SeatCount; ++i)
+            for (const auto& [value, word] : { std::pair<const char*, const char*>{ "/Value", "front" }, { "/SecondValue", "back" } })
+            {
+                const std::string badge = canvas + "Table/Seat" + std::to_string(i) + value;
+                if (shot.Text(badge + "/Text").empty())
+                    continue;
+                ++values;
+                EXPECT_EQ(shot.Text(badge + "/Caption"), word) << "frame " << shot.frame << ": " << badge << " reads a bare \"" << shot.Text(badge + "/Text") << "\"";
+            }
+    EXPECT_GT(values, 0u) << "no hand's value showed";
     std::vector<std::string> bets, plates;
     for (int32_t i = 0; i < Game::kRoom5SeatCount; ++i)
     {
