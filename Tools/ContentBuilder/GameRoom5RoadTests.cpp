@@ -295,6 +295,12 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
             seatParts.push_back(seat + part);
     }
     EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, seatParts, 8), 0u);
+    // Every bet's chip lies on the screen (the seat offsets laid them past its bottom, top and
+    // right edges, over the chat line).
+    std::vector<std::string> chipSpots;
+    for (int32_t i = 0; i < Game::kRoom5SeatCount; ++i)
+        chipSpots.push_back(canvas + "Table/Seat" + std::to_string(i) + "/ChipAnchor");
+    EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, chipSpots, 1), 0u) << "no bet's chip showed";
     // Every seat's cards lie on the felt, short of its rim: behind the plates the top seat's lay
     // over the rim and past the table's edge, the end seats' past its rounded ends.
     screens::ExpectLaidOnTheFelt(shots, canvas + "Felt", canvas + "Table/Seat[0-5]/Card[0-3]");

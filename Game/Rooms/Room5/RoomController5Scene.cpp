@@ -82,6 +82,9 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     {
         ScriptRef<api::RectTransform> bet = seat->betLabel->GetComponent<api::RectTransform>();
         bet->set_anchoredPosition(api::Vector2((toward.x < 0.0f ? -1.0f : 1.0f) * kRoom5EndSeatBetX, bet->get_anchoredPosition().y));
+        // The bet's chips go with its figure, past the cards.
+        ScriptRef<api::RectTransform> chips = seat->chipStack->get_transform()->get_parent()->get_gameObject()->GetComponent<api::RectTransform>();
+        chips->set_anchoredPosition(api::Vector2(bet->get_anchoredPosition().x, chips->get_anchoredPosition().y));
     }
     for (int32_t c = 0; c < 4; ++c)
         static_cast<api::RectTransform*>(seat->cards[c]->get_transform().Get())
