@@ -341,8 +341,11 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     // bot's rows; the round sat out moved none of the player's chips; the next round starts from
     // them; the banker's account gained what the seats lost.
     ASSERT_EQ(rounds.size(), plan.size()) << road.run.output;
-    int64_t chips = std::min(t::SecondRoomTable::kBuyIn, gameserver::Ledger::kDefaultBalance);
-    EXPECT_EQ(balance, gameserver::Ledger::kDefaultBalance - chips) << "the seat took its buy-in from the ledger";
+    const int64_t buyIn = t::SecondRoomTable::BuyInOf(gameserver::Ledger::kDefaultBalance);
+    int64_t chips = buyIn;
+    EXPECT_LT(buyIn, gameserver::Ledger::kDefaultBalance) << "the seat took the whole balance";
+    EXPECT_NE(std::find(balances.begin(), balances.end(), gameserver::Ledger::kDefaultBalance - buyIn), balances.end())
+        << "the seat took its buy-in from the ledger";
     auto rowsOf = [](const t::SecondRoomTable::SeatResult& s) {
         t::ThirteenCardRules::Rows rows;
         for (size_t row = 0; row < 3; ++row)
@@ -389,7 +392,8 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
             EXPECT_TRUE(r.sides.empty());
         chips = own->chipsAfter;
     }
-    EXPECT_EQ(held, chips) << "the seat holds the last round's chips";
+    // The last round's chips are the seat's, or back in the ledger once the Player's link closed.
+    EXPECT_EQ(balance + held, gameserver::Ledger::kDefaultBalance - buyIn + chips) << "the last round's chips went astray";
 
     // The first round's result: every seat's rows face up with their names and results, the
     // banker's cards open, no panel over them (below the notice's scrolling line, whose place
@@ -453,6 +457,11 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
             besideRows.push_back(root + part);
     }
     EXPECT_GT(screens::ExpectApart(shots, cardRows, besideRows, screens::UnderRoots()).compared, 0u) << "no card row showed";
+    // Every bet's chip lies on the screen (piled at the seat offsets, the side seats' chips lay
+    // past the screen's left and right edges).
+    EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, { "/Room2 Canvas/Seat1/Chips", "/Room2 Canvas/Seat2/Chips", "/Room2 Canvas/Seat3/Chips", "/Room2 Canvas/Seat4/Chips" }, 1),
+              0u)
+        << "no bet's chip showed";
     gameroom2roadtests::ExpectResultsBesideTheirPlates(shots);
     gameroom2roadtests::ExpectSideBetSwitchSaysWhatItDoes(shots);
     if (!HasFailure())

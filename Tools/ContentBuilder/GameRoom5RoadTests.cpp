@@ -6,6 +6,7 @@
 // and the header and the room's line show the ledger's once the room opens.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
@@ -261,20 +262,24 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     screens::ExpectTextsUncrowded(shots);
     screens::ExpectApart(shots, screens::HeaderBalanceParts(), { canvas + "RoomCaption", canvas + "Caption", canvas + "Legend" });
     // The room's balance message reached the header and the room's line: the header shows the
-    // ledger's figure (the seat's buy-in is off it only once the seat goes), not the sign-in's, in
-    // every snapshot of the room; the room's line counts up to it (the latest snapshot of its
-    // texts).
+    // ledger's figure, not the sign-in's, in every snapshot of the room: before the seat the whole
+    // balance, once seated the balance without the buy-in; the room's line counts to it (the
+    // latest snapshot of its texts).
+    const std::string seated = Game::GameUtility::FormatNumber(double(R::kLedgerBalance - buyIn));
     const screens::Snapshot* last = nullptr;
     for (const screens::Snapshot& shot : shots)
         if (!shot.Text(canvas + "Balance/Amount").empty())
         {
-            EXPECT_EQ(shot.Text("/Interface/Balance/Amount"), std::string(R::kLedgerBalanceShown) + GameLiterals::Services::kBalanceSuffix7)
-                << "frame " << shot.frame;
+            const std::string header = shot.Text("/Interface/Balance/Amount");
+            EXPECT_TRUE(header == std::string(R::kLedgerBalanceShown) + GameLiterals::Services::kBalanceSuffix7 ||
+                        header == seated + GameLiterals::Services::kBalanceSuffix7)
+                << "frame " << shot.frame << ": the header reads \"" << header << "\"";
             if (last == nullptr || shot.frame > last->frame)
                 last = &shot;
         }
     ASSERT_NE(last, nullptr) << "no snapshot of the room's texts";
-    EXPECT_EQ(last->Text(canvas + "Balance/Amount"), R::kLedgerBalanceShown);
+    EXPECT_EQ(last->Text(canvas + "Balance/Amount"), seated) << "the buy-in left the room's balance line";
+    EXPECT_EQ(last->Text("/Interface/Balance/Amount"), seated + GameLiterals::Services::kBalanceSuffix7) << "the buy-in left the header's balance";
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
     // No seat's cards, plate or win frame touches the screen's edges (the side seats' outer cards
@@ -290,6 +295,12 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
             seatParts.push_back(seat + part);
     }
     EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, seatParts, 8), 0u);
+    // Every bet's chip lies on the screen (the seat offsets laid them past its bottom, top and
+    // right edges, over the chat line).
+    std::vector<std::string> chipSpots;
+    for (int32_t i = 0; i < Game::kRoom5SeatCount; ++i)
+        chipSpots.push_back(canvas + "Table/Seat" + std::to_string(i) + "/ChipAnchor");
+    EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, chipSpots, 1), 0u) << "no bet's chip showed";
     // Every seat's cards lie on the felt, short of its rim: behind the plates the top seat's lay
     // over the rim and past the table's edge, the end seats' past its rounded ends.
     screens::ExpectLaidOnTheFelt(shots, canvas + "Felt", canvas + "Table/Seat[0-5]/Card[0-3]");
@@ -326,11 +337,25 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     EXPECT_GT(potFigures, 0u) << "no pot's figure showed";
     // The room deals no numbered hands: the header and the room's line follow the ledger
     // (counting their way to each new balance).
-    screens::ExpectHeaderFollowsLedger(shots, balances);
-    screens::ExpectHeaderFollowsLedger(shots, balances, canvas + "Balance/Amount");
+    screens::ExpectHeaderFollowsLedger(shots, balances, "/Interface/Balance/Amount", true);
+    screens::ExpectHeaderFollowsLedger(shots, balances, canvas + "Balance/Amount", true);
     // The room's balance plate says what its figure is (beside the coin alone it stood unnamed),
     // and no seat's bet figure lies over a plate (an end seat's lay over its own chips caption).
     screens::ExpectFiguresCaptioned(shots, { { canvas + "Balance/Amount", canvas + "Balance/BalanceCaption", "Balance" } });
+    // Each of a hand's two values says which it is, the word under its figure in its badge (two
+    // bare digits beside the plate meant nothing to the player).
+    size_t values = 0;
+    for (const screens::Snapshot& shot : shots)
+        for (int32_t i = 0; i < Game::kRoom5SeatCount; ++i)
+            for (const auto& [value, word] : { std::pair<const char*, const char*>{ "/Value", "front" }, { "/SecondValue", "back" } })
+            {
+                const std::string badge = canvas + "Table/Seat" + std::to_string(i) + value;
+                if (shot.Text(badge + "/Text").empty())
+                    continue;
+                ++values;
+                EXPECT_EQ(shot.Text(badge + "/Caption"), word) << "frame " << shot.frame << ": " << badge << " reads a bare \"" << shot.Text(badge + "/Text") << "\"";
+            }
+    EXPECT_GT(values, 0u) << "no hand's value showed";
     std::vector<std::string> bets, plates;
     for (int32_t i = 0; i < Game::kRoom5SeatCount; ++i)
     {

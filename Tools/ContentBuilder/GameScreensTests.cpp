@@ -2675,12 +2675,13 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
     }
     EXPECT_LT(screens::RegionChange(dealt, before, 0.0f, 0.0f, 60.0f, 40.0f), 20.0) << "the buy-in panel stayed open";
     // The room's balance is the account's (the demo account's start balance, which the game
-    // server's ledger starts the player at too), not 0: the latest snapshot of the room's texts
-    // (the run's last one has none). The header says what its figure is: the account's balance,
-    // the same figure, captioned.
+    // server's ledger starts the player at too) less the seat's buy-in, as the ledger holds it
+    // while she sits, not 0: the latest snapshot of the room's texts (the run's last one has
+    // none). The header says what its figure is: the account's balance, the same figure, captioned.
     const std::string balance = "/" + std::string(Game::kRoom5CanvasName) + "/Balance/Amount";
-    const std::string startBalance = "10,000";
+    const std::string seatedBalance = "9,600";
     ASSERT_EQ(gamewebservice::kStartBalance, double(gameserver::Ledger::kDefaultBalance));
+    ASSERT_EQ(gameserver::Ledger::kDefaultBalance - 400, 9600);
     std::string shown, headerCaption, headerAmount;
     long frame = -1;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
@@ -2696,9 +2697,9 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
             headerCaption = snapshot.Text("/Interface/Balance/Caption");
             headerAmount = snapshot.Text("/Interface/Balance/Amount");
         }
-    EXPECT_EQ(shown, startBalance) << "no room text in the snapshots of " << folder;
+    EXPECT_EQ(shown, seatedBalance) << "no room text in the snapshots of " << folder;
     EXPECT_EQ(headerCaption, GameLiterals::kHeaderBalanceCaption);
-    EXPECT_EQ(headerAmount, startBalance + GameLiterals::Services::kBalanceSuffix7);
+    EXPECT_EQ(headerAmount, seatedBalance + GameLiterals::Services::kBalanceSuffix7);
     std::filesystem::remove_all(folder);
 }
 

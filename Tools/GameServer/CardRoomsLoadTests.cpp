@@ -600,7 +600,7 @@ TEST(GameServerLoad, TwentySecondCardRoomTablesPlayRoundsSideBySide)
     pump([&] { return std::all_of(players.begin(), players.end(), [&](const t::Player& p) { return server->SecondRoomRounds(p.room).size() == size_t(p.rounds); }); },
          t::kPhaseLimit);
     int rounds = 0;
-    const int64_t buyIn = std::min(SecondRoomTable::kBuyIn, gameserver::Ledger::kDefaultBalance);
+    const int64_t buyIn = SecondRoomTable::BuyInOf(gameserver::Ledger::kDefaultBalance);
     for (const t::Player& p : players)
     {
         SCOPED_TRACE(p.room);

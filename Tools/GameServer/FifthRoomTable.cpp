@@ -629,6 +629,9 @@ std::vector<std::string> FifthRoomTable::Replies(Ledger& ledger, const std::stri
         table.user = user;
         table.userSeat = index;
         replies.push_back(JsonReplyText(D::kSeatTaken).Whole("seat", index + 1).Number("amount", double(own.chips)).Text("name", user).Text("avatar", "").Done());
+        // After the seat (the room takes the buy-in off its own figure there): the ledger's
+        // balance without the buy-in, which the header and the room's line show while she sits.
+        replies.push_back(D::Balance(ledger, user));
         StartRound(ledger, table, replies);
         return replies;
     }

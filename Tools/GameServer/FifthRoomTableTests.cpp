@@ -291,9 +291,10 @@ TEST(FifthRoomTable, EachRoundsStartGoesOutBeforeItsNumber)
 }
 
 // The user's ledger balance reaches him as the room reads it (its balance-changed command, a
-// number's text) as the room opens and after his seat went with its chips, after the seat's own
-// reply (the room adds the chips the seat showed to its figure there); taking the seat sends none.
-TEST(FifthRoomTable, TheLedgersBalanceGoesToTheUserAsTheRoomOpensAndAfterHisSeatWent)
+// number's text) as the room opens, after his seat took its buy-in and after his seat went with
+// its chips, each time after the seat's own reply (the room takes the buy-in off its figure and
+// adds the chips the seat showed to it there).
+TEST(FifthRoomTable, TheLedgersBalanceGoesToTheUserAsTheRoomOpensAsHeSitsAndAfterHisSeatWent)
 {
     Fixture f;
     f.ledger.SetBalance(f.user, 5000);
@@ -313,7 +314,7 @@ TEST(FifthRoomTable, TheLedgersBalanceGoesToTheUserAsTheRoomOpensAndAfterHisSeat
         return found;
     };
     EXPECT_EQ(balance(f.Ask(FR::kRoomNoticeRequest), nullptr), std::make_pair(int64_t(5000), true));
-    EXPECT_EQ(balance(f.Sit("4", "1200"), nullptr).first, -1);
+    EXPECT_EQ(balance(f.Sit("4", "1200"), FR::kReplyCommands[0]), std::make_pair(int64_t(3800), true)) << "the balance without the buy-in";
     EXPECT_EQ(f.ledger.Balance(f.user), 3800);
     const std::vector<std::string> left = f.Act(X::kStandUpCommand, 4);
     EXPECT_GT(f.ledger.Balance(f.user), 3800) << "the seat's chips came back";

@@ -168,6 +168,8 @@ public:
     const FifthRoomTable& FifthRoom() const { return m_FifthRoom; }
     std::vector<std::pair<std::string, std::string>> TickFifthRoom(int64_t now) { return m_FifthRoom.Tick(*m_Ledger, now); }
     void LeaveFifthRoom(const std::string& user) { m_FifthRoom.Leave(*m_Ledger, user); }
+    // The second card room's seat goes with the user's link: its chips go back to the ledger.
+    void LeaveSecondRoom(const std::string& user) { m_SecondRoom.Leave(*m_Ledger, user); }
     // The fourth room's tables (FourthRoomTable.h): their rounds, their clock and a user's end of
     // session.
     const FourthRoomTable& FourthRoom() const { return m_FourthRoom; }

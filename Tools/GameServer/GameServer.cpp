@@ -86,6 +86,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
         m_Screens->Gone(user, since(std::chrono::steady_clock::now()));
         m_Banker->Gone(user);
         m_Legacy->Extension().LeaveFifthRoom(user);
+        m_Legacy->Extension().LeaveSecondRoom(user);
         m_Legacy->Extension().LeaveFourthRoom(user);
     });
     // The banker rooms' table speaks JSON over the older protocol.

@@ -131,9 +131,19 @@ SecondRoomTable::Table& SecondRoomTable::TableOf(Ledger& ledger, const std::stri
     return table;
 }
 
+int64_t SecondRoomTable::BuyInOf(int64_t balance)
+{
+    if (balance < kMinCover)
+        return 0;
+    const int64_t twoThirds = balance / 3 * 2 / kMinBet * kMinBet;
+    return std::min(kBuyIn, std::max(kMinCover, twoThirds));
+}
+
 bool SecondRoomTable::BuyIn(Ledger& ledger, Hand& hand)
 {
-    const int64_t amount = std::min(kBuyIn, ledger.Balance(hand.account));
+    // A bot's account is the house's side of the table: it brings what it has, up to kBuyIn.
+    const int64_t balance = ledger.Balance(hand.account);
+    const int64_t amount = hand.bot ? std::min(kBuyIn, balance) : BuyInOf(balance);
     if (amount < kMinCover || !ledger.Debit(hand.account, amount))
         return false;
     hand.chips += amount;
@@ -509,12 +519,10 @@ void SecondRoomTable::Settle(Ledger& ledger, Table& table, std::vector<std::stri
     replies.push_back(Reset(table, ledger, record.houseAfter - collected));
     replies.push_back(JsonReplyText(R2::kCommands[5]).Whole("seconds", 0).Done());
     replies.push_back(Deal(table, false));
-    // The banker's rows are not named (its cards lie open): its result shows at once, and the
-    // room's one shot of the result, which shuts the panels, is taken then, before the next
-    // round's bet panel opens below, not as the seats' rows have been named.
-    rows1[size_t(kBankerSeat - 1)].clear();
-    rows2[size_t(kBankerSeat - 1)].clear();
-    rows3[size_t(kBankerSeat - 1)].clear();
+    // The banker's rows are named as every seat's are (unnamed, the player could not tell what the
+    // seats' rows were set against); its result shows once its rows are named, with the seats',
+    // and the room's one shot of the result is taken a second later, well before the next
+    // round's bet panel opens (kResultSeconds).
     replies.push_back(JsonReplyText(R2::kCommands[8])
                           .Values("flags", flags)
                           .Values("results", results)

@@ -1,9 +1,10 @@
 // The second card room's table on the local game server: the thirteen-card game
 // (ThirteenCardRules.h) against the house's banker at seat 4, played round after round in each
 // room whose name begins with kRoomPrefix. One player plays a room's table at a time, on seat 1,
-// 2 or 3; as he sits, seeded bots take the two other seats. A seat brings kBuyIn chips (or the
-// whole balance when smaller, at least kMinCover) from the ledger to the table; they go back when
-// the seat goes.
+// 2 or 3; as he sits, seeded bots take the two other seats. The player's seat brings BuyInOf his
+// balance from the ledger to the table, the rest staying off it (a bot's brings its balance, up to
+// kBuyIn); they go back when the
+// seat goes (a stand-up, a move to another room, the player's link closing).
 //
 // A round: the bets open (RoundNumber, BetTimerStarted) for kBetSeconds. The player's bet (whole,
 // within the limits, its three-fold covered by his chips at the table, as a sweep of three rows
@@ -20,8 +21,7 @@
 // taken when it keeps the row order; his submission (HandArranged), or the arranging time's end
 // (his hand then laid as a bot lays one), reveals and settles the round against the house's
 // account: the rows shown (ActionsClosed), the seats' row categories and every result, the side
-// bets' in the second results (HandsRevealed: the banker's rows unnamed, so its result shows
-// first), the chips moved (SeatSettled for a win, BankCollected for a loss), the seats' chips
+// bets' in the second results (HandsRevealed: the banker's rows named as the seats' are), the chips moved (SeatSettled for a win, BankCollected for a loss), the seats' chips
 // (SeatInfoText); the result stays on the table for kResultSeconds (the room names the rows one
 // after another before it shows the results), then leaves it (RoundReset) as the next round's bets
 // open, so that the bet panel opens over a cleared table and never over the results. The clock is
@@ -199,6 +199,15 @@ private:
     // The player's own dealt cards (InitialDeal), or every arranged seat's rows (ActionsClosed).
     std::string Deal(const Table& table, bool ownOnly) const;
     static bool BuyIn(Ledger& ledger, Hand& hand);
+
+public:
+    // The chips a seat brings from a balance: kBuyIn at most and two thirds of the balance at most,
+    // in whole least bets, so that a third stays off the table (a seat that took the whole balance
+    // left the player nothing there); a balance that covers no more than the least bet's cover
+    // brings that cover. Below kMinCover: none (the seat is refused).
+    static int64_t BuyInOf(int64_t balance);
+
+private:
     void FreeSeats(Ledger& ledger, Table& table, std::vector<std::string>& replies);
 
     uint64_t m_Seed;

@@ -152,6 +152,40 @@ struct Fixture
 };
 } // namespace secondroomtabletests
 
+// The player's seat brings two thirds of his balance in whole least bets, at most the table's
+// buy-in, and the rest stays in the ledger: only a balance that covers one least bet and no more
+// goes to the table whole, and one that does not cover it buys no seat.
+TEST(SecondRoomTable, TheSeatBringsItsBuyInAndTheBalanceKeepsTheRest)
+{
+    namespace t = secondroomtabletests;
+    struct Case
+    {
+        int64_t balance;
+        int64_t brought; // 0: the seat is refused
+    } cases[] = {
+        { 50000, t::SecondRoomTable::kBuyIn }, { 10000, 6000 }, { 8930, 5000 }, { 4000, t::SecondRoomTable::kMinCover },
+        { t::SecondRoomTable::kMinCover, t::SecondRoomTable::kMinCover }, { t::SecondRoomTable::kMinCover - 1, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("balance " + std::to_string(c.balance));
+        t::Fixture f;
+        f.ledger.SetBalance(f.user, c.balance);
+        f.Ask(t::R2::kRoomNotice, {});
+        const std::vector<std::string> sat = f.Sit(2);
+        EXPECT_EQ(f.table.Held(f.user), c.brought);
+        EXPECT_EQ(f.ledger.Balance(f.user), c.balance - c.brought);
+        if (c.brought == 0)
+        {
+            EXPECT_EQ(gameserver::JsonReplyCommands(sat), std::vector<std::string>{ t::R2::kCommands[19] });
+            continue;
+        }
+        ASSERT_FALSE(sat.empty());
+        const rapidjson::Document seat = t::Parsed(sat[0]);
+        EXPECT_EQ(seat["amount"].GetDouble(), double(c.brought)) << "the seat shows the chips it brought";
+    }
+}
+
 TEST(SecondRoomTable, ARoundRunsFromTheSeatThroughTheArrangementToTheSettlingAndTheNextBets)
 {
     namespace t = secondroomtabletests;
@@ -190,8 +224,7 @@ TEST(SecondRoomTable, ARoundRunsFromTheSeatThroughTheArrangementToTheSettlingAnd
     EXPECT_EQ(after.front(), "HandArranged");
     EXPECT_EQ(after.back(), "SeatInfoText") << "the result ends the answer";
     EXPECT_EQ(std::count(after.begin(), after.end(), "BetTimerStarted"), 0) << "the next round's bets opened over the result";
-    // The rows face up, then every seat's rows and result, the banker's rows unnamed (its result
-    // shows at once: the room's shot of the result, which shuts its panels, comes then).
+    // The rows face up, then every seat's rows and result, the banker's named as the seats' are.
     const std::vector<std::string> order = { "HandArranged", "RoundReset", "BetTimerStopped", "ActionsClosed", "HandsRevealed" };
     ASSERT_GT(after.size(), order.size() + 1);
     EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + long(order.size())), order);
@@ -202,8 +235,6 @@ TEST(SecondRoomTable, ARoundRunsFromTheSeatThroughTheArrangementToTheSettlingAnd
     EXPECT_EQ(gameserver::JsonReplyCommands(f.Tick(1)), (std::vector<std::string>{ "RoundReset", "RoundNumber", "BetTimerStarted" }));
     const rapidjson::Document bankerRows = t::Parsed(*t::Find(settled, "HandsRevealed"));
     EXPECT_EQ(std::string(bankerRows["marks"][3].GetString()), "1");
-    for (const char* row : { "rows1", "rows2", "rows3" })
-        EXPECT_EQ(std::string(bankerRows[row][3].GetString()), "") << row;
     EXPECT_EQ(f.Chips(), start) << "a chip was lost or made";
 
     // The record and what the replies showed agree, and the chips moved as the rules score it.
@@ -239,6 +270,14 @@ TEST(SecondRoomTable, ARoundRunsFromTheSeatThroughTheArrangementToTheSettlingAnd
     EXPECT_EQ(own->bet, 2000);
     EXPECT_EQ(own->chipsBefore, t::SecondRoomTable::kBuyIn);
     EXPECT_EQ(f.table.Held(f.user), own->chipsAfter);
+    // The banker's rows carry their names, as its record has them.
+    const char* rowKeys[] = { "rows1", "rows2", "rows3" };
+    for (size_t row = 0; row < 3; ++row)
+    {
+        SCOPED_TRACE(rowKeys[row]);
+        EXPECT_FALSE(r.banker.codes[row].empty());
+        EXPECT_EQ(std::string(revealed[rowKeys[row]][rapidjson::SizeType(t::SecondRoomTable::kBankerSeat - 1)].GetString()), r.banker.codes[row]);
+    }
     EXPECT_EQ(r.houseAfter - r.houseBefore, -seatsNet) << "the banker won what the seats lost";
     EXPECT_EQ(r.banker.net, -seatsNet);
     EXPECT_EQ(revealed["results"][3].GetDouble(), double(-seatsNet));

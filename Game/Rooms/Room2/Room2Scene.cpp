@@ -48,8 +48,9 @@ constexpr float kResultSize[2] = { 64.0f, 20.0f };
 constexpr float kResultAt = kShownAt + kSlot[0] / 2.0f + 4.0f + kResultSize[0] / 2.0f;
 constexpr float kResultY = 10.0f, kStatusY = -12.0f;
 constexpr float kBankerMarkAt = 62.0f;
-constexpr float kBetSize[2] = { 60.0f, 18.0f };
-constexpr float kBetAt = kBankerMarkAt + 7.0f + 2.0f + kBetSize[0] / 2.0f;
+constexpr const auto& kBetSize = kRoom2BetSize;
+constexpr float kBetAt = kRoom2BetAt;
+static_assert(kBetAt == kBankerMarkAt + 7.0f + 2.0f + kBetSize[0] / 2.0f, "the bet's pill stands past the banker's mark");
 // A row's labels stand beside it toward the table's middle.
 constexpr float kRowLabelAt = 5.0f * (kSlot[0] + 2.0f) / 2.0f + 4.0f + 32.0f;
 // The gap between the seat line's last digit and its caption.
@@ -254,7 +255,7 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     Kit::AddImage(Kit::Node(R2::kHiddenFace, faces.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)).Get(), Kit::kCardBack);
     room->cardFaces = faces;
 
-    ScriptRef<api::GameObject> chip = d::Hidden(Kit::Node("Chip", root, Kit::Centre(0.0f, 0.0f, 20.0f, 20.0f)));
+    ScriptRef<api::GameObject> chip = d::Hidden(Kit::Node("Chip", root, Kit::Centre(0.0f, 0.0f, kRoom2Chip, kRoom2Chip)));
     Kit::AddImage(chip.Get(), Kit::ChipPath(Kit::kChipValues[3]));
     ScriptRef<api::GameObject> chipFaces = d::Hidden(Kit::Node("ChipFaces", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f)));
     for (int32_t k = 0; k < 3; ++k)

@@ -31,6 +31,26 @@ inline constexpr float kRoom2PlateAt(int32_t seat, int32_t axis)
 {
     return axis == 0 ? -kRoom2Inward(seat) * kRoom2PlateOut[0] : kRoom2Outward(seat) * kRoom2PlateOut[1];
 }
+// A seat's bet pill stands beside its plate toward the table's end, kRoom2BetAt from the plate's
+// centre (past the banker's mark on the plate's end), kRoom2BetSize big.
+inline constexpr float kRoom2BetSize[2] = { 60.0f, 18.0f };
+inline constexpr float kRoom2BetAt = 62.0f + 7.0f + 2.0f + kRoom2BetSize[0] / 2.0f;
+// A bet's chips (kRoom2Chip across) pile in the bet pill's column on the felt's side of it, from
+// the seat's centre: a pile rises kRoom2PileRise for each of its chips (five at most), so a top
+// seat's pile starts that far below the pill and ends just under it, a bottom seat's starts just
+// above the pill. The seat offsets the room's chips used to pile at lay past the screen's edges.
+inline constexpr float kRoom2Chip = 20.0f;
+inline constexpr float kRoom2PileRise = 6.0f;
+inline constexpr float kRoom2PileGap = 4.0f;
+inline constexpr float kRoom2ChipPileAt(int32_t seat, int32_t axis)
+{
+    const float plateY = kRoom2PlateAt(seat, 1);
+    const float clear = kRoom2BetSize[1] / 2.0f + kRoom2PileGap + kRoom2Chip / 2.0f;
+    if (axis == 0)
+        return kRoom2PlateAt(seat, 0) - kRoom2Inward(seat) * kRoom2BetAt;
+    return kRoom2Outward(seat) > 0.0f ? plateY - clear - 5.0f * kRoom2PileRise : plateY + clear;
+}
+
 // The arrange panel is centred kRoom2PanelY above the canvas's centre, its hand's row of thirteen
 // cards kRoom2HandY: drawn at kRoom2HandScale of the panel's own layout, kRoom2HandStep apart.
 inline constexpr float kRoom2PanelY = -20.0f;

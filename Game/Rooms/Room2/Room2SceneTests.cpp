@@ -265,6 +265,64 @@ TEST(Room2Scene, EverySeatsCardRowsLieOnTheFeltClearOfThePlates)
     }
 }
 
+// A bet's chips pile beside the seat's bet pill, on the screen: every chip of a seat's pile, at
+// rest, lies inside the screen and clear of every seat's plate, bet pill, card rows and row names
+// and of the chat line (at the seat offsets they piled past the screen's left and right edges).
+TEST(Room2Scene, ABetsChipsPileOnTheScreenBesideTheSeatsBet)
+{
+    gametest::GameScope scope;
+    Game::RoomController2::TableSize = 4;
+    LogCapture quiet; // the kit's pictures are not in the tests' content
+    ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+    Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+    ASSERT_NE(room, nullptr);
+    scope.Frame(0.02);
+    std::vector<std::pair<std::string, tabletest::Box>> clearOf;
+    for (const auto& seat : room->seatViews)
+    {
+        Game::ArrangeSeatView& view = *seat;
+        api::GameObject* bet = view.betObject.Get();
+        bet->SetActive(true);
+        for (const char* part : { "Plate", "Bet", "Row1Label", "Row2Label", "Row3Label" })
+            if (ScriptRef<api::Transform> at = view.get_transform()->Find(ScriptStringNew(part).Get()))
+                clearOf.emplace_back(std::to_string(view.seatIndex) + " " + part, tabletest::WorldBox(at.Get()));
+        for (api::GameObject* row : { view.rowCards1.Get(), view.rowCards2.Get(), view.rowCards3.Get() })
+            for (int32_t i = 0; i < row->get_transform()->get_childCount(); ++i)
+                clearOf.emplace_back(std::to_string(view.seatIndex) + " " + gametest::Utf8(row->get_name()), tabletest::WorldBox(row->get_transform()->GetChild(i).Get()));
+    }
+    if (ScriptRef<api::Transform> chat = canvas->get_transform()->Find(ScriptStringNew("ChatPanel").Get()))
+        clearOf.emplace_back("chat line", tabletest::WorldBox(chat.Get()));
+    // A pile of five chips (a bet's most) at every seat, each as the bet's reply starts it.
+    for (const auto& seat : room->seatViews)
+    {
+        const api::Vector3 target = Game::ArrangeChipTarget(seat->seatIndex);
+        seat->StartChipTween(1, target.x, target.y, target.z);
+    }
+    for (int i = 0; i < 30; ++i)
+        scope.Frame(0.05);
+    size_t judged = 0;
+    for (const auto& seat : room->seatViews)
+    {
+        ScriptRef<api::Transform> pile = seat->chipContainer->get_transform();
+        EXPECT_EQ(pile->get_childCount(), 5) << "seat " << seat->seatIndex;
+        for (int32_t i = 0; i < pile->get_childCount(); ++i)
+        {
+            SCOPED_TRACE("seat " + std::to_string(seat->seatIndex) + " chip " + std::to_string(i));
+            const tabletest::Box chip = tabletest::WorldBox(pile->GetChild(i).Get());
+            ++judged;
+            EXPECT_TRUE(chip.left >= -318.0f && chip.right <= 318.0f && chip.bottom >= -238.0f && chip.top <= 238.0f)
+                << "[" << chip.left << ", " << chip.right << "] x [" << chip.bottom << ", " << chip.top << "] off the screen";
+            for (const auto& [name, box] : clearOf)
+                EXPECT_TRUE(tabletest::Apart(chip, box)) << name;
+        }
+    }
+    EXPECT_EQ(judged, 4u * 5u);
+    room->OnDestroy();
+    room->seatViews.clear();
+    Game::RoomController2::TableSize = 0;
+}
+
 // The result snapshots open in the picture panel the scene places, from its captures button.
 TEST(Room2Scene, TheResultSnapshotsOpenInThePicturePanel)
 {

@@ -16,7 +16,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
-#include "Game/Tables/Shared/SeatOffsetTables.h"
+#include "Game/Rooms/Room2/Room2Scene.h"
 #include "Game/Rooms/Room5/RoomController5Payloads.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Core/Logging.h"
@@ -232,7 +232,11 @@ ArrangeSeatView& RoomController2::SeatAt(int32_t seat)
 
 OrvexEngine::Vector3 ArrangeChipTarget(int32_t seat)
 {
-    return seat < 0 ? OrvexEngine::Vector3(0.0f, 0.0f, 0.0f) : SeatOffsetTableD::GetOffset(uint32_t(seat));
+    // Beside the seat's bet pill (docs/game-room-two.md): the seat offsets' points lay the left
+    // seats' piles past the screen's left edge and the right seats' past its right edge.
+    if (seat < 0 || seat >= 4)
+        return OrvexEngine::Vector3(0.0f, 0.0f, 0.0f);
+    return OrvexEngine::Vector3(kRoom2ChipPileAt(seat, 0), kRoom2ChipPileAt(seat, 1), 0.0f);
 }
 
 // ---- The replies -------------------------------------------------------------------------------

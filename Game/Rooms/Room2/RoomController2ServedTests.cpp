@@ -21,6 +21,7 @@
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/SecondRoomScript.h"
+#include "Tools/GameServer/SecondRoomTable.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 
 #include <gtest/gtest.h>
@@ -100,8 +101,9 @@ TEST(RoomController2Served, ABetWithinTheLimitsGoesOutFromTheSeatsChipsAndOneOut
     t.room->Start();
     t.room->RequestSeat(1);
     ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.room->localSeat == 1; })) << "seated";
-    EXPECT_EQ(server->Balance("ann"), 0) << "the seat brought the whole balance";
-    EXPECT_EQ(server->SecondRoomHeld("ann"), 5000);
+    const int64_t buyIn = gameserver::SecondRoomTable::BuyInOf(5000);
+    EXPECT_EQ(server->Balance("ann"), 5000 - buyIn) << "the seat brought its buy-in";
+    EXPECT_EQ(server->SecondRoomHeld("ann"), buyIn);
     EXPECT_EQ(header.Shown(), tabletest::HeaderBalanceProbe::LineFor(double(server->Balance("ann")))) << "the header against the ledger";
 
     gametest::ServedCardRoom::UseServerLimits();
@@ -118,15 +120,44 @@ TEST(RoomController2Served, ABetWithinTheLimitsGoesOutFromTheSeatsChipsAndOneOut
     ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.seats[1]->betObject->get_activeSelf(); })) << "the seat's bet shown";
     ASSERT_EQ(bets().size(), 1u);
     EXPECT_EQ(bets()[0].params.at(Game::RoomLiterals::kParamSeatNumber), "2");
-    EXPECT_EQ(server->SecondRoomHeld("ann"), 5000) << "the bet is held at the table";
+    EXPECT_EQ(server->SecondRoomHeld("ann"), buyIn) << "the bet is held at the table";
     EXPECT_TRUE(Game::UIManager::GetInstance()->messages.empty());
 
     view->Confirm();
     ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return !Game::UIManager::GetInstance()->messages.empty(); })) << "the room's error shown";
     EXPECT_EQ(bets().size(), 2u);
-    EXPECT_EQ(server->SecondRoomHeld("ann"), 5000) << "no chip moved";
-    EXPECT_EQ(server->Balance("ann"), 0);
+    EXPECT_EQ(server->SecondRoomHeld("ann"), buyIn) << "no chip moved";
+    EXPECT_EQ(server->Balance("ann"), 5000 - buyIn);
     Game::NetworkEvents::GetInstance()->Settings.reset();
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+    Game::UIManager::GetInstance()->messages.clear();
+    Game::UIManager::GetInstance()->HideLoading(true);
+}
+// The seat brings the room's buy-in from a balance larger than it, the rest staying off the
+// table, and its chips come back to the ledger when the player's link closes while she sits.
+TEST(RoomController2Served, TheSeatBringsItsBuyInAndItsChipsComeBackWhenTheLinkCloses)
+{
+    Room2Table t;
+    gametest::ServedCardRoom served(t.scope, "ann", 2);
+    ASSERT_TRUE(served.server);
+    gameserver::GameServer* server = served.server.get();
+    room3testing::Room3Table::Reset();
+    constexpr int64_t kBalance = 9000;
+    const int64_t buyIn = gameserver::SecondRoomTable::BuyInOf(kBalance);
+    ASSERT_GT(buyIn, 0);
+    ASSERT_LT(buyIn, kBalance) << "a seat that takes the whole balance leaves nothing off the table";
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(double(kBalance));
+    server->SetBalance("ann", kBalance);
+    t.room->OnDestroy();
+    t.room->Start();
+    t.room->RequestSeat(1);
+    ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.room->localSeat == 1; })) << "seated";
+    EXPECT_EQ(server->SecondRoomHeld("ann"), buyIn);
+    EXPECT_EQ(server->Balance("ann"), kBalance - buyIn) << "the balance keeps what the seat did not bring";
+
+    served.session->GetClient().Disconnect();
+    EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return server->Balance("ann") == kBalance; })) << "the ledger holds " << server->Balance("ann");
+    EXPECT_EQ(server->SecondRoomHeld("ann"), 0) << "the seat went with the link";
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
     Game::UIManager::GetInstance()->messages.clear();
     Game::UIManager::GetInstance()->HideLoading(true);

@@ -228,10 +228,12 @@ struct RoomController5 : PersistentSingleton<RoomController5>
     void DownloadSeatAvatar(int32_t seat, const std::string& address, std::function<void(OrvexEngine::Texture*)> arrival);
 
     // ---- Chips, cards and the banner ----
-    // Where a seat's bet chips fly (the seat view's local point), and the offset the pot's
-    // collection takes off the pot's place: the fifth room's seat offset table's point of the
-    // seat index (SeatOffsetTableH); (0, 0, 0) for an index without one.
+    // The fifth room's seat offset table's point of the seat index (SeatOffsetTableH); (0, 0, 0)
+    // for an index without one. In this layout it lies past the screen's edges from most seats.
     static OrvexEngine::Vector3 ChipTargetForSeat(int32_t seatIndex);
+    // Where a seat's bet chips rest (their stack's local point: its bet spot beside the bet's
+    // figure), and the offset the pot's collection takes off the pot's place in the stack's parent.
+    static OrvexEngine::Vector3 ChipRestForSeat(int32_t seatIndex);
     ScriptCoroutine CollectBets(float delay, ScriptRef<PotView> pot, double amount);
     ScriptCoroutine MuckCards(int32_t seat);
     static GameKits::TweenHandle SlideStack(OrvexEngine::GameObject* object, OrvexEngine::Vector3 target);

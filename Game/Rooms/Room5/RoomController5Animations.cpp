@@ -2,12 +2,12 @@
 // to the dealer, and the result banner's fade. Chips and cards come from the table pool and go
 // back to it; nothing is made or destroyed per animation.
 #include "Game/Rooms/Room5/RoomController5.h"
+#include "Game/Tables/Shared/SeatOffsetTables.h"
 
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "Game/Rooms/Shared/RoomSteps.h"
-#include "Game/Tables/Shared/SeatOffsetTables.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
@@ -131,9 +131,12 @@ ScriptCoroutine RoomController5::CollectBets(float delay, ScriptRef<PotView> pot
             continue;
         stack->set_localPosition(api::Vector3(0.0f, 0.0f, 0.0f));
         ScriptRef<api::Transform> anchor = stack->get_parent();
-        const api::Vector3 p = anchor ? anchor->get_localPosition() : api::Vector3(0.0f, 0.0f, 0.0f);
-        const api::Vector3 o = ChipTargetForSeat(int32_t(i));
-        SlideStack(seat->chipStack.Get(), api::Vector3(-p.x - o.x + w.x, -p.y - o.y + w.y, w.z));
+        const api::Vector3 o = ChipRestForSeat(int32_t(i));
+        // The pot's place in the stack's own parent (the seat's bet spot under the seat): the pot's
+        // local place taken as the stack's, as the seats' and pots' parents differ, sent the chips
+        // the seat's own offset past the pot, off the screen from the side seats.
+        const api::Vector3 at = anchor ? anchor->InverseTransformPoint(pot->get_transform()->get_position()) : w;
+        SlideStack(seat->chipStack.Get(), api::Vector3(at.x - o.x, at.y - o.y, w.z));
     }
     co_yield NewWaitForSeconds(0.5f);
     if (!IsAlive(self.Get()) || !IsAlive(pot.Get()) || self->handsEnded != hand)
@@ -146,6 +149,14 @@ ScriptCoroutine RoomController5::CollectBets(float delay, ScriptRef<PotView> pot
 api::Vector3 RoomController5::ChipTargetForSeat(int32_t seatIndex)
 {
     return seatIndex < 0 ? api::Vector3(0.0f, 0.0f, 0.0f) : SeatOffsetTableH::GetOffset(uint32_t(seatIndex));
+}
+
+api::Vector3 RoomController5::ChipRestForSeat(int32_t)
+{
+    // The seat's chip stack stands at its bet spot beside the bet's figure: the chips land on it.
+    // The seat offsets' points (ChipTargetForSeat) lay them past the screen's edges from four of
+    // the six seats in this room's layout (docs/game-fifth-room.md).
+    return api::Vector3(0.0f, 0.0f, 0.0f);
 }
 
 ScriptCoroutine RoomController5::MuckCards(int32_t seatIndex)

@@ -101,6 +101,10 @@ inline constexpr const char kActionLabelSuffix[] = "";
 // status of a showdown, the card code that is no card, a notice's line end.
 inline constexpr const char kRoundCaption[] = "Round ";
 inline constexpr const char kLocalBetKey[] = "room5_your_bet";
+// The captions under a hand's two values: the points of its first two cards (its front) and of
+// the rest (its back).
+inline constexpr const char kFrontValueCaptionKey[] = "room5_front_caption";
+inline constexpr const char kBackValueCaptionKey[] = "room5_back_caption";
 // The word after a pot's figure ("150 pot").
 inline constexpr const char kPotCaptionKey[] = "room5_pot_caption";
 inline constexpr const char kLocalBetSeparator[] = ": ";

@@ -146,7 +146,7 @@ struct Steps
     void ChipsToBet(int32_t index, double amount) const
     {
         SeatView& seat = Seat(index);
-        const api::Vector3 target = RoomController5::ChipTargetForSeat(index);
+        const api::Vector3 target = RoomController5::ChipRestForSeat(index);
         seat.MoveChipsTo(0, target.x, target.y, target.z, amount);
     }
     void ActionLabel(int32_t index, const char* prefix, const char* key) const

@@ -1032,10 +1032,11 @@ TEST(RoomController5Lifecycle, StartShowsTheGameKindObjectAndTheStoredSoundSetti
     }
 }
 
-// A seat's bet chips fly to the seat's point of the fifth room's offset table (the chips land at
-// its x, risen by their stack's height), every seat its own; an index the table lacks gives the
-// seat's own place.
-TEST(RoomController5Replies, ABetsChipsFlyToTheSeatsPointOfTheOffsetTable)
+// The fifth room's seat offsets are the table's points, an index the table lacks the seat's own
+// place; a seat's bet chips land on its bet spot, their stack's own place (at the offsets' points
+// four seats' chips lay past the screen's edges), risen by their stack's height, every seat its
+// own.
+TEST(RoomController5Replies, ABetsChipsLandOnTheSeatsBetSpot)
 {
     for (int32_t s = -1; s <= 6; ++s)
     {
@@ -1058,7 +1059,9 @@ TEST(RoomController5Replies, ABetsChipsFlyToTheSeatsPointOfTheOffsetTable)
         bets += "]";
         t.Reply(Action("BetPlaced", seat + 1, (seat + 1) % 6 + 1, bets));
         t.Frames(60);
-        const api::Vector3 target = Game::RoomController5::ChipTargetForSeat(seat);
+        const api::Vector3 target = Game::RoomController5::ChipRestForSeat(seat);
+        EXPECT_EQ(target.x, 0.0f);
+        EXPECT_EQ(target.y, 0.0f);
         api::Transform* stack = t.Seat(seat).chipStack->get_transform().Get();
         int32_t landed = 0;
         for (int32_t i = 0; i < stack->get_childCount(); ++i)

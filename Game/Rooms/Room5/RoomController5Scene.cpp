@@ -82,12 +82,19 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     {
         ScriptRef<api::RectTransform> bet = seat->betLabel->GetComponent<api::RectTransform>();
         bet->set_anchoredPosition(api::Vector2((toward.x < 0.0f ? -1.0f : 1.0f) * kRoom5EndSeatBetX, bet->get_anchoredPosition().y));
+        // The bet's chips go with its figure, past the cards.
+        ScriptRef<api::RectTransform> chips = seat->chipStack->get_transform()->get_parent()->get_gameObject()->GetComponent<api::RectTransform>();
+        chips->set_anchoredPosition(api::Vector2(bet->get_anchoredPosition().x, chips->get_anchoredPosition().y));
     }
     for (int32_t c = 0; c < 4; ++c)
         static_cast<api::RectTransform*>(seat->cards[c]->get_transform().Get())
             ->set_anchoredPosition(api::Vector2(kRoom5CardAt(index, c, 0), kRoom5CardAt(index, c, 1)));
-    seat->labelledMarkers[0] = Hidden(TextPlate("Value", node, Kit::Place{ 0.0f, 1.0f, -2.0f, 8.0f, 26.0f, 22.0f }, Style(13, Kit::kGold, true)));
-    seat->labelledMarkers[1] = Hidden(TextPlate("SecondValue", node, Kit::Place{ 1.0f, 1.0f, 2.0f, 8.0f, 26.0f, 22.0f }, Style(13, Kit::kGold, true)));
+    // The hand's two values at the plate's upper corners, each over the word that says which it
+    // is (bare, the two digits meant nothing to the player).
+    seat->labelledMarkers[0] = Hidden(tablescenekit::CaptionedValue("Value", node, Kit::Place{ 0.0f, 1.0f, -2.0f, 8.0f, 26.0f, 22.0f }, Style(13, Kit::kGold, true),
+                                                                    GameLiterals::FifthRoom::kFrontValueCaptionKey));
+    seat->labelledMarkers[1] = Hidden(tablescenekit::CaptionedValue("SecondValue", node, Kit::Place{ 1.0f, 1.0f, 2.0f, 8.0f, 26.0f, 22.0f }, Style(13, Kit::kGold, true),
+                                                                    GameLiterals::FifthRoom::kBackValueCaptionKey));
     // The winner's pill under the plate carries the hand's win, captioned ("150 won"): the kit's
     // own figure lay at the same place under the winner's frame, drawn over by the pill.
     ScriptRef<api::GameObject> result = Kit::Node("Result", node, Kit::Centre(0.0f, -34.0f, tablescenekit::kPayoutCaptionWidth, 18.0f));

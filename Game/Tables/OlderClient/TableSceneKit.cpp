@@ -57,6 +57,20 @@ ScriptRef<api::GameObject> TextPlate(const char* name, api::GameObject* parent, 
     return plate;
 }
 
+ScriptRef<api::GameObject> CaptionedValue(const char* name, api::GameObject* parent, Kit::Place place, const Kit::TextStyle& style, const char* captionKey)
+{
+    place.height += kValueWordHeight;
+    ScriptRef<api::GameObject> badge = TextPlate(name, parent, place, style);
+    ScriptRef<api::Transform> figure = badge->get_transform()->GetChild(0);
+    static_cast<api::RectTransform*>(figure.Get())->set_offsetMin(api::Vector2(2.0f, 2.0f + kValueWordHeight));
+    ScriptRef<ui::Text> word = Kit::AddLabel(Kit::Node("Caption", badge.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, 2.0f, place.width - 2.0f, kValueWordHeight }).Get(),
+                                             captionKey, Style(7, Kit::kText, false));
+    word->set_resizeTextForBestFit(true);
+    word->set_resizeTextMinSize(6);
+    word->set_resizeTextMaxSize(7);
+    return badge;
+}
+
 namespace tablescenekit_detail
 {
 ScriptRef<ui::Toggle> BoxedSwitch(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text,
@@ -235,18 +249,8 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     // the plate's corner read as nothing the player could name; the word over the badge ran under
     // a side seat's bet, which stands close above it).
     if (look.valueBadge)
-    {
-        constexpr float kWordHeight = 9.0f;
         seat->labelledMarkers[0] =
-            Hidden(TextPlate("Value", node.Get(), Kit::Place{ 0.0f, 1.0f, -6.0f, 6.0f, 26.0f, 22.0f + kWordHeight }, Style(13, Kit::kGold, true)));
-        ScriptRef<api::Transform> figure = seat->labelledMarkers[0]->get_transform()->GetChild(0);
-        static_cast<api::RectTransform*>(figure.Get())->set_offsetMin(api::Vector2(2.0f, 2.0f + kWordHeight));
-        ScriptRef<ui::Text> word = Kit::AddLabel(Kit::Node("Caption", seat->labelledMarkers[0].Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, 2.0f, 24.0f, kWordHeight }).Get(),
-                                                 kPointsCaptionKey, Style(7, Kit::kText, false));
-        word->set_resizeTextForBestFit(true);
-        word->set_resizeTextMinSize(6);
-        word->set_resizeTextMaxSize(7);
-    }
+            Hidden(CaptionedValue("Value", node.Get(), Kit::Place{ 0.0f, 1.0f, -6.0f, 6.0f, 26.0f, 22.0f }, Style(13, Kit::kGold, true), kPointsCaptionKey));
     ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, 62.0f, 130.0f, 30.0f));
     seat->chatBubble = Kit::AddImage(bubble.Get(), Kit::kField);
     seat->chatText = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 4.0f).Get(), "", Style(11, Kit::kTextDark, false));

@@ -62,6 +62,12 @@ using Kit::Style;
 ScriptRef<OrvexEngine::GameObject> Hidden(ScriptRef<OrvexEngine::GameObject> node);
 // A plate with a text on its first child (the seats' bet, the hand value, the panels' lines).
 ScriptRef<OrvexEngine::GameObject> TextPlate(const char* name, OrvexEngine::GameObject* parent, const Kit::Place& place, const Kit::TextStyle& style);
+// A hand value's badge: a text plate (place: its figure's part, kValueWordHeight added below it)
+// whose figure stands over its caption word (the key's text, on the child "Caption"), both within
+// the badge: a bare digit beside the plate read as nothing the player could name.
+inline constexpr float kValueWordHeight = 9.0f;
+ScriptRef<OrvexEngine::GameObject> CaptionedValue(const char* name, OrvexEngine::GameObject* parent, Kit::Place place, const Kit::TextStyle& style,
+                                                  const char* captionKey);
 // A switch of the answer panels: the box with its check mark and the caption on the child
 // "Label" the controllers read: a key's text, or (key null) the given text.
 ScriptRef<OrvexEngine::UI::Toggle> Switch(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text = "");
