@@ -99,6 +99,7 @@ struct RoomController3 : PersistentSingleton<RoomController3>
     ScriptRef<RoomDialog> roomDialog;
     ScriptRef<RoomBetPanel> betPanel;
     double dealerTotal = 0.0; // collected this round, not yet added to the dealer's amount
+    double dealerRoundNet = 0.0; // what the house gained this round: the bets it took less the wins it paid
     bool effectsOn = false;
     bool musicOn = false;
     ScriptRef<BubbleView> infoBubble;
