@@ -165,6 +165,7 @@ TEST(RoomController3, TheWinnerIsTheFirstNamedNonZeroEntry)
         { "all amounts zero", "\"playerNames\":[\"bob\",\"cy\"],\"amounts\":[0,0]", "" },
         { "no entries", "\"playerNames\":[],\"amounts\":[]", "" },
         { "the first named winner", "\"playerNames\":[\"\",\"cy\",\"dee\"],\"amounts\":[9,1500,7]", std::string("cy") + R3::kWinnerSeparator + "1,500" },
+        { "a loss, its own minus in place of the plus", "\"playerNames\":[\"cy\",\"dee\"],\"amounts\":[-1000,7]", "cy  -1,000" },
     };
     for (const Case& c : cases)
     {
