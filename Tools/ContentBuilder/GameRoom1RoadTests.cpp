@@ -266,6 +266,11 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     }
     EXPECT_GT(agreed, 0) << "no snapshot showed both the seat and the header";
     screens::ExpectRoundLineAndNoSeatLine(shots, "/Room1 Canvas/Round", "/Room1 Canvas/SeatInfo");
+    // Nor does the player's bare name stand under the limits.
+    for (const screens::Snapshot& shot : shots)
+    {
+        EXPECT_EQ(shot.rects.count("/Room1 Canvas/PlayerName"), 0u) << "frame " << shot.frame << ": a bare \"" << shot.Text("/Room1 Canvas/PlayerName") << "\" drawn";
+    }
     // The room's account plate at the upper right says what its figure is.
     screens::ExpectFiguresCaptioned(shots, { { "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance" } });
     std::filesystem::remove_all(snapshots);
