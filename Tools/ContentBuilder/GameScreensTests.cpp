@@ -1808,6 +1808,22 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
         screens::ExpectHeaderFollowsLedger(shots, screens::SeatLineHistory(s.chipsBefore, rounds, s.account),
                                            canvas + "Table/Seat" + std::to_string(s.seat - 1) + "/Player/Amount", true);
     }
+    // The pot's plate shows only with a figure, and no bare "0" (the paid-out pot stood over the
+    // felt after every round).
+    {
+        int pots = 0;
+        for (const screens::Snapshot& shot : shots)
+        {
+            const std::string pot = shot.Text(canvas + "Table/Pot/Amount");
+            pots += pot.empty() ? 0 : 1;
+            EXPECT_NE(pot, "0") << "frame " << shot.frame << ": a bare 0 in the pot";
+            if (shot.rects.count(canvas + "Table/Pot") != 0)
+            {
+                EXPECT_FALSE(pot.empty()) << "frame " << shot.frame << ": the pot's plate drawn empty";
+            }
+        }
+        EXPECT_GT(pots, 0) << "no pot figure showed";
+    }
     // A "won" badge reads what its seat gained in a round, the stake it got back left out (a push
     // gains nothing and shows none); the house's reads what the house gained over the round.
     {

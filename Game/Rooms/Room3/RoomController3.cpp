@@ -342,8 +342,18 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         C::HideLoadingWhenSeated();
         HighlightTurn(idx);
     }
+    else if (command == L::kRoomCmdPotTotal && GameUtility::ParseNumber(C::TextOf(D::Read<Room3TextPayload>(json)->amountText)) == 0.0)
+    {
+        // An empty pot (the bets paid out) shows nothing, as before the first deal: its plate
+        // stood over the felt with a bare "0" after every round.
+        GlobalSettings::jackpot = 0.0;
+        C::SetText(C::Need(potText), std::string());
+        D::ShowIfPresent(potPlate.Get(), false);
+    }
     else
     {
+        if (command == L::kRoomCmdPotTotal)
+            D::ShowIfPresent(potPlate.Get(), true);
         roomfamily::HandleClosingCommand(command, json, roomfamily::ClosingPartsOf(this, R3::kNoticeKey, R3::kRoomClosedKey));
     }
 }

@@ -74,6 +74,7 @@ struct RoomController3 : PersistentSingleton<RoomController3>
 
     std::vector<ScriptRef<SeatView>> seats;
     ScriptRef<OrvexEngine::UI::Text> potText;
+    ScriptRef<OrvexEngine::GameObject> potPlate; // optional: the pot's plate, drawn only with a figure
     ScriptRef<OrvexEngine::UI::Text> historySecondText;
     ScriptRef<OrvexEngine::UI::Text> historyFirstText;
     ScriptRef<OrvexEngine::UI::Text> roomInfoText;

@@ -380,6 +380,7 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     ScriptRef<api::GameObject> pot = Kit::Node("Pot", felt.Get(), Kit::Centre(0.0f, 40.0f, 120.0f, 24.0f));
     Kit::AddImage(pot.Get(), Kit::kPlate);
     room->potText = Kit::AddText(Kit::FillNode("Amount", pot.Get(), 2.0f).Get(), R3::kZeroAmountText, kit::Style(14, Kit::kGold, true));
+    room->potPlate = pot;
     room->countdownText = Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, 0.0f, 80.0f, 40.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
     Kit::AddText(Kit::Node("Label", room->countdownText->get_gameObject().Get(), Kit::Centre(0.0f, -26.0f, 160.0f, 16.0f)).Get(), "",
                  kit::Style(11, Kit::kText, false));

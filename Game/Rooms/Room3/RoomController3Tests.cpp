@@ -351,6 +351,36 @@ TEST(RoomController3, BalancesFollowTheLocalSeat)
     }
 }
 
+// The pot counts to each total the table tells, its plate drawn with it; an empty pot (the bets
+// paid out) shows neither figure nor plate: a bare "0" stood over the felt after every round.
+TEST(RoomController3, ThePotShowsItsTotalAndNothingOnceEmpty)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> totals;
+        std::string shown;
+        bool plate;
+    };
+    const Case cases[] = {
+        { "a total", { "2100" }, "2,100", true },
+        { "a total, then paid out", { "2100", "0" }, "", false },
+        { "paid out, then the next round's total", { "2100", "0", "1000" }, "1,000", true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Room3Table t;
+        for (const char* total : c.totals)
+        {
+            t.Command(L::kRoomCmdPotTotal, std::string("\"amountText\":\"") + total + "\"");
+            t.Run(3.0); // the count ends
+        }
+        EXPECT_EQ(Room3Table::Shown(t.room->potText), c.shown);
+        EXPECT_EQ(t.room->potPlate->get_activeSelf(), c.plate);
+    }
+}
+
 // The house's bank the balances bring already holds what it collected: the collection's popup,
 // closing after them, adds nothing more to the dealer's plate.
 TEST(RoomController3, TheHousesBankFromTheBalancesIsNotCountedUpAgain)
