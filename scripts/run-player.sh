@@ -507,8 +507,8 @@ rooms)
   # Room 1 against the dealer, the taps of the Player test
   # GameScreens.TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsArePlayedAndSettled at a
   # sixth of its step: seat 2, then each round the 1,000 chip and the confirm once the round's line
-  # shows, stand once the deal shows the action bar, and stand again after the result for the next
-  # round.
+  # shows and stand once the deal shows the action bar; the server opens the next round once the
+  # result has stood.
   room1=(--tap "254,230@Lobby+230" --tap "84,316@Room1+36" --hold "ANN sat down; @Room1+42")
   for round in 0 1 2; do
     f=$((60 + round * 600))
@@ -517,7 +517,6 @@ rooms)
     room1+=(--tap "349,448@Room1+$((f + 300))")
     if [ "$round" = 0 ]; then room1+=(--screenshot "$shots/room1.png@Room1+$((f + 540))"); fi
     if [ "$round" = 1 ]; then room1+=(--screenshot "$shots/room1-round2.png@Room1+$((f + 540))"); fi
-    if [ "$round" != 2 ]; then room1+=(--tap "349,448@Room1+$((f + 576))"); fi
   done
   play_road "room 1" Room1 "${road[@]}" --frames 3000 "${room1[@]}" "${player_args[@]}"
   # Room 5's rounds for about half a minute, then room 2's five rounds, each to its result.

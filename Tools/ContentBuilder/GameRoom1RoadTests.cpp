@@ -4,6 +4,7 @@
 #include "Tools/ContentBuilder/Testing/CanvasPixels.h"
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string>
 
 namespace gamescreenstests
@@ -93,8 +95,9 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     // Each round from frame f: its round line shows and the panel opens, the chip and the confirm
     // bet, the action bar shows with the deal (its "Hit"), the opening cards land (eight 0.3 s
     // apart), the player hits (rounds 2 and 4) and stands, the round plays out and shows its
-    // result, and stand opens the next round. After each request (the bet, a hit, a stand) the
-    // count stands until its answer has taken the overlay away.
+    // result, and the server opens the next round once the result has stood (the count holds on
+    // the next round's line). After each request (the bet, a hit, a stand) the count stands
+    // until its answer has taken the overlay away.
     constexpr int kRounds = 5, kFirst = 10, kRoundFrames = 100, kDoubledRound = 2;
     for (int round = 0; round < kRounds; ++round)
     {
@@ -109,11 +112,6 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
         }
         arguments.insert(arguments.end(), { "--tap", tap(round == kDoubledRound ? t::kDouble : t::kStand, f + 50) });
         screens::WaitForAnswer(arguments, "Room1", f + 50);
-        if (round + 1 < kRounds)
-        {
-            arguments.insert(arguments.end(), { "--tap", tap(t::kStand, f + 96) });
-            screens::WaitForAnswer(arguments, "Room1", f + 96);
-        }
     }
     const int end = kFirst + kRounds * kRoundFrames;
     const std::string snapshots = screens::OutputFolder() + "/room1-road-" + std::to_string(::getpid());
@@ -226,6 +224,30 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
                 << "frame " << shot.frame << ": the stand-up button shows while the player holds no seat";
         }
     screens::ExpectHeaderFollowsLedger(shots, balances);
+    // A settled round takes the player's choices away: while its result's banner shows, no
+    // action bar does (hit, stand and double stayed lit over the result). And every round's own
+    // result is announced, a loss as well as a win ("ANN  -1,000" as "ANN  +1,000").
+    std::set<std::string> announced;
+    int banners = 0;
+    const std::string bannerText = std::string("/") + R1::kBannerTextChild;
+    for (const screens::Snapshot& shot : shots)
+        for (const auto& [path, text] : shot.texts)
+            if (path.size() > bannerText.size() && path.compare(path.size() - bannerText.size(), bannerText.size(), bannerText) == 0 && !text.empty())
+            {
+                ++banners;
+                announced.insert(text);
+                EXPECT_EQ(shot.rects.count("/Room1 Canvas/Actions"), 0u) << "frame " << shot.frame << ": the choices stay offered over \"" << text << "\"";
+            }
+    EXPECT_GT(banners, 0) << "no result banner showed";
+    for (const FirstRoomTable::RoundRecord& r : rounds)
+    {
+        const auto own = std::find_if(r.seats.begin(), r.seats.end(), [](const auto& s) { return s.account == "ANN"; });
+        if (own == r.seats.end() || own->paid == own->staked)
+            continue;
+        const int64_t net = own->paid - own->staked;
+        const std::string line = std::string("ANN") + (net > 0 ? R1::kWinnerSeparator : "  ") + Game::GameUtility::FormatNumber(double(net));
+        EXPECT_EQ(announced.count(line), 1u) << "round " << r.round << ": \"" << line << "\" never announced";
+    }
     // Over this client the seat plays the account: in every snapshot that shows both, the own
     // seat's chips are the header's balance (the seat kept the last round's chips until the next
     // round opened). The round line is the round's number, and the upper right shows no figure
@@ -244,6 +266,11 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     }
     EXPECT_GT(agreed, 0) << "no snapshot showed both the seat and the header";
     screens::ExpectRoundLineAndNoSeatLine(shots, "/Room1 Canvas/Round", "/Room1 Canvas/SeatInfo");
+    // Nor does the player's bare name stand under the limits.
+    for (const screens::Snapshot& shot : shots)
+    {
+        EXPECT_EQ(shot.rects.count("/Room1 Canvas/PlayerName"), 0u) << "frame " << shot.frame << ": a bare \"" << shot.Text("/Room1 Canvas/PlayerName") << "\" drawn";
+    }
     // The room's account plate at the upper right says what its figure is.
     screens::ExpectFiguresCaptioned(shots, { { "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance" } });
     std::filesystem::remove_all(snapshots);

@@ -1847,6 +1847,58 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
     screens::ExpectHeaderFollowsLedger(shots, balances);
     const std::string canvas = std::string("/") + Game::kRoom3CanvasName + "/";
     screens::ExpectHeaderFollowsLedger(shots, screens::SeatLineHistory(gameserver::Ledger::kDefaultBalance, rounds, "ANN"), canvas + "Balance/Amount");
+    // Every seat's plate follows its chips through the rounds, as the own line does (the plates
+    // kept the chips each player brought to the table through every round).
+    for (const ThirdRoomTable::SeatResult& s : rounds[0].seats)
+    {
+        SCOPED_TRACE(s.account);
+        screens::ExpectHeaderFollowsLedger(shots, screens::SeatLineHistory(s.chipsBefore, rounds, s.account),
+                                           canvas + "Table/Seat" + std::to_string(s.seat - 1) + "/Player/Amount", true);
+    }
+    // The pot's plate shows only with a figure, and no bare "0" (the paid-out pot stood over the
+    // felt after every round).
+    {
+        int pots = 0;
+        for (const screens::Snapshot& shot : shots)
+        {
+            const std::string pot = shot.Text(canvas + "Table/Pot/Amount");
+            pots += pot.empty() ? 0 : 1;
+            EXPECT_NE(pot, "0") << "frame " << shot.frame << ": a bare 0 in the pot";
+            if (shot.rects.count(canvas + "Table/Pot") != 0)
+            {
+                EXPECT_FALSE(pot.empty()) << "frame " << shot.frame << ": the pot's plate drawn empty";
+            }
+        }
+        EXPECT_GT(pots, 0) << "no pot figure showed";
+    }
+    // A "won" badge reads what its seat gained in a round, the stake it got back left out (a push
+    // gains nothing and shows none); the house's reads what the house gained over the round.
+    {
+        constexpr int kHouseIndex = 3; // the house sits at the server's seat 4
+        std::map<int, std::set<int64_t>> gains;
+        for (const ThirdRoomTable::RoundRecord& r : rounds)
+        {
+            for (const ThirdRoomTable::SeatResult& s : r.seats)
+                if (s.paid > s.bet)
+                    gains[s.seat - 1].insert(s.paid - s.bet);
+            if (r.houseAfter > r.houseBefore)
+                gains[kHouseIndex].insert(r.houseAfter - r.houseBefore);
+        }
+        const std::regex figure(".*/Table/Seat([0-9]+)/PayoutPopup/.*");
+        size_t read = 0;
+        for (const screens::Snapshot& shot : shots)
+            for (const auto& [path, text] : shot.texts)
+            {
+                std::smatch parts;
+                if (!std::regex_match(path, parts, figure) || path.find("/Caption") != std::string::npos || text.empty())
+                    continue;
+                ++read;
+                const int seatIndex = std::stoi(parts[1].str());
+                EXPECT_EQ(gains[seatIndex].count(screens::LabelAmount(text)), 1u)
+                    << "frame " << shot.frame << ": seat " << seatIndex << " reads \"" << text << "\" won, no round's gain of that seat";
+            }
+        EXPECT_GT(read, 0u) << "no won badge showed";
+    }
     // Every dealt card of every seat stays on the screen as its row grows (the right end seats'
     // third cards ran off the screen's edge).
     EXPECT_GT(screens::ExpectGraphicsOnTheScreen(shots, canvas + "Table/Seat[0-9]/CardRow/Placed[0-9]+"), 0) << "no dealt card showed";

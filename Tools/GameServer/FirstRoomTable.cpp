@@ -118,6 +118,7 @@ void FirstRoomTable::OpenBets(Ledger& ledger, Table& table, std::vector<std::str
     namespace D = firstroomtable;
     ++table.round;
     table.phase = Phase::Betting;
+    table.nextRoundAt = -1;
     table.house.clear();
     // A bot that cannot make the minimum bet is bought back in out of the house's account, up to
     // the chips it started with, so that it goes on playing and no chip is made.
@@ -404,8 +405,10 @@ void FirstRoomTable::FinishRound(Ledger& ledger, Table& table, std::vector<std::
     record.houseBefore = ledger.Balance(house);
     for (Card c : table.house)
         record.houseCards.push_back(ThirdRoomTable::WireCode(c));
-    std::vector<std::string> winners(kSeats);
-    std::vector<double> wins(kSeats, 0.0);
+    // The banner announces the first named result: the player's own leads, a loss as well as a
+    // win (his lost round was never announced), then the other seats' wins.
+    std::vector<std::string> winners(kSeats + 1);
+    std::vector<double> wins(kSeats + 1, 0.0);
     for (int32_t number = 1; number <= kSeats; ++number)
     {
         std::optional<Seat>& seat = table.seats[size_t(number - 1)];
@@ -438,10 +441,15 @@ void FirstRoomTable::FinishRound(Ledger& ledger, Table& table, std::vector<std::
             paid = 0;
             replies.push_back(JsonReplyText(D::R1::kCommands[10]).Whole("seat", number).Text("amount", std::to_string(staked)).Done());
         }
-        if (paid > staked)
+        if (number == table.userSeat && paid != staked)
         {
-            winners[size_t(number - 1)] = seat->name;
-            wins[size_t(number - 1)] = double(paid - staked);
+            winners[0] = seat->name;
+            wins[0] = double(paid - staked);
+        }
+        else if (paid > staked)
+        {
+            winners[size_t(number)] = seat->name;
+            wins[size_t(number)] = double(paid - staked);
         }
         result.staked = staked;
         result.paid = paid;
@@ -458,9 +466,28 @@ void FirstRoomTable::FinishRound(Ledger& ledger, Table& table, std::vector<std::
     if (table.rounds.size() > kKeptRounds)
         table.rounds.erase(table.rounds.begin());
     table.phase = Phase::Over;
-    // The turn comes back to the player: his next hit or stand opens the next round.
+    // Nobody's turn: the player's choices go with it (they stayed offered over the settled
+    // round), and the request that finished the round stops waiting. The result stands until
+    // the clock opens the next round.
+    table.nextRoundAt = m_Now + kNextRoundMs;
     if (table.userSeat != 0)
-        replies.push_back(JsonReplyText(D::R1::kCommands[14]).Whole("seat", table.userSeat).Done());
+        replies.push_back(JsonReplyText(D::R1::kCommands[14]).Whole("seat", 0).Done());
+}
+
+std::vector<std::pair<std::string, std::string>> FirstRoomTable::Tick(Ledger& ledger, int64_t now)
+{
+    m_Now = now;
+    std::vector<std::pair<std::string, std::string>> pushed;
+    for (auto& [room, table] : m_Tables)
+    {
+        if (table.phase != Phase::Over || table.nextRoundAt < 0 || now < table.nextRoundAt || table.user.empty())
+            continue;
+        std::vector<std::string> replies;
+        OpenBets(ledger, table, replies);
+        for (std::string& reply : replies)
+            pushed.emplace_back(table.user, std::move(reply));
+    }
+    return pushed;
 }
 
 std::vector<std::string> FirstRoomTable::Replies(Ledger& ledger, const std::string& room, const std::string& user, const std::string& command,

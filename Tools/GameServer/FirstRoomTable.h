@@ -16,8 +16,10 @@
 // an ace, two cards, before any other choice, half the bet). A hand at 21 or over ends; a natural ends the turn at
 // once. Then the bots play, the house turns its card over (BankerCardShown) and draws to 17, and
 // the seats are settled (SeatSettled when something comes back, BankCollected when all is lost,
-// WinnerShown, BalanceChanged). The result stays until the player taps hit or stand once more,
-// which opens the next round's bets. Leaving plays a running round out first (the player stands).
+// WinnerShown: the player's own result first, a loss too, then the other seats' wins;
+// BalanceChanged), and the turn goes to nobody (TurnChanged to seat 0), which takes the player's
+// choices away. The result stays kNextRoundMs, then the next round's bets open (Tick); a hit or
+// stand sent meanwhile opens them at once. Leaving plays a running round out first (the player stands).
 //
 // Every request the table cannot take (a seat taken, the house's, not a number, a second seat or
 // player, a bet out of turn, outside the limits or over the balance, a choice the rules or the
@@ -49,6 +51,9 @@ public:
     static constexpr int32_t kHouseSeat = 4;
     static constexpr int32_t kBotSeats[2] = { 6, 8 };
     static constexpr int32_t kCountdownSeconds = 10;
+    // How long a settled round's result stays before the next round's bets open: the winner's
+    // banner stands 4 s and fades in 1 s.
+    static constexpr int64_t kNextRoundMs = 6000;
     // The house's account starts with this much on a ledger that never saw it.
     static constexpr int64_t kHouseBank = 10000000;
     // What a bot holds when it comes to the table, and what the house buys it back in to when it
@@ -93,6 +98,9 @@ public:
     std::vector<std::string> GiveUpSeat(Ledger& ledger, const std::string& room, const std::string& user);
     // The user left the room or the server: a running round is played out, the seat goes.
     void Leave(Ledger& ledger, const std::string& user);
+    // The table's clock (milliseconds): the settled rounds whose result has stood kNextRoundMs
+    // open their next round's bets (the replies, for their users).
+    std::vector<std::pair<std::string, std::string>> Tick(Ledger& ledger, int64_t now);
 
     std::vector<RoundRecord> Rounds(const std::string& room) const;
     // The chips the table holds of an account (its stakes while a round runs).
@@ -141,6 +149,7 @@ private:
         std::string user;
         int32_t userSeat = 0; // 1-based; 0 while nobody plays
         std::vector<RoundRecord> rounds;
+        int64_t nextRoundAt = -1; // while the result stands: when the next round's bets open
     };
     Table& TableOf(Ledger& ledger, const std::string& room);
     void OpenBets(Ledger& ledger, Table& table, std::vector<std::string>& replies);
@@ -162,5 +171,6 @@ private:
 
     uint64_t m_Seed;
     std::map<std::string, Table> m_Tables;
+    int64_t m_Now = 0; // the clock's last tick
 };
 } // namespace gameserver

@@ -197,9 +197,11 @@ TEST(FirstRoomTable, PlaysRoundsThatSettleThroughTheLedger)
     const std::vector<std::string> seated = f.Sit(f.seat);
     EXPECT_EQ(gameserver::JsonReplyCommands(seated),
               (std::vector<std::string>{ "SeatTaken", "SeatTaken", "SeatTaken", "BalanceChanged", "RoundReset", "RoundNumber", "BetTimerStarted" }));
+    int64_t now = 1000; // the table's clock, driven here
     for (int round = 1; round <= 8; ++round)
     {
         SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_TRUE(f.table.Tick(f.ledger, now).empty()) << "the bets are open: the clock opens nothing";
         const int64_t before = f.ledger.Balance(f.user);
         std::vector<std::string> replies = f.Bet("2000");
         ASSERT_TRUE(t::Has(replies, t::R1::kCommands[6]));
@@ -227,7 +229,44 @@ TEST(FirstRoomTable, PlaysRoundsThatSettleThroughTheLedger)
         EXPECT_EQ(f.table.Held(f.user), 0);
         EXPECT_EQ(f.Chips(), chips) << "no chip lost or made";
         EXPECT_EQ(std::string((*t::Last(replies, "BalanceChanged"))["balance"].GetString()), std::to_string(f.ledger.Balance(f.user)));
-        f.NextRound();
+        // Settled, the turn goes to nobody, which takes the player's choices away.
+        const std::optional<rapidjson::Document> turn = t::Last(replies, t::R1::kCommands[14]);
+        ASSERT_TRUE(turn.has_value());
+        EXPECT_EQ((*turn)["seat"].GetInt(), 0) << "the settled round left the player's choices offered";
+        // The banner's first named result is the player's own, a loss as well as a win.
+        const auto own = std::find_if(records.back().seats.begin(), records.back().seats.end(), [&](const auto& s) { return s.account == f.user; });
+        ASSERT_NE(own, records.back().seats.end());
+        const std::optional<rapidjson::Document> winner = t::Last(replies, t::R1::kCommands[25]);
+        std::string named;
+        double amount = 0.0;
+        for (rapidjson::SizeType i = 0; i < (*winner)["names"].Size() && named.empty(); ++i)
+            if ((*winner)["names"][i].GetString()[0] != '\0' && (*winner)["amounts"][i].GetDouble() != 0.0)
+            {
+                named = (*winner)["names"][i].GetString();
+                amount = (*winner)["amounts"][i].GetDouble();
+            }
+        if (own->paid != own->staked)
+        {
+            EXPECT_EQ(named, f.user);
+            EXPECT_EQ(amount, double(own->paid - own->staked));
+        }
+        // The result stands kNextRoundMs, then the clock opens the next round's bets; or a hit
+        // opens them at once.
+        if (round % 2 == 1)
+        {
+            EXPECT_TRUE(f.table.Tick(f.ledger, now + gameserver::FirstRoomTable::kNextRoundMs - 1).empty());
+            const auto pushed = f.table.Tick(f.ledger, now + gameserver::FirstRoomTable::kNextRoundMs);
+            std::vector<std::string> opened;
+            for (const auto& [user, reply] : pushed)
+            {
+                EXPECT_EQ(user, f.user);
+                opened.push_back(reply);
+            }
+            EXPECT_TRUE(t::Has(opened, t::R1::kCommands[4])) << "the next round's bets open";
+            now += gameserver::FirstRoomTable::kNextRoundMs;
+        }
+        else
+            f.NextRound();
     }
 }
 

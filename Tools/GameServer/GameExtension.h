@@ -159,6 +159,8 @@ public:
     }
     // The first card room's tables over the older protocol.
     const FirstRoomTable& FirstRoom() const { return m_FirstRoom; }
+    // Its clock: the settled rounds whose next round opens (the replies for their users).
+    std::vector<std::pair<std::string, std::string>> TickFirstRoom(int64_t now) { return m_FirstRoom.Tick(*m_Ledger, now); }
     // The second room's tables.
     const SecondRoomTable& SecondRoom() const { return m_SecondRoom; }
     // Its clock: the bets that close and the arranging times that end (the replies for their users).

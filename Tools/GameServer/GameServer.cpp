@@ -127,6 +127,8 @@ void GameServer::TickTables(int64_t now)
         m_Legacy->PushJson(user, reply);
     for (const auto& [user, reply] : m_Legacy->Extension().TickSecondRoom(now))
         m_Legacy->PushJson(user, reply);
+    for (const auto& [user, reply] : m_Legacy->Extension().TickFirstRoom(now))
+        m_Legacy->PushJson(user, reply);
 }
 
 bool GameServer::AdvanceClock(int64_t ms)

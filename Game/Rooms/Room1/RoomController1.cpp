@@ -65,6 +65,11 @@ void SetRoundLine(ui::Text* line, const std::string& text)
         caption->get_gameObject()->SetActive(bare);
 }
 void Interactable(const ScriptRef<ui::Selectable>& button, bool on) { Need(button)->set_interactable(on); }
+void Offer(const ScriptRef<ui::Selectable>& button, bool on)
+{
+    Interactable(button, on);
+    button->get_gameObject()->SetActive(on);
+}
 void SetSeatedButton(const ScriptRef<ui::Selectable>& button, bool seated)
 {
     Interactable(button, seated);
@@ -341,7 +346,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
                 ShowBadge(seat.splitBadge);
                 seat.isSplit = true;
                 if (s == localSeat)
-                    C::Interactable(splitButton, false);
+                    C::Offer(splitButton, false);
             }
             const int32_t n = dealsteps::ActiveChildCount(C::Need(seat.cardRowB)->get_transform().Get());
             if (n >= 1 && n <= 6)
@@ -651,10 +656,10 @@ void RoomController1::DealInitialCards(int32_t dealerCard, int32_t turnNumber, c
     Room1CardDealer* dealer = C::Need(cardDealer);
     dealer->get_gameObject()->SetActive(true);
     dealer->DealOpeningCards(first, second, values, true);
-    C::Interactable(insuranceButton, dealerCard == 0 || dealerCard == 13 || dealerCard == 26 || dealerCard == 39);
+    C::Offer(insuranceButton, dealerCard == 0 || dealerCard == 13 || dealerCard == 26 || dealerCard == 39);
     SetTurn(turnNumber - 1, nullptr);
     if (C::LocalSeated() && localSeat != -1)
-        C::Interactable(splitButton, HasPair({ dealsteps::ValueAt(first, localSeat), dealsteps::ValueAt(second, localSeat) }));
+        C::Offer(splitButton, HasPair({ dealsteps::ValueAt(first, localSeat), dealsteps::ValueAt(second, localSeat) }));
 }
 
 void RoomController1::RevealDealerCard(int32_t card, int32_t value)
@@ -704,7 +709,7 @@ void RoomController1::ShowDealtCard(int32_t number, int32_t card, int32_t value,
             ShowBadge(seat.splitBadge);
             seat.isSplit = true;
             if (s == localSeat)
-                C::Interactable(splitButton, false);
+                C::Offer(splitButton, false);
         }
         dealer->DealCard(splitCard, s, splitValue, false, splitValue > 21);
     }
@@ -751,7 +756,7 @@ void RoomController1::ShowInsurance(int32_t number, double amount)
     ShowBadge(seat.insuranceBadge);
     if (s == localSeat && C::LocalSeated())
     {
-        C::Interactable(insuranceButton, false);
+        C::Offer(insuranceButton, false);
         C::Ui().HideLoading(true);
     }
 }
@@ -902,8 +907,8 @@ void RoomController1::SetTurn(int32_t seat, const CardDealtPayload* cards)
         C::Interactable(twoCardButtonB, true);
         if (a + b >= 3)
         {
-            C::Interactable(splitButton, false);
-            C::Interactable(insuranceButton, false);
+            C::Offer(splitButton, false);
+            C::Offer(insuranceButton, false);
         }
         if (cards != nullptr)
         {
@@ -911,7 +916,7 @@ void RoomController1::SetTurn(int32_t seat, const CardDealtPayload* cards)
             for (int32_t slot = 2; slot <= 6; ++slot)
                 if (const int32_t card = C::ListAt<int32_t>(cards->firstCards, slot); card != 52)
                     held.push_back(card);
-            C::Interactable(splitButton, HasPair(held) && !view->isSplit);
+            C::Offer(splitButton, HasPair(held) && !view->isSplit);
         }
         C::PlaySound(R1::kTurnSound);
     }
@@ -1035,8 +1040,8 @@ ScriptCoroutine RoomController1::ResetTable()
         cardDealer->get_gameObject()->SetActive(false);
     C::Interactable(twoCardButtonA, true);
     C::Interactable(twoCardButtonB, true);
-    C::Interactable(insuranceButton, false);
-    C::Interactable(splitButton, false);
+    C::Offer(insuranceButton, false);
+    C::Offer(splitButton, false);
     C::LogPlain(Room1Literals::kResetLog);
     co_yield ScriptRef<ScriptObject>();
 }

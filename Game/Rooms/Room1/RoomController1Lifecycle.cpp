@@ -99,8 +99,10 @@ void RoomController1::BuildEnteredTable()
     roomfamily::LoadSoundSettings(effectsOn, musicOn, effectsOnIcon.Get(), effectsOffIcon.Get());
     if (!GlobalSettings::inputFlag)
         tablebsteps::KeepKeysOffNavigation(this);
-    for (const ScriptRef<OrvexEngine::UI::Selectable>* button : { &twoCardButtonA, &insuranceButton, &splitButton, &twoCardButtonB })
+    for (const ScriptRef<OrvexEngine::UI::Selectable>* button : { &twoCardButtonA, &twoCardButtonB })
         C::Interactable(*button, false);
+    C::Offer(insuranceButton, false);
+    C::Offer(splitButton, false);
     C::SetSeatedButton(seatedButton, false);
     LocalBet = 0.0;
     const std::shared_ptr<RoomSettings> settings = events->Settings;

@@ -244,7 +244,10 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->roomNameText = tablescenekit::Line(canvas, "RoomName", -12.0f, 18.0f, 16, Kit::kGold, true);
     room->minBetText = tablescenekit::Line(canvas, "MinBet", belowHeader, 16.0f, 11, Kit::kText, false);
     room->maxBetText = tablescenekit::Line(canvas, "MaxBet", belowHeader - 16.0f, 16.0f, 11, Kit::kText, false);
+    // The player's name line is written but not drawn: bare under the limits it read as nothing,
+    // and her name stands on her seat's plate and in the header.
     room->playerNameText = tablescenekit::Line(canvas, "PlayerName", belowHeader - 32.0f, 16.0f, 11, Kit::kTextMuted, false);
+    room->playerNameText->get_gameObject()->SetActive(false);
     room->infoColumnTextA = Kit::AddText(Kit::Node("InfoA", canvas, Kit::Place{ 0.0f, 0.0f, 12.0f, 100.0f, 120.0f, 70.0f }).Get(), "", rs::Style(10, Kit::kTextMuted, false, 3));
     room->infoColumnTextB = Kit::AddText(Kit::Node("InfoB", canvas, Kit::Place{ 0.0f, 0.0f, 136.0f, 100.0f, 120.0f, 70.0f }).Get(), "", rs::Style(10, Kit::kTextMuted, false, 3));
     room->balanceText = tablescenekit::AmountPlate(canvas, "Balance", Kit::kIconCoin);

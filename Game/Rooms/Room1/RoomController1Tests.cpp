@@ -409,28 +409,37 @@ TEST(RoomController1, TheDealersCardShownTurnsOverTheFaceDownCardOfTheOpeningDea
 } // namespace roomcontroller1tests
 
 // The dealer shows its second card of the opening deal (the first lies face down, 52): that card
-// alone decides the insurance, so an ace as the face-down first card offers none.
-TEST(RoomController1, TheDealersShownAceOffersInsurance)
+// alone decides the insurance, so an ace as the face-down first card offers none. The split is
+// offered for the player's pair alone. A choice that cannot act is not drawn at all (dark among
+// the bar's buttons it read as offered).
+TEST(RoomController1, TheDealersShownAceOffersInsuranceAndAPairTheSplitAndOnlyThoseAreDrawn)
 {
     using Game::RoomController1;
     struct Case
     {
         const char* name;
         const char* deal;
-        bool offered;
+        bool insurance;
+        bool split;
     };
     const Case cases[] = {
-        { "an ace shown, the first face down", "\"first\":[9,-1,-1,52,-1,-1,-1,-1],\"second\":[6,-1,-1,0,-1,-1,-1,-1]", true },
-        { "a king shown, the first face down", "\"first\":[9,-1,-1,52,-1,-1,-1,-1],\"second\":[6,-1,-1,12,-1,-1,-1,-1]", false },
-        { "an ace of another suit shown", "\"first\":[9,-1,-1,12,-1,-1,-1,-1],\"second\":[6,-1,-1,13,-1,-1,-1,-1]", true },
-        { "an ace first, the second face down", "\"first\":[9,-1,-1,0,-1,-1,-1,-1],\"second\":[6,-1,-1,52,-1,-1,-1,-1]", false },
+        { "an ace shown, the first face down", "\"first\":[9,-1,-1,52,-1,-1,-1,-1],\"second\":[6,-1,-1,0,-1,-1,-1,-1]", true, false },
+        { "a king shown, the first face down", "\"first\":[9,-1,-1,52,-1,-1,-1,-1],\"second\":[6,-1,-1,12,-1,-1,-1,-1]", false, false },
+        { "an ace of another suit shown", "\"first\":[9,-1,-1,12,-1,-1,-1,-1],\"second\":[6,-1,-1,13,-1,-1,-1,-1]", true, false },
+        { "an ace first, the second face down", "\"first\":[9,-1,-1,0,-1,-1,-1,-1],\"second\":[6,-1,-1,52,-1,-1,-1,-1]", false, false },
+        { "a two shown, no pair", "\"first\":[5,-1,-1,52,-1,-1,-1,-1],\"second\":[9,-1,-1,1,-1,-1,-1,-1]", false, false },
+        { "a pair of sixes, a two shown", "\"first\":[5,-1,-1,52,-1,-1,-1,-1],\"second\":[18,-1,-1,1,-1,-1,-1,-1]", false, true },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         room1testing::Room1Table t;
+        t.SeatLocalPlayer(0);
         t.Reply(std::string("{\"_cmd\":\"InitialDeal\",\"dealerValue\":11,\"turn\":1,\"values\":[15,0,0,0,0,0,0,0],") + c.deal + "}");
-        EXPECT_EQ(t.room->insuranceButton->get_interactable(), c.offered);
+        EXPECT_EQ(t.room->insuranceButton->get_interactable(), c.insurance);
+        EXPECT_EQ(t.room->insuranceButton->get_gameObject()->get_activeSelf(), c.insurance) << "the insurance drawn";
+        EXPECT_EQ(t.room->splitButton->get_interactable(), c.split);
+        EXPECT_EQ(t.room->splitButton->get_gameObject()->get_activeSelf(), c.split) << "the split drawn";
     }
 }
 

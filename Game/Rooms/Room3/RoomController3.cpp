@@ -57,6 +57,19 @@ void ClearRow(const ScriptRef<OrvexEngine::GameObject>& row) { ResourceUtil::Des
 // The stack text of a chip stack object: the text two levels down.
 void SetStackText(OrvexEngine::GameObject* stack, const std::string& text) { C::SetText(C::BetText(stack), text); }
 
+// The chips a seat staked this round, as its stacks show them (an empty or absent stack holds none).
+double StakeShown(const SeatView& seat)
+{
+    auto held = [](OrvexEngine::GameObject* stack) { return GameUtility::TryParseNumber(C::LabelText(C::BetText(stack))).value_or(0.0); };
+    double stake = held(C::Need(seat.betLabel));
+    if (IsAlive(seat.extraNode2.Get()))
+        stake += held(seat.extraNode2.Get());
+    return stake;
+}
+
+// A "won" figure is only what was gained: nothing gained (a push returns the stake) shows none.
+std::string WonFigure(double won) { return won > 0.0 ? GameUtility::FormatNumber(won) : std::string(); }
+
 void LogWarning(const std::string& line) { OrvexEngine::Debug::LogWarning(C::Text(line).Get()); }
 
 bool IsLocal(const std::string& name) { return name == C::Local()->GetName(); }
@@ -128,6 +141,7 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
     {
         auto p = D::Read<Room3NamedAmountsPayload>(json);
         dealerTotal = 0.0;
+        dealerRoundNet = 0.0;
         C::HideLoadingWhenSeated();
         for (int32_t j = 0; j < int32_t(seats.size()); ++j)
         {
@@ -148,6 +162,7 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
     {
         auto p = D::Read<Room3EntriesPayload>(json);
         dealerTotal = 0.0;
+        dealerRoundNet = 0.0;
         const int32_t count = int32_t(C::Length(p->entries));
         for (int32_t j = 0; j < count && j < int32_t(seats.size()) && IsAlive(seats[size_t(j)].Get()); ++j)
         {
@@ -212,8 +227,15 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         auto p = D::Read<Room3SeatAmountPayload>(json);
         const int32_t idx = p->seatNumber - 1;
         SeatView& seat = SeatAtIndex(idx);
-        ShowPayout(seat, GameUtility::FormatNumber(p->amount));
+        // The amount paid is the stake back with the win: the seat's badge reads "won", so it
+        // shows the win alone, and the house's figure gives the win up.
+        const double won = p->amount - D::StakeShown(seat);
+        ShowPayout(seat, D::WonFigure(won));
         StartPopupTimer(seat.resultObject, false);
+        dealerRoundNet -= won;
+        SeatView& house = SeatAtIndex(DealerSeat);
+        if (C::Need(house.resultObject)->get_activeSelf())
+            ShowPayout(house, D::WonFigure(dealerRoundNet));
         C::Show(seat.betLabel.Get(), false);
         D::ShowIfPresent(seat.extraNode2.Get(), false);
         const OrvexEngine::Vector3 to = seat.get_transform()->get_localPosition();
@@ -230,7 +252,8 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         if (p->amount > 0.0)
         {
             dealerTotal += p->amount;
-            ShowPayout(dealer, GameUtility::FormatNumber(dealerTotal));
+            dealerRoundNet += p->amount;
+            ShowPayout(dealer, D::WonFigure(dealerRoundNet));
         }
         else if (dealerTotal <= 0.0)
         {
@@ -243,8 +266,20 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
     else if (command == L::kRoomCmdBalances)
     {
         auto p = D::Read<Room3BalancesPayload>(json);
+        // Every other seat's plate shows the chips it holds at the table, as the reply gives
+        // them: written only when it sat down, a plate kept that figure through every round.
+        for (int32_t j = 0; j < int32_t(seats.size()) && j < 8; ++j)
+        {
+            SeatView* seat = seats[size_t(j)].Get();
+            if (j == DealerSeat || !IsAlive(seat) || seat->storedName.empty())
+                continue;
+            C::SetText(C::Need(seat->amountLabel), GameUtility::FormatNumber(GameUtility::ParseNumber(C::TextOf(p->balances[j]))));
+        }
         if (!C::LocalSeated() || ownSeat == -1)
             return;
+        // The house's bank as sent already holds the bets it collected: counted in again when
+        // the collection's popup closes, they would show twice on the dealer's plate.
+        dealerTotal = 0.0;
         if (ownSeat >= 0 && ownSeat < 8 && ownSeat != 1 && ownSeat != 2)
             C::SetText(C::Need(balanceText), GameUtility::FormatNumber(GameUtility::ParseNumber(C::TextOf(p->balances[ownSeat]))));
         C::SetText(C::Need(SeatAtIndex(DealerSeat).amountLabel), GameUtility::FormatNumber(GameUtility::ParseNumber(C::TextOf(p->balances[3]))));
@@ -307,8 +342,18 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         C::HideLoadingWhenSeated();
         HighlightTurn(idx);
     }
+    else if (command == L::kRoomCmdPotTotal && GameUtility::ParseNumber(C::TextOf(D::Read<Room3TextPayload>(json)->amountText)) == 0.0)
+    {
+        // An empty pot (the bets paid out) shows nothing, as before the first deal: its plate
+        // stood over the felt with a bare "0" after every round.
+        GlobalSettings::jackpot = 0.0;
+        C::SetText(C::Need(potText), std::string());
+        D::ShowIfPresent(potPlate.Get(), false);
+    }
     else
     {
+        if (command == L::kRoomCmdPotTotal)
+            D::ShowIfPresent(potPlate.Get(), true);
         roomfamily::HandleClosingCommand(command, json, roomfamily::ClosingPartsOf(this, R3::kNoticeKey, R3::kRoomClosedKey));
     }
 }

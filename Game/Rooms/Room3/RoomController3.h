@@ -74,6 +74,7 @@ struct RoomController3 : PersistentSingleton<RoomController3>
 
     std::vector<ScriptRef<SeatView>> seats;
     ScriptRef<OrvexEngine::UI::Text> potText;
+    ScriptRef<OrvexEngine::GameObject> potPlate; // optional: the pot's plate, drawn only with a figure
     ScriptRef<OrvexEngine::UI::Text> historySecondText;
     ScriptRef<OrvexEngine::UI::Text> historyFirstText;
     ScriptRef<OrvexEngine::UI::Text> roomInfoText;
@@ -99,6 +100,7 @@ struct RoomController3 : PersistentSingleton<RoomController3>
     ScriptRef<RoomDialog> roomDialog;
     ScriptRef<RoomBetPanel> betPanel;
     double dealerTotal = 0.0; // collected this round, not yet added to the dealer's amount
+    double dealerRoundNet = 0.0; // what the house gained this round: the bets it took less the wins it paid
     bool effectsOn = false;
     bool musicOn = false;
     ScriptRef<BubbleView> infoBubble;

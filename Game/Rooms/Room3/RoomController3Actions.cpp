@@ -106,6 +106,8 @@ void RoomController3::RestoreTable()
     // The pot shows nothing until the table tells its first total: the figure kept from before
     // the room opened is the lobby's jackpot, which read as this table's pot before any deal.
     C::SetText(potText.Get(), std::string());
+    if (IsAlive(potPlate.Get()))
+        potPlate->SetActive(false);
     C::SetText(roomInfoText.Get(), NetworkEvents::GetInstance()->RoomCaption);
     C::SetText(balanceText.Get(), GameUtility::FormatNumber(local->GetAmount()));
     C::SetText(playerNameText.Get(), local->GetName());

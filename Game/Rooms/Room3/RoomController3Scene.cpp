@@ -8,6 +8,7 @@
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Rooms/Room3/RoomController3.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
+#include "Game/Rooms/Shared/CardRowFit.h"
 #include "Game/Rooms/Shared/CardRowPlace.h"
 #include "Game/Rooms/Shared/RoomSteps.h"
 #include "Game/Wallet/WalletLiterals.h"
@@ -90,9 +91,10 @@ void AddRoomParts(SeatView& seat, int32_t index)
     const bool endSeat = std::abs(seatX) > kRoom3SideSeatX;
     const api::Vector3 row = Room3CardRowPlace(index);
     seat.cardRowA = Kit::Node("CardRow", node, Kit::Centre(row.x, row.y, 1.0f, 1.0f));
-    RegisterRoom3CardRowFitClass();
-    ScriptRef<Room3CardRowFit> fit = seat.cardRowA->AddComponent<Room3CardRowFit>();
+    RegisterCardRowFitClass();
+    ScriptRef<CardRowFit> fit = seat.cardRowA->AddComponent<CardRowFit>();
     fit->restX = row.x;
+    fit->firstX = kRoom3RowFirstCardX;
     fit->lastX = Room3CardRowLastX(index);
     // The kit's bet plate holds its text one level down: the room's main stack takes its place.
     // A seat at the felt's left or right end stacks its bets off its card row's path, toward the
@@ -250,46 +252,6 @@ float Room3CardRowLastX(int32_t index)
     return room3scene::LowRowReach(kRoom3SeatPlaces[index][0])[1] - tablescenekit::kSeatCard[0] / 2.0f - Room3CardRowPlace(index).x;
 }
 
-void Room3CardRowFit::LateUpdate()
-{
-    namespace api = OrvexEngine;
-    ScriptRef<api::Transform> row = get_transform();
-    const int32_t count = row->get_childCount();
-    float least = 0.0f, most = 0.0f;
-    for (int32_t c = 0; c < count; ++c)
-    {
-        const float x = row->GetChild(c)->get_localPosition().x;
-        least = c == 0 ? x : std::min(least, x);
-        most = c == 0 ? x : std::max(most, x);
-    }
-    float squeeze = 1.0f, shift = 0.0f;
-    // A row given no room past its first card's place is left as the dealer laid it: squeezing
-    // it to nothing would widen each card past any size.
-    if (most - least > lastX - kRoom3RowFirstCardX && lastX > kRoom3RowFirstCardX)
-    {
-        squeeze = (lastX - kRoom3RowFirstCardX) / (most - least);
-        shift = kRoom3RowFirstCardX - squeeze * least;
-    }
-    else if (count > 0 && least < kRoom3RowFirstCardX)
-        shift = kRoom3RowFirstCardX - least;
-    else if (count > 0 && most > lastX)
-        shift = lastX - most;
-    auto* rect = static_cast<api::RectTransform*>(row.Get());
-    const api::Vector2 at = rect->get_anchoredPosition();
-    if (at.x != restX + shift)
-        rect->set_anchoredPosition(api::Vector2(restX + shift, at.y));
-    const api::Vector3 scale = row->get_localScale();
-    if (scale.x != squeeze)
-        row->set_localScale(api::Vector3(squeeze, scale.y, scale.z));
-    for (int32_t c = 0; c < count; ++c)
-    {
-        ScriptRef<api::Transform> card = row->GetChild(c);
-        const api::Vector3 own = card->get_localScale();
-        if (own.x != 1.0f / squeeze)
-            card->set_localScale(api::Vector3(1.0f / squeeze, own.y, own.z));
-    }
-}
-
 void LayAmountPlateIntoOwnLine(OrvexEngine::UI::Text* amount, OrvexEngine::GameObject* ownLine, const Kit::Place& place)
 {
     namespace api = OrvexEngine;
@@ -380,6 +342,7 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     ScriptRef<api::GameObject> pot = Kit::Node("Pot", felt.Get(), Kit::Centre(0.0f, 40.0f, 120.0f, 24.0f));
     Kit::AddImage(pot.Get(), Kit::kPlate);
     room->potText = Kit::AddText(Kit::FillNode("Amount", pot.Get(), 2.0f).Get(), R3::kZeroAmountText, kit::Style(14, Kit::kGold, true));
+    room->potPlate = pot;
     room->countdownText = Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, 0.0f, 80.0f, 40.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
     Kit::AddText(Kit::Node("Label", room->countdownText->get_gameObject().Get(), Kit::Centre(0.0f, -26.0f, 160.0f, 16.0f)).Get(), "",
                  kit::Style(11, Kit::kText, false));
@@ -490,16 +453,6 @@ void Room3Scene::Start()
     place->set_pivot(corner);
     place->set_anchoredPosition(api::Vector2(kRoom3WalletOpener[0], kRoom3WalletOpener[1]));
     place->set_sizeDelta(api::Vector2(kRoom3WalletOpener[2], kRoom3WalletOpener[2]));
-}
-
-void RegisterRoom3CardRowFitClass()
-{
-    namespace api = OrvexEngine;
-    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
-    if (ScriptClassFromName(image, "", "Room3CardRowFit") != nullptr)
-        return;
-    ScriptClass* fit = api::RegisterScriptClassOf<Room3CardRowFit>(image, "", "Room3CardRowFit", api::ScriptClassOf<api::MonoBehaviour>());
-    ScriptAddVoidMethod<Room3CardRowFit, &Room3CardRowFit::LateUpdate>(fit, "LateUpdate");
 }
 
 void RegisterRoom3SceneClass()

@@ -38,7 +38,7 @@ inline constexpr float kRoom3LowSeatCardRowY = 70.0f;
 // A row's cards keep their middles between the first's place and the row's last place
 // (Room3CardRowLastX): a row that holds more than fit there at that spacing, or whose cards lie
 // further left (the table's restore lays them from further left, closer together), steps them
-// closer or along (Room3CardRowFit). An end seat's and the house's last place is the fourth
+// closer or along (CardRowFit). An end seat's and the house's last place is the fourth
 // card's: a fifth card 60 further on ran off the screen or over the winner panel.
 inline constexpr float kRoom3RowFirstCardX = -24.0f;
 inline constexpr float kRoom3RowFourthCardX = 160.0f;
@@ -104,18 +104,6 @@ OrvexEngine::Vector3 Room3CardRowPlace(int32_t index);
 // card's place, a lower seat's short of its reach's end.
 float Room3CardRowLastX(int32_t index);
 
-// On a seat's card row: keeps the middles of the row's cards between kRoom3RowFirstCardX and
-// lastX from the row's start (restX, as the scene places it). Cards further left move the row
-// along; cards spread wider step closer, the row squeezed along its line and each card widened
-// back, so that every card keeps its size and the place the dealer gave it in the row. It
-// follows the row's cards each frame, before the canvas lays them out.
-struct Room3CardRowFit : OrvexEngine::MonoBehaviour
-{
-    float restX = 0.0f;
-    float lastX = 0.0f;
-    void LateUpdate();
-};
-
 // Builds the objects on the canvas (it may be root itself), the chip pools under root, and adds
 // the controller wired to them on root (it starts with the next frame while root is active).
 RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas);
@@ -136,5 +124,4 @@ struct Room3Scene : OrvexEngine::MonoBehaviour
 };
 
 void RegisterRoom3SceneClass();
-void RegisterRoom3CardRowFitClass();
 } // namespace Game

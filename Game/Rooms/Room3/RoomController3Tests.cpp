@@ -165,6 +165,7 @@ TEST(RoomController3, TheWinnerIsTheFirstNamedNonZeroEntry)
         { "all amounts zero", "\"playerNames\":[\"bob\",\"cy\"],\"amounts\":[0,0]", "" },
         { "no entries", "\"playerNames\":[],\"amounts\":[]", "" },
         { "the first named winner", "\"playerNames\":[\"\",\"cy\",\"dee\"],\"amounts\":[9,1500,7]", std::string("cy") + R3::kWinnerSeparator + "1,500" },
+        { "a loss, its own minus in place of the plus", "\"playerNames\":[\"cy\",\"dee\"],\"amounts\":[-1000,7]", "cy  -1,000" },
     };
     for (const Case& c : cases)
     {
@@ -319,13 +320,14 @@ TEST(RoomController3, BalancesFollowTheLocalSeat)
         int32_t seat; // -1: standing
         std::string balance;
         std::string dealer;
+        std::string plate; // the own seat's plate
     };
     const Case cases[] = {
-        { "seat 0", 0, "1,111", "4,444" },
-        { "seat 7", 7, "8,888", "4,444" },
-        { "seat 1", 1, "", "4,444" },
-        { "seat 2", 2, "", "4,444" },
-        { "standing", -1, "", "" },
+        { "seat 0", 0, "1,111", "4,444", "1,111" },
+        { "seat 7", 7, "8,888", "4,444", "8,888" },
+        { "seat 1", 1, "", "4,444", "2,222" },
+        { "seat 2", 2, "", "4,444", "3,333" },
+        { "standing", -1, "", "", "" },
     };
     for (const Case& c : cases)
     {
@@ -333,12 +335,116 @@ TEST(RoomController3, BalancesFollowTheLocalSeat)
         Room3Table t;
         if (c.seat >= 0)
             t.Seat(c.seat, "ann", 10.0);
+        t.Seat(4, "bot", 10.0);
         t.seats[3]->amountLabel->set_text(scriptapitest::Text("").Get());
         t.room->balanceText->set_text(scriptapitest::Text("").Get()); // the restore showed the local amount
         t.Command(L::kRoomCmdBalances, "\"balance0\":\"1111\",\"balance1\":\"2222\",\"balance2\":\"3333\",\"balance3\":\"4444\","
                                        "\"balance4\":\"5555\",\"balance5\":\"6666\",\"balance6\":\"7777\",\"balance7\":\"8888\"");
         EXPECT_EQ(Room3Table::Shown(t.room->balanceText), c.balance);
         EXPECT_EQ(Room3Table::Shown(t.seats[3]->amountLabel), c.dealer);
+        EXPECT_EQ(Room3Table::Shown(t.seats[4]->amountLabel), "5,555") << "every seated player's plate follows its chips";
+        if (c.seat >= 0)
+        {
+            EXPECT_EQ(Room3Table::Shown(t.seats[size_t(c.seat)]->amountLabel), c.plate) << "the own plate too";
+        }
+        EXPECT_EQ(Room3Table::Shown(t.seats[6]->amountLabel), "") << "a free seat shows no figure";
+    }
+}
+
+// The pot counts to each total the table tells, its plate drawn with it; an empty pot (the bets
+// paid out) shows neither figure nor plate: a bare "0" stood over the felt after every round.
+TEST(RoomController3, ThePotShowsItsTotalAndNothingOnceEmpty)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> totals;
+        std::string shown;
+        bool plate;
+    };
+    const Case cases[] = {
+        { "a total", { "2100" }, "2,100", true },
+        { "a total, then paid out", { "2100", "0" }, "", false },
+        { "paid out, then the next round's total", { "2100", "0", "1000" }, "1,000", true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Room3Table t;
+        for (const char* total : c.totals)
+        {
+            t.Command(L::kRoomCmdPotTotal, std::string("\"amountText\":\"") + total + "\"");
+            t.Run(3.0); // the count ends
+        }
+        EXPECT_EQ(Room3Table::Shown(t.room->potText), c.shown);
+        EXPECT_EQ(t.room->potPlate->get_activeSelf(), c.plate);
+    }
+}
+
+// The house's bank the balances bring already holds what it collected: the collection's popup,
+// closing after them, adds nothing more to the dealer's plate.
+TEST(RoomController3, TheHousesBankFromTheBalancesIsNotCountedUpAgain)
+{
+    Room3Table t;
+    t.Seat(0, "ann", 1000.0);
+    t.seats[3]->amountLabel->set_text(scriptapitest::Text("1,000,000").Get());
+    t.Command(L::kRoomCmdSeatCollected, "\"seatNumber\":1,\"amount\":1000");
+    t.Command(L::kRoomCmdBalances, "\"balance0\":\"0\",\"balance1\":\"0\",\"balance2\":\"0\",\"balance3\":\"1001000\","
+                                   "\"balance4\":\"0\",\"balance5\":\"0\",\"balance6\":\"0\",\"balance7\":\"0\"");
+    t.Run(5.0);
+    EXPECT_EQ(Room3Table::Shown(t.seats[3]->amountLabel), "1,001,000");
+}
+
+// A seat is paid its stake back with its win; its "won" badge shows the win alone, none for a
+// push, and the house's badge shows what it gained over the round: the bets it took less the wins.
+TEST(RoomController3, TheWonBadgesShowWhatWasGained)
+{
+    struct Step
+    {
+        const char* command;
+        int32_t seat; // 1-based
+        double amount;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int32_t, double>> bets; // seat index, main bet
+        std::vector<Step> settling;
+        std::vector<std::string> seatFigures; // per bet, in order
+        std::string houseFigure;
+        bool houseShown;
+    };
+    const Case cases[] = {
+        { "two pushes", { { 4, 400.0 }, { 6, 600.0 } }, { { L::kRoomCmdSeatPaid, 5, 400.0 }, { L::kRoomCmdSeatPaid, 7, 600.0 } }, { "", "" }, "", false },
+        { "a win", { { 0, 1000.0 } }, { { L::kRoomCmdSeatPaid, 1, 2000.0 } }, { "1,000" }, "", false },
+        { "a loss then a win of as much", { { 0, 1000.0 }, { 4, 1000.0 } },
+          { { L::kRoomCmdSeatCollected, 1, 1000.0 }, { L::kRoomCmdSeatPaid, 5, 2000.0 } }, { "", "1,000" }, "", true },
+        { "the house takes more than it pays", { { 0, 1000.0 }, { 4, 200.0 } },
+          { { L::kRoomCmdSeatPaid, 1, 2000.0 }, { L::kRoomCmdSeatCollected, 5, 200.0 } }, { "1,000", "" }, "", true },
+        { "the house gains", { { 0, 1000.0 }, { 4, 200.0 } },
+          { { L::kRoomCmdSeatCollected, 1, 1000.0 }, { L::kRoomCmdSeatPaid, 5, 400.0 } }, { "", "200" }, "800", true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Room3Table t;
+        t.seats[3]->amountLabel->set_text(scriptapitest::Text("1,000,000").Get());
+        for (const auto& [seat, bet] : c.bets)
+        {
+            std::string bets = "[";
+            for (int32_t i = 0; i < 8; ++i)
+                bets += (i ? "," : "") + std::to_string(i == seat ? int64_t(bet) : 0);
+            t.Command(L::kRoomCmdPlayerBet, "\"seatNumber\":" + std::to_string(seat + 1) + ",\"mainBets\":" + bets + "]");
+        }
+        for (const Step& step : c.settling)
+            t.Command(step.command, "\"seatNumber\":" + std::to_string(step.seat) + ",\"amount\":" + std::to_string(int64_t(step.amount)));
+        for (size_t i = 0; i < c.bets.size(); ++i)
+            EXPECT_EQ(Room3Table::Shown(t.seats[size_t(c.bets[i].first)]->payoutText), c.seatFigures[i]) << "seat " << c.bets[i].first;
+        EXPECT_EQ(t.seats[3]->resultObject->get_activeSelf(), c.houseShown);
+        if (c.houseShown)
+        {
+            EXPECT_EQ(Room3Table::Shown(t.seats[3]->payoutText), c.houseFigure);
+        }
     }
 }
 

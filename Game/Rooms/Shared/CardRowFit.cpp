@@ -28,7 +28,9 @@ void CardRowFit::LateUpdate()
         ++shown;
     }
     float squeeze = 1.0f, shift = 0.0f;
-    if (most - least > lastX - firstX)
+    // A row given no room past its first card's place is left as the dealer laid it: squeezing
+    // it to nothing would widen each card past any size.
+    if (most - least > lastX - firstX && lastX > firstX)
     {
         squeeze = (lastX - firstX) / (most - least);
         shift = firstX - squeeze * least;

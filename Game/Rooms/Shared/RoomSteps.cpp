@@ -55,7 +55,12 @@ void ShowWinner(OrvexEngine::GameObject* banner, const char* textChild, const Sc
     OrvexEngine::GameObject* shown = C::Need(ScriptRef<OrvexEngine::GameObject>(banner));
     ScriptRef<OrvexEngine::Transform> child = shown->get_transform()->Find(C::Text(textChild).Get());
     ScriptRef<OrvexEngine::UI::Text> text = C::Need(child)->get_gameObject()->GetComponent<OrvexEngine::UI::Text>();
-    SetBannerLine(C::Need(text), C::TextAt(names, *winner) + separator + GameUtility::FormatNumber(C::ListAt<double>(amounts, *winner)));
+    // A separator that ends in a plus gives it up before a loss: the figure's own minus stands there.
+    const double amount = C::ListAt<double>(amounts, *winner);
+    std::string between = separator;
+    if (amount < 0.0 && !between.empty() && between.back() == '+')
+        between.pop_back();
+    SetBannerLine(C::Need(text), C::TextAt(names, *winner) + between + GameUtility::FormatNumber(amount));
     GameUtility::TweenPanel(shown, [fade, text](float value) { fade(text.Get(), value); }, delay, time);
 }
 

@@ -99,7 +99,8 @@ struct Room3Table : roomtesting::RoomTableScope
         room->cardPrefab->SetActive(false);
         room->cardDealView = ScriptRef<Game::Room3CardDealer>(scope.AddScript<Game::Room3CardDealer>(gametest::GameClass("Room3CardDealer")));
         room->cardDealView->cardPrefab = room->cardPrefab;
-        room->potText = TextOn("Pot", nullptr);
+        room->potPlate = Child("PotPlate", nullptr);
+        room->potText = TextOn("Pot", room->potPlate.Get());
         room->roundText = TextOn("Round", nullptr);
         room->countdownText = TextOn("Countdown", nullptr);
         TextOn("Label", room->countdownText->get_gameObject().Get());
