@@ -713,6 +713,15 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
             for (int c = 0; c < 3; ++c)
                 lift += int(canvaspixels::At(seated, x, y)[c]) - int(canvaspixels::At(shown, x, y)[c]);
     EXPECT_GT(lift / count, 200.0) << "no dealt faces above seat 4";
+    // The seat's hand (#43) opens on an empty felt: the snapshot's flop was the hand before's, and
+    // stood on into the new hand, never dealt again.
+    const uint8_t* bare = canvaspixels::At(seated, 0.0f, -90.0f);
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        const uint8_t* face = canvaspixels::At(seated, (float(i) - 2.0f) * (Game::Kit::kCardSize[0] * 0.6f + 6.0f), -20.0f);
+        EXPECT_LT(int(face[0]) + int(face[1]) + int(face[2]) - int(bare[0]) - int(bare[1]) - int(bare[2]), 60) << "the hand before's board card at position " << i;
+    }
 }
 
 namespace gamescreenstests
@@ -2263,7 +2272,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // leave them, and the session's minute poll of the account does not take the header back.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
     screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table Canvas/Balance");
-    screens::ExpectFiguresCaptioned(snapshots, { screens::BalanceFigure("/Table Canvas") });
+    // The hand number shows under its caption ("Hand #4"), as the other tables': bare, "#4" said
+    // nothing of what it counts.
+    screens::ExpectFiguresCaptioned(snapshots, { screens::BalanceFigure("/Table Canvas"), { "/Table Canvas/HandNumber", "/Table Canvas/HandNumber/Caption", "Hand" } });
     // The top-up offer after a hand that left him short: its caption and amounts stay on its
     // window, clear of its close button.
     EXPECT_GT(screens::ExpectTextsInsidePanel(snapshots, "/Table Canvas/TopUp/Window", { "/Table Canvas/TopUp/Window/Close" }), 0) << "the top-up offer never showed";

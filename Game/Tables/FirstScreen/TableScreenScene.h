@@ -128,6 +128,9 @@ inline constexpr float kTableScreenNextHandPlace[4] = { -10.0f, 98.0f, 70.0f, 20
 // and the pre-actions (its lower left corner from the canvas's lower left corner, its size).
 inline constexpr float kTableScreenAutoRebuyPlace[4] = { 226.0f, 4.0f, 160.0f, 16.0f };
 
+// The room the hand number's caption ("Hand") takes before the number, at the upper left.
+inline constexpr float kTableScreenHandCaptionWidth = 34.0f;
+
 // The texts of the screen's own controls (localisation keys).
 inline constexpr const char kTableScreenLocHalfPot[] = "table_half_pot";
 inline constexpr const char kTableScreenLocThreeQuarterPot[] = "table_three_quarter_pot";

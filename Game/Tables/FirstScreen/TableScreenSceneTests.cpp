@@ -1268,8 +1268,8 @@ TEST(TableScreenScene, TheWinnersBadgeGoesWhenTheTableIsClearedAndWhenTheSeatIsF
 }
 
 // The hand a showdown names over the felt is the hand its cards show: the server's best cards
-// (suit x 100000 + rank, the ace 14) read back as the ranks on their faces, in the plural the
-// two-rank hands take.
+// (suit x 100000 + rank, the ace 14) read back as the ranks on their faces, a pair, three or four
+// of a kind and the two-rank hands in the rank's plural, the others by their top card "high".
 TEST(TableScreenScene, TheShowdownNamesTheHandTheBestCardsShow)
 {
     BuiltScreen screen(true);
@@ -1290,17 +1290,19 @@ TEST(TableScreenScene, TheShowdownNamesTheHandTheBestCardsShow)
     };
     const Case cases[] = {
         { 0, { 100014, 200011, 300009, 400005, 100003 }, "Ace high" },
-        { 1, { 100003, 200003, 300014, 400012, 100009 }, "Three high" },
+        { 1, { 100003, 200003, 300014, 400012, 100009 }, "Threes" },
         { 2, { 100014, 200001, 300002, 400002, 100013 }, "Aces and Twos" },
         { 2, { 100014, 200014, 300013, 400013, 100012 }, "Aces and Kings" },
         { 2, { 100006, 200006, 300010, 400010, 100002 }, "Sixes and Tens" },
-        { 3, { 100007, 200007, 300007, 400013, 100004 }, "Seven high" },
+        { 3, { 100007, 200007, 300007, 400013, 100004 }, "Sevens" },
         { 4, { 100013, 200012, 300011, 400010, 100009 }, "King high" },
         { 4, { 100005, 200004, 300003, 400002, 100001 }, "Five high" },
         { 5, { 200014, 200010, 200008, 200004, 200002 }, "Ace high" },
         { 6, { 100006, 200006, 300006, 400013, 100013 }, "Sixes over Kings" },
         { 6, { 100012, 200012, 300012, 400006, 100006 }, "Queens over Sixes" },
-        { 7, { 100011, 200011, 300011, 400011, 100002 }, "Jack high" },
+        { 7, { 100011, 200011, 300011, 400011, 100002 }, "Jacks" },
+        { 1, { 100014, 200014, 300013, 400010, 100009 }, "Aces" },
+        { 7, { 100002, 200002, 300002, 400002, 100014 }, "Twos" },
     };
     for (const Case& c : cases)
     {
