@@ -2243,6 +2243,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.run.status, 0) << road.run.output;
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    // Every typed text found its field: the all in's amount typed beside the raise panel's field
+    // went nowhere, and the raise went out at the slider's amount.
+    EXPECT_EQ(road.run.output.find("no text field is being edited"), std::string::npos) << road.run.output;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
     // The way in and the leave's way out are the card rooms' lobby, whose list holds the dealer
@@ -2597,6 +2600,62 @@ CardRoomRoad RunCardRoomRoad(const GameLiterals::CardRooms::CardRoom& room, int 
 std::array<float, 4> Box(float x, float y, float width, float height) { return { x - width / 2.0f, y - height / 2.0f, x + width / 2.0f, y + height / 2.0f }; }
 bool PaperIn(const imagecheck::Image& shot, const std::array<float, 4>& box) { return AnyPixelNear(shot, box[0], box[1], box[2], box[3], CardPaper(), 12); }
 } // namespace gamescreenstests
+
+// The dealer road the README's run plays (scripts/run-player.sh, its dealer branch, at 640 x 480)
+// taps where this road's turns tap: a raise's button, its slider's track and its confirm; an all
+// in's button, the amount field (where the 100000 is typed: a tap beside it leaves no field
+// being edited and the typing lost) and its confirm, each inside the control the scene places.
+TEST(GameScreens, TheRunScriptsDealerRoadTapsTheRaisePanelsControlsWhereTheSceneLaysThem)
+{
+    namespace screens = gamescreenstests;
+    const std::string script = imagecheck::ContentFolder() + "/../scripts/run-player.sh";
+    std::ifstream in(script);
+    ASSERT_TRUE(in) << script;
+    std::map<char, std::vector<std::pair<float, float>>> taps; // the turn's taps, canvas points
+    std::string line;
+    char turn = 0;
+    const std::regex opens(R"(^\s+([RA])\) dealer_taps\+=\()");
+    const std::regex tapped(R"(--tap "(\d+),(\d+)@)");
+    while (std::getline(in, line))
+    {
+        std::smatch m;
+        if (std::regex_search(line, m, opens))
+            turn = m[1].str()[0];
+        else if (turn != 0 && line.find(";;") == std::string::npos && line.find("--") == std::string::npos)
+            turn = 0;
+        if (turn == 0)
+            continue;
+        for (auto at = std::sregex_iterator(line.begin(), line.end(), tapped); at != std::sregex_iterator(); ++at)
+            taps[turn].push_back({ std::stof((*at)[1].str()) - 320.0f, 240.0f - std::stof((*at)[2].str()) });
+        if (line.find(";;") != std::string::npos)
+            turn = 0;
+    }
+    const auto panel = screens::LowerRightCentre(Game::kTableScreenRaisePanelPlace);
+    struct Box
+    {
+        const char* name;
+        float x, y, width, height; // centre and size, canvas points
+    };
+    const auto inPanel = [&panel](const char* name, const float (&at)[4]) { return Box{ name, panel.first + at[0], panel.second + at[1], at[2], at[3] }; };
+    const auto raise = screens::LowerRightCentre(Game::kTableScreenSecondActionPlace);
+    const Box raiseButton{ "the raise button", raise.first, raise.second, Game::kTableScreenSecondActionPlace[2], Game::kTableScreenSecondActionPlace[3] };
+    const std::map<char, std::vector<Box>> wanted = {
+        { 'R', { raiseButton, inPanel("the slider's track", Game::kTableScreenRaiseSlider), inPanel("the raise's confirm", Game::kTableScreenRaiseConfirm) } },
+        { 'A', { raiseButton, inPanel("the amount field", Game::kTableScreenRaiseField), inPanel("the raise's confirm", Game::kTableScreenRaiseConfirm) } },
+    };
+    for (const auto& [name, boxes] : wanted)
+    {
+        SCOPED_TRACE(std::string("turn ") + name);
+        ASSERT_EQ(taps[name].size(), boxes.size()) << script;
+        for (size_t k = 0; k < boxes.size(); ++k)
+        {
+            const Box& box = boxes[k];
+            const auto [x, y] = taps[name][k];
+            EXPECT_TRUE(std::abs(x - box.x) <= box.width / 2.0f && std::abs(y - box.y) <= box.height / 2.0f)
+                << "tap " << k << " at " << x + 320.0f << "," << 240.0f - y << " misses " << box.name << " centred at " << box.x + 320.0f << "," << 240.0f - box.y;
+        }
+    }
+}
 
 // The road into the fifth room: card room 5's row leads into the room's scene, where a tap on free
 // seat 3 opens the buy-in panel (panel 8, laid out in the scene) over the table, and its confirm

@@ -1593,3 +1593,102 @@ TEST(TableScreenScene, AReceivedStickerShowsItsPictureOnItsSeatForAMoment)
     EXPECT_FALSE(sticker->get_gameObject()->get_activeSelf()) << "and then goes";
 }
 } // namespace tablescreenscenetests
+
+namespace tablescreenscenetests
+{
+// Nothing of a paid hand stays on the felt: the pot's chips fly to the winner and go, whether the
+// pot was won at a showdown or taken uncontested with the uncalled blind handed back, so no chip
+// stands in the middle without a figure into the next hand; the winner's bet goes with them.
+TEST(TableScreenScene, APaidPotLeavesNoChipOnTheFeltIntoTheNextHand)
+{
+    struct Case
+    {
+        const char* name;
+        bool uncontested;
+    };
+    for (const Case& c : { Case{ "a showdown", false }, Case{ "uncontested, the blind back", true } })
+    {
+        SCOPED_TRACE(c.name);
+        BuiltScreen screen(true);
+        ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+        ASSERT_TRUE(presenter);
+        presenter->SetSeatCount(Game::kTableScreenSeats);
+        presenter->SeatPlayer(3, "ann", "Ann", "", 2, 2000, 0, 0);
+        presenter->SeatPlayer(6, "bo", "Bo", "", 2, 2000, 0, 0);
+        ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+        ASSERT_TRUE(net);
+        auto send = [&](const char* command, const std::function<void(TypedObject&)>& fill) {
+            TypedObjectRef data = TypedObject::NewInstance();
+            fill(*data);
+            net->OnExtensionReply(command, Reply(data));
+        };
+        auto frames = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                screen.scope.Frame(0.05);
+        };
+        // Active chips under the middle's piles and the seats' bets.
+        auto chipsOnFelt = [&] {
+            int count = 0;
+            std::vector<Game::ChipStack*> piles;
+            for (const auto& pot : screen.view->GetPotNodes())
+                piles.push_back(pot.Get());
+            for (int32_t seat : { 3, 6 })
+                piles.push_back(screen.view->GetSeatView(seat)->GetBetStack());
+            for (Game::ChipStack* pile : piles)
+            {
+                api::Transform* container = IsAlive(pile) ? pile->container.Get() : nullptr;
+                for (int32_t i = 0; container != nullptr && i < container->get_childCount(); ++i)
+                    count += container->GetChild(i)->get_gameObject()->get_activeInHierarchy() ? 1 : 0;
+            }
+            return count;
+        };
+        send(lit::kCmdClearTable, [](TypedObject&) {});
+        send(lit::kCmdHandStart, [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 4); });
+        for (const auto& [seat, amount] : { std::pair<int32_t, double>{ 6, 5.0 }, std::pair<int32_t, double>{ 3, 10.0 } })
+            send(lit::kCmdPlayerAction, [seat = seat, amount = amount](TypedObject& d) {
+                d.PutInt(lit::kKeyAction, 5);
+                d.PutInt(lit::kKeySeat, seat);
+                d.PutDouble(lit::kKeyAmount, amount);
+            });
+        frames(20);
+        if (!c.uncontested)
+            send(lit::kCmdPlayerAction, [](TypedObject& d) {
+                d.PutInt(lit::kKeyAction, 5);
+                d.PutInt(lit::kKeySeat, 6);
+                d.PutDouble(lit::kKeyAmount, 5.0);
+            });
+        send(lit::kCmdCollectPots, [&](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ c.uncontested ? 10 : 20 }); });
+        frames(20);
+        ASSERT_GT(chipsOnFelt(), 0) << "the pot shows its chips";
+        if (c.uncontested)
+        {
+            TypedObjectRef back = TypedObject::NewInstance();
+            back->PutInt(lit::kKeySeat, 3);
+            back->PutDouble(lit::kKeyWinAmount, 5);
+            back->PutDouble(lit::kKeyWinChips, 2005);
+            back->PutBool(lit::kKeyReturned, true);
+            TypedObjectRef won = TypedObject::NewInstance();
+            won->PutInt(lit::kKeySeat, 3);
+            won->PutDouble(lit::kKeyWinAmount, 10);
+            won->PutDouble(lit::kKeyWinChips, 2005);
+            TypedArrayRef winners = TypedArray::NewInstance();
+            winners->AddObject(std::move(back));
+            winners->AddObject(std::move(won));
+            TypedObjectRef data = TypedObject::NewInstance();
+            data->PutInt(lit::kKeyPot, 1);
+            data->PutDouble(lit::kKeyPotAmount, 10);
+            data->PutArray(lit::kTextWinners, winners);
+            data->PutArray(lit::kKeyShownHands, TypedArray::NewInstance());
+            net->OnExtensionReply(lit::kCmdHandResult, Reply(data));
+        }
+        else
+            net->OnExtensionReply(lit::kCmdHandResult, SeatThreeWins(1, { 100005, 200005, 300014, 400012, 100009 }));
+        frames(60);
+        EXPECT_EQ(chipsOnFelt(), 0) << "the paid pot's chips stay on the felt";
+        send(lit::kCmdClearTable, [](TypedObject&) {});
+        send(lit::kCmdHandStart, [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 5); });
+        frames(20);
+        EXPECT_EQ(chipsOnFelt(), 0) << "the paid pot's chips stand into the next hand";
+    }
+}
+} // namespace tablescreenscenetests
