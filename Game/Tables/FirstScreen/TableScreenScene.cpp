@@ -218,7 +218,11 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     bubble->SetActive(false);
     ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), WinBadgePlace(x, y));
     Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
-    ScriptRef<ui::Text> winText = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
+    // The text's box a little above the badge's middle: its two lines drawn closer than the font's
+    // spacing sit low in their box, and the second line's foot stood on the pill's rim.
+    ScriptRef<api::GameObject> winLines = Kit::FillNode("Text", win.Get());
+    winLines->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(0.0f, kTableScreenWinTextLift));
+    ScriptRef<ui::Text> winText = Kit::AddText(winLines.Get(), "", Style(11, Kit::kTextOnGold, true));
     // The two lines a little closer than the font's own spacing, so that the lower one's
     // descenders stay off the badge's rim; a house's eight digits and more shrink to keep both
     // lines on the badge.

@@ -58,7 +58,9 @@ inline constexpr float kTableScreenSeatPlate[2] = { 104.0f, 46.0f };
 // A seat's chat bubble above its cards, the seat's widest part (width, height).
 inline constexpr float kTableScreenSeatBubble[2] = { 130.0f, 24.0f };
 // A seat's win badge (width, height): its two lines, the win over the stack, under the plate.
-inline constexpr float kTableScreenWinBadge[2] = { 84.0f, 28.0f };
+inline constexpr float kTableScreenWinBadge[2] = { 84.0f, 32.0f };
+// How far the win line's text stands above the badge's middle (its lines sit low in their box).
+inline constexpr float kTableScreenWinTextLift = 2.0f;
 
 // The pots' places (from the canvas's centre), the chips' size and the pool every chip pile of
 // the screen (the pots, the seats' bets) takes its chips from.

@@ -874,8 +874,8 @@ TEST_F(TableScreenSceneWords, TheSitInBalanceFigureIsCaptionedBesideIt)
 }
 
 // The winning hand's name and the top-up offer's caption, measured with a font of the game's
-// metrics on a canvas of the game's size, lie whole on their plates: the name's glyphs stood past
-// its plate's top and foot, the caption's second line past its button's foot.
+// metrics on a canvas of the game's size, lie whole on their plates, each on one line: the name's
+// glyphs stood past its plate's top and foot, the caption's second line past its button's foot.
 TEST_F(TableScreenSceneWords, TheWinningHandsNameAndTheTopUpCaptionLieWholeOnTheirPlates)
 {
     const ScriptRef<api::GameObject>& canvas = screen->canvas;
@@ -886,8 +886,9 @@ TEST_F(TableScreenSceneWords, TheWinningHandsNameAndTheTopUpCaptionLieWholeOnThe
         const char* plate;
     } cases[] = {
         { "Two pair Jacks and Fives", "Message/Text", "Message" },
-        { "Three of a kind Seven high", "Message/Text", "Message" },
-        { "Top up your chips from your balance", "TopUp/Window/Caption/Label", "TopUp/Window/Caption" },
+        { "Three of a kind Sevens", "Message/Text", "Message" },
+        { "Full house Queens over Sixes", "Message/Text", "Message" },
+        { "Top up from your balance", "TopUp/Window/Caption/Label", "TopUp/Window/Caption" },
     };
     for (const auto& c : cases)
     {
@@ -900,6 +901,8 @@ TEST_F(TableScreenSceneWords, TheWinningHandsNameAndTheTopUpCaptionLieWholeOnThe
         text->set_font(Font());
         text->set_text(ScriptStringNew(c.text).Get());
         EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(text.Get()), tabletest::WorldBox(plate.Get())));
+        // One line: the caption wrapped to two, its second crowding the button's foot.
+        EXPECT_EQ(tabletest::LaidOut(text.Get()).lines, 1);
     }
 }
 
@@ -946,7 +949,9 @@ TEST_F(TableScreenSceneWords, ASeatsWinLineNamesItsFiguresWholeOnItsBadgeClearOf
             const tabletest::DrawnLayout laid = tabletest::LaidOut(seat->resultLabel.Get());
             EXPECT_EQ(laid.lines, 2) << "the win over the stack, neither wrapped";
             EXPECT_EQ(size_t(laid.characters), std::string(c.shown).size()) << "cut off the badge";
-            EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(seat->resultLabel.Get()), tabletest::Grown(badge, tabletest::kGlyphSlack))) << "the badge";
+            // Inside the pill a pixel clear of its rim: the second line's foot stood on the rim
+            // and past it, read as a line sticking out of the pill.
+            EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(seat->resultLabel.Get()), tabletest::Grown(badge, -1.0f))) << "the badge";
         }
     }
 }
