@@ -2602,7 +2602,7 @@ bool PaperIn(const imagecheck::Image& shot, const std::array<float, 4>& box) { r
 } // namespace gamescreenstests
 
 // The dealer road the README's run plays (scripts/run-player.sh, its dealer branch, at 640 x 480)
-// taps where this road's turns tap: a raise's button, its slider's track and its confirm; an all
+// taps where this road taps: the chat button in the lower left corner's row; a raise's button, its slider's track and its confirm; an all
 // in's button, the amount field (where the 100000 is typed: a tap beside it leaves no field
 // being edited and the typing lost) and its confirm, each inside the control the scene places.
 TEST(GameScreens, TheRunScriptsDealerRoadTapsTheRaisePanelsControlsWhereTheSceneLaysThem)
@@ -2629,6 +2629,21 @@ TEST(GameScreens, TheRunScriptsDealerRoadTapsTheRaisePanelsControlsWhereTheScene
             taps[turn].push_back({ std::stof((*at)[1].str()) - 320.0f, 240.0f - std::stof((*at)[2].str()) });
         if (line.find(";;") != std::string::npos)
             turn = 0;
+    }
+    // The chat button's tap, once seated (at TableScreen+240).
+    {
+        in.clear();
+        in.seekg(0);
+        const std::regex chat(R"(--tap "(\d+),(\d+)@TableScreen\+240")");
+        std::smatch m;
+        bool found = false;
+        while (!found && std::getline(in, line))
+            found = std::regex_search(line, m, chat);
+        ASSERT_TRUE(found) << script;
+        const float* button = Game::kTableScreenChatButtonPlace;
+        const float x = std::stof(m[1].str()), y = std::stof(m[2].str());
+        EXPECT_TRUE(x >= button[0] && x <= button[0] + button[2] && y >= 480.0f - button[1] - button[3] && y <= 480.0f - button[1])
+            << "the chat tap at " << x << "," << y << " misses the chat button";
     }
     const auto panel = screens::LowerRightCentre(Game::kTableScreenRaisePanelPlace);
     struct Box

@@ -956,6 +956,22 @@ TEST_F(TableScreenSceneWords, ASeatsWinLineNamesItsFiguresWholeOnItsBadgeClearOf
     }
 }
 
+// The lower left corner's controls (the hand meter, the sticker and chat buttons) lie clear of the
+// action bar's buttons beside them: the chat button's foot lay over the fold button's top.
+TEST_F(TableScreenSceneWords, TheCornersControlsLieClearOfTheActionBar)
+{
+    const ScriptRef<api::GameObject>& canvas = screen->canvas;
+    for (const char* control : { "HandStrength", "Stickers", "ChatButton" })
+        for (const char* button : { "ActionBar/Fold", "ActionBar/FirstAction", "ActionBar/SecondAction" })
+        {
+            SCOPED_TRACE(std::string(control) + " and " + button);
+            ScriptRef<api::Transform> a = canvas->get_transform()->Find(ScriptStringNew(control).Get());
+            ScriptRef<api::Transform> b = canvas->get_transform()->Find(ScriptStringNew(button).Get());
+            ASSERT_TRUE(a && b);
+            EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(a.Get()), tabletest::WorldBox(b.Get())));
+        }
+}
+
 // The top-up offer's window on a canvas of the game's size: its close button and its caption lie
 // in the window and clear of each other (the close button lay over the top amount's button); the
 // three amounts stay folded until the caption is tapped, then lie in their strip above the
