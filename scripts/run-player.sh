@@ -729,14 +729,16 @@ game | dealer)
   # sends them (its frames are 0.1 s, these a sixth of that; the dealer's clocks run in real time):
   # the bottom left seat with the top buy-in typed into the sit-in dialog, a chat line typed and
   # sent, then each turn played once its action bar shows (a hold on the fold button's label):
-  # folds, checks or calls (an all-in call folds), raises a tenth along the slider, a stand-up
+  # folds, checks or calls (an all-in call folds), raises a tenth along the slider (the raise
+  # panel over the action bar's right end: its track at 434,445, its confirm at 613,423 and its
+  # amount field at 512,423, where the road test taps them), a stand-up
   # from the menu called off by its sit back, and an all in typed into the raise field; then the
   # leave (after the rebuy offer's cancel when the all in lost everything).
   bar="/Table Canvas/ActionBar"
   turns=(F C F R F F C F F F R F F C F F S F F C F F R F F F C F F F F C F F A)
   dealer_taps=(--tap "104,156@TableScreen+90" --tap "320,238@TableScreen+150" --type "2000@TableScreen+162"
     --tap "370,304@TableScreen+174" --hold "Buy-in range@TableScreen+144"
-    --tap "233,403@TableScreen+240" --tap "436,466@TableScreen+264" --type "good luck all@TableScreen+282"
+    --tap "197,403@TableScreen+240" --tap "436,466@TableScreen+264" --type "good luck all@TableScreen+282"
     --tap "595,466@TableScreen+300" --tap "621,466@TableScreen+318")
   frame=420
   for turn in "${turns[@]}"; do
@@ -745,10 +747,10 @@ game | dealer)
       F) dealer_taps+=(--tap "279,433@TableScreen+$((frame + 6))"); frame=$((frame + 72)) ;;
       C) dealer_taps+=(--tap-if "$bar/FirstAction/Label=C@399,433@TableScreen+$((frame + 6))"
            --tap-if "$bar/FirstAction/Label=ALL IN@279,433@TableScreen+$((frame + 6))"); frame=$((frame + 72)) ;;
-      R) dealer_taps+=(--tap "519,433@TableScreen+$((frame + 6))" --tap "429,326@TableScreen+$((frame + 24))"
-           --tap "565,386@TableScreen+$((frame + 42))"); frame=$((frame + 108)) ;;
-      A) dealer_taps+=(--tap "519,433@TableScreen+$((frame + 6))" --tap "505,298@TableScreen+$((frame + 24))"
-           --type "100000@TableScreen+$((frame + 36))" --tap "565,386@TableScreen+$((frame + 54))"); frame=$((frame + 108)) ;;
+      R) dealer_taps+=(--tap "519,433@TableScreen+$((frame + 6))" --tap "434,445@TableScreen+$((frame + 24))"
+           --tap "613,423@TableScreen+$((frame + 42))"); frame=$((frame + 108)) ;;
+      A) dealer_taps+=(--tap "519,433@TableScreen+$((frame + 6))" --tap "512,423@TableScreen+$((frame + 24))"
+           --type "100000@TableScreen+$((frame + 36))" --tap "613,423@TableScreen+$((frame + 54))"); frame=$((frame + 108)) ;;
       S) dealer_taps+=(--tap "61,77@TableScreen+$((frame + 6))" --tap "62,112@TableScreen+$((frame + 48))"
            --hold "/Table Canvas/MenuItems/SitBack/Label@TableScreen+$((frame + 60))" --tap "62,112@TableScreen+$((frame + 66))"
            --tap "61,77@TableScreen+$((frame + 96))"); frame=$((frame + 144)) ;;

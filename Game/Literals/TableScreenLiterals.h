@@ -253,6 +253,8 @@ inline constexpr const char kHandPiece2[] = "s";
 inline constexpr const char kHandPiece2AfterX[] = "es";
 inline constexpr const char kHandPiece3[] = " over ";
 inline constexpr const char kHandFormatOneRank[] = "{0} {1}";
+// A pair, three or four of a kind: the rank's name and its plural piece ("Threes").
+inline constexpr const char kHandFormatOneRankSet[] = "{0}{1}";
 inline constexpr const char kHandFormatTwoRanks[] = "{0}{1} and {2}{3}";
 inline constexpr const char kHandFormatTwoRanksJoined[] = "{0}{1}{2}{3}{4}";
 inline constexpr const char kHandLogPrefix[] = "Hand rank: ";

@@ -713,6 +713,15 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
             for (int c = 0; c < 3; ++c)
                 lift += int(canvaspixels::At(seated, x, y)[c]) - int(canvaspixels::At(shown, x, y)[c]);
     EXPECT_GT(lift / count, 200.0) << "no dealt faces above seat 4";
+    // The seat's hand (#43) opens on an empty felt: the snapshot's flop was the hand before's, and
+    // stood on into the new hand, never dealt again.
+    const uint8_t* bare = canvaspixels::At(seated, 0.0f, -90.0f);
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        const uint8_t* face = canvaspixels::At(seated, (float(i) - 2.0f) * (Game::Kit::kCardSize[0] * 0.6f + 6.0f), -20.0f);
+        EXPECT_LT(int(face[0]) + int(face[1]) + int(face[2]) - int(bare[0]) - int(bare[1]) - int(bare[2]), 60) << "the hand before's board card at position " << i;
+    }
 }
 
 namespace gamescreenstests
@@ -2333,6 +2342,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.run.status, 0) << road.run.output;
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    // Every typed text found its field: the all in's amount typed beside the raise panel's field
+    // went nowhere, and the raise went out at the slider's amount.
+    EXPECT_EQ(road.run.output.find("no text field is being edited"), std::string::npos) << road.run.output;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
     // The way in and the leave's way out are the card rooms' lobby, whose list holds the dealer
@@ -2362,7 +2374,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // leave them, and the session's minute poll of the account does not take the header back.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
     screens::ExpectHeaderFollowsLedger(snapshots, balances, "/Table Canvas/Balance");
-    screens::ExpectFiguresCaptioned(snapshots, { screens::BalanceFigure("/Table Canvas") });
+    // The hand number shows under its caption ("Hand #4"), as the other tables': bare, "#4" said
+    // nothing of what it counts.
+    screens::ExpectFiguresCaptioned(snapshots, { screens::BalanceFigure("/Table Canvas"), { "/Table Canvas/HandNumber", "/Table Canvas/HandNumber/Caption", "Hand" } });
     // The top-up offer after a hand that left him short: its caption and amounts stay on its
     // window, clear of its close button.
     EXPECT_GT(screens::ExpectTextsInsidePanel(snapshots, "/Table Canvas/TopUp/Window", { "/Table Canvas/TopUp/Window/Close" }), 0) << "the top-up offer never showed";
@@ -2685,6 +2699,77 @@ CardRoomRoad RunCardRoomRoad(const GameLiterals::CardRooms::CardRoom& room, int 
 std::array<float, 4> Box(float x, float y, float width, float height) { return { x - width / 2.0f, y - height / 2.0f, x + width / 2.0f, y + height / 2.0f }; }
 bool PaperIn(const imagecheck::Image& shot, const std::array<float, 4>& box) { return AnyPixelNear(shot, box[0], box[1], box[2], box[3], CardPaper(), 12); }
 } // namespace gamescreenstests
+
+// The dealer road the README's run plays (scripts/run-player.sh, its dealer branch, at 640 x 480)
+// taps where this road taps: the chat button in the lower left corner's row; a raise's button, its slider's track and its confirm; an all
+// in's button, the amount field (where the 100000 is typed: a tap beside it leaves no field
+// being edited and the typing lost) and its confirm, each inside the control the scene places.
+TEST(GameScreens, TheRunScriptsDealerRoadTapsTheRaisePanelsControlsWhereTheSceneLaysThem)
+{
+    namespace screens = gamescreenstests;
+    const std::string script = imagecheck::ContentFolder() + "/../scripts/run-player.sh";
+    std::ifstream in(script);
+    ASSERT_TRUE(in) << script;
+    std::map<char, std::vector<std::pair<float, float>>> taps; // the turn's taps, canvas points
+    std::string line;
+    char turn = 0;
+    const std::regex opens(R"(^\s+([RA])\) dealer_taps\+=\()");
+    const std::regex tapped(R"(--tap "(\d+),(\d+)@)");
+    while (std::getline(in, line))
+    {
+        std::smatch m;
+        if (std::regex_search(line, m, opens))
+            turn = m[1].str()[0];
+        else if (turn != 0 && line.find(";;") == std::string::npos && line.find("--") == std::string::npos)
+            turn = 0;
+        if (turn == 0)
+            continue;
+        for (auto at = std::sregex_iterator(line.begin(), line.end(), tapped); at != std::sregex_iterator(); ++at)
+            taps[turn].push_back({ std::stof((*at)[1].str()) - 320.0f, 240.0f - std::stof((*at)[2].str()) });
+        if (line.find(";;") != std::string::npos)
+            turn = 0;
+    }
+    // The chat button's tap, once seated (at TableScreen+240).
+    {
+        in.clear();
+        in.seekg(0);
+        const std::regex chat(R"(--tap "(\d+),(\d+)@TableScreen\+240")");
+        std::smatch m;
+        bool found = false;
+        while (!found && std::getline(in, line))
+            found = std::regex_search(line, m, chat);
+        ASSERT_TRUE(found) << script;
+        const float* button = Game::kTableScreenChatButtonPlace;
+        const float x = std::stof(m[1].str()), y = std::stof(m[2].str());
+        EXPECT_TRUE(x >= button[0] && x <= button[0] + button[2] && y >= 480.0f - button[1] - button[3] && y <= 480.0f - button[1])
+            << "the chat tap at " << x << "," << y << " misses the chat button";
+    }
+    const auto panel = screens::LowerRightCentre(Game::kTableScreenRaisePanelPlace);
+    struct Box
+    {
+        const char* name;
+        float x, y, width, height; // centre and size, canvas points
+    };
+    const auto inPanel = [&panel](const char* name, const float (&at)[4]) { return Box{ name, panel.first + at[0], panel.second + at[1], at[2], at[3] }; };
+    const auto raise = screens::LowerRightCentre(Game::kTableScreenSecondActionPlace);
+    const Box raiseButton{ "the raise button", raise.first, raise.second, Game::kTableScreenSecondActionPlace[2], Game::kTableScreenSecondActionPlace[3] };
+    const std::map<char, std::vector<Box>> wanted = {
+        { 'R', { raiseButton, inPanel("the slider's track", Game::kTableScreenRaiseSlider), inPanel("the raise's confirm", Game::kTableScreenRaiseConfirm) } },
+        { 'A', { raiseButton, inPanel("the amount field", Game::kTableScreenRaiseField), inPanel("the raise's confirm", Game::kTableScreenRaiseConfirm) } },
+    };
+    for (const auto& [name, boxes] : wanted)
+    {
+        SCOPED_TRACE(std::string("turn ") + name);
+        ASSERT_EQ(taps[name].size(), boxes.size()) << script;
+        for (size_t k = 0; k < boxes.size(); ++k)
+        {
+            const Box& box = boxes[k];
+            const auto [x, y] = taps[name][k];
+            EXPECT_TRUE(std::abs(x - box.x) <= box.width / 2.0f && std::abs(y - box.y) <= box.height / 2.0f)
+                << "tap " << k << " at " << x + 320.0f << "," << 240.0f - y << " misses " << box.name << " centred at " << box.x + 320.0f << "," << 240.0f - box.y;
+        }
+    }
+}
 
 // The road into the fifth room: card room 5's row leads into the room's scene, where a tap on free
 // seat 3 opens the buy-in panel (panel 8, laid out in the scene) over the table, and its confirm

@@ -148,7 +148,10 @@ std::vector<TableScreenReply> TableHandScript::Deal(const std::string& user, con
     options->PutDouble(lit::kKeyActionAmount, 0.0);
     options->PutDouble(lit::kKeyRaiseMin, kRaiseMinimum);
     options->PutDouble(lit::kKeyRaiseMax, hand.chips);
-    std::vector<TableScreenReply> replies = { ths::Reply(lit::kCmdHandStart, start), ths::Reply(lit::kCmdSeatCards, ths::SeatHand(hand.seat, HoleCodes())) };
+    // The table is cleared first: the snapshot's board, bets and results belong to the hand before,
+    // and a new hand opens on an empty felt.
+    std::vector<TableScreenReply> replies = { ths::Reply(lit::kCmdClearTable, TypedObject::NewInstance()), ths::Reply(lit::kCmdHandStart, start),
+                                              ths::Reply(lit::kCmdSeatCards, ths::SeatHand(hand.seat, HoleCodes())) };
     // The scripted players' antes, shown as their bets before the user's turn.
     for (int32_t seat : TableScreenScript::kScriptedSeats)
     {

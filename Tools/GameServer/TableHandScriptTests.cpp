@@ -71,15 +71,17 @@ TEST(TableHandScript, AnAcceptedSitDownDealsTheHandAndNothingElseDoes)
     EXPECT_TRUE(t.SitDown(2).empty()) << "a taken seat";
     EXPECT_TRUE(t.Act(lit::kActionCall).empty()) << "an action without a seat";
     const std::vector<TableScreenReply> deal = t.SitDown(4);
-    EXPECT_EQ(Commands(deal), (std::vector<std::string>{ lit::kCmdHandStart, lit::kCmdSeatCards, lit::kCmdPlayerAction, lit::kCmdPlayerAction,
-                                                          lit::kCmdTurnStart, lit::kCmdActionOptions }));
+    // The table is cleared before the hand starts: the snapshot's board (the hand before's flop)
+    // does not carry into the new hand.
+    EXPECT_EQ(Commands(deal), (std::vector<std::string>{ lit::kCmdClearTable, lit::kCmdHandStart, lit::kCmdSeatCards, lit::kCmdPlayerAction,
+                                                          lit::kCmdPlayerAction, lit::kCmdTurnStart, lit::kCmdActionOptions }));
     for (const auto& reply : deal)
         EXPECT_EQ(reply.params->GetInt(lit::kKeyStatus), 0) << reply.command;
-    TypedObjectRef cards = deal[1].params->GetObject(lit::kKeyData);
+    TypedObjectRef cards = deal[2].params->GetObject(lit::kKeyData);
     EXPECT_EQ(cards->GetInt(lit::kKeySeat), 4);
     EXPECT_EQ(*cards->GetIntArray(lit::kKeyCards), TableHandScript::HoleCodes());
-    EXPECT_EQ(deal[4].params->GetObject(lit::kKeyData)->GetInt(lit::kKeySeat), 4);
-    EXPECT_DOUBLE_EQ(deal[5].params->GetObject(lit::kKeyData)->GetDouble(lit::kKeyRaiseMax), 1000.0);
+    EXPECT_EQ(deal[5].params->GetObject(lit::kKeyData)->GetInt(lit::kKeySeat), 4);
+    EXPECT_DOUBLE_EQ(deal[6].params->GetObject(lit::kKeyData)->GetDouble(lit::kKeyRaiseMax), 1000.0);
     EXPECT_TRUE(t.SitDown(6).empty()) << "already seated";
 }
 

@@ -104,7 +104,10 @@ std::shared_ptr<TypedObject> TableScreenScript::Snapshot() const
     data->PutDouble(lit::kKeyMaxBuyIn, kMaxBuyIn);
     data->PutDouble(lit::kKeyTitleValueA, kSmallBlind);
     data->PutDouble(lit::kKeyTitleValueB, kBigBlind);
-    data->PutDouble(lit::kKeyTitleValueC, TableHandScript::kScriptedBet);
+    // The title's third value is the table's ante, which this table has none of: the scripted
+    // players' first bets are no ante of the table's, and a "5" after the blinds told a player
+    // nothing. The screen leaves a 0 out of the title.
+    data->PutDouble(lit::kKeyTitleValueC, 0.0);
     data->PutInt(lit::kKeyDealerSeat, kScriptedSeats[0]);
     data->PutIntArray(lit::kKeyPots, std::vector<int32_t>{});
     auto players = TypedArray::NewInstance();

@@ -139,4 +139,17 @@ TEST(TableScreenScript, SeatedRepliesCarryTheSeatTheActionCodeAndTheChips)
     EXPECT_EQ(Summary(script.Answer(ledger, "max", lit::kCmdSitDown, { IntValue(lit::kKeySeat, 3), IntValue(lit::kKeyChips, 500) })),
               std::vector<std::string>{ Status(lit::kCmdSitDown, 501) });
 }
+// The snapshot's title values are the blinds and the table's ante; the table has no ante, so
+// the third is 0, which the screen leaves out of its title rather than show a bare figure.
+TEST(TableScreenScript, TheSnapshotsTitleValuesAreTheBlindsAndNoAnte)
+{
+    TableScreenScript table;
+    gameserver::Ledger ledger;
+    const std::vector<gameserver::TableScreenReply> replies = table.Answer(ledger, "dana", lit::kCmdTableState, {});
+    ASSERT_FALSE(replies.empty());
+    TypedObjectRef data = replies[0].params->GetObject(lit::kKeyData);
+    EXPECT_DOUBLE_EQ(data->GetDouble(lit::kKeyTitleValueA), TableScreenScript::kSmallBlind);
+    EXPECT_DOUBLE_EQ(data->GetDouble(lit::kKeyTitleValueB), TableScreenScript::kBigBlind);
+    EXPECT_DOUBLE_EQ(data->GetDouble(lit::kKeyTitleValueC), 0.0);
+}
 } // namespace tablescreenscripttests

@@ -11,6 +11,7 @@
 #include "Game/Tables/Shared/StickerPanel.h"
 #include "Game/Tables/Shared/TablePresenter.h"
 #include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Tables/OlderClient/TableControllerAScenes.h"
 #include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/FirstScreen/AmountChoicePanel.h"
 #include "Game/Tables/FirstScreen/CardDealer.h"
@@ -217,7 +218,11 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     bubble->SetActive(false);
     ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), WinBadgePlace(x, y));
     Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
-    ScriptRef<ui::Text> winText = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(11, Kit::kTextOnGold, true));
+    // The text's box a little above the badge's middle: its two lines drawn closer than the font's
+    // spacing sit low in their box, and the second line's foot stood on the pill's rim.
+    ScriptRef<api::GameObject> winLines = Kit::FillNode("Text", win.Get());
+    winLines->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(0.0f, kTableScreenWinTextLift));
+    ScriptRef<ui::Text> winText = Kit::AddText(winLines.Get(), "", Style(11, Kit::kTextOnGold, true));
     // The two lines a little closer than the font's own spacing, so that the lower one's
     // descenders stay off the badge's rim; a house's eight digits and more shrink to keep both
     // lines on the badge.
@@ -732,7 +737,21 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     Kit::AddImage(Kit::Node("Felt", canvas, Kit::Centre(0.0f, -8.0f, 600.0f, 320.0f)).Get(), Kit::kTableFelt);
     const float top = -kContentHeaderHeight - 4.0f;
     view->titleLabel = Kit::AddText(Kit::Node("Title", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 360.0f, 20.0f }).Get(), "", ts::Style(14, Kit::kGold, true));
-    view->handNumberLabel = Kit::AddText(Kit::Node("HandNumber", canvas, Kit::Place{ 0.0f, 1.0f, 84.0f, top, 90.0f, 18.0f }).Get(), "", ts::Style(12, Kit::kTextMuted, false, 3));
+    // The hand's number ("#43") after its caption ("Hand #43"), as the other tables caption theirs:
+    // bare, the figure said nothing of what it counts. The caption shows while a number does.
+    {
+        ScriptRef<api::GameObject> number =
+            Kit::Node("HandNumber", canvas, Kit::Place{ 0.0f, 1.0f, 84.0f + kTableScreenHandCaptionWidth, top, 90.0f - kTableScreenHandCaptionWidth, 18.0f });
+        view->handNumberLabel = Kit::AddText(number.Get(), "", ts::Style(12, Kit::kTextMuted, false, 3));
+        ScriptRef<api::GameObject> caption =
+            Kit::Node("Caption", number.Get(), Kit::Place{ 0.0f, 0.5f, -kTableScreenHandCaptionWidth, 0.0f, kTableScreenHandCaptionWidth - 2.0f, 18.0f });
+        Kit::AddLabel(caption.Get(), kTableA2HandCaptionKey, ts::Style(12, Kit::kTextMuted, false, 3));
+        RegisterTableSceneClasses();
+        ScriptRef<TableA2RoundCaption> shows = number->AddComponent<TableA2RoundCaption>();
+        shows->figure = view->handNumberLabel;
+        shows->caption = caption;
+        caption->SetActive(false);
+    }
     // The account's balance (what is not at the table), said so beside its amount; the seats'
     // plates show the chips at the table.
     view->balanceLabel = tablescenekit::CaptionedBalance(canvas, top);

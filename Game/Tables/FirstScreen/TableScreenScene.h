@@ -58,7 +58,9 @@ inline constexpr float kTableScreenSeatPlate[2] = { 104.0f, 46.0f };
 // A seat's chat bubble above its cards, the seat's widest part (width, height).
 inline constexpr float kTableScreenSeatBubble[2] = { 130.0f, 24.0f };
 // A seat's win badge (width, height): its two lines, the win over the stack, under the plate.
-inline constexpr float kTableScreenWinBadge[2] = { 84.0f, 28.0f };
+inline constexpr float kTableScreenWinBadge[2] = { 84.0f, 32.0f };
+// How far the win line's text stands above the badge's middle (its lines sit low in their box).
+inline constexpr float kTableScreenWinTextLift = 2.0f;
 
 // The pots' places (from the canvas's centre), the chips' size and the pool every chip pile of
 // the screen (the pots, the seats' bets) takes its chips from.
@@ -110,7 +112,7 @@ inline constexpr float kTableScreenMenuItemPlace[4] = { 10.0f, kTableScreenLeave
 // every seat (the lower ones' results too), of the pots and of the winning hand's name. Over the
 // felt's middle it lay over the pots' badges and the winning hand's name. The raise panel, which
 // opens over the same corner on the turn, lies over it (the chat line is made before the bar).
-inline constexpr float kTableScreenChatButtonPlace[4] = { 216.0f, 60.0f, 34.0f, 34.0f };
+inline constexpr float kTableScreenChatButtonPlace[4] = { 180.0f, 60.0f, 34.0f, 34.0f };
 inline constexpr float kTableScreenChatLine[4] = { -4.0f, 1.0f, 244.0f, 25.0f };
 // In the chat line: the field's height, and the send and close buttons' size (close at the
 // line's right end, send left of it, this far apart from their right edges).
@@ -127,6 +129,9 @@ inline constexpr float kTableScreenNextHandPlace[4] = { -10.0f, 98.0f, 70.0f, 20
 // The auto-rebuy amount the server confirmed, along the foot of the screen under the fold button
 // and the pre-actions (its lower left corner from the canvas's lower left corner, its size).
 inline constexpr float kTableScreenAutoRebuyPlace[4] = { 226.0f, 4.0f, 160.0f, 16.0f };
+
+// The room the hand number's caption ("Hand") takes before the number, at the upper left.
+inline constexpr float kTableScreenHandCaptionWidth = 34.0f;
 
 // The texts of the screen's own controls (localisation keys).
 inline constexpr const char kTableScreenLocHalfPot[] = "table_half_pot";
@@ -145,7 +150,9 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
 
 // Where the meter, the sticker button and the sticker panel sit (lower left corner anchors, the
 // panel from the canvas's centre), and the kit icons the panel offers as stickers, by name.
-inline constexpr float kTableScreenMeterPlace[4] = { 14.0f, 60.0f, 150.0f, 34.0f };
+// The row stays left of the action bar's fold button (its left edge 224 points in): the chat
+// button stood 26 points past it, its foot over the button's top.
+inline constexpr float kTableScreenMeterPlace[4] = { 14.0f, 60.0f, 120.0f, 34.0f };
 // The buy-in dialog's window (centre x, y, width, height from the canvas's centre) and its confirm
 // button's place in the window (the cancel button mirrors it).
 inline constexpr float kTableScreenSitInWindow[4] = { 0.0f, 0.0f, 300.0f, 180.0f };
@@ -163,7 +170,7 @@ inline constexpr float kTableScreenTopUpAmountsHeight = 24.0f;
 inline constexpr float kTableScreenTopUpOpenWindow[4] = { -208.0f, -215.0f, 212.0f, 46.0f };
 inline constexpr float kTableScreenSitInConfirm[4] = { 50.0f, -64.0f, 40.0f, 40.0f };
 inline constexpr float kTableScreenSitInAmount[4] = { 0.0f, 2.0f, 200.0f, 30.0f };
-inline constexpr float kTableScreenStickerButtonPlace[4] = { 176.0f, 60.0f, 34.0f, 34.0f };
+inline constexpr float kTableScreenStickerButtonPlace[4] = { 140.0f, 60.0f, 34.0f, 34.0f };
 inline constexpr float kTableScreenStickerPanelPlace[4] = { 0.0f, -20.0f, 300.0f, 64.0f };
 inline constexpr const char* kTableScreenStickers[][2] = {
     { "Star", "Art/Stickers/Star" }, { "Trophy", "Art/Stickers/Trophy" }, { "Coin", "Art/Stickers/Coin" }, { "Chat", "Art/Stickers/Chat" }, { "Bell", "Art/Stickers/Bell" },

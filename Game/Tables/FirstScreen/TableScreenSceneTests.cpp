@@ -874,8 +874,8 @@ TEST_F(TableScreenSceneWords, TheSitInBalanceFigureIsCaptionedBesideIt)
 }
 
 // The winning hand's name and the top-up offer's caption, measured with a font of the game's
-// metrics on a canvas of the game's size, lie whole on their plates: the name's glyphs stood past
-// its plate's top and foot, the caption's second line past its button's foot.
+// metrics on a canvas of the game's size, lie whole on their plates, each on one line: the name's
+// glyphs stood past its plate's top and foot, the caption's second line past its button's foot.
 TEST_F(TableScreenSceneWords, TheWinningHandsNameAndTheTopUpCaptionLieWholeOnTheirPlates)
 {
     const ScriptRef<api::GameObject>& canvas = screen->canvas;
@@ -886,8 +886,9 @@ TEST_F(TableScreenSceneWords, TheWinningHandsNameAndTheTopUpCaptionLieWholeOnThe
         const char* plate;
     } cases[] = {
         { "Two pair Jacks and Fives", "Message/Text", "Message" },
-        { "Three of a kind Seven high", "Message/Text", "Message" },
-        { "Top up your chips from your balance", "TopUp/Window/Caption/Label", "TopUp/Window/Caption" },
+        { "Three of a kind Sevens", "Message/Text", "Message" },
+        { "Full house Queens over Sixes", "Message/Text", "Message" },
+        { "Top up from your balance", "TopUp/Window/Caption/Label", "TopUp/Window/Caption" },
     };
     for (const auto& c : cases)
     {
@@ -900,6 +901,8 @@ TEST_F(TableScreenSceneWords, TheWinningHandsNameAndTheTopUpCaptionLieWholeOnThe
         text->set_font(Font());
         text->set_text(ScriptStringNew(c.text).Get());
         EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(text.Get()), tabletest::WorldBox(plate.Get())));
+        // One line: the caption wrapped to two, its second crowding the button's foot.
+        EXPECT_EQ(tabletest::LaidOut(text.Get()).lines, 1);
     }
 }
 
@@ -946,9 +949,27 @@ TEST_F(TableScreenSceneWords, ASeatsWinLineNamesItsFiguresWholeOnItsBadgeClearOf
             const tabletest::DrawnLayout laid = tabletest::LaidOut(seat->resultLabel.Get());
             EXPECT_EQ(laid.lines, 2) << "the win over the stack, neither wrapped";
             EXPECT_EQ(size_t(laid.characters), std::string(c.shown).size()) << "cut off the badge";
-            EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(seat->resultLabel.Get()), tabletest::Grown(badge, tabletest::kGlyphSlack))) << "the badge";
+            // Inside the pill a pixel clear of its rim: the second line's foot stood on the rim
+            // and past it, read as a line sticking out of the pill.
+            EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(seat->resultLabel.Get()), tabletest::Grown(badge, -1.0f))) << "the badge";
         }
     }
+}
+
+// The lower left corner's controls (the hand meter, the sticker and chat buttons) lie clear of the
+// action bar's buttons beside them: the chat button's foot lay over the fold button's top.
+TEST_F(TableScreenSceneWords, TheCornersControlsLieClearOfTheActionBar)
+{
+    const ScriptRef<api::GameObject>& canvas = screen->canvas;
+    for (const char* control : { "HandStrength", "Stickers", "ChatButton" })
+        for (const char* button : { "ActionBar/Fold", "ActionBar/FirstAction", "ActionBar/SecondAction" })
+        {
+            SCOPED_TRACE(std::string(control) + " and " + button);
+            ScriptRef<api::Transform> a = canvas->get_transform()->Find(ScriptStringNew(control).Get());
+            ScriptRef<api::Transform> b = canvas->get_transform()->Find(ScriptStringNew(button).Get());
+            ASSERT_TRUE(a && b);
+            EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(a.Get()), tabletest::WorldBox(b.Get())));
+        }
 }
 
 // The top-up offer's window on a canvas of the game's size: its close button and its caption lie
@@ -1268,8 +1289,8 @@ TEST(TableScreenScene, TheWinnersBadgeGoesWhenTheTableIsClearedAndWhenTheSeatIsF
 }
 
 // The hand a showdown names over the felt is the hand its cards show: the server's best cards
-// (suit x 100000 + rank, the ace 14) read back as the ranks on their faces, in the plural the
-// two-rank hands take.
+// (suit x 100000 + rank, the ace 14) read back as the ranks on their faces, a pair, three or four
+// of a kind and the two-rank hands in the rank's plural, the others by their top card "high".
 TEST(TableScreenScene, TheShowdownNamesTheHandTheBestCardsShow)
 {
     BuiltScreen screen(true);
@@ -1290,17 +1311,19 @@ TEST(TableScreenScene, TheShowdownNamesTheHandTheBestCardsShow)
     };
     const Case cases[] = {
         { 0, { 100014, 200011, 300009, 400005, 100003 }, "Ace high" },
-        { 1, { 100003, 200003, 300014, 400012, 100009 }, "Three high" },
+        { 1, { 100003, 200003, 300014, 400012, 100009 }, "Threes" },
         { 2, { 100014, 200001, 300002, 400002, 100013 }, "Aces and Twos" },
         { 2, { 100014, 200014, 300013, 400013, 100012 }, "Aces and Kings" },
         { 2, { 100006, 200006, 300010, 400010, 100002 }, "Sixes and Tens" },
-        { 3, { 100007, 200007, 300007, 400013, 100004 }, "Seven high" },
+        { 3, { 100007, 200007, 300007, 400013, 100004 }, "Sevens" },
         { 4, { 100013, 200012, 300011, 400010, 100009 }, "King high" },
         { 4, { 100005, 200004, 300003, 400002, 100001 }, "Five high" },
         { 5, { 200014, 200010, 200008, 200004, 200002 }, "Ace high" },
         { 6, { 100006, 200006, 300006, 400013, 100013 }, "Sixes over Kings" },
         { 6, { 100012, 200012, 300012, 400006, 100006 }, "Queens over Sixes" },
-        { 7, { 100011, 200011, 300011, 400011, 100002 }, "Jack high" },
+        { 7, { 100011, 200011, 300011, 400011, 100002 }, "Jacks" },
+        { 1, { 100014, 200014, 300013, 400010, 100009 }, "Aces" },
+        { 7, { 100002, 200002, 300002, 400002, 100014 }, "Twos" },
     };
     for (const Case& c : cases)
     {
@@ -1589,5 +1612,104 @@ TEST(TableScreenScene, AReceivedStickerShowsItsPictureOnItsSeatForAMoment)
     EXPECT_TRUE(sticker->get_gameObject()->get_activeSelf()) << "it stays up a visible moment";
     screen.scope.Frames(4, 0.1);
     EXPECT_FALSE(sticker->get_gameObject()->get_activeSelf()) << "and then goes";
+}
+} // namespace tablescreenscenetests
+
+namespace tablescreenscenetests
+{
+// Nothing of a paid hand stays on the felt: the pot's chips fly to the winner and go, whether the
+// pot was won at a showdown or taken uncontested with the uncalled blind handed back, so no chip
+// stands in the middle without a figure into the next hand; the winner's bet goes with them.
+TEST(TableScreenScene, APaidPotLeavesNoChipOnTheFeltIntoTheNextHand)
+{
+    struct Case
+    {
+        const char* name;
+        bool uncontested;
+    };
+    for (const Case& c : { Case{ "a showdown", false }, Case{ "uncontested, the blind back", true } })
+    {
+        SCOPED_TRACE(c.name);
+        BuiltScreen screen(true);
+        ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+        ASSERT_TRUE(presenter);
+        presenter->SetSeatCount(Game::kTableScreenSeats);
+        presenter->SeatPlayer(3, "ann", "Ann", "", 2, 2000, 0, 0);
+        presenter->SeatPlayer(6, "bo", "Bo", "", 2, 2000, 0, 0);
+        ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+        ASSERT_TRUE(net);
+        auto send = [&](const char* command, const std::function<void(TypedObject&)>& fill) {
+            TypedObjectRef data = TypedObject::NewInstance();
+            fill(*data);
+            net->OnExtensionReply(command, Reply(data));
+        };
+        auto frames = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                screen.scope.Frame(0.05);
+        };
+        // Active chips under the middle's piles and the seats' bets.
+        auto chipsOnFelt = [&] {
+            int count = 0;
+            std::vector<Game::ChipStack*> piles;
+            for (const auto& pot : screen.view->GetPotNodes())
+                piles.push_back(pot.Get());
+            for (int32_t seat : { 3, 6 })
+                piles.push_back(screen.view->GetSeatView(seat)->GetBetStack());
+            for (Game::ChipStack* pile : piles)
+            {
+                api::Transform* container = IsAlive(pile) ? pile->container.Get() : nullptr;
+                for (int32_t i = 0; container != nullptr && i < container->get_childCount(); ++i)
+                    count += container->GetChild(i)->get_gameObject()->get_activeInHierarchy() ? 1 : 0;
+            }
+            return count;
+        };
+        send(lit::kCmdClearTable, [](TypedObject&) {});
+        send(lit::kCmdHandStart, [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 4); });
+        for (const auto& [seat, amount] : { std::pair<int32_t, double>{ 6, 5.0 }, std::pair<int32_t, double>{ 3, 10.0 } })
+            send(lit::kCmdPlayerAction, [seat = seat, amount = amount](TypedObject& d) {
+                d.PutInt(lit::kKeyAction, 5);
+                d.PutInt(lit::kKeySeat, seat);
+                d.PutDouble(lit::kKeyAmount, amount);
+            });
+        frames(20);
+        if (!c.uncontested)
+            send(lit::kCmdPlayerAction, [](TypedObject& d) {
+                d.PutInt(lit::kKeyAction, 5);
+                d.PutInt(lit::kKeySeat, 6);
+                d.PutDouble(lit::kKeyAmount, 5.0);
+            });
+        send(lit::kCmdCollectPots, [&](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ c.uncontested ? 10 : 20 }); });
+        frames(20);
+        ASSERT_GT(chipsOnFelt(), 0) << "the pot shows its chips";
+        if (c.uncontested)
+        {
+            TypedObjectRef back = TypedObject::NewInstance();
+            back->PutInt(lit::kKeySeat, 3);
+            back->PutDouble(lit::kKeyWinAmount, 5);
+            back->PutDouble(lit::kKeyWinChips, 2005);
+            back->PutBool(lit::kKeyReturned, true);
+            TypedObjectRef won = TypedObject::NewInstance();
+            won->PutInt(lit::kKeySeat, 3);
+            won->PutDouble(lit::kKeyWinAmount, 10);
+            won->PutDouble(lit::kKeyWinChips, 2005);
+            TypedArrayRef winners = TypedArray::NewInstance();
+            winners->AddObject(std::move(back));
+            winners->AddObject(std::move(won));
+            TypedObjectRef data = TypedObject::NewInstance();
+            data->PutInt(lit::kKeyPot, 1);
+            data->PutDouble(lit::kKeyPotAmount, 10);
+            data->PutArray(lit::kTextWinners, winners);
+            data->PutArray(lit::kKeyShownHands, TypedArray::NewInstance());
+            net->OnExtensionReply(lit::kCmdHandResult, Reply(data));
+        }
+        else
+            net->OnExtensionReply(lit::kCmdHandResult, SeatThreeWins(1, { 100005, 200005, 300014, 400012, 100009 }));
+        frames(60);
+        EXPECT_EQ(chipsOnFelt(), 0) << "the paid pot's chips stay on the felt";
+        send(lit::kCmdClearTable, [](TypedObject&) {});
+        send(lit::kCmdHandStart, [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 5); });
+        frames(20);
+        EXPECT_EQ(chipsOnFelt(), 0) << "the paid pot's chips stand into the next hand";
+    }
 }
 } // namespace tablescreenscenetests

@@ -23,17 +23,23 @@ int32_t RankOf(const Cards& cards, size_t index)
     return cards[index] ? cards[index]->rank : 0;
 }
 
-std::string OneRank(const Cards& cards)
-{
-    if (cards.empty())
-        return std::string();
-    return FormatComposite(lit::kHandFormatOneRank, { HandRankView::RankName(RankOf(cards, 0)), lit::kHandPiece1 });
-}
-
 // The plural piece that follows a rank name: English adds "es" after an x.
 std::string PluralPiece(const std::string& rankName)
 {
     return !rankName.empty() && rankName.back() == 'x' ? lit::kHandPiece2AfterX : lit::kHandPiece2;
+}
+
+// A hand named by one rank. A pair, three or four of a kind is a set of that rank and reads in its
+// plural ("One pair Threes"); "Three high" would name a high card, not the pair. The hands ranked
+// by their top card (high card, straight, flush) read "Nine high".
+std::string OneRank(const Cards& cards, bool set)
+{
+    if (cards.empty())
+        return std::string();
+    const std::string name = HandRankView::RankName(RankOf(cards, 0));
+    if (set)
+        return FormatComposite(lit::kHandFormatOneRankSet, { name, PluralPiece(name) });
+    return FormatComposite(lit::kHandFormatOneRank, { name, lit::kHandPiece1 });
 }
 
 std::string TwoRanks(const Cards& cards)
@@ -81,11 +87,11 @@ HandDescription HandRankView::Describe(int32_t rank, const std::vector<ScriptRef
     switch (rank)
     {
     case 0:
+    case 4:
+    case 5: d.detailText = hr::OneRank(cards, false); break;
     case 1:
     case 3:
-    case 4:
-    case 5:
-    case 7: d.detailText = hr::OneRank(cards); break;
+    case 7: d.detailText = hr::OneRank(cards, true); break;
     case 2: d.detailText = hr::TwoRanks(cards); break;
     case 6: d.detailText = hr::Joined(cards); break;
     case 8:

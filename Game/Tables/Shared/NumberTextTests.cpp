@@ -152,7 +152,7 @@ TEST(HandRankView, DescriptionsNameTheDecidingRanks)
         std::string detail;
     };
     const Case cases[] = {
-        { 1, 5, lit::kHandKey1, "Ace high" },
+        { 1, 5, lit::kHandKey1, "Aces" },
         { 2, 5, lit::kHandKey2, "Aces and Kings" },
         { 2, 4, lit::kHandKey2, "" },
         { 6, 5, lit::kHandKey6, "Aces over Kings" },
@@ -174,6 +174,35 @@ TEST(HandRankView, DescriptionsNameTheDecidingRanks)
     EXPECT_EQ(Game::HandRankView::RankName(int32_t(Game::CardRank::Queen)), "Queen");
     EXPECT_EQ(Game::HandRankView::RankName(int32_t(Game::CardRank::Two)), "Two");
     EXPECT_EQ(Game::HandRankView::RankName(int32_t(Game::CardRank::Ace)), "Ace");
+}
+
+// Every card rank in every one-rank hand: a pair, three or four of a kind names the set's rank in
+// its plural; a high card, straight or flush names its top card "high".
+TEST(HandRankView, OneRankHandsNameEveryRankAsAPlayerReadsIt)
+{
+    gametest::GameScope scope;
+    struct Rank
+    {
+        Game::CardRank rank;
+        const char* plural;
+    };
+    const Rank ranks[] = {
+        { Game::CardRank::Two, "Twos" },     { Game::CardRank::Three, "Threes" }, { Game::CardRank::Four, "Fours" },
+        { Game::CardRank::Five, "Fives" },   { Game::CardRank::Six, "Sixes" },    { Game::CardRank::Seven, "Sevens" },
+        { Game::CardRank::Eight, "Eights" }, { Game::CardRank::Nine, "Nines" },   { Game::CardRank::Ten, "Tens" },
+        { Game::CardRank::Jack, "Jacks" },   { Game::CardRank::Queen, "Queens" }, { Game::CardRank::King, "Kings" },
+        { Game::CardRank::Ace, "Aces" },
+    };
+    for (const Rank& r : ranks)
+    {
+        const std::string name = Game::HandRankView::RankName(int32_t(r.rank));
+        SCOPED_TRACE(name);
+        const std::vector<ScriptRef<CardEntry>> cards = { CardEntry::New(1, int32_t(r.rank)), CardEntry::New(2, int32_t(r.rank)) };
+        for (int32_t set : { 1, 3, 7 })
+            EXPECT_EQ(Game::HandRankView::Describe(set, cards).detailText, r.plural) << "hand rank " << set;
+        for (int32_t high : { 0, 4, 5 })
+            EXPECT_EQ(Game::HandRankView::Describe(high, cards).detailText, name + " high") << "hand rank " << high;
+    }
 }
 
 TEST(HandRankView, RankFiveFillsTheBarToHalfInOneSecondAndNoHandClearsIt)

@@ -857,9 +857,11 @@ void TablePresenter::ResetHand()
         return;
     ScriptRef<TableView> view = View();
     model->ResetPots();
+    // Forced: a pile already at 0 may still hold chips of a flight, and a new hand opens with no
+    // chip in the middle.
     if (view)
         for (const ScriptRef<ChipStack>& pot : view->GetPotNodes())
-            tablepresenter::SetStack(pot.Get(), false, 0.0);
+            tablepresenter::SetStack(pot.Get(), true, 0.0);
     for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
     {
         record->bet = 0.0;
@@ -1388,7 +1390,9 @@ void TablePresenter::GatherBetsToPot(int32_t pot)
             continue;
         const double amount = bet->amount;
         bet->SetAmount(true, 0.0);
-        ChipStack::FlyChips(bet, bet->get_transform().Get(), target->get_transform().Get(), 2, amount);
+        // The bet's chips join the pot's pile and go as they land: the pile shows the pot, and
+        // chips left standing where they landed stayed on the felt after the pot was paid.
+        ChipStack::FlyChipsAway(bet, bet->get_transform().Get(), target->get_transform().Get(), 2, amount);
         tablepresenter::PlaySound(7);
     }
 }
@@ -1448,6 +1452,9 @@ void TablePresenter::AwardPot(int32_t pot, int32_t seat, const CardList& cards, 
 {
     namespace tp = tablepresenter;
     ScriptRef<TableView> view = View();
+    // Bets still out when the hand is paid (a result with no collect before it) go to the pot
+    // first: a bet's chips and figure left beside a paid hand belong to nothing.
+    GatherBetsToPot(pot);
     ChipStack* source = view ? PotPile(pot) : nullptr;
     SeatPlayerState& record = Seat(seat);
     PlayerSeatView* seatView = SeatView(seat);
@@ -1457,8 +1464,9 @@ void TablePresenter::AwardPot(int32_t pot, int32_t seat, const CardList& cards, 
     if (IsAlive(source))
     {
         source->SetAmount(false, rest);
+        // The pot's chips fly to the winner and go there, into the chips figure that counts up.
         if (seatView != nullptr)
-            ChipStack::FlyChips(source, source->get_transform().Get(), seatView->get_transform().Get(), 2, take);
+            ChipStack::FlyChipsAway(source, source->get_transform().Get(), seatView->get_transform().Get(), 2, take);
     }
     record.won += won;
     record.chips += won;
