@@ -312,7 +312,10 @@ void GameServer::Stop()
 {
     // The WebSocket thread posts to the loop: it ends first.
     m_WebSocket->Stop();
+    // Stopping closes every link, so every seated player has left by now; the loop is joined and
+    // the house is the caller's alone.
     m_Loop->Stop();
+    m_House->Close();
 }
 
 void GameServer::Suspend()

@@ -272,7 +272,7 @@ int64_t TableHouse::ChipsInPlay() const
     for (const auto& [user, seen] : m_Users)
         total += m_Ledger->Balance(user);
     for (const auto& [room, table] : m_Tables)
-        total += table.dealer->ChipsOnTable() - table.refilled;
+        total += (m_Closed ? 0 : table.dealer->ChipsOnTable()) - table.refilled;
     return total;
 }
 
@@ -292,12 +292,24 @@ int64_t TableHouse::Returning(const std::string& user) const
     return returning;
 }
 
+void TableHouse::Close()
+{
+    if (m_Closed)
+        return;
+    m_Closed = true;
+    // A hand still running is void: what each seat put in goes back with its stack.
+    for (const auto& [room, table] : m_Tables)
+        for (const DealerSeat& seat : table.dealer->Seats())
+            if (seat.occupied && seat.stack + seat.contributed > 0)
+                m_Ledger->Credit(seat.name, seat.stack + seat.contributed);
+}
+
 int64_t TableHouse::ChipsInPlay(const std::string& room) const
 {
     auto found = m_Tables.find(room);
     if (found == m_Tables.end())
         return 0;
-    int64_t total = found->second.dealer->ChipsOnTable() - found->second.refilled;
+    int64_t total = (m_Closed ? 0 : found->second.dealer->ChipsOnTable()) - found->second.refilled;
     for (const auto& [user, seen] : found->second.users)
         total += m_Ledger->Balance(user);
     return total;

@@ -80,6 +80,11 @@ public:
     // The stacks of the user's seats left during a hand: each such seat folds and keeps its stack
     // until the hand and the pause after it are over, when the ledger gets it back (0 when none).
     int64_t Returning(const std::string& user) const;
+    // The server is closing: every seat still at a table gives its chips back to the ledger now
+    // (a hand still running is void, each seat's part of it returned), as no hand end or stand-up
+    // will come to do it: a road that ended mid-hand left the player's stack at the table, out of
+    // the ledger. Once only; the chips in play are the balances alone after it.
+    void Close();
     // What the house has given the room's broke bots so far.
     int64_t HouseRefills(const std::string& room) const;
 
@@ -105,5 +110,6 @@ private:
     std::map<std::string, Table> m_Tables;
     std::map<std::string, bool> m_Users; // every name the house moved chips for
     std::vector<HouseEvent> m_Events;
+    bool m_Closed = false;
 };
 } // namespace gameserver
