@@ -3314,8 +3314,10 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     screens::ExpectApart(snapshots, { "/Table1 Canvas/Table/Seat[0-9]/Trophy" }, { "/Table1 Canvas/Table/Seat[0-9]/Player/Name" },
                          screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
     // A shown trophy lies on the screen and off the top-up panel (the upper right seat's stood
-    // under it, the right seat's past the screen's edge).
+    // under it, the right seat's past the screen's edge); so do the plates and the winner's frame
+    // round one (the right seat's ran a pixel past the screen's edge).
     EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, "/Table1 Canvas/Table/Seat[0-9]/Trophy"), 0) << "no trophy showed";
+    EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, "/Table1 Canvas/Table/Seat[0-9]/(Winner|Player)(/.*)?"), 0) << "no plate showed";
     screens::ExpectApart(snapshots, { "/Table1 Canvas/Table/Seat[0-9]/Trophy" }, { "/Table1 Canvas/TopUps(/.*)?" }, screens::Patterns());
     // The plate at the top right is the account's balance off the table, captioned ("0" once the
     // top buy-in took it all read as nothing beside the coin).

@@ -1312,6 +1312,35 @@ struct FramedFixture : A2Fixture
     api::Sprite* Look(int i) { return table->seatFrames[size_t(i)]->get_sprite().Get(); }
 };
 
+// A seat's frame is drawn round a taken seat or a free seat's sit button only: once the local
+// player sits the free seats lose their buttons and draw nothing (their bare frames read as blank
+// plates), and a seat its player leaves goes the same way, through every reply that frames seats.
+TEST(TableControllerA2, OnlyTakenSeatsAndSitButtonsDrawTheirFrames)
+{
+    FramedFixture f;
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
+    f.Reply(Seated("bob", 2, 300.0));
+    f.Reply(Seated("eve", 4, 300.0));
+    auto drawn = [&f] {
+        std::string frames;
+        for (size_t i = 0; i < 6; ++i)
+            frames += f.table->seatFrames[i]->get_enabled() ? 'x' : '.';
+        return frames;
+    };
+    EXPECT_EQ(drawn(), "xxxxxx") << "free seats show their sit buttons";
+    f.Reply(Seated("me", 1, 400.0));
+    EXPECT_EQ(drawn(), ".xx.x.");
+    auto turn = Command(A2L::CmdTurn);
+    turn->Put(std::string(A2L::Key2), 2.0);
+    turn->Put(std::string(A2L::Key4), std::string("15"));
+    f.Reply(turn);
+    EXPECT_EQ(drawn(), ".xx.x.") << "a turn frames the taken seats alone";
+    f.Reply(StoodUp("eve"));
+    EXPECT_EQ(drawn(), ".xx...");
+    f.table->ResetHand();
+    EXPECT_EQ(drawn(), ".xx...");
+}
+
 TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
 {
     FramedFixture f;
@@ -1354,13 +1383,10 @@ TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
         f.Reply(reply);
         EXPECT_EQ(f.Look(3), f.table->idleFrame->get_sprite().Get());
     }
-    // A new hand leaves every seat in its normal frame.
+    // A new hand leaves every seat in its normal frame (drawn or not as its seat is taken).
     f.table->ResetHand();
     for (int i = 0; i < 6; ++i)
-    {
         EXPECT_EQ(f.Look(i), f.table->idleFrame->get_sprite().Get()) << i;
-        EXPECT_TRUE(f.table->seatFrames[size_t(i)]->get_enabled()) << i;
-    }
 }
 
 // The local player's answer marks his seat at once (before the server's reply comes): its frame,

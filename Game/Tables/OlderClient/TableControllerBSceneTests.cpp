@@ -178,9 +178,9 @@ TEST(TableBScene, TheLinesOverTheFeltLieClearOfEverySeat)
     }
 }
 
-// Every seat's trophy lies on the screen, clear of the top-up panel at the upper right and of its
-// seat's name and cards: over the plate's top right corner the upper right seat's lay under the
-// panel and the right seat's ran past the screen's edge.
+// Every seat's trophy, plate and winner's frame lie on the screen, the trophy clear of the top-up
+// panel at the upper right and of its seat's name and cards: over the plate's top right corner
+// the upper right seat's lay under the panel and the right seat's ran past the screen's edge.
 TEST(TableBScene, EverySeatsTrophyLiesOnTheScreenClearOfTheTopUpsAndItsNameAndCards)
 {
     LaidOutTableB laidOut;
@@ -198,6 +198,14 @@ TEST(TableBScene, EverySeatsTrophyLiesOnTheScreenClearOfTheTopUpsAndItsNameAndCa
         const tabletest::Box box = tabletest::WorldBox(trophy.Get());
         EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(screen))) << "the screen";
         EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(topUps.Get()))) << "the top-up panel";
+        // The plate and the winner's frame round it, with its lines under it, lie on the screen
+        // too: the right seat's frame ran a pixel past the screen's edge.
+        for (const char* part : { "Player", "Winner", "Winner/Win", "Winner/Gain" })
+        {
+            ScriptRef<api::Transform> node = screen->Find(ScriptStringNew((root + part).c_str()).Get());
+            ASSERT_TRUE(node) << part;
+            EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(node.Get()), tabletest::WorldBox(screen))) << part << " leaves the screen";
+        }
         for (const char* part : { "Player/Name", "Card1", "Card2", "Card3", "Card4" })
         {
             ScriptRef<api::Transform> node = screen->Find(ScriptStringNew((root + part).c_str()).Get());
