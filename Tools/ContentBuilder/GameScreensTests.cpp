@@ -3033,6 +3033,13 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
                     << screens::RectText(number->second);
             }
         }
+        // The call button says what it does: a check, an all in, or a call with its whole
+        // amount (cut to thousands, "CALL 1K" stood for 1,350; bare, "Call" said nothing).
+        if (snapshot.texts.count("/Table Canvas/Actions/Call/Label") != 0)
+        {
+            EXPECT_TRUE(std::regex_match(snapshot.Text("/Table Canvas/Actions/Call/Label"), std::regex("CHECK|ALL IN|CALL [1-9][0-9]{0,2}(,[0-9]{3})*")))
+                << "frame " << snapshot.frame << ": the call button reads \"" << snapshot.Text("/Table Canvas/Actions/Call/Label") << "\"";
+        }
         // The jackpot's figure at the upper right shows with its plate's word for it.
         if (!snapshot.Text("/Table Canvas/Jackpot/Amount").empty())
         {

@@ -887,6 +887,24 @@ TEST(TableControllerBHand, APotSettledWhileItsBetsAreCollectedNeverShows)
     }
 }
 
+// The showdown's hand name fades out on its own; the next hand takes it down at once, so that a
+// short pause between hands never leaves the last hand's name over the new deal.
+TEST(TableControllerBHand, TheNextHandTakesTheLastHandsNameDown)
+{
+    HandFixture f;
+    f.AddPlayer("bob", 2);
+    f.AddPlayer("carol", 6);
+    f.ShowZeroAmounts();
+    f.Reply(TCL::TextWinners, { { TCL::CardRank2, LegacyValue(ShowdownResult(0, 2, 10200, 200)) }, { TCL::CardRank4, LegacyValue(2000.0) } });
+    f.scope.Frame(0.05);
+    ASSERT_TRUE(f.table->handNameObject->get_activeSelf()) << "the showdown names its hand";
+    f.table->ResetTable();
+    EXPECT_FALSE(f.table->handNameObject->get_activeSelf());
+    for (int i = 0; i < 10; ++i)
+        f.scope.Frame(0.05);
+    EXPECT_FALSE(f.table->handNameObject->get_activeSelf()) << "no fade brings it back";
+}
+
 TEST(TableControllerBHand, TheWinnersShowCardsRiseByTheSeatsRow)
 {
     struct Case
