@@ -3415,6 +3415,9 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
             if (path.size() > std::strlen("/TurnPrompt") && path.compare(path.size() - std::strlen("/TurnPrompt"), std::string::npos, "/TurnPrompt") == 0 && !text.empty())
             {
                 EXPECT_FALSE(snapshot.Text("/Table1 Canvas/Actions/Fold/Label").empty()) << "frame " << snapshot.frame << ": \"" << text << "\" without the turn's buttons";
+                // It says the answer and a call's whole amount ("CALL\n2K" stood for 2,500).
+                EXPECT_TRUE(std::regex_match(text, std::regex("CHECK|ALL IN|CALL\\\\n[1-9][0-9]{0,2}(,[0-9]{3})*")))
+                    << "frame " << snapshot.frame << ": the prompt reads \"" << text << "\"";
             }
     // The top-up panel shows folded to its caption: the road never opens its amounts, which
     // stood open (three bare figures) whenever the panel showed.

@@ -369,8 +369,8 @@ TEST(TableControllerBHand, AnAllInSetsTheCallToWhatTheLocalPlayerCanAdd)
         { "above it: the stack", 500, "100", 900, 500, "ALL IN" },
         { "below it: the difference", 500, "100", 400, 300, "CALL\n300" },
         // Bet texts are written with group separators once they reach a thousand.
-        { "a grouped own bet is read whole", 5000, "1,500", 4000, 2500, "CALL\n2K" },
-        { "a grouped own bet keeps the all-in under stack and bet", 5000, "1,500", 6000, 4500, "CALL\n4K" },
+        { "a grouped own bet is read whole", 5000, "1,500", 4000, 2500, "CALL\n2,500" },
+        { "a grouped own bet keeps the all-in under stack and bet", 5000, "1,500", 6000, 4500, "CALL\n4,500" },
         { "an own bet text of no number is no bet", 500, "12abc", 400, 400, "CALL\n400" },
     };
     for (const Case& c : cases)
@@ -687,7 +687,7 @@ TEST(TableControllerBHand, ASnapshotBoardWithTheFlopOnlyFillsTheFirstThreeSlots)
 
 namespace tablecontrollerbhandtests
 {
-TEST(TableControllerBHand, TheTurnPromptNamesTheAnswerAndTheCallInThousands)
+TEST(TableControllerBHand, TheTurnPromptNamesTheAnswerAndTheWholeCall)
 {
     struct Case
     {
@@ -700,8 +700,9 @@ TEST(TableControllerBHand, TheTurnPromptNamesTheAnswerAndTheCallInThousands)
     const Case cases[] = {
         { "nothing to call", 0, false, 1000, "CHECK" },
         { "a call under a thousand", 999, false, 5000, "CALL\n999" },
-        { "a thousand", 1000, false, 5000, "CALL\n1K" },
-        { "the thousands form only", 2500, false, 5000, "CALL\n2K" },
+        { "a thousand", 1000, false, 5000, "CALL\n1,000" },
+        { "the whole amount, its thousands grouped", 2500, false, 5000, "CALL\n2,500" },
+        { "an amount the thousands form cut", 7739, false, 9000, "CALL\n7,739" },
         { "the call takes the whole stack", 600, false, 600, "ALL IN" },
         { "a bet level without a call", 0, true, 1000, "CHECK" },
     };
