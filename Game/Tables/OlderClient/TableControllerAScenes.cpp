@@ -314,8 +314,11 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
         // The gain under the win line is a bare figure in the table's texts: its word follows its
         // last digit ("500 net"), shown and hidden with it, so that it reads as the hand's net.
         tableparts::CaptionFigure(seat->thirdText.Get(), kTableA2GainCaptionKey, tablescenekit::kPayoutCaptionWidth);
-        // The table writes its action words on the name in colour marks.
+        // The table writes its action words on the name in colour marks. A name cut to the
+        // table's length ("bot1@Roy..") still ran past its box and the plate's edge at the
+        // name's size: it shrinks to stay in its box.
         seat->nameLabel->set_supportRichText(true);
+        tablescenekit::FitNameInBox(seat->nameLabel.Get(), GameLiterals::TableA2::kNameFontSize);
         ts::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatTapped", int32_t(i));
         // A tap on a taken seat's plate opens its player's popup.
         ScriptRef<ui::Button> plate = seat->occupiedMarker->AddComponent<ui::Button>();
