@@ -15,6 +15,7 @@
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/TableScreenElements.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/MediaPlayer/MediaPlayer.h"
@@ -400,7 +401,13 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     ScriptRef<ui::Button> callButton = Kit::AddButton(actions.Get(), "Call", Kit::Place{ 0.5f, 0.5f, 0.0f, 0.0f, 110.0f, 40.0f }, Kit::kButtonGreen, "table_call", ts::Style(14, Kit::kWhite, true));
     Kit::OnClick(callButton.Get(), table.Get(), "OnCallButton");
     if (ScriptRef<api::Transform> label = callButton->get_transform()->Find(ScriptStringNew("Label").Get()))
+    {
         table->callButtonLabel = label->GetComponent<ui::Text>();
+        // The turn writes the label (check, call and its amount, all in): a localised label's
+        // start, on the bar's first showing, wrote its bare word "Call" over the turn's.
+        if (ScriptRef<LocalizedText> localized = label->GetComponent<LocalizedText>())
+            api::Object::DestroyImmediate(localized.Get());
+    }
     ScriptRef<ui::Button> raiseButton = Kit::AddButton(actions.Get(), "Raise", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 100.0f, 40.0f }, Kit::kButtonGold, "table_raise", ts::Style(14, Kit::kTextOnGold, true));
     Kit::OnClick(raiseButton.Get(), table.Get(), "OpenRaisePanel");
     table->raiseControl = raiseButton->get_transform();

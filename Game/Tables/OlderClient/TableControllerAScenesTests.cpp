@@ -503,6 +503,30 @@ TEST_F(HoldemTableLines, TheJackpotHandsLineWrapsLeftOfTheTopSeat)
         EXPECT_TRUE(tabletest::Apart(line, tabletest::WorldBox(top->cards[c]->get_transform().Get()))) << "the top seat's card " << c;
 }
 
+// The turn's label on the call button stays what the turn wrote once the bar shows, its first
+// showing too: the button's localised word ("Call") took its place a frame later.
+TEST(TableScenes, TheHoldemCallButtonKeepsTheTurnsLabelOnceShown)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "table_call,Call\n", canvas);
+    ASSERT_NE(table, nullptr);
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    local->seated = true;
+    local->SetNumber(1);
+    local->SetAmount2(9000.0);
+    table->localSeatIndex = 1;
+    table->firstActionPending = false;
+    table->currentBet = 1350.0;
+    table->BeginOwnTurn(1, 10.0f);
+    f.scope.Frames(3, 0.1);
+    ASSERT_TRUE(table->actionPanel->get_activeSelf());
+    EXPECT_EQ(TextOf(table->callButtonLabel.Get()), UpperCaseRoot(Localization::Get(GameLiterals::TableA2::CmdCall)) + GameLiterals::TableA2::LitResultSeparator + "1,350");
+    local->seated = false;
+    local->SetNumber(-1);
+}
+
 // A name as the table writes it, cut to its length, and an action word over it, measured with a
 // font of the game's metrics, stay in their box and on the plate at every hold'em seat: the cut
 // name ran past the plate's edge.
