@@ -3239,6 +3239,13 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
                     << screens::RectText(number->second);
             }
         }
+        // The call button says what it does: a check, an all in, or a call with its whole
+        // amount (cut to thousands, "CALL 1K" stood for 1,350; bare, "Call" said nothing).
+        if (snapshot.texts.count("/Table Canvas/Actions/Call/Label") != 0)
+        {
+            EXPECT_TRUE(std::regex_match(snapshot.Text("/Table Canvas/Actions/Call/Label"), std::regex("CHECK|ALL IN|CALL [1-9][0-9]{0,2}(,[0-9]{3})*")))
+                << "frame " << snapshot.frame << ": the call button reads \"" << snapshot.Text("/Table Canvas/Actions/Call/Label") << "\"";
+        }
         // The jackpot's figure at the upper right shows with its plate's word for it.
         if (!snapshot.Text("/Table Canvas/Jackpot/Amount").empty())
         {
@@ -3520,8 +3527,10 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     screens::ExpectApart(snapshots, { "/Table1 Canvas/Table/Seat[0-9]/Trophy" }, { "/Table1 Canvas/Table/Seat[0-9]/Player/Name" },
                          screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
     // A shown trophy lies on the screen and off the top-up panel (the upper right seat's stood
-    // under it, the right seat's past the screen's edge).
+    // under it, the right seat's past the screen's edge); so do the plates and the winner's frame
+    // round one (the right seat's ran a pixel past the screen's edge).
     EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, "/Table1 Canvas/Table/Seat[0-9]/Trophy"), 0) << "no trophy showed";
+    EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, "/Table1 Canvas/Table/Seat[0-9]/(Winner|Player)(/.*)?"), 0) << "no plate showed";
     screens::ExpectApart(snapshots, { "/Table1 Canvas/Table/Seat[0-9]/Trophy" }, { "/Table1 Canvas/TopUps(/.*)?" }, screens::Patterns());
     // The plate at the top right is the account's balance off the table, captioned ("0" once the
     // top buy-in took it all read as nothing beside the coin).
@@ -3612,6 +3621,9 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
             if (path.size() > std::strlen("/TurnPrompt") && path.compare(path.size() - std::strlen("/TurnPrompt"), std::string::npos, "/TurnPrompt") == 0 && !text.empty())
             {
                 EXPECT_FALSE(snapshot.Text("/Table1 Canvas/Actions/Fold/Label").empty()) << "frame " << snapshot.frame << ": \"" << text << "\" without the turn's buttons";
+                // It says the answer and a call's whole amount ("CALL\n2K" stood for 2,500).
+                EXPECT_TRUE(std::regex_match(text, std::regex("CHECK|ALL IN|CALL\\\\n[1-9][0-9]{0,2}(,[0-9]{3})*")))
+                    << "frame " << snapshot.frame << ": the prompt reads \"" << text << "\"";
             }
     // The top-up panel shows folded to its caption: the road never opens its amounts, which
     // stood open (three bare figures) whenever the panel showed.

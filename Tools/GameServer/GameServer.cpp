@@ -317,10 +317,12 @@ void GameServer::Stop()
     m_WebSocket->Stop();
     // The dealer rooms' seats stand up before the loop ends, their stacks (and a hand in play's
     // bets, the hand called off) back in the ledger: a run that ended in a hand left the player's
-    // chips on the table, and the ledger's file never had them.
+    // chips on the table, and the ledger's file never had them. A loop that never ran leaves the
+    // house to the caller alone, after the stop.
     if (m_Loop->IsRunning())
-        m_Loop->Call([this] { m_House->CloseTables(); });
+        m_Loop->Call([this] { m_House->Close(); });
     m_Loop->Stop();
+    m_House->Close();
 }
 
 void GameServer::Suspend()

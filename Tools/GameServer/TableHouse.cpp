@@ -186,24 +186,6 @@ void TableHouse::Tick(int64_t now)
     }
 }
 
-void TableHouse::CloseTables()
-{
-    for (auto& [room, table] : m_Tables)
-    {
-        TableDealer& dealer = *table.dealer;
-        dealer.CallOffHand();
-        std::vector<std::string> seated;
-        for (const DealerSeat& s : dealer.Seats())
-            if (s.occupied)
-                seated.push_back(s.name);
-        // Between hands now: each leave stands the seat up at once.
-        for (const std::string& name : seated)
-            dealer.Leave(name, 0);
-        table.broke.clear();
-        Collect(room, table);
-    }
-}
-
 void TableHouse::TopUpBots(Table& table)
 {
     // A broke bot buys back in between hands from its own balance.
@@ -290,7 +272,7 @@ int64_t TableHouse::ChipsInPlay() const
     for (const auto& [user, seen] : m_Users)
         total += m_Ledger->Balance(user);
     for (const auto& [room, table] : m_Tables)
-        total += table.dealer->ChipsOnTable() - table.refilled;
+        total += (m_Closed ? 0 : table.dealer->ChipsOnTable()) - table.refilled;
     return total;
 }
 
@@ -310,12 +292,33 @@ int64_t TableHouse::Returning(const std::string& user) const
     return returning;
 }
 
+void TableHouse::Close()
+{
+    if (m_Closed)
+        return;
+    m_Closed = true;
+    for (auto& [room, table] : m_Tables)
+    {
+        TableDealer& dealer = *table.dealer;
+        dealer.CallOffHand();
+        std::vector<std::string> seated;
+        for (const DealerSeat& s : dealer.Seats())
+            if (s.occupied)
+                seated.push_back(s.name);
+        // Between hands now: each leave stands the seat up at once.
+        for (const std::string& name : seated)
+            dealer.Leave(name, 0);
+        table.broke.clear();
+        Collect(room, table);
+    }
+}
+
 int64_t TableHouse::ChipsInPlay(const std::string& room) const
 {
     auto found = m_Tables.find(room);
     if (found == m_Tables.end())
         return 0;
-    int64_t total = found->second.dealer->ChipsOnTable() - found->second.refilled;
+    int64_t total = (m_Closed ? 0 : found->second.dealer->ChipsOnTable()) - found->second.refilled;
     for (const auto& [user, seen] : found->second.users)
         total += m_Ledger->Balance(user);
     return total;

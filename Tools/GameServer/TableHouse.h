@@ -67,11 +67,6 @@ public:
     // (TableDealer::DealHands); false when the room has no table.
     bool DealHands(const std::string& room, int count);
     void Tick(int64_t now);
-    // The house closes (the server stops): every table's hand in play is called off, each seat
-    // taking back what it put in, and every seat stands up, its stack going back to its balance,
-    // so that no player's chips are left on a table nobody will deal again.
-    void CloseTables();
-
     std::vector<HouseEvent> TakeEvents();
     // The room's finished hands, in order (the latest 10,000).
     const std::vector<HandRecord>& Hands(const std::string& room) const;
@@ -84,6 +79,12 @@ public:
     // The stacks of the user's seats left during a hand: each such seat folds and keeps its stack
     // until the hand and the pause after it are over, when the ledger gets it back (0 when none).
     int64_t Returning(const std::string& user) const;
+    // The house closes (the server stops): every table's hand in play is called off, each seat
+    // taking back what it put in, and every seat stands up, its stack going back to its balance
+    // (and the ledger's file), as no hand end or stand-up will come to do it: a road that ended
+    // mid-hand left the player's stack on a table nobody would deal again. Once only; the chips
+    // in play are the balances alone after it.
+    void Close();
     // What the house has given the room's broke bots so far.
     int64_t HouseRefills(const std::string& room) const;
 
@@ -109,5 +110,6 @@ private:
     std::map<std::string, Table> m_Tables;
     std::map<std::string, bool> m_Users; // every name the house moved chips for
     std::vector<HouseEvent> m_Events;
+    bool m_Closed = false;
 };
 } // namespace gameserver

@@ -432,7 +432,7 @@ TEST(GameServerTableHouse, ClosingTheHouseInAHandGivesEveryStackAndBetBackToTheL
     }
     ASSERT_TRUE(inMiddle()) << "no hand put her chips in";
     ASSERT_LT(ledger->Balance("ann"), before["ann"]);
-    house.CloseTables();
+    house.Close();
     EXPECT_FALSE(dealer->InHand());
     for (const auto& [name, balance] : before)
     {
@@ -473,4 +473,36 @@ TEST(GameServerTableHouse, TheServersStopGivesTheSeatsStacksBackToTheLedgersFile
             EXPECT_EQ(gameserver::ReadKeptBalance(file, bot), gameserver::Ledger::kDefaultBalance) << bot << ": its stack back with the stop";
     }
     std::remove(file.c_str());
+}
+
+// A player whose link dropped during a hand keeps the seat until the hand ends; a server that
+// closes before then gives every seat's chips back (the void hand's bets too), so the ledger
+// holds what the player brought to the table.
+TEST(GameServerTableHouse, ClosingTheHouseGivesEverySeatsChipsBackToTheLedger)
+{
+    namespace t = tablehousetests;
+    auto ledger = std::make_shared<gameserver::Ledger>();
+    ledger->SetBalance("ann", 3000);
+    gameserver::TableHouse house(ledger);
+    ASSERT_TRUE(house.AddTable("Dealer 1", t::Rules(2), 0));
+    const int seat = house.Sit("Dealer 1", "ann", 1000, 0);
+    ASSERT_GE(seat, 0);
+    const gameserver::TableDealer* dealer = house.Dealer("Dealer 1");
+    int64_t now = 0;
+    for (int step = 0; step < 400 && !(dealer->InHand() && dealer->Seats()[size_t(seat)].contributed > 0); ++step)
+    {
+        now += 50;
+        house.Tick(now);
+    }
+    ASSERT_TRUE(dealer->InHand() && dealer->Seats()[size_t(seat)].contributed > 0) << "no hand took her chips";
+    ASSERT_TRUE(house.Hands("Dealer 1").empty()) << "the first hand is still running";
+    const int64_t chips = house.ChipsInPlay();
+    house.Drop("ann", now);
+    ASSERT_EQ(dealer->SeatOf("ann"), seat) << "the hand in play keeps her seat";
+    EXPECT_EQ(ledger->Balance("ann"), 2000);
+    house.Close();
+    EXPECT_EQ(ledger->Balance("ann"), 3000) << "her stack and her part of the void hand";
+    EXPECT_EQ(house.ChipsInPlay(), chips);
+    house.Close();
+    EXPECT_EQ(ledger->Balance("ann"), 3000) << "once only";
 }

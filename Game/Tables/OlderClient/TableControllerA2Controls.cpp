@@ -367,7 +367,19 @@ void TableControllerA2::ShowTurnFrames(int32_t actingSeat)
         else
             look = otherTurnFrame.Get();
         frame->set_sprite(look);
-        frame->set_enabled(true);
+    }
+    tablea2::ShowSeatFrames(*this);
+}
+
+void tablea2::ShowSeatFrames(TableControllerA2& table)
+{
+    namespace C = tablecontrollera2controls;
+    for (size_t i = 0; i < table.seatFrames.size() && i < table.seatViews.size(); ++i)
+    {
+        SeatView* seat = tablea2::Seat(table, int32_t(i));
+        const bool taken = IsAlive(seat->occupiedMarker.Get()) && seat->occupiedMarker->get_activeSelf();
+        const bool free = IsAlive(seat->sitButton.Get()) && seat->sitButton->get_activeSelf();
+        C::Need(table.seatFrames[i])->set_enabled(taken || free);
     }
 }
 

@@ -48,6 +48,9 @@ PotView* PotFor(std::vector<ScriptRef<PotView>>& views, int32_t pot);
 // "Amount" text and "Chips" holder (else the child's first text, and the child itself), whose
 // chips come from the pool named.
 void CollectTablePotViews(OrvexEngine::GameObject* area, const char* chipPool, std::vector<ScriptRef<PotView>>& views);
+// Each seat's frame is drawn round a taken seat or a free seat's sit button; an empty seat with
+// no button (the local player sits) draws none: a bare frame read as a blank, unlabelled plate.
+void ShowSeatFrames(TableControllerA2& table);
 // Whether the reply holds a value under the key.
 bool Has(const LegacyDataObject& data, const std::string& key);
 } // namespace tablea2

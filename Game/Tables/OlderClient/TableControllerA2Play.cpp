@@ -50,6 +50,19 @@ void ShowActionWord(SeatView* seat, const char* mark, const char* wordKey)
     seat->nameLabel->set_fontSize(A2L::kActionFontSize);
 }
 
+// The local player's own answer has reached the table: the answer controls go until his next
+// turn. Left up, they offered a second call or fold for seconds (while the board ran out after
+// an all-in is called) that the server no longer took.
+void CloseOwnAnswer(TableControllerA2& table, int32_t number)
+{
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    if (!local->seated || number != local->GetNumber())
+        return;
+    tablea2::ShowObject(table.actionPanel.Get(), false);
+    if (IsAlive(table.betPanel.Get()))
+        tablea2::ShowComponent(table.betPanel.Get(), false);
+}
+
 ui::Text* BetText(SeatView* seat)
 {
     ScriptRef<ui::Text> text = FirstChildText(seat->betLabel.Get());
@@ -172,6 +185,7 @@ void TableControllerA2::OnBetPlaced(const LegacyDataObject& data)
     tablecontrollera2play::HideLoadingWhenSeated();
     const int32_t number = tablecontrollera2play::SeatNumber(data);
     SeatView* seat = tablea2::Seat(*this, number);
+    tablecontrollera2play::CloseOwnAnswer(*this, number);
     MoveChipsToBet(number, data.GetNumber(A2L::Key4));
     UpdateSeatAmounts(number, data.GetNumber(A2L::Key3), data.GetNumber(A2L::Key4));
     tablecontrollera2play::PlaySound(A2L::kSoundChips);
@@ -185,6 +199,7 @@ void TableControllerA2::OnCall(const LegacyDataObject& data)
     tablecontrollera2play::HideLoadingWhenSeated();
     const int32_t number = tablecontrollera2play::SeatNumber(data);
     SeatView* seat = tablea2::Seat(*this, number);
+    tablecontrollera2play::CloseOwnAnswer(*this, number);
     const double amount = ReplyFlexibleNumber(data, A2L::Key3);
     seat->nameLabel->set_fontSize(A2L::kActionFontSize);
     ui::Text* betText = tablecontrollera2play::BetText(seat);
@@ -212,6 +227,7 @@ void TableControllerA2::OnFold(const LegacyDataObject& data)
     tablecontrollera2play::HideLoadingWhenSeated();
     const int32_t number = tablecontrollera2play::SeatNumber(data);
     SeatView* seat = tablea2::Seat(*this, number);
+    tablecontrollera2play::CloseOwnAnswer(*this, number);
     tablecontrollera2play::ShowActionWord(seat, A2L::LitFoldMarkOpen, A2L::CmdFold);
     // Cards on show at the seat are thrown to the muck (a scene without a muck keeps them still).
     const bool heldCards = (IsAlive(seat->cardBacks.Get()) && seat->cardBacks->get_activeSelf()) ||
@@ -246,6 +262,7 @@ void TableControllerA2::OnAllIn(const LegacyDataObject& data)
 {
     const int32_t number = tablecontrollera2play::SeatNumber(data);
     SeatView* seat = tablea2::Seat(*this, number);
+    tablecontrollera2play::CloseOwnAnswer(*this, number);
     seat->ResetTimer();
     tablecontrollera2play::ShowActionWord(seat, A2L::LitAllInMarkOpen, A2L::TextAllIn);
     seat->allInMark = true;

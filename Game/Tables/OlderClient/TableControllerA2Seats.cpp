@@ -185,6 +185,7 @@ void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
         other->ResetSeat();
         tablea2::ShowObject(other->sitButton.Get(), false);
     }
+    tablea2::ShowSeatFrames(*this);
 }
 
 void TableControllerA2::OnStandUp(const LegacyDataObject& data)
@@ -238,6 +239,7 @@ void TableControllerA2::OnStandUp(const LegacyDataObject& data)
             tablea2::ShowObject(seat->sitButton.Get(), false);
         registry->RemovePlayer(name);
     }
+    tablea2::ShowSeatFrames(*this);
 
     const int32_t count = tablecontrollera2seats::RegisteredCount();
     if (count < 2)

@@ -695,9 +695,13 @@ namespace tablecontrollera2tests
 {
 TEST(TableControllerA2, TheLocalPlayersTurn)
 {
-    EXPECT_EQ(TableControllerA2::CallAmountText(2500.0), std::string("2") + A2L::LitRank13);
-    EXPECT_EQ(TableControllerA2::CallAmountText(999.0), "999");
-    EXPECT_EQ(TableControllerA2::CallAmountText(1000.5), std::string("1") + A2L::LitRank13);
+    {
+        // The call's whole amount: cut to thousands, 1,350 read "1K".
+        const std::pair<double, const char*> amounts[] = { { 2500.0, "2,500" }, { 999.0, "999" },  { 1000.5, "1,000" },
+                                                           { 1350.0, "1,350" }, { 7739.0, "7,739" }, { 2000.0, "2,000" } };
+        for (const auto& [amount, text] : amounts)
+            EXPECT_EQ(TableControllerA2::CallAmountText(amount), text) << amount;
+    }
     {
         SCOPED_TRACE("a bet to call of all his chips is all in, the raise control hidden");
         A2Fixture f;
@@ -1308,6 +1312,35 @@ struct FramedFixture : A2Fixture
     api::Sprite* Look(int i) { return table->seatFrames[size_t(i)]->get_sprite().Get(); }
 };
 
+// A seat's frame is drawn round a taken seat or a free seat's sit button only: once the local
+// player sits the free seats lose their buttons and draw nothing (their bare frames read as blank
+// plates), and a seat its player leaves goes the same way, through every reply that frames seats.
+TEST(TableControllerA2, OnlyTakenSeatsAndSitButtonsDrawTheirFrames)
+{
+    FramedFixture f;
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
+    f.Reply(Seated("bob", 2, 300.0));
+    f.Reply(Seated("eve", 4, 300.0));
+    auto drawn = [&f] {
+        std::string frames;
+        for (size_t i = 0; i < 6; ++i)
+            frames += f.table->seatFrames[i]->get_enabled() ? 'x' : '.';
+        return frames;
+    };
+    EXPECT_EQ(drawn(), "xxxxxx") << "free seats show their sit buttons";
+    f.Reply(Seated("me", 1, 400.0));
+    EXPECT_EQ(drawn(), ".xx.x.");
+    auto turn = Command(A2L::CmdTurn);
+    turn->Put(std::string(A2L::Key2), 2.0);
+    turn->Put(std::string(A2L::Key4), std::string("15"));
+    f.Reply(turn);
+    EXPECT_EQ(drawn(), ".xx.x.") << "a turn frames the taken seats alone";
+    f.Reply(StoodUp("eve"));
+    EXPECT_EQ(drawn(), ".xx...");
+    f.table->ResetHand();
+    EXPECT_EQ(drawn(), ".xx...");
+}
+
 TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
 {
     FramedFixture f;
@@ -1350,17 +1383,105 @@ TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
         f.Reply(reply);
         EXPECT_EQ(f.Look(3), f.table->idleFrame->get_sprite().Get());
     }
-    // A new hand leaves every seat in its normal frame.
+    // A new hand leaves every seat in its normal frame (drawn or not as its seat is taken).
     f.table->ResetHand();
     for (int i = 0; i < 6; ++i)
-    {
         EXPECT_EQ(f.Look(i), f.table->idleFrame->get_sprite().Get()) << i;
-        EXPECT_TRUE(f.table->seatFrames[size_t(i)]->get_enabled()) << i;
-    }
 }
 
 // The local player's answer marks his seat at once (before the server's reply comes): its frame,
 // which is the seat's action image, takes the action mark's look in place of the own turn's.
+// The local player's turn as the server gives it: the turn, then his own limits (what a call
+// puts in). The call button is labelled from those limits, never from an earlier reply's bet.
+TEST(TableControllerA2, TheCallButtonSaysWhatThisTurnCosts)
+{
+    struct Case
+    {
+        const char* name;
+        double earlierBet; // another seat's call just before the turn
+        double toCall;     // this turn's limits
+        std::string label;
+    };
+    const std::string check = UpperCaseRoot(Localization::Get(A2L::TextCheck));
+    const std::string call = UpperCaseRoot(Localization::Get(A2L::CmdCall)) + A2L::LitResultSeparator;
+    const Case cases[] = {
+        { "the big blind after a call of his blind checks", 100.0, 0.0, check },
+        { "an unbet street after a called one checks", 400.0, 0.0, check },
+        { "a raise to call shows its whole amount", 100.0, 1350.0, call + "1,350" },
+        { "a call of the big blind", 100.0, 100.0, call + "100" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        A2Fixture f;
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->seated = true;
+        local->SetNumber(1);
+        local->SetAmount2(9000.0);
+        local->currentBetAmount = 100.0;
+        f.table->localSeatIndex = 1;
+        f.table->firstActionPending = false;
+        for (ui::Toggle* toggle : { f.table->autoOption1Toggle.Get(), f.table->autoOption2Toggle.Get(), f.table->autoOption3Toggle.Get() })
+            toggle->set_isOn(false);
+        f.table->actionPanel->SetActive(false);
+        f.Reply(SeatReply(A2L::CmdCall, 2, c.earlierBet, 5000.0));
+        auto turn = Command(A2L::CmdTurn);
+        turn->Put(std::string(A2L::Key2), 1.0);
+        turn->Put(std::string(A2L::Key4), std::string("15"));
+        f.Reply(turn);
+        f.scope.Frames(2, 0.02);
+        auto limits = Command(A2L::CmdBetLimits);
+        limits->Put(std::string(A2L::Key2), c.toCall);
+        limits->Put(std::string(A2L::Key3), 200.0);
+        limits->Put(std::string(A2L::Key4), 9000.0);
+        f.Reply(limits);
+        f.scope.Frames(2, 0.02);
+        EXPECT_TRUE(f.table->actionPanel->get_activeSelf());
+        EXPECT_EQ(TextOf(f.table->callButtonLabel.Get()), c.label);
+    }
+}
+
+// Once the local player's answer is on the table the answer controls go; another seat's answer
+// leaves them to him.
+TEST(TableControllerA2, TheOwnAnswerTakesTheAnswerControlsDown)
+{
+    struct Case
+    {
+        const char* name;
+        const char* command;
+        int32_t seat;
+        bool controlsStay;
+    };
+    const Case cases[] = {
+        { "his call", A2L::CmdCall, 1, false },
+        { "his raise", A2L::CmdBetPlaced, 1, false },
+        { "his fold", A2L::CmdFold, 1, false },
+        { "his all in", A2L::CmdAllIn, 1, false },
+        { "another seat's call", A2L::CmdCall, 2, true },
+        { "another seat's raise", A2L::CmdBetPlaced, 2, true },
+        { "another seat's fold", A2L::CmdFold, 2, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        A2Fixture f;
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->seated = true;
+        local->SetNumber(1);
+        local->SetAmount2(9000.0);
+        f.table->localSeatIndex = 1;
+        f.table->firstActionPending = false;
+        f.table->currentBet = 1350.0;
+        f.table->BeginOwnTurn(1, 10.0f);
+        f.table->betPanel->get_gameObject()->SetActive(true);
+        ASSERT_TRUE(f.table->actionPanel->get_activeSelf());
+        f.Reply(SeatReply(c.command, c.seat, 1350.0, 7650.0));
+        EXPECT_EQ(f.table->actionPanel->get_activeSelf(), c.controlsStay);
+        EXPECT_EQ(f.table->betPanel->get_gameObject()->get_activeSelf(), c.controlsStay);
+        UIManager::GetInstance()->HideLoading(true);
+    }
+}
+
 TEST(TableControllerA2, TheOwnAnswerMarksTheOwnSeat)
 {
     struct Case

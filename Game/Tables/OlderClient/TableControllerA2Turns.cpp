@@ -92,8 +92,10 @@ void TableControllerA2::OnTurn(const LegacyDataObject& data)
     const bool ownTurn = local->seated && seat == local->GetNumber();
     if (ownTurn)
     {
-        if (turnReset)
-            betInfoChanged = false;
+        // The answer waits for this turn's own bet limits, which follow the turn: the bet
+        // figures of an earlier reply (another seat's call of the big blind, the last street's
+        // bet) labelled a free check "CALL 100".
+        betInfoChanged = false;
         StartCoroutine(OwnTurnCountdown(seat, seconds));
     }
     else
@@ -162,13 +164,9 @@ ScriptCoroutine TableControllerA2::OwnTurnCountdown(int32_t seat, float seconds)
     self->firstActionPending = false;
 }
 
-std::string TableControllerA2::CallAmountText(double amount)
-{
-    const double thousands = std::trunc(amount / 1000.0);
-    if (thousands > 0.0)
-        return PlainNumberText(thousands) + A2L::LitRank13;
-    return PlainNumberText(std::trunc(std::fmod(amount, 1000.0)));
-}
+// The whole amount with its thousands grouped: cut to whole thousands ("1K" for 1,350) the
+// button told the player a call cost less than it did.
+std::string TableControllerA2::CallAmountText(double amount) { return GameUtility::FormatNumber(std::trunc(amount)); }
 
 void TableControllerA2::BeginOwnTurn(int32_t seat, float seconds)
 {

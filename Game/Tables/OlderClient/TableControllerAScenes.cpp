@@ -15,6 +15,7 @@
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/TableScreenElements.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Platform/MediaPlayer/MediaPlayer.h"
@@ -333,8 +334,11 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
         // The gain under the win line is a bare figure in the table's texts: its word follows its
         // last digit ("500 net"), shown and hidden with it, so that it reads as the hand's net.
         tableparts::CaptionFigure(seat->thirdText.Get(), kTableA2GainCaptionKey, tablescenekit::kPayoutCaptionWidth);
-        // The table writes its action words on the name in colour marks.
+        // The table writes its action words on the name in colour marks. A name cut to the
+        // table's length ("bot1@Roy..") still ran past its box and the plate's edge at the
+        // name's size: it shrinks to stay in its box.
         seat->nameLabel->set_supportRichText(true);
+        tablescenekit::FitNameInBox(seat->nameLabel.Get(), GameLiterals::TableA2::kNameFontSize);
         ts::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatTapped", int32_t(i));
         // A tap on a taken seat's plate opens its player's popup.
         ScriptRef<ui::Button> plate = seat->occupiedMarker->AddComponent<ui::Button>();
@@ -416,7 +420,13 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     ScriptRef<ui::Button> callButton = Kit::AddButton(actions.Get(), "Call", Kit::Place{ 0.5f, 0.5f, 0.0f, 0.0f, 110.0f, 40.0f }, Kit::kButtonGreen, "table_call", ts::Style(14, Kit::kWhite, true));
     Kit::OnClick(callButton.Get(), table.Get(), "OnCallButton");
     if (ScriptRef<api::Transform> label = callButton->get_transform()->Find(ScriptStringNew("Label").Get()))
+    {
         table->callButtonLabel = label->GetComponent<ui::Text>();
+        // The turn writes the label (check, call and its amount, all in): a localised label's
+        // start, on the bar's first showing, wrote its bare word "Call" over the turn's.
+        if (ScriptRef<LocalizedText> localized = label->GetComponent<LocalizedText>())
+            api::Object::DestroyImmediate(localized.Get());
+    }
     ScriptRef<ui::Button> raiseButton = Kit::AddButton(actions.Get(), "Raise", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 100.0f, 40.0f }, Kit::kButtonGold, "table_raise", ts::Style(14, Kit::kTextOnGold, true));
     Kit::OnClick(raiseButton.Get(), table.Get(), "OpenRaisePanel");
     table->raiseControl = raiseButton->get_transform();

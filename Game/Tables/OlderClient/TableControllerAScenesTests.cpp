@@ -503,6 +503,59 @@ TEST_F(HoldemTableLines, TheJackpotHandsLineWrapsLeftOfTheTopSeat)
         EXPECT_TRUE(tabletest::Apart(line, tabletest::WorldBox(top->cards[c]->get_transform().Get()))) << "the top seat's card " << c;
 }
 
+// The turn's label on the call button stays what the turn wrote once the bar shows, its first
+// showing too: the button's localised word ("Call") took its place a frame later.
+TEST(TableScenes, TheHoldemCallButtonKeepsTheTurnsLabelOnceShown)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "table_call,Call\n", canvas);
+    ASSERT_NE(table, nullptr);
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    local->seated = true;
+    local->SetNumber(1);
+    local->SetAmount2(9000.0);
+    table->localSeatIndex = 1;
+    table->firstActionPending = false;
+    table->currentBet = 1350.0;
+    table->BeginOwnTurn(1, 10.0f);
+    f.scope.Frames(3, 0.1);
+    ASSERT_TRUE(table->actionPanel->get_activeSelf());
+    EXPECT_EQ(TextOf(table->callButtonLabel.Get()), UpperCaseRoot(Localization::Get(GameLiterals::TableA2::CmdCall)) + GameLiterals::TableA2::LitResultSeparator + "1,350");
+    local->seated = false;
+    local->SetNumber(-1);
+}
+
+// A name as the table writes it, cut to its length, and an action word over it, measured with a
+// font of the game's metrics, stay in their box and on the plate at every hold'em seat: the cut
+// name ran past the plate's edge.
+TEST_F(HoldemTableLines, EveryHoldemSeatsNameAndActionWordStayOnItsPlate)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "hand_rank_9,Royal flush\n", canvas);
+    ASSERT_NE(table, nullptr);
+    const std::pair<std::string, int32_t> names[] = { { GameUtility::TruncateText("bot1@Royal Flush", GameLiterals::TableA2::kNameLength), GameLiterals::TableA2::kNameFontSize },
+                                                      { "WWWWWWWWWW", GameLiterals::TableA2::kNameFontSize },
+                                                      { "<color=#00ff00>CALL</color>", GameLiterals::TableA2::kActionFontSize } };
+    for (size_t i = 0; i < table->seatViews.size(); ++i)
+        for (const auto& [name, size] : names)
+        {
+            SCOPED_TRACE(std::to_string(i) + " " + name);
+            SeatView* seat = table->seatViews[i].Get();
+            ui::Text* label = seat->nameLabel.Get();
+            label->set_font(Font());
+            label->set_text(ScriptStringNew(name.c_str()).Get());
+            label->set_fontSize(size);
+            const tabletest::Box drawn = tabletest::DrawnBox(label);
+            EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
+            EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(label->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
+            EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()))) << "the plate";
+        }
+}
+
 // A winner's block on every hold'em seat, measured with a font of the game's metrics: under the
 // win line ("+200") the gain's figure ("200", bare as the table writes it) carries its word after
 // its last digit, shown with it on the same line, and neither touches the win line (a second bare

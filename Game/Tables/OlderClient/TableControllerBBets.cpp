@@ -1,6 +1,9 @@
 // Table B's table reset, seat amounts and betting commands.
 #include "Game/Tables/OlderClient/TableControllerB.h"
 
+#include "Platform/GameKits/Tween/TableTween.h"
+#include "Platform/GameKits/Tween/Tweens.h"
+
 #include "Game/Tables/OlderClient/TableBSteps.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Helpers/GameUtility.h"
@@ -248,6 +251,14 @@ void TableControllerB::ResetTable()
         B::Need(*toggle)->set_isOn(false);
     handLive = true;
     B::Show(topUpPanel.Get(), false);
+    // The last hand's name goes with it, its fade cut short: a pause between hands shorter than
+    // the fade left "ONE PAIR" over the next hand's deal.
+    if (IsAlive(handNameObject.Get()))
+    {
+        GameKits::TableTweenStop(handNameObject.Get());
+        GameKits::KillTweensOf(handNameObject.Get());
+        handNameObject->SetActive(false);
+    }
 }
 
 void TableControllerB::ShowSeatBet(int32_t seatIndex, double bet, double stack)

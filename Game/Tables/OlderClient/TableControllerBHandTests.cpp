@@ -369,8 +369,8 @@ TEST(TableControllerBHand, AnAllInSetsTheCallToWhatTheLocalPlayerCanAdd)
         { "above it: the stack", 500, "100", 900, 500, "ALL IN" },
         { "below it: the difference", 500, "100", 400, 300, "CALL\n300" },
         // Bet texts are written with group separators once they reach a thousand.
-        { "a grouped own bet is read whole", 5000, "1,500", 4000, 2500, "CALL\n2K" },
-        { "a grouped own bet keeps the all-in under stack and bet", 5000, "1,500", 6000, 4500, "CALL\n4K" },
+        { "a grouped own bet is read whole", 5000, "1,500", 4000, 2500, "CALL\n2,500" },
+        { "a grouped own bet keeps the all-in under stack and bet", 5000, "1,500", 6000, 4500, "CALL\n4,500" },
         { "an own bet text of no number is no bet", 500, "12abc", 400, 400, "CALL\n400" },
     };
     for (const Case& c : cases)
@@ -687,7 +687,7 @@ TEST(TableControllerBHand, ASnapshotBoardWithTheFlopOnlyFillsTheFirstThreeSlots)
 
 namespace tablecontrollerbhandtests
 {
-TEST(TableControllerBHand, TheTurnPromptNamesTheAnswerAndTheCallInThousands)
+TEST(TableControllerBHand, TheTurnPromptNamesTheAnswerAndTheWholeCall)
 {
     struct Case
     {
@@ -700,8 +700,9 @@ TEST(TableControllerBHand, TheTurnPromptNamesTheAnswerAndTheCallInThousands)
     const Case cases[] = {
         { "nothing to call", 0, false, 1000, "CHECK" },
         { "a call under a thousand", 999, false, 5000, "CALL\n999" },
-        { "a thousand", 1000, false, 5000, "CALL\n1K" },
-        { "the thousands form only", 2500, false, 5000, "CALL\n2K" },
+        { "a thousand", 1000, false, 5000, "CALL\n1,000" },
+        { "the whole amount, its thousands grouped", 2500, false, 5000, "CALL\n2,500" },
+        { "an amount the thousands form cut", 7739, false, 9000, "CALL\n7,739" },
         { "the call takes the whole stack", 600, false, 600, "ALL IN" },
         { "a bet level without a call", 0, true, 1000, "CHECK" },
     };
@@ -885,6 +886,24 @@ TEST(TableControllerBHand, APotSettledWhileItsBetsAreCollectedNeverShows)
             f.scope.Frame(0.05);
         EXPECT_EQ(f.table->potViews[0]->get_gameObject()->get_activeSelf(), c.shown);
     }
+}
+
+// The showdown's hand name fades out on its own; the next hand takes it down at once, so that a
+// short pause between hands never leaves the last hand's name over the new deal.
+TEST(TableControllerBHand, TheNextHandTakesTheLastHandsNameDown)
+{
+    HandFixture f;
+    f.AddPlayer("bob", 2);
+    f.AddPlayer("carol", 6);
+    f.ShowZeroAmounts();
+    f.Reply(TCL::TextWinners, { { TCL::CardRank2, LegacyValue(ShowdownResult(0, 2, 10200, 200)) }, { TCL::CardRank4, LegacyValue(2000.0) } });
+    f.scope.Frame(0.05);
+    ASSERT_TRUE(f.table->handNameObject->get_activeSelf()) << "the showdown names its hand";
+    f.table->ResetTable();
+    EXPECT_FALSE(f.table->handNameObject->get_activeSelf());
+    for (int i = 0; i < 10; ++i)
+        f.scope.Frame(0.05);
+    EXPECT_FALSE(f.table->handNameObject->get_activeSelf()) << "no fade brings it back";
 }
 
 TEST(TableControllerBHand, TheWinnersShowCardsRiseByTheSeatsRow)

@@ -208,7 +208,7 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->actionPanel = bs::Hidden(actions);
     // The turn's prompt just over its buttons, shown and hidden with them: on the canvas it
     // stayed up after the turn ("CALL 500" over the showdown and the next hand's deal).
-    table->turnPromptText = Kit::AddText(Kit::Node("TurnPrompt", actions.Get(), Kit::Place{ 1.0f, 1.0f, 0.0f, 22.0f, 330.0f, 18.0f }).Get(), "", bs::Style(13, Kit::kGold, true, 5));
+    table->turnPromptText = Kit::AddText(Kit::Node("TurnPrompt", actions.Get(), Kit::Place{ 1.0f, 1.0f, 0.0f, 38.0f, 330.0f, 36.0f }).Get(), "", bs::Style(13, Kit::kGold, true, 5));
     ScriptRef<api::GameObject> pre = Kit::Node("PreActions", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 10.0f, 330.0f, 44.0f });
     table->autoCheckFoldToggle = bs::Choice(pre.Get(), "CheckFold", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 110.0f, 22.0f }, "table_check_fold");
     table->autoCheckToggle = bs::Choice(pre.Get(), "Check", Kit::Place{ 0.0f, 0.5f, 114.0f, 0.0f, 100.0f, 22.0f }, "table_check");

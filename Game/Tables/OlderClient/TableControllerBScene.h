@@ -23,9 +23,9 @@ inline constexpr int32_t kTableBSeatCount = 9;
 inline constexpr float kTableBBoardX[5] = { -104.0f, -52.0f, 0.0f, 52.0f, 104.0f };
 inline constexpr float kTableBBoardY = 18.0f;
 inline constexpr float kTableBBoardCard[2] = { 46.0f, 64.0f };
-inline constexpr float kTableBSeatPlaces[kTableBSeatCount][2] = { { 0.0f, -150.0f },  { -170.0f, -138.0f }, { -262.0f, -40.0f },
+inline constexpr float kTableBSeatPlaces[kTableBSeatCount][2] = { { 0.0f, -150.0f },  { -170.0f, -138.0f }, { -260.0f, -40.0f },
                                                                   { -240.0f, 100.0f }, { -90.0f, 152.0f },   { 90.0f, 152.0f },
-                                                                  { 240.0f, 100.0f },  { 262.0f, -40.0f },   { 170.0f, -138.0f } };
+                                                                  { 240.0f, 100.0f },  { 260.0f, -40.0f },   { 170.0f, -138.0f } };
 inline constexpr float kTableBOwnCardX[2] = { -17.0f, 17.0f };
 inline constexpr float kTableBOwnCardY = 36.0f;
 inline constexpr float kTableBSeatCard[2] = { 30.0f, 42.0f };

@@ -178,9 +178,9 @@ TEST(TableBScene, TheLinesOverTheFeltLieClearOfEverySeat)
     }
 }
 
-// Every seat's trophy lies on the screen, clear of the top-up panel at the upper right and of its
-// seat's name and cards: over the plate's top right corner the upper right seat's lay under the
-// panel and the right seat's ran past the screen's edge.
+// Every seat's trophy, plate and winner's frame lie on the screen, the trophy clear of the top-up
+// panel at the upper right and of its seat's name and cards: over the plate's top right corner
+// the upper right seat's lay under the panel and the right seat's ran past the screen's edge.
 TEST(TableBScene, EverySeatsTrophyLiesOnTheScreenClearOfTheTopUpsAndItsNameAndCards)
 {
     LaidOutTableB laidOut;
@@ -198,6 +198,14 @@ TEST(TableBScene, EverySeatsTrophyLiesOnTheScreenClearOfTheTopUpsAndItsNameAndCa
         const tabletest::Box box = tabletest::WorldBox(trophy.Get());
         EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(screen))) << "the screen";
         EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(topUps.Get()))) << "the top-up panel";
+        // The plate and the winner's frame round it, with its lines under it, lie on the screen
+        // too: the right seat's frame ran a pixel past the screen's edge.
+        for (const char* part : { "Player", "Winner", "Winner/Win", "Winner/Gain" })
+        {
+            ScriptRef<api::Transform> node = screen->Find(ScriptStringNew((root + part).c_str()).Get());
+            ASSERT_TRUE(node) << part;
+            EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(node.Get()), tabletest::WorldBox(screen))) << part << " leaves the screen";
+        }
         for (const char* part : { "Player/Name", "Card1", "Card2", "Card3", "Card4" })
         {
             ScriptRef<api::Transform> node = screen->Find(ScriptStringNew((root + part).c_str()).Get());
@@ -595,9 +603,31 @@ TEST_F(TableBSceneNames, AHandWonWritesALongNameWholeAndItStaysOnThePlate)
     EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()))) << "the plate";
 }
 
-// The buy-in values' reply to the seat request opens the seat buy-in with the balance and the
-// room's range (20 of its big stakes up to its top buy-in); the panel's close hides it through the
-// table, and the buy-in dialog of the top-up button stays as it was.
+// The turn's prompt is the answer's word over the call's amount, two lines: both lie in its box
+// over the turn's buttons, clear of them. One line tall, the amount ran out of the box onto the
+// buttons' edge.
+TEST_F(TableBSceneNames, TheTurnPromptsTwoLinesLieInItsBoxOverTheButtons)
+{
+    BSceneFixture laidOut(false, true);
+    laidOut.root->SetActive(true);
+    laidOut.scope.Frames(1, 0.1);
+    ui::Text* prompt = laidOut.table->turnPromptText.Get();
+    prompt->set_font(Font());
+    const std::string text = UpperCaseRoot(Localization::Get(TCL::LocCall)) + TCL::TextSeparator + "7,739";
+    prompt->set_text(ScriptStringNew(text.c_str()).Get());
+    const tabletest::DrawnLayout layout = tabletest::LaidOut(prompt);
+    EXPECT_EQ(layout.lines, 2);
+    EXPECT_EQ(layout.characters, int32_t(text.size())) << "every character is laid out";
+    const tabletest::Box box = tabletest::WorldBox(prompt->get_transform().Get());
+    EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(prompt), tabletest::Grown(box, tabletest::kGlyphSlack)));
+    for (const char* button : { "Fold", "Call", "Raise" })
+    {
+        ScriptRef<api::Transform> node = laidOut.table->actionPanel->get_transform()->Find(ScriptStringNew(button).Get());
+        ASSERT_TRUE(node) << button;
+        EXPECT_TRUE(tabletest::Apart(tabletest::DrawnBox(prompt), tabletest::WorldBox(node.Get()))) << button;
+    }
+}
+
 // The hand's number at the upper right ("#17") stands after its word ("Hand"), which shows only
 // while a number does, on its line, on the screen and clear of the balance plate and the top-up
 // panel over and under it: alone there, "#4" said nothing of what it counts.
@@ -663,6 +693,9 @@ TEST_F(TableBSceneNames, TheHandNumberStandsAfterItsCaption)
     }
 }
 
+// The buy-in values' reply to the seat request opens the seat buy-in with the balance and the
+// room's range (20 of its big stakes up to its top buy-in); the panel's close hides it through the
+// table, and the buy-in dialog of the top-up button stays as it was.
 TEST(TableBScene, TheBuyInValuesOpenTheSeatBuyInAndItsCloseHidesIt)
 {
     BSceneFixture f;

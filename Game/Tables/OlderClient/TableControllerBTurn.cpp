@@ -84,13 +84,9 @@ double StackOf(SeatView* seat) { return GameUtility::ParseNumber(TextOf(Need(sea
 bool QuickButtonTakesLock(TableControllerB& table);
 } // namespace tablecontrollerbturn
 
-std::string TableControllerB::CallPromptAmount(double amount)
-{
-    const double thousands = std::trunc(amount / 1000.0);
-    if (thousands > 0.0)
-        return PlainNumberText(thousands) + tablecontrollerbturn::TCL::CardRank13;
-    return PlainNumberText(std::trunc(std::fmod(amount, 1000.0)));
-}
+// The whole amount with its thousands grouped: cut to whole thousands ("2K" for 2,500) the prompt
+// told the player a call cost less than it did.
+std::string TableControllerB::CallPromptAmount(double amount) { return GameUtility::FormatNumber(std::trunc(amount)); }
 
 void TableControllerB::OnTurn(int32_t seatIndex, float seconds)
 {
