@@ -403,6 +403,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
             EXPECT_FALSE(std::regex_match(path, ring)) << "frame " << snapshot.frame << ": " << path << " lit with no card dealt";
     }
     // Every seat's plate, the bots' and the dealer's too, after each round's payout.
+    ASSERT_FALSE(rounds.empty()) << "no round was paid";
     EXPECT_GE(t::ExpectPlatesAfterPayouts(snapshots, rounds, planned), rounds.size() - 1) << "a round's payout was never seen at rest";
     // No seat's cards over another's, and the stand-up button apart from the seats' results; it
     // shows only while the player holds his seat (his plate shows), where it can stand him up.

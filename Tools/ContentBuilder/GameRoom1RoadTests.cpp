@@ -216,7 +216,8 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     // Nor over another seat's (a hit at a lower seat lay over its neighbour's first card), and
     // the stand-up button shows only at a seat held, clear of the seats' results.
     EXPECT_GT(screens::ExpectSeatsCardsApart(shots, "/Room1 Canvas/Table/", Game::kRoom1SeatCount), 0u) << "no two seats' cards seen";
-    screens::ExpectApart(shots, { seats + "Result/.*" }, { "/Room1 Canvas/Seated(/.*)?" }, screens::Patterns());
+    EXPECT_GT(screens::ExpectApart(shots, { seats + "Result/.*" }, { "/Room1 Canvas/Seated(/.*)?" }, screens::Patterns()).compared, 0u)
+        << "no result seen beside the stand-up button";
     for (const screens::Snapshot& shot : shots)
         if (shot.rects.count("/Room1 Canvas/Seated") != 0)
         {

@@ -355,7 +355,8 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     // A hand's result stays in view until the next hand is dealt: the player reads who won, and
     // with what, through the pause between hands. It went a second after the showdown, long
     // before the next deal, and most snapshots of a finished hand showed its board alone.
-    screens::ExpectResultsKeptThroughTheirHand(run.snapshots, "/SecondTable Canvas/Number", lit::kScreenNumberPrefix, resultLines);
+    EXPECT_GT(screens::ExpectResultsKeptThroughTheirHand(run.snapshots, "/SecondTable Canvas/Number", lit::kScreenNumberPrefix, resultLines), 0)
+        << "no hand's result was seen";
     // The buy-in dialog's lower line names what its figure is (the table's least buy-in), in the
     // snapshot taken as the dialog shows: it read a bare "0", and the 1,000 the table wants was
     // named nowhere.

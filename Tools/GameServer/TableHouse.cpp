@@ -55,8 +55,9 @@ const TableDealer* TableHouse::Dealer(const std::string& room) const
 
 int TableHouse::Sit(const std::string& room, const std::string& user, int64_t amount, int64_t now, int wanted, int64_t rebuyWindowMs)
 {
+    // A closed house seats no one: its tables will never deal again.
     auto found = m_Tables.find(room);
-    if (found == m_Tables.end() || amount <= 0 || amount > m_Ledger->Balance(user))
+    if (m_Closed || found == m_Tables.end() || amount <= 0 || amount > m_Ledger->Balance(user))
         return -1;
     Table& table = found->second;
     const bool bot = std::find(table.bots.begin(), table.bots.end(), user) != table.bots.end();
@@ -116,7 +117,7 @@ void TableHouse::SitBack(const std::string& room, const std::string& user)
 bool TableHouse::TopUp(const std::string& room, const std::string& user, int64_t amount)
 {
     auto found = m_Tables.find(room);
-    if (found == m_Tables.end())
+    if (m_Closed || found == m_Tables.end())
         return false;
     const bool ok = MoveToStack(found->second, user, amount);
     Collect(room, found->second);
@@ -176,6 +177,9 @@ void TableHouse::TopUpArmed(Table& table)
 
 void TableHouse::Tick(int64_t now)
 {
+    // Once closed, no bot buys back in and no hand is dealt.
+    if (m_Closed)
+        return;
     for (auto& [room, table] : m_Tables)
     {
         TopUpBots(table);

@@ -505,4 +505,10 @@ TEST(GameServerTableHouse, ClosingTheHouseGivesEverySeatsChipsBackToTheLedger)
     EXPECT_EQ(house.ChipsInPlay(), chips);
     house.Close();
     EXPECT_EQ(ledger->Balance("ann"), 3000) << "once only";
+    // A request that comes between the close and the server's stop puts no chip on a table.
+    EXPECT_EQ(house.Sit("Dealer 1", "ann", 1000, now), -1);
+    house.Tick(now + 60000);
+    EXPECT_FALSE(dealer->InHand());
+    EXPECT_EQ(ledger->Balance("ann"), 3000);
+    EXPECT_EQ(house.ChipsInPlay(), chips);
 }

@@ -65,15 +65,12 @@ void SetRoundLine(ui::Text* line, const std::string& text)
         caption->get_gameObject()->SetActive(bare);
 }
 void Interactable(const ScriptRef<ui::Selectable>& button, bool on) { Need(button)->set_interactable(on); }
+// A control is offered (drawn) only while it can act: the stand-up button while seated, split
+// and insurance while the hand allows them.
 void Offer(const ScriptRef<ui::Selectable>& button, bool on)
 {
     Interactable(button, on);
     button->get_gameObject()->SetActive(on);
-}
-void SetSeatedButton(const ScriptRef<ui::Selectable>& button, bool seated)
-{
-    Interactable(button, seated);
-    button->get_gameObject()->SetActive(seated);
 }
 void HideBadge(api::Animator* badge)
 {
@@ -522,7 +519,7 @@ void RoomController1::SeatPlayer(const std::string& name, int32_t number, double
         local->SetAmount2(chips);
         local->SetAmount(local->GetAmount() - chips);
         localSeat = s;
-        C::SetSeatedButton(seatedButton, true);
+        C::Offer(seatedButton, true);
         C::Ui().HideLoading(true);
         return;
     }
@@ -563,7 +560,7 @@ void RoomController1::ClearSeatOfPlayer(int32_t number)
         local->seated = false;
         local->SetOption2(false);
         local->SetNumber(-1);
-        C::SetSeatedButton(seatedButton, false);
+        C::Offer(seatedButton, false);
         localSeat = -1;
         if (chips > 0.0)
             local->SetAmount(local->GetAmount() + chips);

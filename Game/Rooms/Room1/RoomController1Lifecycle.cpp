@@ -103,7 +103,7 @@ void RoomController1::BuildEnteredTable()
         C::Interactable(*button, false);
     C::Offer(insuranceButton, false);
     C::Offer(splitButton, false);
-    C::SetSeatedButton(seatedButton, false);
+    C::Offer(seatedButton, false);
     LocalBet = 0.0;
     const std::shared_ptr<RoomSettings> settings = events->Settings;
     if (settings)

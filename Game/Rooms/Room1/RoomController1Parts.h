@@ -45,12 +45,10 @@ void Show(api::GameObject* object, bool shown);
 // nothing (a finished round restored shows the popup with no figure).
 void ShowFigureBadge(api::GameObject* popup, ui::Text* figure, const std::string& text);
 void Interactable(const ScriptRef<ui::Selectable>& button, bool on);
-// A choice only some hands have (the split, the insurance): drawn only while it can act, so a
-// button that could not act is not offered.
+// A control only some moments have (the stand-up while seated; the split, the insurance while
+// the hand allows them): interactable and drawn only while it can act, so a button that could
+// not act is not offered.
 void Offer(const ScriptRef<ui::Selectable>& button, bool on);
-// The seated player's button (his stand-up): interactable while he holds a seat, and shown only
-// then, as a control that cannot act is not offered.
-void SetSeatedButton(const ScriptRef<ui::Selectable>& button, bool seated);
 // Badges are the seat's decoration: a seat without one (a layout that has none) skips it.
 void HideBadge(api::Animator* badge);
 

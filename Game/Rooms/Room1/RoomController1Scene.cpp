@@ -288,7 +288,7 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     rs::ActionButton(bar.Get(), "DoubleDown", 322.0f, Kit::kButtonGold, "room1_double_down", room.Get(), "SendDoubleDown");
     room->actionPanel = rs::Hidden(bar);
     // The seated player's button stands him up through the tables' exit buttons (over the client
-    // the room uses). It shows only while he holds a seat (roomcontroller1::SetSeatedButton), at
+    // the room uses). It shows only while he holds a seat (roomcontroller1::Offer), at
     // the screen's lower left corner, left of the lower left seat's result under its plate (further
     // right the result lay over the button).
     ScriptRef<ui::Button> seated = Kit::AddButton(canvas, "Seated", Kit::Place{ 0.0f, 0.0f, kRoom1SeatedButton[0], kRoom1SeatedButton[1], kRoom1SeatedButton[2], kRoom1SeatedButton[3] },

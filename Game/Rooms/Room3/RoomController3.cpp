@@ -268,7 +268,7 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         auto p = D::Read<Room3BalancesPayload>(json);
         // Every other seat's plate shows the chips it holds at the table, as the reply gives
         // them: written only when it sat down, a plate kept that figure through every round.
-        for (int32_t j = 0; j < int32_t(seats.size()) && j < 8; ++j)
+        for (int32_t j = 0; j < int32_t(seats.size()) && j < int32_t(std::size(p->balances)); ++j)
         {
             SeatView* seat = seats[size_t(j)].Get();
             if (j == DealerSeat || !IsAlive(seat) || seat->storedName.empty())
