@@ -168,7 +168,9 @@ inline constexpr const char* kLocAllIn = TS::kLocAllIn;
 inline constexpr const char* kLocFold = TS::kLocFold;
 inline constexpr const char* kLocCallAny = TS::kLocCallAny;
 inline constexpr const char* kLocCheckFold = TS::kLocCheckFold;
-inline constexpr const char* kLocCallAmount = TS::kLocCallAmount;
+// The caption of the amount to call over the action bar: the game's text for it ("Call amount");
+// the first table's key holds the auto-rebuy caption.
+inline constexpr const char kLocCallAmount[] = "table2_auto_call_amount";
 inline constexpr const char* kAmountUnitA = TS::kUnitThousand;
 inline constexpr const char* kAmountUnitB = TS::kUnitMillion;
 inline constexpr const char* kAmountUnitC = TS::kUnitMilliard;

@@ -110,9 +110,13 @@ void AltTableController::ResetHand()
     for (const std::shared_ptr<AltSeatPlayerState>& seat : model.seats)
     {
         AltSeatView* seatView = seat->GetSeatView(context);
-        // The last hand's win texts go as the next is dealt, on the seats emptied since too.
+        // The last hand's win texts and hand names go as the next is dealt, on the seats emptied
+        // since too.
         if (IsAlive(seatView))
+        {
             seatView->HideWin();
+            seatView->ResetStatus();
+        }
         if (seat->IsEmpty() || !IsAlive(seatView))
             continue;
         alttablecontrollerseats::SetStack(seatView->GetBetChips(), true, 0.0);

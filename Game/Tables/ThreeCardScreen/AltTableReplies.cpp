@@ -15,6 +15,7 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace Game
@@ -143,7 +144,11 @@ void StoodUp(AltTableController& c, const TypedObject& d)
 void PlayerAction(AltTableController& c, const TypedObject& d)
 {
     c.StopTurnTimer();
-    c.ApplyPlayerAction(Int(d, lit::kKeyType), Int(d, lit::kKeySeat), Number(d, lit::kKeyAmount));
+    const int32_t seat = Int(d, lit::kKeySeat);
+    c.ApplyPlayerAction(Int(d, lit::kKeyType), seat, Number(d, lit::kKeyAmount));
+    // The player has answered the amount to call: its caption goes with the turn.
+    if (c.GetSeat(seat).IsMe())
+        c.SetCallAmount(false, 0.0);
 }
 
 void HideLoading(AltTableController&, const TypedObject&)
@@ -176,6 +181,7 @@ void HandStart(AltTableController& c, const TypedObject& d)
 {
     c.ResetHand();
     c.SetCountingAmount(0.0); // a new hand's pot starts empty
+    c.SetCallAmount(false, 0.0);
     // The label above the table names the hand being dealt; a start without a number keeps the last one.
     if (d.ContainsKey(lit::kKeyHandNumber))
         c.SetNumberText(Int(d, lit::kKeyHandNumber));
@@ -202,7 +208,11 @@ void TurnStart(AltTableController& c, const TypedObject& d)
 
 void ActionOptions(AltTableController& c, const TypedObject& d)
 {
-    c.StartMyTurn(Int(d, lit::kKeyType), Number(d, lit::kKeyStack), Number(d, lit::kKeyToCall), Number(d, lit::kKeyRaiseMin), Number(d, lit::kKeyRaiseMax));
+    const double toCall = Number(d, lit::kKeyToCall);
+    c.StartMyTurn(Int(d, lit::kKeyType), Number(d, lit::kKeyStack), toCall, Number(d, lit::kKeyRaiseMin), Number(d, lit::kKeyRaiseMax));
+    // The options carry what the player owes: the caption over the bar names it (nothing to call
+    // shows none).
+    c.SetCallAmount(toCall > 0.0, toCall);
 }
 
 void CollectBets(AltTableController& c, const TypedObject& d)
@@ -211,12 +221,16 @@ void CollectBets(AltTableController& c, const TypedObject& d)
     c.CollectBets(1);
     const std::vector<int32_t> pots = Ints(d, lit::kKeyPots);
     double total = 0.0;
-    for (size_t i = 0; i < pots.size(); ++i)
+    // From the last pot down: setting pot n writes every entry up to n, so the main pot, set
+    // last, keeps its own amount and each side pot its own.
+    for (size_t i = pots.size(); i >= 1; --i)
     {
-        c.SetPot(int32_t(i) + 1, pots[i]);
-        total += pots[i];
+        c.SetPot(int32_t(i), pots[i - 1]);
+        total += pots[i - 1];
     }
     c.ClearBets();
+    // An open raise panel reckons its presets from the pot just gathered.
+    c.UpdateRaisePot();
     // The felt's figure under "Pot": the chips gathered in the middle, every pot together.
     c.SetCountingAmount(total);
 }
@@ -227,6 +241,10 @@ void Reveal(AltTableController& c, const TypedObject& d)
     for (const TypedObjectRef& hand : Objects(d, lit::kKeyHands))
         cards.emplace_back(Int(*hand, lit::kKeySeat), Cards(*hand));
     c.RevealCards(&cards);
+    // Each shown hand is named under its seat.
+    for (const auto& [seat, hand] : cards)
+        if (!hand.empty() && std::none_of(hand.begin(), hand.end(), [](const ScriptRef<CardEntry>& card) { return !card; }))
+            c.ShowSeatHandRank(seat, hand);
 }
 
 void Winners(AltTableController& c, const TypedObject& d)
@@ -234,6 +252,7 @@ void Winners(AltTableController& c, const TypedObject& d)
     // The words stand in the names' place: an all-in or folded seat keeps its word through the
     // round's collect, and a hand won by folds has no collect at all; the win shows the names.
     c.ClearActionWords();
+    bool named = false;
     for (const TypedObjectRef& winner : Objects(d, GameLiterals::TableScreen::kTextWinners))
     {
         const TypedObject& w = *winner;
@@ -245,6 +264,12 @@ void Winners(AltTableController& c, const TypedObject& d)
             continue;
         }
         const AltCardList cards = Cards(w);
+        // The felt's message names the first winning hand shown.
+        if (!named)
+        {
+            c.ShowHandRankMessage(cards);
+            named = true;
+        }
         c.AwardPot(Int(w, lit::kKeyPot), Int(w, lit::kKeySeat), &cards, Number(w, lit::kKeyTaken), Number(w, lit::kKeyWinAmount),
                    Number(w, lit::kKeySecondAmount));
     }

@@ -4,6 +4,8 @@
 
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
+#include "Game/Helpers/TextHelpers.h"
+#include "Game/Services/Localization.h"
 #include "Game/Tables/FirstScreen/TableView.h"
 #include "Game/Tables/ThreeCardScreen/Testing/AltTableScreenTestSupport.h"
 #include "Game/Tables/Shared/Testing/HeaderBalanceProbe.h"
@@ -16,6 +18,7 @@
 
 namespace alttablerepliestests
 {
+namespace api = OrvexEngine;
 using altscreentest::AltScreen;
 namespace lit = GameLiterals::ThreeCardTable;
 
@@ -307,5 +310,136 @@ TEST(AltTableReplies, AHandWonByFoldsGathersEveryBetAndEmptiesTheLaterPots)
     EXPECT_EQ(s.view->GetPotNode(2)->amount, 0.0) << "the second pot went with the main one";
     EXPECT_EQ(s.model->seats[0]->chips, 50.0 + 410.0);
     EXPECT_TRUE(s.Seat(1)->winNode->get_gameObject()->get_activeInHierarchy()) << "the winner's win text";
+}
+// The table's state with "dana" (the player) at seat 1 and "erin" at seat 3.
+void SeatDanaAndErin(AltScreen& s)
+{
+    s.net->OnExtensionReply(lit::kCmdTableState, Reply(0, Data([](TypedObject& d) {
+                                                           d.PutInt(lit::kKeySeatCount, 3);
+                                                           d.PutInt(lit::kKeyMinBuyIn, 100);
+                                                           d.PutInt(lit::kKeyMaxBuyIn, 1000);
+                                                           d.PutInt(lit::kKeyTurnSeconds, 10);
+                                                           d.PutArray(lit::kKeyPlayers, List({ Player(1, "dana", 300), Player(3, "erin", 800) }));
+                                                       })));
+}
+
+TypedObjectRef Pots(std::vector<int32_t> pots)
+{
+    return Reply(0, Data([&](TypedObject& d) { d.PutIntArray(lit::kKeyPots, pots); }));
+}
+
+std::string TextOf(api::Component* node)
+{
+    return gametest::Utf8(node->get_transform()->GetChild(0)->GetComponent<api::UI::Text>()->get_text().Get());
+}
+
+// The collect reply lists every pot, main pot first: each pot, in the model and on its pile,
+// keeps its own amount (the side pots did not overwrite the main pot's).
+TEST(AltTableReplies, TheCollectGivesEveryPotItsOwnAmount)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> pots;
+    };
+    const Case cases[] = {
+        { "the main pot alone", { 50 } },
+        { "a side pot", { 100, 40 } },
+        { "two side pots", { 300, 120, 20 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AltScreen s(3);
+        SeatDanaAndErin(s);
+        s.net->OnExtensionReply(lit::kCmdCollectBets, Pots(c.pots));
+        ASSERT_EQ(s.model->pots.size(), c.pots.size());
+        for (size_t i = 0; i < c.pots.size(); ++i)
+        {
+            SCOPED_TRACE(i + 1);
+            EXPECT_EQ(s.model->GetPot(int32_t(i) + 1), double(c.pots[i]));
+            EXPECT_EQ(s.view->GetPotNode(int32_t(i) + 1)->amount, double(c.pots[i]));
+        }
+    }
+}
+
+// The turn's options carry the amount the player owes: the caption over the action bar names it
+// while the turn lasts, and goes once the player has acted or the next hand starts.
+TEST(AltTableReplies, TheOptionsNameTheAmountToCallUntilThePlayerActs)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        int32_t toCall;
+        TypedObjectRef after; // the reply that ends the turn
+        const char* afterCommand;
+    };
+    const Case cases[] = {
+        { "a call, then the player's call", 9, 40, Action(8, 1, 40), lit::kCmdPlayerAction },
+        { "a call, then the next hand", 8, 120, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyDealerSeat, 1); })), lit::kCmdHandStart },
+        { "nothing to call", 10, 0, Action(7, 1, 0), lit::kCmdPlayerAction },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AltScreen s(3);
+        SeatDanaAndErin(s);
+        const auto caption = [&] { return gametest::Utf8(s.view->callAmountLabel->get_text().Get()); };
+        s.net->OnExtensionReply(lit::kCmdActionOptions, Reply(0, Data([&](TypedObject& d) {
+                                                               d.PutInt(lit::kKeyType, c.type);
+                                                               d.PutInt(lit::kKeyStack, 300);
+                                                               d.PutInt(lit::kKeyToCall, c.toCall);
+                                                               d.PutInt(lit::kKeyRaiseMin, 80);
+                                                               d.PutInt(lit::kKeyRaiseMax, 300);
+                                                           })));
+        const std::string owed = c.toCall > 0 ? Game::FormatComposite(lit::kCallAmountFormat, { Game::Localization::Get(lit::kLocCallAmount), Game::FormatTableAmount(c.toCall) })
+                                              : std::string();
+        EXPECT_EQ(caption(), owed);
+        EXPECT_EQ(s.model->callAmount, double(c.toCall));
+        s.net->OnExtensionReply(c.afterCommand, c.after);
+        EXPECT_EQ(caption(), "") << "the turn is over";
+    }
+}
+
+// The reveal names every shown hand under its seat and the winners name the winning hand on the
+// felt; both go as the next hand starts.
+TEST(AltTableReplies, TheShownHandsAreNamedUnderTheirSeatsAndTheWinningHandOnTheFelt)
+{
+    AltScreen s(3);
+    SeatDanaAndErin(s);
+    const std::vector<int32_t> dana{ 100007, 200003, 300013 }; // 7 3 K: twenty, ten points
+    const std::vector<int32_t> erin{ 100002, 200005, 400009 }; // 2 5 9: six points
+    const auto hand = [](int32_t seat, const std::vector<int32_t>& cards) {
+        return Data([&](TypedObject& h) {
+            h.PutInt(lit::kKeySeat, seat);
+            h.PutIntArray(lit::kKeyCards, cards);
+        });
+    };
+    s.net->OnExtensionReply(lit::kCmdRevealCards, Reply(0, Data([&](TypedObject& d) { d.PutArray(lit::kKeyHands, List({ hand(1, dana), hand(3, erin) })); })));
+    const std::string tenPoints = Game::Localization::Get(lit::kLocHandTenPoints);
+    const std::string sixPoints = Game::Localization::Get(lit::kLocHandPoints) + lit::kTextSeparator + "6";
+    EXPECT_TRUE(s.Seat(1)->statusNode->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(TextOf(s.Seat(1)->statusNode.Get()), tenPoints);
+    EXPECT_TRUE(s.Seat(3)->statusNode->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(TextOf(s.Seat(3)->statusNode.Get()), sixPoints);
+    s.net->OnExtensionReply(lit::kCmdWinners, Reply(0, Data([&](TypedObject& d) {
+                                                     d.PutArray(GameLiterals::TableScreen::kTextWinners, List({ Data([&](TypedObject& w) {
+                                                                    w.PutInt(lit::kKeyPot, 1);
+                                                                    w.PutInt(lit::kKeySeat, 1);
+                                                                    w.PutIntArray(lit::kKeyCards, dana);
+                                                                    w.PutInt(lit::kKeyTaken, 0);
+                                                                    w.PutInt(lit::kKeyWinAmount, 0);
+                                                                }) }));
+                                                 })));
+    EXPECT_TRUE(s.view->messageNode->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(TextOf(s.view->messageNode.Get()), tenPoints);
+    s.net->OnExtensionReply(lit::kCmdHandStart, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyDealerSeat, 3); })));
+    for (int32_t seat : { 1, 3 })
+    {
+        SCOPED_TRACE(seat);
+        EXPECT_FALSE(s.Seat(seat)->statusNode->get_gameObject()->get_activeSelf()) << "the last hand's name at the next deal: " << TextOf(s.Seat(seat)->statusNode.Get());
+    }
+    EXPECT_FALSE(s.view->messageNode->get_gameObject()->get_activeSelf());
 }
 } // namespace alttablerepliestests

@@ -809,4 +809,35 @@ TEST(ThreeCardScreenScene, OptionsWithoutARaiseCloseAnOpenRaisePanelAndKeepTheRa
     view.raisePanel->Cancel();
     EXPECT_FALSE(view.secondActionButton->get_gameObject()->get_activeSelf());
 }
+// An open raise panel reckons its pot presets from the pot: the collect reply that gathers the
+// round's bets gives it the new pot (the last pot listed).
+TEST(ThreeCardScreenScene, TheCollectGivesAnOpenRaisePanelTheNewPot)
+{
+    BuiltScreen screen;
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    ScriptRef<Game::AltTableController> controller = Game::ContextController<Game::AltTableController>(screen.hub);
+    ScriptRef<Game::AltTableNetView> net = screen.root->GetComponentInChildren<Game::AltTableNetView>(true);
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(net);
+    controller->SetSeatCount(Game::kThreeCardSeats);
+    controller->SeatPlayer(1, "dana", "Dana", "", 2, 600, 0, 0);
+    controller->StartTurnTimer(1, 20.0f);
+    controller->StartMyTurn(9, 600, 20, 40, 600);
+    screen.Click("MyTurn/SecondAction");
+    Game::RaiseSliderPanel* panel = screen.view->raisePanel.Get();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->get_gameObject()->get_activeInHierarchy()) << "raise opens the panel";
+    screen.scope.Frame(0.02);
+    ASSERT_EQ(panel->pot, 0.0) << "no pot gathered yet";
+    TypedObjectRef data = TypedObject::NewInstance();
+    data->PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 180, 60 });
+    TypedObjectRef reply = TypedObject::NewInstance();
+    reply->PutInt(lit::kKeyStatus, 0);
+    reply->PutObject(lit::kKeyData, data);
+    net->OnExtensionReply(lit::kCmdCollectBets, reply);
+    EXPECT_EQ(panel->pot, 60.0);
+    EXPECT_EQ(panel->stack, 600.0) << "the panel keeps the turn's stack and range";
+    EXPECT_EQ(panel->minRaise, 40.0);
+    EXPECT_EQ(panel->maxRaise, 600.0);
+}
 } // namespace threecardscreenscenetests
