@@ -1410,10 +1410,7 @@ TEST(Table2Scene, EverySeatsBetRestsOnTheFeltClearOfTheSeatsAndGoesWithTheGather
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->SpawnedCount(), 0u) << "every chip back in the pool";
 }
-} // namespace table2scenetests
 
-namespace table2scenetests
-{
 // A won pot's chips fly from the pot's badge to the winner's chips figure, a shown hand's award
 // and an uncontested one alike, and go back to the pool as they land: every chip of the flight is
 // seen on its way between the two, then at the seat, and at the end none lies at the pot, at a
