@@ -498,6 +498,14 @@ void PlayerSeatView::SendChipsTo(OrvexEngine::Transform* target, double amount)
     ChipStack::FlyChipsAway(chipMover.Get(), chipPoint.Get(), target, d::lit::kSeatChipCount, amount);
 }
 
+void PlayerSeatView::TakeChipsFrom(OrvexEngine::Transform* source, double amount)
+{
+    namespace d = table2seatview_detail;
+    if (!IsAlive(chipMover.Get()))
+        return d::Warn(d::lit::kSeatNoChipMover);
+    ChipStack::FlyChipsAway(chipMover.Get(), source, chipPoint.Get(), d::lit::kSeatChipCount, amount);
+}
+
 void PlayerSeatView::PlaySticker(OrvexEngine::RuntimeAnimatorController* controller)
 {
     namespace api = OrvexEngine;

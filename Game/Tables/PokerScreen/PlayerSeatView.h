@@ -145,11 +145,14 @@ struct PlayerSeatView : MessagingBehaviour
     void WriteCountdownFill(CountdownState& state, float value);
     // The seat grows to 1.3 (true) or back to 1 over 0.2 s.
     void PulseScale(bool up);
-    // Chip flights of two chips each; no chip mover: a warning, no flight.
+    // Chip flights of two chips each; no chip mover: a warning, no flight. The flights to a
+    // target and the one from a source (a won pot's, to the chips figure) hand their chips back
+    // to the pool as they land.
     void MoveChipsToBet(double amount);
     void ReturnBetChips();
     void CollectBetTo(OrvexEngine::Transform* target);
     void SendChipsTo(OrvexEngine::Transform* target, double amount);
+    void TakeChipsFrom(OrvexEngine::Transform* source, double amount);
     // Plays the sticker's animation; a running sticker sequence is stopped first so it cannot
     // hide the new one.
     void PlaySticker(OrvexEngine::RuntimeAnimatorController* controller);

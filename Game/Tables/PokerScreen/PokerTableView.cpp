@@ -706,6 +706,15 @@ void PokerTableView::AwardPot(int32_t pot, int32_t seat, const CardList& cards, 
     PokerTableModel* model = GetModel();
     if (model == nullptr)
         return;
+    // The pot's chips fly from its badge to the winner's chips figure, the gather's flight the
+    // other way round, whenever the award moves anything (what leaves the pot, else what is won:
+    // an uncontested hand's bets are gathered in the same step); a scene whose seats carry no
+    // chips has only the sound of it.
+    PlayerSeatView* view = SeatViewOf(seat);
+    const double leaving = std::min(taken, pot >= 1 ? std::max(0.0, model->GetPot(pot)) : 0.0);
+    const double moved = leaving > 0.0 ? leaving : won;
+    if (moved > 0.0 && IsAlive(potBadge.Get()) && view != nullptr && IsAlive(view->GetChipMover()))
+        view->TakeChipsFrom(potBadge->get_transform().Get(), moved);
     // The entry keeps what the award leaves in it. (Adding the rest on top of the old amount, as
     // the pot list's add would, paid a pot out and grew it.)
     if (pot >= 1)
@@ -720,7 +729,6 @@ void PokerTableView::AwardPot(int32_t pot, int32_t seat, const CardList& cards, 
         record->winnings += won;
     }
     // The seat view requires its result label; a seat built without one shows no result.
-    PlayerSeatView* view = SeatViewOf(seat);
     if (view != nullptr && IsAlive(view->resultLabel.Get()))
         view->ShowResult(cards, won, resultAmount);
     SoundController::GetInstance()->PlaySound(pokertableview_detail::lit::kWinSound, false, 0.0f);

@@ -141,8 +141,9 @@ struct PokerTableView : MessageReceiver
     void ClearPot(int32_t pot);
     // The whole main pot to the seat (no cards shown); every further pot is emptied.
     void AwardMainPot(int32_t seat, double won, double resultAmount);
-    // The amount taken leaves the pot (its entry keeps the rest, not below 0); the won amount
-    // joins the seat's stack and winnings.
+    // The amount taken leaves the pot (its entry keeps the rest, not below 0) and its chips fly
+    // from the pot's badge to the seat's chips figure, back to their pool as they land; the won
+    // amount joins the seat's stack and winnings.
     void AwardPot(int32_t pot, int32_t seat, const CardList& cards, double taken, double won, double resultAmount);
     // The seats' records learn their cards.
     // Sound 11; the cards join their seat records; the local player's go to the table screen's

@@ -58,7 +58,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
 
 namespace table2scenetests
 {
@@ -1407,5 +1409,120 @@ TEST(Table2Scene, EverySeatsBetRestsOnTheFeltClearOfTheSeatsAndGoesWithTheGather
     GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(lit::kSeatChipPool);
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->SpawnedCount(), 0u) << "every chip back in the pool";
+}
+
+// A won pot's chips fly from the pot's badge to the winner's chips figure, a shown hand's award
+// and an uncontested one alike, and go back to the pool as they land: every chip of the flight is
+// seen on its way between the two, then at the seat, and at the end none lies at the pot, at a
+// bet place or anywhere else. The award paid the pot out with no chip moving.
+TEST(Table2Scene, AWonPotsChipsFlyFromThePotsBadgeToTheWinnersSeatAndGoBackToThePool)
+{
+    struct Case
+    {
+        const char* what;
+        bool handShown; // the showdown names the winner's hand (else the pot goes uncontested)
+    };
+    for (const Case& c : { Case{ "a shown hand", true }, Case{ "no hand shown", false } })
+    {
+        SCOPED_TRACE(c.what);
+        BuiltSecondTable built(true, true);
+        PokerTableScreen* screen = built.screen;
+        PokerTableView* view = built.StartedView();
+        ASSERT_NE(view, nullptr);
+        Game::TableViews::TableNetController* link = view->GetController();
+        ASSERT_NE(link, nullptr);
+        const auto command = [&](const char* name, TypedObjectRef reply) {
+            const bindingstest::Raised raised = bindingstest::Catch([&] { link->OnCommand(std::string(name), reply); });
+            EXPECT_FALSE(raised.raised) << name << ": " << raised.className << " " << raised.message;
+        };
+        const int32_t winnerSeat = 3;
+        view->SeatPlayer(1, "dana", "", "", 2, 1500.0, 0.0, 0.0);
+        view->SeatPlayer(winnerSeat, "erin", "", "", 2, 2200.0, 0.0, 0.0);
+        view->RefreshSeats();
+        command(lit::kCmdNewHand, Reply([](TypedObject&) {}));
+        command(lit::kCmdPots, Reply([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 400 }); }));
+        built.scope.Frames(5, 0.02);
+        ASSERT_TRUE(view->potBadge->get_gameObject()->get_activeInHierarchy()) << "the pot shows before the award";
+        const api::Vector3 pot = view->potBadge->get_transform()->get_position();
+        PlayerSeatView* winnerView = screen->GetSeatView(winnerSeat);
+        const api::Vector3 seat = winnerView->chipPoint->get_position();
+        // The seat's chips figure, where the won chips come to rest.
+        const tabletest::Box figure = tabletest::WorldBox(winnerView->stackLabel->get_transform().Get());
+        ASSERT_GT(api::Vector3::Distance(pot, seat), 50.0f);
+
+        const std::vector<int32_t> cards = { 100014, 200014, 300012, 400012, 100005, 200007, 300009 };
+        command(lit::kCmdShowdown, Reply([&](TypedObject& d) {
+                    d.PutInt(lit::kKeyPotIndex, 1);
+                    d.PutDouble(lit::kKeyPotTaken, 400.0);
+                    TypedObjectRef winner = TypedObject::NewInstance();
+                    winner->PutInt(lit::kKeySeat, winnerSeat);
+                    winner->PutDouble(lit::kKeyWon, 400.0);
+                    winner->PutDouble(lit::kKeyResultAmount, 2600.0);
+                    if (c.handShown)
+                    {
+                        winner->PutInt(lit::kKeyHandRank, 2);
+                        winner->PutIntArray(lit::kKeyCards, cards);
+                    }
+                    auto winners = TypedArray::NewInstance();
+                    winners->AddObject(winner);
+                    d.PutArray(lit::kKeyWinners, winners);
+                    d.PutArray(lit::kKeyHands, TypedArray::NewInstance());
+                }));
+
+        // Every shown chip of every pile, frame by frame (the clock driven, 0.02 s a frame) until
+        // none is shown: each one either waits at the pot, flies on the line from it to the seat
+        // (within half a chip of it: the chips land piled a step apart), or has landed on the
+        // seat's chips figure.
+        struct Seen
+        {
+            bool flew = false;
+            bool landed = false;
+        };
+        std::map<api::Transform*, Seen> seen;
+        const api::Vector3 path = seat - pot;
+        bool settled = false;
+        for (int32_t frame = 0; frame < 500 && !settled; ++frame)
+        {
+            built.scope.Frame(0.02);
+            settled = true;
+            for (const auto& pile : screen->SeatChipMovers())
+            {
+                api::Transform* place = pile->container.Get();
+                for (int32_t i = 0; i < place->get_childCount(); ++i)
+                {
+                    ScriptRef<api::Transform> chip = place->GetChild(i);
+                    if (!chip->get_gameObject()->get_activeInHierarchy())
+                        continue;
+                    settled = false;
+                    const api::Vector3 at = chip->get_position();
+                    const api::Vector3 fromPot = at - pot;
+                    // Where along the line the chip is (0 at the pot, 1 at the seat) and how far
+                    // off it.
+                    const float along = api::Vector3::Dot(fromPot, path) / path.get_sqrMagnitude();
+                    const float off = api::Vector3::Distance(at, pot + path * along);
+                    Seen& record = seen[chip.Get()];
+                    if (std::abs(at.x - seat.x) < 0.5f && at.y >= figure.bottom && at.y <= figure.top)
+                        record.landed = true;
+                    else if (api::Vector3::Distance(at, pot) < 0.5f)
+                        continue; // waiting for its turn to fly
+                    else if (off < Game::TableViews::kSecondTableChipSize / 2.0f && along > 0.0f && along < 1.1f)
+                        record.flew = true;
+                    else
+                        ADD_FAILURE() << "a chip off the way from the pot to the seat, frame " << frame << " at " << at.x << "," << at.y;
+                }
+            }
+        }
+        EXPECT_TRUE(settled) << "chips still shown";
+        EXPECT_EQ(seen.size(), size_t(lit::kSeatChipCount)) << "the award's chips";
+        for (const auto& [chip, record] : seen)
+        {
+            EXPECT_TRUE(record.flew) << "a chip never seen on its way to the seat";
+            EXPECT_TRUE(record.landed) << "a chip never seen at the seat";
+        }
+        GameKits::SpawnPool* chips = GameKits::PoolRegistry::TryGet(lit::kSeatChipPool);
+        ASSERT_NE(chips, nullptr);
+        EXPECT_EQ(chips->SpawnedCount(), 0u) << "every chip back in the pool";
+        EXPECT_FALSE(view->potBadge->get_gameObject()->get_activeInHierarchy()) << "the paid pot's badge";
+    }
 }
 } // namespace table2scenetests
