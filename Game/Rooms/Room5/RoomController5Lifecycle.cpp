@@ -110,7 +110,7 @@ void RoomController5::RestoreTable()
         for (size_t k = 0; k < 4; ++k)
             legend += (k == 0 ? std::string() : std::string(L::FR::kLegendSeparator)) + Localization::Get(L::FR::kLegendKeys[k]);
         L::Put(legendText.Get(), legend);
-        L::Put(captionText.Get(), L::FR::kCaption);
+        L::Put(captionText.Get(), L::FR::kCaptionLines);
     }
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
     // The entering player is not seated until the server seats them.

@@ -4,7 +4,9 @@
 
 #include "Game/Literals/OlderTablesLiterals.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace GameLiterals
 {
@@ -165,6 +167,21 @@ inline constexpr const char* kCheckStatus = kCheckCommand;
 inline constexpr const char* kLegendKeys[4] = { "room5_legend_bet", "room5_legend_call", "room5_legend_check", "room5_legend_fold" };
 inline constexpr const char kLegendSeparator[] = "  ·  ";
 inline constexpr const char kCaption[] = "Six seats · three cards, then four";
+// The caption as the room lays it in the strip left of the top seat, too narrow for it on one
+// line: the seats on the first line, the cards on the second, broken after the separator rather
+// than wherever the strip ends ("three cards," left over "then four").
+inline constexpr const char kCaptionLines[] = "Six seats ·\nthree cards, then four";
+static_assert(
+    [] {
+        const std::string_view caption = kCaption, lines = kCaptionLines;
+        if (caption.size() != lines.size())
+            return false;
+        for (size_t i = 0; i < caption.size(); ++i)
+            if (caption[i] != lines[i] && !(caption[i] == ' ' && lines[i] == '\n'))
+                return false;
+        return true;
+    }(),
+    "the laid caption is the caption with a line break for a space");
 inline constexpr float kDefaultTurnSeconds = 14.0f;
 } // namespace FifthRoom
 } // namespace GameLiterals

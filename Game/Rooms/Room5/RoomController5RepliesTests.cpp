@@ -949,7 +949,7 @@ TEST(RoomController5Lifecycle, TheRoomStateFillsPotsLimitsAndTextsAndItsAbsenceL
         EXPECT_EQ(Shown(t.table->legendText), withState ? std::string("Bet") + F::kLegendSeparator + "Call" + F::kLegendSeparator + "Check" +
                                                               F::kLegendSeparator + "Fold"
                                                         : "");
-        EXPECT_EQ(Shown(t.table->captionText), withState ? F::kCaption : "");
+        EXPECT_EQ(Shown(t.table->captionText), withState ? F::kCaptionLines : "");
         EXPECT_EQ(BacksShown(t, 1), withState) << "no room state, no pot on the table";
         EXPECT_EQ(Shown(t.table->balanceText), Game::GameUtility::FormatNumber(4321.0));
         EXPECT_EQ(Shown(t.table->roomCaptionText), "High stakes");

@@ -18,6 +18,7 @@
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Game/Tables/Shared/Testing/GameFontFixture.h"
 #include "Game/Tables/Shared/Testing/PicturePanelCheck.h"
 #include "Game/Tables/Shared/Testing/WorldBoxes.h"
 #include "Game/Testing/GameTestSupport.h"
@@ -37,6 +38,8 @@
 #include "UI/Graphics/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace room5scenetests
 {
@@ -365,5 +368,26 @@ TEST(Room5Scene, TheBuyInBalanceAndThePotFiguresHaveTheirWords)
         EXPECT_EQ(gametest::Utf8(potWord->GetComponent<ui::Text>()->get_text()), "pot");
     }
     Game::Localization::CurrentTable.reset();
+}
+// The caption in the strip left of the top seat, measured with a font of the game's metrics, lays
+// on the lines the room writes it in and each whole: the seats, then the cards. Laid as one line it
+// broke where the strip ends ("three cards," over "then four").
+using Room5SceneWords = tabletest::GameFontFixture;
+
+TEST_F(Room5SceneWords, TheCaptionLaysOnTheLinesItIsWrittenIn)
+{
+    gametest::GameScope scope;
+    Game::RoomController5* table = scope.AddScript<Game::RoomController5>(gametest::GameClass("RoomController5"), false);
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Room5 Screen");
+    Game::BuildRoom5Screen(table, canvas.Get());
+    ASSERT_TRUE(Game::IsAlive(table->captionText.Get()));
+    table->captionText->set_font(Font());
+    const std::string caption = GameLiterals::FifthRoom::kCaptionLines;
+    const int32_t written = int32_t(std::count(caption.begin(), caption.end(), '\n')) + 1;
+    EXPECT_LE(written, 2) << "the strip holds two lines";
+    table->captionText->set_text(ScriptStringNew(caption.c_str()).Get());
+    const tabletest::DrawnLayout laid = tabletest::LaidOut(table->captionText.Get());
+    // A line cut off the strip's foot is not among the laid ones either.
+    EXPECT_EQ(laid.lines, written) << "broken where the strip ends, or cut";
 }
 } // namespace room5scenetests
