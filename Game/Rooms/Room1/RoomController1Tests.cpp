@@ -286,6 +286,13 @@ TEST(RoomController1, TheWinnerBannerFadesAndGoesNearZero)
     t.Reply("{\"_cmd\":\"WinnerShown\",\"names\":[\"\",\"bob\"],\"amounts\":[5,250]}");
     EXPECT_EQ(Room1Table::Shown(text), std::string("bob") + R1::kWinnerSeparator + "250");
     EXPECT_TRUE(t.room->bannerObject->get_activeSelf());
+    // A loss is announced with its own sign: the separator's "+" is not left before the minus
+    // (it read "bob  +-1,000").
+    t.Reply("{\"_cmd\":\"WinnerShown\",\"names\":[\"bob\"],\"amounts\":[-1000]}");
+    const std::string shown = Room1Table::Shown(text);
+    EXPECT_EQ(shown.find("+-"), std::string::npos) << shown;
+    EXPECT_EQ(shown.rfind("bob", 0), 0u) << shown;
+    EXPECT_NE(shown.find("-1,000"), std::string::npos) << shown;
 }
 } // namespace roomcontroller1tests
 
