@@ -47,8 +47,9 @@ void CheckTable(const TypedObject& state)
         Check(!name.empty() || (stakes->GetInt(i) == 0 && chips->GetInt(i) == 0));
     }
     const int32_t turn = state.GetInt(K::kTurnSeat);
-    Check(turn >= 0 && turn <= FirstRoomNewerScript::kSeats);
-    if (turn != 0 && turn != FirstRoomNewerScript::kDealerSeat)
+    // No seat has the turn while no hand is played.
+    Check(turn == FirstRoomNewerScript::kNoTurn || (turn >= 0 && turn <= FirstRoomNewerScript::kSeats));
+    if (turn > 0 && turn != FirstRoomNewerScript::kDealerSeat)
         Check(!names->GetText(turn - 1).value_or(std::string()).empty() && state.GetArray(std::to_string(turn))->Size() > 0);
 }
 } // namespace firstroomnewerfuzz
