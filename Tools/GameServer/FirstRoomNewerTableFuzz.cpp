@@ -50,7 +50,7 @@ void CheckTable(const TypedObject& state)
     }
     const int32_t turn = state.GetInt(K::kTurnSeat);
     // No seat has the turn while no hand is played.
-    Check(turn == FirstRoomNewerScript::kNoTurn || (turn >= 0 && turn <= FirstRoomNewerTable::kSeats));
+    Check(turn == gameserver::FirstRoomNewerScript::kNoTurn || (turn >= 0 && turn <= FirstRoomNewerTable::kSeats));
     if (turn > 0 && turn != FirstRoomNewerTable::kDealerSeat)
         Check(!names->GetText(turn - 1).value_or(std::string()).empty() && state.GetArray(std::to_string(turn))->Size() >= 2);
 }
