@@ -6,6 +6,7 @@
 #include "Tools/GameServer/Dealer/PotBuilder.h"
 #include "Tools/GameServer/JsonReplyText.h"
 #include "Tools/GameServer/Ledger.h"
+#include "Tools/GameServer/RoundClock.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
 #include <algorithm>
@@ -696,17 +697,7 @@ void FifthRoomTable::Stand(Ledger& ledger, Table& table, std::vector<std::string
 std::vector<std::pair<std::string, std::string>> FifthRoomTable::Tick(Ledger& ledger, int64_t now)
 {
     m_Now = now;
-    std::vector<std::pair<std::string, std::string>> pushed;
-    for (auto& [room, table] : m_Tables)
-    {
-        if (table.phase != Phase::Over || table.nextRoundAt < 0 || now < table.nextRoundAt || table.user.empty())
-            continue;
-        std::vector<std::string> replies;
-        StartRound(ledger, table, replies);
-        for (std::string& reply : replies)
-            pushed.emplace_back(table.user, std::move(reply));
-    }
-    return pushed;
+    return OpenDueRounds(m_Tables, now, [&](Table& table, std::vector<std::string>& replies) { StartRound(ledger, table, replies); });
 }
 
 void FifthRoomTable::Leave(Ledger& ledger, const std::string& user)

@@ -6,6 +6,7 @@
 #include "Tools/GameServer/Dealer/TwentyOneRules.h"
 #include "Tools/GameServer/JsonReplyText.h"
 #include "Tools/GameServer/Ledger.h"
+#include "Tools/GameServer/RoundClock.h"
 #include "Tools/GameServer/ThirdRoomTable.h"
 
 #include <algorithm>
@@ -477,17 +478,7 @@ void FirstRoomTable::FinishRound(Ledger& ledger, Table& table, std::vector<std::
 std::vector<std::pair<std::string, std::string>> FirstRoomTable::Tick(Ledger& ledger, int64_t now)
 {
     m_Now = now;
-    std::vector<std::pair<std::string, std::string>> pushed;
-    for (auto& [room, table] : m_Tables)
-    {
-        if (table.phase != Phase::Over || table.nextRoundAt < 0 || now < table.nextRoundAt || table.user.empty())
-            continue;
-        std::vector<std::string> replies;
-        OpenBets(ledger, table, replies);
-        for (std::string& reply : replies)
-            pushed.emplace_back(table.user, std::move(reply));
-    }
-    return pushed;
+    return OpenDueRounds(m_Tables, now, [&](Table& table, std::vector<std::string>& replies) { OpenBets(ledger, table, replies); });
 }
 
 std::vector<std::string> FirstRoomTable::Replies(Ledger& ledger, const std::string& room, const std::string& user, const std::string& command,
