@@ -8,6 +8,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -32,6 +33,28 @@ inline ScriptClass* GameClass(const char* name)
 {
     return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", name);
 }
+
+// The game's texts replaced, for the test's length, by a table of the given lines (key,text) in
+// language 0; the texts and the language before it come back at its end.
+struct LoadedTexts
+{
+    std::shared_ptr<Game::IndexedCollectionBase> before = Game::Localization::CurrentTable;
+    int32_t language = Game::Localization::CurrentLanguage;
+    explicit LoadedTexts(const std::string& lines)
+    {
+        auto table = std::make_shared<Game::LocalizationTable>();
+        table->LoadText(lines);
+        Game::Localization::CurrentTable = table;
+        Game::Localization::CurrentLanguage = 0;
+    }
+    ~LoadedTexts()
+    {
+        Game::Localization::CurrentTable = before;
+        Game::Localization::CurrentLanguage = language;
+    }
+    LoadedTexts(const LoadedTexts&) = delete;
+    LoadedTexts& operator=(const LoadedTexts&) = delete;
+};
 
 // The loading overlay the game's interface layer gives the UI manager (its first child the busy
 // indicator), given to the manager kept across the tests when it has none: whether the overlay

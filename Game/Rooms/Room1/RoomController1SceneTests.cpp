@@ -397,20 +397,7 @@ TEST(Room1Scene, TheBetPanelsCloseButtonClosesIt)
 // chips and from every button (the close button sits in the window's upper corner).
 TEST(Room1Scene, TheBetPanelsAmountShowsUnderItsCaptionClearOfTheButtons)
 {
-    struct Texts
-    {
-        std::shared_ptr<IndexedCollectionBase> before = Localization::CurrentTable;
-        int32_t language = Localization::CurrentLanguage;
-        ~Texts()
-        {
-            Localization::CurrentTable = before;
-            Localization::CurrentLanguage = language;
-        }
-    } texts;
-    auto table = std::make_shared<LocalizationTable>();
-    table->LoadText("room_bet_panel_caption,Your bet\n");
-    Localization::CurrentTable = table;
-    Localization::CurrentLanguage = 0;
+    const gametest::LoadedTexts texts("room_bet_panel_caption,Your bet\n");
     Room1SceneFixture f;
     f.root->SetActive(true);
     f.scope.Frames(2, 0.02);

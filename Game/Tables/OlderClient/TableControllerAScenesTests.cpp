@@ -567,20 +567,7 @@ TEST_F(HoldemTableLines, EveryHoldemWinnersGainFigureShowsItsCaptionBesideItUnde
     NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
     // The caption's word reads the texts again as its hidden block first shows: they stay loaded
     // for the whole test.
-    struct Texts
-    {
-        std::shared_ptr<IndexedCollectionBase> before = Localization::CurrentTable;
-        int32_t language = Localization::CurrentLanguage;
-        ~Texts()
-        {
-            Localization::CurrentTable = before;
-            Localization::CurrentLanguage = language;
-        }
-    } texts;
-    auto table = std::make_shared<LocalizationTable>();
-    table->LoadText("table_gain_caption,net\n");
-    Localization::CurrentTable = table;
-    Localization::CurrentLanguage = 0;
+    const gametest::LoadedTexts texts("table_gain_caption,net\n");
     f.root->SetActive(false);
     ScriptRef<api::GameObject> canvas = Kit::Node("Canvas", f.root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
     TableControllerA2* a2 = BuildTableA2Screen(f.root.Get(), canvas.Get());

@@ -633,20 +633,7 @@ TEST_F(TableBSceneNames, TheTurnPromptsTwoLinesLieInItsBoxOverTheButtons)
 // panel over and under it: alone there, "#4" said nothing of what it counts.
 TEST_F(TableBSceneNames, TheHandNumberStandsAfterItsCaption)
 {
-    struct Texts
-    {
-        std::shared_ptr<IndexedCollectionBase> before = Localization::CurrentTable;
-        int32_t language = Localization::CurrentLanguage;
-        ~Texts()
-        {
-            Localization::CurrentTable = before;
-            Localization::CurrentLanguage = language;
-        }
-    } texts;
-    auto localization = std::make_shared<LocalizationTable>();
-    localization->LoadText("table_hand_caption,Hand\n");
-    Localization::CurrentTable = localization;
-    Localization::CurrentLanguage = 0;
+    const gametest::LoadedTexts texts("table_hand_caption,Hand\n");
     BSceneFixture f(false, true);
     f.root->SetActive(true);
     f.scope.Frames(1, 0.1);
