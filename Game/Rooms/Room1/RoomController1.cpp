@@ -80,13 +80,19 @@ void HideBadge(api::Animator* badge)
 std::string TextAt(const ScriptRef<ScriptArray>& list, int32_t index) { return TextOf(ListAt<ScriptString*>(list, index)); }
 std::optional<int32_t> FirstWinner(const ScriptRef<ScriptArray>& names, const ScriptRef<ScriptArray>& amounts)
 {
-    const int32_t count = int32_t(Length(names));
+    const int32_t count = int32_t(RequiredLength(names));
     for (int32_t j = 0; j < count; ++j)
         if (!TextAt(names, j).empty() && ListAt<double>(amounts, j) != 0.0)
             return j;
     return std::nullopt;
 }
 size_t Length(const ScriptRef<ScriptArray>& list) { return list ? ScriptArrayLength(list.Get()) : 0; }
+size_t RequiredLength(const ScriptRef<ScriptArray>& list)
+{
+    if (!list)
+        RaiseNullReferenceError();
+    return ScriptArrayLength(list.Get());
+}
 std::vector<int32_t> Ints(const ScriptRef<ScriptArray>& list)
 {
     if (!list)
@@ -243,15 +249,16 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     case 6: // InitialDeal
     {
         auto p = C::Read<InitialDealPayload>(json);
-        std::vector<int32_t> values = C::Ints(p->values);
-        const std::vector<int32_t> first = C::Ints(p->first);
-        const std::vector<int32_t> second = C::Ints(p->second);
         // The dealer shows its second card (its first lies face down, 52): the shown card is the
-        // one that offers insurance.
+        // one that offers insurance. It is taken before the other lists are read, so a reply
+        // that lacks them still leaves the shown card set.
+        const std::vector<int32_t> second = C::Ints(p->second);
         dealerUpCard = dealsteps::ValueAt(second, DealerSeat);
+        std::vector<int32_t> values = C::Ints(p->values);
         if (DealerSeat < 0 || size_t(DealerSeat) >= values.size())
             RaiseIndexError();
         values[size_t(DealerSeat)] = p->dealerValue;
+        const std::vector<int32_t> first = C::Ints(p->first);
         DealInitialCards(dealerUpCard, p->turn, first, second, values);
         return;
     }
@@ -264,7 +271,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     case 8: // ActionsClosed
     {
         auto p = C::Read<ActionsClosedPayload>(json);
-        for (int32_t i = 0; i < int32_t(C::Length(p->seats)); ++i)
+        for (int32_t i = 0; i < int32_t(C::RequiredLength(p->seats)); ++i)
             if (size_t(i) < seats.size() && IsAlive(seats[size_t(i)].Get()) && i == localSeat)
                 C::Show(actionPanel.Get(), false);
         return;
@@ -333,10 +340,12 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
             {
                 ReturnToPool(seat.cardRowA.Get(), true);
                 ReturnToPool(seat.cardRowB.Get(), true);
+                // Each hand's first card is read as it is dealt: a short second list still
+                // leaves the first hand dealt.
                 const int32_t firstCard = C::ListAt<int32_t>(p->firstCards, 0);
-                const int32_t secondCard = C::ListAt<int32_t>(p->secondCards, 0);
                 if (firstCard != 52)
                     DealCardToSeat(firstCard, s, true, true);
+                const int32_t secondCard = C::ListAt<int32_t>(p->secondCards, 0);
                 if (secondCard != 52)
                     DealCardToSeat(secondCard, s, true, false);
                 C::SetText(C::LabelOn(seat.labelledMarkers[0].Get()), std::to_string(CardPoints(firstCard)));

@@ -66,7 +66,10 @@ std::string TextAt(const ScriptRef<ScriptArray>& list, int32_t index);
 // The winner a winner reply names: the first index with a name and an amount other than 0
 // (nothing when there is none).
 std::optional<int32_t> FirstWinner(const ScriptRef<ScriptArray>& names, const ScriptRef<ScriptArray>& amounts);
+// A list's length, 0 without a list.
 size_t Length(const ScriptRef<ScriptArray>& list);
+// The length of a list the reply must carry: the null-reference error without it.
+size_t RequiredLength(const ScriptRef<ScriptArray>& list);
 std::vector<int32_t> Ints(const ScriptRef<ScriptArray>& list);
 
 // The text under an object's first child's first child (the bet node's label).

@@ -92,6 +92,8 @@ TEST(RoomController1, ACommandOutsideTheRoomsSeatsOrListsEndsWithOneError)
         { "a missing list", "{\"_cmd\":\"BetsOpened\",\"names\":[\"a\"]}" },
         { "an opening deal without the dealer's card", "{\"_cmd\":\"InitialDeal\",\"values\":[1],\"first\":[1],\"second\":[2]}" },
         { "a card list shorter than the hand", "{\"_cmd\":\"CardDealt\",\"seat\":1,\"turn\":1,\"hand\":0,\"firstCards\":[]}" },
+        { "a closing without its seat list", "{\"_cmd\":\"ActionsClosed\"}" },
+        { "a winner reply without its names", "{\"_cmd\":\"WinnerShown\",\"amounts\":[5]}" },
     };
     ASSERT_TRUE(t.room->DealCardToSeat(3, 0, true, true)); // the next card of seat 1 is entry 1
     for (const Case& c : cases)
@@ -112,6 +114,27 @@ TEST(RoomController1, ACommandOutsideTheRoomsSeatsOrListsEndsWithOneError)
     t.Reply("{\"_cmd\":\"BetsOpened\",\"amounts\":[0],\"names\":[\"\"]}");
     EXPECT_EQ(Errors(logs), 1u) << "seat 1's entry is past the lists";
     EXPECT_EQ(t.room->dealerRoundTotal, 0.0);
+}
+
+// A reply that fails part way keeps the steps taken before the failing one, in the order the
+// command takes them: the dealer's shown card before the values are read, and a split's first
+// hand dealt before the second hand's card is read.
+TEST(RoomController1, AReplyFailingPartWayKeepsItsEarlierSteps)
+{
+    Room1Table t;
+    {
+        LogCapture logs;
+        t.Reply("{\"_cmd\":\"InitialDeal\",\"dealerValue\":10,\"turn\":1,\"second\":[6,-1,-1,12,-1,-1,-1,-1]}");
+        EXPECT_EQ(Errors(logs), 1u) << "no values";
+        EXPECT_EQ(t.room->dealerUpCard, 12) << "the dealer's shown card is set before the values are read";
+    }
+    {
+        LogCapture logs;
+        t.Reply("{\"_cmd\":\"CardDealt\",\"seat\":2,\"turn\":2,\"hand\":1,\"secondValue\":0,\"firstCards\":[3,52,52,52,52,52,52]}");
+        EXPECT_EQ(Errors(logs), 1u) << "no second-hand cards";
+        t.scope.Frames(2, 0.02);
+        EXPECT_EQ(t.Cards(1), 1) << "the first hand's card is dealt before the second hand's is read";
+    }
 }
 
 TEST(RoomController1, ACardForAFullOrEmptyHandOnlyMovesTheTurn)
@@ -286,6 +309,7 @@ TEST(RoomController1, TheWinnerBannerFadesAndGoesNearZero)
     t.Reply("{\"_cmd\":\"WinnerShown\",\"names\":[\"\",\"bob\"],\"amounts\":[5,250]}");
     EXPECT_EQ(Room1Table::Shown(text), std::string("bob") + R1::kWinnerSeparator + "250");
     EXPECT_TRUE(t.room->bannerObject->get_activeSelf());
+    EXPECT_FLOAT_EQ(text->get_color().a, 1.0f) << "a new banner is not left at the last one's faded alpha";
     // A loss is announced with its own sign: the separator's "+" is not left before the minus
     // (it read "bob  +-1,000").
     t.Reply("{\"_cmd\":\"WinnerShown\",\"names\":[\"bob\"],\"amounts\":[-1000]}");
