@@ -195,13 +195,15 @@ std::string UIManager::BalanceLine(double amount, const std::string& label, doub
 
 void UIManager::RefreshPlayerHeader()
 {
-    // A hidden holder is the sign of a header not yet drawn: its image is fetched again.
-    if (OrvexEngine::Object::op_Implicit(secondaryObject.Get()) && !secondaryObject->get_activeSelf() && SessionManager::HasInstance())
-        if (std::string address = SessionManager::GetInstance()->GetAvatarUrl(); !address.empty())
-        {
-            ScriptRef<UIManager> self(this);
-            StartCoroutine(DownloadTexture(std::move(address), [self](OrvexEngine::Texture2D* texture) { self->SetAvatarTexture(texture); }));
-        }
+    // A hidden holder is the sign of a header not yet drawn: its image is fetched again. Without
+    // a session or a signed-in player the address is empty; the download turns it away at once
+    // (its warning logged) and the image keeps the picture it has.
+    if (OrvexEngine::Object::op_Implicit(secondaryObject.Get()) && !secondaryObject->get_activeSelf())
+    {
+        std::string address = SessionManager::HasInstance() ? SessionManager::GetInstance()->GetAvatarUrl() : std::string();
+        ScriptRef<UIManager> self(this);
+        StartCoroutine(DownloadTexture(std::move(address), [self](OrvexEngine::Texture2D* texture) { self->SetAvatarTexture(texture); }));
+    }
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
     if (registry->HasLocalPlayer())
     {
@@ -452,13 +454,17 @@ void UIManager::ShowHeaderAvatarOn(OrvexEngine::UI::RawImage* image) const
     image->set_uvRect(avatarImage->get_uvRect());
 }
 
-ScriptCoroutine UIManager::DownloadTexture(std::string address, std::function<void(OrvexEngine::Texture2D*)> callback)
+ScriptCoroutine UIManager::DownloadTexture(std::string address, std::function<void(OrvexEngine::Texture2D*)> callback,
+                                           std::function<void(const std::string&)> failed)
 {
     // The game's one picture download.
-    return GameUtility::DownloadTexture(std::move(address), [callback = std::move(callback)](OrvexEngine::Texture2D* texture) {
-        if (callback)
-            callback(texture);
-    });
+    return GameUtility::DownloadTexture(
+        std::move(address),
+        [callback = std::move(callback)](OrvexEngine::Texture2D* texture) {
+            if (callback)
+                callback(texture);
+        },
+        std::move(failed));
 }
 
 void UIManager::CaptureScreen(std::function<void(OrvexEngine::Texture2D*)> callback)

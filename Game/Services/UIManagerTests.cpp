@@ -1,12 +1,16 @@
 // The loading overlay's time-out and the header.
 #include "Game/Services/UIManager.h"
 
+#include "Game/Helpers/GameUtilityLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/Transform.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "UI/Graphics/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +152,42 @@ TEST(UIManagerHeader, RefreshShowsTheLocalPlayerAndAlwaysShowsTheAvatarHolder)
     f.ui->RefreshPlayerHeader();
     EXPECT_EQ(f.Balance(), "4,200" + std::string(L::kBalanceSuffix7));
     EXPECT_EQ(UIManager::lastBalance, 4200.0);
+}
+
+// Every refresh of a hidden avatar holder asks for the picture, also while the avatar address is
+// empty (no player signed in, or one without a name yet): the download receives that address
+// and fails at once, in the refresh itself, and the holder shows with the image as it was.
+TEST(UIManagerHeader, RefreshAsksForThePictureAlsoWithTheEmptyAddress)
+{
+    const struct
+    {
+        const char* name;
+        bool signedIn;
+    } cases[] = {
+        { "no player signed in", false },
+        { "a player without a name yet", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HeaderFixture f;
+        f.registry->hasLocalPlayer = false;
+        if (c.signedIn)
+            f.registry->SetLocalPlayer("", "");
+        ASSERT_EQ(f.session->GetAvatarUrl(), "");
+        ScriptRef<OrvexEngine::UI::RawImage> image = f.scope.MakeObject("AvatarImage")->AddComponent<OrvexEngine::UI::RawImage>();
+        ScriptRef<OrvexEngine::Texture2D> picture = OrvexEngine::Texture2D::New(2, 2);
+        image->set_texture(picture.Get());
+        f.ui->avatarImage = image;
+        LogCapture log;
+        f.ui->RefreshPlayerHeader();
+        EXPECT_EQ(log.Count(GameLiterals::GameCapture::kDownloadNoAddress), 1u) << "the download of the empty address has failed";
+        EXPECT_TRUE(f.ui->secondaryObject->get_activeSelf());
+        EXPECT_EQ(image->get_texture().Get(), picture.Get()) << "a failed download leaves the picture";
+        f.ui->RefreshPlayerHeader();
+        EXPECT_EQ(log.Count(GameLiterals::GameCapture::kDownloadNoAddress), 1u) << "a shown holder asks for nothing";
+        f.ui->avatarImage = nullptr;
+    }
 }
 
 // A table's balance answer rewrites the balance line only: a room that hid the avatar holder for

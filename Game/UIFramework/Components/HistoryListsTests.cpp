@@ -4,6 +4,7 @@
 #include "Game/UIFramework/Components/HistoryLists.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/GameUtilityLiterals.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
@@ -12,6 +13,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "Game/UIFramework/Components/Testing/WebServiceRelay.h"
 #include "Game/UIFramework/Components/WebRecordLists.h"
@@ -421,8 +423,15 @@ TEST(HistoryListView, CloseRefreshesTheHeaderAndHidesTheView)
     ScriptRef<api::GameObject> avatar = f.scope.MakeObject("Avatar");
     avatar->SetActive(false);
     UIManager::GetInstance()->secondaryObject = avatar;
+    // No player signed in: the header asks for the picture of the empty address, which fails at
+    // once and holds up nothing (the relay's connections are all closed as the fixture goes).
+    const gametest::PlayersState players;
+    PlayerRegistry::GetInstance()->hasLocalPlayer = false;
+    LogCapture log;
     list->Close();
     EXPECT_FALSE(root->get_activeSelf());
     EXPECT_TRUE(avatar->get_activeSelf()) << "the header refresh shows the avatar holder";
+    EXPECT_EQ(log.Count(GameLiterals::GameCapture::kDownloadNoAddress), 1u) << "the refresh asked for the empty address";
+    players.Restore();
     UIManager::GetInstance()->secondaryObject = nullptr;
 }

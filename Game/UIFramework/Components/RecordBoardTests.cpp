@@ -3,10 +3,13 @@
 // panel's numbered rows. Also the shared record readers, by table.
 #include "Game/UIFramework/Components/RecordBoard.h"
 
+#include "Game/Helpers/GameUtilityLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/Localization.h"
+#include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Components/TabMarks.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "Game/UIFramework/Components/Testing/WebServiceRelay.h"
@@ -354,9 +357,16 @@ TEST(TabbedRecordBoard, CommandsOpenAndCloseTheBoard)
 
         if (!shares)
             shared->SetActive(false); // a board of its own leaves the part as others set it
+        // No player signed in: the header asks for the picture of the empty address, which fails
+        // at once and holds up nothing (the relay's connections are all closed as the fixture goes).
+        const gametest::PlayersState players;
+        PlayerRegistry::GetInstance()->hasLocalPlayer = false;
+        LogCapture log;
         f.board->OnCommand(ScriptStringNew(lit::kBoardCloseCommand).Get());
         EXPECT_FALSE(f.board->get_gameObject()->get_activeSelf());
         EXPECT_TRUE(avatar->get_activeSelf()) << "the header refresh shows the holder";
+        EXPECT_EQ(log.Count(GameLiterals::GameCapture::kDownloadNoAddress), 1u) << "the refresh asked for the empty address";
+        players.Restore();
         EXPECT_EQ(shared->get_activeSelf(), shares);
         EXPECT_FALSE(ui->screenFlag);
         ui->secondaryObject = nullptr;
