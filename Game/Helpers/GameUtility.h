@@ -136,19 +136,9 @@ struct GameUtility
     // ---- Picture downloads ----
     // Coroutines for a behaviour to start (they stop with it, delivering nothing): a GET of the
     // address; after a download without error the picture goes to the receiver (a new texture
-    // each time, no cache); a failed request delivers nothing and logs nothing. Either way the
-    // request is released and the engine is asked to unload assets nothing uses.
-    // An address no request could reach (empty, blank, without a scheme and its "://" and
-    // something after it, or holding control characters) is a failure before any request: its
-    // warning is logged and the download ends in the step that started it, so whatever waits on
-    // it goes on at once.
-    // The failure report, when given, hears every failure with its text: the request's error or
-    // what is wrong with the address.
-    using DownloadFailed = std::function<void(const std::string& error)>;
-    static ScriptCoroutine DownloadTexture(std::string url, std::function<void(OrvexEngine::Texture2D*)> callback, DownloadFailed failed = {});
-    // What makes the address one no request could reach (the logged text), nothing for an
-    // address a request may be made of.
-    static std::optional<std::string> PictureAddressProblem(const std::string& url);
+    // each time, no cache); a failed one delivers nothing and logs nothing. Either way the request
+    // is released and the engine is asked to unload assets nothing uses.
+    static ScriptCoroutine DownloadTexture(std::string url, std::function<void(OrvexEngine::Texture2D*)> callback);
     static ScriptCoroutine DownloadTextureToImage(std::string url, ScriptRef<OrvexEngine::UI::RawImage> image);
     static ScriptCoroutine DownloadIndexedTexture(std::string url, int32_t index, std::function<void(const IndexedTexture&)> callback);
 

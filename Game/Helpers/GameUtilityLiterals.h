@@ -60,9 +60,6 @@ inline constexpr const char kCaptureErrorLog[] = "Screen capture failed: ";
 inline constexpr const char kUploadStartLog[] = "Uploading the picture to ";
 inline constexpr const char kUploadDoneLog[] = "Picture uploaded: ";
 inline constexpr const char kUploadErrorLog[] = "Picture upload failed: ";
-// A picture download whose address no request could reach.
-inline constexpr const char kDownloadNoAddress[] = "Picture download failed: there is no address to download";
-inline constexpr const char kDownloadMalformedAddress[] = "Picture download failed: the address is malformed: ";
 inline constexpr const char kCaptureUploadStartLog[] = "Capturing the screen for upload";
 inline constexpr const char kCaptureUploadOkLog[] = "Screen captured; uploading";
 inline constexpr const char kPngSavedLog[] = "Picture saved to ";

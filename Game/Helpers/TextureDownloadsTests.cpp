@@ -1,19 +1,15 @@
 // The picture downloads: each receiver gets a new picture of its own download, a failed one
-// delivers nothing (its failure report hears why), an address no request could reach fails
-// before any frame, an owner destroyed first hears nothing, and every finished download is
+// delivers nothing, an owner destroyed first hears nothing, and every finished download is
 // released.
 #include "Game/Helpers/GameUtility.h"
 
 #include "Classes/OrvexAppController.h"
-#include "Game/Helpers/GameUtilityLiterals.h"
-#include "Game/Services/UIManager.h"
 #include "Game/Testing/AvatarPicture.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Testing/HttpFixture.h"
-#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "Runtime/WebRequest/TransportiPhone.h"
 #include "ScriptApi/Rendering/Texture.h"
@@ -118,69 +114,5 @@ TEST(TextureDownloads, AnOwnerDestroyedBeforeTheAnswerHearsNothing)
     // The transfer has ended (answered, or cancelled with its owner) before the frames look.
     webrequesttest::FramesSettled(10, [&] { f.scope.Frame(0.02); });
     EXPECT_EQ(calls, 0);
-}
-// A routine that waits on a download, as the image loader's does, and notes when it goes on.
-ScriptCoroutine WaitOn(ScriptCoroutine download, bool* wentOn)
-{
-    co_yield ScriptRef<ScriptObject>(std::move(download).ToEnumerator().Get());
-    *wentOn = true;
-}
-
-// The header asks for its picture with the empty address while no player is signed in: the
-// game's picture download turns such an address away in the step that starts it. Its failure
-// report hears what is wrong, the warning is in the log, nothing is delivered, no request goes
-// out, and a routine waiting on the download goes on before any frame has run.
-TEST(TextureDownloads, AnAddressNoRequestCouldReachFailsAtOnceThroughTheFailureReport)
-{
-    namespace lit = GameLiterals::GameCapture;
-    const std::string malformed = lit::kDownloadMalformedAddress;
-    const struct
-    {
-        const char* name;
-        std::string address;
-        std::string error;
-    } cases[] = {
-        { "empty", "", lit::kDownloadNoAddress },
-        { "blank", " \t", lit::kDownloadNoAddress },
-        { "no scheme", "avatars/a/ann.png", malformed + "\"avatars/a/ann.png\"" },
-        { "nothing after the scheme", "http://", malformed + "\"http://\"" },
-        { "a scheme not of letters", "1http://127.0.0.1/a.png", malformed + "\"1http://127.0.0.1/a.png\"" },
-        { "a control character, shown in the log", "http://127.0.0.1/a\n.png", malformed + "\"http://127.0.0.1/a?.png\"" },
-        { "the query stays out of the log", "ann.png?session=7f3a", malformed + "\"ann.png\"" },
-    };
-    DownloadFixture f;
-    int delivered = 0;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        LogCapture log;
-        std::vector<std::string> failures;
-        bool wentOn = false;
-        ScriptCoroutine download = Game::UIManager::DownloadTexture(
-            c.address, [&](api::Texture2D*) { ++delivered; }, [&](const std::string& error) { failures.push_back(error); });
-        f.owner->StartCoroutine(WaitOn(std::move(download), &wentOn));
-        EXPECT_EQ(failures, std::vector<std::string>{ c.error }) << "reported in the step that starts it";
-        EXPECT_EQ(log.Count(c.error), 1u);
-        f.scope.Frame(0.02);
-        EXPECT_TRUE(wentOn) << "the waiter goes on at the next frame";
-        EXPECT_EQ(GameUtility::PictureAddressProblem(c.address), c.error);
-    }
-    webrequesttest::FramesSettled(5, [&] { f.scope.Frame(0.02); });
-    EXPECT_EQ(delivered, 0);
-    EXPECT_EQ(f.server.RequestCount(), 0u) << "no request of an address no request could reach";
-
-    // The addresses the game downloads make their request; a failed one's report carries the
-    // request's own error.
-    for (const std::string& address : { f.Picture(), std::string("file:///no/such/picture.png"), std::string("https://127.0.0.1/a.png") })
-        EXPECT_EQ(GameUtility::PictureAddressProblem(address), std::nullopt) << address;
-    std::vector<std::string> failures;
-    f.owner->StartCoroutine(Game::UIManager::DownloadTexture(f.Missing(), [&](api::Texture2D*) { ++delivered; }, [&](const std::string& error) {
-        failures.push_back(error);
-    }));
-    EXPECT_TRUE(failures.empty()) << "a request's failure comes with its answer";
-    ASSERT_TRUE(gametest::WebFramesUntil(f.scope, [&] { return !failures.empty(); }));
-    EXPECT_EQ(delivered, 0);
-    EXPECT_FALSE(failures[0].empty());
-    EXPECT_EQ(failures[0].find("Picture download failed"), std::string::npos) << "the request's own error: " << failures[0];
 }
 } // namespace texturedownloadstests

@@ -196,8 +196,8 @@ std::string UIManager::BalanceLine(double amount, const std::string& label, doub
 void UIManager::RefreshPlayerHeader()
 {
     // A hidden holder is the sign of a header not yet drawn: its image is fetched again. Without
-    // a session or a signed-in player the address is empty; the download turns it away at once
-    // (its warning logged) and the image keeps the picture it has.
+    // a session or a signed-in player the address is empty: that request fails and the image
+    // keeps the picture it has.
     if (OrvexEngine::Object::op_Implicit(secondaryObject.Get()) && !secondaryObject->get_activeSelf())
     {
         std::string address = SessionManager::HasInstance() ? SessionManager::GetInstance()->GetAvatarUrl() : std::string();
@@ -454,17 +454,13 @@ void UIManager::ShowHeaderAvatarOn(OrvexEngine::UI::RawImage* image) const
     image->set_uvRect(avatarImage->get_uvRect());
 }
 
-ScriptCoroutine UIManager::DownloadTexture(std::string address, std::function<void(OrvexEngine::Texture2D*)> callback,
-                                           std::function<void(const std::string&)> failed)
+ScriptCoroutine UIManager::DownloadTexture(std::string address, std::function<void(OrvexEngine::Texture2D*)> callback)
 {
     // The game's one picture download.
-    return GameUtility::DownloadTexture(
-        std::move(address),
-        [callback = std::move(callback)](OrvexEngine::Texture2D* texture) {
-            if (callback)
-                callback(texture);
-        },
-        std::move(failed));
+    return GameUtility::DownloadTexture(std::move(address), [callback = std::move(callback)](OrvexEngine::Texture2D* texture) {
+        if (callback)
+            callback(texture);
+    });
 }
 
 void UIManager::CaptureScreen(std::function<void(OrvexEngine::Texture2D*)> callback)

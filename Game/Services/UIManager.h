@@ -109,7 +109,7 @@ struct UIManager : PersistentSingleton<UIManager>
     void WriteVersionText();
     // The header from the local player: while the avatar holder is hidden, the avatar's
     // download starts (SetAvatarTexture gets it), also of an empty address (no session or no
-    // player yet), which fails at once; then name and balance line, then the avatar holder is
+    // player yet), whose request fails; then name and balance line, then the avatar holder is
     // shown (also without a local player).
     void RefreshPlayerHeader();
     // A balance the game server answered at a table: the local player's amount becomes it and
@@ -137,12 +137,8 @@ struct UIManager : PersistentSingleton<UIManager>
     void ShowHeaderAvatarOn(OrvexEngine::UI::RawImage* image) const;
     // The game's one picture download, a coroutine for the behaviour that starts it (it stops
     // with its owner): a GET of the address; the callback gets the picture when the request
-    // reported no error, and is not called at all after a failed one. The failure report, when
-    // given, hears each failure's text. An empty or malformed address makes no request: it fails
-    // at once, in the step that starts the download, with its warning logged
-    // (GameUtility::PictureAddressProblem), so nothing waits on it.
-    static ScriptCoroutine DownloadTexture(std::string address, std::function<void(OrvexEngine::Texture2D*)> callback,
-                                           std::function<void(const std::string&)> failed = {});
+    // reported no error, and is not called at all after a failed one.
+    static ScriptCoroutine DownloadTexture(std::string address, std::function<void(OrvexEngine::Texture2D*)> callback);
     // At the end of the frame, the whole screen into a new RGB texture (no mipmaps), handed to
     // the callback when there is one; the callback's owner owns the texture (without a callback
     // it is destroyed again).

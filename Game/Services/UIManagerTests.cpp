@@ -1,13 +1,14 @@
 // The loading overlay's time-out and the header.
 #include "Game/Services/UIManager.h"
 
-#include "Game/Helpers/GameUtilityLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/GameTestSupport.h"
-#include "Runtime/Testing/LogCapture.h"
+#include "Game/Testing/NetworkFrames.h"
+#include "Runtime/WebRequest/Testing/FakeWebConnection.h"
+#include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Graphics/Image.h"
@@ -155,8 +156,8 @@ TEST(UIManagerHeader, RefreshShowsTheLocalPlayerAndAlwaysShowsTheAvatarHolder)
 }
 
 // Every refresh of a hidden avatar holder asks for the picture, also while the avatar address is
-// empty (no player signed in, or one without a name yet): the download receives that address
-// and fails at once, in the refresh itself, and the holder shows with the image as it was.
+// empty (no player signed in, or one without a name yet): the request of that address fails, and
+// the holder shows with the image as it was.
 TEST(UIManagerHeader, RefreshAsksForThePictureAlsoWithTheEmptyAddress)
 {
     const struct
@@ -171,6 +172,11 @@ TEST(UIManagerHeader, RefreshAsksForThePictureAlsoWithTheEmptyAddress)
     {
         SCOPED_TRACE(c.name);
         HeaderFixture f;
+        webrequesttest::WebRequestModuleScope module;
+        webrequesttest::FakeAnswer refused;
+        refused.errorNumber = -1002;
+        refused.errorText = "unsupported URL";
+        webrequesttest::FakeWebConnection web([refused](const webrequesttest::FakeRequest&) { return refused; });
         f.registry->hasLocalPlayer = false;
         if (c.signedIn)
             f.registry->SetLocalPlayer("", "");
@@ -179,13 +185,19 @@ TEST(UIManagerHeader, RefreshAsksForThePictureAlsoWithTheEmptyAddress)
         ScriptRef<OrvexEngine::Texture2D> picture = OrvexEngine::Texture2D::New(2, 2);
         image->set_texture(picture.Get());
         f.ui->avatarImage = image;
-        LogCapture log;
         f.ui->RefreshPlayerHeader();
-        EXPECT_EQ(log.Count(GameLiterals::GameCapture::kDownloadNoAddress), 1u) << "the download of the empty address has failed";
         EXPECT_TRUE(f.ui->secondaryObject->get_activeSelf());
+        ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] {
+            webrequesttest::PumpUntilSettled();
+            return web.Created() >= 1 && web.Destroyed() == web.Created();
+        })) << "the download of the empty address ends";
+        const std::vector<webrequesttest::FakeRequest> asked = web.Requests();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].url, "");
         EXPECT_EQ(image->get_texture().Get(), picture.Get()) << "a failed download leaves the picture";
         f.ui->RefreshPlayerHeader();
-        EXPECT_EQ(log.Count(GameLiterals::GameCapture::kDownloadNoAddress), 1u) << "a shown holder asks for nothing";
+        f.scope.Frames(2, 0.02);
+        EXPECT_EQ(web.Requests().size(), 1u) << "a shown holder asks for nothing";
         f.ui->avatarImage = nullptr;
     }
 }

@@ -4,7 +4,6 @@
 #include "Game/UIFramework/Components/HistoryLists.h"
 
 #include "Game/Helpers/GameUtility.h"
-#include "Game/Helpers/GameUtilityLiterals.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
@@ -423,15 +422,15 @@ TEST(HistoryListView, CloseRefreshesTheHeaderAndHidesTheView)
     ScriptRef<api::GameObject> avatar = f.scope.MakeObject("Avatar");
     avatar->SetActive(false);
     UIManager::GetInstance()->secondaryObject = avatar;
-    // No player signed in: the header asks for the picture of the empty address, which fails at
-    // once and holds up nothing (the relay's connections are all closed as the fixture goes).
+    // No player signed in: the header asks for the picture of the empty address, whose request
+    // fails; the test waits for its end, as a connection left open holds up the relay's end.
     const gametest::PlayersState players;
     PlayerRegistry::GetInstance()->hasLocalPlayer = false;
-    LogCapture log;
     list->Close();
     EXPECT_FALSE(root->get_activeSelf());
     EXPECT_TRUE(avatar->get_activeSelf()) << "the header refresh shows the avatar holder";
-    EXPECT_EQ(log.Count(GameLiterals::GameCapture::kDownloadNoAddress), 1u) << "the refresh asked for the empty address";
+    EXPECT_TRUE(f.web.FramesUntilAllEnded(f.scope)) << "the picture's download ends";
+    EXPECT_TRUE(f.web.Asked("")) << "the refresh asked for the picture of the empty address";
     players.Restore();
     UIManager::GetInstance()->secondaryObject = nullptr;
 }

@@ -3,7 +3,6 @@
 // panel's numbered rows. Also the shared record readers, by table.
 #include "Game/UIFramework/Components/RecordBoard.h"
 
-#include "Game/Helpers/GameUtilityLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/Localization.h"
@@ -357,15 +356,15 @@ TEST(TabbedRecordBoard, CommandsOpenAndCloseTheBoard)
 
         if (!shares)
             shared->SetActive(false); // a board of its own leaves the part as others set it
-        // No player signed in: the header asks for the picture of the empty address, which fails
-        // at once and holds up nothing (the relay's connections are all closed as the fixture goes).
+        // No player signed in: the header asks for the picture of the empty address, whose request
+        // fails; the test waits for its end, as a connection left open holds up the relay's end.
         const gametest::PlayersState players;
         PlayerRegistry::GetInstance()->hasLocalPlayer = false;
-        LogCapture log;
         f.board->OnCommand(ScriptStringNew(lit::kBoardCloseCommand).Get());
         EXPECT_FALSE(f.board->get_gameObject()->get_activeSelf());
         EXPECT_TRUE(avatar->get_activeSelf()) << "the header refresh shows the holder";
-        EXPECT_EQ(log.Count(GameLiterals::GameCapture::kDownloadNoAddress), 1u) << "the refresh asked for the empty address";
+        EXPECT_TRUE(f.web.FramesUntilAllEnded(f.scope)) << "the picture's download ends";
+        EXPECT_TRUE(f.web.Asked("")) << "the refresh asked for the picture of the empty address";
         players.Restore();
         EXPECT_EQ(shared->get_activeSelf(), shares);
         EXPECT_FALSE(ui->screenFlag);

@@ -112,6 +112,28 @@ struct WebServiceRelay
         session->config->requestPath = GameLiterals::Services::kWebRequestPath;
         session->SetBaseUrl(service.BaseUrl());
     }
+    // Frames run until every request made so far has ended (its connection gone, its answer
+    // delivered); false when they have not within the limit.
+    template<class Scope>
+    bool FramesUntilAllEnded(Scope& scope, int limit = 500)
+    {
+        for (int i = 0; i < limit; ++i)
+        {
+            webrequesttest::PumpUntilSettled();
+            if (connection.Destroyed() == connection.Created())
+                return true;
+            scope.Frame(0.02);
+        }
+        return false;
+    }
+    // A request of that address was made.
+    bool Asked(const std::string& url)
+    {
+        for (const webrequesttest::FakeRequest& request : connection.Requests())
+            if (request.url == url)
+                return true;
+        return false;
+    }
     ~WebServiceRelay()
     {
         // No answer of this test is left under way (a held one let go) to land in the next one.
