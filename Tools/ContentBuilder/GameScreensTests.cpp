@@ -1926,6 +1926,22 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     // house's before the first balances).
     screens::ExpectNothingDrawnAt(shots, { canvas + "Table/BetPiles/SidePile[0-9]", canvas + "Table/Seat[0-9]/Acting" });
     EXPECT_GT(screens::ExpectCaptionsWithFigures(shots, canvas + "Table/Seat[0-9]/Player/Amount"), 0u);
+    // The bet's pile and its area marker show while the bet panel asks for the bet, and go with
+    // it: left on the felt through the round, the pile stood as a control with nothing to do.
+    {
+        size_t asked = 0;
+        for (const screens::Snapshot& shot : shots)
+        {
+            if (shot.rects.count(canvas + "BetPanel") != 0)
+            {
+                ++asked;
+                continue;
+            }
+            for (const auto& [path, box] : shot.graphics)
+                EXPECT_NE(path.rfind(canvas + "Table/BetPiles/", 0), 0u) << "frame " << shot.frame << ": " << path << " (" << screens::RectText(box) << ") drawn with no bet asked for";
+        }
+        EXPECT_GT(asked, 0u) << "the bet panel never showed";
+    }
     // The info line scrolls through its bubble's mask, whose plate leaves the chat line and the
     // sound switch clear; the own line leaves the turn buttons beside it clear.
     EXPECT_GE(screens::ExpectTickerScrolls(shots, canvas + "InfoBubble"), 2u) << "the info line never showed";
