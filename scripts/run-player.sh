@@ -699,7 +699,7 @@ table-c)
     "${c_taps[@]}" "${player_args[@]}"
   ;;
 room-three)
-  # The taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoomThree... (its
+  # The taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoom3... (its
   # frames are 0.1 s, these a sixth of that): five rounds from the first deal (test frame 81, a
   # round every 110): the end of the turn (after a draw in rounds 2 and 4), then the end of the
   # turn once more for the next round's bets and its 1,000 chip bet.

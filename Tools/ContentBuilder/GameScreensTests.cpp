@@ -1679,7 +1679,7 @@ int PixelsOfColour(const imagecheck::Image& shot, float x, float y, float width,
 // Each round the player ends his turn (in the second and fourth first drawing a card), the bots
 // and the house play, the round settles, and ending the turn once more opens the next round's
 // bets. The server's record of every round adds up with the ledger.
-TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePlayedAndSettled)
+TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedAndSettled)
 {
     namespace screens = gamescreenstests;
     namespace L = Game::RoomLiterals;
@@ -1835,7 +1835,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
         imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[3], 0, 228, 640, 252), "Room3Result", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(result.passed) << result.message;
     const imagecheck::ReferenceCheck house =
-        imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[3], 260, 60, 330, 56), "Room3ResultHouse", screens::OutputFolder(), imagecheck::Tolerance());
+        imagecheck::CheckAgainstReference(imagecheck::Region(road.shots[3], 224, 112, 192, 50), "Room3ResultHouse", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(house.passed) << house.message;
     // Every winner banner draws its gold line over its plate, the later rounds' as the first's
     // (the road's rounds show two at least).
@@ -1909,8 +1909,39 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
         EXPECT_GT(read, 0u) << "no won badge showed";
     }
     // Every dealt card of every seat stays on the screen as its row grows (the right end seats'
-    // third cards ran off the screen's edge).
+    // third cards ran off the screen's edge), a margin short of its edges (the left end seat's
+    // first card touched the left one).
     EXPECT_GT(screens::ExpectGraphicsOnTheScreen(shots, canvas + "Table/Seat[0-9]/CardRow/Placed[0-9]+"), 0) << "no dealt card showed";
+    std::vector<std::string> cardRows;
+    for (int i = 0; i < Game::kRoom3SeatCount; ++i)
+        cardRows.push_back(canvas + "Table/Seat" + std::to_string(i) + "/CardRow");
+    EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, cardRows, 6), 0u) << "no dealt card showed";
+    // The house's cards (seat 3) lie on the felt, as the players' do (they lay above it, over the rim).
+    screens::ExpectLaidOnTheFelt(shots, canvas + "Felt", canvas + "Table/Seat3/CardRow/Placed[0-9]+");
+    // The chips the bets throw onto the felt land clear of the round's line and the pot (the
+    // bottom seat's lay over both).
+    screens::ExpectLyingClearOf(shots, "/Chips/", canvas + "Felt", { canvas + "Table/Round", canvas + "Table/Pot" });
+    // What cannot act or say anything is not drawn: the side pile (the table takes no side bet),
+    // a turn clock with no count in it, a seat's chips caption with no figure before it (the
+    // house's before the first balances).
+    screens::ExpectNothingDrawnAt(shots, { canvas + "Table/BetPiles/SidePile[0-9]", canvas + "Table/Seat[0-9]/Acting" });
+    EXPECT_GT(screens::ExpectCaptionsWithFigures(shots, canvas + "Table/Seat[0-9]/Player/Amount"), 0u);
+    // The bet's pile and its area marker show while the bet panel asks for the bet, and go with
+    // it: left on the felt through the round, the pile stood as a control with nothing to do.
+    {
+        size_t asked = 0;
+        for (const screens::Snapshot& shot : shots)
+        {
+            if (shot.rects.count(canvas + "BetPanel") != 0)
+            {
+                ++asked;
+                continue;
+            }
+            for (const auto& [path, box] : shot.graphics)
+                EXPECT_NE(path.rfind(canvas + "Table/BetPiles/", 0), 0u) << "frame " << shot.frame << ": " << path << " (" << screens::RectText(box) << ") drawn with no bet asked for";
+        }
+        EXPECT_GT(asked, 0u) << "the bet panel never showed";
+    }
     // The info line scrolls through its bubble's mask, whose plate leaves the chat line and the
     // sound switch clear; the own line leaves the turn buttons beside it clear.
     EXPECT_GE(screens::ExpectTickerScrolls(shots, canvas + "InfoBubble"), 2u) << "the info line never showed";
@@ -1927,16 +1958,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoomThreeWhereFiveRoundsArePla
         {
             EXPECT_GE(screens::LabelAmount(shot.Text(canvas + "Balance/Amount")), 0) << "frame " << shot.frame << ": the own line shows no figure";
         }
-    // The clock that marks the seat on turn lies beside its plate, on no seat's plate (it stood
-    // over the house's name), and within the screen.
-    std::vector<std::string> clocks, plates;
+    std::vector<std::string> plates;
     for (int i = 0; i < Game::kRoom3SeatCount; ++i)
-    {
-        clocks.push_back(canvas + "Table/Seat" + std::to_string(i) + "/Acting");
         plates.push_back(canvas + "Table/Seat" + std::to_string(i) + "/Player");
-    }
-    screens::ExpectApart(shots, clocks, plates);
-    EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, clocks, 1), 0u) << "no seat's clock showed";
     // No seat's bet stacks lie over a plate either (the end seats' main stacks lay over their own
     // plates' chips captions).
     std::vector<std::string> stacks;

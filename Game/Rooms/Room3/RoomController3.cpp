@@ -23,6 +23,8 @@
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "UI/Core/Button.h"
 
+#include <algorithm>
+
 namespace Game
 {
 namespace roomcontroller3
@@ -57,14 +59,12 @@ void ClearRow(const ScriptRef<OrvexEngine::GameObject>& row) { ResourceUtil::Des
 // The stack text of a chip stack object: the text two levels down.
 void SetStackText(OrvexEngine::GameObject* stack, const std::string& text) { C::SetText(C::BetText(stack), text); }
 
-// The chips a seat staked this round, as its stacks show them (an empty or absent stack holds none).
-double StakeShown(const SeatView& seat)
+// A seat's entry of a seat-indexed list, the list grown to hold it.
+double& SeatEntry(std::vector<double>& list, int32_t seat)
 {
-    auto held = [](OrvexEngine::GameObject* stack) { return GameUtility::TryParseNumber(C::LabelText(C::BetText(stack))).value_or(0.0); };
-    double stake = held(C::Need(seat.betLabel));
-    if (IsAlive(seat.extraNode2.Get()))
-        stake += held(seat.extraNode2.Get());
-    return stake;
+    if (list.size() <= size_t(seat))
+        list.resize(size_t(seat) + 1, 0.0);
+    return list[size_t(seat)];
 }
 
 // A "won" figure is only what was gained: nothing gained (a push returns the stake) shows none.
@@ -151,6 +151,7 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
                 continue;
             SeatView& seat = *seats[size_t(j)];
             seat.inRound = true;
+            D::SeatEntry(mainStakes, j) = C::ListAt<double>(p->amounts, j);
             if (!C::Need(seat.betLabel)->get_activeSelf())
             {
                 const OrvexEngine::Vector3 spot = MainBetChipSpot(j);
@@ -163,6 +164,8 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         auto p = D::Read<Room3EntriesPayload>(json);
         dealerTotal = 0.0;
         dealerRoundNet = 0.0;
+        mainStakes.clear();
+        sideStakes.clear();
         const int32_t count = int32_t(C::Length(p->entries));
         for (int32_t j = 0; j < count && j < int32_t(seats.size()) && IsAlive(seats[size_t(j)].Get()); ++j)
         {
@@ -229,7 +232,7 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         SeatView& seat = SeatAtIndex(idx);
         // The amount paid is the stake back with the win: the seat's badge reads "won", so it
         // shows the win alone, and the house's figure gives the win up.
-        const double won = p->amount - D::StakeShown(seat);
+        const double won = p->amount - D::SeatEntry(mainStakes, idx) - D::SeatEntry(sideStakes, idx);
         ShowPayout(seat, D::WonFigure(won));
         StartPopupTimer(seat.resultObject, false);
         dealerRoundNet -= won;
@@ -291,6 +294,8 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         const int32_t idx = p->seatNumber - 1;
         SeatView& seat = SeatAtIndex(idx);
         const double main = C::ListAt<double>(p->mainBets, idx);
+        D::SeatEntry(mainStakes, idx) = main;
+        D::SeatEntry(sideStakes, idx) = p->sideBets ? std::max(C::ListAt<double>(p->sideBets, idx), 0.0) : 0.0;
         if (idx == ownSeat)
         {
             C::Local()->SetOption2(false);

@@ -101,6 +101,12 @@ struct RoomController3 : PersistentSingleton<RoomController3>
     ScriptRef<RoomBetPanel> betPanel;
     double dealerTotal = 0.0; // collected this round, not yet added to the dealer's amount
     double dealerRoundNet = 0.0; // what the house gained this round: the bets it took less the wins it paid
+    // What each seat staked this round (by seat index), as the bet replies give it: its main bet
+    // (the bet, the committed bets, the stakes refresh of a double) and its side bet. A payout is
+    // the stake back with the win; the stacks' texts cannot tell the stake (a restored round
+    // never wrote them, a double's count is still running when the payout comes).
+    std::vector<double> mainStakes;
+    std::vector<double> sideStakes;
     bool effectsOn = false;
     bool musicOn = false;
     ScriptRef<BubbleView> infoBubble;

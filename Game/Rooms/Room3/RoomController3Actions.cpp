@@ -280,6 +280,10 @@ void RoomController3::Update()
 void RoomController3::UpdateSeatBets(int32_t seatIndex, double mainAmount, double seatAmount)
 {
     SeatView& seat = SeatAtIndex(seatIndex);
+    // The seat's stake is the refreshed bet at once, though its stack still counts its way there.
+    if (mainStakes.size() <= size_t(seatIndex))
+        mainStakes.resize(size_t(seatIndex) + 1, 0.0);
+    mainStakes[size_t(seatIndex)] = mainAmount;
     roomsteps::UpdateSeatStakes(seat, seatIndex, mainAmount, seatAmount, [&seat] { ResourceUtil::DestroyChildren(roomcontroller1::Need(seat.chipStack)); });
 }
 

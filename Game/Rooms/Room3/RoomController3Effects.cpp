@@ -182,7 +182,20 @@ OrvexEngine::Vector3 SideBetChipSpot(int32_t seatIndex)
 
 bool RoomBetPanel::IsShown() const { return IsAlive(panelRoot.Get()) && panelRoot->get_activeSelf(); }
 
-void RoomBetPanel::Hide() { roomcontroller1::Show(panelRoot.Get(), false); }
+// The piles and the area markers go with the panel: left on the felt once the bet was sent, the
+// own pile and its marker stood through the round as a control with nothing to do (Open shows
+// them again, emptied).
+void RoomBetPanel::Hide()
+{
+    namespace C = roomcontroller1;
+    C::Show(panelRoot.Get(), false);
+    for (const std::vector<ScriptRef<OrvexEngine::GameObject>>* piles : { &mainPiles, &sidePiles })
+        for (const ScriptRef<OrvexEngine::GameObject>& pile : *piles)
+            if (IsAlive(pile.Get()))
+                pile->SetActive(false);
+    C::Show(mainAreaMarker.Get(), false);
+    C::Show(sideAreaMarker.Get(), false);
+}
 
 void RoomBetPanel::Open()
 {

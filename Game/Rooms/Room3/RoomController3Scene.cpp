@@ -65,20 +65,6 @@ ScriptRef<ui::Button> Action(api::GameObject* parent, const char* name, float x,
     return button;
 }
 
-// The clock that marks the seat on turn stands off its plate (over it, it hid the end of the
-// name), on the side toward the table's middle: beside the plate, or for a seat at the felt's
-// left or right end under the plate's inner corner, where its bet areas leave room beside it.
-// The house's stands left of its plate: right of it lie its cards.
-Kit::Place ClockPlace(int32_t index)
-{
-    constexpr float kClock = 18.0f, kGap = 4.0f;
-    const float seatX = kRoom3SeatPlaces[index][0];
-    if (std::abs(seatX) > kRoom3SideSeatX)
-        return Kit::Place{ seatX < 0.0f ? 1.0f : 0.0f, 0.0f, 0.0f, -(kClock + kGap), kClock, kClock };
-    const bool left = seatX > 0.0f || index == RoomController3::DealerSeat;
-    return Kit::Place{ left ? 0.0f : 1.0f, 0.5f, left ? -(kClock + kGap) : kClock + kGap, 0.0f, kClock, kClock };
-}
-
 // The room's part of a seat over the kit's seat: the card row, the side stack, the payout popup,
 // the turn marks.
 void AddRoomParts(SeatView& seat, int32_t index)
@@ -99,8 +85,10 @@ void AddRoomParts(SeatView& seat, int32_t index)
     // The kit's bet plate holds its text one level down: the room's main stack takes its place.
     // A seat at the felt's left or right end stacks its bets off its card row's path, toward the
     // table's middle (kRoom3LowEndBetPlace): level with the plate, the main stack lay over the
-    // plate's chips caption. Each side stack stands beyond its main one, toward the middle.
-    // A lower seat beside the bottom one stacks them beside its plate, away from the middle.
+    // plate's chips caption. A lower end seat's side stack stands beyond its main one, toward the
+    // middle; an upper end seat's under it (toward the middle lie the house's cards). A lower
+    // seat beside the bottom one stacks them beside its plate, away from the middle, the side
+    // stack under the main one.
     const bool besideBottom = !house && !endSeat && seatX != 0.0f;
     api::Vector3 bet = seat.betLabel->get_transform()->get_localPosition();
     if (endSeat)
@@ -110,15 +98,18 @@ void AddRoomParts(SeatView& seat, int32_t index)
     }
     else if (besideBottom)
         bet = api::Vector3{ seatX < 0.0f ? -kRoom3LowSideBetPlace[0] : kRoom3LowSideBetPlace[0], kRoom3LowSideBetPlace[1], bet.z };
-    const api::Vector3 side = besideBottom ? api::Vector3{ bet.x, bet.y - kRoom3LowSideStackDrop, bet.z }
+    const bool upperEnd = endSeat && kRoom3SeatPlaces[index][1] > 0.0f;
+    const api::Vector3 side = besideBottom || upperEnd ? api::Vector3{ bet.x, bet.y - kRoom3LowSideStackDrop, bet.z }
                                            : api::Vector3{ bet.x + (seatX > 0.0f ? -kRoom3SideStackGap : kRoom3SideStackGap), bet.y, bet.z };
     api::Object::DestroyImmediate(seat.betLabel.Get());
     seat.betLabel = Stack("Bet", node, bet.x, bet.y);
     seat.extraNode2 = Stack("Side", node, side.x, side.y);
     // The payout popup's badge and its figure, captioned ("2,000 won"), lie one level down: the
     // popup shows for a winning seat whose payout is not yet told, its badge only with a figure
-    // (RoomController3::ShowPayout), as a bare badge or figure read as nothing.
-    ScriptRef<api::GameObject> popup = Kit::Node("PayoutPopup", node, Kit::Centre(0.0f, -34.0f, kit::kPayoutCaptionWidth, 22.0f));
+    // (RoomController3::ShowPayout), as a bare badge or figure read as nothing. Under the plate,
+    // but the house's beside it: under it lie the house's cards.
+    ScriptRef<api::GameObject> popup =
+        Kit::Node("PayoutPopup", node, house ? Kit::Centre(kRoom3HousePayoutX, 0.0f, kit::kPayoutCaptionWidth, 22.0f) : Kit::Centre(0.0f, -34.0f, kit::kPayoutCaptionWidth, 22.0f));
     ScriptRef<api::GameObject> badge = Kit::FillNode(kRoom3PayoutBadge, popup.Get());
     Kit::AddImage(badge.Get(), Kit::kBadge, Kit::kGold);
     seat.payoutText = Kit::AddText(Kit::Node("Text", badge.Get(), Kit::Centre(0.0f, 0.0f, kit::kPayoutCaptionWidth - 8.0f, 18.0f)).Get(), "",
@@ -130,20 +121,29 @@ void AddRoomParts(SeatView& seat, int32_t index)
     Kit::AddImage(turn.Get(), Kit::kBadge, Kit::kGold);
     turn->get_transform()->SetAsFirstSibling();
     seat.turnHighlight = kit::Hidden(turn);
-    ScriptRef<api::GameObject> acting = Kit::Node("Acting", node, ClockPlace(index));
-    Kit::AddImage(acting.Get(), Kit::kIconClock, Kit::kGold);
-    seat.actionImage = kit::Hidden(acting);
+    // The seat on turn is marked by its plate's gold ring alone: the room is told no count of the
+    // turn's time, and a clock with no figure in it said nothing (the turn object is optional).
     // The bust badge just above the seat's first cards, which the dealt card that breaks 21
     // shows (over the row it hid the cards it speaks of); where another seat's cards lie above
-    // the row, under it or beside it (kRoom3BustBadgeDrop, kRoom3BustBadgeBeside).
-    const bool upperRight = seatX > kRoom3SideSeatX && kRoom3SeatPlaces[index][1] > 0.0f;
-    const float bustX = house ? row.x : (upperRight ? row.x + kRoom3RowFirstCardX - kRoom3BustBadgeBeside : 0.0f);
-    const float bustY = row.y + (upperRight ? 0.0f : besideBottom ? -kRoom3BustBadgeDrop : kRoom3BustBadgeRise);
+    // the row, under it (kRoom3BustBadgeDrop); the house's beside its plate.
+    const float bustX = house ? kRoom3HouseBustPlace[0] : (upperEnd ? row.x + (kRoom3RowFirstCardX + kRoom3EndRowFourthCardX) / 2.0f : 0.0f);
+    const float bustY = house ? kRoom3HouseBustPlace[1] : row.y + (besideBottom ? -kRoom3BustBadgeDrop : kRoom3BustBadgeRise);
     ScriptRef<api::GameObject> bust = Kit::Node("Bust", node, Kit::Centre(bustX, bustY, 64.0f, 20.0f));
     Kit::AddImage(bust.Get(), Kit::kBadge, Kit::Colour{ 0.78f, 0.22f, 0.2f, 1.0f });
     Kit::AddLabel(Kit::FillNode("Text", bust.Get(), 2.0f).Get(), "room3_bust", kit::Style(11, Kit::kText, true));
     seat.bustAnimator = bust->AddComponent<api::Animator>();
     kit::Hidden(bust);
+    // The bet chips the seat throws land in the row across the felt's middle (kRoom3ChipsLanding):
+    // they fly to the room's chip spot from the seat's chip anchor.
+    if (!house)
+    {
+        const api::Vector3 spot = MainBetChipSpot(index);
+        seat.chipStack->get_transform()->get_parent()->set_localPosition(
+            api::Vector3{ kRoom3ChipsLandingX[index] - seatX - spot.x, kRoom3ChipsLandingY - kRoom3SeatPlaces[index][1] - spot.y, 0.0f });
+    }
+    // A plate's chips word shows only with its figure: the house's plate stands before the table
+    // tells its bank.
+    seat.amountLabel->get_gameObject()->GetComponent<tableparts::SeatChipsFigureFit>()->captionOnlyWithFigure = true;
     if (index == RoomController3::DealerSeat)
     {
         // The dealer's plate stands: nobody takes his seat.
@@ -194,19 +194,16 @@ ScriptRef<RoomBetPanel> BetPanel(api::GameObject* root, api::GameObject* canvas,
                               .Get(),
                           Kit::ChipPath(value));
     }
-    // The piles before the seats: a tap on one chooses where the next chip goes.
+    // The piles before the seats: the chips the player stacks lie on his main pile. The table
+    // takes no side bet (the local server refuses one), so the room has no side piles: a side
+    // pile that could only gather chips the server turns away was a control that cannot act.
     ScriptRef<api::GameObject> piles = Kit::Node("BetPiles", felt, Kit::Centre(0.0f, 0.0f, 600.0f, 320.0f));
     for (int32_t i = 0; i < kRoom3SeatCount; ++i)
     {
         const api::Vector3 at = places[size_t(i)] + api::Vector3{ toward[size_t(i)].x * 70.0f, toward[size_t(i)].y * 58.0f, 0.0f };
-        for (const bool side : { false, true })
-        {
-            const float x = at.x + (side ? 34.0f : 0.0f);
-            ScriptRef<ui::Button> pile = Kit::AddIconButton(piles.Get(), (std::string(side ? "SidePile" : "MainPile") + std::to_string(i)).c_str(),
-                                                            Kit::Centre(x, at.y, 26.0f, 26.0f), Kit::kIconPlus);
-            kit::OnClickWithSeat(pile->get_gameObject().Get(), panel.Get(), side ? "SelectSideArea" : "SelectMainArea", i);
-            (side ? panel->sidePiles : panel->mainPiles).push_back(kit::Hidden(pile->get_gameObject()));
-        }
+        ScriptRef<ui::Button> pile = Kit::AddIconButton(piles.Get(), ("MainPile" + std::to_string(i)).c_str(), Kit::Centre(at.x, at.y, 26.0f, 26.0f), Kit::kIconPlus);
+        kit::OnClickWithSeat(pile->get_gameObject().Get(), panel.Get(), "SelectMainArea", i);
+        panel->mainPiles.push_back(kit::Hidden(pile->get_gameObject()));
     }
     for (ScriptRef<api::GameObject>* marker : { &panel->mainAreaMarker, &panel->sideAreaMarker })
     {
@@ -240,15 +237,17 @@ OrvexEngine::Vector3 Room3CardRowPlace(int32_t index)
         return OrvexEngine::Vector3{ room3scene::LowRowReach(seatX)[0] + halfCard - kRoom3RowFirstCardX, kRoom3LowSeatCardRowY, 0.0f };
     // Against the screen's edge on the seat's own side, so that the cards grow toward the middle
     // from the left and end short of the edge at the right.
-    const float reach[2] = { kRoom3RowFirstCardX - halfCard, kRoom3RowFourthCardX + halfCard };
+    const float reach[2] = { kRoom3RowFirstCardX - halfCard, kRoom3EndRowFourthCardX + halfCard };
     const float toward = seatX < 0.0f ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     return OrvexEngine::Vector3{ CardRowStartX(seatX, toward, reach, kRoom3EndRowReach), kRoom3CardRowY, 0.0f };
 }
 
 float Room3CardRowLastX(int32_t index)
 {
+    if (index == RoomController3::DealerSeat)
+        return kRoom3HouseRowLastX;
     if (!room3scene::LowSeat(index))
-        return kRoom3RowFourthCardX;
+        return kRoom3EndRowFourthCardX;
     return room3scene::LowRowReach(kRoom3SeatPlaces[index][0])[1] - tablescenekit::kSeatCard[0] / 2.0f - Room3CardRowPlace(index).x;
 }
 

@@ -34,14 +34,15 @@ inline constexpr float kRoom3SideSeatX = 200.0f;
 inline constexpr float kRoom3CardRowY = 40.0f;
 inline constexpr float kRoom3LowSeatCardRowY = 70.0f;
 // A row's dealt cards lie at the game's fixed places from the row's start, rightward: the first
-// (the opening card) this far left of it, the fourth this far right; each is kSeatCard wide.
+// (the opening card) this far left of it, the fourth 160 right; each is kSeatCard wide.
 // A row's cards keep their middles between the first's place and the row's last place
 // (Room3CardRowLastX): a row that holds more than fit there at that spacing, or whose cards lie
 // further left (the table's restore lays them from further left, closer together), steps them
-// closer or along (CardRowFit). An end seat's and the house's last place is the fourth
-// card's: a fifth card 60 further on ran off the screen or over the winner panel.
+// closer or along (CardRowFit). An end seat's last place is a little short of the fourth card's
+// (kRoom3EndRowFourthCardX), so four cards fit between the screen's margin and the winner panel: a
+// fifth card 60 further on ran off the screen or over the winner panel.
 inline constexpr float kRoom3RowFirstCardX = -24.0f;
-inline constexpr float kRoom3RowFourthCardX = 160.0f;
+inline constexpr float kRoom3EndRowFourthCardX = 154.0f;
 // A seat at the felt's lower edge lays its cards over its plate, within these reaches of its
 // centre: toward the bottom seat (and the bottom seat's both ways), and toward the end seat's
 // plate. At the game's spacing the three lower rows lay over one another and the right one's
@@ -49,13 +50,15 @@ inline constexpr float kRoom3RowFourthCardX = 160.0f;
 inline constexpr float kRoom3LowRowInward = 69.0f;
 inline constexpr float kRoom3LowRowOutward = 44.0f;
 // An end seat's cards keep within this distance of the felt's middle, inside the narrower
-// window's canvas (640 wide): a left end seat's row starts at the screen's edge and grows toward
-// the middle; a right end seat's starts toward the middle and ends short of the screen's edge
-// (from over the plate, its third card ran off the screen). Both end short of the winner panel.
-inline constexpr float kRoom3EndRowReach = 316.0f;
+// window's canvas (640 wide) by a margin: a left end seat's row starts that margin in from the
+// screen's edge (against it, its first card touched the edge) and grows toward the middle; a
+// right end seat's starts toward the middle and ends the margin short of the edge (from over the
+// plate, its third card ran off the screen). Both end short of the winner panel.
+inline constexpr float kRoom3EndRowReach = 310.0f;
 inline constexpr float kRoom3WinnerPanel[2] = { 200.0f, 44.0f };
 // An end seat's main bet stack stands at this place from the seat's centre (x toward the
-// middle, y up), its side stack kRoom3SideStackGap beyond it: at a lower end seat above the
+// middle, y up), a lower one's side stack kRoom3SideStackGap beyond it, an upper one's
+// kRoom3LowSideStackDrop under it (beyond it lie the house's cards): at a lower end seat above the
 // card row, short of the pot; at an upper one below the row, beside the plate's inner edge
 // (above it lie the house's cards). Beside the row, the row's third and fourth cards lay over
 // them.
@@ -67,20 +70,31 @@ inline constexpr float kRoom3SideStackGap = 66.0f;
 // toward the middle they lay under the bottom seat's cards and over its stacks.
 inline constexpr float kRoom3LowSideBetPlace[2] = { 94.0f, 14.0f };
 inline constexpr float kRoom3LowSideStackDrop = 24.0f;
-// The house's card row: its x from the house's plate, its first card just past the plate's
-// right edge, so that four cards end short of the wallet's button at the upper right; its y, a
-// little over the plate's middle, so that the cards' lower edge stays clear of the upper right
-// end seat's cards.
-inline constexpr float kRoom3HouseRowX = 97.0f;
-inline constexpr float kRoom3HouseRowY = 8.0f;
-// A seat's bust badge stands this far above its card row's middle (the cards reach 21 above
-// it). A seat beside the bottom one stands it this far under the row's middle instead, between
-// its cards and its plate, and the upper right end seat level with its row, left of its first
-// card, this far from the first card's middle: above those rows lie an end seat's cards and the
-// house's.
+// The house's card row lies on the felt under its plate (beside the plate it lay above the felt,
+// over the rim): its start's x and y from the plate's centre, and its last place, so that four
+// cards lie centred under the plate, 50 apart, between the upper end seats' rows, and above the
+// round's line.
+inline constexpr float kRoom3HouseRowX = -51.0f;
+inline constexpr float kRoom3HouseRowY = -48.0f;
+inline constexpr float kRoom3HouseRowLastX = 126.0f;
+// The house's bust badge and its payout badge stand beside its plate, left and right of it (under
+// it lie its cards); x from the plate's centre, y from it.
+inline constexpr float kRoom3HouseBustPlace[2] = { -91.0f, -2.0f };
+inline constexpr float kRoom3HousePayoutX = 115.0f;
+// Where the bet chips a player's seat throws onto the felt land (their first chip's middle, from
+// the felt's middle; the pile rises from it), by seat index: a row across the felt's middle
+// between the pot above and the seats' cards below, each seat's pile on its own side. Thrown as
+// the kit's seat places them, the bottom seat's and the lower side seats' piles landed on the pot
+// and the round's line.
+inline constexpr float kRoom3ChipsLandingX[8] = { -44.0f, -66.0f, 66.0f, 0.0f, 44.0f, 22.0f, 0.0f, -22.0f };
+inline constexpr float kRoom3ChipsLandingY = 6.0f;
+// A seat's bust badge stands this far above its card row (the cards reach 21 above its middle),
+// over the seat's centre, or at an upper end seat over the middle of its row's four places (over
+// the seat's centre the right one's lay under the wallet's button). A seat beside the bottom one
+// stands it this far under the row's middle instead, between its cards and its plate: above
+// those rows lie an end seat's cards.
 inline constexpr float kRoom3BustBadgeRise = 33.0f;
 inline constexpr float kRoom3BustBadgeDrop = 32.0f;
-inline constexpr float kRoom3BustBadgeBeside = 51.0f;
 // The bet panel's chip buttons (their values) at the bottom right.
 inline constexpr int32_t kRoom3ChipValues[2] = { 1000, 5000 };
 // The turn's buttons (draw, end the turn, leave the seat): their centres' x from the canvas's

@@ -89,8 +89,10 @@ TEST(Room3Scene, EveryPartTheRoomUsesIsWiredAndItStartsWithoutAnError)
         for (api::Object* part : { (api::Object*)seat->nameLabel.Get(), (api::Object*)seat->amountLabel.Get(), (api::Object*)seat->occupiedMarker.Get(),
                                    (api::Object*)seat->sitButton.Get(), (api::Object*)seat->betLabel.Get(), (api::Object*)seat->extraNode2.Get(),
                                    (api::Object*)seat->chipStack.Get(), (api::Object*)seat->cardRowA.Get(), (api::Object*)seat->resultObject.Get(),
-                                   (api::Object*)seat->payoutText.Get(), (api::Object*)seat->turnHighlight.Get(), (api::Object*)seat->actionImage.Get() })
+                                   (api::Object*)seat->payoutText.Get(), (api::Object*)seat->turnHighlight.Get() })
             EXPECT_TRUE(IsAlive(part));
+        // The turn's clock had no count to show: the seat's ring marks its turn alone.
+        EXPECT_FALSE(IsAlive(seat->actionImage.Get()));
         EXPECT_EQ(seat->occupiedMarker->get_activeSelf(), int32_t(i) == Game::RoomController3::DealerSeat) << "only the dealer's plate stands";
     }
     for (api::Object* part : { (api::Object*)room->potText.Get(), (api::Object*)room->historyFirstText.Get(), (api::Object*)room->historySecondText.Get(),
@@ -107,7 +109,8 @@ TEST(Room3Scene, EveryPartTheRoomUsesIsWiredAndItStartsWithoutAnError)
     EXPECT_NE(Game::dealsteps::FindFace(room->cardFaces.Get(), GameLiterals::DealEffects::ChildHiddenCardFace), nullptr);
     Game::RoomBetPanel* panel = room->betPanel.Get();
     EXPECT_EQ(panel->mainPiles.size(), size_t(Game::kRoom3SeatCount));
-    EXPECT_EQ(panel->sidePiles.size(), size_t(Game::kRoom3SeatCount));
+    // The table takes no side bet: no side pile to gather one.
+    EXPECT_TRUE(panel->sidePiles.empty());
     EXPECT_FALSE(panel->IsShown());
 }
 
@@ -157,8 +160,8 @@ TEST(Room3Scene, TheSeatAndChipButtonsReachTheRoomAndItsPanel)
         BuiltRoom::Click(box->Find(scriptapitest::Text(("ChipButton" + std::to_string(value)).c_str()).Get())->get_gameObject().Get());
     EXPECT_EQ(b.room->betPanel->mainAmount, 6000.0);
     EXPECT_EQ(b.room->betPanel->mainPiles[5]->get_transform()->get_childCount(), 2);
-    BuiltRoom::Click(b.room->betPanel->sidePiles[5].Get());
-    EXPECT_TRUE(b.room->betPanel->sideAreaMarker->get_activeSelf());
+    EXPECT_TRUE(b.room->betPanel->mainAreaMarker->get_activeSelf());
+    EXPECT_FALSE(b.room->betPanel->sideAreaMarker->get_activeSelf());
 }
 // The server's confirmed bet writes its amounts on the seat's two stacks, whose texts the scene
 // holds where the room writes them; the command runs to its end without an error line.
@@ -398,7 +401,7 @@ TEST(Room3Scene, APayoutPopupShowsItsBadgeOnlyWithItsCaptionedFigure)
 
 // Every seat's five cards stay on the screen in both window sizes the Player opens (960x720 and
 // 1280x720: a canvas 640 and 853 wide, 480 high, from the felt's middle), apart from one another
-// and off every seat's bet stacks, the seat's own plate's name and figure and turn clock, the
+// and off every seat's bet stacks, the seat's own plate's name and figure, the
 // pot and the winner panel, and off the other seats' plates and cards: laid as the dealer lays them (the opening card, then the game's
 // fixed spacing), a fifth card of an end seat or the house ran past the screen's edge, and the
 // lower middle seats' stacks lay under the bottom seat's cards; laid as the table's restore lays
@@ -459,11 +462,11 @@ TEST_P(Room3CardRows, EverySeatsFiveCardsStayOnTheScreenApartAndClearOfTheStacks
     for (const ScriptRef<Game::SeatView>& seat : room->seats)
     {
         SCOPED_TRACE(seat->seatIndex);
-        // Off the room's parts, the seat's own name, figure and clock, and every other seat's
+        // Off the room's parts, the seat's own name and figure, and every other seat's
         // plate and cards (a full table's lower seats laid theirs over one another's and over an
         // end seat's plate).
         std::vector<tabletest::Box> own = kept;
-        for (api::Transform* part : { seat->nameLabel->get_transform().Get(), seat->amountLabel->get_transform().Get(), seat->actionImage->get_transform().Get() })
+        for (api::Transform* part : { seat->nameLabel->get_transform().Get(), seat->amountLabel->get_transform().Get() })
             own.push_back(tabletest::WorldBox(part));
         for (const ScriptRef<Game::SeatView>& other : room->seats)
             if (other->seatIndex != seat->seatIndex)

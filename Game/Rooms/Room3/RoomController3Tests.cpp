@@ -397,6 +397,9 @@ TEST(RoomController3, TheHousesBankFromTheBalancesIsNotCountedUpAgain)
 
 // A seat is paid its stake back with its win; its "won" badge shows the win alone, none for a
 // push, and the house's badge shows what it gained over the round: the bets it took less the wins.
+// The stake is the bet the replies gave, however it reached the room: its own bet, a side bet
+// beside it, the committed bets alone (a round restored after the bets, whose stacks show no
+// text), or a double's stakes refresh (its stack still counting up when the payout comes).
 TEST(RoomController3, TheWonBadgesShowWhatWasGained)
 {
     struct Step
@@ -404,6 +407,13 @@ TEST(RoomController3, TheWonBadgesShowWhatWasGained)
         const char* command;
         int32_t seat; // 1-based
         double amount;
+    };
+    enum class Staked
+    {
+        Bet,
+        WithSide,
+        CommittedOnly,
+        Doubled,
     };
     struct Case
     {
@@ -413,6 +423,7 @@ TEST(RoomController3, TheWonBadgesShowWhatWasGained)
         std::vector<std::string> seatFigures; // per bet, in order
         std::string houseFigure;
         bool houseShown;
+        Staked staked = Staked::Bet;
     };
     const Case cases[] = {
         { "two pushes", { { 4, 400.0 }, { 6, 600.0 } }, { { L::kRoomCmdSeatPaid, 5, 400.0 }, { L::kRoomCmdSeatPaid, 7, 600.0 } }, { "", "" }, "", false },
@@ -423,6 +434,9 @@ TEST(RoomController3, TheWonBadgesShowWhatWasGained)
           { { L::kRoomCmdSeatPaid, 1, 2000.0 }, { L::kRoomCmdSeatCollected, 5, 200.0 } }, { "1,000", "" }, "", true },
         { "the house gains", { { 0, 1000.0 }, { 4, 200.0 } },
           { { L::kRoomCmdSeatCollected, 1, 1000.0 }, { L::kRoomCmdSeatPaid, 5, 400.0 } }, { "", "200" }, "800", true },
+        { "a win beside a side bet of 500", { { 0, 1000.0 } }, { { L::kRoomCmdSeatPaid, 1, 3000.0 } }, { "1,500" }, "", false, Staked::WithSide },
+        { "a restored round's win", { { 4, 1000.0 } }, { { L::kRoomCmdSeatPaid, 5, 2000.0 } }, { "1,000" }, "", false, Staked::CommittedOnly },
+        { "a doubled stake's win", { { 0, 1000.0 } }, { { L::kRoomCmdSeatPaid, 1, 4000.0 } }, { "2,000" }, "", false, Staked::Doubled },
     };
     for (const Case& c : cases)
     {
@@ -431,10 +445,22 @@ TEST(RoomController3, TheWonBadgesShowWhatWasGained)
         t.seats[3]->amountLabel->set_text(scriptapitest::Text("1,000,000").Get());
         for (const auto& [seat, bet] : c.bets)
         {
-            std::string bets = "[";
-            for (int32_t i = 0; i < 8; ++i)
-                bets += (i ? "," : "") + std::to_string(i == seat ? int64_t(bet) : 0);
-            t.Command(L::kRoomCmdPlayerBet, "\"seatNumber\":" + std::to_string(seat + 1) + ",\"mainBets\":" + bets + "]");
+            const auto list = [seat = seat](const std::string& entry, const std::string& none) {
+                std::string items = "[";
+                for (int32_t i = 0; i < 8; ++i)
+                    items += (i ? "," : "") + (i == seat ? entry : none);
+                return items + "]";
+            };
+            const std::string amount = std::to_string(int64_t(bet));
+            if (c.staked == Staked::CommittedOnly)
+            {
+                t.Command(L::kRoomCmdBetsCommitted, "\"playerNames\":" + list("\"bot\"", "\"\"") + ",\"amounts\":" + list(amount, "0"));
+                continue;
+            }
+            t.Command(L::kRoomCmdPlayerBet, "\"seatNumber\":" + std::to_string(seat + 1) + ",\"mainBets\":" + list(amount, "0") +
+                                                (c.staked == Staked::WithSide ? ",\"sideBets\":" + list("500", "0") : std::string()));
+            if (c.staked == Staked::Doubled)
+                t.room->UpdateSeatBets(seat, 2.0 * bet, 5000.0);
         }
         for (const Step& step : c.settling)
             t.Command(step.command, "\"seatNumber\":" + std::to_string(step.seat) + ",\"amount\":" + std::to_string(int64_t(step.amount)));

@@ -55,6 +55,8 @@ void SeatChipsFigureFit::LateUpdate()
         return;
     fittedFigure = shown;
     fittedCaption = word;
+    if (captionOnlyWithFigure)
+        caption->get_gameObject()->SetActive(shown && shown->m_Length > 0);
     // About the pivot p the figure (w wide) reaches p*w to its left and the rest of it, the gap
     // and the caption to its right; the place gave p*width and (1-p)*width.
     const float p = static_cast<OrvexEngine::RectTransform*>(get_transform().Get())->get_pivot().x;

@@ -42,6 +42,10 @@ struct SeatChipsFigureFit : OrvexEngine::MonoBehaviour
 {
     ScriptRef<OrvexEngine::UI::Text> figure, caption;
     float width;
+    // Set, the caption shows only while the figure is written: a plate that stands before its
+    // figure is known (a card room's house before the table's first balances) showed the word
+    // alone, which said nothing. Clear (as built), the caption shows and hides with the figure.
+    bool captionOnlyWithFigure;
     ScriptRef<ScriptString> fittedFigure, fittedCaption;
     void LateUpdate();
 };

@@ -1718,6 +1718,39 @@ inline size_t ExpectTickerRunsLeftward(const std::vector<Snapshot>& snapshots, c
 }
 
 
+// Nothing is drawn at a path matching one of `patterns` (whole paths) in any snapshot: a control
+// that cannot act, a mark with nothing in it. Each fault names its frame and the rectangle.
+inline void ExpectNothingDrawnAt(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& patterns)
+{
+    std::vector<std::regex> matchers;
+    for (const std::string& pattern : patterns)
+        matchers.emplace_back(pattern);
+    for (const Snapshot& snapshot : snapshots)
+        for (const auto& [path, box] : snapshot.graphics)
+            if (std::any_of(matchers.begin(), matchers.end(), [&path](const std::regex& m) { return std::regex_match(path, m); }))
+                ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " drawn (" << RectText(box) << ")";
+}
+
+// No caption shows without its figure: in every snapshot, each shown caption (the child
+// "Caption", with a word) of a figure whose whole path matches `figures` stands after a figure
+// that is written ("chips" under a plate with no number read as nothing). Answers how many
+// captioned figures were read; a road that read none has not shown one.
+inline size_t ExpectCaptionsWithFigures(const std::vector<Snapshot>& snapshots, const std::string& figures)
+{
+    const std::regex pattern(figures + "/Caption");
+    size_t read = 0;
+    for (const Snapshot& snapshot : snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+        {
+            if (text.empty() || !std::regex_match(path, pattern) || snapshot.rects.count(path) == 0)
+                continue;
+            const std::string figure = path.substr(0, path.size() - std::string("/Caption").size());
+            ++read;
+            EXPECT_FALSE(snapshot.Text(figure).empty()) << "frame " << snapshot.frame << ": " << path << " reads \"" << text << "\" with no figure before it";
+        }
+    return read;
+}
+
 // ---- Table B's road ----
 
 // Over every snapshot, each seat's result (the texts under a path that starts with seatRoot and
