@@ -24,6 +24,7 @@
 
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -254,7 +255,8 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     ScriptCoroutine AnimatePot(ScriptRef<PotView> pot, double amount);
     // A seat's bet chips moved in their parent's space to the pot in 1 s; on arrival its pooled
     // chips go back to the pool.
-    static void MoveStackAndClear(OrvexEngine::GameObject* stack, OrvexEngine::Vector3 target);
+    // `landed` runs then, in the same frame (the pot shows as its chips reach it).
+    static void MoveStackAndClear(OrvexEngine::GameObject* stack, OrvexEngine::Vector3 target, std::function<void()> landed = {});
     void OnWinner(const LegacyDataObject& data);
     void OnNotice(const LegacyDataObject& data);
     bool OnTopUpPromptConfirmed();

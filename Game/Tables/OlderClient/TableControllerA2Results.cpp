@@ -170,13 +170,15 @@ void TableControllerA2::OnPots(const LegacyDataObject& data)
     }
 }
 
-void TableControllerA2::MoveStackAndClear(api::GameObject* stack, api::Vector3 target)
+void TableControllerA2::MoveStackAndClear(api::GameObject* stack, api::Vector3 target, std::function<void()> landed)
 {
     // The chips leave the felt once they reach the pot: the pot's own view shows them from then on.
     ScriptRef<api::GameObject> held(stack);
-    GameKits::TweenLocalMove(stack->get_transform().Get(), target, 1.0f)->OnComplete([held] {
+    GameKits::TweenLocalMove(stack->get_transform().Get(), target, 1.0f)->OnComplete([held, landed] {
         if (IsAlive(held.Get()))
             tablea2::ReturnPooledChips(held.Get());
+        if (landed)
+            landed();
     });
 }
 
@@ -184,6 +186,22 @@ ScriptCoroutine TableControllerA2::AnimatePot(ScriptRef<PotView> pot, double amo
 {
     ScriptRef<TableControllerA2> self(this);
     const uint32_t settlements = potSettlements;
+    // The pot counts up and shows once, as the chips land on it: the sequence's own wait ends a
+    // frame or more after the chips' move (they left the felt, the pot still hid), so the first
+    // landing shows it and the wait's end only when no chips flew.
+    const auto shown = std::make_shared<bool>(false);
+    const std::function<void()> reveal = [self, pot, amount, settlements, shown] {
+        if (*shown || !IsAlive(self.Get()) || !IsAlive(pot.Get()) || !IsAlive(pot->amountText.Get()))
+            return;
+        // A hand won while its pot waited here (everyone else folded: the collect effect already
+        // flew the chips to the winner), or a next hand begun, leaves the pot off the felt: shown,
+        // it read as chips still to be won.
+        if (self->potSettlements != settlements)
+            return;
+        *shown = true;
+        GameUtility::TweenNumber(pot->amountText.Get(), tablea2::ShownAmount(pot->amountText.Get()), amount);
+        pot->get_gameObject()->SetActive(true);
+    };
     co_yield NewWaitForSeconds(0.25f);
     if (!IsAlive(self.Get()))
         co_return;
@@ -202,20 +220,14 @@ ScriptCoroutine TableControllerA2::AnimatePot(ScriptRef<PotView> pot, double amo
             RaiseNullReferenceError();
         const api::Vector3 parent = stack->get_parent()->get_localPosition();
         const api::Vector3 spot = ChipSpotOffset(int32_t(i));
-        MoveStackAndClear(seat->chipStack.Get(), api::Vector3{ -parent.x - spot.x, -parent.y - spot.y - 100.0f, 0.0f });
+        MoveStackAndClear(seat->chipStack.Get(), api::Vector3{ -parent.x - spot.x, -parent.y - spot.y - 100.0f, 0.0f }, reveal);
     }
     co_yield NewWaitForSeconds(1.0f);
     if (!IsAlive(self.Get()))
         co_return;
     if (!IsAlive(pot.Get()) || !IsAlive(pot->amountText.Get()))
         RaiseNullReferenceError();
-    // A hand won while its pot waited here (everyone else folded: the collect effect already flew
-    // the chips to the winner), or a next hand begun, leaves the pot off the felt: shown, it read as
-    // chips still to be won.
-    if (self->potSettlements != settlements)
-        co_return;
-    GameUtility::TweenNumber(pot->amountText.Get(), tablea2::ShownAmount(pot->amountText.Get()), amount);
-    pot->get_gameObject()->SetActive(true);
+    reveal();
 }
 
 void TableControllerA2::OnWinner(const LegacyDataObject& data)

@@ -1037,6 +1037,36 @@ TEST(TableControllerA2, TheCollectedBetsLeaveTheFeltForThePot)
     EXPECT_EQ(TextOf(f.table->potViews[0]->amountText.Get()), GameUtility::FormatNumber(400.0));
 }
 
+// The pot's figure comes up in the frame its collected chips land, whatever the frames' length:
+// in no frame are the chips gone from the felt while the pot still hides (they landed, and the
+// pot's amount came a frame or more later).
+TEST(TableControllerA2, ThePotsFigureShowsInTheFrameItsChipsLand)
+{
+    for (const double frame : { 1.0 / 60.0, 1.0 / 30.0, 0.1, 0.3 })
+    {
+        SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
+        A2Fixture f;
+        std::vector<ScriptRef<api::Transform>> chips;
+        for (int chip = 0; chip < 2; ++chip)
+            chips.push_back(f.chipPool->Spawn(f.chipPrefab->get_transform().Get(), f.Seat(3)->chipStack->get_transform().Get()));
+        auto pots = Command(A2L::CmdPots);
+        pots->Put(std::string(A2L::Key2), 1.0);
+        pots->Put(std::string(A2L::Key3), 400.0);
+        f.Reply(pots);
+        bool landed = false;
+        for (int i = 0; i < int(3.0 / frame) && !landed; ++i)
+        {
+            f.scope.Frames(1, frame);
+            landed = std::none_of(chips.begin(), chips.end(), [](const ScriptRef<api::Transform>& chip) { return chip->get_gameObject()->get_activeInHierarchy(); });
+            if (landed)
+            {
+                EXPECT_TRUE(f.table->potViews[0]->get_gameObject()->get_activeSelf()) << "frame " << i << ": the chips landed, the pot hides";
+            }
+        }
+        EXPECT_TRUE(landed) << "the chips never landed";
+    }
+}
+
 // A seat whose chip stack is gone, or a pot without its amount text, is a broken table: the
 // collection ends at that seat with the null-reference error, so later seats' chips stay and the
 // pot is not counted up.

@@ -743,6 +743,12 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // The betting panel (the rooms' bet entry): the countdown's ticks open it while the player
     // sits, and its confirm sends the bet to the table.
     BuildRoomBetPanel(canvas, AL::kBettingPanel);
+    // The room command's sender, the shared raise panel, kept hidden: its confirm is the table's
+    // room command button, named as the shared button handler reads it (the remote control's
+    // key selects it there and the handler sends through the sender); a press sends it itself.
+    table->roomCommandSender = tablescenekit::RaisePanel(canvas);
+    if (ScriptRef<api::Transform> confirm = table->roomCommandSender->get_transform()->Find(ScriptStringNew("Confirm").Get()))
+        confirm->get_gameObject()->set_name(ScriptStringNew(AL::ObjRoomCommandButton).Get());
 
     ScriptRef<api::GameObject> library = Kit::Node("CardSprites", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));
     ts::AddACardLibrary(library.Get());

@@ -35,6 +35,7 @@
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/HoldemTableScript.h"
 #include "Game/Rooms/Room5/RoomController5.h"
+#include "Game/Rooms/Room5/RoomController5Literals.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/EventSystem.h"
@@ -1380,6 +1381,62 @@ TEST(TableScenes, TheBankerScenesBetsComeToRestByTheirSeat)
 
 // A tap on a taken seat's plate shows that seat's player in the seat popup; a free seat's plate
 // is hidden and its button takes the seat instead.
+// The banker scene's room command button: its press, and the shared button handler reading it
+// as the selected control (the remote control's key), each send the room command through the
+// table's sender, and the local server receives it from the signed-in player.
+TEST(TableScenes, TheBankerScenesRoomCommandButtonSendsTheRoomCommandToTheServer)
+{
+    namespace F = GameLiterals::FifthRoom;
+    SceneFixture f;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string extension = session->ExtensionName;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+    SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
+    f.root->SetActive(false);
+    TableControllerA* table = BuildTableAScreen(f.root.Get(), f.root.Get());
+    f.GivePictures(table->cardSprites.Get());
+    f.root->SetActive(true);
+    f.scope.Frames(1, 0.1);
+    ScriptRef<api::GameObject> events = f.scope.MakeObject("EventSystem");
+    events->AddComponent<api::EventSystems::EventSystem>();
+    ASSERT_TRUE(IsAlive(table->roomCommandSender.Get())) << "the table has no room command sender";
+    ScriptRef<api::Transform> found = table->roomCommandSender->get_transform()->Find(ScriptStringNew(AL::ObjRoomCommandButton).Get());
+    ASSERT_TRUE(found) << "the scene has no " << AL::ObjRoomCommandButton;
+    ScriptRef<ui::Button> button = found->GetComponent<ui::Button>();
+    ASSERT_TRUE(button) << AL::ObjRoomCommandButton << " is no button";
+    struct Case
+    {
+        const char* name;
+        std::function<void()> press;
+    };
+    const Case cases[] = {
+        { "the button's press", [&] { button->get_onClick()->Invoke(); } },
+        { "the shared handler on the selected button",
+          [&] {
+              api::EventSystems::EventSystem::get_current()->SetSelectedGameObject(found->get_gameObject().Get());
+              table->OnTableButton();
+          } },
+    };
+    size_t sent = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UIManager::GetInstance()->HideLoading(true);
+        c.press();
+        ++sent;
+        EXPECT_TRUE(FramesUntil(f.scope, [&] { return gameserver::CommandRecords(server->GameRecords("alice"), F::kTokenFormBetCommand).size() >= sent; }))
+            << "the server never heard the room command";
+        EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown()) << "the command waits for its answer under the loading overlay";
+    }
+    UIManager::GetInstance()->HideLoading(true);
+    session->GetClient().Disconnect();
+    session->ExtensionName = extension;
+}
+
 TEST(TableScenes, TheBankerScenesTakenSeatShowsItsPlayerWhenTapped)
 {
     SceneFixture f;

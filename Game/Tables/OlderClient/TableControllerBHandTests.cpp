@@ -969,20 +969,27 @@ TEST(TableControllerBHand, AShowdownCardOfNoCardStillMarksTheWinnerBeforeItRaise
     EXPECT_TRUE(f.table->bonusObject->get_activeSelf());
 }
 
-// A hand won takes the seats' chips back into the table's pool; a table without that pool is a
-// broken scene and the handler raises the missing key instead of leaving the chips on the felt.
-TEST(TableControllerBHand, AHandWonReturnsTheSeatsChipsToTheTablesPoolOrRaisesItsAbsence)
+// A hand won takes the seats' chips back into the pools they came from (a bet's from the chips'
+// pool, a posted blind's from the cards'), and none stays on the felt through the pause after
+// the hand or past the reset; a table without the cards' pool is a broken scene and the handler
+// raises the missing key instead of leaving the chips on the felt.
+TEST(TableControllerBHand, AHandWonReturnsTheSeatsChipsToTheirPoolsOrRaisesTheCardPoolsAbsence)
 {
     for (const bool pooled : { true, false })
     {
-        SCOPED_TRACE(pooled ? "the table's pool" : "no pool");
+        SCOPED_TRACE(pooled ? "the table's pools" : "no card pool");
         HandFixture f;
         f.AddPlayer("bob", 1);
         f.AddPlayer("carol", 4);
-        GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(TCL::PoolTableCards);
-        ScriptRef<api::Transform> chip = pool->Spawn(f.Child("ChipPrefab", nullptr)->get_transform().Get(), f.Seat(4)->chipStack->get_transform().Get());
+        GameKits::SpawnPool* cards = GameKits::PoolRegistry::Get(TCL::PoolTableCards);
+        GameKits::SpawnPool* const scenes = GameKits::PoolRegistry::TryGet(TCL::PoolChipsA);
+        GameKits::SpawnPool* chips = scenes != nullptr ? scenes : GameKits::PoolRegistry::Create(f.Child("ChipPool", nullptr).Get(), TCL::PoolChipsA);
+        api::Transform* stack = f.Seat(4)->chipStack->get_transform().Get();
+        ScriptRef<api::GameObject> prefab = f.Child("ChipPrefab", nullptr);
+        const ScriptRef<api::Transform> bet = chips->Spawn(prefab->get_transform().Get(), stack);
+        const ScriptRef<api::Transform> blind = cards->Spawn(prefab->get_transform().Get(), stack);
         if (!pooled)
-            GameKits::PoolRegistry::Remove(pool);
+            GameKits::PoolRegistry::Remove(cards);
         const scriptapitest::Raised raised = scriptapitest::Catch([&] {
             f.Reply(TCL::CmdHandWon, { { TCL::CardRank2, LegacyValue(1.0) }, { TCL::CardRank3, LegacyValue(900.0) }, { TCL::CardRank4, LegacyValue(100.0) },
                                       { TCL::CardRank5, LegacyValue(50.0) } });
@@ -990,13 +997,25 @@ TEST(TableControllerBHand, AHandWonReturnsTheSeatsChipsToTheTablesPoolOrRaisesIt
         if (pooled)
         {
             EXPECT_FALSE(raised.raised) << raised.message;
-            EXPECT_TRUE(pool->IsDespawned(chip.Get()));
+            EXPECT_TRUE(chips->IsDespawned(bet.Get())) << "the bet's chip is not back in the chips' pool";
+            EXPECT_TRUE(cards->IsDespawned(blind.Get())) << "the blind's chip is not back in the cards' pool";
             EXPECT_TRUE(f.Seat(1)->winnerNode->get_activeSelf());
+            for (const bool reset : { false, true })
+            {
+                SCOPED_TRACE(reset ? "after the reset" : "in the pause after the hand");
+                if (reset)
+                    f.table->ResetTable();
+                for (int32_t i = 0; i < stack->get_childCount(); ++i)
+                    EXPECT_FALSE(stack->GetChild(i)->get_gameObject()->get_activeSelf()) << "a chip stays on the felt";
+                EXPECT_TRUE(chips->IsDespawned(bet.Get()));
+            }
         }
         else
         {
             EXPECT_EQ(raised.className, "System.Collections.Generic.KeyNotFoundException");
         }
+        if (scenes == nullptr)
+            GameKits::PoolRegistry::Remove(chips);
     }
 }
 

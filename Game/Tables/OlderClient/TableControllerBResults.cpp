@@ -129,8 +129,9 @@ void TableControllerB::OnHandWon(const LegacyDataObject& data)
     const int32_t winner = ReplyInteger(data, R::TCL::CardRank2);
     R::Show(R::Need(raisePanel)->get_gameObject().Get(), false);
     const std::string foldLabel = std::string(R::TCL::LabelStyleFold) + UpperCaseRoot(Localization::Get(R::TCL::LocFold)) + R::TCL::LabelStyleEnd;
-    // Every table scene keeps this pool: one without it is a broken scene, raised, not skipped.
-    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(R::TCL::PoolTableCards);
+    // Every table scene keeps the cards' pool: one without it is a broken scene, raised, not
+    // skipped.
+    GameKits::PoolRegistry::Get(R::TCL::PoolTableCards);
     for (const ScriptRef<SeatView>& view : seats)
     {
         SeatView* seat = R::Need(view);
@@ -143,13 +144,10 @@ void TableControllerB::OnHandWon(const LegacyDataObject& data)
         seat->ResetTimer();
         R::Show(seat->timerNode.Get(), false);
         R::Show(seat->betLabel.Get(), false);
-        ScriptRef<R::api::Transform> stack = R::Need(seat->chipStack)->get_transform();
-        for (int32_t i = 0; i < stack->get_childCount(); ++i)
-        {
-            ScriptRef<R::api::Transform> chip = stack->GetChild(i);
-            if (!pool->IsDespawned(chip.Get()))
-                pool->Despawn(chip.Get());
-        }
+        // Each chip back to the pool it came from: the seats' bets come from the chips' pool,
+        // which the cards' pool does not hold, and handed to that one they stayed on the felt
+        // through the whole pause after the hand.
+        DespawnPooledChildren(R::Need(seat->chipStack));
     }
     SeatView* seat = R::Need(SeatAt(seats, winner));
     R::Show(seat->winnerNode.Get(), true);
