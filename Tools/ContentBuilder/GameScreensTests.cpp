@@ -2347,6 +2347,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     EXPECT_EQ(road.run.output.find("no text field is being edited"), std::string::npos) << road.run.output;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
+    // Every seat's name reads at a legible size, the bots' long ones too (cut to fit their box
+    // rather than shrunk to 5 rows of 480).
+    EXPECT_GT(screens::ExpectSeatNamesLegible(snapshots, "/Table Canvas/Seat[0-9]/Name", screens::kLegibleNameRows), 0) << "no seat's name judged";
     // The way in and the leave's way out are the card rooms' lobby, whose list holds the dealer
     // room's row: the table's snapshots come between the lobby's.
     const std::vector<long> lobbyFrames = screens::ExpectLobbyOfTheGame(snapshots, "CARD ROOMS");

@@ -2299,6 +2299,76 @@ inline std::vector<Snapshot> SettledOnly(const std::vector<Snapshot>& snapshots,
     return settled;
 }
 
+// ---- A seat's name, legible ----
+
+// How many pixel rows of the picture a text's letters cover within its glyphs' rectangle (a
+// "glyphs" layout line, y up on a screen screenHeight high): the rows holding a pixel lit to
+// seven tenths of the way from the rectangle's darkest to its lightest (the letters' strokes, not
+// their smoothed rims), so a dimmed name counts as a bright one.
+inline int LetterRows(const imagecheck::Image& picture, const ScreenRect& glyphs, long screenHeight)
+{
+    const auto light = [](const uint8_t* p) { return int(p[0]) * 3 + int(p[1]) * 6 + int(p[2]); };
+    const int top = std::max(0, int(screenHeight - glyphs.top) - 1), bottom = std::min(picture.height, int(screenHeight - glyphs.bottom) + 1);
+    const int left = std::max(0, int(glyphs.left)), right = std::min(picture.width, int(glyphs.right));
+    int lightest = 0, darkest = 10 * 255;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+        {
+            lightest = std::max(lightest, light(picture.Pixel(x, y)));
+            darkest = std::min(darkest, light(picture.Pixel(x, y)));
+        }
+    int rows = 0;
+    for (int y = top; y < bottom; ++y)
+    {
+        bool lettered = false;
+        for (int x = left; x < right && !lettered; ++x)
+            lettered = 10 * (light(picture.Pixel(x, y)) - darkest) > 7 * (lightest - darkest);
+        rows += lettered ? 1 : 0;
+    }
+    return lightest - darkest < 10 * 40 ? 0 : rows;
+}
+
+// The rows of a 480-high screen a seat's name's letters cover at the least to read: a capital's
+// height at the 9 points a name box shrinks to at the smallest.
+constexpr int kLegibleNameRows = 6;
+
+// Every seat's name (a text whose path matches namePattern) reads at a legible size in every
+// snapshot: its letters cover at least floorRows rows of a 480-high screen (more on a larger one,
+// in proportion): shrunk to fit its box, a bot's name ("bot1@Dealer 1") covered 5 of 480, too
+// small to read. Answers how many names were judged.
+inline int ExpectSeatNamesLegible(const std::vector<Snapshot>& snapshots, const std::string& namePattern, int floorRows)
+{
+    const std::regex names(namePattern);
+    int judged = 0;
+    for (const Snapshot* shot : InFrameOrder(snapshots))
+    {
+        const auto screen = std::find_if(shot->layout.begin(), shot->layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+        if (screen == shot->layout.end())
+            continue;
+        std::optional<imagecheck::Image> picture;
+        for (const LayoutLine& line : shot->layout)
+        {
+            if (line.kind != "glyphs" || shot->Text(line.path).empty() || !std::regex_match(line.path, names))
+                continue;
+            if (!picture)
+            {
+                picture.emplace();
+                if (!imagecheck::ReadPng(shot->picture, *picture))
+                {
+                    ADD_FAILURE() << "frame " << shot->frame << ": cannot read " << shot->picture;
+                    break;
+                }
+            }
+            ++judged;
+            const long height = screen->rect.top - screen->rect.bottom;
+            const int rows = LetterRows(*picture, line.rect, height);
+            EXPECT_GE(rows * 480, floorRows * height) << "frame " << shot->frame << ": " << line.path << " \"" << shot->Text(line.path) << "\" drawn " << rows
+                                                     << " rows high of " << height;
+        }
+    }
+    return judged;
+}
+
 // ---- The first card room's seats (room 1, over either client) ----
 
 // No seat's dealt cards lie over another seat's: in every snapshot, each card of the rows under
