@@ -2369,6 +2369,77 @@ inline int ExpectSeatNamesLegible(const std::vector<Snapshot>& snapshots, const 
     return judged;
 }
 
+// ---- A seat's hand name and its cards ----
+
+// Whether a card's graphic, drawn in the window rectangle box (left, top, right, bottom, y down)
+// of the picture, shows its face: a card's face is paper white where its back is the lattice's
+// red (the band sampled, across the card's upper middle, misses the corner's rank, the back's
+// white rim and its medallion).
+inline bool ShowsCardFace(const imagecheck::Image& picture, const std::array<int, 4>& box)
+{
+    const int width = box[2] - box[0], height = box[3] - box[1];
+    int sampled = 0, paper = 0;
+    for (int y = box[1] + height * 12 / 100; y < box[1] + height * 35 / 100; ++y)
+        for (int x = box[0] + width * 20 / 100; x < box[0] + width * 60 / 100; ++x)
+        {
+            if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+                continue;
+            const uint8_t* p = picture.Pixel(x, y);
+            ++sampled;
+            paper += std::min({ p[0], p[1], p[2] }) >= 200 ? 1 : 0;
+        }
+    return sampled > 0 && paper * 4 >= sampled;
+}
+
+// Whether a card drawn in box lies flat: a card mid-turn is narrower than a card's shape (72 by
+// 100) for its height, edge-on at the turn's middle.
+inline bool LiesFlat(const std::array<int, 4>& box) { return float(box[2] - box[0]) >= 0.9f * 0.72f * float(box[3] - box[1]); }
+
+// The hand names (seatRoot + number + status, for the seats first .. first + count - 1) that a
+// snapshot shows beside a seat whose cards (the seat's paths + each of cards that have a
+// rectangle) still lie face down or mid-turn: a hand is named once its cards have turned. Counts
+// the names judged in *judged.
+inline std::vector<std::string> HandNamesBeforeTheirCardsFaults(const std::vector<Snapshot>& snapshots, const std::string& seatRoot, int first, int count,
+                                                                const std::string& status, const std::vector<std::string>& cards, int* judged = nullptr)
+{
+    std::vector<std::string> faults;
+    int names = 0;
+    for (const Snapshot* shot : InFrameOrder(snapshots))
+    {
+        std::optional<imagecheck::Image> picture;
+        for (int number = first; number < first + count; ++number)
+        {
+            const std::string seat = seatRoot + std::to_string(number);
+            const std::string name = shot->Text(seat + status);
+            if (name.empty() || shot->rects.count(seat + status) == 0)
+                continue;
+            if (!picture)
+            {
+                picture.emplace();
+                if (!imagecheck::ReadPng(shot->picture, *picture))
+                {
+                    faults.push_back("frame " + std::to_string(shot->frame) + ": cannot read " + shot->picture);
+                    break;
+                }
+            }
+            ++names;
+            for (const std::string& card : cards)
+            {
+                const auto box = shot->rects.find(seat + card);
+                if (box == shot->rects.end())
+                    continue;
+                const char* how = !LiesFlat(box->second) ? "mid-turn" : !ShowsCardFace(*picture, box->second) ? "face down" : nullptr;
+                if (how != nullptr)
+                    faults.push_back("frame " + std::to_string(shot->frame) + ": " + seat + " names its hand \"" + name + "\" beside " + seat + card + " " + how + " at " +
+                                     RectText(box->second));
+            }
+        }
+    }
+    if (judged != nullptr)
+        *judged = names;
+    return faults;
+}
+
 // ---- The first card room's seats (room 1, over either client) ----
 
 // No seat's dealt cards lie over another seat's: in every snapshot, each card of the rows under
