@@ -121,6 +121,9 @@ constexpr const char* kThreeCardTurnShown = "/ThreeCard Canvas/MyTurn/Fold/Label
 constexpr int kThreeCardResultTurns = 3;
 constexpr const char* kThreeCardResultShown = "/ThreeCard Canvas/Table/Seat1/Win/Text";
 constexpr int kThreeCardShotAfter = 1;
+// The frames, a tenth of a second each, that the showdown's reveal takes to turn every seat's
+// cards (a card's flight's wait a seat, then the flip's 0.4 s) and to name their hands.
+constexpr int kThreeCardRevealFrames = 8;
 
 // The action bar's buttons (its check or call, the fold 120 to the left of it) as screen points.
 std::string ThreeCardBarTap(float offset)
@@ -607,6 +610,10 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     const int resultAt =
         screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, { d::ThreeCardCall() }, 40, d::kThreeCardResultTurns) - d::ThreeCardCall().frames + 3;
     extra.insert(extra.end(), { "--hold", std::string(d::kThreeCardResultShown) + "@ThreeCardScreen+" + std::to_string(resultAt) });
+    // The showdown's reveal turns the seats' cards one after another within half a second, which
+    // the road's snapshots, 2 s apart, would miss: one snapshot a frame through it.
+    for (int after = 0; after <= d::kThreeCardRevealFrames; ++after)
+        extra.insert(extra.end(), { "--snapshot-at", "ThreeCardScreen+" + std::to_string(resultAt + after) });
     const int shotAt = resultAt + d::kThreeCardShotAfter;
     int turnAt = shotAt + 2;
     for (int turn = 0; turn < d::kThreeCardCaughtTurns; ++turn)
@@ -625,6 +632,15 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     ASSERT_TRUE(screens::DealerRoadSeated(run, seatPath + "/Name"));
     screens::ExpectTextsUncrowded(run.snapshots);
     d::ExpectThreeCardMeterFollowsTheCards(run.snapshots, run.hands, d::kThreeCardTappedSeat - 1);
+    // A seat's hand is named once its cards lie face up: the names stood beside cards still face
+    // down or turning while the showdown turned them, seat after seat.
+    {
+        int named = 0;
+        for (const std::string& fault : screens::HandNamesBeforeTheirCardsFaults(run.snapshots, "/ThreeCard Canvas/Table/Seat", 1, Game::kThreeCardSeats, "/Status/Text",
+                                                                                  { "/Card1", "/Card2", "/Card3" }, &named))
+            ADD_FAILURE() << fault;
+        EXPECT_GT(named, 0) << "the road's snapshots catch no hand named at a seat";
+    }
     // The pre-action labels read in one form, upper-cased, in every snapshot: they flipped to the
     // localisation table's case and back from one turn to the next.
     int preActionsJudged = 0;

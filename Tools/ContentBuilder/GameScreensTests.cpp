@@ -2371,6 +2371,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     EXPECT_EQ(road.run.output.find("no text field is being edited"), std::string::npos) << road.run.output;
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
+    // Every seat's name reads at a legible size, the bots' long ones too (cut to fit their box
+    // rather than shrunk to 5 rows of 480).
+    EXPECT_GT(screens::ExpectSeatNamesLegible(snapshots, "/Table Canvas/Seat[0-9]/Name", screens::kLegibleNameRows), 0) << "no seat's name judged";
     // The way in and the leave's way out are the card rooms' lobby, whose list holds the dealer
     // room's row: the table's snapshots come between the lobby's.
     const std::vector<long> lobbyFrames = screens::ExpectLobbyOfTheGame(snapshots, "CARD ROOMS");
@@ -4059,6 +4062,10 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
             << "frame " << snapshot.frame << ": the caption lies under the close button";
     }
     EXPECT_GT(betPanels, 0) << "the bet panel never showed";
+    // Each round's betting window opens the panel once and counts down: her bet's confirm closes
+    // it for the round (each tick of the countdown opened it again over the table).
+    EXPECT_GT(screens::ExpectPanelOncePerRoundAndCountdownFalls(snapshots, "/Table2 Canvas/Round", betWindow, "/Table2 Canvas/Table/Countdown"), 0)
+        << "no round's countdown was seen falling";
     // Nothing lies over a seat's plate or cards: not the winner's banner (it lay over the upper
     // right seat's stack), not the own card shown large (over the right seat as it was dealt),
     // not the room's title, not a seat's bet figure (the own one lay over her cards, a side

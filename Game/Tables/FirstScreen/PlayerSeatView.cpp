@@ -18,6 +18,7 @@
 #include "ScriptApi/Animation/Animator.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Tables/FirstScreen/TableSeatModel.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/UiContext.h"
@@ -120,7 +121,8 @@ std::string PlayerSeatView::GetNameText() const
 
 void PlayerSeatView::SetNameText(const std::string& text)
 {
-    playerseatview::SetText(nameLabel.Get(), text);
+    // A name too long for its box at the box's smallest size shows cut, with an ellipsis.
+    tablescenekit::SetNameInBox(nameLabel.Get(), text);
 }
 
 void PlayerSeatView::SetTexts(const std::string& name, const std::string& chips)

@@ -67,6 +67,9 @@ constexpr float kSeatHeight = kTableScreenSeatPlate[1];
 // smallest, at any window scale. 18 high, it held two lines of a larger size in a 960 x 720
 // window, where a bot's name wrapped ("bot2@Dealer" over "1") rather than shrink.
 constexpr Kit::Place kNamePlace{ 0.0f, 0.5f, 46.0f, 9.0f, 56.0f, 13.0f };
+// The smallest size a seat's name shrinks to: the size of the seat's other small figures less two,
+// legible in the 640 x 480 window.
+constexpr int32_t kNameSmallestSize = 9;
 // The word's box: the name's, a little taller (up to the plate's rim under the cards), so that
 // the longest word's two lines fit it.
 constexpr Kit::Place kActionPlace{ kNamePlace.anchorX, kNamePlace.anchorY, kNamePlace.x, 11.0f, kNamePlace.width, 22.0f };
@@ -178,8 +181,11 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), kNamePlace).Get(), "", Style(11, Kit::kText, true, 3));
     // A bot's name carries its room's ("bot1@Dealer 1"): a long name shrinks to stay in its box,
     // on one line (the box's height); written whole it ran past the plate, under the raise panel
-    // beside the seat.
+    // beside the seat. It shrinks no further than kNameSmallestSize, where it still reads: the seat
+    // view cuts a name too long for the box at that size with an ellipsis (shrunk to fit, a bot's
+    // name was drawn 6 points high, too small to read at 640 x 480).
     tablescenekit::FitNameInBox(name.Get(), 11);
+    name->set_resizeTextMinSize(kNameSmallestSize);
     ScriptRef<ui::Text> chips = tableparts::AddSeatChipsFigure(node.Get(), "Chips", Kit::Place{ 0.0f, 0.5f, 46.0f, -9.0f, 56.0f, 18.0f }, Style(11, Kit::kGold, false, 3));
     // Bets land between the seat and the middle of the table.
     ScriptRef<api::GameObject> anchor = Kit::Node("ChipAnchor", node.Get(), Kit::Centre(-x * 0.35f, -y * 0.35f, 1.0f, 1.0f));

@@ -6,6 +6,7 @@
 // lies on the screen; a seat back in from sitting out reads white, and a received sticker shows
 // its picture on its seat for a moment.
 #include "Game/Tables/FirstScreen/TableScreenScene.h"
+#include "Game/Helpers/GameUtilityLiterals.h"
 
 #include "Game/Tables/Shared/HandRankView.h"
 #include "Game/Helpers/TextHelpers.h"
@@ -776,30 +777,47 @@ TEST_F(TableScreenSceneWords, ASeatsActionWordTakesTheNamesPlaceClearOfItsCardsA
     }
 }
 
-// A bot's name with its room's ("bot1@Dealer 1"), measured with a font of the game's metrics,
-// stays in its seat's name box and plate at every seat; it ran past the plate.
 // A seat's name on a canvas of the game's size drawn at the game's own scale and at the 960 x 720
-// window's (1.5 pixels a point), measured with a font of the game's metrics, at every seat: a
-// bot's name with its room's ("bot1@Dealer 1") and the player's lie whole on one line, in the
-// name's box and on the plate. In the larger window a bot's name wrapped onto two lines ("bot2@Dealer"
-// over "1"): shrunk to fit its box, two lines of the larger size fitted it before one line did.
-TEST_F(TableScreenSceneWords, ASeatsNameLiesWholeOnOneLineInItsBoxAtEveryWindowScale)
+// window's (1.5 pixels a point), measured with a font of the game's metrics, at every seat: the
+// player's name and a bot's with its room's ("bot1@Dealer 1") lie on one line, in the name's box
+// and on the plate (a bot's wrapped onto two lines in the larger window), at 9 points at the least:
+// shrunk to fit the box, a bot's name was drawn at 6 points, too small to read. A name too long
+// for the box at 9 points shows its start and the game's shortening suffix; a short one is whole.
+TEST_F(TableScreenSceneWords, ASeatsNameReadsOnOneLineInItsBoxAtEveryWindowScale)
 {
+    constexpr int32_t kSmallest = 9;
+    const std::string suffix = GameLiterals::GameUtility::kTruncateSuffix;
+    struct Case
+    {
+        const char* name;
+        bool whole;
+    };
+    const Case cases[] = { { "ANN", true }, { "bot1@Dealer 1", false }, { "bot2@Dealer 1", false } };
     for (const float scale : { 0.0f, 1.5f })
     {
         screen.emplace(scale);
         ASSERT_NE(screen->view, nullptr);
-        for (const char* text : { "bot1@Dealer 1", "bot2@Dealer 1", "ANN" })
+        for (const Case& c : cases)
             for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
             {
-                SCOPED_TRACE(std::string(text) + " at seat " + std::to_string(number) + " at scale " + std::to_string(scale));
+                SCOPED_TRACE(std::string(c.name) + " at seat " + std::to_string(number) + " at scale " + std::to_string(scale));
                 Game::PlayerSeatView* seat = screen->view->GetSeatViews()[size_t(number - 1)].Get();
                 api::UI::Text* name = seat->nameLabel.Get();
-                name->set_text(ScriptStringNew(text).Get());
                 name->set_font(Font());
+                seat->SetNameText(c.name);
+                const std::string shown = gametest::Utf8(name->get_text().Get());
+                if (c.whole)
+                    EXPECT_EQ(shown, c.name);
+                else
+                {
+                    ASSERT_GT(shown.size(), suffix.size());
+                    EXPECT_EQ(shown.substr(shown.size() - suffix.size()), suffix) << shown;
+                    EXPECT_EQ(std::string(c.name).rfind(shown.substr(0, shown.size() - suffix.size()), 0), 0u) << shown << ": the name's start";
+                }
                 const tabletest::DrawnLayout laid = tabletest::LaidOut(name);
                 EXPECT_EQ(laid.lines, 1) << "the name on one line";
-                EXPECT_EQ(laid.characters, int32_t(std::string(text).size())) << "every letter of the name drawn";
+                EXPECT_EQ(laid.characters, int32_t(shown.size())) << "every letter shown drawn";
+                EXPECT_GE(tabletest::FirstLineHeight(name), tabletest::FirstLineHeight(name, kSmallest)) << "shrunk below " << kSmallest << " points";
                 const tabletest::Box drawn = tabletest::DrawnBox(name);
                 EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
                 EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(name->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";

@@ -377,6 +377,7 @@ void TableControllerA::OnCountdownStart(int32_t seconds)
     tp::SetText(countdownText.Get(), std::to_string(seconds));
     tableaparts::ShowComponentObject(countdownText.Get(), true);
     countdownSeconds = seconds;
+    bettingPanelOpened = false;
     InvokeRepeating(ScriptStringNew(tp::AL::LitCountdownTickMethod).Get(), 5.0f, 1.0f);
 }
 
@@ -386,6 +387,7 @@ void TableControllerA::OnCountdownEnd()
     CancelInvoke(ScriptStringNew(tp::AL::LitCountdownTickMethod).Get());
     tp::SetText(countdownText.Get(), std::string());
     tp::CloseBettingPanel();
+    bettingPanelOpened = false;
 }
 
 void TableControllerA::OnBetCountdown(int32_t seconds, bool mayOpenPanel)
@@ -396,9 +398,22 @@ void TableControllerA::OnBetCountdown(int32_t seconds, bool mayOpenPanel)
     if (!mayOpenPanel)
         return;
     LocalPlayerInfo* local = tp::Local();
+    if (local->seated && local->GetOption2() && localSeatIndex != bankerSeatIndex)
+        OpenBettingPanelOnce();
+}
+
+void TableControllerA::OpenBettingPanelOnce()
+{
+    // Reopened at every tick, the panel came back over the table a second after the player's
+    // bet had closed it, inviting a second bet in the same window.
     UIManager* manager = UIManager::GetInstance();
-    if (local->seated && local->GetOption2() && localSeatIndex != bankerSeatIndex && !manager->IsPanelOpen(tp::AL::kBettingPanel))
-        manager->OpenPanel(tp::AL::kBettingPanel, nullptr);
+    if (bettingPanelOpened || manager->IsPanelOpen(tablecontrolleraplay::AL::kBettingPanel))
+    {
+        bettingPanelOpened = true;
+        return;
+    }
+    manager->OpenPanel(tablecontrolleraplay::AL::kBettingPanel, nullptr);
+    bettingPanelOpened = true;
 }
 
 void TableControllerA::OnNewRound(const std::vector<std::string>& names)

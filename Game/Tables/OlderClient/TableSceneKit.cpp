@@ -5,6 +5,7 @@
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
 
+#include "Game/Helpers/GameUtilityLiterals.h"
 #include "Game/Literals/OlderTablesLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Literals/TablesLiterals.h"
@@ -36,6 +37,7 @@
 #include "UI/Graphics/Text.h"
 #include "UI/Layout/LayoutGroup.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Game::tablescenekit
@@ -300,6 +302,41 @@ void FitNameInBox(ui::Text* name, int32_t size)
     name->set_resizeTextForBestFit(true);
     name->set_resizeTextMinSize(size * 7 / 12);
     name->set_resizeTextMaxSize(size);
+}
+
+void SetNameInBox(ui::Text* name, const std::string& text)
+{
+    if (!IsAlive(name))
+        return;
+    name->set_text(ScriptStringNew(text.c_str()).Get());
+    ScriptRef<api::RectTransform> box = name->get_rectTransform();
+    if (!IsAlive(box.Get()) || !IsAlive(name->get_font().Get()))
+        return;
+    const float room = box->get_rect().m_Width;
+    const int32_t size = name->get_fontSize();
+    const int32_t smallest = name->get_resizeTextForBestFit() ? std::min(name->get_resizeTextMinSize(), size) : size;
+    if (room <= 0.0f || size <= 0)
+        return;
+    // The preferred width is measured at the text's own size; the glyphs' advances scale with
+    // the size, and a point of slack keeps the hinting's rounding from wrapping the last letter.
+    const float atSmallest = float(smallest) / float(size);
+    const auto fits = [&] { return name->get_preferredWidth() * atSmallest <= room - 1.0f; };
+    if (fits())
+        return;
+    std::string kept = text;
+    while (!kept.empty())
+    {
+        // One character off the end (a UTF-8 sequence whole), and no blank left before the suffix.
+        size_t cut = kept.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xC0u) == 0x80u)
+            --cut;
+        kept.erase(cut);
+        while (!kept.empty() && kept.back() == ' ')
+            kept.pop_back();
+        name->set_text(ScriptStringNew((kept + GameLiterals::GameUtility::kTruncateSuffix).c_str()).Get());
+        if (fits())
+            return;
+    }
 }
 
 ScriptRef<api::GameObject> Table(api::GameObject* canvas)

@@ -138,6 +138,12 @@ void OnClickWithSeat(OrvexEngine::GameObject* button, ScriptObject* target, cons
 // A text written whole (up to size: a seat's name, a window's caption) that shrinks, down to
 // seven twelfths of it, and wraps to stay in its box rather than run past its plate or window.
 void FitNameInBox(OrvexEngine::UI::Text* name, int32_t size);
+// Writes the name into its box (a text that FitNameInBox set up): whole when it fits the box's
+// width on one line at the smallest size the box may shrink it to, otherwise cut at its end and
+// closed with the game's shortening suffix, as the other tables cut a long name ("bot1@Deal.."),
+// so that what shows reads at that size rather than shrink below it. Without a font to measure
+// with, the name is written whole.
+void SetNameInBox(OrvexEngine::UI::Text* name, const std::string& text);
 // The line spacing of a seat's two-line win badge (the win over the stack) on the table screens.
 inline constexpr float kWinLineSpacing = 0.85f;
 // The background, the felt and a holder over the felt for the seats and the table's parts.

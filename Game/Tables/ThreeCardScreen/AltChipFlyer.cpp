@@ -66,9 +66,9 @@ void AltChipFlyer::OnFirstRoundDone()
     }));
 }
 
-void AltChipFlyer::StartReveal(const AltCardsBySeat& cards, AltCallback onDone)
+void AltChipFlyer::StartReveal(const AltCardsBySeat& cards, AltCallback onDone, AltSeatCallback onSeatTurned)
 {
-    StartCoroutine(AltReveal(cards, std::move(onDone)));
+    StartCoroutine(AltReveal(cards, std::move(onDone), std::move(onSeatTurned)));
 }
 
 ScriptCoroutine AltChipFlyer::AltDealRound(AltPlayingSeats seats, int32_t slot, AltCallback perCard, AltCallback onRound)
@@ -83,15 +83,28 @@ ScriptCoroutine AltChipFlyer::AltDealRound(AltPlayingSeats seats, int32_t slot, 
     altchipflyer::Run(onRound);
 }
 
-ScriptCoroutine AltChipFlyer::AltReveal(AltCardsBySeat cards, AltCallback onDone)
+ScriptCoroutine AltChipFlyer::AltReveal(AltCardsBySeat cards, AltCallback onDone, AltSeatCallback onSeatTurned)
 {
     for (const auto& entry : cards)
     {
         co_yield NewWaitForSeconds(cardSeconds);
         if (AltSeatView* seatView = altchipflyer::SeatViewOf(*this, entry.first))
+        {
             seatView->ShowCards(seatView->GetCardSlots(), &entry.second);
+            if (onSeatTurned)
+                StartCoroutine(AltSeatTurned(entry.first, onSeatTurned));
+        }
     }
     altchipflyer::Run(onDone);
+}
+
+ScriptCoroutine AltChipFlyer::AltSeatTurned(int32_t seat, AltSeatCallback onSeatTurned)
+{
+    // The cards' flips take their two halves; a frame more lets their last step land.
+    co_yield NewWaitForSeconds(2.0f * kCardFlipHalfSeconds);
+    co_yield nullptr;
+    if (altchipflyer::SeatViewOf(*this, seat) != nullptr)
+        onSeatTurned(seat);
 }
 
 ScriptClass* AltChipFlyerClass()

@@ -22,6 +22,8 @@ using AltPlayingSeats = std::map<int32_t, int32_t>;
 // Cards by seat number, in the order the server listed them.
 using AltCardsBySeat = std::vector<std::pair<int32_t, std::vector<ScriptRef<CardEntry>>>>;
 using AltCallback = std::function<void()>;
+// Called with a seat's number once the seat's cards have turned face up.
+using AltSeatCallback = std::function<void(int32_t)>;
 
 struct AltChipFlyer : MessagingBehaviour
 {
@@ -37,10 +39,13 @@ struct AltChipFlyer : MessagingBehaviour
     // Two rounds (slots 0 and 1), then done; nothing for fewer than two rounds, a warning and
     // nothing while a deal runs.
     void StartDeal(const std::vector<AltPlayingSeats>* deal, AltCallback onDone);
-    void StartReveal(const AltCardsBySeat& cards, AltCallback onDone);
+    // Each seat's cards turn face up, one seat after another, then onDone; onSeatTurned (when
+    // given) runs for each seat once its cards lie face up, their flips over.
+    void StartReveal(const AltCardsBySeat& cards, AltCallback onDone, AltSeatCallback onSeatTurned = nullptr);
 
     ScriptCoroutine AltDealRound(AltPlayingSeats seats, int32_t slot, AltCallback perCard, AltCallback onRound);
-    ScriptCoroutine AltReveal(AltCardsBySeat cards, AltCallback onDone);
+    ScriptCoroutine AltReveal(AltCardsBySeat cards, AltCallback onDone, AltSeatCallback onSeatTurned);
+    ScriptCoroutine AltSeatTurned(int32_t seat, AltSeatCallback onSeatTurned);
 
 private:
     void OnFirstRoundDone();

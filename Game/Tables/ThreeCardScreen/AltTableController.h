@@ -142,7 +142,8 @@ struct AltTableController : MessageReceiver
     void ShowMyCardsAfterDeal(int32_t seat, const AltCardList& cards);
     ScriptCoroutine DealWait(AltCardList cards, int32_t seat);
     void ShowSeatCards(int32_t seat, const AltCardList& cards);
-    void RevealCards(const AltCardsBySeat* cards);
+    // onSeatTurned (when given) runs for each seat once its cards have turned face up.
+    void RevealCards(const AltCardsBySeat* cards, AltSeatCallback onSeatTurned = nullptr);
     void ApplyPlayerAction(int32_t type, int32_t seat, double amount);
     void CollectBets(int32_t pot);
     void CollectBetsAndClearPot(int32_t pot);

@@ -152,7 +152,7 @@ void AltTableController::ShowSeatCards(int32_t seat, const AltCardList& cards)
     seatView->ShowCards(seatView->GetCardSlots(), &cards);
 }
 
-void AltTableController::RevealCards(const AltCardsBySeat* cards)
+void AltTableController::RevealCards(const AltCardsBySeat* cards, AltSeatCallback onSeatTurned)
 {
     if (cards == nullptr || cards->empty())
         return;
@@ -169,7 +169,7 @@ void AltTableController::RevealCards(const AltCardsBySeat* cards)
     }
     if (!IsAlive(chipFlyer.Get()))
         RaiseNullReferenceError();
-    chipFlyer->StartReveal(*cards, nullptr);
+    chipFlyer->StartReveal(*cards, nullptr, std::move(onSeatTurned));
 }
 
 void AltTableController::ApplyPlayerAction(int32_t type, int32_t seat, double amount)

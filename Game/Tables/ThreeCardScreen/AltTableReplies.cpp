@@ -16,6 +16,7 @@
 #include "ServerClient/Data/TypedObject.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
 namespace Game
@@ -240,11 +241,25 @@ void Reveal(AltTableController& c, const TypedObject& d)
     AltCardsBySeat cards;
     for (const TypedObjectRef& hand : Objects(d, lit::kKeyHands))
         cards.emplace_back(Int(*hand, lit::kKeySeat), Cards(*hand));
-    c.RevealCards(&cards);
-    // Each shown hand is named under its seat.
+    // Each shown hand is named under its seat once that seat's cards have turned face up: named
+    // as the reply came, the names stood beside cards still face down or turning.
+    std::map<int32_t, AltCardList> named;
     for (const auto& [seat, hand] : cards)
         if (!hand.empty() && std::none_of(hand.begin(), hand.end(), [](const ScriptRef<CardEntry>& card) { return !card; }))
-            c.ShowSeatHandRank(seat, hand);
+            named[seat] = hand;
+    ScriptRef<AltTableController> controller(&c);
+    c.RevealCards(&cards, [controller, named](int32_t seat) {
+        const auto hand = named.find(seat);
+        if (hand == named.end() || !IsAlive(controller.Get()))
+            return;
+        // A hand the table has cleared since (the next one dealt) is named no more.
+        const AltCardList& held = controller->GetSeat(seat).Cards();
+        const bool holds = std::all_of(hand->second.begin(), hand->second.end(), [&held](const ScriptRef<CardEntry>& card) {
+            return std::any_of(held.begin(), held.end(), [&card](const ScriptRef<CardEntry>& h) { return h && h->Equals(card.Get()); });
+        });
+        if (holds)
+            controller->ShowSeatHandRank(seat, hand->second);
+    });
 }
 
 void Winners(AltTableController& c, const TypedObject& d)

@@ -12,6 +12,8 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -416,9 +418,32 @@ TEST(AltTableReplies, TheShownHandsAreNamedUnderTheirSeatsAndTheWinningHandOnThe
             h.PutIntArray(lit::kKeyCards, cards);
         });
     };
+    // The seats' cards turn over as the table's do, edge-on and back.
+    for (int32_t seat : { 1, 3 })
+        for (const ScriptRef<Game::CardView>& slot : s.Seat(seat)->GetCardSlots())
+            slot->get_gameObject()->AddComponent<Game::CardFlip>();
     s.net->OnExtensionReply(lit::kCmdRevealCards, Reply(0, Data([&](TypedObject& d) { d.PutArray(lit::kKeyHands, List({ hand(1, dana), hand(3, erin) })); })));
     const std::string tenPoints = Game::Localization::Get(lit::kLocHandTenPoints);
     const std::string sixPoints = Game::Localization::Get(lit::kLocHandPoints) + lit::kTextSeparator + "6";
+    // A hand is named once its seat's cards lie face up: the reveal turns them seat after seat, and
+    // named with the reply, a hand stood beside cards still face down or edge-on.
+    for (int step = 0; step < 60; ++step)
+    {
+        for (int32_t seat : { 1, 3 })
+        {
+            if (!s.Seat(seat)->statusNode->get_gameObject()->get_activeSelf())
+                continue;
+            SCOPED_TRACE("seat " + std::to_string(seat) + " named at step " + std::to_string(step));
+            for (const ScriptRef<Game::CardView>& slot : s.Seat(seat)->GetCardSlots())
+            {
+                EXPECT_TRUE(slot->get_gameObject()->get_activeSelf()) << "a card not shown";
+                EXPECT_FALSE(slot->IsFaceDown()) << "a card face down";
+                const float turn = slot->get_transform()->get_localEulerAngles().y;
+                EXPECT_LT(std::min(std::fabs(turn), std::fabs(360.0f - turn)), 0.5f) << "a card turning, at " << turn;
+            }
+        }
+        s.scope.Frame(0.02);
+    }
     EXPECT_TRUE(s.Seat(1)->statusNode->get_gameObject()->get_activeSelf());
     EXPECT_EQ(TextOf(s.Seat(1)->statusNode.Get()), tenPoints);
     EXPECT_TRUE(s.Seat(3)->statusNode->get_gameObject()->get_activeSelf());

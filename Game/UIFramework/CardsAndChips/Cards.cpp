@@ -179,7 +179,7 @@ CardView* RevealCard(CardView* view, CardSet* set)
 // ---- CardFlip ------------------------------------------------------------------------------------
 namespace
 {
-constexpr float kFlipHalfSeconds = 0.2f;
+constexpr float kFlipHalfSeconds = kCardFlipHalfSeconds;
 constexpr float kFlipEdgeOnY = -90.0f;
 
 using CardChangedCallback = api::EventCallback<int32_t, int32_t, api::Sprite*>;

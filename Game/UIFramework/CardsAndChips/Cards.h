@@ -121,6 +121,8 @@ CardView* RevealCard(CardView* view, CardSet* set);
 // y = -90 over 0.2 s (the sequence kit's shortest-way rotation), then sets the new picture and
 // turns to y = 0 over 0.2 s, keeping the x and z read at the change. A change during a flip starts
 // another flip from the rotation of that moment.
+// A flip's two halves, edge-on and back: a card shown face up has turned this long after.
+inline constexpr float kCardFlipHalfSeconds = 0.2f;
 struct CardFlip : OrvexEngine::MonoBehaviour
 {
     ScriptRef<CardView> view; // the view on the same object, looked up when not alive

@@ -2355,6 +2355,203 @@ inline std::vector<Snapshot> SettledOnly(const std::vector<Snapshot>& snapshots,
     return settled;
 }
 
+// ---- A seat's name, legible ----
+
+// How many pixel rows of the picture a text's letters cover within its glyphs' rectangle (a
+// "glyphs" layout line, y up on a screen screenHeight high): the rows holding a pixel lit to
+// seven tenths of the way from the rectangle's darkest to its lightest (the letters' strokes, not
+// their smoothed rims), so a dimmed name counts as a bright one.
+inline int LetterRows(const imagecheck::Image& picture, const ScreenRect& glyphs, long screenHeight)
+{
+    const auto light = [](const uint8_t* p) { return int(p[0]) * 3 + int(p[1]) * 6 + int(p[2]); };
+    const int top = std::max(0, int(screenHeight - glyphs.top) - 1), bottom = std::min(picture.height, int(screenHeight - glyphs.bottom) + 1);
+    const int left = std::max(0, int(glyphs.left)), right = std::min(picture.width, int(glyphs.right));
+    int lightest = 0, darkest = 10 * 255;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+        {
+            lightest = std::max(lightest, light(picture.Pixel(x, y)));
+            darkest = std::min(darkest, light(picture.Pixel(x, y)));
+        }
+    int rows = 0;
+    for (int y = top; y < bottom; ++y)
+    {
+        bool lettered = false;
+        for (int x = left; x < right && !lettered; ++x)
+            lettered = 10 * (light(picture.Pixel(x, y)) - darkest) > 7 * (lightest - darkest);
+        rows += lettered ? 1 : 0;
+    }
+    return lightest - darkest < 10 * 40 ? 0 : rows;
+}
+
+// The rows of a 480-high screen a seat's name's letters cover at the least to read: a capital's
+// height at the 9 points a name box shrinks to at the smallest.
+constexpr int kLegibleNameRows = 6;
+
+// Every seat's name (a text whose path matches namePattern) reads at a legible size in every
+// snapshot: its letters cover at least floorRows rows of a 480-high screen (more on a larger one,
+// in proportion): shrunk to fit its box, a bot's name ("bot1@Dealer 1") covered 5 of 480, too
+// small to read. Answers how many names were judged.
+inline int ExpectSeatNamesLegible(const std::vector<Snapshot>& snapshots, const std::string& namePattern, int floorRows)
+{
+    const std::regex names(namePattern);
+    int judged = 0;
+    for (const Snapshot* shot : InFrameOrder(snapshots))
+    {
+        const auto screen = std::find_if(shot->layout.begin(), shot->layout.end(), [](const LayoutLine& l) { return l.kind == "screen"; });
+        if (screen == shot->layout.end())
+            continue;
+        std::optional<imagecheck::Image> picture;
+        for (const LayoutLine& line : shot->layout)
+        {
+            if (line.kind != "glyphs" || shot->Text(line.path).empty() || !std::regex_match(line.path, names))
+                continue;
+            if (!picture)
+            {
+                picture.emplace();
+                if (!imagecheck::ReadPng(shot->picture, *picture))
+                {
+                    ADD_FAILURE() << "frame " << shot->frame << ": cannot read " << shot->picture;
+                    break;
+                }
+            }
+            ++judged;
+            const long height = screen->rect.top - screen->rect.bottom;
+            const int rows = LetterRows(*picture, line.rect, height);
+            EXPECT_GE(rows * 480, floorRows * height) << "frame " << shot->frame << ": " << line.path << " \"" << shot->Text(line.path) << "\" drawn " << rows
+                                                     << " rows high of " << height;
+        }
+    }
+    return judged;
+}
+
+// ---- A seat's hand name and its cards ----
+
+// Whether a card's graphic, drawn in the window rectangle box (left, top, right, bottom, y down)
+// of the picture, shows its face: a card's face is paper white where its back is the lattice's
+// red (the band sampled, across the card's upper middle, misses the corner's rank, the back's
+// white rim and its medallion).
+inline bool ShowsCardFace(const imagecheck::Image& picture, const std::array<int, 4>& box)
+{
+    const int width = box[2] - box[0], height = box[3] - box[1];
+    int sampled = 0, paper = 0;
+    for (int y = box[1] + height * 12 / 100; y < box[1] + height * 35 / 100; ++y)
+        for (int x = box[0] + width * 20 / 100; x < box[0] + width * 60 / 100; ++x)
+        {
+            if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+                continue;
+            const uint8_t* p = picture.Pixel(x, y);
+            ++sampled;
+            paper += std::min({ p[0], p[1], p[2] }) >= 200 ? 1 : 0;
+        }
+    return sampled > 0 && paper * 4 >= sampled;
+}
+
+// Whether a card drawn in box lies flat: a card mid-turn is narrower than a card's shape (72 by
+// 100) for its height, edge-on at the turn's middle.
+inline bool LiesFlat(const std::array<int, 4>& box) { return float(box[2] - box[0]) >= 0.9f * 0.72f * float(box[3] - box[1]); }
+
+// The hand names (seatRoot + number + status, for the seats first .. first + count - 1) that a
+// snapshot shows beside a seat whose cards (the seat's paths + each of cards that have a
+// rectangle) still lie face down or mid-turn: a hand is named once its cards have turned. Counts
+// the names judged in *judged.
+inline std::vector<std::string> HandNamesBeforeTheirCardsFaults(const std::vector<Snapshot>& snapshots, const std::string& seatRoot, int first, int count,
+                                                                const std::string& status, const std::vector<std::string>& cards, int* judged = nullptr)
+{
+    std::vector<std::string> faults;
+    int names = 0;
+    for (const Snapshot* shot : InFrameOrder(snapshots))
+    {
+        std::optional<imagecheck::Image> picture;
+        for (int number = first; number < first + count; ++number)
+        {
+            const std::string seat = seatRoot + std::to_string(number);
+            const std::string name = shot->Text(seat + status);
+            if (name.empty() || shot->rects.count(seat + status) == 0)
+                continue;
+            if (!picture)
+            {
+                picture.emplace();
+                if (!imagecheck::ReadPng(shot->picture, *picture))
+                {
+                    faults.push_back("frame " + std::to_string(shot->frame) + ": cannot read " + shot->picture);
+                    break;
+                }
+            }
+            ++names;
+            for (const std::string& card : cards)
+            {
+                const auto box = shot->rects.find(seat + card);
+                if (box == shot->rects.end())
+                    continue;
+                const char* how = !LiesFlat(box->second) ? "mid-turn" : !ShowsCardFace(*picture, box->second) ? "face down" : nullptr;
+                if (how != nullptr)
+                    faults.push_back("frame " + std::to_string(shot->frame) + ": " + seat + " names its hand \"" + name + "\" beside " + seat + card + " " + how + " at " +
+                                     RectText(box->second));
+            }
+        }
+    }
+    if (judged != nullptr)
+        *judged = names;
+    return faults;
+}
+
+// ---- A betting panel and its countdown ----
+
+// How a road's betting rounds showed their panel: for each round (the text at roundPath, as it
+// reads), how often its panel (shown while `panel` has a rectangle) opened, its first snapshot
+// already open counting as an opening; and the countdown (the number at countdownPath) in the
+// round's snapshots, in frame order.
+struct BettingRoundShown
+{
+    std::string round;
+    int openings = 0;
+    std::vector<int64_t> countdown;
+};
+
+inline std::vector<BettingRoundShown> BettingRoundsShown(const std::vector<Snapshot>& snapshots, const std::string& roundPath, const std::string& panel,
+                                                         const std::string& countdownPath)
+{
+    std::vector<BettingRoundShown> rounds;
+    bool wasOpen = false;
+    for (const Snapshot* shot : InFrameOrder(snapshots))
+    {
+        const std::string round = shot->Text(roundPath);
+        if (round.empty())
+            continue;
+        if (rounds.empty() || rounds.back().round != round)
+        {
+            rounds.push_back({ round, 0, {} });
+            wasOpen = false;
+        }
+        const bool open = shot->rects.count(panel) != 0;
+        rounds.back().openings += open && !wasOpen ? 1 : 0;
+        wasOpen = open;
+        const std::string count = shot->Text(countdownPath);
+        if (!count.empty() && std::all_of(count.begin(), count.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+            rounds.back().countdown.push_back(LabelAmount(count));
+    }
+    return rounds;
+}
+
+// A betting panel opens once in each round and its countdown only falls: no round opens it twice
+// (closed by the player's bet, it came back over the table at the next tick of the countdown,
+// inviting a second bet), and no round's countdown rises. Answers how many rounds' countdowns
+// were seen falling.
+inline int ExpectPanelOncePerRoundAndCountdownFalls(const std::vector<Snapshot>& snapshots, const std::string& roundPath, const std::string& panel,
+                                                    const std::string& countdownPath)
+{
+    int falling = 0;
+    for (const BettingRoundShown& round : BettingRoundsShown(snapshots, roundPath, panel, countdownPath))
+    {
+        EXPECT_LE(round.openings, 1) << round.round << ": the betting panel opened " << round.openings << " times";
+        for (size_t i = 1; i < round.countdown.size(); ++i)
+            EXPECT_LE(round.countdown[i], round.countdown[i - 1]) << round.round << ": the countdown rose from " << round.countdown[i - 1] << " to " << round.countdown[i];
+        falling += round.countdown.size() > 1 && round.countdown.back() < round.countdown.front() ? 1 : 0;
+    }
+    return falling;
+}
+
 // ---- The first card room's seats (room 1, over either client) ----
 
 // No seat's dealt cards lie over another seat's: in every snapshot, each card of the rows under

@@ -63,6 +63,29 @@ inline Box DrawnBox(OrvexEngine::UI::Text* text)
     return box;
 }
 
+// The height of the first line a text lays out in its rect (shrunk to fit as the text says), or,
+// given a size, the text's first line at that fixed size: a text shrunk below a size lays out a
+// lower line than that size does. 0 when nothing is laid out.
+inline float FirstLineHeight(OrvexEngine::UI::Text* text, int32_t fixedSize = 0)
+{
+    namespace api = OrvexEngine;
+    ScriptRef<api::Transform> transform = text->get_transform();
+    const api::Rect rect = static_cast<api::RectTransform*>(transform.Get())->get_rect();
+    api::TextGenerationSettings settings = text->GetGenerationSettings(api::Vector2(rect.m_Width, rect.m_Height));
+    if (fixedSize > 0)
+    {
+        settings.bestFit = false;
+        settings.fontSize = fixedSize;
+        settings.verticalWrap = api::VerticalWrapMode::Overflow;
+    }
+    ScriptRef<api::TextGenerator> generator = api::TextGenerator::New();
+    generator->Populate(text->get_text().Get(), settings);
+    ScriptRef<ScriptList> lines = generator->get_lines();
+    if (!lines || lines->m_Size == 0)
+        return 0.0f;
+    return float(api::ValueListAt<api::UILineInfo>(lines.Get(), 0).height) / text->get_pixelsPerUnit();
+}
+
 // How a text lays out in its rect (wrapped, shrunk to fit, cut as the text says): its lines and
 // the characters laid out on them; a line cut off the rect, and its characters, are not among
 // them.
