@@ -13,6 +13,7 @@
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/Transform.h"
@@ -76,12 +77,25 @@ ScriptRef<api::GameObject> CardRow(const char* name, api::GameObject* seat, floa
     return row;
 }
 
+// A plate the room cross-fades into its state as it shows it (a row's name, the seat's result):
+// the state's clip runs the plate's group from clear to opaque. Without the resource (a test's
+// content) the plate has its animator and group but shows at once.
+void AddPlateFade(api::GameObject* plate)
+{
+    plate->AddComponent<api::CanvasGroup>();
+    ScriptRef<api::Animator> animator = plate->AddComponent<api::Animator>();
+    if (ScriptRef<api::RuntimeAnimatorController> controller =
+            api::Resources::Load<api::RuntimeAnimatorController>(ScriptStringNew(R2::kPlateController).Get()))
+        animator->set_runtimeAnimatorController(controller.Get());
+}
+
 // A label on a hidden badge beside its row.
 ScriptRef<ui::Text> RowLabel(const char* name, api::GameObject* seat, float x, float y)
 {
     ScriptRef<api::GameObject> plate = Kit::Node(name, seat, Kit::Centre(x, y, 64.0f, 18.0f));
     Kit::AddImage(plate.Get(), Kit::kBadge);
     ScriptRef<ui::Text> text = Kit::AddText(Kit::FillNode("Text", plate.Get()).Get(), "", Style(9, Kit::kText, true));
+    AddPlateFade(plate.Get());
     plate->SetActive(false);
     return text;
 }
@@ -158,6 +172,7 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
     ScriptRef<api::GameObject> result = Kit::Node("Result", at, Kit::Centre(resultX, plateY + kResultY, kResultSize[0], kResultSize[1]));
     Kit::AddImage(result.Get(), Kit::kBadge);
     seat->resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(11, Kit::kText, true));
+    AddPlateFade(result.Get());
     result->SetActive(false);
 
     // The bet: its amount two levels down, on a pill beside the plate toward the table's end.
