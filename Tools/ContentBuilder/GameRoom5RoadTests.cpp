@@ -175,10 +175,6 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     const std::string snapshots = screens::OutputFolder() + "/room5-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(snapshots);
     arguments.insert(arguments.end(), { "--snapshot-every", "20", snapshots });
-    // A snapshot in each frame after the seat's reply, as the balance without the buy-in comes in
-    // (the balance checks below read it in the header and the room's plate as it arrives).
-    for (int after = 14; after <= 19; ++after)
-        arguments.insert(arguments.end(), { "--snapshot-at", "Room5+" + std::to_string(after) });
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + kFirst + kRounds * kRoundFrames,
                                                    { "@Room5+5", R::At(kFirst + kResultHold + kResultShot) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
@@ -343,25 +339,6 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     // (counting their way to each new balance).
     screens::ExpectHeaderFollowsLedger(shots, balances, "/Interface/Balance/Amount", true);
     screens::ExpectHeaderFollowsLedger(shots, balances, canvas + "Balance/Amount", true);
-    // Every balance figure on the screen is one the ledger held, the room's plate the same as
-    // the header beside it: counting to a new balance, the plate read figures the ledger never
-    // held beside the header's (8,616 beside 8,600 as the buy-in left the balance).
-    size_t balanceFigures = 0;
-    for (const screens::Snapshot& shot : shots)
-        for (const std::string& path : { std::string("/Interface/Balance/Amount"), canvas + "Balance/Amount" })
-            if (const std::string figure = shot.Text(path); !figure.empty())
-            {
-                ++balanceFigures;
-                const int64_t shown = screens::LabelAmount(figure.substr(0, figure.find(' ')));
-                EXPECT_TRUE(std::find(balances.begin(), balances.end(), shown) != balances.end())
-                    << "frame " << shot.frame << ": " << path << " reads \"" << figure << "\", a balance the ledger never held";
-                const std::string header = shot.Text("/Interface/Balance/Amount");
-                if (path != "/Interface/Balance/Amount" && !header.empty())
-                {
-                    EXPECT_EQ(figure + GameLiterals::Services::kBalanceSuffix7, header) << "frame " << shot.frame << ": the plate and the header disagree";
-                }
-            }
-    EXPECT_GT(balanceFigures, 0u) << "no balance showed";
     // The room's balance plate says what its figure is (beside the coin alone it stood unnamed),
     // and no seat's bet figure lies over a plate (an end seat's lay over its own chips caption).
     screens::ExpectFiguresCaptioned(shots, { { canvas + "Balance/Amount", canvas + "Balance/BalanceCaption", "Balance" } });

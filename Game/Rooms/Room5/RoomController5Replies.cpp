@@ -380,15 +380,8 @@ void RoomController5::HandleReply(const std::string& command, const std::string&
         const double balance = GameUtility::ParseNumber(RS::TextOf(R::Read<BalanceChangedPayload>(json)->balance));
         GlobalSettings::lastWinAmount = balance;
         RS::Ui().ShowServerBalance(balance);
-        // The header beside the plate takes the balance at once: counting to it, the plate read
-        // another figure of the same account than the header for half a second (9,607 beside
-        // 9,600 as the buy-in left the balance). A count still running from an earlier change
-        // stops, or its end would write its older figure.
         if (IsAlive(balanceText.Get()))
-        {
-            GameKits::KillTweensOf(balanceText.Get());
-            R::Put(balanceText.Get(), GameUtility::FormatNumber(balance));
-        }
+            GameUtility::TweenNumber(balanceText.Get(), R::ShownNumber(balanceText.Get()), balance);
         return;
     }
     case 5: // RoundStarted

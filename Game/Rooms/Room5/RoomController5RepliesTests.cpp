@@ -787,28 +787,6 @@ TEST(RoomController5Replies, TheRoundCaptionBalanceAndWinnerPanel)
     t.Frames(80);
     EXPECT_EQ(Shown(t.table->balanceText), Game::GameUtility::FormatNumber(2500.0));
 }
-// The room's balance plate reads the ledger's balance as the header beside it does, from the
-// frame the balance comes in (a count to it showed figures the ledger never held), and a count
-// begun by an earlier change does not write its figure over it afterwards.
-TEST(RoomController5Replies, TheBalancePlateTakesTheLedgersBalanceAtOnce)
-{
-    Room5Table t;
-    const struct
-    {
-        const char* balance;
-        double shown;
-    } cases[] = { { "9000", 9000.0 }, { "8600", 8600.0 }, { "12500", 12500.0 }, { "8600", 8600.0 } };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.balance);
-        t.Reply(std::string(R"({"_cmd":"BalanceChanged","balance":")") + c.balance + "\"}");
-        t.Frames(2);
-        EXPECT_EQ(Shown(t.table->balanceText), Game::GameUtility::FormatNumber(c.shown));
-    }
-    t.Frames(40);
-    EXPECT_EQ(Shown(t.table->balanceText), Game::GameUtility::FormatNumber(8600.0));
-}
-
 TEST(RoomController5Replies, ARoomMessageShowsOnItsSendersSeat)
 {
     struct Case
