@@ -83,6 +83,61 @@ void ExpectSideBetSwitchSaysWhatItDoes(const std::vector<gamescreenstests::Snaps
         }
     EXPECT_GT(switches, 0u) << "the side-bets switch never showed";
 }
+// Every seat's card can be read at the road's window (640 x 480): its rank is drawn at least
+// kReadableRank pixels high, and no card drawn after it in the seat's rows (the next in its row,
+// the row below) covers its corner, where the rank and suit stand. Laid 22 x 30 side by side, the
+// ranks were 6 pixels high. The number of cards judged.
+constexpr float kReadableRank = 10.0f;
+size_t ExpectCardRanksReadable(const std::vector<gamescreenstests::Snapshot>& shots)
+{
+    const std::regex slot("/Room2 Canvas/Seat([1-4])/Row[1-3]/Slot");
+    size_t judged = 0;
+    for (const gamescreenstests::Snapshot& shot : shots)
+        for (size_t i = 0; i < shot.graphics.size(); ++i)
+        {
+            std::smatch seat;
+            const auto& [path, card] = shot.graphics[i];
+            if (!std::regex_match(path, seat, slot))
+                continue;
+            ++judged;
+            const float width = float(card[2] - card[0]), height = float(card[3] - card[1]);
+            EXPECT_GE(height * Game::kRoom2CardRankShare, kReadableRank) << "frame " << shot.frame << ": " << path << " is " << width << " x " << height;
+            const float corner[4] = { float(card[0]), float(card[1]), float(card[0]) + Game::kRoom2CardCorner[0] * width,
+                                      float(card[1]) + Game::kRoom2CardCorner[1] * height };
+            for (size_t j = i + 1; j < shot.graphics.size(); ++j)
+            {
+                const auto& [laterPath, later] = shot.graphics[j];
+                std::smatch laterSeat;
+                if (!std::regex_match(laterPath, laterSeat, slot) || laterSeat[1].str() != seat[1].str())
+                    continue;
+                const bool covers = float(later[0]) < corner[2] && float(later[2]) > corner[0] && float(later[1]) < corner[3] && float(later[3]) > corner[1];
+                EXPECT_FALSE(covers) << "frame " << shot.frame << ": " << laterPath << " covers the corner of " << path << " at " << card[0] << "," << card[1];
+            }
+        }
+    return judged;
+}
+
+// The notice's field never stands empty: whenever it shows, its text says something and part of
+// it lies within the field (the text's rectangle follows its words). The number of fields seen.
+size_t ExpectNoticeNeverEmpty(const std::vector<gamescreenstests::Snapshot>& shots)
+{
+    const std::string field = "/Room2 Canvas/Notice", line = field + "/Viewport/Text";
+    size_t seen = 0;
+    for (const gamescreenstests::Snapshot& shot : shots)
+    {
+        const auto frame = shot.rects.find(field);
+        if (frame == shot.rects.end())
+            continue;
+        ++seen;
+        EXPECT_FALSE(shot.Text(line).empty()) << "frame " << shot.frame << ": the notice's field shows no text";
+        const auto text = shot.rects.find(line);
+        if (text == shot.rects.end())
+            continue;
+        const int within = std::min(frame->second[2], text->second[2]) - std::max(frame->second[0], text->second[0]);
+        EXPECT_GE(within, int(Game::BubbleView::kInView)) << "frame " << shot.frame << ": the notice's text lies outside its field, which stands empty";
+    }
+    return seen;
+}
 using gameserver::ThirteenCardRules;
 
 constexpr int kRounds = 5; // the rounds the player bets in
@@ -464,6 +519,8 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
         << "no bet's chip showed";
     gameroom2roadtests::ExpectResultsBesideTheirPlates(shots);
     gameroom2roadtests::ExpectSideBetSwitchSaysWhatItDoes(shots);
+    EXPECT_GT(gameroom2roadtests::ExpectCardRanksReadable(shots), 0u) << "no seat's card showed";
+    EXPECT_GT(gameroom2roadtests::ExpectNoticeNeverEmpty(shots), 0u) << "the notice never showed";
     if (!HasFailure())
         std::filesystem::remove_all(snapshots);
 }

@@ -13,6 +13,7 @@
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/Animation/Animator.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/ScriptBinding.h"
 #include "ScriptApi/Core/Transform.h"
@@ -34,7 +35,8 @@ namespace ui = OrvexEngine::UI;
 namespace R2 = Room2Literals;
 using tablescenekit::Style;
 
-constexpr float kSlot[2] = { 22.0f, 30.0f };
+// The shown-cards mark beside the plate: a card's back at a mark's size.
+constexpr float kMark[2] = { 22.0f, 30.0f };
 constexpr const auto& kSeatPlaces = kRoom2SeatPlaces;
 // The chip figure sits left of the plate's middle by about half its caption, so that the figure
 // and the caption after it are centred together.
@@ -43,16 +45,16 @@ constexpr float kRoom2ChipsFigureShift = -12.0f;
 // the seat's result badge (width, height) a little above the plate's middle with its win or loss
 // under it; toward the table's end: the banker's mark on the plate's end, then the bet's pill.
 constexpr float kPlateSize[2] = { 112.0f, 40.0f };
-constexpr float kShownAt = kPlateSize[0] / 2.0f + 4.0f + kSlot[0] / 2.0f;
+constexpr float kShownAt = kPlateSize[0] / 2.0f + 4.0f + kMark[0] / 2.0f;
 constexpr float kResultSize[2] = { 64.0f, 20.0f };
-constexpr float kResultAt = kShownAt + kSlot[0] / 2.0f + 4.0f + kResultSize[0] / 2.0f;
+constexpr float kResultAt = kShownAt + kMark[0] / 2.0f + 4.0f + kResultSize[0] / 2.0f;
 constexpr float kResultY = 10.0f, kStatusY = -12.0f;
 constexpr float kBankerMarkAt = 62.0f;
 constexpr const auto& kBetSize = kRoom2BetSize;
 constexpr float kBetAt = kRoom2BetAt;
 static_assert(kBetAt == kBankerMarkAt + 7.0f + 2.0f + kBetSize[0] / 2.0f, "the bet's pill stands past the banker's mark");
 // A row's labels stand beside it toward the table's middle.
-constexpr float kRowLabelAt = 5.0f * (kSlot[0] + 2.0f) / 2.0f + 4.0f + 32.0f;
+constexpr float kRowLabelAt = kRoom2RowWidth / 2.0f + 4.0f + 32.0f;
 // The gap between the seat line's last digit and its caption.
 constexpr float kSeatInfoCaptionGap = 3.0f;
 
@@ -63,15 +65,28 @@ ScriptRef<api::GameObject> Hidden(ScriptRef<api::GameObject> node)
 }
 
 // A row of card slots showing the empty slot's look. The room lays backs and faces on the slots
-// by their sprites alone, so the empty look is a sprite of its own (the dimming layer's) and the
-// slots stay untinted: a tint for emptiness dimmed every card laid on them too.
+// by their sprites alone, so the empty look is a sprite of its own (an empty card's place) and the
+// slots stay untinted: a tint for emptiness dimmed every card laid on them too. Each slot lies
+// kRoom2CardStep right of the last and is drawn after it, over its right side; the place is
+// opaque, as the dimming layer it used to be deepened where the places overlap.
 ScriptRef<api::GameObject> CardRow(const char* name, api::GameObject* seat, float y, int32_t slots)
 {
-    ScriptRef<api::GameObject> row = Kit::Node(name, seat, Kit::Centre(0.0f, y, 5.0f * (kSlot[0] + 2.0f), kSlot[1]));
+    ScriptRef<api::GameObject> row = Kit::Node(name, seat, Kit::Centre(0.0f, y, kRoom2RowWidth, kRoom2CardSize[1]));
     for (int32_t i = 0; i < slots; ++i)
-        Kit::AddImage(Kit::Node("Slot", row.Get(), Kit::Centre(-2.0f * (kSlot[0] + 2.0f) + float(i) * (kSlot[0] + 2.0f), 0.0f, kSlot[0], kSlot[1])).Get(),
-                      Kit::kDim);
+        Kit::AddImage(Kit::Node("Slot", row.Get(), Kit::Centre((float(i) - 2.0f) * kRoom2CardStep, 0.0f, kRoom2CardSize[0], kRoom2CardSize[1])).Get(), Kit::kCardSpot);
     return row;
+}
+
+// A plate the room cross-fades into its state as it shows it (a row's name, the seat's result):
+// the state's clip runs the plate's group from clear to opaque. Without the resource (a test's
+// content) the plate has its animator and group but shows at once.
+void AddPlateFade(api::GameObject* plate)
+{
+    plate->AddComponent<api::CanvasGroup>();
+    ScriptRef<api::Animator> animator = plate->AddComponent<api::Animator>();
+    if (ScriptRef<api::RuntimeAnimatorController> controller =
+            api::Resources::Load<api::RuntimeAnimatorController>(ScriptStringNew(R2::kPlateController).Get()))
+        animator->set_runtimeAnimatorController(controller.Get());
 }
 
 // A label on a hidden badge beside its row.
@@ -80,6 +95,7 @@ ScriptRef<ui::Text> RowLabel(const char* name, api::GameObject* seat, float x, f
     ScriptRef<api::GameObject> plate = Kit::Node(name, seat, Kit::Centre(x, y, 64.0f, 18.0f));
     Kit::AddImage(plate.Get(), Kit::kBadge);
     ScriptRef<ui::Text> text = Kit::AddText(Kit::FillNode("Text", plate.Get()).Get(), "", Style(9, Kit::kText, true));
+    AddPlateFade(plate.Get());
     plate->SetActive(false);
     return text;
 }
@@ -128,7 +144,7 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
     seat->rowLabel1 = RowLabel("Row1Label", at, in * kRowLabelAt, step);
     seat->rowLabel2 = RowLabel("Row2Label", at, in * kRowLabelAt, 0.0f);
     seat->rowLabel3 = RowLabel("Row3Label", at, in * kRowLabelAt, -step);
-    seat->cardsShownObject = Hidden(Kit::Node("CardsShown", at, Kit::Centre(plateX + in * kShownAt, plateY + 2.0f, kSlot[0], kSlot[1])));
+    seat->cardsShownObject = Hidden(Kit::Node("CardsShown", at, Kit::Centre(plateX + in * kShownAt, plateY + 2.0f, kMark[0], kMark[1])));
     Kit::AddImage(seat->cardsShownObject.Get(), Kit::kCardBack);
 
     ScriptRef<api::GameObject> plate = Kit::Node("Plate", at, Kit::Centre(plateX, plateY, kPlateSize[0], kPlateSize[1]));
@@ -156,6 +172,7 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
     ScriptRef<api::GameObject> result = Kit::Node("Result", at, Kit::Centre(resultX, plateY + kResultY, kResultSize[0], kResultSize[1]));
     Kit::AddImage(result.Get(), Kit::kBadge);
     seat->resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(11, Kit::kText, true));
+    AddPlateFade(result.Get());
     result->SetActive(false);
 
     // The bet: its amount two levels down, on a pill beside the plate toward the table's end.
@@ -174,6 +191,9 @@ ScriptRef<ArrangeSeatView> MakeSeat(api::GameObject* canvas, int32_t index, api:
     ScriptRef<api::GameObject> avatar = Kit::Node("DefaultAvatar", at, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     avatar->AddComponent<api::CanvasRenderer>();
     seat->defaultAvatarImage = avatar->AddComponent<ui::RawImage>();
+    // It only holds the default picture (the seat's reset reads its texture): drawn, it left a
+    // white dot over the middle row's cards.
+    seat->defaultAvatarImage->set_color(api::Color{ 1.0f, 1.0f, 1.0f, 0.0f });
 
     seat->sideBetPanel = Hidden(Kit::Node("SideBetOffers", at, Kit::Centre(kRoom2OffersAt(index, 0), kRoom2OffersAt(index, 1), 120.0f, 44.0f)));
     seat->sideBetOffer1 = ScriptRef<AmountSendPanel>(Offer(seat->sideBetPanel.Get(), 11.0f));
@@ -302,7 +322,7 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     ScriptRef<api::GameObject> timer = d::Hidden(Kit::Node("BetTimer", canvas, Kit::Centre(0.0f, kRoom2FeltY + 4.0f, 36.0f, 40.0f)));
     room->betTimerText = Kit::AddText(timer.Get(), "", d::Style(24, Kit::kGold, true));
     room->cardBackImage = Kit::AddImage(d::Hidden(Kit::Node("CardBack", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kCardBack);
-    room->emptyCardImage = Kit::AddImage(d::Hidden(Kit::Node("EmptyCard", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kDim);
+    room->emptyCardImage = Kit::AddImage(d::Hidden(Kit::Node("EmptyCard", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kCardSpot);
     room->handIndicator = d::Hidden(Kit::Node("HandIndicator", canvas, Kit::Centre(0.0f, 60.0f, 24.0f, 24.0f)));
     Kit::AddImage(room->handIndicator.Get(), Kit::kBadge, Kit::kGold);
     room->gameKindBadge = d::Hidden(Kit::Node("KindBadge", canvas, Kit::Place{ 0.0f, 1.0f, 40.0f, top - 20.0f, 24.0f, 24.0f }));
@@ -320,6 +340,7 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     // stood in its field and the two buttons over its right end.
     tablescenekit::BubbleLook notice;
     notice.place = Kit::Place{ 0.5f, 1.0f, -55.0f, -6.0f, 210.0f, 22.0f };
+    notice.scrollsInView = true;
     room->noticeBubble = tablescenekit::NoticeBubble(canvas, notice);
     BuildRoomBetPanel(canvas, R2::kBetPanel);
     // The sound switch the room's start sets from the stored setting.

@@ -21,7 +21,22 @@ inline constexpr float kRoom2FeltY = -28.0f;
 // the rows' outer side (below a bottom seat, above a top seat), a little out toward the table's
 // end (a free seat's button on it: kRoom2PlateAt).
 inline constexpr float kRoom2SeatPlaces[4][2] = { { -147.0f, -81.0f }, { 147.0f, -81.0f }, { -147.0f, 33.0f }, { 147.0f, 33.0f } };
-inline constexpr float kRoom2RowStep = 34.0f;
+// A seat's laid cards (kRoom2CardSize, the deck's shape) overlap as a hand is held: each card
+// covers the next one's right side in its row and the row below covers the row above's lower
+// part, so every card's corner (its rank over its suit, kRoom2CardCorner of the face) shows. At
+// the size the felt leaves for three rows without the overlap (22 x 30) the rank was 6 px high.
+inline constexpr float kRoom2CardSize[2] = { 42.0f, 58.0f };
+inline constexpr float kRoom2CardStep = 19.0f;
+inline constexpr float kRoom2RowStep = 21.0f;
+// The part of a face its corner takes (width, height, as shares of the card), and the rank's
+// font size as a share of the card's height (Content/Art/Cards/Face.svg: a 19 high rank in a
+// 100 high card, its suit under it down to 35).
+inline constexpr float kRoom2CardCorner[2] = { 0.28f, 0.35f };
+inline constexpr float kRoom2CardRankShare = 0.19f;
+static_assert(kRoom2CardStep >= kRoom2CardCorner[0] * kRoom2CardSize[0] && kRoom2RowStep >= kRoom2CardCorner[1] * kRoom2CardSize[1],
+              "the next card and the next row leave each card's corner uncovered");
+// A row's width: five cards, each kRoom2CardStep past the last.
+inline constexpr float kRoom2RowWidth = 4.0f * kRoom2CardStep + kRoom2CardSize[0];
 inline constexpr float kRoom2PlateOut[2] = { 13.0f, 75.0f };
 // +1 for a seat whose plate lies above its rows (a top seat), -1 below; +1 for a seat whose side
 // toward the table's middle is its right (a left seat), -1 for a right seat.

@@ -19,6 +19,11 @@
 #include "UI/Graphics/Text.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/ServedLobby.h"
+#include "Game/Testing/TextResources.h"
+#include "Runtime/Animation/Testing/AnimatorAssetBuilders.h"
+#include "Runtime/Animation/Testing/AnimatorTestSupport.h"
+#include "Runtime/UI/Canvas.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
@@ -100,6 +105,91 @@ TEST(Room2Scene, TheSceneWiresTheRoomAndItsDealReachesThePanelAndTheRows)
     room->localSeat = -1;
     Game::RoomController2::TableSize = 0;
     room3testing::Room3Table::Reset();
+}
+
+// The row-name and result plates fade in as the room shows them: the room cross-fades each
+// plate's animator into its state, whose clip runs the plate's group from clear to opaque. The
+// tests' content has no animations, so the test stores under the plates' resource path a
+// controller of the same states as the game's, each a 0.3 s fade of the group; the clock is the
+// test's. Without an animator and a group on the plates the cross-fades did nothing.
+TEST(Room2Scene, TheRowNameAndResultPlatesFadeInAsTheyShow)
+{
+    gametest::GameScope scope;
+    room3testing::Room3Table::Reset();
+    Game::RoomController2::TableSize = 4;
+    LogCapture quiet; // the kit's pictures are not in the tests' content
+    animatortest::AnimationRuntime animation; // the director that runs the animators each frame
+    gametest::TextResources resources;
+    AnimationClip* fade = ::Object::Produce<AnimationClip>();
+    animatortest::BuildClip(*fade, { animatortest::Property(animatortest::Hash(""), UI::CanvasGroup::kClassID, "m_Alpha", 0.0f, 1.0f) }, 0.3f);
+    AnimatorController* controller = ::Object::Produce<AnimatorController>();
+    {
+        using namespace vudarav::animtest;
+        StateDesc rest, row, result;
+        rest.nameID = animatortest::Hash("Rest");
+        row.nameID = animatortest::Hash(R2::kRowState);
+        row.tree = MakeSingleClipTree(0, controller->GetBlobAllocator());
+        result.nameID = animatortest::Hash(R2::kResultState);
+        result.tree = MakeSingleClipTree(0, controller->GetBlobAllocator());
+        MachineDesc machine;
+        machine.states = { rest, row, result };
+        animatortest::BuildController(*controller, machine, {}, { fade });
+    }
+    resources.AddObject(R2::kPlateController, controller);
+    ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
+    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
+    Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+    ASSERT_NE(room, nullptr);
+    scope.Frame(0.02);
+    Game::ArrangeSeatView& seat = *room->seatViews[0];
+    const auto alphaOf = [](const ScriptRef<OrvexEngine::UI::Text>& text) {
+        ScriptRef<api::CanvasGroup> group = text->get_transform()->get_parent()->get_gameObject()->GetComponent<api::CanvasGroup>();
+        return api::Object::op_Implicit(group.Get()) ? group->get_alpha() : 1.0f;
+    };
+    auto reply = [&](const std::string& json) {
+        auto data = std::make_shared<LegacyJsonObject>();
+        data->document.Parse(json.c_str());
+        room->OnExtensionResponse(std::any(data), LegacyLiterals::kJsonFormat);
+    };
+    const std::string code = std::string("\"") + R2::kHandCodes[4] + "\"";
+    reply("{\"_cmd\":\"HandsRevealed\",\"marks\":[\"x\"],\"flags\":[0],\"results\":[500],\"secondResults\":[200],\"rows1\":[" + code + "],\"rows2\":[" + code +
+          "],\"rows3\":[" + code + "]}");
+    // Each step of the table: after so many seconds of the reveal, the plate and its alpha then
+    // (mid-fade below 1, settled at 1).
+    const struct
+    {
+        const char* what;
+        double at;
+        const ScriptRef<OrvexEngine::UI::Text>* plate;
+        bool midFade;
+    } steps[] = { { "the first row's name", 0.1, &seat.rowLabel1, true },   { "the first row's name", 0.5, &seat.rowLabel1, false },
+                  { "the second row's name", 1.6, &seat.rowLabel2, true },  { "the second row's name", 2.0, &seat.rowLabel2, false },
+                  { "the side bet's result", 6.6, &seat.resultText, true }, { "the side bet's result", 7.2, &seat.resultText, false } };
+    double now = 0.0;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(std::string(step.what) + " at " + std::to_string(step.at) + " s");
+        for (; now + 0.01 < step.at; now += 0.02)
+            scope.Frame(0.02);
+        ASSERT_TRUE((*step.plate)->get_transform()->get_parent()->get_gameObject()->get_activeInHierarchy());
+        if (step.midFade)
+        {
+            EXPECT_GT(alphaOf(*step.plate), 0.05f);
+            EXPECT_LT(alphaOf(*step.plate), 0.95f) << "the plate shows at once";
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(alphaOf(*step.plate), 1.0f);
+        }
+    }
+    room->StopAllCoroutines();
+    room->OnDestroy();
+    room->seatViews.clear();
+    Game::RoomController2::TableSize = 0;
+    room3testing::Room3Table::Reset();
+    root->SetActive(false);
+    ::Object::DestroyAndFree(controller);
+    ::Object::DestroyAndFree(fade);
 }
 
 // The scene's automatic side-bet switch: turned on, it confirms the local seat's open offer (the

@@ -74,6 +74,9 @@ inline constexpr int32_t kNoCard = 52;
 inline constexpr const char kDealState[] = "Deal";
 inline constexpr const char kRowState[] = "RowShow";
 inline constexpr const char kResultState[] = "ResultShow";
+// The row-name and result plates' animator controller (a resource), whose two states above fade
+// a plate in.
+inline constexpr const char kPlateController[] = "Animation/Room2Plates";
 inline constexpr const char kHideTrigger[] = "Hide";
 
 // The tween kit's arrival methods on a seat view.

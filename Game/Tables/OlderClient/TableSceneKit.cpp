@@ -35,6 +35,7 @@
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/RectMask2D.h"
 #include "UI/Graphics/Text.h"
+#include "UI/Core/LayoutFitters.h"
 #include "UI/Layout/LayoutGroup.h"
 
 #include <algorithm>
@@ -504,7 +505,17 @@ ScriptRef<BubbleView> NoticeBubble(api::GameObject* canvas, const BubbleLook& lo
     // within the field shows, not a line drawn over the header and past the screen.
     viewport->AddComponent<ui::RectMask2D>();
     bubble->viewport = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(viewport->get_transform().Get()));
-    bubble->label = Kit::AddText(Kit::FillNode("Text", viewport.Get()).Get(), "", Style(11, look.text, false));
+    if (look.scrollsInView)
+    {
+        // Centred in the field, as wide as its text once the layout has measured it.
+        const float inner = look.place.height - 8.0f;
+        ScriptRef<api::GameObject> line = Kit::Node("Text", viewport.Get(), Kit::Centre(0.0f, 0.0f, look.place.width - 8.0f, inner));
+        bubble->label = Kit::AddText(line.Get(), "", Style(11, look.text, false));
+        line->AddComponent<ui::ContentSizeFitter>()->set_horizontalFit(ui::ContentSizeFitter::FitMode::PreferredSize);
+        bubble->scrollsInView = true;
+    }
+    else
+        bubble->label = Kit::AddText(Kit::FillNode("Text", viewport.Get()).Get(), "", Style(11, look.text, false));
     bubble->textRect = ScriptRef<api::RectTransform>(static_cast<api::RectTransform*>(bubble->label->get_transform().Get()));
     notice->SetActive(false);
     return bubble;

@@ -226,6 +226,9 @@ struct BubbleLook
     Kit::Place place{ 0.5f, 1.0f, 0.0f, -20.0f, 300.0f, 22.0f };
     const char* frame = Kit::kField;
     Kit::Colour text = Kit::kTextDark;
+    // The text's rectangle follows its text and the passes run within the field
+    // (BubbleView::scrollsInView), so the field never stands empty between them.
+    bool scrollsInView = false;
 };
 ScriptRef<BubbleView> NoticeBubble(OrvexEngine::GameObject* canvas, const BubbleLook& look = {});
 // A dialog panel laid out in the scene (not loaded from a prefab resource): its node, which stays

@@ -65,7 +65,8 @@ float BubbleView::StartX()
 {
     if (!IsAlive(textRect.Get()) || !IsAlive(viewport.Get()))
         return 0.0f;
-    const float v = RectLayout::GetSize(textRect.Get()).x * 0.5f + RectLayout::GetWidth(viewport.Get()) * 0.5f + viewport->get_position().x;
+    const float half = RectLayout::GetSize(textRect.Get()).x * 0.5f + RectLayout::GetWidth(viewport.Get()) * 0.5f;
+    const float v = scrollsInView ? half - kInView : half + viewport->get_position().x;
     return direction == 2 ? v : -v;
 }
 

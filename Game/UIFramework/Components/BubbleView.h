@@ -20,6 +20,14 @@ struct BubbleView : OrvexEngine::MonoBehaviour
     int32_t direction;                               // stored; 2: from the positive side to the negative
     float duration;                                  // stored; seconds of one pass, 10
     int32_t loops;                                   // stored; passes, 4
+    // Set by a scene whose text's rectangle follows its text (a size fitter) and lies centred in
+    // the viewport: a pass then runs in the viewport's own space from the text's leading edge
+    // kInView inside the far edge to its trailing edge kInView inside the near one, so some of the
+    // text always shows. Otherwise the pass is measured from the viewport's world position, which
+    // on a screen-sized canvas lies hundreds of units from its middle: the text spent half of each
+    // pass out of sight and the field stood empty between the scrolls.
+    bool scrollsInView;
+    static constexpr float kInView = 12.0f;
 
     void Construct();
     // The label shows the text; an empty one stops the scroll and hides the bubble, any other
@@ -29,8 +37,8 @@ struct BubbleView : OrvexEngine::MonoBehaviour
     // Both need the text's rectangle, the label and the viewport.
     void StartScroll();
     void StopScroll();
-    // Just outside the viewport on the side the text enters from / leaves by; 0 without the text's
-    // rectangle or the viewport.
+    // Just outside the viewport on the side the text enters from / leaves by (kInView inside it
+    // with scrollsInView); 0 without the text's rectangle or the viewport.
     float StartX();
     float EndX();
 

@@ -85,19 +85,26 @@ TEST(BubbleView, TheDirectionsRunOppositeWaysOverOneDistance)
 {
     BubbleFixture f;
     f.viewportObject->get_transform()->set_position(api::Vector3(30, 0, 0));
+    // Within the view the pass ignores where the viewport lies and keeps the last kInView of the
+    // text inside its edges: the field never stands empty between two passes.
+    const float inView = 150.0f - BubbleView::kInView;
     const struct
     {
         int32_t direction;
+        bool scrollsInView;
         float start;
         float end;
-    } cases[] = { { 0, -180.0f, 180.0f }, { 2, 180.0f, -180.0f }, { 1, -180.0f, 180.0f } };
+    } cases[] = { { 0, false, -180.0f, 180.0f }, { 2, false, 180.0f, -180.0f }, { 1, false, -180.0f, 180.0f },
+                  { 0, true, -inView, inView },  { 2, true, inView, -inView } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.direction);
+        SCOPED_TRACE(std::to_string(c.direction) + (c.scrollsInView ? " in view" : ""));
         f.view->direction = c.direction;
+        f.view->scrollsInView = c.scrollsInView;
         EXPECT_FLOAT_EQ(f.view->StartX(), c.start);
         EXPECT_FLOAT_EQ(f.view->EndX(), c.end);
     }
+    f.view->scrollsInView = false;
     f.view->viewport = {};
     EXPECT_EQ(f.view->StartX(), 0.0f);
     f.view->SetText(ScriptStringNew("x").Get());

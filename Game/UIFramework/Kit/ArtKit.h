@@ -55,6 +55,7 @@ inline constexpr char kPlate[] = "Art/Frames/Plate"; // pills for names and amou
 inline constexpr char kBadge[] = "Art/Frames/Badge";
 inline constexpr char kRound[] = "Art/Frames/Round"; // round icon buttons
 inline constexpr char kDim[] = "Art/Frames/Dim";     // the dimming layer
+inline constexpr char kCardSpot[] = "Art/Frames/CardSpot"; // an empty card's place on the felt
 
 // Icons, 48 x 48, white (tinted by their image's colour) but the coin and the busy indicator.
 inline constexpr char kIconBack[] = "Art/Icons/Back";
