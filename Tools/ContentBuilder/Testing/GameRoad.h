@@ -1500,6 +1500,18 @@ private:
     std::thread m_Thread;
 };
 
+// Waits for the player ("ANN") to have left the dealer room's seat: a hand he was in gives his
+// stack back once it has ended and the pause after it is over, a street a showdown pause when an
+// all in deals the rest of its board. The wait is for his stand-up, the event itself; its
+// real-time bound (a minute, however loaded the machine) only keeps a seat that never stands up
+// from hanging the run.
+inline void WaitForTheSeatGiven(const gameserver::GameServer& server, const std::string& room)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (server.Seated(room, "ANN") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 // A dealer table's road as run: the Player's run, the server's records of the player ("ANN") and
 // of the room's hands, the room's chips with the player's balance before and after, and the
 // snapshots.
@@ -1516,8 +1528,8 @@ struct DealerRoad
 
 // Runs the road against the started server, its snapshots in folder and a shot at each moment.
 // The Player's sign-out leaves the table: a hand the player was in gives his stack back once it
-// has ended and the pause after it is over, which the run waits for (his seat gone, ten seconds
-// at most) before it stops the server: the hand in play at the run's end is then recorded too.
+// has ended and the pause after it is over, which the run waits for (his seat gone:
+// WaitForTheSeatGiven) before it stops the server: the hand in play at the run's end is then recorded too.
 inline DealerRoad RunDealerRoad(gameserver::GameServer& server, const std::string& room, const std::string& folder, std::vector<std::string> extra,
                                 const std::vector<std::string>& moments, const gamewebservice::GameWebServiceOptions& webOptions, const RoadDone& done)
 {
@@ -1527,10 +1539,7 @@ inline DealerRoad RunDealerRoad(gameserver::GameServer& server, const std::strin
     extra.insert(extra.end(), { "--seconds", kDealerSeconds, "--snapshot-every", std::to_string(kDealerSnapshotEvery), folder });
     run.road = RunRoad(RoadContent(), kDealerFrames, moments, extra, nullptr, webOptions, done);
     run.requests = server.GameRecords("ANN");
-    // The wait is for his stand-up, the event itself; its real-time bound only keeps a seat that
-    // never stands up from hanging the run.
-    for (int wait = 0; wait < 100 && server.Seated(room, "ANN"); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitForTheSeatGiven(server, room);
     run.hands = server.TableHands(room);
     run.chipsAfter = server.TableChips(room);
     run.balances = server.BalanceHistory("ANN");
