@@ -141,16 +141,41 @@ struct RoadRun
 // Player runs, so only through the server's thread-safe queries).
 using RoadDone = std::function<bool()>;
 // How long a road runs on once its server has what the road checks and its screenshots are
-// written: the snapshots then show what the last checked record left on the screen.
+// written: the snapshots then show what the last checked record left on the screen. At least
+// kRoadDoneLinger of real time (the server's pauses are real time), and on a road that writes
+// snapshots at least kRoadDoneLingerSnapshots more of them, however slowly the machine draws its
+// frames: three seconds were a few frames on a loaded one, and no snapshot showed the end.
 constexpr auto kRoadDoneLinger = std::chrono::seconds(3);
+constexpr size_t kRoadDoneLingerSnapshots = 2;
 
-// While the Player runs: once done() holds and every screenshot file exists, waits
-// kRoadDoneLinger and makes the Player's quit file (its --quit-when), unless the run ended first.
+// The snapshot folder of a Player's arguments (--snapshot-every N FOLDER), empty for none.
+inline std::string SnapshotFolderOf(const std::vector<std::string>& arguments)
+{
+    for (size_t i = 0; i + 2 < arguments.size(); ++i)
+        if (arguments[i] == "--snapshot-every")
+            return arguments[i + 2];
+    return std::string();
+}
+
+// The snapshots written in the folder so far (their text files).
+inline size_t SnapshotsWritten(const std::string& folder)
+{
+    std::error_code error;
+    size_t count = 0;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        count += entry->path().extension() == ".txt" ? 1 : 0;
+    return count;
+}
+
+// While the Player runs: once done() holds and every screenshot file exists, lingers (at least
+// kRoadDoneLinger, and kRoadDoneLingerSnapshots more snapshots in the snapshot folder when there
+// is one) and makes the Player's quit file (its --quit-when), unless the run ended first.
 class RoadDoneWatch
 {
 public:
-    RoadDoneWatch(RoadDone done, std::vector<std::string> shots, std::string quitFile)
-        : m_Done(std::move(done)), m_Shots(std::move(shots)), m_QuitFile(std::move(quitFile)), m_Thread([this] { Watch(); })
+    RoadDoneWatch(RoadDone done, std::vector<std::string> shots, std::string quitFile, std::string snapshotFolder = {})
+        : m_Done(std::move(done)), m_Shots(std::move(shots)), m_QuitFile(std::move(quitFile)), m_SnapshotFolder(std::move(snapshotFolder)),
+          m_Thread([this] { Watch(); })
     {
     }
     ~RoadDoneWatch()
@@ -174,8 +199,14 @@ private:
             const bool shotsWritten = std::all_of(m_Shots.begin(), m_Shots.end(), [](const std::string& shot) { return std::filesystem::exists(shot); });
             if (!shotsWritten || !m_Done())
                 continue;
-            if (WaitOrStop(kRoadDoneLinger))
-                std::ofstream(m_QuitFile) << "done\n";
+            const size_t snapshots = m_SnapshotFolder.empty() ? 0 : SnapshotsWritten(m_SnapshotFolder);
+            if (!WaitOrStop(kRoadDoneLinger))
+                return;
+            // The Player's own frame and time limits end a run that never gets there.
+            while (!m_SnapshotFolder.empty() && SnapshotsWritten(m_SnapshotFolder) < snapshots + kRoadDoneLingerSnapshots)
+                if (!WaitOrStop(std::chrono::milliseconds(100)))
+                    return;
+            std::ofstream(m_QuitFile) << "done\n";
             return;
         }
     }
@@ -183,6 +214,7 @@ private:
     RoadDone m_Done;
     std::vector<std::string> m_Shots;
     std::string m_QuitFile;
+    std::string m_SnapshotFolder;
     std::atomic<bool> m_Stop{ false };
     std::thread m_Thread;
 };
@@ -242,7 +274,7 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
         std::filesystem::remove(quitFile);
         // Its holds wait on the server too: their long waits need not draw at full speed.
         arguments.insert(arguments.end(), { "--quit-when", quitFile, "--pace-holds" });
-        RoadDoneWatch watch(done, files, quitFile);
+        RoadDoneWatch watch(done, files, quitFile, SnapshotFolderOf(arguments));
         road.run = programrun::Spawn(arguments);
     }
     else
