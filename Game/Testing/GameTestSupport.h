@@ -7,6 +7,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/SceneLoading.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/UIManager.h"
@@ -54,6 +55,49 @@ struct LoadedTexts
     }
     LoadedTexts(const LoadedTexts&) = delete;
     LoadedTexts& operator=(const LoadedTexts&) = delete;
+};
+
+// The scenes the game asked to load while a SceneLoadsRecorded lived, in order.
+inline std::vector<std::string>& RequestedScenes()
+{
+    static std::vector<std::string> scenes;
+    return scenes;
+}
+inline void RecordRequestedScene(const std::string& name) { RequestedScenes().push_back(name); }
+
+// Scene loads recorded (from none) instead of run while it lives; at its end, however the test
+// ended, they run again: left recording, a later test's loads would go nowhere.
+struct SceneLoadsRecorded
+{
+    SceneLoadsRecorded()
+    {
+        RequestedScenes().clear();
+        Game::SetSceneLoadCall(&RecordRequestedScene);
+    }
+    ~SceneLoadsRecorded() { Game::SetSceneLoadCall(nullptr); }
+    SceneLoadsRecorded(const SceneLoadsRecorded&) = delete;
+    SceneLoadsRecorded& operator=(const SceneLoadsRecorded&) = delete;
+};
+
+// While it lives only a server's answer lifts the loading overlay (its own time-out held off),
+// for a test that waits on that answer; at its end, however the test ended, the time-out is what
+// it was and no popup stays open. The UI manager is kept across the tests: a time-out left held
+// would keep a later test's overlay up for good.
+class OverlayLiftedByAnswers
+{
+public:
+    OverlayLiftedByAnswers() : m_Ui(*Game::UIManager::GetInstance()), m_Timeout(m_Ui.overlayTimeout) { m_Ui.overlayTimeout = 1e9f; }
+    ~OverlayLiftedByAnswers()
+    {
+        m_Ui.overlayTimeout = m_Timeout;
+        m_Ui.ClosePopup();
+    }
+    OverlayLiftedByAnswers(const OverlayLiftedByAnswers&) = delete;
+    OverlayLiftedByAnswers& operator=(const OverlayLiftedByAnswers&) = delete;
+
+private:
+    Game::UIManager& m_Ui;
+    float m_Timeout;
 };
 
 // The loading overlay the game's interface layer gives the UI manager (its first child the busy

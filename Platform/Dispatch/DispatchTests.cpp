@@ -13,12 +13,15 @@ namespace dispatchtests_detail
 using namespace std::chrono_literals;
 
 constexpr int64_t kMillisecond = 1000000;
+// The bound of every wait on an event here: it ends only a wait whose event never comes, so it
+// is generous for a loaded machine or a sanitizer build (two seconds were not always enough).
+constexpr auto kEventLimit = 30s;
 
-// Runs the main queue until the condition holds (or about two seconds pass).
+// Runs the main queue until the condition holds (or kEventLimit passes).
 template<class Condition>
 bool DrainUntil(Condition condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + kEventLimit;
     while (!condition())
     {
         if (std::chrono::steady_clock::now() > deadline)
@@ -183,7 +186,7 @@ TEST(DispatchThreads, TimersFireAtTheStartThenEveryIntervalUntilCancelled)
         once.SetEventHandler([&] { ++fires; });
         once.SetTimer(0, 0, 0);
         once.Resume();
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        const auto deadline = std::chrono::steady_clock::now() + kEventLimit;
         while (fires.load() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_for(30ms);
@@ -224,7 +227,7 @@ TEST(DispatchThreads, ATimersDestructionWaitsForItsRunningHandler)
         });
         timer.SetTimer(0, 1000 * kMillisecond, 0);
         timer.Resume();
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        const auto deadline = std::chrono::steady_clock::now() + kEventLimit;
         while (!inHandler.load() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
         ASSERT_TRUE(inHandler.load());

@@ -59,6 +59,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -296,9 +297,17 @@ TEST(ContentDescription, ALightLineBuildsALightAndTheQualityLevelsCascades)
     PersistentManager& manager = GetPersistentManager();
     const std::string level = std::string(folder) + "/level0";
     const std::string managers = std::string(folder) + "/globalgamemanagers";
+    // The lights this load makes: an earlier test of the process (or an earlier run of this one)
+    // may have loaded a scene with a light of its own, which stays loaded.
+    dynamic_array<Object*> earlier(kMemTempAlloc);
+    Object::FindObjectsOfType(Light::GetTypeStatic(), earlier);
     ASSERT_EQ(manager.LoadFileCompletely(level.c_str()), 0);
-    dynamic_array<Object*> lights(kMemTempAlloc);
-    Object::FindObjectsOfType(Light::GetTypeStatic(), lights);
+    dynamic_array<Object*> loaded(kMemTempAlloc);
+    Object::FindObjectsOfType(Light::GetTypeStatic(), loaded);
+    std::vector<Object*> lights;
+    for (Object* light : loaded)
+        if (std::find(earlier.begin(), earlier.end(), light) == earlier.end())
+            lights.push_back(light);
     ASSERT_EQ(lights.size(), 1u);
     const Light& sun = *static_cast<Light*>(lights[0]);
     EXPECT_EQ(std::string(sun.GetGameObject().GetName()), "Sun");

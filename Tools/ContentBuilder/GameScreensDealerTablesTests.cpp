@@ -78,24 +78,55 @@ std::vector<road::TurnPlay> SecondTablePlays()
     return { call, raise, fold, call };
 }
 
-// The second table's reference at a dealer hand's result: the same room with one seeded bot, so
-// that the room deals its first hand once the player sits. The bot holds the first seat. The
-// seed's first hand: the player checks or calls each of his turns to the showdown, which the bot
-// wins (he checks, checks, calls, checks, calls, checks and calls); the shot follows the bot's
-// result label under his plate by the frames the stacks take to count (0.3 s, a frame being 0.1 s
-// on the road); the result then stays until the next hand.
+// The second table's dealer room with that many seeded bots (the table list's "Second table", at
+// its record's stakes: blinds 10 / 20, buy-ins 1,000 to 5,000; turns of 30 s, the bots' 0.3 s),
+// the hand pause given. It deals from the player's sit on (DealsOnceSeated): bots alone would
+// play as many hands before it as the machine's speed allows, and the seed would not fix his
+// hands.
+gameserver::RoomConfig SecondTableRoom(int bots, int64_t handPauseMs)
+{
+    gameserver::RoomConfig room{ kSecondTableRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.table.bots = bots;
+    room.table.smallBlind = 10;
+    room.table.bigBlind = 20;
+    room.table.minBuyIn = 1000;
+    room.table.maxBuyIn = 5000;
+    room.table.turnMs = 30000;
+    room.table.botDelayMs = 300;
+    room.table.handPauseMs = handPauseMs;
+    room.table.dealsHands = false;
+    return room;
+}
+
+// The Player's arguments to the server and from the home screen to the player's seat at the
+// second table: the tile left of the play button; the browser's first request button ("All")
+// and its list's first row; the free seat once the room's last bot (lastBot) shows, the buy-in
+// dialog's confirm once it is open.
+std::vector<std::string> SecondTableSitDown(const gameserver::GameServer& server, const std::string& lastBot)
+{
+    const float* seat = Game::TableViews::kSecondTableSeatPositions[kSecondTableTappedSeat - 1];
+    return { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
+             "--tap", road::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, road::kHomeMoment), "--tap",
+             road::TapAt(12.0f, 162.0f, "@LobbyTables+5"), "--tap", road::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
+             "--hold", std::string(kSecondTableRoom) + "@LobbyTables+99", "--hold", lastBot + "@SecondTable+14",
+             "--tap", road::TapAt(seat[0], seat[1], "@SecondTable+15"), "--hold",
+             "Maximum: 5,000@SecondTable+24", "--tap", "370,312@SecondTable+25" };
+}
+
+// The second table's reference at a dealer hand's result: the same room with one seeded bot,
+// dealing that one hand once the player sits (DealsOnceSeated), so no next hand can clear the
+// result, however slowly the Player's frames come. The bot holds the first seat. The seed's first
+// hand: the player checks or calls each of his turns to the showdown, which the bot wins (he
+// checks, checks, calls, checks, calls, checks and calls). The showdown comes after the server's
+// real-time pause, while the last bets' chips fly by the screen's frames, so a shot soon after
+// the result found those chips wherever the machine's speed had left them; the shot follows the
+// bot's result label under his plate by two seconds of frames (a frame being 0.1 s on the road),
+// when every flight, word and stack count of the hand has ended and the screen stands still.
 constexpr int kSecondTableResultSeed = 4;
 constexpr int kSecondTableResultTurns = 7;
 constexpr const char* kSecondTableResultShown = "/SecondTable Canvas/Seat1/Result/Text";
-constexpr int kSecondTableShotAfter = 5;
-// What the result's shot may still show in flight, left out of its comparison (canvas centre x,
-// y, width and height; y up): the last bets' chips on their last stretch into the pot under its
-// badge. The showdown pause is the server's real time and the flights the screen's frames, so
-// where the chips are at the shot follows the machine's speed.
-std::vector<std::array<float, 4>> SecondTableResultMask()
-{
-    return { { -2.0f, -34.0f, 48.0f, 40.0f } };
-}
+constexpr int kSecondTableShotAfter = 20;
 
 
 // What the second table shows of its hands: the number by the title, each seat's stack and cards.
@@ -264,34 +295,15 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     gameserver::GameServerOptions options = screens::RoadServerOptions();
     options.seed = 3;
-    gameserver::RoomConfig room{ d::kSecondTableRoom, "tables", 9, "" };
-    room.dealer = true;
-    room.table.bots = 2;
-    room.table.smallBlind = 10;
-    room.table.bigBlind = 20;
-    room.table.minBuyIn = 1000;
-    room.table.maxBuyIn = 5000;
-    room.table.turnMs = 30000;
-    room.table.botDelayMs = 300;
-    room.table.handPauseMs = 1500;
-    // The table deals from his sit on (DealsOnceSeated): the two bots alone would play as many
-    // hands before it as the machine's speed allows, and the seed would not fix his hands.
-    room.table.dealsHands = false;
-    options.rooms.push_back(room);
+    options.rooms.push_back(d::SecondTableRoom(2, 1500));
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
     const std::string folder = screens::OutputFolder() + "/second-table-road-" + std::to_string(::getpid());
-    const float* seat = T2::kSecondTableSeatPositions[d::kSecondTableTappedSeat - 1];
-    // The tile left of the play button; the browser's first request button ("All") and its list's
-    // first row; the free seat once the bots show, the buy-in dialog's confirm once it is open.
-    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
-                                       "--tap", screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
-                                       screens::TapAt(12.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
-                                       "--hold", std::string(d::kSecondTableRoom) + "@LobbyTables+99", "--hold", "bot2@SecondTable+14",
-                                       "--tap", screens::TapAt(seat[0], seat[1], "@SecondTable+15"), "--hold",
-                                       "Maximum: 5,000@SecondTable+24", "--snapshot-at", "SecondTable+24", "--tap", "370,312@SecondTable+25" };
+    // A snapshot as the buy-in dialog shows.
+    std::vector<std::string> extra = d::SecondTableSitDown(server, "bot2");
+    extra.insert(extra.end(), { "--snapshot-at", "SecondTable+24" });
     screens::AddTurnPlays(extra, "SecondTable", d::kSecondTableTurnShown, d::SecondTablePlays(), 40, 200);
     // It ends once the dealer has the hands it checks and a raise the panel confirmed.
     const screens::RoadDone handsAndRaise = [&server, hands = screens::TappedHandsRecorded(server, d::kSecondTableRoom, d::kSecondTableTappedSeat - 1,
@@ -502,29 +514,13 @@ TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesI
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     gameserver::GameServerOptions options = screens::RoadServerOptions();
     options.seed = d::kSecondTableResultSeed;
-    gameserver::RoomConfig room{ d::kSecondTableRoom, "tables", 9, "" };
-    room.dealer = true;
-    room.table.bots = 1;
-    room.table.smallBlind = 10;
-    room.table.bigBlind = 20;
-    room.table.minBuyIn = 1000;
-    room.table.maxBuyIn = 5000;
-    room.table.turnMs = 30000;
-    room.table.botDelayMs = 300;
-    room.table.handPauseMs = 3000;
-    options.rooms.push_back(room);
+    options.rooms.push_back(d::SecondTableRoom(1, 3000));
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
     const std::string folder = screens::OutputFolder() + "/second-table-result-" + std::to_string(::getpid());
-    const float* seat = T2::kSecondTableSeatPositions[d::kSecondTableTappedSeat - 1];
-    std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
-                                       "--tap", screens::TapAt(-Game::kHomeTableListTileX, Game::kHomeTableListTileY, screens::kHomeMoment), "--tap",
-                                       screens::TapAt(12.0f, 162.0f, "@LobbyTables+5"), "--tap", screens::TapAt(0.0f, 60.0f, "@LobbyTables+100"),
-                                       "--hold", std::string(d::kSecondTableRoom) + "@LobbyTables+99", "--hold", "bot1@SecondTable+14",
-                                       "--tap", screens::TapAt(seat[0], seat[1], "@SecondTable+15"), "--hold",
-                                       "Maximum: 5,000@SecondTable+24", "--tap", "370,312@SecondTable+25" };
+    std::vector<std::string> extra = d::SecondTableSitDown(server, "bot1");
     const screens::TurnPlay call{ { { 1, d::kSecondTableCall, "" } }, 12 };
     // The result is held for right after the last turn's tap, so that the shot comes at the same
     // moment of its showing whatever the bot's delays took in frames.
@@ -532,8 +528,11 @@ TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesI
     extra.insert(extra.end(), { "--hold", std::string(d::kSecondTableResultShown) + "@SecondTable+" + std::to_string(resultAt) });
     const int shotAt = resultAt + d::kSecondTableShotAfter;
     // It ends once the first hand is recorded and its result shot.
-    const screens::DealerRoad run = screens::RunDealerRoad(server, d::kSecondTableRoom, folder, extra, { "@SecondTable+" + std::to_string(shotAt) }, webOptions,
-                                                           [&server] { return !server.TableHands(d::kSecondTableRoom).empty(); });
+    const screens::DealerRoad run = [&] {
+        const screens::DealsOnceSeated dealing(server, d::kSecondTableRoom, 1);
+        return screens::RunDealerRoad(server, d::kSecondTableRoom, folder, extra, { "@SecondTable+" + std::to_string(shotAt) }, webOptions,
+                                      [&server] { return !server.TableHands(d::kSecondTableRoom).empty(); });
+    }();
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_TRUE(screens::DealerRoadSeated(run, "/SecondTable Canvas/Seat" + std::to_string(d::kSecondTableTappedSeat) + "/Name"));
@@ -553,8 +552,7 @@ TEST(GameScreens, TheSecondTablesDealerShowdownTurnsUpTheWinnersCardsAndMatchesI
     ASSERT_FALSE(run.hands[0].payouts.empty());
     EXPECT_EQ(run.hands[0].payouts.back().seat, 0) << "the seed's first hand won otherwise";
     ASSERT_EQ(run.road.shots.size(), 1u) << run.road.run.output;
-    const imagecheck::Image shot = screens::Masked(run.road.shots[0], d::SecondTableResultMask());
-    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(shot, "SecondTableShowdown", screens::OutputFolder(), imagecheck::Tolerance());
+    const imagecheck::ReferenceCheck check = imagecheck::CheckAgainstReference(run.road.shots[0], "SecondTableShowdown", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(check.passed) << check.message;
     if (!HasFailure())
         std::filesystem::remove_all(folder);

@@ -2350,13 +2350,12 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // A little of the lobby after the leave (the frames before the table counted in too). A
     // player who leaves in a hand stands up after it, and an all in deals the rest of its board a
     // street per showdown pause: the hand's end gives his stack back, which is waited for (his
-    // seat gone, ten seconds at most) before the records are read, as the other dealer roads do.
+    // seat gone) before the records are read, as the other dealer roads do.
     const screens::RoadRun road = [&] {
         const screens::DealsOnceSeated dealing(server, gamewebservice::kNewerDealerRoom);
         return screens::RunRoad(screens::RoadContent(), leaveAt + 400, {}, extra, nullptr, webOptions);
     }();
-    for (int wait = 0; wait < 100 && server.Seated(gamewebservice::kNewerDealerRoom, "ANN"); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    screens::WaitForTheSeatGiven(server, gamewebservice::kNewerDealerRoom);
     const auto requests = server.GameRecords("ANN");
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kNewerDealerRoom);
     const int64_t balanceAfter = server.Balance("ANN");

@@ -423,20 +423,20 @@ TEST(GameServerLoad, TwentyFifthRoomTablesPlayRoundsSideBySide)
         }
     };
     auto all = [&](bool t::Player::*flag) { return std::all_of(players.begin(), players.end(), [flag](const t::Player& p) { return p.*flag; }); };
-    ASSERT_TRUE(pump([&] { return all(&t::Player::connected); }, t::kPhaseLimit));
+    ASSERT_TRUE(pump([&] { return all(&t::Player::connected); }, cardroomsloadtests::kPhaseLimit));
     for (t::Player& p : players)
         p.client->SendLogin("Poker", p.user, "pw");
-    ASSERT_TRUE(pump([&] { return all(&t::Player::signedIn) && all(&t::Player::listed); }, t::kPhaseLimit));
+    ASSERT_TRUE(pump([&] { return all(&t::Player::signedIn) && all(&t::Player::listed); }, cardroomsloadtests::kPhaseLimit));
     for (t::Player& p : players)
         p.client->JoinRoom(p.room);
-    ASSERT_TRUE(pump([&] { return all(&t::Player::joined); }, t::kPhaseLimit));
+    ASSERT_TRUE(pump([&] { return all(&t::Player::joined); }, cardroomsloadtests::kPhaseLimit));
     for (t::Player& p : players)
     {
         LegacyTable sit = p.Seat();
         sit.emplace_back(std::string(t::FR::kKeyBuyInAmount), LegacyValue(double(t::kBuyIn)));
         p.Send(t::FR::kSitCommand, sit);
     }
-    ASSERT_TRUE(pump([&] { return all(&t::Player::seated); }, t::kPhaseLimit));
+    ASSERT_TRUE(pump([&] { return all(&t::Player::seated); }, cardroomsloadtests::kPhaseLimit));
 
     const auto start = std::chrono::steady_clock::now();
     pump([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(t::kPlayTime));
@@ -450,7 +450,7 @@ TEST(GameServerLoad, TwentyFifthRoomTablesPlayRoundsSideBySide)
     pump([] { return false; }, std::chrono::milliseconds(500));
     // Each settled round's result reaches its player over the link, later on a loaded machine.
     pump([&] { return std::all_of(players.begin(), players.end(), [&](const t::Player& p) { return server->FifthRoomRounds(p.room).size() == size_t(p.rounds); }); },
-         t::kPhaseLimit);
+         cardroomsloadtests::kPhaseLimit);
     int rounds = 0;
     for (const t::Player& p : players)
     {
@@ -733,26 +733,26 @@ TEST(GameServerLoad, TwentyFirstCardRoomTablesOverTheNewerProtocolPlayRoundsSide
         facade.Connect(std::string("127.0.0.1"), server->Port());
     }
     auto all = [&](bool t::Player::*flag) { return std::all_of(players.begin(), players.end(), [flag](const t::Player& p) { return p.*flag; }); };
-    ASSERT_TRUE(clienttest::PumpUntil(facades, [&] { return all(&t::Player::connected); }));
+    ASSERT_TRUE(clienttest::PumpUntil(facades, [&] { return all(&t::Player::connected); }, cardroomsloadtests::kPhaseLimit));
     for (t::Player& p : players)
     {
         SignInRequest signIn(p.user, std::nullopt, std::string("Poker"));
         p.facade->Send(signIn);
     }
-    ASSERT_TRUE(clienttest::PumpUntil(facades, [&] { return all(&t::Player::signedIn); }));
+    ASSERT_TRUE(clienttest::PumpUntil(facades, [&] { return all(&t::Player::signedIn); }, cardroomsloadtests::kPhaseLimit));
     for (t::Player& p : players)
     {
         RoomJoinRequest join(p.room);
         p.facade->Send(join);
     }
-    ASSERT_TRUE(clienttest::PumpUntil(facades, [&] { return all(&t::Player::joined); }));
+    ASSERT_TRUE(clienttest::PumpUntil(facades, [&] { return all(&t::Player::joined); }, cardroomsloadtests::kPhaseLimit));
     for (t::Player& p : players)
     {
         auto sit = p.SeatParams();
         sit->PutDouble(t::K::kBuyIn, double(t::kBuyIn));
         p.Send(t::RK::kNames[t::RK::kSitDown], sit);
     }
-    ASSERT_TRUE(clienttest::PumpUntil(facades, [&] { return all(&t::Player::seated); }));
+    ASSERT_TRUE(clienttest::PumpUntil(facades, [&] { return all(&t::Player::seated); }, cardroomsloadtests::kPhaseLimit));
 
     const auto start = std::chrono::steady_clock::now();
     const auto playing = start + std::chrono::seconds(10);
@@ -761,6 +761,11 @@ TEST(GameServerLoad, TwentyFirstCardRoomTablesOverTheNewerProtocolPlayRoundsSide
     stopping = true;
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     clienttest::PumpUntil(facades, [&] { return std::chrono::steady_clock::now() >= settle; }, std::chrono::milliseconds(5000));
+    // Each settled round's result reaches its player over the link, later on a loaded machine.
+    clienttest::PumpUntil(
+        facades,
+        [&] { return std::all_of(players.begin(), players.end(), [&](const t::Player& p) { return server->FirstRoomNewerRounds(p.room).size() == size_t(p.rounds); }); },
+        cardroomsloadtests::kPhaseLimit);
     int rounds = 0;
     for (const t::Player& p : players)
     {

@@ -6,6 +6,7 @@
 #include "Tools/GameServer/JsonReplyText.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
+#include "Tools/GameServer/RoundClock.h"
 #include "Tools/GameServer/ServiceProgram.h"
 
 #include <algorithm>
@@ -404,17 +405,11 @@ std::vector<std::string> FourthRoomTable::Replies(Ledger& ledger, const std::str
 std::vector<std::pair<std::string, std::string>> FourthRoomTable::Tick(Ledger& ledger, int64_t now)
 {
     m_Now = now;
-    std::vector<std::pair<std::string, std::string>> pushed;
-    for (auto& [room, table] : m_Tables)
-    {
-        if (table.phase != Phase::Over || table.nextRoundAt < 0 || now < table.nextRoundAt || table.user.empty())
-            continue;
-        std::vector<std::string> replies{ JsonReplyText(Game::RoomLiterals::kRoomCmdRoundOver).Whole("value", table.round).Done() };
+    // The user hears the settled round closed before the next one's bets open.
+    return OpenDueRounds(m_Tables, now, [&](Table& table, std::vector<std::string>& replies) {
+        replies.push_back(JsonReplyText(Game::RoomLiterals::kRoomCmdRoundOver).Whole("value", table.round).Done());
         OpenBets(ledger, table, replies);
-        for (std::string& reply : replies)
-            pushed.emplace_back(table.user, std::move(reply));
-    }
-    return pushed;
+    });
 }
 
 void FourthRoomTable::Leave(Ledger& ledger, const std::string& user)

@@ -133,8 +133,10 @@ TEST(GameServerTableHouse, TheServersTicksPlayADealerRoomsBotHands)
     gameserver::GameServer server(options);
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
-    // About ten ticks a second, a whole hand each.
-    for (int i = 0; i < 100 && server.TableHands("Dealer 1").size() < 3; ++i)
+    // About ten ticks a second, a whole hand each; the bound is only for a table that never
+    // deals, however loaded the machine.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (server.TableHands("Dealer 1").size() < 3 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::vector<gameserver::HandRecord> hands = server.TableHands("Dealer 1");
     ASSERT_GE(hands.size(), 3u);

@@ -317,8 +317,8 @@ TEST(RoomController1NewerServed, TheExitDialogsCommandGivesTheSeatBack)
     ASSERT_TRUE(gametest::FramesUntil(f.t.scope, [&] { return local->seated && f.t.room->localSeat == 4; })) << "seated";
     Game::UIManager* ui = Game::UIManager::GetInstance();
     ui->HideLoading(true);
-    const float timeout = ui->overlayTimeout;
-    ui->overlayTimeout = 1e9f;
+    // Only the dealer's answer lifts the overlay here, not its own time-out.
+    const gametest::OverlayLiftedByAnswers overlay;
 
     ScriptRef<Game::RoomDialog> dialog = Game::tablescenekit::RoomExitDialog(f.t.scope.MakeObject("Canvas").Get(), Kit::Place{ 0.0f, 0.0f, 10.0f, 10.0f, 34.0f, 34.0f });
     dialog->SendCommand();
@@ -326,7 +326,6 @@ TEST(RoomController1NewerServed, TheExitDialogsCommandGivesTheSeatBack)
     EXPECT_TRUE(gametest::FramesUntil(f.t.scope, [&] { return !local->seated && f.t.room->localSeat == -1; })) << "the seat given back";
     EXPECT_FALSE(ui->IsLoadingShown()) << "the answer lifted the overlay";
     EXPECT_EQ(gameserver::CommandRecords(f.server->GameRecords("ann"), Game::TableCommandName(Game::TableCommand::LeaveTable)).size(), 1u);
-    ui->overlayTimeout = timeout;
 }
 } // namespace room1newerservedtests
 

@@ -524,8 +524,8 @@ TEST(Room1Scene, TheExitDialogsCommandsAreAnsweredByTheRoomsDealerAndTheOverlayL
         bool seated;
         bool toLobby;
     } cases[] = { { R1::kButtonNames[6], true, false }, { R1::kButtonNames[6], false, false }, { R1::kButtonNames[5], true, true } };
-    static std::vector<std::string> loaded;
-    SetSceneLoadCall([](const std::string& name) { loaded.push_back(name); });
+    const gametest::SceneLoadsRecorded sceneLoads;
+    const std::vector<std::string>& loaded = gametest::RequestedScenes();
     {
         Room1SceneFixture f;
         gametest::ServedCardRoom served(f.scope, "ann", 0);
@@ -540,8 +540,7 @@ TEST(Room1Scene, TheExitDialogsCommandsAreAnsweredByTheRoomsDealerAndTheOverlayL
         f.scope.Frames(2, 0.02);
         UIManager* ui = UIManager::GetInstance();
         // Only the dealer's answer lifts the overlay here, not its own time-out.
-        const float timeout = ui->overlayTimeout;
-        ui->overlayTimeout = 1e9f;
+        const gametest::OverlayLiftedByAnswers overlay;
         LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
         const auto press = [&](const char* name) {
             ScriptRef<api::Transform> button = f.room->roomDialog->get_transform()->Find(ScriptStringNew(name).Get());
@@ -555,7 +554,7 @@ TEST(Room1Scene, TheExitDialogsCommandsAreAnsweredByTheRoomsDealerAndTheOverlayL
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.button) + (c.seated ? " seated" : " watching"));
-            loaded.clear();
+            gametest::RequestedScenes().clear();
             ui->ClosePopup();
             CardTables::ReturnToLobby = false;
             if (c.seated)
@@ -582,12 +581,9 @@ TEST(Room1Scene, TheExitDialogsCommandsAreAnsweredByTheRoomsDealerAndTheOverlayL
             EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return !ui->IsLoadingShown(); })) << "the answer lifted the overlay";
             EXPECT_EQ(loaded, c.toLobby ? std::vector<std::string>{ R1::kExitScene } : std::vector<std::string>{});
         }
-        ui->overlayTimeout = timeout;
-        ui->ClosePopup();
         CardTables::ReturnToLobby = false;
         NetworkEvents::GetInstance()->Leaving = false;
     }
-    SetSceneLoadCall(nullptr);
 }
 
 // A seat's result popup: its badge and figure show only with a figure, the figure captioned

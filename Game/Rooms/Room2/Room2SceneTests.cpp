@@ -44,16 +44,54 @@ namespace room2scenetests
 namespace api = OrvexEngine;
 namespace R2 = Game::Room2Literals;
 
-TEST(Room2Scene, TheSceneWiresTheRoomAndItsDealReachesThePanelAndTheRows)
+// The room's scene as the content builds it, with four seats: the players as every room test
+// starts them and the seat count set while it lives, the kit's missing pictures kept quiet. At its
+// end, however the test ended, the room's seats are let go and the seat count and the players are
+// put back: a count left at 4 would seat every later room test's table at four.
+struct Room2SceneFixture
 {
     gametest::GameScope scope;
-    room3testing::Room3Table::Reset();
-    Game::RoomController2::TableSize = 4;
-    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
     LogCapture quiet; // the kit's pictures are not in the tests' content
-    ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
-    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
-    Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+    ScriptRef<api::GameObject> root;
+    ScriptRef<api::GameObject> canvas;
+    Game::RoomController2* room = nullptr;
+
+    Room2SceneFixture()
+    {
+        room3testing::Room3Table::Reset();
+        Game::RoomController2::TableSize = 4;
+    }
+    ~Room2SceneFixture()
+    {
+        if (room != nullptr)
+        {
+            room->OnDestroy();
+            room->seatViews.clear();
+            room->localSeat = -1;
+        }
+        Game::RoomController2::TableSize = 0;
+        room3testing::Room3Table::Reset();
+    }
+    Room2SceneFixture(const Room2SceneFixture&) = delete;
+    Room2SceneFixture& operator=(const Room2SceneFixture&) = delete;
+
+    // The scene built on a canvas at the scale given (the larger window's 1.5, the layout's 1).
+    Game::RoomController2* Build(float scale = 1.0f)
+    {
+        root = scope.MakeObject("Room2");
+        canvas = scope.MakeObject("Canvas");
+        canvas->get_transform()->set_localScale(api::Vector3(scale, scale, 1.0f));
+        room = Game::BuildRoom2(root.Get(), canvas.Get());
+        return room;
+    }
+};
+
+TEST(Room2Scene, TheSceneWiresTheRoomAndItsDealReachesThePanelAndTheRows)
+{
+    Room2SceneFixture f;
+    gametest::GameScope& scope = f.scope;
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(5000.0);
+    Game::RoomController2* room = f.Build();
     ASSERT_NE(room, nullptr);
     scope.Frame(0.02);
     ASSERT_EQ(room->seatViews.size(), 4u);
@@ -100,11 +138,6 @@ TEST(Room2Scene, TheSceneWiresTheRoomAndItsDealReachesThePanelAndTheRows)
         lines += entry.message + "\n";
     // The scene has no bet panel (the interface's panel 10): the manager says so, not the room.
     EXPECT_EQ(room2testing::Errors(logs), logs.Count(GameLiterals::UIFramework::kManagerNoPanel)) << lines;
-    room->OnDestroy();
-    room->seatViews.clear();
-    room->localSeat = -1;
-    Game::RoomController2::TableSize = 0;
-    room3testing::Room3Table::Reset();
 }
 
 // The row-name and result plates fade in as the room shows them: the room cross-fades each
@@ -196,13 +229,9 @@ TEST(Room2Scene, TheRowNameAndResultPlatesFadeInAsTheyShow)
 // offer is sent and closes); turned off, it leaves a new offer open.
 TEST(Room2Scene, TurningTheAutoSwitchOnConfirmsTheLocalSeatsOpenOffer)
 {
-    gametest::GameScope scope;
-    room3testing::Room3Table::Reset();
-    Game::RoomController2::TableSize = 4;
-    LogCapture quiet; // the kit's pictures are not in the tests' content; no server here
-    ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
-    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
-    Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+    Room2SceneFixture f; // no server here
+    gametest::GameScope& scope = f.scope;
+    Game::RoomController2* room = f.Build();
     ASSERT_NE(room, nullptr);
     scope.Frame(0.02);
     room->localSeat = 1;
@@ -223,11 +252,6 @@ TEST(Room2Scene, TurningTheAutoSwitchOnConfirmsTheLocalSeatsOpenOffer)
     openOffer();
     room->autoToggle->set_isOn(false);
     EXPECT_TRUE(offer->get_gameObject()->get_activeSelf());
-    room->OnDestroy();
-    room->seatViews.clear();
-    room->localSeat = -1;
-    Game::RoomController2::TableSize = 0;
-    room3testing::Room3Table::Reset();
 }
 
 // What the room lays out reads as the player reads the table: a card laid on a row's slot is
@@ -237,17 +261,10 @@ TEST(Room2Scene, TurningTheAutoSwitchOnConfirmsTheLocalSeatsOpenOffer)
 // lies clear of every plate.
 TEST(Room2Scene, CardsResultsAndTheSideBetSwitchReadAsTheirSeats)
 {
-    gametest::GameScope scope;
-    room3testing::Room3Table::Reset();
-    Game::RoomController2::TableSize = 4;
-    LogCapture quiet; // the kit's pictures are not in the tests' content
-    auto texts = std::make_shared<Game::LocalizationTable>();
-    texts->LoadText(std::string("key,a,b\n") + R2::kAutoSideBetsKey + ",Take side bets,\n");
-    Game::Localization::CurrentTable = texts;
-    Game::Localization::CurrentLanguage = 0;
-    ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
-    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
-    Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+    Room2SceneFixture f;
+    gametest::GameScope& scope = f.scope;
+    const gametest::LoadedTexts texts(std::string("key,a,b\n") + R2::kAutoSideBetsKey + ",Take side bets,\n");
+    Game::RoomController2* room = f.Build();
     ASSERT_NE(room, nullptr);
     scope.Frame(0.02);
 
@@ -291,13 +308,6 @@ TEST(Room2Scene, CardsResultsAndTheSideBetSwitchReadAsTheirSeats)
     const tabletest::Box toggle = tabletest::WorldBox(room->autoToggle->get_transform().Get());
     for (const tabletest::Box& plate : plates)
         EXPECT_TRUE(tabletest::Apart(toggle, plate));
-
-    Game::Localization::CurrentTable.reset();
-    room->OnDestroy();
-    room->seatViews.clear();
-    room->localSeat = -1;
-    Game::RoomController2::TableSize = 0;
-    room3testing::Room3Table::Reset();
 }
 
 // Every seat's card rows lie on the felt, short of its rim where the table's ends round off, and
@@ -314,13 +324,10 @@ TEST(Room2Scene, EverySeatsCardRowsLieOnTheFeltClearOfThePlates)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.window);
-        gametest::GameScope scope;
-        Game::RoomController2::TableSize = 4;
-        LogCapture quiet; // the kit's pictures are not in the tests' content
-        ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
-        ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
-        canvas->get_transform()->set_localScale(api::Vector3(c.scale, c.scale, 1.0f));
-        Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+        Room2SceneFixture f;
+        gametest::GameScope& scope = f.scope;
+        Game::RoomController2* room = f.Build(c.scale);
+        ScriptRef<api::GameObject>& canvas = f.canvas;
         ASSERT_NE(room, nullptr);
         scope.Frame(0.02);
         // The felt's box, and a box's, as (left, top, right, bottom) downward.
@@ -349,9 +356,6 @@ TEST(Room2Scene, EverySeatsCardRowsLieOnTheFeltClearOfThePlates)
                         EXPECT_TRUE(tabletest::Apart(card, box)) << name;
                 }
         EXPECT_EQ(judged, 4u * 13u);
-        room->OnDestroy();
-        room->seatViews.clear();
-        Game::RoomController2::TableSize = 0;
     }
 }
 
@@ -360,12 +364,10 @@ TEST(Room2Scene, EverySeatsCardRowsLieOnTheFeltClearOfThePlates)
 // and of the chat line (at the seat offsets they piled past the screen's left and right edges).
 TEST(Room2Scene, ABetsChipsPileOnTheScreenBesideTheSeatsBet)
 {
-    gametest::GameScope scope;
-    Game::RoomController2::TableSize = 4;
-    LogCapture quiet; // the kit's pictures are not in the tests' content
-    ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
-    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
-    Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+    Room2SceneFixture f;
+    gametest::GameScope& scope = f.scope;
+    Game::RoomController2* room = f.Build();
+    ScriptRef<api::GameObject>& canvas = f.canvas;
     ASSERT_NE(room, nullptr);
     scope.Frame(0.02);
     std::vector<std::pair<std::string, tabletest::Box>> clearOf;
@@ -408,21 +410,15 @@ TEST(Room2Scene, ABetsChipsPileOnTheScreenBesideTheSeatsBet)
         }
     }
     EXPECT_EQ(judged, 4u * 5u);
-    room->OnDestroy();
-    room->seatViews.clear();
-    Game::RoomController2::TableSize = 0;
 }
 
 // The result snapshots open in the picture panel the scene places, from its captures button.
 TEST(Room2Scene, TheResultSnapshotsOpenInThePicturePanel)
 {
-    gametest::GameScope scope;
-    room3testing::Room3Table::Reset();
-    Game::RoomController2::TableSize = 4;
-    LogCapture quiet; // the kit's pictures are not in the tests' content
-    ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
-    ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
-    Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+    Room2SceneFixture f;
+    gametest::GameScope& scope = f.scope;
+    Game::RoomController2* room = f.Build();
+    ScriptRef<api::GameObject>& canvas = f.canvas;
     ASSERT_NE(room, nullptr);
     tabletest::ExpectHistoryOpensInPicturePanel(
         room->resultSnapshots, [&] { tabletest::ClickCapturesButton(canvas.Get()); },
@@ -430,10 +426,6 @@ TEST(Room2Scene, TheResultSnapshotsOpenInThePicturePanel)
             for (double t = 0.0; t < seconds; t += 0.05)
                 scope.Frame(0.05);
         });
-    room->OnDestroy();
-    room->seatViews.clear();
-    Game::RoomController2::TableSize = 0;
-    room3testing::Room3Table::Reset();
 }
 
 // The platform the room reads, put back to the engine's however the test ends.
@@ -443,15 +435,6 @@ struct PlatformOverride
     ~PlatformOverride() { Game::SetRunningPlatformForTests(-1); }
     PlatformOverride(const PlatformOverride&) = delete;
     PlatformOverride& operator=(const PlatformOverride&) = delete;
-};
-
-// The room's seat count for a test, back to none however the test ends.
-struct TableSizeScope
-{
-    explicit TableSizeScope(int32_t size) { Game::RoomController2::TableSize = size; }
-    ~TableSizeScope() { Game::RoomController2::TableSize = 0; }
-    TableSizeScope(const TableSizeScope&) = delete;
-    TableSizeScope& operator=(const TableSizeScope&) = delete;
 };
 
 // The chat line the scene lays out under the round line: a line typed into its field goes to the
@@ -473,19 +456,16 @@ TEST(Room2Scene, TheChatLineSendsTheTypedLineToTheRoomsServer)
     {
         SCOPED_TRACE(c.name);
         PlatformOverride platform(c.platform);
-        gametest::GameScope scope;
-        room3testing::Room3Table::Reset();
-        TableSizeScope size(4);
-        LogCapture quiet; // the kit's pictures are not in the tests' content
+        Room2SceneFixture f;
+        gametest::GameScope& scope = f.scope;
         gametest::ServedLobby lobby(scope, "ann");
         ASSERT_TRUE(lobby.server);
         // The scene's input module, through which the room's start takes the keys off its controls,
         // and an event system, through which an opened desktop field takes the keyboard.
         scope.MakeObject(GameLiterals::SignIn::kInputModuleObject)->AddComponent<api::EventSystems::StandaloneInputModule>();
         scope.MakeObject("Events")->AddComponent<api::EventSystems::EventSystem>();
-        ScriptRef<api::GameObject> root = scope.MakeObject("Room2");
-        ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
-        Game::RoomController2* room = Game::BuildRoom2(root.Get(), canvas.Get());
+        Game::RoomController2* room = f.Build();
+        ScriptRef<api::GameObject>& canvas = f.canvas;
         ASSERT_NE(room, nullptr);
         scope.Frame(0.02);
         // The room chat lines the server received with exactly that text.
@@ -527,9 +507,6 @@ TEST(Room2Scene, TheChatLineSendsTheTypedLineToTheRoomsServer)
             EXPECT_FALSE(field->get_gameObject()->get_activeSelf()) << "the chat button closes it again";
         }
         EXPECT_TRUE(gametest::FramesUntil(scope, [&] { return received(line) == 1; })) << "the server has the line";
-        room->OnDestroy();
-        room->seatViews.clear();
-        room3testing::Room3Table::Reset();
     }
 }
 } // namespace room2scenetests

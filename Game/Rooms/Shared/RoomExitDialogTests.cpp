@@ -155,8 +155,8 @@ TEST(RoomExitDialog, TheRoomsDealerAnswersTheDialogsCommandsAndTheOverlayLifts)
         bool seated;  // the player takes seat 6 first
         bool toLobby; // the lobby is loaded once the seat is given back (room 3's return)
     };
-    static std::vector<std::string> loaded;
-    Game::SetSceneLoadCall([](const std::string& name) { loaded.push_back(name); });
+    const gametest::SceneLoadsRecorded sceneLoads;
+    const std::vector<std::string>& loaded = gametest::RequestedScenes();
     for (const int32_t room : { 3, 4 })
     {
         SCOPED_TRACE(room);
@@ -179,14 +179,13 @@ TEST(RoomExitDialog, TheRoomsDealerAnswersTheDialogsCommandsAndTheOverlayLifts)
             events = b.scope.MakeObject("Events")->AddComponent<api::EventSystems::EventSystem>();
         Game::UIManager* ui = Game::UIManager::GetInstance();
         // Only the dealer's answer lifts the overlay here, not its own time-out.
-        const float timeout = ui->overlayTimeout;
-        ui->overlayTimeout = 1e9f;
+        const gametest::OverlayLiftedByAnswers overlay;
         size_t sent = 0;
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.button) + (c.seated ? " seated" : " watching"));
             Game::CardTables::ReturnToLobby = false;
-            loaded.clear();
+            gametest::RequestedScenes().clear();
             ui->ClosePopup();
             if (c.seated)
             {
@@ -214,10 +213,7 @@ TEST(RoomExitDialog, TheRoomsDealerAnswersTheDialogsCommandsAndTheOverlayLifts)
             EXPECT_FALSE(ui->IsLoadingShown()) << "the answer lifted the overlay";
             EXPECT_EQ(loaded, c.toLobby ? std::vector<std::string>{ R3::kLobbySceneName } : std::vector<std::string>{});
         }
-        ui->overlayTimeout = timeout;
-        ui->ClosePopup();
         Game::NetworkEvents::GetInstance()->Leaving = false;
     }
-    Game::SetSceneLoadCall(nullptr);
 }
 } // namespace roomexitdialogtests

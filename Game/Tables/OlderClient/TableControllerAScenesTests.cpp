@@ -53,6 +53,7 @@
 #include <functional>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,23 @@ struct SceneFixture
         Localization::CurrentLanguage = savedLanguage;
         return table;
     }
+    // The scene built by build on the root itself, its card library given pictures, woken and
+    // started with a frame.
+    template <class Build>
+    auto StartOnRoot(Build build)
+    {
+        root->SetActive(false);
+        auto* table = build(root.Get(), root.Get());
+        if (table != nullptr)
+            GivePictures(table->cardSprites.Get());
+        root->SetActive(true);
+        scope.Frames(1, 0.1);
+        return table;
+    }
+    // Whatever the test ended on, a leave it began is no longer pending for the next one.
     ~SceneFixture()
     {
+        TableControllerA2::LeavePending = false;
         GameKits::KillAllTweens();
         for (const char* pool : { A2L::LitChipPool, AL::LitTablePool })
             if (GameKits::SpawnPool* made = GameKits::PoolRegistry::TryGet(pool))
@@ -938,6 +954,31 @@ TEST_F(HoldemTableLines, TheExitButtonsHintLiesClearOfTheHeadersButtonsAndTheSea
     }
 }
 
+// "alice" signed in with 20,000 to a local game server started with the options, in its lobby
+// room; at its end, however the test ended, the session is let go and its extension is the one
+// before.
+struct SignedInSession
+{
+    std::unique_ptr<gameserver::GameServer> server;
+    SessionManager* session = SessionManager::GetInstance();
+    const std::string extension = session->ExtensionName;
+
+    SignedInSession(SceneFixture& f, const gameserver::GameServerOptions& options) : server(clienttest::StartServer(options))
+    {
+        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(20000.0);
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+        SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
+    }
+    ~SignedInSession()
+    {
+        session->GetClient().Disconnect();
+        session->ExtensionName = extension;
+    }
+    SignedInSession(const SignedInSession&) = delete;
+    SignedInSession& operator=(const SignedInSession&) = delete;
+};
+
 // The hold'em scene in a dealer room of the local game server, with no bots (no hand starts) and
 // buy-ins of 200 to 2,000: "alice" signed in with the balance and in the room (whose record holds
 // a big stake of 10 and a top buy-in of 2,000), the scene built and started; the session let go
@@ -970,11 +1011,7 @@ struct DealerRoomScene
         NetworkEvents::GetInstance()->currentRoom = room;
         SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
         JoinTableRoom(f.scope, session, dealerRoom.name);
-        f.root->SetActive(false);
-        table = BuildTableA2Screen(f.root.Get(), f.root.Get());
-        f.GivePictures(table->cardSprites.Get());
-        f.root->SetActive(true);
-        f.scope.Frames(1, 0.1);
+        table = f.StartOnRoot(BuildTableA2Screen);
     }
     ~DealerRoomScene()
     {
@@ -1036,23 +1073,14 @@ TEST(TableScenes, TheHoldemScenePlaysTheServedHandFromASeatTap)
     using Hand = gameserver::HoldemScriptHand;
     SceneFixture f;
     ActiveSceneNamed scene{ A2L::SceneTable0 };
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-    SessionManager* session = SessionManager::GetInstance();
-    const std::string extension = session->ExtensionName;
-    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
-    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(20000.0);
-    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
     auto room = std::make_shared<TableRecord0>();
     room->RoomName = "Royal Flush";
     NetworkEvents::GetInstance()->currentRoom = room;
-    SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
-    f.root->SetActive(false);
-    TableControllerA2* table = BuildTableA2Screen(f.root.Get(), f.root.Get());
-    f.GivePictures(table->cardSprites.Get());
-    f.root->SetActive(true);
-    f.scope.Frames(1, 0.1);
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    const SignedInSession signedIn(f, options);
+    gameserver::GameServer* server = signedIn.server.get();
+    TableControllerA2* table = f.StartOnRoot(BuildTableA2Screen);
 
     table->seatViews[0]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
     EXPECT_EQ(table->localSeatIndex, 0);
@@ -1088,14 +1116,7 @@ TEST(TableScenes, TheHoldemScenePlaysTheServedHandFromASeatTap)
         if (record.kind == "command")
             commands.push_back(record.detail);
     EXPECT_EQ(commands, std::vector<std::string>{ GameLiterals::TableControllers::CmdSitDown2 });
-    session->GetClient().Disconnect();
-    session->ExtensionName = extension;
-    PlayerRegistry::GetInstance()->GetLocalPlayer()->seated = false;
 }
-
-// The scene a leave goes on to (the engine's load is not run here).
-std::string s_loadedScene;
-void RecordSceneLoad(const std::string& sceneName) { s_loadedScene = sceneName; }
 
 // The hold'em scene in a dealer room of the local game server: the table dialog's way back to
 // the lobby reaches the server as the tables' command, and the stand-up the server answers with
@@ -1121,8 +1142,8 @@ TEST(TableScenes, TheHoldemSceneLeavesForTheLobbyThroughItsTableDialog)
             EXPECT_FALSE(UIManager::GetInstance()->IsPanelOpen(A2L::kBuyInPanel));
             EXPECT_FALSE(f.root->get_transform()->Find(ScriptStringNew("SeatBuyInPanel/Root").Get())->get_gameObject()->get_activeSelf());
         }
-        s_loadedScene.clear();
-        SetSceneLoadCall(&RecordSceneLoad);
+        // The scene a leave goes on to (the engine's load is not run here).
+        std::optional<SceneLoadsRecorded> sceneLoads(std::in_place);
 
         ScriptRef<api::Transform> node = f.root->get_transform()->Find(ScriptStringNew("RoomDialog").Get());
         ASSERT_TRUE(node);
@@ -1130,15 +1151,14 @@ TEST(TableScenes, TheHoldemSceneLeavesForTheLobbyThroughItsTableDialog)
         ASSERT_NE(dialog, nullptr);
         dialog->topButton->get_onClick()->Invoke();
         EXPECT_TRUE(TableControllerA2::LeavePending);
-        EXPECT_TRUE(FramesUntil(f.scope, [&] { return !s_loadedScene.empty(); }));
-        SetSceneLoadCall(nullptr);
-        EXPECT_EQ(s_loadedScene, A2L::SceneLoading);
+        EXPECT_TRUE(FramesUntil(f.scope, [&] { return !RequestedScenes().empty(); }));
+        sceneLoads.reset();
+        EXPECT_EQ(RequestedScenes().empty() ? std::string() : RequestedScenes().back(), A2L::SceneLoading);
         EXPECT_TRUE(NetworkEvents::GetInstance()->Leaving);
         EXPECT_FALSE(TableControllerA2::LeavePending);
         EXPECT_FALSE(local->seated);
         EXPECT_FALSE(table->seatViews[2]->occupiedMarker->get_activeSelf());
         NetworkEvents::GetInstance()->Leaving = false;
-        TableControllerA2::LeavePending = false;
         local->seated = false;
     }
 }
@@ -1157,19 +1177,11 @@ TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
     ActiveSceneNamed scene{ AL::SceneTable2 };
     gameserver::GameServerOptions options;
     options.legacyPort = 0;
-    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-    SessionManager* session = SessionManager::GetInstance();
-    const std::string extension = session->ExtensionName;
-    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
-    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(20000.0);
-    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
-    SignInToLobbyRoom(f.scope, session, server->LegacyPort(), "alice");
-    f.root->SetActive(false);
-    TableControllerA* table = BuildTableAScreen(f.root.Get(), f.root.Get());
+    const SignedInSession signedIn(f, options);
+    gameserver::GameServer* server = signedIn.server.get();
+    TableControllerA* table = f.StartOnRoot(BuildTableAScreen);
+    ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->seatViews.size(), 8u);
-    f.GivePictures(table->cardSprites.Get());
-    f.root->SetActive(true);
-    f.scope.Frames(1, 0.1);
     EXPECT_EQ(TextOf(table->playerNameText.Get()), "alice");
     // The scene's stream, its button and the table dialog: the media button stops the stream,
     // its caption reads off and the cover shows; the dialog is laid out behind its exit button.
@@ -1267,8 +1279,6 @@ TEST(TableScenes, TheBankerScenePlaysTheServedHandToTheBankersPayout)
     table->desktopChatInput->SendOnSubmit();
     EXPECT_EQ(Utf8(table->desktopChatInput->get_text().Get()), "");
     EXPECT_EQ(api::EventSystems::EventSystem::get_current()->get_currentSelectedGameObject().Get(), table->desktopChatInput->get_gameObject().Get());
-    session->GetClient().Disconnect();
-    session->ExtensionName = extension;
 }
 } // namespace tablecontrollerascenestests
 
@@ -1297,12 +1307,9 @@ TEST(TableScenes, TheBankerScenesPayoutFiguresGoWithTheirRound)
         Localization::CurrentLanguage = 0;
         PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
         PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
-        f.root->SetActive(false);
-        TableControllerA* table = BuildTableAScreen(f.root.Get(), f.root.Get());
+        TableControllerA* table = f.StartOnRoot(BuildTableAScreen);
+        ASSERT_NE(table, nullptr);
         ASSERT_EQ(table->seatViews.size(), 8u);
-        f.GivePictures(table->cardSprites.Get());
-        f.root->SetActive(true);
-        f.scope.Frames(1, 0.1);
         table->OnBankerPays(2, 900.0);
         table->OnBankerCollects(6, 400.0);
         SeatView* paid = table->seatViews[1].Get();
@@ -1338,12 +1345,9 @@ TEST(TableScenes, TheBankerScenesBetsComeToRestByTheirSeat)
     ActiveSceneNamed scene{ AL::SceneTable2 };
     PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
     PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
-    f.root->SetActive(false);
-    TableControllerA* table = BuildTableAScreen(f.root.Get(), f.root.Get());
+    TableControllerA* table = f.StartOnRoot(BuildTableAScreen);
+    ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->seatViews.size(), 8u);
-    f.GivePictures(table->cardSprites.Get());
-    f.root->SetActive(true);
-    f.scope.Frames(1, 0.1);
     for (int32_t i = 0; i < 8; ++i)
     {
         if (i == TableControllerA::bankerSeatIndex)
@@ -1446,11 +1450,8 @@ TEST(TableScenes, TheBankerScenesTakenSeatShowsItsPlayerWhenTapped)
     bob->SetNumber(4);
     bob->SetAmount(2500.0);
     PlayerRegistry::GetInstance()->AddPlayer(bob);
-    f.root->SetActive(false);
-    TableControllerA* table = BuildTableAScreen(f.root.Get(), f.root.Get());
-    f.GivePictures(table->cardSprites.Get());
-    f.root->SetActive(true);
-    f.scope.Frames(1, 0.1);
+    TableControllerA* table = f.StartOnRoot(BuildTableAScreen);
+    ASSERT_NE(table, nullptr);
     SeatView* seat = table->seatViews[4].Get();
     seat->sitButton->SetActive(false);
     seat->occupiedMarker->SetActive(true);

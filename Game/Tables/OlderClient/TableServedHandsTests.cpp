@@ -779,9 +779,8 @@ TEST(TableServedHands, TableCsSceneSendsTheSeatRequestAndDrivesTheRoomDialog)
     EXPECT_NEAR(windowScale(), 1.0f, 1e-3) << "its button opens the dialog";
     c->ActivateNamed(TC::ChildDialogClose);
     EXPECT_NEAR(windowScale(), 0.0f, 1e-3);
-    static std::vector<std::string> loaded;
-    loaded.clear();
-    SetSceneLoadCall([](const std::string& name) { loaded.push_back(name); });
+    const gametest::SceneLoadsRecorded sceneLoads;
+    const std::vector<std::string>& loaded = gametest::RequestedScenes();
     struct Case
     {
         const char* command;
@@ -798,14 +797,13 @@ TEST(TableServedHands, TableCsSceneSendsTheSeatRequestAndDrivesTheRoomDialog)
     EXPECT_EQ(ScriptStringToUtf8(dialog->middleButton->get_gameObject()->get_name().Get()), TC::ChildDialogSecond);
     UIManager* manager = UIManager::GetInstance();
     // Only the dealer's answer lifts the overlay here, not its own time-out.
-    const float timeout = manager->overlayTimeout;
-    manager->overlayTimeout = 1e9f;
+    const gametest::OverlayLiftedByAnswers overlay;
     size_t sent = 0;
     for (const Case& k : cases)
     {
         SCOPED_TRACE(std::string(k.command) + (k.seated ? " seated" : " watching"));
         CardTables::ReturnToLobby = false;
-        loaded.clear();
+        gametest::RequestedScenes().clear();
         manager->ClosePopup();
         if (k.seated)
         {
@@ -836,9 +834,6 @@ TEST(TableServedHands, TableCsSceneSendsTheSeatRequestAndDrivesTheRoomDialog)
             EXPECT_FALSE(CardTables::ReturnToLobby) << "the return is done";
         }
     }
-    SetSceneLoadCall(nullptr);
-    manager->overlayTimeout = timeout;
-    manager->ClosePopup();
     CardTables::ReturnToLobby = false;
     NetworkEvents::GetInstance()->Leaving = false;
     EXPECT_EQ(Failures(log), std::vector<std::string>{});

@@ -235,11 +235,7 @@ TEST(Table2Handlers, TheSitDownResultHidesTheOverlayAndShowsEachCodesText)
     for (const Case& c : cases)
         if (c.key != nullptr)
             texts += std::string(c.key) + "," + c.key + " text\n";
-    auto localization = std::make_shared<Game::LocalizationTable>();
-    localization->LoadText(texts);
-    Game::Localization::CurrentTable = localization;
-    const auto savedLanguage = Game::Localization::CurrentLanguage;
-    Game::Localization::CurrentLanguage = 0;
+    const gametest::LoadedTexts loadedTexts(texts);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.code);
@@ -260,8 +256,6 @@ TEST(Table2Handlers, TheSitDownResultHidesTheOverlayAndShowsEachCodesText)
             EXPECT_FALSE(table.model->HasLocalPlayer());
         }
     }
-    Game::Localization::CurrentTable.reset();
-    Game::Localization::CurrentLanguage = savedLanguage;
 }
 
 TEST(Table2Handlers, ErrorCodesShowTheMessageAndChangeNothing)
@@ -638,11 +632,7 @@ TEST(Table2Handlers, TheShowdownNamesTheShownHandsOnTheirSeatsAndTheWinnersOnThe
     std::string texts;
     for (int rank = 0; rank <= 9; ++rank)
         texts += "hand_rank_" + std::to_string(rank) + ",rank " + std::to_string(rank) + "\n";
-    auto localization = std::make_shared<Game::LocalizationTable>();
-    localization->LoadText(texts);
-    Game::Localization::CurrentTable = localization;
-    const auto savedLanguage = Game::Localization::CurrentLanguage;
-    Game::Localization::CurrentLanguage = 0;
+    const gametest::LoadedTexts loadedTexts(texts);
     tableviewstest::Table2Screen table(3, true);
     table.Seats(3, { "erin", "dana", "flo" });
     table.model->pots = { 800 };
@@ -690,8 +680,6 @@ TEST(Table2Handlers, TheShowdownNamesTheShownHandsOnTheirSeatsAndTheWinnersOnThe
     ShowdownWithoutCards(table, 3, 300);
     EXPECT_EQ(shown(3), "(hidden)");
     EXPECT_EQ(ScriptStringToUtf8(table.screen->noteText->get_text().Get()), "");
-    Game::Localization::CurrentTable.reset();
-    Game::Localization::CurrentLanguage = savedLanguage;
 }
 // The seat reply opens the shared buy-in dialog (panel 13) at the table's minimum buy-in, which
 // it names, its slider capped at the balance; an amount below the minimum is refused; its
@@ -700,12 +688,8 @@ TEST(Table2Handlers, TheSeatReplyOpensTheBuyInDialogWhoseConfirmationSitsDown)
 {
     namespace api = OrvexEngine;
     namespace ui = OrvexEngine::UI;
-    auto localization = std::make_shared<Game::LocalizationTable>();
-    localization->LoadText("tablebuyin_balance,Balance: {0}\ntablebuyin_maximum,Maximum: {0}\ntablebuyin_minimum,Minimum: {0}\n"
+    const gametest::LoadedTexts loadedTexts("tablebuyin_balance,Balance: {0}\ntablebuyin_maximum,Maximum: {0}\ntablebuyin_minimum,Minimum: {0}\n"
                            "tablebuyin_below_minimum,Below\n");
-    Game::Localization::CurrentTable = localization;
-    const auto savedLanguage = Game::Localization::CurrentLanguage;
-    Game::Localization::CurrentLanguage = 0;
     {
         Table2 table;
         table.Seats(6);
@@ -767,8 +751,6 @@ TEST(Table2Handlers, TheSeatReplyOpensTheBuyInDialogWhoseConfirmationSitsDown)
         ASSERT_EQ(buys.size(), 1u);
         EXPECT_EQ(buys[0]->Parameters->GetInt(lit::kKeyChips), 700);
     }
-    Game::Localization::CurrentTable.reset();
-    Game::Localization::CurrentLanguage = savedLanguage;
 }
 // The end of a showdown offers the seated local player below the maximum buy-in the top-up
 // (limits, their mean, balance, stack) once a hand; a player at the maximum, or none seated, is

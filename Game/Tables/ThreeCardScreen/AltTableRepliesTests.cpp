@@ -58,17 +58,27 @@ TypedArrayRef List(std::vector<TypedObjectRef> items)
     return list;
 }
 
+// The table-state reply of a table of that many seats (buy-ins 100 to 1,000, turns of 10 s)
+// with the players given, as the server sends it when the screen opens.
+void TableState(AltScreen& s, int32_t seats, const std::vector<TypedObjectRef>& players)
+{
+    s.net->OnExtensionReply(lit::kCmdTableState, Reply(0, Data([&](TypedObject& d) {
+                                                           d.PutInt(lit::kKeySeatCount, seats);
+                                                           d.PutInt(lit::kKeyMinBuyIn, 100);
+                                                           d.PutInt(lit::kKeyMaxBuyIn, 1000);
+                                                           d.PutInt(lit::kKeyTurnSeconds, 10);
+                                                           d.PutArray(lit::kKeyPlayers, List(players));
+                                                       })));
+}
+
+// The three-seat table with "dana" (300) at seat 1 and "erin" (800) at seat 3.
+void SeatDanaAndErin(AltScreen& s) { TableState(s, 3, { Player(1, "dana", 300), Player(3, "erin", 800) }); }
+
 TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinnerWhoseWinGoesWithTheNextDeal)
 {
     AltScreen s(3);
     Game::AltTableNetView& net = *s.net;
-    net.OnExtensionReply(lit::kCmdTableState, Reply(0, Data([](TypedObject& d) {
-                                                        d.PutInt(lit::kKeySeatCount, 3);
-                                                        d.PutInt(lit::kKeyMinBuyIn, 100);
-                                                        d.PutInt(lit::kKeyMaxBuyIn, 1000);
-                                                        d.PutInt(lit::kKeyTurnSeconds, 10);
-                                                        d.PutArray(lit::kKeyPlayers, List({ Player(3, "erin", 800) }));
-                                                    })));
+    TableState(s, 3, { Player(3, "erin", 800) });
     EXPECT_EQ(s.model->maxBuyIn, 1000.0);
     EXPECT_EQ(s.model->seats[2]->name.value_or(""), "erin");
     EXPECT_TRUE(s.view->emptySeatButtons[0]->get_gameObject()->get_activeSelf());
@@ -194,13 +204,7 @@ TEST(AltTableReplies, TheThirdCardGoesToTheSeatsStillInTheHandOnly)
 {
     AltScreen s(4);
     Game::AltTableNetView& net = *s.net;
-    net.OnExtensionReply(lit::kCmdTableState, Reply(0, Data([](TypedObject& d) {
-                                                        d.PutInt(lit::kKeySeatCount, 4);
-                                                        d.PutInt(lit::kKeyMinBuyIn, 100);
-                                                        d.PutInt(lit::kKeyMaxBuyIn, 1000);
-                                                        d.PutInt(lit::kKeyTurnSeconds, 10);
-                                                        d.PutArray(lit::kKeyPlayers, List({ Player(1, "dana", 300), Player(3, "erin", 800), Player(4, "gus", 800) }));
-                                                    })));
+    TableState(s, 4, { Player(1, "dana", 300), Player(3, "erin", 800), Player(4, "gus", 800) });
     net.OnExtensionReply(lit::kCmdHandStart, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyDealerSeat, 3); })));
     net.OnExtensionReply(lit::kCmdMyCards, Reply(0, Data([](TypedObject& d) {
                                                      d.PutInt(lit::kKeySeat, 1);
@@ -247,13 +251,7 @@ TEST(AltTableReplies, TheWinnersShowEverySeatsNameInPlaceOfItsLastWord)
         SCOPED_TRACE(c.name);
         AltScreen s(3);
         Game::AltTableNetView& net = *s.net;
-        net.OnExtensionReply(lit::kCmdTableState, Reply(0, Data([](TypedObject& d) {
-                                                            d.PutInt(lit::kKeySeatCount, 3);
-                                                            d.PutInt(lit::kKeyMinBuyIn, 100);
-                                                            d.PutInt(lit::kKeyMaxBuyIn, 1000);
-                                                            d.PutInt(lit::kKeyTurnSeconds, 10);
-                                                            d.PutArray(lit::kKeyPlayers, List({ Player(1, "dana", 300), Player(3, "erin", 800) }));
-                                                        })));
+        SeatDanaAndErin(s);
         net.OnExtensionReply(lit::kCmdPlayerAction, Action(c.winnerAction, 1, 300));
         net.OnExtensionReply(lit::kCmdPlayerAction, Action(c.otherAction, 3, c.otherAction == 12 ? 0 : 300));
         ASSERT_FALSE(s.Seat(1)->nameLabel->get_gameObject()->get_activeInHierarchy()) << "the word stands in the name's place";
@@ -283,13 +281,7 @@ TEST(AltTableReplies, AHandWonByFoldsGathersEveryBetAndEmptiesTheLaterPots)
 {
     AltScreen s(3);
     Game::AltTableNetView& net = *s.net;
-    net.OnExtensionReply(lit::kCmdTableState, Reply(0, Data([](TypedObject& d) {
-                                                        d.PutInt(lit::kKeySeatCount, 3);
-                                                        d.PutInt(lit::kKeyMinBuyIn, 100);
-                                                        d.PutInt(lit::kKeyMaxBuyIn, 1000);
-                                                        d.PutInt(lit::kKeyTurnSeconds, 10);
-                                                        d.PutArray(lit::kKeyPlayers, List({ Player(1, "dana", 300), Player(3, "erin", 800) }));
-                                                    })));
+    SeatDanaAndErin(s);
     net.OnExtensionReply(lit::kCmdCollectBets, Reply(0, Data([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 40, 20 }); })));
     net.OnExtensionReply(lit::kCmdPlayerAction, Action(10, 3, 100));
     net.OnExtensionReply(lit::kCmdPlayerAction, Action(9, 1, 250));
@@ -314,17 +306,6 @@ TEST(AltTableReplies, AHandWonByFoldsGathersEveryBetAndEmptiesTheLaterPots)
     EXPECT_TRUE(s.Seat(1)->winNode->get_gameObject()->get_activeInHierarchy()) << "the winner's win text";
 }
 // The table's state with "dana" (the player) at seat 1 and "erin" at seat 3.
-void SeatDanaAndErin(AltScreen& s)
-{
-    s.net->OnExtensionReply(lit::kCmdTableState, Reply(0, Data([](TypedObject& d) {
-                                                           d.PutInt(lit::kKeySeatCount, 3);
-                                                           d.PutInt(lit::kKeyMinBuyIn, 100);
-                                                           d.PutInt(lit::kKeyMaxBuyIn, 1000);
-                                                           d.PutInt(lit::kKeyTurnSeconds, 10);
-                                                           d.PutArray(lit::kKeyPlayers, List({ Player(1, "dana", 300), Player(3, "erin", 800) }));
-                                                       })));
-}
-
 TypedObjectRef Pots(std::vector<int32_t> pots)
 {
     return Reply(0, Data([&](TypedObject& d) { d.PutIntArray(lit::kKeyPots, pots); }));

@@ -155,10 +155,11 @@ TEST(GameSingletons, SceneRegistrationKeepsTheFirstThatWoke)
     EXPECT_FALSE(SceneProbe<1>::HasInstance());
 }
 
+// Once for the run, whatever ran before in the process: the instance lives for the run, so a
+// second run of the test in one process (a repeat) finds it made already.
 TEST(GameSingletons, LazyLookupConstructsOnce)
 {
-    const int before = LazyProbe::constructed;
     LazyProbe* first = LazyProbe::GetInstance();
     EXPECT_EQ(LazyProbe::GetInstance(), first);
-    EXPECT_EQ(LazyProbe::constructed, before + 1);
+    EXPECT_EQ(LazyProbe::constructed, 1);
 }

@@ -141,16 +141,41 @@ struct RoadRun
 // Player runs, so only through the server's thread-safe queries).
 using RoadDone = std::function<bool()>;
 // How long a road runs on once its server has what the road checks and its screenshots are
-// written: the snapshots then show what the last checked record left on the screen.
+// written: the snapshots then show what the last checked record left on the screen. At least
+// kRoadDoneLinger of real time (the server's pauses are real time), and on a road that writes
+// snapshots at least kRoadDoneLingerSnapshots more of them, however slowly the machine draws its
+// frames: three seconds were a few frames on a loaded one, and no snapshot showed the end.
 constexpr auto kRoadDoneLinger = std::chrono::seconds(3);
+constexpr size_t kRoadDoneLingerSnapshots = 2;
 
-// While the Player runs: once done() holds and every screenshot file exists, waits
-// kRoadDoneLinger and makes the Player's quit file (its --quit-when), unless the run ended first.
+// The snapshot folder of a Player's arguments (--snapshot-every N FOLDER), empty for none.
+inline std::string SnapshotFolderOf(const std::vector<std::string>& arguments)
+{
+    for (size_t i = 0; i + 2 < arguments.size(); ++i)
+        if (arguments[i] == "--snapshot-every")
+            return arguments[i + 2];
+    return std::string();
+}
+
+// The snapshots written in the folder so far (their text files).
+inline size_t SnapshotsWritten(const std::string& folder)
+{
+    std::error_code error;
+    size_t count = 0;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        count += entry->path().extension() == ".txt" ? 1 : 0;
+    return count;
+}
+
+// While the Player runs: once done() holds and every screenshot file exists, lingers (at least
+// kRoadDoneLinger, and kRoadDoneLingerSnapshots more snapshots in the snapshot folder when there
+// is one) and makes the Player's quit file (its --quit-when), unless the run ended first.
 class RoadDoneWatch
 {
 public:
-    RoadDoneWatch(RoadDone done, std::vector<std::string> shots, std::string quitFile)
-        : m_Done(std::move(done)), m_Shots(std::move(shots)), m_QuitFile(std::move(quitFile)), m_Thread([this] { Watch(); })
+    RoadDoneWatch(RoadDone done, std::vector<std::string> shots, std::string quitFile, std::string snapshotFolder = {})
+        : m_Done(std::move(done)), m_Shots(std::move(shots)), m_QuitFile(std::move(quitFile)), m_SnapshotFolder(std::move(snapshotFolder)),
+          m_Thread([this] { Watch(); })
     {
     }
     ~RoadDoneWatch()
@@ -174,8 +199,14 @@ private:
             const bool shotsWritten = std::all_of(m_Shots.begin(), m_Shots.end(), [](const std::string& shot) { return std::filesystem::exists(shot); });
             if (!shotsWritten || !m_Done())
                 continue;
-            if (WaitOrStop(kRoadDoneLinger))
-                std::ofstream(m_QuitFile) << "done\n";
+            const size_t snapshots = m_SnapshotFolder.empty() ? 0 : SnapshotsWritten(m_SnapshotFolder);
+            if (!WaitOrStop(kRoadDoneLinger))
+                return;
+            // The Player's own frame and time limits end a run that never gets there.
+            while (!m_SnapshotFolder.empty() && SnapshotsWritten(m_SnapshotFolder) < snapshots + kRoadDoneLingerSnapshots)
+                if (!WaitOrStop(std::chrono::milliseconds(100)))
+                    return;
+            std::ofstream(m_QuitFile) << "done\n";
             return;
         }
     }
@@ -183,6 +214,7 @@ private:
     RoadDone m_Done;
     std::vector<std::string> m_Shots;
     std::string m_QuitFile;
+    std::string m_SnapshotFolder;
     std::atomic<bool> m_Stop{ false };
     std::thread m_Thread;
 };
@@ -242,7 +274,7 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
         std::filesystem::remove(quitFile);
         // Its holds wait on the server too: their long waits need not draw at full speed.
         arguments.insert(arguments.end(), { "--quit-when", quitFile, "--pace-holds" });
-        RoadDoneWatch watch(done, files, quitFile);
+        RoadDoneWatch watch(done, files, quitFile, SnapshotFolderOf(arguments));
         road.run = programrun::Spawn(arguments);
     }
     else
@@ -1523,6 +1555,18 @@ private:
     std::thread m_Thread;
 };
 
+// Waits for the player ("ANN") to have left the dealer room's seat: a hand he was in gives his
+// stack back once it has ended and the pause after it is over, a street a showdown pause when an
+// all in deals the rest of its board. The wait is for his stand-up, the event itself; its
+// real-time bound (a minute, however loaded the machine) only keeps a seat that never stands up
+// from hanging the run.
+inline void WaitForTheSeatGiven(const gameserver::GameServer& server, const std::string& room)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (server.Seated(room, "ANN") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 // A dealer table's road as run: the Player's run, the server's records of the player ("ANN") and
 // of the room's hands, the room's chips with the player's balance before and after, and the
 // snapshots.
@@ -1539,8 +1583,8 @@ struct DealerRoad
 
 // Runs the road against the started server, its snapshots in folder and a shot at each moment.
 // The Player's sign-out leaves the table: a hand the player was in gives his stack back once it
-// has ended and the pause after it is over, which the run waits for (his seat gone, ten seconds
-// at most) before it stops the server: the hand in play at the run's end is then recorded too.
+// has ended and the pause after it is over, which the run waits for (his seat gone:
+// WaitForTheSeatGiven) before it stops the server: the hand in play at the run's end is then recorded too.
 inline DealerRoad RunDealerRoad(gameserver::GameServer& server, const std::string& room, const std::string& folder, std::vector<std::string> extra,
                                 const std::vector<std::string>& moments, const gamewebservice::GameWebServiceOptions& webOptions, const RoadDone& done)
 {
@@ -1550,10 +1594,7 @@ inline DealerRoad RunDealerRoad(gameserver::GameServer& server, const std::strin
     extra.insert(extra.end(), { "--seconds", kDealerSeconds, "--snapshot-every", std::to_string(kDealerSnapshotEvery), folder });
     run.road = RunRoad(RoadContent(), kDealerFrames, moments, extra, nullptr, webOptions, done);
     run.requests = server.GameRecords("ANN");
-    // The wait is for his stand-up, the event itself; its real-time bound only keeps a seat that
-    // never stands up from hanging the run.
-    for (int wait = 0; wait < 100 && server.Seated(room, "ANN"); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitForTheSeatGiven(server, room);
     run.hands = server.TableHands(room);
     run.chipsAfter = server.TableChips(room);
     run.balances = server.BalanceHistory("ANN");

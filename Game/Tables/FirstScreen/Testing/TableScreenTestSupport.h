@@ -88,24 +88,10 @@ public:
     }
 };
 
-inline std::vector<std::string>& LoadedScenes()
-{
-    static std::vector<std::string> scenes;
-    return scenes;
-}
-inline void RecordTableSceneLoad(const std::string& name) { LoadedScenes().push_back(name); }
-
 // Scene loads recorded from before the screen is built until after its objects are gone (the
 // view's tear-down leaves the table).
-struct SceneLoadRecorder
-{
-    SceneLoadRecorder()
-    {
-        LoadedScenes().clear();
-        Game::SetSceneLoadCall(&RecordTableSceneLoad);
-    }
-    ~SceneLoadRecorder() { Game::SetSceneLoadCall(nullptr); }
-};
+inline std::vector<std::string>& LoadedScenes() { return gametest::RequestedScenes(); }
+using SceneLoadRecorder = gametest::SceneLoadsRecorded;
 
 // The screens' connection as "dana": with livePort, signed in to the game server there and in its
 // "Table 1" (signedIn says whether both came about within the bound); without, a manager over a
