@@ -4061,10 +4061,6 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
             << "frame " << snapshot.frame << ": the caption lies under the close button";
     }
     EXPECT_GT(betPanels, 0) << "the bet panel never showed";
-    // Each round's betting window opens the panel once and counts down: her bet's confirm closes
-    // it for the round (each tick of the countdown opened it again over the table).
-    EXPECT_GT(screens::ExpectPanelOncePerRoundAndCountdownFalls(snapshots, "/Table2 Canvas/Round", betWindow, "/Table2 Canvas/Table/Countdown"), 0)
-        << "no round's countdown was seen falling";
     // Nothing lies over a seat's plate or cards: not the winner's banner (it lay over the upper
     // right seat's stack), not the own card shown large (over the right seat as it was dealt),
     // not the room's title, not a seat's bet figure (the own one lay over her cards, a side

@@ -98,10 +98,6 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
     bool sendingAutoOption = false; // SendAutoOption under way: its own switch-offs send nothing
     int32_t localSeatIndex = -1;
     int32_t countdownSeconds = 0;
-    // The betting panel opened in the betting window under way (from its countdown's start to its
-    // end): the window opens it once, and neither the bet countdown nor a tick opens it again
-    // once the player closed it, by his bet's confirm or the close button.
-    bool bettingPanelOpened = false;
     bool slidePanelShown = false;
     bool showingFirstCard = true;
     bool mediaStartPending = false; // the stream's next frame is its start
@@ -151,8 +147,6 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
     void OnCountdownStart(int32_t seconds);
     void OnCountdownEnd();
     void OnBetCountdown(int32_t seconds, bool mayOpenPanel);
-    // The betting panel opens, unless it is open or the betting window under way opened it.
-    void OpenBettingPanelOnce();
     void OnNewRound(const std::vector<std::string>& names);
     void OnDealStart(const std::vector<double>& amounts, const std::vector<std::string>& names);
     void OnDealCards(const std::vector<int32_t>& values, const std::vector<int32_t>& cards1, const std::vector<int32_t>& cards2,

@@ -332,8 +332,9 @@ void TableControllerA::CountdownTick()
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     if (localSeatIndex == -1 || !local->seated)
         return;
-    // A player seated after the window's bet countdown gets the panel at the next tick.
-    OpenBettingPanelOnce();
+    UIManager* manager = UIManager::GetInstance();
+    if (!manager->IsPanelOpen(tb::AL::kBettingPanel))
+        manager->OpenPanel(tb::AL::kBettingPanel, nullptr);
 }
 
 void TableControllerA::ResendAutoOption()

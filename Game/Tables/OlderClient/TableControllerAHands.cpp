@@ -377,7 +377,6 @@ void TableControllerA::OnCountdownStart(int32_t seconds)
     tp::SetText(countdownText.Get(), std::to_string(seconds));
     tableaparts::ShowComponentObject(countdownText.Get(), true);
     countdownSeconds = seconds;
-    bettingPanelOpened = false;
     InvokeRepeating(ScriptStringNew(tp::AL::LitCountdownTickMethod).Get(), 5.0f, 1.0f);
 }
 
@@ -387,7 +386,6 @@ void TableControllerA::OnCountdownEnd()
     CancelInvoke(ScriptStringNew(tp::AL::LitCountdownTickMethod).Get());
     tp::SetText(countdownText.Get(), std::string());
     tp::CloseBettingPanel();
-    bettingPanelOpened = false;
 }
 
 void TableControllerA::OnBetCountdown(int32_t seconds, bool mayOpenPanel)
@@ -398,22 +396,9 @@ void TableControllerA::OnBetCountdown(int32_t seconds, bool mayOpenPanel)
     if (!mayOpenPanel)
         return;
     LocalPlayerInfo* local = tp::Local();
-    if (local->seated && local->GetOption2() && localSeatIndex != bankerSeatIndex)
-        OpenBettingPanelOnce();
-}
-
-void TableControllerA::OpenBettingPanelOnce()
-{
-    // Reopened at every tick, the panel came back over the table a second after the player's
-    // bet had closed it, inviting a second bet in the same window.
     UIManager* manager = UIManager::GetInstance();
-    if (bettingPanelOpened || manager->IsPanelOpen(tablecontrolleraplay::AL::kBettingPanel))
-    {
-        bettingPanelOpened = true;
-        return;
-    }
-    manager->OpenPanel(tablecontrolleraplay::AL::kBettingPanel, nullptr);
-    bettingPanelOpened = true;
+    if (local->seated && local->GetOption2() && localSeatIndex != bankerSeatIndex && !manager->IsPanelOpen(tp::AL::kBettingPanel))
+        manager->OpenPanel(tp::AL::kBettingPanel, nullptr);
 }
 
 void TableControllerA::OnNewRound(const std::vector<std::string>& names)

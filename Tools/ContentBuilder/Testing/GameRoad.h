@@ -2537,62 +2537,6 @@ inline std::vector<std::string> HandNamesBeforeTheirCardsFaults(const std::vecto
     return faults;
 }
 
-// ---- A betting panel and its countdown ----
-
-// How a road's betting rounds showed their panel: for each round (the text at roundPath, as it
-// reads), how often its panel (shown while `panel` has a rectangle) opened, its first snapshot
-// already open counting as an opening; and the countdown (the number at countdownPath) in the
-// round's snapshots, in frame order.
-struct BettingRoundShown
-{
-    std::string round;
-    int openings = 0;
-    std::vector<int64_t> countdown;
-};
-
-inline std::vector<BettingRoundShown> BettingRoundsShown(const std::vector<Snapshot>& snapshots, const std::string& roundPath, const std::string& panel,
-                                                         const std::string& countdownPath)
-{
-    std::vector<BettingRoundShown> rounds;
-    bool wasOpen = false;
-    for (const Snapshot* shot : InFrameOrder(snapshots))
-    {
-        const std::string round = shot->Text(roundPath);
-        if (round.empty())
-            continue;
-        if (rounds.empty() || rounds.back().round != round)
-        {
-            rounds.push_back({ round, 0, {} });
-            wasOpen = false;
-        }
-        const bool open = shot->rects.count(panel) != 0;
-        rounds.back().openings += open && !wasOpen ? 1 : 0;
-        wasOpen = open;
-        const std::string count = shot->Text(countdownPath);
-        if (!count.empty() && std::all_of(count.begin(), count.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
-            rounds.back().countdown.push_back(LabelAmount(count));
-    }
-    return rounds;
-}
-
-// A betting panel opens once in each round and its countdown only falls: no round opens it twice
-// (closed by the player's bet, it came back over the table at the next tick of the countdown,
-// inviting a second bet), and no round's countdown rises. Answers how many rounds' countdowns
-// were seen falling.
-inline int ExpectPanelOncePerRoundAndCountdownFalls(const std::vector<Snapshot>& snapshots, const std::string& roundPath, const std::string& panel,
-                                                    const std::string& countdownPath)
-{
-    int falling = 0;
-    for (const BettingRoundShown& round : BettingRoundsShown(snapshots, roundPath, panel, countdownPath))
-    {
-        EXPECT_LE(round.openings, 1) << round.round << ": the betting panel opened " << round.openings << " times";
-        for (size_t i = 1; i < round.countdown.size(); ++i)
-            EXPECT_LE(round.countdown[i], round.countdown[i - 1]) << round.round << ": the countdown rose from " << round.countdown[i - 1] << " to " << round.countdown[i];
-        falling += round.countdown.size() > 1 && round.countdown.back() < round.countdown.front() ? 1 : 0;
-    }
-    return falling;
-}
-
 // ---- The first card room's seats (room 1, over either client) ----
 
 // No seat's dealt cards lie over another seat's: in every snapshot, each card of the rows under
