@@ -3651,11 +3651,6 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
                 EXPECT_TRUE(std::regex_match(text, std::regex("CHECK|ALL IN|CALL\\\\n[1-9][0-9]{0,2}(,[0-9]{3})*")))
                     << "frame " << snapshot.frame << ": the prompt reads \"" << text << "\"";
             }
-    // The player's controls at the bottom right (the turn's buttons, the choices before the turn)
-    // wait for the deal: none shows while a dealt card still flies to its seat (they came up
-    // over the cards on their way, before the player's own had landed).
-    EXPECT_GT(screens::ExpectNoneShownWhile(snapshots, "/Table1 Canvas/Table/HoleCardDeal/.+", "/Table1 Canvas/(Actions|PreActions)(/.*)?"), 0)
-        << "no snapshot caught the deal's cards in flight";
     // The top-up panel shows folded to its caption: the road never opens its amounts, which
     // stood open (three bare figures) whenever the panel showed.
     const std::regex topUpAmount("/Table1 Canvas/TopUps/(.*/)?TopUp[0-9]/.*");

@@ -79,16 +79,6 @@ void SendCard(TableBDealEffect& effect, int32_t seatIndex, SeatView& seat, const
     object->SetActive(true);
     TableBDealEffect::FlyCardToSeat(seatIndex, object.Get(), target);
 }
-// Clears the effect's dealing mark as its sequence's frame goes, however the sequence ends.
-struct DealingMark
-{
-    ScriptRef<TableBDealEffect> effect;
-    ~DealingMark()
-    {
-        if (IsAlive(effect.Get()))
-            effect->m_Dealing = false;
-    }
-};
 } // namespace tablebdeal
 using namespace tablebdeal;
 
@@ -102,7 +92,6 @@ void TableBDealEffect::Start()
         Hide(seat.cardBacks.Get());
         Hide(FirstChild(seat.cardBacks.Get()));
     }
-    m_Dealing = true;
     m_Deal = StartCoroutine(DealSequence());
 }
 
@@ -111,24 +100,11 @@ void TableBDealEffect::Stop()
     if (m_Deal)
         StopCoroutine(m_Deal.Get());
     m_Deal = nullptr;
-    m_Dealing = false;
-}
-
-bool TableBDealEffect::InFlight()
-{
-    if (m_Dealing)
-        return true;
-    ScriptRef<api::Transform> holder = get_transform();
-    for (int32_t i = 0; i < holder->get_childCount(); ++i)
-        if (holder->GetChild(i)->get_gameObject()->get_activeSelf())
-            return true;
-    return false;
 }
 
 ScriptCoroutine TableBDealEffect::DealSequence()
 {
     ScriptRef<TableBDealEffect> self(this);
-    const DealingMark dealing{ self };
     if (SoundController::HasInstance())
         SoundController::GetInstance()->PlaySound(kDealSound, false, 0.0f);
     const int32_t count = int32_t(TableSeats().size());

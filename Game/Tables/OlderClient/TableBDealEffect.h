@@ -25,13 +25,6 @@ struct TableBDealEffect : OrvexEngine::MonoBehaviour
     static void FlyCardToSeat(int32_t seatIndex, OrvexEngine::GameObject* card, OrvexEngine::Vector3 target);
     // A landed card: the seat's card shown, the flying card back to the pool.
     static void OnCardLanded(int32_t seatIndex, OrvexEngine::GameObject* card);
-    // True from the deal's start until its last card has landed: its sequence still runs, or a
-    // card still flies (the flying cards are this object's children until they land).
-    bool InFlight();
-
-    // Set while a deal sequence runs; its sequence clears it however it ends (done, stopped,
-    // or aborted by a broken scene), so that a failed deal never holds the controls back.
-    bool m_Dealing;
 
 private:
     ScriptRef<OrvexEngine::Coroutine> m_Deal;

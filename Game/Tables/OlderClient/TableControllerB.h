@@ -82,9 +82,6 @@ struct TableControllerB : PersistentSingleton<TableControllerB>
     ScriptRef<OrvexEngine::GameObject> chatPanel;
     ScriptRef<OrvexEngine::Transform> muckPoint;       // where a folded seat's cards fly
     ScriptRef<OrvexEngine::GameObject> cardBackPrefab; // the flying card, from the table pool
-    // The hole-card deal's object (its TableBDealEffect): the player's controls wait for its
-    // cards to land.
-    ScriptRef<OrvexEngine::GameObject> holeCardDeal;
     double callAmount = 0.0;
     double minRaise = 0.0;
     double maxRaise = 0.0;
@@ -210,12 +207,6 @@ public:
     // pre-selected action or shows the turn (OnTurn); the pre-selections go off.
     void OwnTurnCountdown(int32_t seatIndex, float seconds);
     ScriptCoroutine PreActionSequence(int32_t seatIndex, float seconds);
-    // Whether the hole-card deal still sends or flies a card: the turn's buttons and the choices
-    // before the turn come up only once the player's cards have landed.
-    bool DealInFlight() const;
-    // The choices before the turn, held back while the deal flies, shown once it has landed
-    // unless the hand has moved on meanwhile (settled, or the player's own turn come).
-    ScriptCoroutine PreActionsAfterDeal();
     // The own turn: the away answer when awayToggle is on; else the countdown, the action panel
     // and the prompt (all in, the call with its amount, or check), a vibration when asked, sound 9.
     void OnTurn(int32_t seatIndex, float seconds);

@@ -1,8 +1,6 @@
 // Table B's table reset, seat amounts and betting commands.
 #include "Game/Tables/OlderClient/TableControllerB.h"
 
-#include "Game/Tables/OlderClient/TableBDealEffect.h"
-
 #include "Platform/GameKits/Tween/TableTween.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 
@@ -362,10 +360,7 @@ void TableControllerB::OnSeatTurn(const LegacyDataObject& data)
         else
         {
             B::Show(seatedControls.Get(), true);
-            // Not while the deal still flies: the choices came up over the cards on their way.
-            if (ownCardsShown && !ownAllIn && DealInFlight())
-                StartCoroutine(PreActionsAfterDeal());
-            else if (ownCardsShown && !ownAllIn)
+            if (ownCardsShown && !ownAllIn)
                 B::Show(preActionPanel.Get(), true);
         }
     }
@@ -579,35 +574,11 @@ namespace Game
 
 void TableControllerB::OwnTurnCountdown(int32_t seatIndex, float seconds) { StartCoroutine(PreActionSequence(seatIndex, seconds)); }
 
-bool TableControllerB::DealInFlight() const
-{
-    if (!IsAlive(holeCardDeal.Get()))
-        return false;
-    ScriptRef<TableBDealEffect> deal = holeCardDeal->GetComponent<TableBDealEffect>();
-    return IsAlive(deal.Get()) && deal->InFlight();
-}
-
-ScriptCoroutine TableControllerB::PreActionsAfterDeal()
-{
-    namespace B = tablecontrollerbbets;
-    ScriptRef<TableControllerB> self(this);
-    const uint32_t settlements = potSettlements;
-    while (IsAlive(self.Get()) && self->DealInFlight())
-        co_yield nullptr;
-    if (!IsAlive(self.Get()) || self->potSettlements != settlements)
-        co_return;
-    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
-    if (local->seated && self->ownCardsShown && !self->ownAllIn && !B::Need(self->actionPanel)->get_activeSelf())
-        B::Show(self->preActionPanel.Get(), true);
-}
-
 ScriptCoroutine TableControllerB::PreActionSequence(int32_t seatIndex, float seconds)
 {
     namespace B = tablecontrollerbbets;
     ScriptRef<TableControllerB> self(this);
-    // The turn's buttons wait for the player's cards too: shown at once, they stood under the
-    // deal's cards still flying to the seats.
-    while (IsAlive(self.Get()) && (!self->actedThisStreet || self->DealInFlight()))
+    while (IsAlive(self.Get()) && !self->actedThisStreet)
         co_yield nullptr;
     if (!IsAlive(self.Get()))
         co_return;

@@ -266,7 +266,6 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // own cards' panel cues it each hand.
     ScriptRef<api::GameObject> deal = Kit::Node("HoleCardDeal", felt.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
     deal->AddComponent<TableBDealEffect>()->cardPrefab = table->cardBackPrefab;
-    table->holeCardDeal = deal;
     ownCards->SetActive(false);
     ownCards->AddComponent<TableBDealCue>()->target = deal;
     // The chat line with its send button: its button at the top right opens and closes it by
