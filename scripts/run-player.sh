@@ -11,8 +11,9 @@
 #   once with the reason on the console. A Player started against a server that never came up
 #   (or against an older run's servers still on the ports) fails later with far less clear
 #   messages, such as an empty room list.
-# - The Player's whole output goes to the run's player.log; the console shows the scenes the road
-#   reaches, the warnings and errors (each once) and the summary line; --verbose shows it all.
+# - The Player's output goes to the run's player.log; the console shows the scenes the road
+#   reaches, the warnings and errors (each once) and the summary line; --verbose makes the Player
+#   write its packet dumps and message trees too, and shows it all.
 set -euo pipefail
 
 usage() {
@@ -82,8 +83,9 @@ Modes (one):
 
 Options:
   -h, --help       this text
-  -v, --verbose    the Player's whole output on the console (protocol messages, packet dumps,
-                   per-frame lines); without it they go to the run's player.log only
+  -v, --verbose    the Player's whole output on the console and in player.log, with the server
+                   clients' packet dumps and message trees; without it the log has the Player's
+                   other lines and the console the scenes, warnings and errors
   --no-build       neither install packages nor build: run the programs already in the build folder
   --build-dir DIR  the build folder (default build/release)
   --runs-dir DIR   where each run's folder goes (default <build>/runs)
@@ -247,13 +249,16 @@ console_filter() {
       else if (shown == 31) { print "run-player: more warnings and errors in " logfile; fflush() }
     }'
 }
+verbose_player=() # the Player's own --verbose, for a Player the roads start beside run_player
+[ $verbose = 0 ] || verbose_player=(--verbose)
 run_player() { # run_player <log> <Player arguments...>
-  # The Player writes everything (--verbose), so that the log is whole; the console is filtered.
+  # The Player's packet dumps and message trees only with --verbose (they buried the road's own
+  # lines in the log); the console is filtered.
   local log=$1 status=0; shift
   if [ $verbose = 1 ]; then
     "$player" --verbose "$@" 2>&1 | tee -a "$log" || status=${PIPESTATUS[0]}
   else
-    "$player" --verbose "$@" 2>&1 | tee -a "$log" | console_filter "$log" || status=${PIPESTATUS[0]}
+    "$player" "$@" 2>&1 | tee -a "$log" | console_filter "$log" || status=${PIPESTATUS[0]}
   fi
   return "$status"
 }
@@ -552,7 +557,7 @@ room1-newer)
   }
   mapfile -t bob < <(rounds_of "440,390" BOB "")
   mapfile -t ann < <(rounds_of "582,196" ANN "$shots/room1-newer")
-  "$player" --verbose "${road[@]}" --open-url "orvexpoker://signin?user=BOB&password=$encoded" --frames 100000000 --seconds 150 \
+  "$player" "${verbose_player[@]}" "${road[@]}" --open-url "orvexpoker://signin?user=BOB&password=$encoded" --frames 100000000 --seconds 150 \
     "${bob[@]}" > "$run/player-bob.log" 2>&1 &
   others+=($!)
   sleep 15
