@@ -386,10 +386,15 @@ esac
 # figure, one top buy-in).
 start_balance=()
 [ "$mode" != game ] || start_balance=(--balance "ANN:30000")
+# The default road's lobby lists the tables the game server runs, with the players it has seated
+# at each (the server writes them in the run's tables file, the web service answers the lobby from
+# it): its quick join taps no row. The other roads tap their rows where the demo rooms place them.
 start_servers() { # start_servers <the logs' suffix>
-  start_server "$run/web$1.log" "$web_service" "${web_args[@]}" --ledger-file "$run/ledger$1.txt"
+  local tables=()
+  [ "$mode" != game ] || [ -n "$1" ] || tables=(--tables-file "$run/tables$1.txt")
+  start_server "$run/web$1.log" "$web_service" "${web_args[@]}" --ledger-file "$run/ledger$1.txt" "${tables[@]}"
   start_server "$run/server$1.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
-    --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${start_balance[@]}" "${server_rooms[@]}"
+    --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${tables[@]}" "${start_balance[@]}" "${server_rooms[@]}"
 }
 start_servers ""
 mark_latest
