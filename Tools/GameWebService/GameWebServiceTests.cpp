@@ -424,6 +424,9 @@ TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeated
     const std::string kind4 = BodyOf(Get(service.Port(), api + L::kListUrlKindPart + L::kGameKindNames[4] + "/all" + L::kListUrlEndA));
     EXPECT_NE(kind4.find(std::string(gamewebservice::kFourthRoom) + ",100,500,1000,2/8,"), std::string::npos) << kind4;
     EXPECT_EQ(kind4.find("Lucky Seven"), std::string::npos) << kind4;
+    // Two players are not a "Hot" table, whatever the demo row said.
+    const std::string hot = api + L::kListUrlKindPart + L::kGameKindNames[0] + "/Hot" + L::kListUrlEndA;
+    EXPECT_EQ(BodyOf(Get(service.Port(), hot)), "");
 
     // A player sits down: the row counts three.
     server.Stop();
@@ -433,6 +436,7 @@ TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeated
     ASSERT_TRUE(gameserver::WriteTablesFile(file, gameserver::TablesFileText(seated)));
     EXPECT_EQ(BodyOf(Get(service.Port(), list)), std::string("101,") + gamewebservice::kQuickJoinRoom + ",50,100,2000/10000,6/6," + at + "#");
     EXPECT_EQ(BodyOf(Get(service.Port(), quick)), L::kQuickJoinReplyError) << "a full table is no quick join";
+    EXPECT_EQ(BodyOf(Get(service.Port(), hot)), std::string("101,") + gamewebservice::kQuickJoinRoom + ",50,100,2000/10000,6/6," + at + "#");
     service.Stop();
     std::filesystem::remove(file);
 }

@@ -8,6 +8,7 @@
 #include "Tools/GameServer/TablesFile.h"
 #include "Tools/GameWebService/GameWebService.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -70,13 +71,22 @@ std::vector<std::string> Fields(const std::string& record)
 // one, the demo rooms. A file not written (yet) holds no room.
 std::vector<std::string> AnsweredRecords(const std::string& kindName, const std::string& category, const ServiceState& state)
 {
-    std::vector<std::string> records =
-        LobbyRoomRecords(kindName, category, state.options.roomHost, state.options.roomPort, state.options.newerRoomPort);
+    const auto records = [&](const std::string& of) {
+        return LobbyRoomRecords(kindName, of, state.options.roomHost, state.options.roomPort, state.options.newerRoomPort);
+    };
     if (state.options.tablesFile.empty())
-        return records;
+        return records(category);
+    // "Hot" holds the rooms of three players or more: counted from the tables as they are seated,
+    // among the rooms that list may hold.
+    const bool hot = category == "Hot";
+    std::vector<std::string> hotNames;
+    for (const std::string& record : hot ? records(category) : std::vector<std::string>())
+        hotNames.push_back(Fields(record)[1]);
+    for (const DemoRoom& room : kRooms)
+        hotNames.push_back(room.name);
     const gameserver::TablesRecord tables = gameserver::ReadTablesFile(state.options.tablesFile).value_or(gameserver::TablesRecord());
     std::vector<std::string> run;
-    for (const std::string& record : records)
+    for (const std::string& record : records(hot ? std::string() : category))
     {
         std::vector<std::string> fields = Fields(record);
         const auto table = fields.size() == 7 ? tables.find(fields[1]) : tables.end();
@@ -87,6 +97,8 @@ std::vector<std::string> AnsweredRecords(const std::string& kindName, const std:
             const std::string rowSeats = fields[5].substr(fields[5].find('/') + 1);
             fields[5] = std::to_string(table->second.seated) + "/" + (table->second.seats >= 0 ? std::to_string(table->second.seats) : rowSeats);
         }
+        if (hot && (std::find(hotNames.begin(), hotNames.end(), fields[1]) == hotNames.end() || std::atoi(fields[5].c_str()) < 3))
+            continue;
         std::string joined;
         for (const std::string& field : fields)
             joined += (joined.empty() ? "" : ",") + field;
