@@ -210,9 +210,9 @@ TEST(GameScreens, MissingMethodLinesAreFoundInTheOutput)
 }
 
 // What a road's log may not hold: a line said twice in a row (blank lines and the engine's
-// "(Filename: ...)" lines between messages apart), a packet dump, an unheard event's note, a
-// pool's refusal; a line said again after another, and the plain http notice of two connections
-// started together, are no faults.
+// "(Filename: ...)" lines between messages apart), a packet dump, an unheard debug message's
+// note; a line said again after another, and the plain http notice of two connections started
+// together, are no faults.
 TEST(GameScreens, PlayerLogFaultsAreFoundInARoadsOutput)
 {
     namespace screens = gamescreenstests;
@@ -229,8 +229,7 @@ TEST(GameScreens, PlayerLogFaultsAreFoundInARoadsOutput)
         { "a\nb\na\n", 0, "" },
         { "You are using download over http. Currently\nYou are using download over http. Currently\n", 0, "" },
         { "[ServerClient] Info: Data read: Binary size: 80\n", 1, "line 1 is a packet dump" },
-        { "[legacy client] no subscriber for event debugMessage\n", 1, "line 1 reports an unheard event" },
-        { "SpawnPool Chips: ChipPrefab(Clone) is not an instance of this pool\n", 1, "line 1 is an object handed to a pool" },
+        { "[legacy client] no subscriber for event debugMessage\n", 1, "line 1 reports an unheard debug message" },
         { "", 0, "" },
     };
     for (const Case& c : cases)

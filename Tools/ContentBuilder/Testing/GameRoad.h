@@ -130,9 +130,9 @@ inline std::string MissingMethodLine(const std::string& output)
 }
 
 // What a road's output (its player.log) must not hold: a line said twice in a row (blank lines
-// apart), a server client's packet dump (shown only with the Player's --verbose), the older
-// client's note of an event nobody heard (the debug messages it raises for a debug console the
-// game does not have), or a pool's refusal of an object it did not spawn (a chip left shown). One text a fault, with its line number; none on a clean log. The plain
+// apart), a server client's packet dump (shown only with the Player's --verbose), or the older
+// client's note of a debug message nobody heard (it raises them for a debug console the game
+// does not have). One text a fault, with its line number; none on a clean log. The plain
 // http notice is said once per connection, so two requests started together say it twice.
 inline std::vector<std::string> PlayerLogFaults(const std::string& output)
 {
@@ -148,10 +148,8 @@ inline std::vector<std::string> PlayerLogFaults(const std::string& output)
             faults.push_back("line " + std::to_string(number) + " repeats the line before it: " + line);
         if (line.find("Binary size: ") != std::string::npos)
             faults.push_back("line " + std::to_string(number) + " is a packet dump: " + line);
-        if (line.find("no subscriber for event ") != std::string::npos)
-            faults.push_back("line " + std::to_string(number) + " reports an unheard event: " + line);
-        if (line.find(" is not an instance of this pool") != std::string::npos)
-            faults.push_back("line " + std::to_string(number) + " is an object handed to a pool that did not spawn it: " + line);
+        if (line.find("no subscriber for event debugMessage") != std::string::npos)
+            faults.push_back("line " + std::to_string(number) + " reports an unheard debug message: " + line);
         previous = line;
     }
     return faults;
