@@ -231,8 +231,8 @@ unmark_latest() {
 
 # The Player's output: all of it into player.log (or the log named); the console gets the
 # scenes reached, each distinct warning or error once (at most 30 of them) and the summary.
-# Left to the log (and --verbose): the server clients' packet dumps, the lines under their
-# Info and Debug lines (a hex dump "72 65 ... <tab>refused..." and the tree of its values,
+# Left to the log: the server clients' packet dumps (written with --verbose only), the lines
+# under their Info and Debug lines (a hex dump "72 65 ... <tab>refused..." and the tree of its values,
 # "<tab>(text) c: t2.refused", where a reply's name is a word the filter looks for), and the
 # Player's note of each hold that waited ("--hold ... seen after N frames held"); a hold that
 # never saw its text ("not seen in") stays; and the lines of the graphics driver's extension
