@@ -28,6 +28,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 
 namespace orvexappcontroller_detail
 {
@@ -122,11 +123,24 @@ void UncaughtExceptionHandler()
     std::abort();
 }
 
+// Whether standard error is the very file standard output writes to (one pipe for both, as a
+// shell's "2>&1 | tee" gives): the system log's stand-in then adds nothing to what standard
+// output shows.
+bool StandardErrorIsStandardOutput()
+{
+    struct stat out = {}, error = {};
+    return fstat(fileno(stdout), &out) == 0 && fstat(fileno(stderr), &error) == 0 && out.st_dev == error.st_dev && out.st_ino == error.st_ino;
+}
+
 // Engine log lines when standard output is no file: formatted and written to the system log
-// (standard error here), one line each.
+// (standard error here), one line each. The line goes on to standard output as well (the hook
+// reports success), so where both streams are one pipe the system log's copy is left out: every
+// line would be read twice in a row there.
 bool RedirectedLogHandler(int32_t, const char* format, va_list arguments)
 {
-    std::vfprintf(stderr, format, arguments);
+    static const bool sameStream = StandardErrorIsStandardOutput();
+    if (!sameStream)
+        std::vfprintf(stderr, format, arguments);
     return true;
 }
 } // namespace orvexappcontroller_detail

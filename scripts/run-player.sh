@@ -11,8 +11,9 @@
 #   once with the reason on the console. A Player started against a server that never came up
 #   (or against an older run's servers still on the ports) fails later with far less clear
 #   messages, such as an empty room list.
-# - The Player's whole output goes to the run's player.log; the console shows the scenes the road
-#   reaches, the warnings and errors (each once) and the summary line; --verbose shows it all.
+# - The Player's output goes to the run's player.log; the console shows the scenes the road
+#   reaches, the warnings and errors (each once) and the summary line; --verbose makes the Player
+#   write its packet dumps and message trees too, and shows it all.
 set -euo pipefail
 
 usage() {
@@ -82,8 +83,9 @@ Modes (one):
 
 Options:
   -h, --help       this text
-  -v, --verbose    the Player's whole output on the console (protocol messages, packet dumps,
-                   per-frame lines); without it they go to the run's player.log only
+  -v, --verbose    the Player's whole output on the console and in player.log, with the server
+                   clients' packet dumps and message trees; without it the log has the Player's
+                   other lines and the console the scenes, warnings and errors
   --no-build       neither install packages nor build: run the programs already in the build folder
   --build-dir DIR  the build folder (default build/release)
   --runs-dir DIR   where each run's folder goes (default <build>/runs)
@@ -229,8 +231,8 @@ unmark_latest() {
 
 # The Player's output: all of it into player.log (or the log named); the console gets the
 # scenes reached, each distinct warning or error once (at most 30 of them) and the summary.
-# Left to the log (and --verbose): the server clients' packet dumps, the lines under their
-# Info and Debug lines (a hex dump "72 65 ... <tab>refused..." and the tree of its values,
+# Left to the log: the server clients' packet dumps (written with --verbose only), the lines
+# under their Info and Debug lines (a hex dump "72 65 ... <tab>refused..." and the tree of its values,
 # "<tab>(text) c: t2.refused", where a reply's name is a word the filter looks for), and the
 # Player's note of each hold that waited ("--hold ... seen after N frames held"); a hold that
 # never saw its text ("not seen in") stays; and the lines of the graphics driver's extension
@@ -247,13 +249,16 @@ console_filter() {
       else if (shown == 31) { print "run-player: more warnings and errors in " logfile; fflush() }
     }'
 }
+verbose_player=() # the Player's own --verbose, for a Player the roads start beside run_player
+[ $verbose = 0 ] || verbose_player=(--verbose)
 run_player() { # run_player <log> <Player arguments...>
-  # The Player writes everything (--verbose), so that the log is whole; the console is filtered.
+  # The Player's packet dumps and message trees only with --verbose (they buried the road's own
+  # lines in the log); the console is filtered.
   local log=$1 status=0; shift
   if [ $verbose = 1 ]; then
     "$player" --verbose "$@" 2>&1 | tee -a "$log" || status=${PIPESTATUS[0]}
   else
-    "$player" --verbose "$@" 2>&1 | tee -a "$log" | console_filter "$log" || status=${PIPESTATUS[0]}
+    "$player" "$@" 2>&1 | tee -a "$log" | console_filter "$log" || status=${PIPESTATUS[0]}
   fi
   return "$status"
 }
@@ -381,10 +386,15 @@ esac
 # figure, one top buy-in).
 start_balance=()
 [ "$mode" != game ] || start_balance=(--balance "ANN:30000")
+# The default road's lobby lists the tables the game server runs, with the players it has seated
+# at each (the server writes them in the run's tables file, the web service answers the lobby from
+# it): its quick join taps no row. The other roads tap their rows where the demo rooms place them.
 start_servers() { # start_servers <the logs' suffix>
-  start_server "$run/web$1.log" "$web_service" "${web_args[@]}" --ledger-file "$run/ledger$1.txt"
+  local tables=()
+  [ "$mode" != game ] || [ -n "$1" ] || tables=(--tables-file "$run/tables$1.txt")
+  start_server "$run/web$1.log" "$web_service" "${web_args[@]}" --ledger-file "$run/ledger$1.txt" "${tables[@]}"
   start_server "$run/server$1.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
-    --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${start_balance[@]}" "${server_rooms[@]}"
+    --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${tables[@]}" "${start_balance[@]}" "${server_rooms[@]}"
 }
 start_servers ""
 mark_latest
@@ -552,7 +562,7 @@ room1-newer)
   }
   mapfile -t bob < <(rounds_of "440,390" BOB "")
   mapfile -t ann < <(rounds_of "582,196" ANN "$shots/room1-newer")
-  "$player" --verbose "${road[@]}" --open-url "orvexpoker://signin?user=BOB&password=$encoded" --frames 100000000 --seconds 150 \
+  "$player" "${verbose_player[@]}" "${road[@]}" --open-url "orvexpoker://signin?user=BOB&password=$encoded" --frames 100000000 --seconds 150 \
     "${bob[@]}" > "$run/player-bob.log" 2>&1 &
   others+=($!)
   sleep 15

@@ -131,6 +131,10 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     ASSERT_EQ(road.run.status, 0) << road.run.output;
     ASSERT_EQ(road.shots.size(), 4u) << "room 1 was not reached\n" << road.run.output;
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    // Every chip of the five rounds went back to the pool that spawned it: a pool refuses a chip
+    // it did not spawn with a warning, and the chip stays on the felt.
+    const size_t refused = road.run.output.find(" is not an instance of this pool");
+    EXPECT_EQ(refused, std::string::npos) << road.run.output.substr(road.run.output.rfind('\n', refused == std::string::npos ? 0 : refused) + 1, 120);
     screens::ExpectOverlayWaitsEndedByAnswers(road.run.output);
 
     // The seat and the five bets reached the server with the player's name, seat and amount.

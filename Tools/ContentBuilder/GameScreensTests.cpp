@@ -209,6 +209,41 @@ TEST(GameScreens, MissingMethodLinesAreFoundInTheOutput)
     }
 }
 
+// What a road's log may not hold: a line said twice in a row (blank lines and the engine's
+// "(Filename: ...)" lines between messages apart), a packet dump, an unheard debug message's
+// note; a line said again after another, and the plain http notice of two connections started
+// together, are no faults.
+TEST(GameScreens, PlayerLogFaultsAreFoundInARoadsOutput)
+{
+    namespace screens = gamescreenstests;
+    struct Case
+    {
+        const char* output;
+        size_t faults;
+        const char* first; // the first fault's beginning
+    };
+    const Case cases[] = {
+        { "Renderer: x\nRenderer: x\nVendor: y\n", 1, "line 2 repeats the line before it: Renderer: x" },
+        { "LoginScreen:Start()\n \n(Filename: a.cpp Line: 38)\n\nLoginScreen:Start()\n \n(Filename: a.cpp Line: 38)\n", 0, "" },
+        { "a\n\n \na\n", 1, "line 4 repeats" },
+        { "a\nb\na\n", 0, "" },
+        { "You are using download over http. Currently\nYou are using download over http. Currently\n", 0, "" },
+        { "[ServerClient] Info: Data read: Binary size: 80\n", 1, "line 1 is a packet dump" },
+        { "[legacy client] no subscriber for event debugMessage\n", 1, "line 1 reports an unheard debug message" },
+        { "", 0, "" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.output);
+        const std::vector<std::string> faults = screens::PlayerLogFaults(c.output);
+        ASSERT_EQ(faults.size(), c.faults);
+        if (!faults.empty())
+        {
+            EXPECT_EQ(faults[0].rfind(c.first, 0), 0u) << faults[0];
+        }
+    }
+}
+
 // The sign-in screen before its automatic sign-in and the home screen once its balance has been
 // downloaded and counted up match their references within a few levels per channel.
 TEST(GameScreens, SignInAndHomeMatchTheirReferenceImages)

@@ -7,6 +7,7 @@
 #include "Tools/GameServer/LegacyProtocolService.h"
 #include "Tools/GameServer/DealerScreens.h"
 #include "Tools/GameServer/TableHouse.h"
+#include "Tools/GameServer/TablesFile.h"
 
 #include <algorithm>
 
@@ -117,8 +118,30 @@ bool GameServer::CloseBetting(const std::string& room)
     return closed;
 }
 
+void GameServer::KeepTablesFile()
+{
+    if (m_Options.tablesFile.empty())
+        return;
+    TablesRecord tables;
+    for (const RoomConfig& room : m_Options.rooms)
+    {
+        TableSeats& seats = tables[room.name];
+        if (const TableDealer* dealer = m_House->Dealer(room.name))
+        {
+            seats.seats = int(dealer->Seats().size());
+            seats.seated = 0;
+            for (const DealerSeat& seat : dealer->Seats())
+                seats.seated += seat.occupied ? 1 : 0;
+        }
+    }
+    const std::string text = TablesFileText(tables);
+    if (text != m_TablesWritten && WriteTablesFile(m_Options.tablesFile, text))
+        m_TablesWritten = text;
+}
+
 void GameServer::TickTables(int64_t now)
 {
+    KeepTablesFile();
     m_Screens->Tick(now);
     m_Banker->Tick(now);
     for (const auto& [user, reply] : m_Legacy->Extension().TickFifthRoom(now))
@@ -308,6 +331,8 @@ bool GameServer::Start(std::string* error)
             return false;
         m_WebSocketPort = m_WebSocket->Port();
     }
+    // The web service may list the tables as soon as the server listens.
+    KeepTablesFile();
     return m_Loop->Start();
 }
 

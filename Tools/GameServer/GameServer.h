@@ -61,6 +61,10 @@ struct GameServerOptions
     // Where the ledger keeps every balance for the local web service to read (Ledger::KeepIn);
     // empty: nowhere.
     std::string ledgerFile;
+    // Where the server writes the rooms it runs and the players seated at each dealer room's
+    // table as they change (TablesFile.h), for the local web service's lobby lists; empty:
+    // nowhere.
+    std::string tablesFile;
     // Balances the ledger starts with, by user name (a user not listed starts at
     // Ledger::kDefaultBalance): a local run's account may hold more than one top buy-in.
     std::map<std::string, int64_t> startBalances;
@@ -204,6 +208,9 @@ private:
     int64_t ClockMs(std::chrono::steady_clock::time_point at) const;
     // Runs the tables' timers at the clock's now.
     void TickTables(int64_t now);
+    // Writes the tables file when what it would hold changed (loop thread).
+    void KeepTablesFile();
+    std::string m_TablesWritten;
 
     GameServerOptions m_Options;
     std::chrono::steady_clock::time_point m_Started; // the dealer tables' clock's zero

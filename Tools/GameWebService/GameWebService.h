@@ -145,6 +145,11 @@ struct GameWebServiceOptions
     // answered with the ledger's balance, so that the web's figure and the tables' are one.
     // Empty: the accounts' own balances.
     std::string ledgerFile;
+    // The game server's tables file (gameserver::GameServerOptions::tablesFile): the lobby's
+    // room lists hold only the rooms the server runs, each table's players as the server has
+    // them seated, and quick join answers the first of those that is not full. Empty: the demo
+    // rooms as they are.
+    std::string tablesFile;
 };
 
 // What handlers may use: the options and the accounts. Only valid during the handler call.

@@ -2,7 +2,11 @@
 
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/SignInLiterals.h"
+#include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
+#include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/TablesFile.h"
+#include "Tools/GameWebService/LobbyAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -375,3 +380,64 @@ TEST(GameWebServiceNewerSignIn, AnswersTheAccountsNewerCredentialsOrRefuses)
         }
     }
 }
+
+namespace gamewebservicetablestests
+{
+using gamewebservicetests_detail::BodyOf;
+using gamewebservicetests_detail::Get;
+namespace L = GameLiterals::Lobby;
+
+// The lobby's lists over 127.0.0.1 of a service given the game server's tables file: only the
+// rooms the server runs are listed, a dealer room's table with the players the server has seated
+// at it (here its two bots, then a third player), and quick join answers the first of them not
+// full. The demo rooms the server does not run ("Lucky Seven", "High Roller", ...) are not
+// listed: nobody can join them.
+TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeatedThere)
+{
+    const std::string file = (std::filesystem::temp_directory_path() / ("orvex-tables-" + std::to_string(::getpid()) + ".txt")).string();
+    gameserver::GameServerOptions serverOptions;
+    serverOptions.port = 0;
+    serverOptions.legacyPort = -1;
+    serverOptions.tablesFile = file;
+    gameserver::RoomConfig dealerRoom{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
+    dealerRoom.dealer = true;
+    dealerRoom.table.bots = 2;
+    serverOptions.rooms.push_back(dealerRoom);
+    serverOptions.rooms.push_back({ gamewebservice::kFourthRoom, "tables", 9, "" });
+    gameserver::GameServer server(serverOptions);
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+
+    gamewebservice::GameWebServiceOptions options;
+    options.tablesFile = file;
+    gamewebservice::GameWebService service(options);
+    gamewebservice::AddLobbyAnswerPaths(service);
+    ASSERT_TRUE(service.Start(&why)) << why;
+    const std::string api = GameLiterals::Services::kWebRequestPath;
+    const std::string list = api + L::kListUrlKindPart + L::kGameKindNames[0] + "/all" + L::kListUrlEndA;
+    const std::string quick = api + std::string(L::kQuickJoinPath) + "ANN" + L::kQuickJoinKindPart + L::kGameKindNames[0];
+    const std::string at = "127.0.0.1:9339";
+    EXPECT_EQ(BodyOf(Get(service.Port(), list)), std::string("101,") + gamewebservice::kQuickJoinRoom + ",50,100,2000/10000,2/6," + at + "#");
+    EXPECT_EQ(BodyOf(Get(service.Port(), quick)), std::string("101#") + gamewebservice::kQuickJoinRoom + "#" + at);
+    // The fourth room's row of the kind-4 list keeps its own figure: the server counts no seats
+    // at a scripted table.
+    const std::string kind4 = BodyOf(Get(service.Port(), api + L::kListUrlKindPart + L::kGameKindNames[4] + "/all" + L::kListUrlEndA));
+    EXPECT_NE(kind4.find(std::string(gamewebservice::kFourthRoom) + ",100,500,1000,2/8,"), std::string::npos) << kind4;
+    EXPECT_EQ(kind4.find("Lucky Seven"), std::string::npos) << kind4;
+    // Two players are not a "Hot" table, whatever the demo row said.
+    const std::string hot = api + L::kListUrlKindPart + L::kGameKindNames[0] + "/Hot" + L::kListUrlEndA;
+    EXPECT_EQ(BodyOf(Get(service.Port(), hot)), "");
+
+    // A player sits down: the row counts three.
+    server.Stop();
+    gameserver::TablesRecord seated = gameserver::ReadTablesFile(file).value_or(gameserver::TablesRecord());
+    ASSERT_EQ(seated[gamewebservice::kQuickJoinRoom].seated, 2);
+    seated[gamewebservice::kQuickJoinRoom].seated = 6;
+    ASSERT_TRUE(gameserver::WriteTablesFile(file, gameserver::TablesFileText(seated)));
+    EXPECT_EQ(BodyOf(Get(service.Port(), list)), std::string("101,") + gamewebservice::kQuickJoinRoom + ",50,100,2000/10000,6/6," + at + "#");
+    EXPECT_EQ(BodyOf(Get(service.Port(), quick)), L::kQuickJoinReplyError) << "a full table is no quick join";
+    EXPECT_EQ(BodyOf(Get(service.Port(), hot)), std::string("101,") + gamewebservice::kQuickJoinRoom + ",50,100,2000/10000,6/6," + at + "#");
+    service.Stop();
+    std::filesystem::remove(file);
+}
+} // namespace gamewebservicetablestests

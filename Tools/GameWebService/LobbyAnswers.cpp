@@ -5,9 +5,12 @@
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
+#include "Tools/GameServer/TablesFile.h"
 #include "Tools/GameWebService/GameWebService.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 namespace gamewebservice
@@ -49,6 +52,72 @@ bool IsKindName(const std::string& name)
         if (name == kind)
             return true;
     return false;
+}
+std::vector<std::string> Fields(const std::string& record)
+{
+    std::vector<std::string> fields;
+    for (size_t at = 0;;)
+    {
+        const size_t comma = record.find(',', at);
+        fields.push_back(record.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (comma == std::string::npos)
+            return fields;
+        at = comma + 1;
+    }
+}
+
+// The kind's records as the lobby is answered: with the game server's tables file, only the rooms
+// it runs, each counted table's players as the server has them seated (its seats too); without
+// one, the demo rooms. A file not written (yet) holds no room.
+std::vector<std::string> AnsweredRecords(const std::string& kindName, const std::string& category, const ServiceState& state)
+{
+    const auto records = [&](const std::string& of) {
+        return LobbyRoomRecords(kindName, of, state.options.roomHost, state.options.roomPort, state.options.newerRoomPort);
+    };
+    if (state.options.tablesFile.empty())
+        return records(category);
+    // "Hot" holds the rooms of three players or more: counted from the tables as they are seated,
+    // among the rooms that list may hold.
+    const bool hot = category == "Hot";
+    std::vector<std::string> hotNames;
+    for (const std::string& record : hot ? records(category) : std::vector<std::string>())
+        hotNames.push_back(Fields(record)[1]);
+    for (const DemoRoom& room : kRooms)
+        hotNames.push_back(room.name);
+    const gameserver::TablesRecord tables = gameserver::ReadTablesFile(state.options.tablesFile).value_or(gameserver::TablesRecord());
+    std::vector<std::string> run;
+    for (const std::string& record : records(hot ? std::string() : category))
+    {
+        std::vector<std::string> fields = Fields(record);
+        const auto table = fields.size() == 7 ? tables.find(fields[1]) : tables.end();
+        if (table == tables.end())
+            continue;
+        if (table->second.seated >= 0)
+        {
+            const std::string rowSeats = fields[5].substr(fields[5].find('/') + 1);
+            fields[5] = std::to_string(table->second.seated) + "/" + (table->second.seats >= 0 ? std::to_string(table->second.seats) : rowSeats);
+        }
+        if (hot && (std::find(hotNames.begin(), hotNames.end(), fields[1]) == hotNames.end() || std::atoi(fields[5].c_str()) < 3))
+            continue;
+        std::string joined;
+        for (const std::string& field : fields)
+            joined += (joined.empty() ? "" : ",") + field;
+        run.push_back(joined);
+    }
+    return run;
+}
+
+// The quick join's answer from the answered records: the first room that is not full.
+std::string QuickJoinOfRecords(const std::vector<std::string>& records)
+{
+    for (const std::string& record : records)
+    {
+        const std::vector<std::string> fields = Fields(record);
+        const size_t slash = fields.size() == 7 ? fields[5].find('/') : std::string::npos;
+        if (slash != std::string::npos && std::atoi(fields[5].c_str()) < std::atoi(fields[5].c_str() + slash + 1))
+            return fields[0] + "#" + fields[1] + "#" + fields[6];
+    }
+    return GameLiterals::Lobby::kQuickJoinReplyError;
 }
 } // namespace lobbyanswers
 
@@ -118,6 +187,8 @@ void AddLobbyAnswerPaths(GameWebService& service)
     const std::string quick = api + std::string(L::kQuickJoinPath).substr(0, std::string(L::kQuickJoinPath).find('?'));
     service.AddPath(quick, [](const WebRequest& request, ServiceState& state) {
         const std::string kind = request.Value(std::string(L::kQuickJoinKindPart).substr(1, std::string(L::kQuickJoinKindPart).size() - 2));
+        if (!state.options.tablesFile.empty())
+            return WebAnswer::Text(lobbyanswers::QuickJoinOfRecords(lobbyanswers::AnsweredRecords(kind, std::string(), state)));
         return WebAnswer::Text(LobbyQuickJoinAnswer(kind, state.options.roomHost, state.options.roomPort));
     });
     const std::string prefix = api + L::kListUrlKindPart;
@@ -148,8 +219,7 @@ void AddLobbyAnswerPaths(GameWebService& service)
         else
             return WebAnswer::Status(404, "no such list");
         std::string body;
-        for (const std::string& record : LobbyRoomRecords(rest.substr(0, kindEnd), category, state.options.roomHost, state.options.roomPort,
-                                                                state.options.newerRoomPort))
+        for (const std::string& record : lobbyanswers::AnsweredRecords(rest.substr(0, kindEnd), category, state))
             body += record + "#";
         return WebAnswer::Text(body);
     });

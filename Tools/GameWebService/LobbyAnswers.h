@@ -6,7 +6,9 @@
 // jackpot. The room details (the list's address without its file, "&group=" and a value after the
 // category) answer the same records; quick join ("rooms/quick.txt", the kind in its query) the
 // first room that is not full. The private rooms' list ("rooms/custom/list.txt" and
-// "list2.txt") answers the game server's private table (gameserver::kPrivateTableId).
+// "list2.txt") answers the game server's private table (gameserver::kPrivateTableId). Given the
+// game server's tables file (GameWebServiceOptions::tablesFile), the lists and quick join hold
+// only the rooms the server runs, each dealer table's players as the server has them seated.
 #pragma once
 
 #include "Game/Literals/RoomsLiterals.h"

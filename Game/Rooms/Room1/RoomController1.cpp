@@ -966,19 +966,18 @@ void RoomController1::ReturnToPool(OrvexEngine::GameObject* parent, bool hand)
     namespace C = roomcontroller1;
     namespace R1 = Room1Literals;
     OrvexEngine::Transform* at = C::Need(ScriptRef<OrvexEngine::GameObject>(parent))->get_transform().Get();
-    // Cards come from the dealt cards' pool, chips from the seats' chip pool of the scene: each
-    // goes back to its own, or the chips would stay on the felt into the next round. Without the
-    // chip pool no chip can have come from it.
-    GameKits::SpawnPool* pool =
-        hand ? GameKits::PoolRegistry::Get(C::TCL::PoolDealtCards) : GameKits::PoolRegistry::TryGet(SeatView::ChipPoolName());
-    if (pool == nullptr)
-        return;
+    // Cards come from the dealt cards' pool, chips from the seats' chip pools of the scene: each
+    // goes back to the pool that spawned it, or the chips would stay on the felt into the next
+    // round. The dealer's stack holds the five-chip throw's chips beside the bets' pool's, and a
+    // chip handed to a pool that did not spawn it is refused with a warning and stays shown.
+    GameKits::SpawnPool* cards = hand ? GameKits::PoolRegistry::Get(C::TCL::PoolDealtCards) : nullptr;
     for (int32_t i = 0; i < at->get_childCount(); ++i)
     {
         ScriptRef<OrvexEngine::Transform> child = at->GetChild(i);
         if (hand)
             dealsteps::Rename(child->get_gameObject().Get(), R1::kCardObjectName);
-        if (!pool->IsDespawned(child.Get()))
+        GameKits::SpawnPool* pool = hand ? cards : SeatView::ChipPoolHolding(child.Get());
+        if (pool != nullptr && !pool->IsDespawned(child.Get()))
             pool->Despawn(child.Get());
     }
 }

@@ -207,6 +207,43 @@ TEST(Room1Scene, APlacedBetStacksItsChipsAtTheSeat)
     EXPECT_TRUE(f.room->seats[4]->betLabel->get_activeSelf());
 }
 
+// A seat's chips go back to the pools that spawned them when the round is cleared: the dealer's
+// stack holds the bets' pool's chips beside the five-chip throw's (another pool of the scene),
+// and each is taken back by its own, none left shown and nothing refused with a warning.
+TEST(Room1Scene, ARoundsResetReturnsEachChipToThePoolThatSpawnedIt)
+{
+    Room1SceneFixture f;
+    f.root->SetActive(true);
+    f.scope.Frames(2, 0.02);
+    SeatView& seat = *f.room->seats[0];
+    api::Transform* stack = seat.chipStack->get_transform().Get();
+    api::Transform* prefab = seat.chipPrefab->get_transform().Get();
+    struct Case
+    {
+        const char* pool;
+        bool landed; // a thrown chip that landed is back in its pool already, under the stack
+    } cases[] = { { TCL::PoolTableCards, false }, { TCL::PoolChipsB, false }, { TCL::PoolChipsB, true } };
+    std::vector<ScriptRef<api::Transform>> chips;
+    for (const Case& c : cases)
+    {
+        GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(c.pool);
+        chips.push_back(pool->Spawn(prefab, stack));
+        chips.back()->get_gameObject()->SetActive(true);
+        if (c.landed)
+            pool->Despawn(chips.back().Get());
+    }
+    LogCapture logs;
+    RoomController1::ReturnToPool(seat.chipStack.Get(), false);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(std::string(cases[i].pool) + (cases[i].landed ? " landed" : ""));
+        EXPECT_TRUE(GameKits::PoolRegistry::Get(cases[i].pool)->IsDespawned(chips[i].Get()));
+        EXPECT_FALSE(chips[i]->get_gameObject()->get_activeSelf());
+    }
+    EXPECT_EQ(dealsteps::ActiveChildCount(stack), 0);
+    EXPECT_FALSE(logs.Contains("is not an instance of this pool"));
+}
+
 // The room's bet panel in the card room on the older server, with the limits the room's details
 // gave (the lobby's entry puts them in the room's settings): the seat opens the bets (the panel
 // opens); one over the maximum is refused by the panel (nothing sent), one over the balance by the

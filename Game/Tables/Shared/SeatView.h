@@ -19,6 +19,11 @@
 #include <array>
 #include <string>
 
+namespace GameKits
+{
+class SpawnPool;
+}
+
 namespace Game
 {
 // The popup a touched occupied seat opens: the player's name, balance and avatar.
@@ -144,6 +149,10 @@ struct SeatView : OrvexEngine::MonoBehaviour
     // ---- Chips (SeatViewChips.cpp) ----
     // The pool of the seat's chips in the active scene (empty: the scene does not pool them).
     static std::string ChipPoolName();
+    // The pool of the active scene's seat chips that spawned the chip (the release's, the
+    // five-chip throw's or the bet's), or null when none of them holds it (a thrown clone): a
+    // chip goes back to its own pool, as another pool refuses it and the chip stays on the felt.
+    static GameKits::SpawnPool* ChipPoolHolding(OrvexEngine::Transform* chip);
     // One pooled chip on the stack, 6 above the last active one, with a random chip look.
     void PlaceChip(int32_t mode, float x, float y, float z);
     // A clone of the prefab thrown from near the stack to the local point.

@@ -297,14 +297,27 @@ void SeatView::ReleaseChip(api::GameObject* chip)
         return;
     }
     api::Transform* at = chip->get_transform().Get();
-    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(pools.release);
     // In some scenes the five-chip throw takes its chips from another pool than the release's:
     // such a chip goes back to the pool it came from, or it would stay on the felt where it
     // landed, never taken back, and every throw would leave five more.
-    if (!pool->IsSpawned(at) && !pool->IsDespawned(at))
-        if (GameKits::SpawnPool* five = GameKits::PoolRegistry::TryGet(pools.five); five != nullptr && five->IsSpawned(at))
-            pool = five;
+    GameKits::SpawnPool* pool = ChipPoolHolding(at);
+    if (pool == nullptr)
+        pool = GameKits::PoolRegistry::Get(pools.release);
     pool->Despawn(at);
+}
+
+GameKits::SpawnPool* SeatView::ChipPoolHolding(api::Transform* chip)
+{
+    const ScenePools pools = PoolsOfScene();
+    for (const std::string* name : { &pools.release, &pools.five, &pools.bet })
+    {
+        if (name->empty())
+            continue;
+        GameKits::SpawnPool* pool = GameKits::PoolRegistry::TryGet(*name);
+        if (pool != nullptr && (pool->IsSpawned(chip) || pool->IsDespawned(chip)))
+            return pool;
+    }
+    return nullptr;
 }
 
 ScriptCoroutine SeatView::ThrowFiveChipsSequence(float x, float y)

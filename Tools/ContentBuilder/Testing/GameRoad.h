@@ -129,6 +129,32 @@ inline std::string MissingMethodLine(const std::string& output)
     return std::string();
 }
 
+// What a road's output (its player.log) must not hold: a line said twice in a row (blank lines
+// apart), a server client's packet dump (shown only with the Player's --verbose), or the older
+// client's note of a debug message nobody heard (it raises them for a debug console the game
+// does not have). One text a fault, with its line number; none on a clean log. The plain
+// http notice is said once per connection, so two requests started together say it twice.
+inline std::vector<std::string> PlayerLogFaults(const std::string& output)
+{
+    static const char kPerConnectionNotice[] = "You are using download over http.";
+    std::vector<std::string> faults;
+    std::istringstream lines(output);
+    std::string line, previous;
+    for (size_t number = 1; std::getline(lines, line); ++number)
+    {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        if (line == previous && line.rfind(kPerConnectionNotice, 0) != 0)
+            faults.push_back("line " + std::to_string(number) + " repeats the line before it: " + line);
+        if (line.find("Binary size: ") != std::string::npos)
+            faults.push_back("line " + std::to_string(number) + " is a packet dump: " + line);
+        if (line.find("no subscriber for event debugMessage") != std::string::npos)
+            faults.push_back("line " + std::to_string(number) + " reports an unheard debug message: " + line);
+        previous = line;
+    }
+    return faults;
+}
+
 struct RoadRun
 {
     programrun::ProgramRun run;
@@ -284,6 +310,10 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
     // exception and runs on. Every road fails on one.
     const std::string missing = MissingMethodLine(road.run.output);
     EXPECT_TRUE(missing.empty()) << "a missing method on the road: " << missing << "\n" << road.run.output;
+    // The road's log reads as the run's player.log: each line once, no packet dumps, no unheard
+    // debug messages (the run script's log repeated every line and buried the road in them).
+    const std::vector<std::string> logFaults = PlayerLogFaults(road.run.output);
+    EXPECT_TRUE(logFaults.empty()) << logFaults.size() << " faults in the road's log, the first: " << (logFaults.empty() ? "" : logFaults[0]);
     // Every sound the game plays has its clip in the game's content: a missing one is a silent
     // deal or turn the player never hears.
     const size_t clip = road.run.output.find("SoundController: no audio clip at ");

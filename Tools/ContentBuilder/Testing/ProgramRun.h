@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -55,21 +56,22 @@ inline int ProgramTimeLimit()
     return std::max(1, test > 60 ? test - 15 : test * 3 / 4);
 }
 
-// Runs the program with its output in a file; killed after limitSeconds (the test's limit less a
-// margin unless given) so a hang fails the test.
+// Runs the program with its standard output and error on one pipe, read here as it comes (as
+// the run script's "2>&1 | tee" gives the Player them: a program that writes a line to both
+// streams when its output is no file shows here as it does in the run's log); killed after
+// limitSeconds (the test's limit less a margin unless given) so a hang fails the test.
 inline ProgramRun Spawn(const std::vector<std::string>& arguments, int limitSeconds = 0)
 {
     if (limitSeconds <= 0)
         limitSeconds = ProgramTimeLimit();
     ProgramRun run;
-    char outputName[] = "/tmp/orvex-player-run-XXXXXX";
-    const int output = mkstemp(outputName);
-    if (output < 0)
+    int output[2] = { -1, -1 };
+    if (pipe2(output, O_CLOEXEC) != 0)
         return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output, 1);
-    posix_spawn_file_actions_adddup2(&actions, output, 2);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 2);
     std::vector<std::string> all = { "/usr/bin/timeout", std::to_string(limitSeconds) };
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -77,16 +79,27 @@ inline ProgramRun Spawn(const std::vector<std::string>& arguments, int limitSeco
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+    const bool started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    // Only the child holds the writing end now: the read ends when the program (and the time
+    // limit's watcher) has gone.
+    close(output[1]);
+    if (started)
     {
+        char buffer[65536];
+        for (;;)
+        {
+            const ssize_t n = read(output[0], buffer, sizeof buffer);
+            if (n > 0)
+                run.output.append(buffer, size_t(n));
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
         int status = 0;
         waitpid(child, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    close(output);
-    run.output = ReadWholeFile(outputName);
-    unlink(outputName);
+    close(output[0]);
     return run;
 }
 } // namespace programrun

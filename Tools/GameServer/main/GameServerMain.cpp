@@ -7,6 +7,7 @@
 //              [--room NAME]...   (one more table room of nine seats, after the built-in ones)
 //              [--seed N]   (the dealer tables' decks: one seed, one run of hands; default 1)
 //              [--ledger-file PATH]   (every balance written there as it changes, for the web service)
+//              [--tables-file PATH]   (the rooms and each table's seated players, for the web service)
 //              [--balance NAME:AMOUNT]...   (the balance a user starts with; 10000 unless given)
 //              [--dealer-room NAME:KIND[,STAKES,MIN,MAX][,seats=N][,bots=A/B/...]]...   (a dealer room, KIND holdem, tableb
 //                                              (hold'em for the older client's table B) or threecard: six
@@ -176,6 +177,7 @@ void PrintUsage(std::FILE* out)
                       "  --room NAME               one more table room of nine seats, after the built-in ones (may be repeated)\n"
                       "  --seed N                  the dealer tables' decks: one seed, one run of hands (1)\n"
                       "  --ledger-file PATH        every balance written there as it changes, for the web service\n"
+                      "  --tables-file PATH        the rooms and the players seated at each table written there, for the web service\n"
                       "  --balance NAME:AMOUNT     the balance the user starts with (0 to 1000000000; 10000 unless given)\n"
                       "  --dealer-room NAME:KIND[,STAKES,MIN,MAX][,seats=N][,bots=A/B/...]\n"
                       "                            a dealer room, KIND holdem, tableb, threecard,\n"
@@ -241,6 +243,8 @@ int main(int argc, char** argv)
             options.seed = uint64_t(number);
         else if (arg == "--ledger-file" && value && *value)
             options.ledgerFile = value;
+        else if (arg == "--tables-file" && value && *value)
+            options.tablesFile = value;
         else if (arg == "--dealer-room" && value)
         {
             if (!DealerRoom(value, &options))

@@ -2,9 +2,12 @@
 // unless --port says otherwise) and runs until SIGINT or SIGTERM.
 //   GameWebService [--port N] [--host A.B.C.D] [--version TEXT] [--zone NAME]
 //                  [--account NAME:PASSWORD[:BALANCE]]... [--room-port N] [--newer-room-port N] [--ledger-file PATH]
+//                  [--tables-file PATH]
 // --room-port is the older game server's port the lobby's rooms are on (9339 by default);
 // --newer-room-port the newer server's, which adds a kind-4 room on it; --ledger-file the file the
-// game server keeps its ledger's balances in, which the accounts' balances are then answered from.
+// game server keeps its ledger's balances in, which the accounts' balances are then answered from;
+// --tables-file the file the game server writes its rooms and seated players in, which the lobby's
+// lists are then answered from.
 #include "Tools/GameServer/ServiceProgram.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
@@ -29,6 +32,7 @@ void PrintUsage(std::FILE* out)
                       "  --room-port N                      the older game server's port the lobby's rooms are on (9339)\n"
                       "  --newer-room-port N                the newer game server's port, which adds a kind-4 room on it\n"
                       "  --ledger-file PATH                 the game server's ledger file: the accounts' balances come from it\n"
+                      "  --tables-file PATH                 the game server's tables file: the lobby lists its rooms and seated players\n"
                       "  -h, --help                         this text\n");
 }
 
@@ -72,6 +76,8 @@ int main(int argc, char** argv)
             options.zone = value;
         else if (arg == "--ledger-file" && *value)
             options.ledgerFile = value;
+        else if (arg == "--tables-file" && *value)
+            options.tablesFile = value;
         else if (gamewebservice::Account account; arg == "--account" && gamewebservice::ParseAccountOption(value, &account))
             accounts.push_back(std::move(account));
         else
