@@ -15,6 +15,7 @@
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/TableScreenElements.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -33,6 +34,7 @@
 #include "UI/Core/LayoutFitters.h"
 #include "UI/Graphics/Text.h"
 
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -53,11 +55,23 @@ using tablescenekit::Switch;
 using tablescenekit::Table;
 using tablescenekit::TextPlate;
 
+// The suit number of A2's card names (0 ... 3) whose text is the kit suit's initial ("c" for
+// Clubs): the two count their suits in different orders, and a face named by the kit's order
+// showed another suit than the card named ("Qd" drawn as the queen of spades).
+int32_t A2SuitOfKitSuit(int32_t kitSuit)
+{
+    const std::string initial(1, char(std::tolower(static_cast<unsigned char>(CardSuitName(kitSuit).front()))));
+    for (int32_t suit = 0; suit < 4; ++suit)
+        if (CardNames::Build(0, suit) == initial)
+            return suit;
+    return -1;
+}
+
 // The card library of A2's replies: a child per card named by CardNames (rank 2 ... 14, suit 0 ...
 // 3), showing the kit's face of that card.
 void AddA2CardLibrary(api::GameObject* holder)
 {
-    Kit::AddCardFaces(holder, [](int32_t suit, int32_t rank) { return CardNames::Build(rank + 1, suit - 1); });
+    Kit::AddCardFaces(holder, [](int32_t suit, int32_t rank) { return CardNames::Build(rank + 1, A2SuitOfKitSuit(suit)); });
 }
 
 // Table A's card library: its 28 card numbers are the kit's Two to Eight of the four suits (card
