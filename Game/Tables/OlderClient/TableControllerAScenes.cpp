@@ -455,19 +455,21 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     table->seatedPanel = ts::Hidden(seated);
 
     // The buy-in choices and the raise panel (the shared bet panel: its presets, amount and slider).
-    ScriptRef<api::GameObject> buyIn = Kit::Node("BuyIn", canvas, Kit::Centre(0.0f, 0.0f, 300.0f, 120.0f));
+    // Its two buttons lie inside its lower edge (they hung half below it, over the bottom seat's
+    // dealer button): the panel is as tall as its caption, choices and buttons.
+    ScriptRef<api::GameObject> buyIn = Kit::Node("BuyIn", canvas, Kit::Centre(0.0f, 8.0f, 300.0f, 134.0f));
     Kit::AddImage(buyIn.Get(), Kit::kPanel);
     // The three amounts are what the stack is brought up to: their caption heads the panel (alone
     // they were three bare figures over two buttons).
-    Kit::AddLabel(Kit::Node("Caption", buyIn.Get(), Kit::Centre(0.0f, 49.0f, 280.0f, 14.0f)).Get(), kTableA2TopUpCaptionKey, ts::Style(12, Kit::kText, true));
-    table->buyInOption1Toggle = ts::Switch(buyIn.Get(), "BuyIn1", Kit::Centre(0.0f, 30.0f, 200.0f, 22.0f), nullptr);
-    table->buyInOption2Toggle = ts::Switch(buyIn.Get(), "BuyIn2", Kit::Centre(0.0f, 0.0f, 200.0f, 22.0f), nullptr);
-    table->buyInOption3Toggle = ts::Switch(buyIn.Get(), "BuyIn3", Kit::Centre(0.0f, -30.0f, 200.0f, 22.0f), nullptr);
+    Kit::AddLabel(Kit::Node("Caption", buyIn.Get(), Kit::Centre(0.0f, 54.0f, 280.0f, 14.0f)).Get(), kTableA2TopUpCaptionKey, ts::Style(12, Kit::kText, true));
+    table->buyInOption1Toggle = ts::Switch(buyIn.Get(), "BuyIn1", Kit::Centre(0.0f, 32.0f, 200.0f, 22.0f), nullptr);
+    table->buyInOption2Toggle = ts::Switch(buyIn.Get(), "BuyIn2", Kit::Centre(0.0f, 8.0f, 200.0f, 22.0f), nullptr);
+    table->buyInOption3Toggle = ts::Switch(buyIn.Get(), "BuyIn3", Kit::Centre(0.0f, -16.0f, 200.0f, 22.0f), nullptr);
     table->buyInPanel = ts::Hidden(buyIn);
-    Kit::OnClick(Kit::AddButton(buyIn.Get(), "TopUp", Kit::Place{ 0.5f, 0.0f, -52.0f, -18.0f, 96.0f, 28.0f }, Kit::kButtonGold, "table_top_up",
+    Kit::OnClick(Kit::AddButton(buyIn.Get(), "TopUp", Kit::Place{ 0.5f, 0.0f, -52.0f, 6.0f, 96.0f, 28.0f }, Kit::kButtonGold, "table_top_up",
                                 ts::Style(12, Kit::kTextOnGold, true)).Get(),
                  table.Get(), "SendAutoTopUp");
-    Kit::OnClick(Kit::AddButton(buyIn.Get(), "Close", Kit::Place{ 0.5f, 0.0f, 52.0f, -18.0f, 96.0f, 28.0f }, Kit::kButtonDark, "table_close",
+    Kit::OnClick(Kit::AddButton(buyIn.Get(), "Close", Kit::Place{ 0.5f, 0.0f, 52.0f, 6.0f, 96.0f, 28.0f }, Kit::kButtonDark, "table_close",
                                 ts::Style(12, Kit::kText, true)).Get(),
                  table.Get(), "CloseTopUpPanel");
     for (ui::Toggle* toggle : { table->buyInOption1Toggle.Get(), table->buyInOption2Toggle.Get(), table->buyInOption3Toggle.Get() })
