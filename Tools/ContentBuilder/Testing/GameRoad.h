@@ -998,6 +998,39 @@ inline int64_t LabelAmount(const std::string& text)
     return std::strtoll(digits.c_str(), nullptr, 10);
 }
 
+// A seat's top-up choices: over the snapshots that show the panel's own graphic at panelPath,
+// every amount on its choices (the labels at choicePaths) raises the stack shown at stackPath,
+// each of its parts (partPaths) lies inside the panel, and no graphic under a path of result (a
+// hand's result: its name, the winners' lines) shows with it. The count of snapshots that
+// showed the panel.
+inline int ExpectTopUpOffersFitThePlay(const std::vector<Snapshot>& snapshots, const std::string& panelPath, const std::vector<std::string>& choicePaths,
+                                       const std::string& stackPath, const std::vector<std::string>& partPaths, const std::vector<std::string>& result)
+{
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto panel = snapshot.rects.find(panelPath);
+        if (panel == snapshot.rects.end())
+            continue;
+        const std::string where = "frame " + std::to_string(snapshot.frame) + ": ";
+        const int64_t stack = LabelAmount(snapshot.Text(stackPath));
+        for (const std::string& choice : choicePaths)
+        {
+            const int64_t amount = LabelAmount(snapshot.Text(choice));
+            EXPECT_FALSE(stack >= 0 && amount >= 0 && amount <= stack)
+                << where << choice << " offers a top-up to " << snapshot.Text(choice) << " with the stack at " << snapshot.Text(stackPath);
+        }
+        const std::array<int, 4>& p = panel->second;
+        for (const std::string& part : partPaths)
+            if (const auto at = snapshot.rects.find(part); at != snapshot.rects.end())
+            {
+                const std::array<int, 4>& r = at->second;
+                EXPECT_TRUE(r[0] >= p[0] && r[1] >= p[1] && r[2] <= p[2] && r[3] <= p[3])
+                    << where << part << " " << RectText(r) << " crosses its panel's edge " << RectText(p);
+            }
+    }
+    return ExpectPanelClearOfPlay(snapshots, panelPath, {}, result);
+}
+
 // What a table screen shows of its hands, by path: the hand number's label and the text before
 // the number, and by the server's seat index each seat's chips label and the paths its dealt
 // cards' graphics lie under (their faces, their backs).
