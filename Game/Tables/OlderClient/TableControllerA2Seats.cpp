@@ -388,6 +388,10 @@ void TableControllerA2::ResetHand()
             position.z = 0.0f;
             transform->set_localPosition(position);
             transform->set_localScale(api::Vector3{ 1.0f, 1.0f, 1.0f });
+            // A win dims the seat's cards but for its best five: a later hand's shown cards at the
+            // seat drew with that hand's lit and dimmed cards.
+            if (ScriptRef<ui::Image> image = card->GetComponent<ui::Image>())
+                image->set_color(api::Color{ 1.0f, 1.0f, 1.0f, 1.0f });
             card->SetActive(false);
         }
         seat->ResetTimer();
