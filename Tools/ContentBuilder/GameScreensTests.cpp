@@ -134,6 +134,14 @@ int ExpectTableA2TopUpOffersFitThePlay(const std::vector<Snapshot>& snapshots, i
                                        result);
 }
 
+// The hold'em table's board over a road: each card named red draws red ink and each named black
+// none, outside a hand's result (its name over the board, a winner's lines). The count judged.
+size_t ExpectTableA2BoardInItsSuitsColour(const std::vector<Snapshot>& snapshots)
+{
+    return ExpectCardsDrawnInTheirSuitsColour(snapshots, std::string("/Table Canvas/Table/") + Game::kTableBoardName + "/",
+                                              std::regex("/Table Canvas/Table/(HandName|Seat[0-9]/" + std::string(Game::kTableA2SeatBodyName) + "/Winner)(/.*)?"));
+}
+
 // How much a board position of the hold'em table differs between two shots: the middle of the
 // card's place (as the table's scene lays its board out).
 double BoardSlotChange(const imagecheck::Image& a, const imagecheck::Image& b, int position)
@@ -3084,6 +3092,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // (the table shows no balance to hold against the ledger).
     screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(true), hands);
     screens::ExpectTableA2TopUpOffersFitThePlay(snapshots, kOwnSeat);
+    EXPECT_GT(screens::ExpectTableA2BoardInItsSuitsColour(snapshots), 0u) << "no board card judged";
     // A shown trophy lies on the screen and off the game's badge (the upper right seat's reached
     // under it).
     const std::string body = std::string("/") + Game::kTableA2SeatBodyName;
@@ -3389,6 +3398,7 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(false), hands);
     screens::ExpectTableA2TopUpOffersFitThePlay(snapshots, kOwnSeat);
+    EXPECT_GT(screens::ExpectTableA2BoardInItsSuitsColour(snapshots), 0u) << "no board card judged";
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }
