@@ -787,12 +787,12 @@ game | dealer)
     # it), and the top-up choices the seat opens are closed with their close, as at the start.
     for ((frame = 1200; frame < 20000; frame += 60)); do
       calls+=(--tap-if "/Table Canvas/Table/Seat2/Body/Sit/Label@84,143@Table+$frame"
-        --tap-if "/Table Canvas/BuyIn/Close/Label@372,305@Table+$((frame + 30))")
+        --tap-if "/Table Canvas/BuyIn/Close/Label@372,279@Table+$((frame + 30))")
     done
     # The buy-in panel opens when the seat's answer comes, in real time: its close is tapped a few
     # times over the first seconds (where the panel is not, the tap finds the bare felt).
     close_taps=()
-    for frame in 70 240 480 960; do close_taps+=(--tap "372,305@Table+$frame"); done
+    for frame in 70 240 480 960; do close_taps+=(--tap "372,279@Table+$frame"); done
     play_road "default" Table "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 \
       --screenshot "$shots/sign-in.png@Start+90" --screenshot "$shots/home.png@Home+150" \
       --tap "95,160@Home+160" --screenshot "$shots/lobby.png@Lobby+180" \

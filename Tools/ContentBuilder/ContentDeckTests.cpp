@@ -3,10 +3,13 @@
 // rank numbers and the back; each face, drawn by a CardView (turned face up through its card flip)
 // on an overlay canvas into the display's off-screen framebuffer, matches the content builder's own
 // rasterisation of that face over the clear colour; a red and a black face differ in their suit's
-// colour. The other resources load by their paths as their types.
+// colour. The other resources load by their paths as their types. Hold'em table A2's board draws
+// the kit's face of each card it is sent, in every suit.
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/CardsAndChips/Cards.h"
+#include "Game/Tables/OlderClient/TableControllerA2.h"
+#include "Game/Tables/OlderClient/TableControllerAScenes.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Audio/Audio.h"
@@ -29,6 +32,32 @@ constexpr int kWidth = 1024, kHeight = 528;
 // The camera's clear colour, which the cards' rounded corners show.
 constexpr uint8_t kClear[3] = { 51, 89, 64 };
 constexpr float kCellX = 76.0f, kCellY = 104.0f, kMargin = 4.0f;
+
+// The player run on content with the art kit and the game's other resource kinds, its stepped
+// clock driving it; false (with a failure) when the content does not build.
+bool LaunchWithTheKit(headlessplayer::Bundle& bundle)
+{
+    std::string error;
+    {
+        LogCapture quiet;
+        if (!bundle.Build("camera \"Main Camera\" clear=solid background=0.2,0.35,0.25,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
+                          "canvas \"Deck Canvas\" mode=overlay\n"
+                          "kit source=Art/Kit.txt\n"
+                          "textasset \"Text/Localization\" source=Text/Localization.csv\n"
+                          "font \"Fonts/Bold\" weight=bold\n"
+                          "prefab \"Prefabs/EffectsPlayer\" audio=on script=AudioHelpers\n"
+                          "sound \"Sound1\" notes=1568 seconds=0.07 resource=Sounds/Sound1\n",
+                          &error))
+        {
+            ADD_FAILURE() << error;
+            return false;
+        }
+    }
+    SetElapsedSecondsFunction(&headlessplayer::SteppedClock);
+    headlessplayer::Launch(bundle.Path(), kWidth, kHeight);
+    headlessplayer::Frames(2);
+    return true;
+}
 } // namespace contentdecktests
 
 
@@ -39,22 +68,8 @@ TEST(HeadlessPlayerDeck, TheKitsCardsDrawAsTheBuilderRasterisesThemAndTheResourc
     HEADLESS_PLAYER_REQUIRE_RUN();
     headlessplayer::Bundle bundle;
     std::string error;
-    {
-        LogCapture quiet;
-        ASSERT_TRUE(bundle.Build("camera \"Main Camera\" clear=solid background=0.2,0.35,0.25,1 depth=-1 position=0,0,-3 tag=MainCamera\n"
-                                 "canvas \"Deck Canvas\" mode=overlay\n"
-                                 "kit source=Art/Kit.txt\n"
-                                 "textasset \"Text/Localization\" source=Text/Localization.csv\n"
-                                 "font \"Fonts/Bold\" weight=bold\n"
-                                 "prefab \"Prefabs/EffectsPlayer\" audio=on script=AudioHelpers\n"
-                                 "sound \"Sound1\" notes=1568 seconds=0.07 resource=Sounds/Sound1\n",
-                                 &error))
-            << error;
-    }
     LogCapture log;
-    SetElapsedSecondsFunction(&headlessplayer::SteppedClock);
-    headlessplayer::Launch(bundle.Path(), deck::kWidth, deck::kHeight);
-    headlessplayer::Frames(2);
+    ASSERT_TRUE(deck::LaunchWithTheKit(bundle));
 
     // The other resource kinds, each under its path as its type.
     EXPECT_TRUE(api::Resources::Load<api::TextAsset>(ScriptStringNew("Text/Localization").Get())) << "the localisation table";
@@ -139,6 +154,51 @@ TEST(HeadlessPlayerDeck, TheKitsCardsDrawAsTheBuilderRasterisesThemAndTheResourc
     const uint8_t* spades = shown.Pixel(int(deck::kMargin + 12 * deck::kCellX) + 36, int(deck::kMargin + 3 * deck::kCellY) + 52);
     EXPECT_TRUE(hearts[0] > 150 && hearts[1] < 60 && hearts[2] < 80) << int(hearts[0]) << "," << int(hearts[1]) << "," << int(hearts[2]);
     EXPECT_TRUE(spades[0] < 60 && spades[1] < 60 && spades[2] < 60) << int(spades[0]) << "," << int(spades[1]) << "," << int(spades[2]);
+    EXPECT_FALSE(log.Contains("Exception"));
+    SetElapsedSecondsFunction(nullptr);
+}
+
+// Hold'em table A2 reads each card as a rank and a suit text: the face it draws on the board is
+// the kit's face of that very card, for each of the four suits.
+TEST(HeadlessPlayerDeck, TheHoldemTablesBoardDrawsTheFaceOfTheCardItWasSentInEverySuit)
+{
+    namespace api = OrvexEngine;
+    namespace deck = contentdecktests;
+    HEADLESS_PLAYER_REQUIRE_RUN();
+    headlessplayer::Bundle bundle;
+    LogCapture log;
+    ASSERT_TRUE(deck::LaunchWithTheKit(bundle));
+    ScriptRef<api::GameObject> canvas = api::GameObject::Find(ScriptStringNew("Deck Canvas").Get());
+    ASSERT_TRUE(canvas);
+    ScriptRef<api::GameObject> root = Game::Kit::Node("Table", canvas.Get(), Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight));
+    root->SetActive(false);
+    Game::TableControllerA2* table = Game::BuildTableA2Screen(root.Get(), root.Get());
+    ASSERT_NE(table, nullptr);
+    struct Case
+    {
+        const char* rank;
+        const char* suit;
+        int32_t kitSuit; // the kit's suit number of the card sent
+        int32_t kitRank;
+    };
+    const Case cases[] = {
+        { "Q", "c", int32_t(Game::CardSuit::Clubs), int32_t(Game::CardRank::Queen) },
+        { "7", "d", int32_t(Game::CardSuit::Diamonds), int32_t(Game::CardRank::Seven) },
+        { "A", "h", int32_t(Game::CardSuit::Hearts), int32_t(Game::CardRank::Ace) },
+        { "2", "s", int32_t(Game::CardSuit::Spades), int32_t(Game::CardRank::Two) },
+    };
+    ScriptRef<api::Transform> board = table->boardCards->get_transform();
+    int32_t position = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.rank) + c.suit);
+        table->PlaceBoardCard(position, c.rank, c.suit);
+        ScriptRef<api::UI::Image> image = board->GetChild(position)->GetComponent<api::UI::Image>();
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(Game::IsAlive(image->get_sprite().Get()));
+        EXPECT_EQ(ScriptStringToUtf8(image->get_sprite()->get_name().Get()), "Card_" + std::to_string(c.kitSuit) + "_" + std::to_string(c.kitRank));
+        ++position;
+    }
     EXPECT_FALSE(log.Contains("Exception"));
     SetElapsedSecondsFunction(nullptr);
 }

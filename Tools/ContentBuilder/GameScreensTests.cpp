@@ -118,6 +118,30 @@ TableHandsShown TableA2HandsShown(bool banner)
     return shown;
 }
 
+// The hold'em table's top-up choices over a road: each amount raises the own seat's stack, the
+// choices and buttons lie inside the panel, and the panel never shows over a hand's result (its
+// name over the board, a winner's lines). The count of snapshots that showed the panel.
+int ExpectTableA2TopUpOffersFitThePlay(const std::vector<Snapshot>& snapshots, int ownSeat)
+{
+    const std::string body = std::string("/") + Game::kTableA2SeatBodyName;
+    const std::string panel = "/Table Canvas/BuyIn";
+    std::vector<std::string> result = { "/Table Canvas/Table/HandName" };
+    for (int seat = 0; seat < 6; ++seat)
+        result.push_back("/Table Canvas/Table/Seat" + std::to_string(seat) + body + "/Winner");
+    return ExpectTopUpOffersFitThePlay(snapshots, panel, { panel + "/BuyIn1/Label", panel + "/BuyIn2/Label", panel + "/BuyIn3/Label" },
+                                       "/Table Canvas/Table/Seat" + std::to_string(ownSeat) + body + "/Player/Amount",
+                                       { panel + "/BuyIn1", panel + "/BuyIn2", panel + "/BuyIn3", panel + "/TopUp", panel + "/Close", panel + "/Caption" },
+                                       result);
+}
+
+// The hold'em table's board over a road: each card named red draws red ink and each named black
+// none, outside a hand's result (its name over the board, a winner's lines). The count judged.
+size_t ExpectTableA2BoardInItsSuitsColour(const std::vector<Snapshot>& snapshots)
+{
+    return ExpectCardsDrawnInTheirSuitsColour(snapshots, std::string("/Table Canvas/Table/") + Game::kTableBoardName + "/",
+                                              std::regex("/Table Canvas/Table/(HandName|Seat[0-9]/" + std::string(Game::kTableA2SeatBodyName) + "/Winner)(/.*)?"));
+}
+
 // How much a board position of the hold'em table differs between two shots: the middle of the
 // card's place (as the table's scene lays its board out).
 double BoardSlotChange(const imagecheck::Image& a, const imagecheck::Image& b, int position)
@@ -3072,7 +3096,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
                                        "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
                                        // The top-up choices the seat opens, closed in the frame of the first call
                                        // tap, as the main command's road taps both (two fingers at once).
-                                       "--tap", "372,305@Table+60" };
+                                       "--tap", "372,279@Table+60" };
     // The call button (the action bar at the bottom right: fold, call, raise).
     for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery)
     {
@@ -3128,6 +3152,8 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // name shows over its own showdown's board, never left over an empty one or the next hand's
     // (the table shows no balance to hold against the ledger).
     screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(true), hands);
+    screens::ExpectTableA2TopUpOffersFitThePlay(snapshots, kOwnSeat);
+    EXPECT_GT(screens::ExpectTableA2BoardInItsSuitsColour(snapshots), 0u) << "no board card judged";
     // A shown trophy lies on the screen and off the game's badge (the upper right seat's reached
     // under it).
     const std::string body = std::string("/") + Game::kTableA2SeatBodyName;
@@ -3409,7 +3435,7 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
                                        "--window", "960x720", "--tap-space", "640x480",
                                        "--tap", std::string("95,160") + screens::kHomeMoment, "--tap", "545,428@Lobby+20",
                                        "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
-                                       "--tap", "84,337@Table+30", "--tap", "372,305@Table+60" };
+                                       "--tap", "84,337@Table+30", "--tap", "372,279@Table+60" };
     for (int frame = 60; frame < screens::kDealerFrames; frame += screens::kDealerActionEvery)
     {
         extra.push_back("--tap");
@@ -3432,6 +3458,8 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
     EXPECT_FALSE(snapshots.empty()) << "no snapshot of the road";
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(false), hands);
+    screens::ExpectTableA2TopUpOffersFitThePlay(snapshots, kOwnSeat);
+    EXPECT_GT(screens::ExpectTableA2BoardInItsSuitsColour(snapshots), 0u) << "no board card judged";
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }

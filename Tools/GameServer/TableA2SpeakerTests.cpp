@@ -183,6 +183,37 @@ TEST(DealerTableA2Speaker, CardsTravelAsTheTablesCardNames)
     }
 }
 
+// The top-up amounts a seated reply offers all raise the stack, up to the top buy-in and what the
+// wallet covers; none at all when no top-up can raise it (the table then shows no top-up panel).
+TEST(DealerTableA2Speaker, ASeatIsOfferedOnlyTopUpsThatRaiseItsStack)
+{
+    namespace t = tablea2speakertests;
+    namespace A2L = t::A2L;
+    struct Case
+    {
+        const char* what;
+        int64_t chips, wallet;
+        const char* offered;
+    };
+    const Case cases[] = {
+        { "room to the top", 1000, 4000, "2330*3660*5000" },
+        { "the wallet reaches less than the top", 1000, 1500, "1500*2000*2500" },
+        { "at the top buy-in", 5000, 5000, "" },
+        { "an empty wallet", 1000, 0, "" },
+        { "too little room for three amounts", 4998, 100, "" },
+        { "the bottom buy-in", 100, 100000, "1730*3360*5000" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gameserver::Ledger ledger;
+        ledger.SetBalance("ann", c.wallet);
+        const gameserver::TableA2Speaker speaker(t::Room::Rules(), &ledger);
+        const LegacyDataObject seated = speaker.Seated("ann", c.chips, 0);
+        EXPECT_EQ(t::Text(seated, A2L::KeyBuyInOptions), c.offered);
+    }
+}
+
 TEST(DealerTableA2Speaker, AHandIsSpokenInTheTablesOrderWithItsFiguresAndTheStateRestoresIt)
 {
     namespace t = tablea2speakertests;
@@ -197,7 +228,7 @@ TEST(DealerTableA2Speaker, AHandIsSpokenInTheTablesOrderWithItsFiguresAndTheStat
     EXPECT_EQ(t::Number(seated, A2L::Key4), 1000.0);
     EXPECT_EQ(t::Text(seated, A2L::Key5), "0");
     EXPECT_EQ(t::Number(seated, A2L::Key8), 4000.0);
-    EXPECT_EQ(t::Text(seated, A2L::KeyBuyInOptions), "100*2550*5000");
+    EXPECT_EQ(t::Text(seated, A2L::KeyBuyInOptions), "2330*3660*5000");
 
     room.dealer.Advance(0);
     room.Speak();

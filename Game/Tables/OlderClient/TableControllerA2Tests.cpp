@@ -806,6 +806,108 @@ LegacyDataObjectPtr Winner(int32_t seat, int32_t pot, double chipsAfter, double 
     return data;
 }
 
+// The top-up choices lie over the board: they never cover a hand's result. Offered while the
+// result is shown, or open when it comes, they wait for the next hand; a close calls them off.
+TEST(TableControllerA2, TheTopUpChoicesWaitForTheNextHandOverAHandsResult)
+{
+    auto newHand = [] {
+        auto hand = Command(A2L::CmdNewHand);
+        hand->Put(std::string(A2L::Key2), 1.0);
+        hand->Put(std::string(A2L::Key4), 9.0);
+        return hand;
+    };
+    struct Case
+    {
+        const char* what;
+        bool seatedBeforeResult; // the offer came before the result (else after it)
+        bool closedBeforeNextHand;
+        bool shownOverResult;
+        bool shownWithNextHand;
+    };
+    const Case cases[] = {
+        { "offered during a hand: open until the result, back with the next hand", true, false, false, true },
+        { "offered over a result: held for the next hand", false, false, false, true },
+        { "closed while held: stays closed", false, true, false, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        A2Fixture f;
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(10000.0);
+        if (c.seatedBeforeResult)
+        {
+            f.Reply(Seated("me", 1, 400.0, "1,000*2,000*3,000"));
+            EXPECT_TRUE(f.table->buyInPanel->get_activeSelf()) << "no hand's result on the table";
+        }
+        f.Reply(Winner(2, 0, 500.0, 200.0));
+        if (!c.seatedBeforeResult)
+            f.Reply(Seated("me", 1, 400.0, "1,000*2,000*3,000"));
+        EXPECT_EQ(f.table->buyInPanel->get_activeSelf(), c.shownOverResult) << "over the result";
+        if (c.closedBeforeNextHand)
+            f.table->CloseTopUpPanel();
+        f.Reply(newHand());
+        EXPECT_EQ(f.table->buyInPanel->get_activeSelf(), c.shownWithNextHand) << "with the next hand";
+    }
+}
+
+// Which shown cards are lit at a showdown: the winner's two are dimmed but for those of his best
+// five (the board's likewise); every other shown hand draws whole, whatever the seat's cards
+// looked like when it won an earlier hand.
+TEST(TableControllerA2, OnlyTheWinnersCardsOutsideHisBestFiveAreDimmed)
+{
+    auto alpha = [](SeatView* seat, int32_t card) { return seat->cards[card]->GetComponent<ui::Image>()->get_color().a; };
+    auto newHand = [] {
+        auto hand = Command(A2L::CmdNewHand);
+        hand->Put(std::string(A2L::Key2), 1.0);
+        hand->Put(std::string(A2L::Key4), 9.0);
+        return hand;
+    };
+    auto shownAtSeat2 = [] {
+        auto records = std::make_shared<LegacyDataObject>();
+        const double values[9] = { 2, 14, 0, 13, 0, 0, 0, 0, 0 }; // seat 2: As Ks
+        for (int k = 0; k < 9; ++k)
+            records->Put(std::to_string(k + 2), values[k]);
+        auto showdown = Command(A2L::CmdShowdown);
+        showdown->Put(std::string(A2L::Key2), records);
+        return showdown;
+    };
+    struct Case
+    {
+        const char* what;
+        bool wonBefore;     // seat 2 won the hand before (its cards dimmed then)
+        const char* best;   // the winner's best five this hand, at seat 2 ("" when seat 4 wins)
+        float first, second;
+    };
+    const Case cases[] = {
+        { "the winner's card in his best five lit, the other dimmed", false, "best As Qd Jd 10d 9d", 1.0f, 0.1f },
+        { "a loser's shown hand draws whole", false, "", 1.0f, 1.0f },
+        { "a loser who won the hand before draws whole", true, "", 1.0f, 1.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        A2Fixture f;
+        if (c.wonBefore)
+        {
+            f.Reply(Winner(2, 0, 500.0, 200.0));
+            f.Reply(newHand());
+        }
+        if (*c.best != '\0')
+        {
+            auto won = Winner(2, 0, 500.0, 200.0);
+            won->GetObject(std::string(A2L::Key2))->Put(std::string(A2L::KeyBestCards), std::string(c.best));
+            f.Reply(won);
+        }
+        else
+        {
+            f.table->winnerSeat = 4;
+            f.Reply(shownAtSeat2());
+        }
+        EXPECT_FLOAT_EQ(alpha(f.Seat(2), 2), c.first);
+        EXPECT_FLOAT_EQ(alpha(f.Seat(2), 3), c.second);
+    }
+}
+
 TEST(TableControllerA2, PotsWinnerAndNotices)
 {
     {

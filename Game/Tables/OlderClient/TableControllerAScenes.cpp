@@ -15,6 +15,7 @@
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/Tables/Shared/TableScreenElements.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -33,6 +34,7 @@
 #include "UI/Core/LayoutFitters.h"
 #include "UI/Graphics/Text.h"
 
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -53,11 +55,23 @@ using tablescenekit::Switch;
 using tablescenekit::Table;
 using tablescenekit::TextPlate;
 
+// The suit number of A2's card names (0 ... 3) whose text is the kit suit's initial ("c" for
+// Clubs): the two count their suits in different orders, and a face named by the kit's order
+// showed another suit than the card named ("Qd" drawn as the queen of spades).
+int32_t A2SuitOfKitSuit(int32_t kitSuit)
+{
+    const std::string initial(1, char(std::tolower(static_cast<unsigned char>(CardSuitName(kitSuit).front()))));
+    for (int32_t suit = 0; suit < 4; ++suit)
+        if (CardNames::Build(0, suit) == initial)
+            return suit;
+    return -1;
+}
+
 // The card library of A2's replies: a child per card named by CardNames (rank 2 ... 14, suit 0 ...
 // 3), showing the kit's face of that card.
 void AddA2CardLibrary(api::GameObject* holder)
 {
-    Kit::AddCardFaces(holder, [](int32_t suit, int32_t rank) { return CardNames::Build(rank + 1, suit - 1); });
+    Kit::AddCardFaces(holder, [](int32_t suit, int32_t rank) { return CardNames::Build(rank + 1, A2SuitOfKitSuit(suit)); });
 }
 
 // Table A's card library: its 28 card numbers are the kit's Two to Eight of the four suits (card
@@ -441,19 +455,21 @@ TableControllerA2* BuildTableA2Screen(OrvexEngine::GameObject* root, OrvexEngine
     table->seatedPanel = ts::Hidden(seated);
 
     // The buy-in choices and the raise panel (the shared bet panel: its presets, amount and slider).
-    ScriptRef<api::GameObject> buyIn = Kit::Node("BuyIn", canvas, Kit::Centre(0.0f, 0.0f, 300.0f, 120.0f));
+    // Its two buttons lie inside its lower edge (they hung half below it, over the bottom seat's
+    // dealer button): the panel is as tall as its caption, choices and buttons.
+    ScriptRef<api::GameObject> buyIn = Kit::Node("BuyIn", canvas, Kit::Centre(0.0f, 8.0f, 300.0f, 134.0f));
     Kit::AddImage(buyIn.Get(), Kit::kPanel);
     // The three amounts are what the stack is brought up to: their caption heads the panel (alone
     // they were three bare figures over two buttons).
-    Kit::AddLabel(Kit::Node("Caption", buyIn.Get(), Kit::Centre(0.0f, 49.0f, 280.0f, 14.0f)).Get(), kTableA2TopUpCaptionKey, ts::Style(12, Kit::kText, true));
-    table->buyInOption1Toggle = ts::Switch(buyIn.Get(), "BuyIn1", Kit::Centre(0.0f, 30.0f, 200.0f, 22.0f), nullptr);
-    table->buyInOption2Toggle = ts::Switch(buyIn.Get(), "BuyIn2", Kit::Centre(0.0f, 0.0f, 200.0f, 22.0f), nullptr);
-    table->buyInOption3Toggle = ts::Switch(buyIn.Get(), "BuyIn3", Kit::Centre(0.0f, -30.0f, 200.0f, 22.0f), nullptr);
+    Kit::AddLabel(Kit::Node("Caption", buyIn.Get(), Kit::Centre(0.0f, 54.0f, 280.0f, 14.0f)).Get(), kTableA2TopUpCaptionKey, ts::Style(12, Kit::kText, true));
+    table->buyInOption1Toggle = ts::Switch(buyIn.Get(), "BuyIn1", Kit::Centre(0.0f, 32.0f, 200.0f, 22.0f), nullptr);
+    table->buyInOption2Toggle = ts::Switch(buyIn.Get(), "BuyIn2", Kit::Centre(0.0f, 8.0f, 200.0f, 22.0f), nullptr);
+    table->buyInOption3Toggle = ts::Switch(buyIn.Get(), "BuyIn3", Kit::Centre(0.0f, -16.0f, 200.0f, 22.0f), nullptr);
     table->buyInPanel = ts::Hidden(buyIn);
-    Kit::OnClick(Kit::AddButton(buyIn.Get(), "TopUp", Kit::Place{ 0.5f, 0.0f, -52.0f, -18.0f, 96.0f, 28.0f }, Kit::kButtonGold, "table_top_up",
+    Kit::OnClick(Kit::AddButton(buyIn.Get(), "TopUp", Kit::Place{ 0.5f, 0.0f, -52.0f, 6.0f, 96.0f, 28.0f }, Kit::kButtonGold, "table_top_up",
                                 ts::Style(12, Kit::kTextOnGold, true)).Get(),
                  table.Get(), "SendAutoTopUp");
-    Kit::OnClick(Kit::AddButton(buyIn.Get(), "Close", Kit::Place{ 0.5f, 0.0f, 52.0f, -18.0f, 96.0f, 28.0f }, Kit::kButtonDark, "table_close",
+    Kit::OnClick(Kit::AddButton(buyIn.Get(), "Close", Kit::Place{ 0.5f, 0.0f, 52.0f, 6.0f, 96.0f, 28.0f }, Kit::kButtonDark, "table_close",
                                 ts::Style(12, Kit::kText, true)).Get(),
                  table.Get(), "CloseTopUpPanel");
     for (ui::Toggle* toggle : { table->buyInOption1Toggle.Get(), table->buyInOption2Toggle.Get(), table->buyInOption3Toggle.Get() })

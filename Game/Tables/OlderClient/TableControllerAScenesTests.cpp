@@ -729,7 +729,8 @@ TEST_F(HoldemTableLines, TheHoldemRoundLinesNumberStandsAfterItsCaption)
 
 // The hold'em table's top-up choices: over their three amounts (bare figures the table writes on
 // the toggles) the panel's caption says what they are, inside the panel and clear of every
-// choice and of its two buttons.
+// choice and of its two buttons; the choices and the buttons lie inside the panel too, apart
+// from one another.
 TEST(TableScenes, TheHoldemTopUpChoicesAreHeadedByTheirCaption)
 {
     SceneFixture f;
@@ -747,11 +748,19 @@ TEST(TableScenes, TheHoldemTopUpChoicesAreHeadedByTheirCaption)
     EXPECT_TRUE(caption->get_gameObject()->get_activeSelf()) << "the caption does not show with the panel";
     const tabletest::Box box = tabletest::WorldBox(caption.Get());
     EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(panel))) << "the panel";
-    for (const char* part : { "BuyIn1", "BuyIn2", "BuyIn3", "TopUp", "Close" })
+    const char* const parts[] = { "BuyIn1", "BuyIn2", "BuyIn3", "TopUp", "Close" };
+    for (const char* part : parts)
     {
         ScriptRef<api::Transform> node = panel->Find(ScriptStringNew(part).Get());
         ASSERT_TRUE(node) << part;
         EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node.Get()))) << part;
+        EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(node.Get()), tabletest::WorldBox(panel))) << part << " crosses the panel's edge";
+        for (const char* other : parts)
+            if (std::string(other) > part)
+            {
+                EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(node.Get()), tabletest::WorldBox(panel->Find(ScriptStringNew(other).Get()).Get())))
+                    << part << " and " << other;
+            }
     }
 }
 

@@ -1060,6 +1060,91 @@ inline int64_t LabelAmount(const std::string& text)
     return std::strtoll(digits.c_str(), nullptr, 10);
 }
 
+// The cards a road can judge by their colour: under cardsPrefix, each graphic named by its card
+// (a rank then a suit letter, as the older tables name their faces) shows red ink when its suit
+// is red ("h", "d") and none when black ("c", "s"): a face drawn in a suit of the other colour
+// than the card named is a fault. Judged only where no graphic of a hand's result shows (a path
+// result matches: its cards are dimmed then) and on cards that lie still since the snapshot before. The count of
+// cards judged.
+inline size_t ExpectCardsDrawnInTheirSuitsColour(const std::vector<Snapshot>& snapshots, const std::string& cardsPrefix, const std::regex& result)
+{
+    const std::regex named("(10|[2-9JQKA])([shcd])");
+    size_t judged = 0;
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
+    for (size_t i = 1; i < ordered.size(); ++i)
+    {
+        const Snapshot& snapshot = *ordered[i];
+        if (std::any_of(snapshot.rects.begin(), snapshot.rects.end(), [&](const auto& shown) { return std::regex_match(shown.first, result); }))
+            continue;
+        imagecheck::Image picture;
+        bool read = false;
+        for (const auto& [path, r] : snapshot.rects)
+        {
+            std::smatch card;
+            const std::string name = path.rfind(cardsPrefix, 0) == 0 ? path.substr(cardsPrefix.size()) : std::string();
+            if (!std::regex_match(name, card, named))
+                continue;
+            const auto before = ordered[i - 1]->rects.find(path);
+            if (before == ordered[i - 1]->rects.end() || before->second != r)
+                continue;
+            if (!read && !(read = imagecheck::ReadPng(snapshot.picture, picture)))
+            {
+                ADD_FAILURE() << "frame " << snapshot.frame << ": no picture " << snapshot.picture;
+                return judged;
+            }
+            int red = 0;
+            for (int y = std::max(0, r[1]); y < std::min(picture.height, r[3]); ++y)
+                for (int x = std::max(0, r[0]); x < std::min(picture.width, r[2]); ++x)
+                {
+                    const uint8_t* px = picture.Pixel(x, y);
+                    red += px[0] > 150 && px[1] < 90 && px[2] < 90 ? 1 : 0;
+                }
+            const bool redSuit = card[2] == "h" || card[2] == "d";
+            const int area = std::max(1, (r[2] - r[0]) * (r[3] - r[1]));
+            // A red pip covers well over a twentieth of a face; a black face shows no red ink.
+            if (redSuit)
+                EXPECT_GT(red * 40, area) << "frame " << snapshot.frame << ": " << path << " named red draws no red (" << red << " red pixels)";
+            else
+                EXPECT_LT(red * 200, area) << "frame " << snapshot.frame << ": " << path << " named black draws red (" << red << " red pixels)";
+            ++judged;
+        }
+    }
+    return judged;
+}
+
+// A seat's top-up choices: over the snapshots that show the panel's own graphic at panelPath,
+// every amount on its choices (the labels at choicePaths) raises the stack shown at stackPath,
+// each of its parts (partPaths) lies inside the panel, and no graphic under a path of result (a
+// hand's result: its name, the winners' lines) shows with it. The count of snapshots that
+// showed the panel.
+inline int ExpectTopUpOffersFitThePlay(const std::vector<Snapshot>& snapshots, const std::string& panelPath, const std::vector<std::string>& choicePaths,
+                                       const std::string& stackPath, const std::vector<std::string>& partPaths, const std::vector<std::string>& result)
+{
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto panel = snapshot.rects.find(panelPath);
+        if (panel == snapshot.rects.end())
+            continue;
+        const std::string where = "frame " + std::to_string(snapshot.frame) + ": ";
+        const int64_t stack = LabelAmount(snapshot.Text(stackPath));
+        for (const std::string& choice : choicePaths)
+        {
+            const int64_t amount = LabelAmount(snapshot.Text(choice));
+            EXPECT_FALSE(stack >= 0 && amount >= 0 && amount <= stack)
+                << where << choice << " offers a top-up to " << snapshot.Text(choice) << " with the stack at " << snapshot.Text(stackPath);
+        }
+        const std::array<int, 4>& p = panel->second;
+        for (const std::string& part : partPaths)
+            if (const auto at = snapshot.rects.find(part); at != snapshot.rects.end())
+            {
+                const std::array<int, 4>& r = at->second;
+                EXPECT_TRUE(r[0] >= p[0] && r[1] >= p[1] && r[2] <= p[2] && r[3] <= p[3])
+                    << where << part << " " << RectText(r) << " crosses its panel's edge " << RectText(p);
+            }
+    }
+    return ExpectPanelClearOfPlay(snapshots, panelPath, {}, result);
+}
+
 // What a table screen shows of its hands, by path: the hand number's label and the text before
 // the number, and by the server's seat index each seat's chips label and the paths its dealt
 // cards' graphics lie under (their faces, their backs).

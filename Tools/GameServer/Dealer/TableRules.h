@@ -1,6 +1,7 @@
 #pragma once
 // What a dealer room plays: the game, its seats, stakes, buy-ins, clocks, bots and seed. Light
 // on purpose: the server's room settings carry it.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -48,5 +49,25 @@ struct TableRules
     // The amounts a seat is offered to buy in or top up with: the bottom, the middle and the top
     // of the room's range.
     std::array<int64_t, 3> BuyInChoices() const { return { minBuyIn, (minBuyIn + maxBuyIn) / 2, maxBuyIn }; }
+    // The three amounts a seat of this stack may top up to: above the stack, the last the most it
+    // can reach (the top buy-in, or the stack and the whole wallet when that is less), the others
+    // a third and two thirds of the way there, down to a whole big blind where that keeps them
+    // apart. None when no top-up can raise the stack (it holds the top buy-in, the wallet is
+    // empty, or the room is too small for three amounts): an offer to top up to the stack or
+    // below could never be made good.
+    std::vector<int64_t> TopUpChoices(int64_t stack, int64_t wallet) const
+    {
+        const int64_t most = std::min(maxBuyIn, stack + std::max<int64_t>(0, wallet));
+        const int64_t room = most - stack;
+        if (room < 3)
+            return {};
+        std::vector<int64_t> exact = { stack + room / 3, stack + room * 2 / 3, most };
+        std::vector<int64_t> rounded = exact;
+        if (bigBlind > 0)
+            for (size_t i = 0; i + 1 < rounded.size(); ++i)
+                rounded[i] = rounded[i] / bigBlind * bigBlind;
+        const bool apart = rounded[0] > stack && rounded[0] < rounded[1] && rounded[1] < rounded[2];
+        return apart ? rounded : exact;
+    }
 };
 } // namespace gameserver
