@@ -98,9 +98,9 @@ struct UIManager : PersistentSingleton<UIManager>
     void ShowMessage(const std::string& message);
     // The same with a callback that closing the message runs (as the titled form below keeps it).
     void ShowMessageWithCallback(const std::string& message, std::function<bool()> callback);
-    // Engine start: registers every UIPanel under the manager's object, inactive ones included,
-    // orders them by layer (each panel's sibling index its place, so higher layers draw on top)
-    // and writes the version line.
+    // Engine start: registers every active UIPanel under the manager's object (the inactive ones
+    // are left out), orders them by layer (each panel's sibling index its place, so higher layers
+    // draw on top) and writes the version line.
     void Start();
     // The registered panels sorted by layer, each given its place as sibling index.
     void OrderPanels();
