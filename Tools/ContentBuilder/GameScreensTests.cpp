@@ -1921,10 +1921,41 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     // The chips the bets throw onto the felt land clear of the round's line and the pot (the
     // bottom seat's lay over both).
     screens::ExpectLyingClearOf(shots, "/Chips/", canvas + "Felt", { canvas + "Table/Round", canvas + "Table/Pot" });
-    // What cannot act or say anything is not drawn: the side pile (the table takes no side bet),
-    // a turn clock with no count in it, a seat's chips caption with no figure before it (the
-    // house's before the first balances).
-    screens::ExpectNothingDrawnAt(shots, { canvas + "Table/BetPiles/SidePile[0-9]", canvas + "Table/Seat[0-9]/Acting" });
+    // What cannot act or say anything is not drawn: a turn clock with no count in it, a seat's
+    // chips caption with no figure before it (the house's before the first balances).
+    screens::ExpectNothingDrawnAt(shots, { canvas + "Table/Seat[0-9]/Acting" });
+    // The side pile shows with its figure under it, what it holds captioned ("Pair bet 0"): a
+    // bare "+" beside the main pile told nothing of what it was for.
+    {
+        const std::regex sidePile(".*/Table/BetPiles/SidePile([0-9])");
+        size_t sides = 0;
+        for (const screens::Snapshot& shot : shots)
+            for (const auto& [path, box] : shot.graphics)
+            {
+                std::smatch parts;
+                if (!std::regex_match(path, parts, sidePile))
+                    continue;
+                ++sides;
+                const std::string figure = shot.Text(canvas + "Table/BetPiles/SideFigure" + parts[1].str());
+                const size_t space = figure.rfind(' ');
+                EXPECT_TRUE(space != std::string::npos && space > 0 && screens::LabelAmount(figure.substr(space + 1)) >= 0)
+                    << "frame " << shot.frame << ": " << path << " shows \"" << figure << "\", no captioned figure";
+            }
+        EXPECT_GT(sides, 0u) << "the side pile never showed";
+    }
+    // The piles and the side figure lie clear of the plates, the cards, the pot and the round's line.
+    screens::ExpectLyingClearOf(shots, "/Table/BetPiles/", canvas + "Felt", { canvas + "Table/Round", canvas + "Table/Pot" });
+    {
+        std::vector<std::string> piles, parts;
+        for (int i = 0; i < Game::kRoom3SeatCount; ++i)
+        {
+            for (const char* pile : { "MainPile", "SidePile", "SideFigure" })
+                piles.push_back(canvas + "Table/BetPiles/" + pile + std::to_string(i));
+            for (const char* part : { "/Player", "/CardRow", "/Bet", "/Side" })
+                parts.push_back(canvas + "Table/Seat" + std::to_string(i) + part);
+        }
+        screens::ExpectApart(shots, piles, parts);
+    }
     EXPECT_GT(screens::ExpectCaptionsWithFigures(shots, canvas + "Table/Seat[0-9]/Player/Amount"), 0u);
     // The bet's pile and its area marker show while the bet panel asks for the bet, and go with
     // it: left on the felt through the round, the pile stood as a control with nothing to do.
