@@ -1766,10 +1766,13 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     EXPECT_EQ(seats[0].params.at(L::kParamPlayerName), "ANN");
     const auto bets = gameserver::CommandRecords(records, L::kRoomActPlaceBet);
     ASSERT_EQ(bets.size(), size_t(kRounds)) << road.run.output;
-    for (const auto& bet : bets)
+    for (size_t b = 0; b < bets.size(); ++b)
     {
+        const auto& bet = bets[b];
         EXPECT_EQ(bet.params.at(L::kParamSeatNumber), std::to_string(screens::kRoom3TappedSeat + 1));
         EXPECT_EQ(std::stod(bet.params.at(L::kParamBetAmount)), 1000.0);
+        // No chip went to the side pile: the bet carries no side bet beside the main one.
+        EXPECT_EQ(std::stod(bet.params.at(L::kParamSideBetAmount)), 0.0) << "bet " << b;
     }
     EXPECT_EQ(gameserver::CommandRecords(records, L::kRoomActTurnAction).size(), 2u) << "the draws of rounds 2 and 4";
 
@@ -1791,14 +1794,16 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
         const auto own = std::find_if(r.seats.begin(), r.seats.end(), [](const auto& s) { return s.account == "ANN"; });
         ASSERT_NE(own, r.seats.end());
         EXPECT_EQ(own->bet, 1000);
+        EXPECT_EQ(own->side, 0);
         EXPECT_EQ(own->chipsBefore, chips);
-        EXPECT_EQ(own->chipsAfter, own->chipsBefore - own->bet + own->paid);
+        EXPECT_EQ(own->chipsAfter, own->chipsBefore - own->bet - own->side + own->paid + own->sidePaid);
         EXPECT_GE(own->cards.size(), 2u);
         int64_t lost = 0;
         for (const ThirdRoomTable::SeatResult& s : r.seats)
         {
             EXPECT_EQ(s.paid, gameserver::TwentyOneRules::Payout(dealerCards(s.cards), dealerCards(r.houseCards), s.bet)) << s.account;
-            lost += s.bet - s.paid;
+            EXPECT_EQ(s.sidePaid, ThirdRoomTable::SidePayout(dealerCards(s.cards), s.side)) << s.account;
+            lost += s.bet + s.side - s.paid - s.sidePaid;
         }
         EXPECT_EQ(r.houseAfter - r.houseBefore, lost) << "a chip was lost or made";
         chips = own->chipsAfter;
@@ -1888,8 +1893,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
         for (const ThirdRoomTable::RoundRecord& r : rounds)
         {
             for (const ThirdRoomTable::SeatResult& s : r.seats)
-                if (s.paid > s.bet)
-                    gains[s.seat - 1].insert(s.paid - s.bet);
+                if (s.paid + s.sidePaid > s.bet + s.side)
+                    gains[s.seat - 1].insert(s.paid + s.sidePaid - s.bet - s.side);
             if (r.houseAfter > r.houseBefore)
                 gains[kHouseIndex].insert(r.houseAfter - r.houseBefore);
         }
