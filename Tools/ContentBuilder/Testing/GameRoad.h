@@ -1337,7 +1337,8 @@ std::vector<int64_t> SeatLineHistory(int64_t before, const std::vector<Round>& r
                 held.insert(held.end(), { seat.chipsBefore, seat.chipsBefore - seat.bet });
                 // A table with side bets takes the side bet with the bet.
                 if constexpr (requires { seat.side; })
-                    held.push_back(seat.chipsBefore - seat.bet - seat.side);
+                    if (seat.side != 0)
+                        held.push_back(seat.chipsBefore - seat.bet - seat.side);
                 held.push_back(seat.chipsAfter);
             }
     return held;
