@@ -1825,10 +1825,13 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     EXPECT_EQ(seats[0].params.at(L::kParamPlayerName), "ANN");
     const auto bets = gameserver::CommandRecords(records, L::kRoomActPlaceBet);
     ASSERT_EQ(bets.size(), size_t(kRounds)) << road.run.output;
-    for (const auto& bet : bets)
+    for (size_t b = 0; b < bets.size(); ++b)
     {
+        const auto& bet = bets[b];
         EXPECT_EQ(bet.params.at(L::kParamSeatNumber), std::to_string(screens::kRoom3TappedSeat + 1));
         EXPECT_EQ(std::stod(bet.params.at(L::kParamBetAmount)), 1000.0);
+        // No chip went to the side pile: the bet carries no side bet beside the main one.
+        EXPECT_EQ(std::stod(bet.params.at(L::kParamSideBetAmount)), 0.0) << "bet " << b;
     }
     EXPECT_EQ(gameserver::CommandRecords(records, L::kRoomActTurnAction).size(), 2u) << "the draws of rounds 2 and 4";
 
@@ -1850,14 +1853,16 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
         const auto own = std::find_if(r.seats.begin(), r.seats.end(), [](const auto& s) { return s.account == "ANN"; });
         ASSERT_NE(own, r.seats.end());
         EXPECT_EQ(own->bet, 1000);
+        EXPECT_EQ(own->side, 0);
         EXPECT_EQ(own->chipsBefore, chips);
-        EXPECT_EQ(own->chipsAfter, own->chipsBefore - own->bet + own->paid);
+        EXPECT_EQ(own->chipsAfter, own->chipsBefore - own->bet - own->side + own->paid + own->sidePaid);
         EXPECT_GE(own->cards.size(), 2u);
         int64_t lost = 0;
         for (const ThirdRoomTable::SeatResult& s : r.seats)
         {
             EXPECT_EQ(s.paid, gameserver::TwentyOneRules::Payout(dealerCards(s.cards), dealerCards(r.houseCards), s.bet)) << s.account;
-            lost += s.bet - s.paid;
+            EXPECT_EQ(s.sidePaid, ThirdRoomTable::SidePayout(dealerCards(s.cards), s.side)) << s.account;
+            lost += s.bet + s.side - s.paid - s.sidePaid;
         }
         EXPECT_EQ(r.houseAfter - r.houseBefore, lost) << "a chip was lost or made";
         chips = own->chipsAfter;
@@ -1947,8 +1952,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
         for (const ThirdRoomTable::RoundRecord& r : rounds)
         {
             for (const ThirdRoomTable::SeatResult& s : r.seats)
-                if (s.paid > s.bet)
-                    gains[s.seat - 1].insert(s.paid - s.bet);
+                if (s.paid + s.sidePaid > s.bet + s.side)
+                    gains[s.seat - 1].insert(s.paid + s.sidePaid - s.bet - s.side);
             if (r.houseAfter > r.houseBefore)
                 gains[kHouseIndex].insert(r.houseAfter - r.houseBefore);
         }
@@ -1980,10 +1985,41 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     // The chips the bets throw onto the felt land clear of the round's line and the pot (the
     // bottom seat's lay over both).
     screens::ExpectLyingClearOf(shots, "/Chips/", canvas + "Felt", { canvas + "Table/Round", canvas + "Table/Pot" });
-    // What cannot act or say anything is not drawn: the side pile (the table takes no side bet),
-    // a turn clock with no count in it, a seat's chips caption with no figure before it (the
-    // house's before the first balances).
-    screens::ExpectNothingDrawnAt(shots, { canvas + "Table/BetPiles/SidePile[0-9]", canvas + "Table/Seat[0-9]/Acting" });
+    // What cannot act or say anything is not drawn: a turn clock with no count in it, a seat's
+    // chips caption with no figure before it (the house's before the first balances).
+    screens::ExpectNothingDrawnAt(shots, { canvas + "Table/Seat[0-9]/Acting" });
+    // The side pile shows with its figure under it, what it holds captioned ("Pair bet 0"): a
+    // bare "+" beside the main pile told nothing of what it was for.
+    {
+        const std::regex sidePile(".*/Table/BetPiles/SidePile([0-9])");
+        size_t sides = 0;
+        for (const screens::Snapshot& shot : shots)
+            for (const auto& [path, box] : shot.graphics)
+            {
+                std::smatch parts;
+                if (!std::regex_match(path, parts, sidePile))
+                    continue;
+                ++sides;
+                const std::string figure = shot.Text(canvas + "Table/BetPiles/SideFigure" + parts[1].str());
+                const size_t space = figure.rfind(' ');
+                EXPECT_TRUE(space != std::string::npos && space > 0 && screens::LabelAmount(figure.substr(space + 1)) >= 0)
+                    << "frame " << shot.frame << ": " << path << " shows \"" << figure << "\", no captioned figure";
+            }
+        EXPECT_GT(sides, 0u) << "the side pile never showed";
+    }
+    // The piles and the side figure lie clear of the plates, the cards, the pot and the round's line.
+    screens::ExpectLyingClearOf(shots, "/Table/BetPiles/", canvas + "Felt", { canvas + "Table/Round", canvas + "Table/Pot" });
+    {
+        std::vector<std::string> piles, parts;
+        for (int i = 0; i < Game::kRoom3SeatCount; ++i)
+        {
+            for (const char* pile : { "MainPile", "SidePile", "SideFigure" })
+                piles.push_back(canvas + "Table/BetPiles/" + pile + std::to_string(i));
+            for (const char* part : { "/Player", "/CardRow", "/Bet", "/Side" })
+                parts.push_back(canvas + "Table/Seat" + std::to_string(i) + part);
+        }
+        screens::ExpectApart(shots, piles, parts);
+    }
     EXPECT_GT(screens::ExpectCaptionsWithFigures(shots, canvas + "Table/Seat[0-9]/Player/Amount"), 0u);
     // The bet's pile and its area marker show while the bet panel asks for the bet, and go with
     // it: left on the felt through the round, the pile stood as a control with nothing to do.

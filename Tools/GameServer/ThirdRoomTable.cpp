@@ -59,6 +59,11 @@ int32_t ThirdRoomTable::WireCode(Card card)
     return CardSuit(card) * 13 + (CardRank(card) + 1) % 13;
 }
 
+int64_t ThirdRoomTable::SidePayout(const std::vector<Card>& cards, int64_t side)
+{
+    return cards.size() >= 2 && CardRank(cards[0]) == CardRank(cards[1]) ? 2 * side : 0;
+}
+
 std::string ThirdRoomTable::BotAccount(const std::string& room, int32_t bot) { return "bot" + std::to_string(bot) + "@" + room; }
 
 std::string ThirdRoomTable::HouseAccount(const std::string& room) { return "house@" + room; }
@@ -121,6 +126,7 @@ void ThirdRoomTable::OpenBets(Table& table, std::vector<std::string>& replies)
         if (hand)
         {
             hand->bet = 0;
+            hand->side = 0;
             hand->cards.clear();
         }
     replies.push_back(JsonReplyText(L::kRoomCmdNewRound).Values("entries", std::vector<std::string>(thirdroomtable::kSeats)).Done());
@@ -128,17 +134,20 @@ void ThirdRoomTable::OpenBets(Table& table, std::vector<std::string>& replies)
     replies.push_back(JsonReplyText(L::kRoomCmdBetCountdown).Whole("value", kCountdownSeconds).Done());
 }
 
-void ThirdRoomTable::PlaceBets(Ledger& ledger, Table& table, int64_t amount, std::vector<std::string>& replies)
+void ThirdRoomTable::PlaceBets(Ledger& ledger, Table& table, int64_t amount, int64_t side, std::vector<std::string>& replies)
 {
     namespace D = thirdroomtable;
     namespace L = Game::RoomLiterals;
     Hand& own = *table.seats[size_t(table.userSeat - 1)];
     own.before = own.chips;
-    own.chips -= amount;
+    own.chips -= amount + side;
     own.bet = amount;
+    own.side = side;
     std::vector<double> mainBets(D::kSeats, 0.0), sideBets(D::kSeats, 0.0);
     mainBets[size_t(table.userSeat - 1)] = double(amount);
+    sideBets[size_t(table.userSeat - 1)] = double(side);
     replies.push_back(JsonReplyText(L::kRoomCmdPlayerBet).Whole("seatNumber", table.userSeat).Values("sideBets", sideBets).Values("mainBets", mainBets).Done());
+    sideBets[size_t(table.userSeat - 1)] = 0.0;
     // A bot bets a drawn number of hundreds up to the maximum and its chips (buying in again when
     // they are under the minimum); without chips it sits the round out.
     for (int32_t seat : kBotSeats)
@@ -162,7 +171,7 @@ void ThirdRoomTable::PlaceBets(Ledger& ledger, Table& table, int64_t amount, std
         if (table.seats[size_t(i)] && table.seats[size_t(i)]->bet > 0)
         {
             names[size_t(i)] = table.seats[size_t(i)]->name;
-            pot += table.seats[size_t(i)]->bet;
+            pot += table.seats[size_t(i)]->bet + table.seats[size_t(i)]->side;
         }
     replies.push_back(JsonReplyText(L::kRoomCmdBetsCommitted).Values("amounts", mainBets).Values("playerNames", names).Done());
     replies.push_back(JsonReplyText(L::kRoomCmdBetCountdown).Whole("value", 0).Done());
@@ -243,7 +252,8 @@ void ThirdRoomTable::FinishRound(Ledger& ledger, Table& table, std::vector<std::
         DealTo(table, D::kHouseSeat, D::kHouseSeat, replies);
     replies.push_back(JsonReplyText(L::kRoomCmdTurnsDone).Values("seats", std::vector<int32_t>()).Done());
 
-    // The settling: a lost bet goes to the house, a paid one comes from it with the win.
+    // The settling: a lost bet goes to the house, a paid one comes from it with the win; the side
+    // bet likewise, beside it.
     const std::string house = HouseAccount(table.room);
     RoundRecord record;
     record.round = table.round;
@@ -257,32 +267,36 @@ void ThirdRoomTable::FinishRound(Ledger& ledger, Table& table, std::vector<std::
         std::optional<Hand>& hand = table.seats[size_t(seat - 1)];
         if (!hand || hand->bet == 0)
             continue;
-        ledger.Credit(house, hand->bet);
+        ledger.Credit(house, hand->bet + hand->side);
         // The house pays what it holds at most (its bank is far above a round's wins).
-        const int64_t paid = std::min(TwentyOneRules::Payout(hand->cards, table.house, hand->bet), ledger.Balance(house));
-        if (paid > 0 && ledger.Debit(house, paid))
-        {
-            hand->chips += paid;
-            replies.push_back(JsonReplyText(L::kRoomCmdSeatPaid).Whole("seatNumber", seat).Number("amount", double(paid)).Done());
-        }
+        int64_t paid = std::min(TwentyOneRules::Payout(hand->cards, table.house, hand->bet), ledger.Balance(house));
+        paid = paid > 0 && ledger.Debit(house, paid) ? paid : 0;
+        int64_t sidePaid = std::min(SidePayout(hand->cards, hand->side), ledger.Balance(house));
+        sidePaid = sidePaid > 0 && ledger.Debit(house, sidePaid) ? sidePaid : 0;
+        hand->chips += paid + sidePaid;
+        if (paid + sidePaid > 0)
+            replies.push_back(JsonReplyText(L::kRoomCmdSeatPaid).Whole("seatNumber", seat).Number("amount", double(paid + sidePaid)).Done());
         else
-            replies.push_back(JsonReplyText(L::kRoomCmdSeatCollected).Whole("seatNumber", seat).Number("amount", double(hand->bet)).Done());
-        if (paid > hand->bet)
+            replies.push_back(JsonReplyText(L::kRoomCmdSeatCollected).Whole("seatNumber", seat).Number("amount", double(hand->bet + hand->side)).Done());
+        if (paid + sidePaid > hand->bet + hand->side)
         {
             winners[size_t(seat - 1)] = hand->name;
-            wins[size_t(seat - 1)] = double(paid - hand->bet);
+            wins[size_t(seat - 1)] = double(paid + sidePaid - hand->bet - hand->side);
         }
         SeatResult result;
         result.account = hand->account;
         result.seat = seat;
         result.bet = hand->bet;
-        result.paid = paid > 0 ? paid : 0;
+        result.paid = paid;
+        result.side = hand->side;
+        result.sidePaid = sidePaid;
         result.chipsBefore = hand->before;
         result.chipsAfter = hand->chips;
         for (Card c : hand->cards)
             result.cards.push_back(WireCode(c));
         record.seats.push_back(std::move(result));
         hand->bet = 0;
+        hand->side = 0;
     }
     record.houseAfter = ledger.Balance(house);
     replies.push_back(JsonReplyText(L::kRoomCmdPotTotal).Text("amountText", "0").Done());
@@ -352,11 +366,13 @@ std::vector<std::string> ThirdRoomTable::Replies(Ledger& ledger, const std::stri
     if (bet)
     {
         const std::optional<long> amount = D::Whole(params, L::kParamBetAmount, long(kMinBet), long(kMaxBet));
-        const auto side = params.find(L::kParamSideBetAmount);
-        const bool noSide = side == params.end() || D::Whole(params, L::kParamSideBetAmount, 0, 0).has_value();
-        if (table.phase != Phase::Betting || !amount || !noSide || int64_t(*amount) > own.chips)
+        // No side bet, or one within the bet limits, beside the bet.
+        std::optional<long> side = long(0);
+        if (params.count(L::kParamSideBetAmount) != 0 && !D::Whole(params, L::kParamSideBetAmount, 0, 0))
+            side = D::Whole(params, L::kParamSideBetAmount, long(kMinBet), long(kMaxBet));
+        if (table.phase != Phase::Betting || !amount || !side || int64_t(*amount) + int64_t(*side) > own.chips)
             return { D::Notice() };
-        PlaceBets(ledger, table, int64_t(*amount), replies);
+        PlaceBets(ledger, table, int64_t(*amount), int64_t(*side), replies);
     }
     else if (draw)
     {
@@ -431,7 +447,7 @@ int64_t ThirdRoomTable::Held(const std::string& user) const
     for (const auto& [room, table] : m_Tables)
         for (const std::optional<Hand>& hand : table.seats)
             if (hand && hand->account == user)
-                held += hand->chips + hand->bet;
+                held += hand->chips + hand->bet + hand->side;
     return held;
 }
 } // namespace gameserver

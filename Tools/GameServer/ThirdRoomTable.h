@@ -18,8 +18,13 @@
 //
 // Every request the table cannot take (a seat that is taken, not offered or not the user's, a
 // second seat or player, a bet out of turn, outside the limits, over the chips or no whole
-// number, a side bet, an action outside the player's turn) gets the room's Notice and moves no
-// chip. The replies are JSON texts for the asking user only. Runs on the server's event-loop
+// number, a side bet outside the bet limits or that the chips do not cover beside the bet, an action
+// outside the player's turn) gets the room's Notice and moves no chip.
+//
+// The player's side bet rides beside his main bet (none, or within the bet limits): it pays even
+// money (the stake back and as much again) when the seat's first two cards are a pair (one rank),
+// and goes to the house otherwise. A seat's SeatPaid is what both bets bring back, SeatCollected
+// both stakes when neither brings anything. The replies are JSON texts for the asking user only. Runs on the server's event-loop
 // thread only.
 #pragma once
 
@@ -53,14 +58,17 @@ public:
     static constexpr size_t kKeptRounds = 10000;
     static constexpr const char kInfoText[] = "Dealer stands on 17\nNatural pays 3 to 2\nBets from 100 to 1,000";
 
-    // One settled seat of a round: its account, bet, what the settling paid it (0 when lost) and
-    // its chips at the table before the bet and after the payout; the cards are the wire's codes.
+    // One settled seat of a round: its account, bet, what the settling paid it for the bet (0 when
+    // lost), its side bet and what that paid, and its chips at the table before the bets and after
+    // the payouts; the cards are the wire's codes.
     struct SeatResult
     {
         std::string account;
         int32_t seat = 0;
         int64_t bet = 0;
         int64_t paid = 0;
+        int64_t side = 0;
+        int64_t sidePaid = 0;
         int64_t chipsBefore = 0;
         int64_t chipsAfter = 0;
         std::vector<int32_t> cards;
@@ -91,6 +99,8 @@ public:
     // chips at the table and its bet while a round runs).
     std::vector<RoundRecord> Rounds(const std::string& room) const;
     int64_t Held(const std::string& user) const;
+    // What a side bet brings back for the seat's cards: twice the stake for a pair of first cards.
+    static int64_t SidePayout(const std::vector<Card>& cards, int64_t side);
     // Whether the room is one of the table's (its name begins with the prefix).
     static bool IsRoom(const std::string& room) { return room.rfind(kRoomPrefix, 0) == 0; }
     // Whether the table offers the 1-based seat to players: seats 2 and 3 have no chip spots at
@@ -117,6 +127,7 @@ private:
         bool bot = false;
         int64_t chips = 0;
         int64_t bet = 0;
+        int64_t side = 0;
         int64_t before = 0;
         std::vector<Card> cards;
     };
@@ -135,7 +146,7 @@ private:
     };
     Table& TableOf(Ledger& ledger, const std::string& room);
     void OpenBets(Table& table, std::vector<std::string>& replies);
-    void PlaceBets(Ledger& ledger, Table& table, int64_t amount, std::vector<std::string>& replies);
+    void PlaceBets(Ledger& ledger, Table& table, int64_t amount, int64_t side, std::vector<std::string>& replies);
     void DealTo(Table& table, int32_t seat, int32_t next, std::vector<std::string>& replies);
     void FinishRound(Ledger& ledger, Table& table, std::vector<std::string>& replies);
     static std::string Balances(Ledger& ledger, const Table& table);

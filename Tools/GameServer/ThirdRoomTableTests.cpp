@@ -138,7 +138,11 @@ TEST(ThirdRoomTable, RefusesWhatItCannotTakeWithTheNoticeAndMovesNoChip)
         { "no whole number", Phase::Betting, L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, "100abc" } } },
         { "a fraction", Phase::Betting, L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, "150.5" } } },
         { "no amount", Phase::Betting, L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" } } },
-        { "a side bet", Phase::Betting, L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, "100" }, { L::kParamSideBetAmount, "100" } } },
+        { "a side bet under the minimum", Phase::Betting, L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, "100" }, { L::kParamSideBetAmount, "99" } } },
+        { "a side bet over the maximum", Phase::Betting, L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, "100" }, { L::kParamSideBetAmount, "1001" } } },
+        { "a side bet that is no whole number", Phase::Betting, L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, "100" }, { L::kParamSideBetAmount, "1x" } } },
+        { "a side bet the chips do not cover beside the bet", Phase::Betting, L::kRoomActPlaceBet,
+          { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, "200" }, { L::kParamSideBetAmount, "100" } }, "dana", 250 },
         { "a second bet", Phase::Playing, L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, "100" } } },
         { "a bet after the round", Phase::Over, L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, "100" } } },
         { "a draw before the deal", Phase::Betting, L::kRoomActTurnAction, { { L::kParamActingSeat, "1" } } },
@@ -311,6 +315,59 @@ TEST(ThirdRoomTable, EveryRoundSettlesByTheRulesAndKeepsEveryChip)
     }
     for (const char* outcome : { "lost", "pushed", "won", "natural" })
         EXPECT_GT(outcomes[outcome], 0) << "no round " << outcome;
+}
+
+// A side bet rides beside the bet: the player's bet reply carries it, it leaves the seat's chips
+// with the bet, and it pays even money when the seat's first two cards are a pair and goes to
+// the house otherwise; the seat's payout tells both bets' return, and no chip is lost or made.
+TEST(ThirdRoomTable, ASideBetPaysEvenMoneyOnAPairOfFirstCardsAndIsLostOtherwise)
+{
+    namespace t = thirdroomtabletests;
+    namespace L = Game::RoomLiterals;
+    t::Fixture f;
+    f.ledger.SetBalance("dana", 20000);
+    f.Sit(1);
+    const int64_t chips = f.Chips();
+    std::map<std::string, int> outcomes;
+    for (int round = 0; round < 300; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int64_t amount = 100, side = 100 + 100 * (round % 3);
+        // The side bets lose more often than they pay: the rounds end with the chips.
+        if (f.table.Held("dana") < amount + side)
+            break;
+        std::vector<std::string> replies =
+            f.Ask(L::kRoomActPlaceBet, { { L::kParamSeatNumber, "1" }, { L::kParamBetAmount, std::to_string(amount) }, { L::kParamSideBetAmount, std::to_string(side) } });
+        ASSERT_TRUE(t::Has(replies, L::kRoomCmdDealCards));
+        const rapidjson::Document own = t::Parsed(replies.front());
+        EXPECT_EQ(own["sideBets"][0].GetDouble(), double(side));
+        EXPECT_EQ(own["mainBets"][0].GetDouble(), double(amount));
+        std::vector<std::string> settled = f.Act(L::kRoomCmdTurnAfterAction, 1);
+        ASSERT_TRUE(t::Has(settled, L::kRoomCmdWinner));
+        const ThirdRoomTable::RoundRecord record = f.table.Rounds(t::kRoom).back();
+        const ThirdRoomTable::SeatResult& seat = record.seats.front();
+        ASSERT_GE(seat.cards.size(), 2u);
+        const bool pair = seat.cards[0] % 13 == seat.cards[1] % 13;
+        EXPECT_EQ(seat.side, side);
+        EXPECT_EQ(seat.sidePaid, pair ? 2 * side : 0);
+        EXPECT_EQ(seat.chipsAfter, seat.chipsBefore - amount - side + seat.paid + seat.sidePaid);
+        EXPECT_EQ(f.table.Held("dana"), seat.chipsAfter);
+        // The seat's payout reply tells what both bets brought back (or both stakes collected).
+        for (const std::string& reply : settled)
+        {
+            const rapidjson::Document d = t::Parsed(reply);
+            const std::string command = d[GameLiterals::Viewer::kJsonCommandKey].GetString();
+            if ((command == L::kRoomCmdSeatPaid || command == L::kRoomCmdSeatCollected) && d["seatNumber"].GetInt() == 1)
+            {
+                EXPECT_EQ(d["amount"].GetDouble(), double(seat.paid + seat.sidePaid > 0 ? seat.paid + seat.sidePaid : amount + side)) << command;
+            }
+        }
+        outcomes[pair ? "paid" : "lost"] += 1;
+        EXPECT_EQ(f.Chips(), chips) << "a chip was lost or made";
+        ASSERT_TRUE(t::Has(f.Act(L::kRoomCmdTurnAfterAction, 1), L::kRoomCmdBetCountdown));
+    }
+    for (const char* outcome : { "paid", "lost" })
+        EXPECT_GT(outcomes[outcome], 0) << "no side bet " << outcome;
 }
 
 TEST(ThirdRoomTable, OneSeedDealsOneRunAndAnotherSeedAnother)

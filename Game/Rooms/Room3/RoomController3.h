@@ -41,6 +41,9 @@ struct RoomBetPanel : OrvexEngine::MonoBehaviour
     ScriptRef<OrvexEngine::GameObject> sideChipTemplates;
     std::vector<ScriptRef<OrvexEngine::GameObject>> mainPiles; // by seat index
     std::vector<ScriptRef<OrvexEngine::GameObject>> sidePiles;
+    // Optional, by seat index: the side pile's figure, the side amount stacked on it captioned
+    // (shown with the own side pile: a pile alone told nothing of what it held or was for).
+    std::vector<ScriptRef<OrvexEngine::UI::Text>> sideFigures;
     double mainAmount = 0.0;
     double sideAmount = 0.0;
     double lastBet = 0.0; // the main amount of the last bet sent or confirmed
@@ -60,6 +63,8 @@ struct RoomBetPanel : OrvexEngine::MonoBehaviour
 private:
     // The limit check and the request; false when nothing was sent.
     bool SendMainAmount();
+    // The own side pile's figure shows the side amount; every other seat's is hidden.
+    void ShowSideFigure(int32_t own);
 };
 
 // Where a seat's chips go for its main and its second bet (seats 0, 4, 5, 6 and 7; any other

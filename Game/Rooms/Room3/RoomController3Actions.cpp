@@ -19,6 +19,8 @@
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "ScriptApi/Input/Input.h"
 
+#include <limits>
+
 namespace Game
 {
 namespace room3actions
@@ -92,6 +94,13 @@ void RoomController3::RestoreTable()
         seat->storedName = player->GetName();
         if (!settings || !roomsteps::PlaceSeatCards(settings->SeatCards, i, [this, i](int32_t code) { return PlaceCard(code, i, true); }))
             continue;
+        // The seat plays the round under way, whose bets were placed before the player came: the
+        // restore tells no stake, and no bet reply comes for it any more. Its stake is unknown
+        // until a bet reply tells it, so that its payout shows no gain rather than the stake and
+        // the win as "won".
+        if (mainStakes.size() <= size_t(i))
+            mainStakes.resize(size_t(i) + 1, 0.0);
+        mainStakes[size_t(i)] = std::numeric_limits<double>::quiet_NaN();
         // The animators are the seat's decoration (a layout may have none); the marker counts
         // either way.
         const bool bust = size_t(i) < settings->ResultTexts.size() && settings->ResultTexts[size_t(i)] == R3::kSeatBustMarker;

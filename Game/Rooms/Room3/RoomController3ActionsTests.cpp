@@ -146,6 +146,42 @@ TEST(RoomController3Restore, TheRoundUnderWayComesBackOnTheSeatsAndTexts)
     Game::Localization::CurrentTable = texts;
 }
 
+// A seat restored into the round under way had its bet placed before the player came, and no
+// bet reply tells it any more: its payout shows no gain ("won" with the stake in it read as a
+// win of the whole payout), nor does the house's badge; a bet reply that does come later tells
+// the stake again.
+TEST(RoomController3Restore, ASeatRestoredIntoTheRoundShowsNoGainItCannotTell)
+{
+    namespace L = Game::RoomLiterals;
+    struct Case
+    {
+        const char* name;
+        bool betReplyAfter;
+        std::string figure;
+    };
+    const Case cases[] = { { "no bet reply after the restore", false, "" }, { "the committed bets after it", true, "1,000" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DealtTable t;
+        auto settings = std::make_shared<Game::RoomSettings>();
+        settings->FirstLow = 100.0;
+        settings->FirstHigh = 1000.0;
+        settings->SeatCards = { { 52, 52, 52, 52, 10, 52, 52, 52 }, { 52, 52, 52, 52, 23, 52, 52, 52 } };
+        Game::NetworkEvents::GetInstance()->Settings = settings;
+        t.Register("bob", 4, 5000.0);
+        t.room->RestoreTable();
+        ASSERT_EQ(t.Cards(4).size(), 2u);
+        if (c.betReplyAfter)
+        {
+            t.Command(L::kRoomCmdBetsCommitted, "\"playerNames\":[\"\",\"\",\"\",\"\",\"bob\",\"\",\"\",\"\"],\"amounts\":[0,0,0,0,1000,0,0,0]");
+        }
+        t.Command(L::kRoomCmdSeatPaid, "\"seatNumber\":5,\"amount\":2000");
+        EXPECT_EQ(Room3Table::Shown(t.seats[4]->payoutText), c.figure);
+        EXPECT_EQ(Room3Table::Shown(t.seats[3]->payoutText), "") << "the house's loss is no gain either";
+    }
+}
+
 // The limit lines show thousands with the quotient's own decimals: a table from 100 to 2,500
 // shows "0.1K" and "2.5K", not a minimum of "0K".
 TEST(RoomController3Restore, LimitsUnderAThousandOrBetweenThousandsKeepTheirDecimals)

@@ -195,6 +195,22 @@ void RoomBetPanel::Hide()
                 pile->SetActive(false);
     C::Show(mainAreaMarker.Get(), false);
     C::Show(sideAreaMarker.Get(), false);
+    ShowSideFigure(-1);
+}
+
+void RoomBetPanel::ShowSideFigure(int32_t own)
+{
+    namespace C = roomcontroller1;
+    for (int32_t i = 0; i < int32_t(sideFigures.size()); ++i)
+    {
+        OrvexEngine::UI::Text* figure = sideFigures[size_t(i)].Get();
+        if (!IsAlive(figure))
+            continue;
+        const bool shown = i == own && roomcontroller3effects::PileAt(sidePiles, i) != nullptr;
+        if (shown)
+            C::SetText(figure, roomsteps::FormatWith(Localization::Get(Room3Literals::kSideFigureKey), { GameUtility::FormatNumber(sideAmount) }));
+        figure->get_gameObject()->SetActive(shown);
+    }
 }
 
 void RoomBetPanel::Open()
@@ -227,6 +243,7 @@ void RoomBetPanel::Open()
         else
             main->SetActive(false);
     }
+    ShowSideFigure(own);
 }
 
 void RoomBetPanel::Close()
@@ -249,6 +266,7 @@ void RoomBetPanel::AddChip(int32_t value)
     {
         if (OrvexEngine::GameObject* pile = E::PileAt(sidePiles, n); pile != nullptr && E::StackChip(sideChipTemplates.Get(), pile, value))
             sideAmount += value;
+        ShowSideFigure(n);
     }
     else
         OrvexEngine::Debug::LogError(C::Text(Room3Literals::kNoAreaLog).Get());
@@ -267,6 +285,7 @@ void RoomBetPanel::ClearBet()
     E::ClearPile(sidePiles, n);
     C::Show(mainAreaMarker.Get(), true);
     C::Show(sideAreaMarker.Get(), false);
+    ShowSideFigure(n);
 }
 
 void RoomBetPanel::SelectMainArea(int32_t seatIndex)

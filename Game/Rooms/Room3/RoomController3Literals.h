@@ -90,6 +90,8 @@ inline constexpr const char kChipNameSuffix[] = "K";
 inline constexpr const char kBetLimitMessageKey[] = "room3_bet_limits";
 inline constexpr const char kZeroAmountText[] = "0";
 inline constexpr const char kNoAreaLog[] = "RoomBetPanel: no bet area is selected";
+// The side pile's figure: the side amount stacked so far, captioned ({0}).
+inline constexpr const char kSideFigureKey[] = "room3_side_bet";
 inline constexpr float kChipRise = 5.0f;
 
 // The table restore: the bust marker of a seat, the history lines' end, the placed cards' name

@@ -162,8 +162,11 @@ ScriptRef<RoomBetPanel> BetPanel(api::GameObject* root, api::GameObject* canvas,
     ScriptRef<RoomBetPanel> panel = root->AddComponent<RoomBetPanel>();
     ScriptRef<api::GameObject> box = Kit::Node("BetPanel", canvas, Kit::Place{ 1.0f, 0.0f, -10.0f, 76.0f, 236.0f, 110.0f });
     Kit::AddImage(box.Get(), Kit::kPanel);
-    panel->totalText = Kit::AddText(Kit::Node("Total", box.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -16.0f, 200.0f, 22.0f }).Get(), R3::kZeroAmountText,
+    panel->totalText = Kit::AddText(Kit::Node("Total", box.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -16.0f, 160.0f, 22.0f }).Get(), R3::kZeroAmountText,
                                     kit::Style(16, Kit::kGold, true));
+    // The close button in the panel's upper right corner, beside the total: the player who bets
+    // nothing this round puts the panel away.
+    Kit::OnClick(Kit::AddIconButton(box.Get(), "Close", Kit::Place{ 1.0f, 1.0f, -4.0f, -4.0f, 22.0f, 22.0f }, Kit::kIconClose).Get(), panel.Get(), "Close");
     for (size_t k = 0; k < std::size(kRoom3ChipValues); ++k)
     {
         const int32_t value = kRoom3ChipValues[k];
@@ -194,9 +197,9 @@ ScriptRef<RoomBetPanel> BetPanel(api::GameObject* root, api::GameObject* canvas,
                               .Get(),
                           Kit::ChipPath(value));
     }
-    // The piles before the seats: the chips the player stacks lie on his main pile. The table
-    // takes no side bet (the local server refuses one), so the room has no side piles: a side
-    // pile that could only gather chips the server turns away was a control that cannot act.
+    // The piles before the seats: a tap on one chooses where the next chip goes, the main bet's
+    // pile or, beside it toward the table's middle, the side bet's (a pair of first cards pays it
+    // even money), whose figure under it tells what it holds.
     ScriptRef<api::GameObject> piles = Kit::Node("BetPiles", felt, Kit::Centre(0.0f, 0.0f, 600.0f, 320.0f));
     for (int32_t i = 0; i < kRoom3SeatCount; ++i)
     {
@@ -204,6 +207,15 @@ ScriptRef<RoomBetPanel> BetPanel(api::GameObject* root, api::GameObject* canvas,
         ScriptRef<ui::Button> pile = Kit::AddIconButton(piles.Get(), ("MainPile" + std::to_string(i)).c_str(), Kit::Centre(at.x, at.y, 26.0f, 26.0f), Kit::kIconPlus);
         kit::OnClickWithSeat(pile->get_gameObject().Get(), panel.Get(), "SelectMainArea", i);
         panel->mainPiles.push_back(kit::Hidden(pile->get_gameObject()));
+        const float sideX = at.x + (at.x > 0.0f ? -kRoom3SidePileGap : kRoom3SidePileGap);
+        ScriptRef<ui::Button> side = Kit::AddIconButton(piles.Get(), ("SidePile" + std::to_string(i)).c_str(), Kit::Centre(sideX, at.y, 26.0f, 26.0f), Kit::kIconPlus);
+        kit::OnClickWithSeat(side->get_gameObject().Get(), panel.Get(), "SelectSideArea", i);
+        panel->sidePiles.push_back(kit::Hidden(side->get_gameObject()));
+        ScriptRef<ui::Text> figure = Kit::AddText(
+            Kit::Node(("SideFigure" + std::to_string(i)).c_str(), piles.Get(), Kit::Centre(sideX, at.y - kRoom3SideFigureDrop, kRoom3SideFigureSize[0], kRoom3SideFigureSize[1])).Get(),
+            "", kit::Style(10, Kit::kGold, true));
+        figure->get_gameObject()->SetActive(false);
+        panel->sideFigures.push_back(figure);
     }
     for (ScriptRef<api::GameObject>* marker : { &panel->mainAreaMarker, &panel->sideAreaMarker })
     {

@@ -95,6 +95,11 @@ inline constexpr float kRoom3ChipsLandingY = 6.0f;
 // those rows lie an end seat's cards.
 inline constexpr float kRoom3BustBadgeRise = 33.0f;
 inline constexpr float kRoom3BustBadgeDrop = 32.0f;
+// A seat's side pile stands this far beside its main pile, toward the table's middle; its figure
+// this far under it, of this size.
+inline constexpr float kRoom3SidePileGap = 34.0f;
+inline constexpr float kRoom3SideFigureDrop = 22.0f;
+inline constexpr float kRoom3SideFigureSize[2] = { 96.0f, 14.0f };
 // The bet panel's chip buttons (their values) at the bottom right.
 inline constexpr int32_t kRoom3ChipValues[2] = { 1000, 5000 };
 // The turn's buttons (draw, end the turn, leave the seat): their centres' x from the canvas's

@@ -11,6 +11,8 @@
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room5/RoomController5.h"
 #include "Game/Services/PlayerRegistry.h"
+#include "Game/Services/Localization.h"
+#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/UIManager.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/Rooms/Room3/Testing/Room3Table.h"
@@ -109,8 +111,8 @@ TEST(Room3Scene, EveryPartTheRoomUsesIsWiredAndItStartsWithoutAnError)
     EXPECT_NE(Game::dealsteps::FindFace(room->cardFaces.Get(), GameLiterals::DealEffects::ChildHiddenCardFace), nullptr);
     Game::RoomBetPanel* panel = room->betPanel.Get();
     EXPECT_EQ(panel->mainPiles.size(), size_t(Game::kRoom3SeatCount));
-    // The table takes no side bet: no side pile to gather one.
-    EXPECT_TRUE(panel->sidePiles.empty());
+    EXPECT_EQ(panel->sidePiles.size(), size_t(Game::kRoom3SeatCount));
+    EXPECT_EQ(panel->sideFigures.size(), size_t(Game::kRoom3SeatCount));
     EXPECT_FALSE(panel->IsShown());
 }
 
@@ -162,6 +164,58 @@ TEST(Room3Scene, TheSeatAndChipButtonsReachTheRoomAndItsPanel)
     EXPECT_EQ(b.room->betPanel->mainPiles[5]->get_transform()->get_childCount(), 2);
     EXPECT_TRUE(b.room->betPanel->mainAreaMarker->get_activeSelf());
     EXPECT_FALSE(b.room->betPanel->sideAreaMarker->get_activeSelf());
+}
+
+// The own seat's side pile takes the next chips once tapped, its figure under it telling what it
+// holds (captioned, from the start: a bare pile told nothing); the bet sent carries both parts;
+// the panel's close button puts the panel, its piles and the figure away.
+TEST(Room3Scene, TheSidePileTakesTheSideBetAndTheCloseButtonPutsThePanelAway)
+{
+    BuiltRoom b;
+    std::shared_ptr<Game::IndexedCollectionBase> texts = Game::Localization::CurrentTable;
+    auto table = std::make_shared<Game::LocalizationTable>();
+    table->LoadText(std::string("key,a,b,c,d,e,f,g,h\n") + Game::Room3Literals::kSideFigureKey + ",Pair bet {0}\n");
+    Game::Localization::CurrentTable = table;
+    Game::Localization::CurrentLanguage = 0;
+    room3testing::Room3Table::Reset();
+    auto reply = std::make_shared<LegacyJsonObject>();
+    reply->document.Parse("{\"_cmd\":\"PlayerSeated\",\"seatNumber\":6,\"amount\":10000,\"playerName\":\"ann\"}");
+    b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    ASSERT_EQ(b.room->ownSeat, 5);
+    Game::RoomBetPanel* panel = b.room->betPanel.Get();
+    panel->Open();
+    api::Transform* box = panel->panelRoot->get_transform().Get();
+    ASSERT_TRUE(IsAlive(panel->sidePiles[5].Get()));
+    EXPECT_TRUE(panel->sidePiles[5]->get_activeInHierarchy()) << "the own side pile shows with the panel";
+    EXPECT_FALSE(panel->sidePiles[4]->get_activeSelf()) << "another seat's does not";
+    const auto figure = [panel] { return room3testing::Room3Table::Shown(panel->sideFigures[5]); };
+    EXPECT_TRUE(panel->sideFigures[5]->get_gameObject()->get_activeInHierarchy());
+    EXPECT_EQ(figure(), "Pair bet 0");
+    const auto chip = [box](int32_t value) {
+        BuiltRoom::Click(box->Find(scriptapitest::Text(("ChipButton" + std::to_string(value)).c_str()).Get())->get_gameObject().Get());
+    };
+    chip(1000);
+    BuiltRoom::Click(panel->sidePiles[5].Get());
+    EXPECT_TRUE(panel->sideAreaMarker->get_activeSelf());
+    EXPECT_FALSE(panel->mainAreaMarker->get_activeSelf());
+    chip(1000);
+    EXPECT_EQ(panel->mainAmount, 1000.0);
+    EXPECT_EQ(panel->sideAmount, 1000.0);
+    EXPECT_EQ(panel->sidePiles[5]->get_transform()->get_childCount(), 1);
+    EXPECT_EQ(figure(), "Pair bet 1,000");
+    EXPECT_EQ(room3testing::Room3Table::Shown(panel->totalText), "2,000");
+    // Another seat's side pile chooses nothing.
+    BuiltRoom::Click(panel->sidePiles[4].Get());
+    EXPECT_TRUE(panel->sideAreaMarker->get_activeSelf());
+
+    api::Transform* close = box->Find(scriptapitest::Text("Close").Get()).Get();
+    ASSERT_NE(close, nullptr) << "the panel has a close button";
+    BuiltRoom::Click(close->get_gameObject().Get());
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_FALSE(panel->sidePiles[5]->get_activeSelf());
+    EXPECT_FALSE(panel->sideFigures[5]->get_gameObject()->get_activeSelf());
+    EXPECT_FALSE(Game::UIManager::GetInstance()->IsLoadingShown());
+    Game::Localization::CurrentTable = texts;
 }
 // The server's confirmed bet writes its amounts on the seat's two stacks, whose texts the scene
 // holds where the room writes them; the command runs to its end without an error line.

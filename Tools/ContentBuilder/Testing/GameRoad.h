@@ -1447,8 +1447,9 @@ inline std::vector<std::string> HeaderBalanceFaults(const std::vector<Snapshot>&
 }
 // What a room's own balance line shows while its player holds a seat, in order, for
 // HeaderBalanceFaults: the account's balance before the seat (the room shows it as it opens),
-// then for each settled round the seat's chips as it began, less its bet once placed, and as it
-// ended (the table's record of the account's seat in each of its rounds).
+// then for each settled round the seat's chips as it began, less its bet once placed (and less
+// its side bet too, where the table takes one), and as it ended (the table's record of the
+// account's seat in each of its rounds).
 template <typename Round>
 std::vector<int64_t> SeatLineHistory(int64_t before, const std::vector<Round>& rounds, const std::string& account)
 {
@@ -1456,7 +1457,14 @@ std::vector<int64_t> SeatLineHistory(int64_t before, const std::vector<Round>& r
     for (const Round& round : rounds)
         for (const auto& seat : round.seats)
             if (seat.account == account)
-                held.insert(held.end(), { seat.chipsBefore, seat.chipsBefore - seat.bet, seat.chipsAfter });
+            {
+                held.insert(held.end(), { seat.chipsBefore, seat.chipsBefore - seat.bet });
+                // A table with side bets takes the side bet with the bet.
+                if constexpr (requires { seat.side; })
+                    if (seat.side != 0)
+                        held.push_back(seat.chipsBefore - seat.bet - seat.side);
+                held.push_back(seat.chipsAfter);
+            }
     return held;
 }
 
