@@ -63,10 +63,6 @@ void SessionManager::AttachClientHandlers()
     });
     handlers.Token().Add([this](const std::string& token) { serverToken = token; });
     handlers.ExtensionResponse().Add([this](const std::any& data, const std::string& format) { OnExtensionResponse(data, format); });
-    // The client is made with debug on and raises a debug message for each of its steps; the
-    // game has no debug console to show them in. Holding the slot keeps the client from
-    // reporting every one of them as unheard, a line per step in the player's log.
-    handlers.DebugMessage().Add([](const std::string&) {});
     handlers.ConnectionLost().Add([this] {
         LoggedIn = false;
         signInAwaitingRoomList = false;

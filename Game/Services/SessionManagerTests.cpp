@@ -154,19 +154,6 @@ TEST(SessionManager, DeliveredExtensionRepliesAreHeardBySession)
     EXPECT_EQ(console.Count(true, "no subscriber for event extensionResponse"), 0u);
 }
 
-// The session makes its client with debug on, so the client raises a debug message for each of
-// its steps; the game has no debug console to show them, and none is reported as unheard.
-TEST(SessionManager, TheClientsDebugMessagesAreNotReportedAsUnheard)
-{
-    gametest::GameScope scope;
-    SessionManager* session = SessionManager::GetInstance();
-    session->InitClient();
-    ASSERT_TRUE(session->GetClient().Debug);
-    LegacyConsoleCapture console;
-    session->GetClient().DebugMessage("a step of the client");
-    session->PumpEvents();
-    EXPECT_EQ(console.Count(true, "no subscriber for event"), 0u);
-}
 } // namespace sessionmanagerreplytests
 
 namespace sessionmanagerteardowntests

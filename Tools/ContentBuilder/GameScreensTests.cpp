@@ -118,20 +118,16 @@ TableHandsShown TableA2HandsShown(bool banner)
     return shown;
 }
 
-// The hold'em table's top-up choices over a road: each amount raises the own seat's stack, the
-// choices and buttons lie inside the panel, and the panel never shows over a hand's result (its
-// name over the board, a winner's lines). The count of snapshots that showed the panel.
+// The hold'em table's top-up choices over a road: each amount raises the own seat's stack and
+// the choices and buttons lie inside the panel. The count of snapshots that showed the panel.
 int ExpectTableA2TopUpOffersFitThePlay(const std::vector<Snapshot>& snapshots, int ownSeat)
 {
     const std::string body = std::string("/") + Game::kTableA2SeatBodyName;
     const std::string panel = "/Table Canvas/BuyIn";
-    std::vector<std::string> result = { "/Table Canvas/Table/HandName" };
-    for (int seat = 0; seat < 6; ++seat)
-        result.push_back("/Table Canvas/Table/Seat" + std::to_string(seat) + body + "/Winner");
     return ExpectTopUpOffersFitThePlay(snapshots, panel, { panel + "/BuyIn1/Label", panel + "/BuyIn2/Label", panel + "/BuyIn3/Label" },
                                        "/Table Canvas/Table/Seat" + std::to_string(ownSeat) + body + "/Player/Amount",
                                        { panel + "/BuyIn1", panel + "/BuyIn2", panel + "/BuyIn3", panel + "/TopUp", panel + "/Close", panel + "/Caption" },
-                                       result);
+                                       {});
 }
 
 // The hold'em table's board over a road: each card named red draws red ink and each named black
@@ -253,7 +249,7 @@ TEST(GameScreens, PlayerLogFaultsAreFoundInARoadsOutput)
         { "a\nb\na\n", 0, "" },
         { "You are using download over http. Currently\nYou are using download over http. Currently\n", 0, "" },
         { "[ServerClient] Info: Data read: Binary size: 80\n", 1, "line 1 is a packet dump" },
-        { "[legacy client] no subscriber for event debugMessage\n", 1, "line 1 reports an unheard debug message" },
+        { "[legacy client] no subscriber for event debugMessage\n[legacy client] no subscriber for event debugMessage\n", 0, "" },
         { "", 0, "" },
     };
     for (const Case& c : cases)

@@ -132,9 +132,6 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     bool menuOpen = false;
     double topBuyIn = 0.0;   // the table's top buy-in, the last of the seat's three buy-in amounts
     int32_t autoTopUpOn = 0; // 1 when the top-up request went out with an amount chosen
-    // The top-up choices wait for the next hand: they came, or were open, while a hand's result
-    // was on the table, which the panel would cover.
-    bool topUpOfferWaiting = false;
     bool cardsShown = false;
     std::vector<ScriptRef<PotView>> potViews; // one per child of potArea, in child order
     float roundEndTime = 0.0f;
@@ -275,10 +272,6 @@ struct TableControllerA2 : PersistentSingleton<TableControllerA2>
     bool CloseBuyInPanel();
     // The close button of the table's top-up choices: the click sound, the choices hidden.
     void CloseTopUpPanel();
-    // Shows the top-up choices now, or at the next hand while a hand's result is shown.
-    void OfferTopUp();
-    // A hand's result comes to the table: open top-up choices step aside until the next hand.
-    void KeepTopUpOffResult();
     // Whether the local player may raise: someone still in can be raised and the limits allow it.
     bool CanRaise();
     void ToggleMenu();

@@ -172,22 +172,6 @@ bool TableControllerA2::CloseBuyInPanel()
 void TableControllerA2::CloseTopUpPanel()
 {
     tablecontrollera2controls::Click();
-    topUpOfferWaiting = false;
-    tablea2::ShowObject(buyInPanel.Get(), false);
-}
-
-void TableControllerA2::OfferTopUp()
-{
-    // The panel lies over the board: over a hand's result it hid the winner's cards and figures.
-    topUpOfferWaiting = handEnded;
-    tablea2::ShowObject(buyInPanel.Get(), !handEnded);
-}
-
-void TableControllerA2::KeepTopUpOffResult()
-{
-    if (!IsAlive(buyInPanel.Get()) || !buyInPanel->get_activeSelf())
-        return;
-    topUpOfferWaiting = true;
     tablea2::ShowObject(buyInPanel.Get(), false);
 }
 

@@ -83,7 +83,6 @@ void FadeFlash(api::GameObject* panel, ui::Text* text, float delay)
 void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
 {
     handEnded = true;
-    KeepTopUpOffResult();
     ++potSettlements;
     tablecontrollera2results::ScheduleWhenAlone(*this);
     handIdle = false;
@@ -234,7 +233,6 @@ ScriptCoroutine TableControllerA2::AnimatePot(ScriptRef<PotView> pot, double amo
 void TableControllerA2::OnWinner(const LegacyDataObject& data)
 {
     handEnded = true;
-    KeepTopUpOffResult();
     ++potSettlements;
     tablecontrollera2results::ScheduleWhenAlone(*this);
     handIdle = false;

@@ -152,16 +152,10 @@ void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
             tablecontrollera2seats::SetToggleLabel(buyInOption2Toggle.Get(), GameUtility::FormatNumber(tablecontrollera2seats::ParseOption(options[1])));
             tablecontrollera2seats::SetToggleLabel(buyInOption3Toggle.Get(), GameUtility::FormatNumber(tablecontrollera2seats::ParseOption(options[2])));
             topBuyIn = tablecontrollera2seats::ParseOption(options[2]);
-            if (NetworkEvents::GetInstance()->skipBuyInPanel)
-                tablea2::ShowObject(buyInPanel.Get(), false);
-            else
-                OfferTopUp();
+            tablea2::ShowObject(buyInPanel.Get(), !NetworkEvents::GetInstance()->skipBuyInPanel);
         }
         else
-        {
-            topUpOfferWaiting = false;
             tablea2::ShowObject(buyInPanel.Get(), false);
-        }
     }
     else
     {
@@ -230,7 +224,6 @@ void TableControllerA2::OnStandUp(const LegacyDataObject& data)
         if (shown > 0.0)
             local->SetAmount(local->GetAmount() + shown);
         localSeatIndex = -1;
-        topUpOfferWaiting = false;
         tablea2::ShowObject(buyInPanel.Get(), false);
         tablea2::ShowComponent(resultText.Get(), false);
         tablea2::ShowObject(seatedPanel.Get(), false);
@@ -305,10 +298,6 @@ void TableControllerA2::OnNewHand(const LegacyDataObject& data)
     ResetHand();
     const int32_t dealer = ReplyInteger(data, A2L::Key2);
     tablecontrollera2seats::WriteRound(*this, data);
-    // The choices that stepped aside for the last hand's result come back with the new hand.
-    if (topUpOfferWaiting && PlayerRegistry::GetInstance()->GetLocalPlayer()->seated)
-        tablea2::ShowObject(buyInPanel.Get(), true);
-    topUpOfferWaiting = false;
     // The automatic top-up the server armed goes out with the new hand.
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     if (local->seated && local->GetOption2())

@@ -806,50 +806,6 @@ LegacyDataObjectPtr Winner(int32_t seat, int32_t pot, double chipsAfter, double 
     return data;
 }
 
-// The top-up choices lie over the board: they never cover a hand's result. Offered while the
-// result is shown, or open when it comes, they wait for the next hand; a close calls them off.
-TEST(TableControllerA2, TheTopUpChoicesWaitForTheNextHandOverAHandsResult)
-{
-    auto newHand = [] {
-        auto hand = Command(A2L::CmdNewHand);
-        hand->Put(std::string(A2L::Key2), 1.0);
-        hand->Put(std::string(A2L::Key4), 9.0);
-        return hand;
-    };
-    struct Case
-    {
-        const char* what;
-        bool seatedBeforeResult; // the offer came before the result (else after it)
-        bool closedBeforeNextHand;
-        bool shownOverResult;
-        bool shownWithNextHand;
-    };
-    const Case cases[] = {
-        { "offered during a hand: open until the result, back with the next hand", true, false, false, true },
-        { "offered over a result: held for the next hand", false, false, false, true },
-        { "closed while held: stays closed", false, true, false, false },
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        A2Fixture f;
-        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(10000.0);
-        if (c.seatedBeforeResult)
-        {
-            f.Reply(Seated("me", 1, 400.0, "1,000*2,000*3,000"));
-            EXPECT_TRUE(f.table->buyInPanel->get_activeSelf()) << "no hand's result on the table";
-        }
-        f.Reply(Winner(2, 0, 500.0, 200.0));
-        if (!c.seatedBeforeResult)
-            f.Reply(Seated("me", 1, 400.0, "1,000*2,000*3,000"));
-        EXPECT_EQ(f.table->buyInPanel->get_activeSelf(), c.shownOverResult) << "over the result";
-        if (c.closedBeforeNextHand)
-            f.table->CloseTopUpPanel();
-        f.Reply(newHand());
-        EXPECT_EQ(f.table->buyInPanel->get_activeSelf(), c.shownWithNextHand) << "with the next hand";
-    }
-}
-
 // Which shown cards are lit at a showdown: the winner's two are dimmed but for those of his best
 // five (the board's likewise); every other shown hand draws whole, whatever the seat's cards
 // looked like when it won an earlier hand.

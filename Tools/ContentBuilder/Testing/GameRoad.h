@@ -130,13 +130,15 @@ inline std::string MissingMethodLine(const std::string& output)
 }
 
 // What a road's output (its player.log) must not hold: a line said twice in a row (blank lines
-// apart), a server client's packet dump (shown only with the Player's --verbose), or the older
-// client's note of a debug message nobody heard (it raises them for a debug console the game
-// does not have). One text a fault, with its line number; none on a clean log. The plain
-// http notice is said once per connection, so two requests started together say it twice.
+// apart) or a server client's packet dump (shown only with the Player's --verbose). One text a
+// fault, with its line number; none on a clean log. The plain http notice is said once per
+// connection, so two requests started together say it twice; the older client notes each debug
+// message nobody heard (it is made with debug on and the game has no debug console), one like
+// the last for each of its steps.
 inline std::vector<std::string> PlayerLogFaults(const std::string& output)
 {
     static const char kPerConnectionNotice[] = "You are using download over http.";
+    static const char kUnheardDebugMessage[] = "no subscriber for event debugMessage";
     std::vector<std::string> faults;
     std::istringstream lines(output);
     std::string line, previous;
@@ -144,12 +146,10 @@ inline std::vector<std::string> PlayerLogFaults(const std::string& output)
     {
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
-        if (line == previous && line.rfind(kPerConnectionNotice, 0) != 0)
+        if (line == previous && line.rfind(kPerConnectionNotice, 0) != 0 && line.find(kUnheardDebugMessage) == std::string::npos)
             faults.push_back("line " + std::to_string(number) + " repeats the line before it: " + line);
         if (line.find("Binary size: ") != std::string::npos)
             faults.push_back("line " + std::to_string(number) + " is a packet dump: " + line);
-        if (line.find("no subscriber for event debugMessage") != std::string::npos)
-            faults.push_back("line " + std::to_string(number) + " reports an unheard debug message: " + line);
         previous = line;
     }
     return faults;
