@@ -257,6 +257,13 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
                 << "frame " << shot.frame << ": " << popup << " shows \"" << shot.Text(popup + "/Text") << "\"";
         }
     EXPECT_GT(payoutsRead, 0u) << "no payout read";
+    // Its figure and caption read on the popup's plate (the figure was dark red on a red badge:
+    // 84 by this measure, its white caption 108).
+    EXPECT_GT(screens::ExpectTextsContrastWithTheirPlates(shots, canvas + "Table/Seat[0-9]/PayoutPopup/(Text|Caption)", 100), 0u);
+    // The rules at the upper left end above the top seats (their last line ran under the upper
+    // left seat's "Sit here").
+    screens::ExpectApart(shots, { canvas + "Rules" }, { canvas + "Table/Seat[0-9]/(Sit|Player)(/.*)?" },
+                         screens::Apart(screens::PickBy::Pattern, false, 0, false, screens::PairSeen::Optional));
     // The own line shows her figure under her name, both within its plate (it once showed the
     // name alone, the figure at the other end of the screen).
     screens::ExpectTextsInsidePlate(shots, canvas + "Own", { canvas + "Own/Name", canvas + "Balance/Amount" });
@@ -269,6 +276,9 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     // card shown large has its word under it (alone at the corner it read as nobody's), and the
     // rules name what the room deals: cards (they said tiles).
     screens::ExpectFiguresCaptioned(shots, { { canvas + "Table/Pot/Amount", canvas + "Table/Pot/Caption", "Pot" } });
+    // A settled round's empty pot shows no figure (a bare "0" stood there until the next deal).
+    for (const screens::Snapshot& shot : shots)
+        EXPECT_NE(shot.Text(canvas + "Table/Pot/Amount"), "0") << "frame " << shot.frame;
     size_t ruleLines = 0, ownCards = 0;
     for (const screens::Snapshot& shot : shots)
     {

@@ -367,6 +367,26 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     // the local dealer's clock: a slow run may catch none, and the checks then hold nothing.
     screens::ExpectWinLinesNamed(run.snapshots, resultLines, screens::PairSeen::Optional);
     screens::ExpectApart(run.snapshots, results, plates, screens::PairSeen::Optional);
+    // The pre-selected actions show only while ANN can act on them: seated with her cards (they
+    // showed behind the buy-in dialog before she sat, and "Call 150" after her fold had flown her
+    // cards away).
+    size_t preActionsRead = 0;
+    for (const screens::Snapshot& snapshot : run.snapshots)
+    {
+        bool preActions = false;
+        for (const auto& [path, text] : snapshot.texts)
+            preActions = preActions || (path.rfind("/SecondTable Canvas/AutoActions/", 0) == 0 && !text.empty());
+        std::string own;
+        for (int32_t seat = 1; seat <= 6 && own.empty(); ++seat)
+            if (const std::string root = "/SecondTable Canvas/Seat" + std::to_string(seat); snapshot.Text(root + "/Name") == "ANN")
+                own = root;
+        // Her cards land one after the other: the first one down counts.
+        const bool dealt = !own.empty() && (snapshot.rects.count(own + "/Card1") != 0 || snapshot.rects.count(own + "/Card2") != 0);
+        preActionsRead += preActions ? 1 : 0;
+        EXPECT_TRUE(!preActions || dealt) << "frame " << snapshot.frame << ": the pre-selected actions show with ANN "
+                                          << (own.empty() ? "not seated" : "holding no cards at " + own);
+    }
+    EXPECT_GT(preActionsRead, 0u) << "the pre-selected actions never showed";
     // A hand's result stays in view until the next hand is dealt: the player reads who won, and
     // with what, through the pause between hands. It went a second after the showdown, long
     // before the next deal, and most snapshots of a finished hand showed its board alone.

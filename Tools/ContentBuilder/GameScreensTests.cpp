@@ -885,6 +885,12 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table4 Canvas/Table/Seat" + std::to_string(screens::kTableCSeat), screens::kTableCTopBar), 10);
+    // Every seat's name stands on one line of letters a player reads (one line at the plate's 12
+    // pixels draws 11 high; the bots' and the banker's names wrapped onto two lines of 7-pixel
+    // letters, 18 high), and the hand value's word "points" is drawn at nine pixels (at seven it
+    // drew 22 across and 5 high).
+    EXPECT_GT(screens::ExpectGlyphsWithin(snapshots, "/Table4 Canvas/Table/Seat[0-9]/Player/Name", screens::GlyphBounds{ 0, 8, 14 }), 0u);
+    EXPECT_GT(screens::ExpectGlyphsWithin(snapshots, "/Table4 Canvas/Table/Seat[0-9]/Value/Caption", screens::GlyphBounds{ 25, 0 }), 0u);
     // The round's count-down stays in view while the bet panel is open (it counted under its window).
     EXPECT_GT(screens::ExpectTextClearOfWindows(snapshots, "/Table4 Canvas/Table/Countdown"), 0) << "the count-down never showed with the bet panel open";
     // A winner's trophy stands clear of his name written whole (it covered a long name's end)

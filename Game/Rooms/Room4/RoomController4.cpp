@@ -436,6 +436,11 @@ void RoomController4::HandleCommand(const std::string& command, const std::strin
     else
     {
         roomfamily::HandleClosingCommand(command, json, roomfamily::ClosingPartsOf(this, R4::kNoticeKey, R4::kRoomClosedKey));
+        // The pot of a game against the house is the round's bets: settled, it is empty, and an
+        // empty pot shows no figure (a bare "0" at the felt's middle until the next deal said
+        // nothing). Cleared, the count down to it stops and the next total counts up from nothing.
+        if (command == L::kRoomCmdPotTotal && GlobalSettings::jackpot == 0.0)
+            C::SetText(potText.Get(), "");
     }
 }
 

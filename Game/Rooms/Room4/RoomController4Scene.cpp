@@ -85,11 +85,13 @@ void AddRoomParts(SeatView& seat, TableViewB* info, float seatX, float seatY, bo
     const float height = kRoom4PayoutCaptionHeight + 20.0f;
     ScriptRef<api::GameObject> popup = Kit::Node(
         "PayoutPopup", node, beside ? Kit::Centre(inward, 0.0f, kRoom4EndSeatPopupWidth, height) : Kit::Centre(0.0f, -27.0f - height / 2.0f, 90.0f, height));
-    Kit::AddImage(popup.Get(), Kit::kBadge, Kit::kGold);
+    // On the seats' dark plate, the figure in the amounts' gold: on the red badge its dark
+    // figure hardly read.
+    Kit::AddImage(popup.Get(), Kit::kPlate);
     Kit::AddLabel(Kit::Node("Caption", popup.Get(), Kit::Place{ 0.5f, 1.0f, 0.0f, -2.0f, kRoom4EndSeatPopupWidth - 6.0f, kRoom4PayoutCaptionHeight }).Get(),
                   house ? Room4Literals::kCollectedCaption : Room4Literals::kPaidCaption, kit::Style(9, Kit::kText, false));
     seat.payoutText = Kit::AddText(Kit::Node("Text", popup.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, 1.0f, kRoom4EndSeatPopupWidth - 6.0f, 17.0f }).Get(), "",
-                                   kit::Style(12, Kit::kTextOnGold, true));
+                                   kit::Style(12, Kit::kGold, true));
     seat.resultObject = kit::Hidden(popup);
     ScriptRef<api::GameObject> round = Kit::Node("RoundMarker", node, Kit::Place{ 1.0f, 0.5f, 4.0f, 0.0f, 18.0f, 18.0f });
     Kit::AddImage(round.Get(), Kit::kIconStar, Kit::kGold);
@@ -235,7 +237,9 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     // block reaches past the screen's middle (level with it, the label stood in the block).
     room->roomLabelText = Kit::AddText(Kit::Node("RoomLabel", felt.Get(), Kit::Centre(0.0f, 128.0f, 180.0f, 18.0f)).Get(), "", kit::Style(16, Kit::kGold, true));
     room->roomInfoText = Kit::AddText(Kit::Node("RoomInfo", felt.Get(), Kit::Centre(0.0f, 108.0f, 180.0f, 16.0f)).Get(), "", kit::Style(11, Kit::kText, false));
-    room->rulesText = kit::Line(canvas, "Rules", -62.0f, 40.0f, 9, Kit::kTextMuted, false);
+    // The rules' four lines end above the top seats' plates and buttons (from 62 down, their
+    // last line ran under the upper left seat's "Sit here").
+    room->rulesText = kit::Line(canvas, "Rules", -kRoom4RulesTop, 40.0f, 9, Kit::kTextMuted, false);
     room->roundText = Kit::AddText(Kit::Node("Round", felt.Get(), Kit::Centre(0.0f, 84.0f, 140.0f, 18.0f)).Get(), "", kit::Style(12, Kit::kTextMuted, true));
     // The pot's figure after its word on the plate: bare, "72" or "0" at the felt's middle said
     // nothing of what it counts.

@@ -56,6 +56,9 @@ inline constexpr float kRoom4EndSeatPopupWidth = 74.0f;
 inline constexpr float kRoom4EndSeatMarkX = 112.0f / 2.0f + 4.0f + kRoom4EndSeatPopupWidth / 2.0f;
 // The payout's caption: this high, over the figure within the popup.
 inline constexpr float kRoom4PayoutCaptionHeight = 10.0f;
+// The rules' top below the screen's: under the top bar's buttons (their bottom 40 down) and 40
+// high, so that the block ends above the upper seats' "Sit here" (96 down) and plates (86 down).
+inline constexpr float kRoom4RulesTop = 44.0f;
 // The show-hand button and the own card at the bottom right: their lower right corners from the
 // screen's lower right corner.
 inline constexpr float kRoom4ShowHandPlace[2] = { -10.0f, 140.0f };

@@ -418,6 +418,19 @@ TEST(RoomController4, TheRestoreShowsTheRulesWithTheRoomStateAndTheCaptionAlways
         for (int frame = 0; frame < 100; ++frame)
             t.scope.Frame(0.02);
         EXPECT_EQ(Room4Table::Shown(t.room->potText), "945");
+        // The settled round's empty pot shows no figure (a bare "0" stood at the felt's middle
+        // until the next deal), mid-count or after; the next total counts up from nothing.
+        t.Command(L::kRoomCmdPotTotal, "\"amountText\":\"0\"");
+        for (int frame = 0; frame < 100; ++frame)
+        {
+            t.scope.Frame(0.02);
+            ASSERT_EQ(Room4Table::Shown(t.room->potText), "") << "frame " << frame;
+        }
+        t.Command(L::kRoomCmdPotTotal, "\"amountText\":\"1,600\"");
+        for (int frame = 0; frame < 100; ++frame)
+            t.scope.Frame(0.02);
+        EXPECT_EQ(Room4Table::Shown(t.room->potText), "1,600");
+        EXPECT_EQ(Errors(logs), 0u);
     }
 }
 

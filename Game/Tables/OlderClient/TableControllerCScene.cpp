@@ -34,9 +34,15 @@ namespace Game
 {
 namespace
 {
-// The hand value's badge (26 wide) from the plate's upper left corner: its right edge 2 short of
+// The hand value's badge, wide enough for its word at a size a player reads ("points" at 7 pixels
+// in a 26-wide badge was a smudge): from the plate's upper left corner, its right edge 2 short of
 // the first card's left (the three cards lie 26 apart about the plate's middle, each 30 wide).
-constexpr float kTableCValueBadgeX = tablescenekit::kSeatWidth / 2.0f - 26.0f - tablescenekit::kSeatCard[0] / 2.0f - 2.0f - 26.0f;
+constexpr float kTableCValueWidth = 32.0f;
+constexpr int32_t kTableCValueWordSize = 9;
+constexpr float kTableCValueBadgeX = tablescenekit::kSeatWidth / 2.0f - 26.0f - tablescenekit::kSeatCard[0] / 2.0f - 2.0f - kTableCValueWidth;
+// The smallest size a seat's name shrinks to: a name longer than the box at that size stays on
+// one line, cut at its end (shrunk further it wrapped onto two lines of 7-pixel letters).
+constexpr int32_t kTableCNameFloor = 10;
 constexpr float kTableCValueBadgeY = 6.0f;
 } // namespace
 
@@ -70,6 +76,9 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     look.timerNode = true;
     // The table writes its players' names whole.
     look.fitName = true;
+    look.nameFloor = kTableCNameFloor;
+    look.valueWidth = kTableCValueWidth;
+    look.valueWordSize = kTableCValueWordSize;
     // Its trophy stands clear over the plate's corner, off the wrapped name's end and the cards'.
     look.winBadgeOut[0] = kit::kClearTrophyCorner[0];
     look.winBadgeOut[1] = kit::kClearTrophyCorner[1];

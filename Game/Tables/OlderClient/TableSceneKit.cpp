@@ -60,17 +60,19 @@ ScriptRef<api::GameObject> TextPlate(const char* name, api::GameObject* parent, 
     return plate;
 }
 
-ScriptRef<api::GameObject> CaptionedValue(const char* name, api::GameObject* parent, Kit::Place place, const Kit::TextStyle& style, const char* captionKey)
+ScriptRef<api::GameObject> CaptionedValue(const char* name, api::GameObject* parent, Kit::Place place, const Kit::TextStyle& style, const char* captionKey,
+                                          int32_t wordSize)
 {
-    place.height += kValueWordHeight;
+    const float wordHeight = std::max(kValueWordHeight, float(wordSize) + 2.0f);
+    place.height += wordHeight;
     ScriptRef<api::GameObject> badge = TextPlate(name, parent, place, style);
     ScriptRef<api::Transform> figure = badge->get_transform()->GetChild(0);
-    static_cast<api::RectTransform*>(figure.Get())->set_offsetMin(api::Vector2(2.0f, 2.0f + kValueWordHeight));
-    ScriptRef<ui::Text> word = Kit::AddLabel(Kit::Node("Caption", badge.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, 2.0f, place.width - 2.0f, kValueWordHeight }).Get(),
-                                             captionKey, Style(7, Kit::kText, false));
+    static_cast<api::RectTransform*>(figure.Get())->set_offsetMin(api::Vector2(2.0f, 2.0f + wordHeight));
+    ScriptRef<ui::Text> word = Kit::AddLabel(Kit::Node("Caption", badge.Get(), Kit::Place{ 0.5f, 0.0f, 0.0f, 2.0f, place.width - 2.0f, wordHeight }).Get(),
+                                             captionKey, Style(wordSize, Kit::kText, false));
     word->set_resizeTextForBestFit(true);
-    word->set_resizeTextMinSize(6);
-    word->set_resizeTextMaxSize(7);
+    word->set_resizeTextMinSize(wordSize - 1);
+    word->set_resizeTextMaxSize(wordSize);
     return badge;
 }
 
@@ -225,7 +227,11 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     nameNode->get_transform()->set_localScale(api::Vector3{ nameScale, nameScale, 1.0f });
     seat->nameLabel = Kit::AddText(nameNode.Get(), "", Style(look.nameSize, Kit::kText, true, 3));
     if (look.fitName)
+    {
         FitNameInBox(seat->nameLabel.Get(), look.nameSize);
+        if (look.nameFloor > 0)
+            seat->nameLabel->set_resizeTextMinSize(look.nameFloor);
+    }
     // The figure a size under the name's, so that six digits and their caption ("100,000 chips")
     // still end inside the plate's rim.
     seat->amountLabel = tableparts::AddSeatChipsFigure(player.Get(), "Amount", Kit::Place{ 0.0f, 0.5f, kSeatFigureLeft, -10.0f, kSeatWidth - kSeatFigureLeft - 2.0f, 18.0f },
@@ -253,7 +259,8 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     // a side seat's bet, which stands close above it).
     if (look.valueBadge)
         seat->labelledMarkers[0] =
-            Hidden(CaptionedValue("Value", node.Get(), Kit::Place{ 0.0f, 1.0f, -6.0f, 6.0f, 26.0f, 22.0f }, Style(13, Kit::kGold, true), kPointsCaptionKey));
+            Hidden(CaptionedValue("Value", node.Get(), Kit::Place{ 0.0f, 1.0f, -6.0f, 6.0f, look.valueWidth, 22.0f }, Style(13, Kit::kGold, true), kPointsCaptionKey,
+                                  look.valueWordSize));
     ScriptRef<api::GameObject> bubble = Kit::Node("Bubble", node.Get(), Kit::Centre(0.0f, 62.0f, 130.0f, 30.0f));
     seat->chatBubble = Kit::AddImage(bubble.Get(), Kit::kField);
     seat->chatText = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 4.0f).Get(), "", Style(11, Kit::kTextDark, false));

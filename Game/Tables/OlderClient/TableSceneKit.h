@@ -65,9 +65,11 @@ ScriptRef<OrvexEngine::GameObject> TextPlate(const char* name, OrvexEngine::Game
 // A hand value's badge: a text plate (place: its figure's part, kValueWordHeight added below it)
 // whose figure stands over its caption word (the key's text, on the child "Caption"), both within
 // the badge: a bare digit beside the plate read as nothing the player could name.
+// The word is drawn at wordSize (at most; its box is two pixels taller than the word).
 inline constexpr float kValueWordHeight = 9.0f;
+inline constexpr int32_t kValueWordSize = 7;
 ScriptRef<OrvexEngine::GameObject> CaptionedValue(const char* name, OrvexEngine::GameObject* parent, Kit::Place place, const Kit::TextStyle& style,
-                                                  const char* captionKey);
+                                                  const char* captionKey, int32_t wordSize = kValueWordSize);
 // A switch of the answer panels: the box with its check mark and the caption on the child
 // "Label" the controllers read: a key's text, or (key null) the given text.
 ScriptRef<OrvexEngine::UI::Toggle> Switch(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text = "");
@@ -100,6 +102,12 @@ struct SeatLook
     bool timerNode = false;          // the ring's node as the seat's timer node
     bool dealerAnchor = false;       // the dealer button's place beside the seat
     bool fitName = false;            // a name written whole shrinks (and wraps) to stay in its box
+    // With fitName, the smallest size a name shrinks to (0: seven twelfths of nameSize, where a
+    // long name wraps onto a second line): at a size whose two lines overrun the box the name
+    // stays on one line, and what does not fit on it at that size is cut at the line's end.
+    int32_t nameFloor = 0;
+    float valueWidth = 26.0f;            // the hand value's badge across
+    int32_t valueWordSize = kValueWordSize; // its caption word's size
     bool gainLine = true;            // the line under the win (the hand's gain) is drawn
     float chipLanding = 0.0f;        // how far left of their stack's place the seat's landed bet chips lie
     float betReach = 52.0f;          // how far up or down toward the centre the bet lies from the seat

@@ -224,23 +224,54 @@ struct TableCScene
 };
 
 // Table C writes its players' names whole: a long one, measured with a font of the game's
-// metrics, stays in the seat's name box and its plate, at every seat.
+// metrics, stays in the seat's name box and its plate, at every seat, on one line of letters a
+// player reads (shrunk to fit, the server's bots and banker wrapped onto two lines of 7-pixel
+// letters). A seat's hand value carries its word at a size a player reads too.
 using TableCNames = tabletest::GameFontFixture;
 
-TEST_F(TableCNames, ALongNameStaysInTheSeatsNameBox)
+// The drawn height of one line of the names' letters at the table's smallest name size, and the
+// drawn width of the value's word "points" at nine pixels (at the kit's seven it drew 22 across).
+constexpr float kLegibleNameHeight = 8.0f;
+constexpr float kLegibleWordWidth = 28.0f;
+
+TEST_F(TableCNames, ALongNameStaysOnOneLegibleLineInTheSeatsNameBox)
+{
+    GameScope scope;
+    TableCScene scene(scope);
+    for (const char* player : { "bot2@Three card 1", "banker@Three card 1", "ANN" })
+        for (const ScriptRef<SeatView>& seat : scene.controller->seats)
+        {
+            SCOPED_TRACE(std::string(player) + " at seat " + std::to_string(seat->seatIndex));
+            ui::Text* name = seat->nameLabel.Get();
+            name->set_text(ScriptStringNew(player).Get());
+            name->set_font(Font());
+            const tabletest::Box drawn = tabletest::DrawnBox(name);
+            EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
+            EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(name->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
+            EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()))) << "the plate";
+            EXPECT_EQ(tabletest::LaidOut(name).lines, 1) << "the name wraps";
+            EXPECT_GE(drawn.top - drawn.bottom, kLegibleNameHeight) << "the name's letters";
+        }
+}
+
+TEST_F(TableCNames, AHandValuesWordIsDrawnLegiblyWithinItsBadge)
 {
     GameScope scope;
     TableCScene scene(scope);
     for (const ScriptRef<SeatView>& seat : scene.controller->seats)
     {
         SCOPED_TRACE(seat->seatIndex);
-        ui::Text* name = seat->nameLabel.Get();
-        name->set_text(ScriptStringNew("bot2@Three card 1").Get());
-        name->set_font(Font());
-        const tabletest::Box drawn = tabletest::DrawnBox(name);
-        EXPECT_GT(drawn.right, drawn.left) << "the name is drawn";
-        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(name->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
-        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()))) << "the plate";
+        api::GameObject* badge = seat->labelledMarkers[0].Get();
+        ASSERT_NE(badge, nullptr);
+        ScriptRef<api::Transform> caption = badge->get_transform()->Find(ScriptStringNew("Caption").Get());
+        ASSERT_TRUE(caption);
+        ScriptRef<ui::Text> word = caption->GetComponent<ui::Text>();
+        word->set_text(ScriptStringNew("points").Get());
+        word->set_font(Font());
+        const tabletest::Box drawn = tabletest::DrawnBox(word.Get());
+        EXPECT_EQ(tabletest::LaidOut(word.Get()).characters, 6) << "the word is cut";
+        EXPECT_GE(drawn.right - drawn.left, kLegibleWordWidth) << "the word's letters";
+        EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(badge->get_transform().Get()), tabletest::kGlyphSlack))) << "the badge";
     }
 }
 

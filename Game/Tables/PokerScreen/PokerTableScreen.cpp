@@ -321,6 +321,18 @@ void PokerTableScreen::ClearActionToggles()
             item->SetOn(false);
 }
 
+void PokerTableScreen::ShowPreActionGroup(bool shown)
+{
+    // Each switch is its plate, the plates in the group.
+    for (const auto& item : actionToggles)
+        if (IsAlive(item.Get()))
+            if (ScriptRef<OrvexEngine::Transform> group = item->get_transform()->get_parent(); IsAlive(group.Get()))
+            {
+                tableparts::SetShown(group.Get(), shown);
+                return;
+            }
+}
+
 void PokerTableScreen::SetActionToggleOn(const std::string& name)
 {
     if (name.empty())

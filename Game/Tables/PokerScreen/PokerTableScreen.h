@@ -175,6 +175,9 @@ struct PokerTableScreen : MessagingBehaviour
     // The element name of the first one on and the event suffix; empty when none is on.
     std::string GetActionToggleEvent() const;
     void ClearActionToggles();
+    // Shows or hides the pre-selected actions' group (the switches' common parent), their own
+    // shown states kept for when it shows again.
+    void ShowPreActionGroup(bool shown);
     // Every element of exactly that name switched on; an empty name changes nothing.
     void SetActionToggleOn(const std::string& name);
     // 1-based position of the first jackpot toggle that is on; 0 when none.

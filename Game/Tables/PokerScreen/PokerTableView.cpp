@@ -483,6 +483,7 @@ void PokerTableView::ResetHand()
     StopTurn();
     // The last hand's top-up offer lapses with it; the end of this hand offers it anew.
     topUpOffered = false;
+    ownFolded = false;
     if (PokerTableScreen* screen = GetTable())
     {
         screen->SetNote(std::string());
@@ -523,6 +524,13 @@ void PokerTableView::RefreshCallChoice()
     const SeatModel* own = model != nullptr ? model->LocalSeat() : nullptr;
     if (screen == nullptr)
         return;
+    // The pre-selected actions are the choices of a player in the hand: seated, dealt and not
+    // folded. Shown before she sat, before her cards or after her fold, they offered a call or a
+    // fold she could not make; a choice left on goes with them.
+    const bool inHand = own != nullptr && own->cards && !own->cards->empty() && !ownFolded;
+    screen->ShowPreActionGroup(inHand);
+    if (!inHand)
+        screen->ClearActionToggles();
     if (own == nullptr)
     {
         // No seat, nothing owed: the call of an amount is no choice of a player who watches.
@@ -575,6 +583,8 @@ void PokerTableView::ShowPlayerAction(int32_t kind, int32_t seat, double amount)
     if (record == nullptr)
         return;
     record->state = kind;
+    if (kind == pokertableview_detail::kFoldKind && record == model->LocalSeat())
+        ownFolded = true;
     if (amount > 0.0)
     {
         const double paid = std::min(amount, std::max(0.0, record->stack));
@@ -791,6 +801,7 @@ void PokerTableView::SetSeatCards(int32_t seat, const CardList& cards)
         return;
     for (const OptionalCard& card : cards)
         record->AddCard(card);
+    RefreshCallChoice();
     if (PlayerSeatView* view = SeatViewOf(seat))
         view->ShowCards(view->GetCards(), cards);
 }
@@ -918,6 +929,7 @@ void PokerTableView::Deal(int32_t seat, const CardList& cards)
         // No dealer in the scene: the cards show at once.
         if (PlayerSeatView* view = SeatViewOf(seat))
             view->ShowCards(view->GetCards(), cards);
+        RefreshCallChoice();
         return;
     }
     DealRound round;
@@ -931,6 +943,8 @@ void PokerTableView::Deal(int32_t seat, const CardList& cards)
             return;
         if (PlayerSeatView* view = self->SeatViewOf(seat))
             view->ShowCards(view->GetCards(), cards);
+        // The pre-selected actions show with her cards, not while they are still in the air.
+        self->RefreshCallChoice();
     });
 }
 

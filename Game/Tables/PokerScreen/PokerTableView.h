@@ -47,6 +47,7 @@ struct PokerTableView : MessageReceiver
     ScriptRef<PokerCardDealer> dealer; // the first live one found when unset
     bool topUpOffered = false;       // the end of this hand offered the top-up (a new hand clears it)
     double shownCallAmount = 0.0;    // what the pre-selected call of the amount names now
+    bool ownFolded = false;          // the local player folded this hand (a street's end resets the seats' words)
     // The felt's shared parts, set by the scene: the board's card slots, left to right, and the
     // pot's badge with its amount text (hidden while the pots hold nothing). A scene without them
     // keeps the board and the pots in the model only.

@@ -440,6 +440,8 @@ void MakeActions(api::GameObject* canvas, MessageHub* hub, PokerTableScreen* scr
     // Hidden until the seated player owes an amount, which its caption then names: shown from the
     // start it read a bare "Call amount" to a player not yet seated.
     callAmount->get_gameObject()->SetActive(false);
+    // The group shows once the player is dealt into a hand (the view's call choice).
+    automatic->SetActive(false);
 }
 // The top-up offer after a hand: a strip along the bottom edge, below the pre-selected actions
 // and the action buttons, so that it covers no seat, card or the board while the hand's result

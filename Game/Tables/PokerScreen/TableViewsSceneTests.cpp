@@ -1159,6 +1159,12 @@ TEST(Table2Scene, TheCallOfTheAmountNamesWhatThePlayerOwes)
     ASSERT_EQ(item->GetName(), lit::kPreActionCallAmount);
     const auto caption = [&] { return gametest::Utf8(item->toggle->GetComponentInChildren<api::UI::Text>(true)->get_text()); };
     const auto shown = [&] { return item->get_gameObject()->get_activeInHierarchy(); };
+    // The pre-selected actions' group shows only while she can act on it: seated, dealt and not
+    // folded (it offered "Call any" and "Fold" before she sat and after her fold).
+    ScriptRef<api::Transform> group = built.canvas->get_transform()->Find(ScriptStringNew("AutoActions").Get());
+    ASSERT_TRUE(IsAlive(group.Get()));
+    const auto groupShown = [&] { return group->get_gameObject()->get_activeInHierarchy(); };
+    EXPECT_FALSE(groupShown()) << "before she sits";
     // Before the player has a seat the choice names no amount, and so does not show: shown, it
     // read a bare "Call amount". Another seat's bet owes her nothing either.
     EXPECT_FALSE(shown()) << "shown to a player not seated, as \"" << caption() << "\"";
@@ -1174,6 +1180,11 @@ TEST(Table2Scene, TheCallOfTheAmountNamesWhatThePlayerOwes)
     link->OnCommand(std::string(lit::kCmdNewHand), Reply([](TypedObject&) {}));
     view->SeatPlayer(2, "dana", "", "", 2, 1000.0, 0.0, 0.0);
     view->RefreshSeats();
+    EXPECT_FALSE(groupShown()) << "seated, before her cards";
+    view->Deal(2, { PlayingCard{ 1, 1 }, PlayingCard{ 2, 13 } });
+    EXPECT_FALSE(groupShown()) << "her cards still in the air";
+    built.scope.Frames(100, 0.02);
+    EXPECT_TRUE(groupShown()) << "dealt into the hand";
     const auto act = [&](int32_t code, int32_t seat, double amount) {
         const bindingstest::Raised raised = bindingstest::Catch([&] {
             link->OnCommand(std::string(lit::kCmdPlayerAction), Reply([&](TypedObject& d) {
@@ -1201,6 +1212,19 @@ TEST(Table2Scene, TheCallOfTheAmountNamesWhatThePlayerOwes)
         ScriptStringNew((std::string(lit::kPreActionCallAmount) + ".plate").c_str()).Get());
     ASSERT_TRUE(IsAlive(plate.Get()));
     EXPECT_FALSE(plate->get_gameObject()->get_activeSelf()) << "its plate goes with it";
+    EXPECT_TRUE(groupShown());
+    screen->actionToggles[0]->toggle->set_isOn(true);
+    act(6, 3, 150.0);
+    act(4, 2, 0.0); // her fold
+    EXPECT_FALSE(groupShown()) << "after her fold";
+    EXPECT_FALSE(screen->IsAnyActionToggleOn()) << "the choice left on goes with it";
+    // The street's end puts the seats' words back; she stays out of the hand.
+    view->ResetActions();
+    act(6, 3, 300.0);
+    EXPECT_FALSE(groupShown()) << "a later street's bet after her fold";
+    link->OnCommand(std::string(lit::kCmdNewHand), Reply([](TypedObject&) {}));
+    built.scope.Frames(3, 0.02);
+    EXPECT_FALSE(groupShown()) << "the next hand, before her cards";
 }
 
 // The check-or-call button says what a press does, from the first turn on: the server's options

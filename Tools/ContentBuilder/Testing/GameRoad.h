@@ -688,6 +688,35 @@ inline std::vector<ScreenRect> GlyphRects(const Snapshot& snapshot, const std::s
     return glyphs;
 }
 
+// How big a text's drawn letters must be: at least minWidth across and minHeight high, and no
+// higher than maxHeight (one line: a text wrapped onto a second line draws taller).
+struct GlyphBounds
+{
+    int minWidth = 0;
+    int minHeight = 0;
+    int maxHeight = 1 << 20;
+};
+
+// Every snapshot's drawn texts whose path matches `pattern` against the bounds; each fault names
+// the frame, the path, its text and its letters' rectangle. Returns how many texts were read.
+inline size_t ExpectGlyphsWithin(const std::vector<Snapshot>& snapshots, const std::string& pattern, const GlyphBounds& bounds)
+{
+    const std::regex paths(pattern);
+    size_t read = 0;
+    for (const Snapshot& snapshot : snapshots)
+        for (const LayoutLine& line : snapshot.layout)
+        {
+            if (line.kind != "glyphs" || !std::regex_match(line.path, paths))
+                continue;
+            ++read;
+            const int width = line.rect.right - line.rect.left, height = line.rect.top - line.rect.bottom;
+            EXPECT_TRUE(width >= bounds.minWidth && height >= bounds.minHeight && height <= bounds.maxHeight)
+                << "frame " << snapshot.frame << ": " << line.path << " \"" << snapshot.Text(line.path) << "\" drawn " << width << " x " << height << " at "
+                << line.rect.Text();
+        }
+    return read;
+}
+
 // Whether `earlier` showed the graphic at `path` as `now` shows it in the rectangle `box`: a
 // graphic of that path in that rectangle (of a pool's clones, which share a path, any one), the
 // same text, its letters drawn in the same rectangles. A text's rectangle is its box, which keeps
@@ -977,6 +1006,55 @@ inline size_t ExpectBannerLinesDrawn(const std::vector<Snapshot>& snapshots, con
                                     << drawn << " pixels";
     }
     return showings;
+}
+
+// A text as a player reads it on its plate: in every snapshot that shows a text whose path
+// matches `pattern`, the tenth of its box's pixels farthest in brightness from the box's middle
+// brightness (the plate's) lie on average at least minContrast (of 255) from it. A dark figure
+// on a red badge read as a smudge. Returns the texts read.
+inline size_t ExpectTextsContrastWithTheirPlates(const std::vector<Snapshot>& snapshots, const std::string& pattern, int minContrast)
+{
+    const std::regex paths(pattern);
+    size_t read = 0;
+    for (const Snapshot& shot : snapshots)
+    {
+        imagecheck::Image picture;
+        bool loaded = false;
+        for (const auto& [path, r] : shot.rects)
+        {
+            if (!std::regex_match(path, paths) || shot.Text(path).empty())
+                continue;
+            if (!loaded && !(loaded = imagecheck::ReadPng(shot.picture, picture)))
+            {
+                ADD_FAILURE() << "no picture " << shot.picture;
+                break;
+            }
+            std::vector<int> brightness;
+            for (int y = std::max(0, r[1]); y < std::min(picture.height, r[3]); ++y)
+                for (int x = std::max(0, r[0]); x < std::min(picture.width, r[2]); ++x)
+                {
+                    const uint8_t* p = picture.Pixel(x, y);
+                    brightness.push_back((54 * p[0] + 183 * p[1] + 19 * p[2]) / 256);
+                }
+            if (brightness.size() < 20)
+                continue;
+            ++read;
+            std::vector<int> sorted = brightness;
+            std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+            const int plate = sorted[sorted.size() / 2];
+            std::vector<int> away;
+            for (int b : brightness)
+                away.push_back(std::abs(b - plate));
+            std::sort(away.rbegin(), away.rend());
+            const size_t tenth = std::max<size_t>(1, away.size() / 10);
+            long sum = 0;
+            for (size_t i = 0; i < tenth; ++i)
+                sum += away[i];
+            EXPECT_GE(sum / long(tenth), minContrast) << "frame " << shot.frame << ": " << path << " (\"" << shot.Text(path) << "\") at " << RectText(r)
+                                                      << " stands out from its plate by " << sum / long(tenth);
+        }
+    }
+    return read;
 }
 
 // A ticker (a bubble whose one line is wider than its plate) as a player reads it: in every
