@@ -2616,6 +2616,12 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // His turn's buttons never show over his own cards face down or not yet dealt: they came up
     // while the hand's cards still flew, his own reply's faces held back to the deal's end.
     EXPECT_GT(screens::ExpectCardsFaceUpWhile(snapshots, turnShown, { ownPath + "Card1", ownPath + "Card2" }), 3u) << "few snapshots of his turns";
+    // The lower left corner's sticker and chat buttons lie clear of every seat (the lower left
+    // seat's plate lay over them, more on its turn, grown).
+    EXPECT_GT(screens::ExpectApart(snapshots, { "/Table Canvas/(Stickers|ChatButton)(/.*)?" },
+                                   { "/Table Canvas/Seat[0-9]/(Plate|Name|Avatar|Chips|Card[12]|ChipAnchor)(/.*)?" }, screens::Patterns())
+                  .shown,
+              10);
     // The notice between hands ("Next hand") is gone once the next hand is dealt: it stood over
     // the next hand's turn buttons.
     EXPECT_GT(screens::ExpectNoneShownWhile(snapshots, "/Table Canvas/ActionBar/(Fold|FirstAction)(/.*)?", "/Table Canvas/NextHand(/.*)?"), 3);
