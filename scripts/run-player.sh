@@ -748,7 +748,7 @@ game | dealer)
   turns=(F C F R F F C F F F R F F C F F S F F C F F R F F F C F F F F C F F A)
   dealer_taps=(--tap "104,156@TableScreen+90" --tap "320,238@TableScreen+150" --type "2000@TableScreen+162"
     --tap "370,304@TableScreen+174" --hold "Buy-in range@TableScreen+144"
-    --tap "197,403@TableScreen+240" --tap "436,466@TableScreen+264" --type "good luck all@TableScreen+282"
+    --tap "197,419@TableScreen+240" --tap "436,466@TableScreen+264" --type "good luck all@TableScreen+282"
     --tap "595,466@TableScreen+300" --tap "621,466@TableScreen+318")
   frame=420
   for turn in "${turns[@]}"; do

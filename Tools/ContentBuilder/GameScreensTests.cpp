@@ -2709,6 +2709,32 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
                 EXPECT_FALSE(screens::RectsOverlap(line, name)) << "the chat line (" << screens::RectText(line) << ") over the winning hand's name (" << screens::RectText(name) << ")";
     }
 
+    // His turn's buttons never show over his own cards face down or not yet dealt: they came up
+    // while the hand's cards still flew, his own reply's faces held back to the deal's end.
+    EXPECT_GT(screens::ExpectCardsFaceUpWhile(snapshots, turnShown, { ownPath + "Card1", ownPath + "Card2" }), 3u) << "few snapshots of his turns";
+    // The lower left corner's sticker and chat buttons lie clear of every seat (the lower left
+    // seat's plate lay over them, more on its turn, grown).
+    EXPECT_GT(screens::ExpectApart(snapshots, { "/Table Canvas/(Stickers|ChatButton)(/.*)?" },
+                                   { "/Table Canvas/Seat[0-9]/(Plate|Name|Avatar|Chips|Card[12]|ChipAnchor)(/.*)?" }, screens::Patterns())
+                  .shown,
+              10);
+    // The notice between hands ("Next hand") is gone once the next hand is dealt: it stood over
+    // the next hand's turn buttons.
+    EXPECT_GT(screens::ExpectNoneShownWhile(snapshots, "/Table Canvas/ActionBar/(Fold|FirstAction)(/.*)?", "/Table Canvas/NextHand(/.*)?"), 3);
+    // No bet's pill and no pot's badge reads a bare 0 (a count's last steps to nothing wrote it,
+    // and a call's pill kept the reset's 0 its count ended on).
+    {
+        const std::regex figures(R"(/Table Canvas/(Seat[0-9]/ChipAnchor/BetAmount/Text|Pot[12]AmountBadge/Pot[12]Amount))");
+        size_t read = 0;
+        for (const screens::Snapshot& snapshot : snapshots)
+            for (const auto& [path, text] : snapshot.texts)
+                if (std::regex_match(path, figures))
+                {
+                    ++read;
+                    EXPECT_NE(text, "0") << "frame " << snapshot.frame << ": " << path << " reads a bare 0";
+                }
+        EXPECT_GT(read, 10u) << "few bets and pots read";
+    }
     // Over every snapshot of the table: nothing of the player header overlaps the table's top
     // bar, and the player's seat lies inside the window.
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table Canvas/Seat" + std::to_string(own), screens::kTableScreenTopBar), 10);

@@ -130,8 +130,10 @@ Kit::Place WinBadgePlace(float x, float y)
     const Kit::Place under = Kit::Centre(0.0f, -kSeatHeight / 2.0f - 1.0f - height / 2.0f, width, height);
     const float rowLeft = kTableScreenMeterPlace[0] - Kit::kLayoutWidth / 2.0f;
     const float rowRight = kTableScreenChatButtonPlace[0] + kTableScreenChatButtonPlace[2] - Kit::kLayoutWidth / 2.0f;
-    const float rowBottom = kTableScreenMeterPlace[1] - Kit::kLayoutHeight / 2.0f;
-    const float rowTop = rowBottom + std::max({ kTableScreenMeterPlace[3], kTableScreenStickerButtonPlace[3], kTableScreenChatButtonPlace[3] });
+    const float rowBottom = std::min(kTableScreenMeterPlace[1], kTableScreenButtonRowBottom) - Kit::kLayoutHeight / 2.0f;
+    const float rowTop = std::max({ kTableScreenMeterPlace[1] + kTableScreenMeterPlace[3], kTableScreenStickerButtonPlace[1] + kTableScreenStickerButtonPlace[3],
+                                    kTableScreenChatButtonPlace[1] + kTableScreenChatButtonPlace[3] }) -
+                         Kit::kLayoutHeight / 2.0f;
     const float left = x - width / 2.0f, right = x + width / 2.0f, bottom = y + under.y - height / 2.0f, top = y + under.y + height / 2.0f;
     if (right <= rowLeft || left >= rowRight || top <= rowBottom || bottom >= rowTop)
         return under;

@@ -112,7 +112,10 @@ inline constexpr float kTableScreenMenuItemPlace[4] = { 10.0f, kTableScreenLeave
 // every seat (the lower ones' results too), of the pots and of the winning hand's name. Over the
 // felt's middle it lay over the pots' badges and the winning hand's name. The raise panel, which
 // opens over the same corner on the turn, lies over it (the chat line is made before the bar).
-inline constexpr float kTableScreenChatButtonPlace[4] = { 180.0f, 60.0f, 34.0f, 34.0f };
+// Both buttons stand low enough to clear the lower left seat's plate, grown on its turn too: level
+// with the meter their tops lay under the plate's foot.
+inline constexpr float kTableScreenButtonRowBottom = 44.0f;
+inline constexpr float kTableScreenChatButtonPlace[4] = { 180.0f, kTableScreenButtonRowBottom, 34.0f, 34.0f };
 inline constexpr float kTableScreenChatLine[4] = { -4.0f, 1.0f, 244.0f, 25.0f };
 // In the chat line: the field's height, and the send and close buttons' size (close at the
 // line's right end, send left of it, this far apart from their right edges).
@@ -170,7 +173,7 @@ inline constexpr float kTableScreenTopUpAmountsHeight = 24.0f;
 inline constexpr float kTableScreenTopUpOpenWindow[4] = { -208.0f, -215.0f, 212.0f, 46.0f };
 inline constexpr float kTableScreenSitInConfirm[4] = { 50.0f, -64.0f, 40.0f, 40.0f };
 inline constexpr float kTableScreenSitInAmount[4] = { 0.0f, 2.0f, 200.0f, 30.0f };
-inline constexpr float kTableScreenStickerButtonPlace[4] = { 140.0f, 60.0f, 34.0f, 34.0f };
+inline constexpr float kTableScreenStickerButtonPlace[4] = { 140.0f, kTableScreenButtonRowBottom, 34.0f, 34.0f };
 inline constexpr float kTableScreenStickerPanelPlace[4] = { 0.0f, -20.0f, 300.0f, 64.0f };
 inline constexpr const char* kTableScreenStickers[][2] = {
     { "Star", "Art/Stickers/Star" }, { "Trophy", "Art/Stickers/Trophy" }, { "Coin", "Art/Stickers/Coin" }, { "Chat", "Art/Stickers/Chat" }, { "Bell", "Art/Stickers/Bell" },

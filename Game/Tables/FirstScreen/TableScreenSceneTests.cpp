@@ -55,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -1268,6 +1269,88 @@ TEST(TableScreenScene, AHandsDealFliesBacksToTheSeatsShowsTheDealtFacesAndAFoldT
         EXPECT_NE(entry.type, kLogTypeException) << "nothing the deal or the fold does stops with an error: " << entry.message;
 }
 
+// The player's turn coming while the hand's cards still fly (the server sends her cards, then her
+// turn, at the deal's start): her buttons wait until her own cards lie face up, whether her turn
+// comes at once or later in the deal; a turn after the deal shows its buttons at once.
+TEST(TableScreenScene, ThePlayersTurnButtonsShowOnlyOverHerOwnCardsFaceUp)
+{
+    struct Case
+    {
+        const char* what;
+        int framesBeforeTurn; // 20 ms frames between her cards' reply and her turn
+    };
+    const Case cases[] = { { "her turn with her cards", 0 }, { "her turn mid-deal", 15 }, { "her turn after the deal", 150 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BuiltScreen screen(true);
+        Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+        ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+        ASSERT_TRUE(presenter);
+        presenter->SetSeatCount(Game::kTableScreenSeats);
+        presenter->SetTurnSeconds(20);
+        presenter->SeatPlayer(3, "dana", "Dana", "", 2, 1000, 0, 0);
+        presenter->SeatPlayer(6, "bo", "Bo", "", 2, 900, 0, 0);
+        presenter->SeatPlayer(8, "cy", "Cy", "", 2, 900, 0, 0);
+        ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+        ASSERT_TRUE(net);
+        auto send = [&](const char* command, const std::function<void(TypedObject&)>& fill) {
+            TypedObjectRef data = TypedObject::NewInstance();
+            fill(*data);
+            net->OnExtensionReply(command, Reply(data));
+        };
+        api::GameObject* bar = screen.view->myTurnNode->get_gameObject().Get();
+        Game::PlayerSeatView* own = screen.view->GetSeatView(3);
+        // Her two cards on screen with their faces up, turned over all the way (half turned, a
+        // card is drawn as a sliver of its back).
+        auto ownFacesUp = [&] {
+            int up = 0;
+            for (const auto& slot : own->GetCardViews())
+            {
+                const float turned = std::fmod(std::abs(slot->get_transform()->get_eulerAngles().y), 360.0f);
+                up += slot->get_gameObject()->get_activeInHierarchy() && !slot->GetHidden() && std::min(turned, 360.0f - turned) < 1.0f ? 1 : 0;
+            }
+            return up == 2;
+        };
+        send(lit::kCmdHandStart, [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 5); });
+        send(lit::kCmdSeatCards, [](TypedObject& d) {
+            d.PutInt(lit::kKeySeat, 3);
+            d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100012, 200005 });
+        });
+        bool barSeen = false;
+        for (int frame = 0; frame < 300; ++frame)
+        {
+            if (frame == c.framesBeforeTurn)
+            {
+                send(lit::kCmdTurnStart, [](TypedObject& d) { d.PutInt(lit::kKeySeat, 3); });
+                send(lit::kCmdActionOptions, [](TypedObject& d) {
+                    d.PutInt(lit::kKeyOptionType, 3);
+                    d.PutDouble(lit::kKeyActionAmount, 5);
+                    d.PutDouble(lit::kKeyRaiseMin, 10);
+                    d.PutDouble(lit::kKeyRaiseMax, 1000);
+                });
+            }
+            if (bar->get_activeInHierarchy())
+            {
+                barSeen = true;
+                if (!ownFacesUp())
+                {
+                    ADD_FAILURE() << "the turn's buttons show over her cards still face down or not yet dealt, frame " << frame;
+                    break;
+                }
+            }
+            if (barSeen && frame > c.framesBeforeTurn + 5)
+                break;
+            screen.scope.Frame(0.02);
+        }
+        EXPECT_TRUE(barSeen) << "her turn's buttons come once her cards are up";
+        if (c.framesBeforeTurn >= 150)
+        {
+            EXPECT_TRUE(bar->get_activeInHierarchy()) << "a turn after the deal shows its buttons at once";
+        }
+    }
+}
+
 // The winner's badge and hand line stay up after the showdown and go as the table is cleared for
 // the next hand, and when the seat is filled again.
 TEST(TableScreenScene, TheWinnersBadgeGoesWhenTheTableIsClearedAndWhenTheSeatIsFilledAgain)
@@ -1411,6 +1494,18 @@ TEST(TableScreenScene, TheNextHandNoticeShowsBetweenHandsOnlyWhileThePlayerHolds
     EXPECT_TRUE(notice->get_gameObject()->get_activeSelf());
     screen.scope.Frames(25, 0.1);
     EXPECT_FALSE(notice->get_gameObject()->get_activeSelf()) << "the notice goes by itself";
+
+    // The next hand's deal takes it down, whether it shows already or is still to come.
+    for (const int before : { 13, 5 })
+    {
+        SCOPED_TRACE("the deal " + std::to_string(before) + " tenths after the result");
+        presenter->ScheduleNextHandReset(1.0f);
+        screen.scope.Frames(before, 0.1);
+        presenter->DealHoleCards();
+        EXPECT_FALSE(notice->get_gameObject()->get_activeSelf()) << "the notice stands over the next hand";
+        screen.scope.Frames(15, 0.1);
+        EXPECT_FALSE(notice->get_gameObject()->get_activeSelf()) << "the notice comes during the next hand";
+    }
 
     presenter->ScheduleNextHandReset(1.0f);
     screen.scope.Frames(13, 0.1);
@@ -1729,5 +1824,71 @@ TEST(TableScreenScene, APaidPotLeavesNoChipOnTheFeltIntoTheNextHand)
         frames(20);
         EXPECT_EQ(chipsOnFelt(), 0) << "the paid pot's chips stand into the next hand";
     }
+}
+} // namespace tablescreenscenetests
+
+namespace tablescreenscenetests
+{
+// A bet's pill and a pot's badge never read a bare 0 while they show: the blinds, a call, the
+// bets gathered into the pot and the next street's bet, a frame at a time; each pill reads its
+// seat's bet and the badge the pot once their counts have settled.
+TEST(TableScreenScene, TheBetPillsAndThePotBadgeNeverShowABareZero)
+{
+    BuiltScreen screen(true);
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ASSERT_TRUE(presenter);
+    presenter->SetSeatCount(Game::kTableScreenSeats);
+    presenter->SeatPlayer(3, "ann", "Ann", "", 2, 2000, 0, 0);
+    presenter->SeatPlayer(6, "bo", "Bo", "", 2, 2000, 0, 0);
+    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+    ASSERT_TRUE(net);
+    auto act = [&](int32_t action, int32_t seat, double amount) {
+        TypedObjectRef data = TypedObject::NewInstance();
+        data->PutInt(lit::kKeyAction, action);
+        data->PutInt(lit::kKeySeat, seat);
+        data->PutDouble(lit::kKeyAmount, amount);
+        net->OnExtensionReply(lit::kCmdPlayerAction, Reply(data));
+    };
+    const std::vector<std::string> badges = { "Seat3/ChipAnchor/BetAmount", "Seat6/ChipAnchor/BetAmount", "Pot1AmountBadge" };
+    auto text = [&](const std::string& badge) {
+        api::Transform* node = screen.root->get_transform()->Find(ScriptStringNew(badge.c_str()).Get()).Get();
+        if (node == nullptr || !node->get_gameObject()->get_activeInHierarchy())
+            return std::string();
+        ScriptRef<api::UI::Text> label = node->GetComponentInChildren<api::UI::Text>(true);
+        return label ? gametest::Utf8(label->get_text().Get()) : std::string("?");
+    };
+    int judged = 0;
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            screen.scope.Frame(0.02);
+            for (const std::string& badge : badges)
+            {
+                judged += text(badge).empty() ? 0 : 1;
+                EXPECT_NE(text(badge), "0") << badge << " shows a bare 0";
+            }
+        }
+    };
+    TypedObjectRef start = TypedObject::NewInstance();
+    start->PutInt(lit::kKeyHandNumber, 4);
+    net->OnExtensionReply(lit::kCmdHandStart, Reply(start));
+    act(2, 6, 5.0);
+    act(2, 3, 10.0);
+    frames(5);
+    act(5, 6, 5.0); // the call while the blinds still count up
+    frames(80);
+    EXPECT_EQ(text(badges[0]), "10");
+    EXPECT_EQ(text(badges[1]), "10");
+    TypedObjectRef pots = TypedObject::NewInstance();
+    pots->PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 20 });
+    net->OnExtensionReply(lit::kCmdCollectPots, Reply(pots));
+    frames(150);
+    EXPECT_EQ(text(badges[0]), "") << "the gathered bet's pill goes";
+    EXPECT_EQ(text(badges[1]), "");
+    EXPECT_EQ(text(badges[2]), "20");
+    act(7, 3, 10.0);
+    frames(80);
+    EXPECT_EQ(text(badges[0]), "10");
+    EXPECT_GT(judged, 0);
 }
 } // namespace tablescreenscenetests

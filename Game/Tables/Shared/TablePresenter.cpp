@@ -26,6 +26,7 @@
 #include "Game/UIFramework/Components/WebPagePanel.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/UiContext.h"
+#include "Game/UIFramework/CardsAndChips/Cards.h"
 #include "Game/UIFramework/CardsAndChips/ChipStack.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Logging.h"
@@ -173,6 +174,13 @@ ScriptCoroutine RevealAfterDeal(ScriptRef<TablePresenter> presenter, int32_t sea
     if (IsAlive(presenter.Get()))
         presenter->RevealSeatCardsAt(seat, cards, false);
 }
+// The player's own cards' turn over (each card's two half turns), then her turn's buttons.
+ScriptCoroutine OwnCardsUpAfterTheirTurn(ScriptRef<TablePresenter> presenter, int32_t hand)
+{
+    co_yield NewWaitForSeconds(2.0f * kCardFlipHalfSeconds);
+    if (IsAlive(presenter.Get()))
+        presenter->OnOwnCardsUp(hand);
+}
 // The first character of a UTF-8 text, all of its bytes.
 std::string FirstCharacter(const std::string& text)
 {
@@ -191,6 +199,8 @@ void TablePresenter::Construct()
     leaving = false;
     awaitingRoomLeft = false;
     cardsDealt = false;
+    ownCardsDealing = false;
+    ownRevealQueued = false;
     actionSent = false;
     handRank = -999;
 }
@@ -888,6 +898,9 @@ void TablePresenter::ResetHand()
         view->DeselectAllPreActions();
     }
     cardsDealt = false;
+    ownCardsDealing = false;
+    ownRevealQueued = false;
+    ++handsReset;
     ShowBestHand(-999, {});
     boardCards.clear();
     shownCards.clear();
@@ -1003,11 +1016,19 @@ void TablePresenter::DealHoleCards()
     ScriptRef<TableSeatModel> model = Model();
     if (!model)
         return;
+    // The notice between hands is done once the next hand is dealt: up, it stood over the new
+    // hand's turn; still to come, it came during it.
+    CancelInvoke(ScriptStringNew(GameLiterals::TablePresenterTexts::kHandEndMethodName).Get());
+    if (ScriptRef<TableView> view = View())
+        view->SetFadePanelShown(false);
     auto table = std::make_shared<RoundTable>();
     for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
         if (IsSeatViewShown(record->seatNumber) && record->chips > 0.0)
+        {
             // One face-down card a card slot: a card flown to a seat with no slot left shows nothing.
             table->emplace_back(record->seatNumber, std::vector<ScriptRef<CardEntry>>(SeatView(record->seatNumber)->GetCardViews().size()));
+            ownCardsDealing = ownCardsDealing || record->IsLocalPlayer();
+        }
     ScriptRef<TablePresenter> self(this);
     // A deal to no seat ends without its completion, and the seats' reveals wait for that.
     if (IsAlive(cardDealer.Get()) && !table->empty())
@@ -1189,7 +1210,7 @@ void TablePresenter::RefreshActionControls()
     view->SetSeatedButtonEnabled(seated);
     view->SetSeatedNodeBShown(seated && !pending);
     view->SetSpareNodeShown(seated && pending);
-    view->SetMyTurnNodeShown(acting);
+    view->SetMyTurnNodeShown(acting && !OwnCardsPending());
     view->SetPreActionPanelShown(seated && !acting && st != 2 && st != 11 && st != 12);
     view->SetRaisePanelShown(view->IsRaisePanelShown() && seated && acting && st != 2 && st != 12);
     view->SetSeatedNodeShown(seated);
@@ -1266,8 +1287,23 @@ void TablePresenter::AddSeatCards(int32_t seat, const CardList& cards)
             seatView->SetCardAt(2, cards[2].Get());
 }
 
+void TablePresenter::OnDealFinished()
+{
+    cardsDealt = true;
+    // A deal whose player's cards never came holds her turn's buttons back no longer.
+    if (ownCardsDealing && !ownRevealQueued)
+    {
+        ownCardsDealing = false;
+        RefreshActionControls();
+    }
+}
+
 void TablePresenter::RevealSeatCards(int32_t seat, const CardList& cards)
 {
+    // A seat the model does not hold stops the reveal itself, later, as before.
+    if (ScriptRef<TableSeatModel> model = Model())
+        if (seat >= 1 && size_t(seat) <= model->seats.size() && model->seats[size_t(seat) - 1] && model->seats[size_t(seat) - 1]->IsLocalPlayer())
+            ownRevealQueued = true;
     StartCoroutine(tablepresenter::RevealAfterDeal(ScriptRef<TablePresenter>(this), seat, cards));
 }
 
@@ -1280,6 +1316,20 @@ void TablePresenter::RevealSeatCardsAt(int32_t seat, const CardList& cards, bool
     revealedSeats.push_back(seat);
     if (PlayerSeatView* seatView = SeatView(seat))
         seatView->ShowCards(seatView->GetCardViews(), cards, dimmed);
+    if (record.IsLocalPlayer() && ownCardsDealing)
+        // Her cards turn over now: a turn that came during the deal shows its buttons once
+        // their faces are up.
+        StartCoroutine(tablepresenter::OwnCardsUpAfterTheirTurn(ScriptRef<TablePresenter>(this), handsReset));
+}
+
+void TablePresenter::OnOwnCardsUp(int32_t hand)
+{
+    // A reset since the reveal began belongs to another hand, whose cards are still to come.
+    if (hand != handsReset || !ownCardsDealing)
+        return;
+    ownCardsDealing = false;
+    ownRevealQueued = false;
+    RefreshActionControls();
 }
 
 void TablePresenter::RevealSeatCardsNow(int32_t seat, const CardList& cards)

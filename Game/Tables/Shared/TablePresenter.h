@@ -39,6 +39,9 @@ struct TablePresenter : MessageReceiver
     bool leaving = false;             // the player asked to leave; later asks are ignored
     bool awaitingRoomLeft = false;    // the room leave is out; the network view clears it
     bool cardsDealt = false;          // this hand's deal animation has finished
+    bool ownCardsDealing = false;     // the player's seat is in this hand's deal; her faces not up yet
+    bool ownRevealQueued = false;     // her cards came and wait for the deal's end to turn up
+    int32_t handsReset = 0;           // counts the hand resets, so a late turn over knows its hand
     bool actionSent = false;          // this turn's action is out: nothing more until new options
     // ---- What the screen last showed (read where no view is in the scene) ----
     int32_t handRank = -999;          // the hand rank last shown; -999 none
@@ -142,7 +145,10 @@ struct TablePresenter : MessageReceiver
 
     // ---- Betting ----
     void DealHoleCards();
-    void OnDealFinished() { cardsDealt = true; }
+    void OnDealFinished();
+    void OnOwnCardsUp(int32_t hand);
+    // The player's turn buttons wait while her dealt cards are not yet face up.
+    bool OwnCardsPending() const { return ownCardsDealing && (!cardsDealt || ownRevealQueued); }
     void ApplyAction(int32_t status, int32_t seat, double amount);
     void ShowActionOptions(int32_t status, double ownChips, double callAmount, double raiseMin, double raiseMax);
     void RefreshActionControls();

@@ -83,6 +83,10 @@ void AmountLabel::OnAmountShown(double amount)
     if (!TryParseAmount(text ? ScriptStringToUtf8(text.Get()) : std::string(), ignored))
         label->set_text(ScriptStringNew(GameLiterals::Table::kAmountStartText).Get());
     ScriptRef<AmountLabel> self(this);
+    // The newest amount is the one to show: an earlier count still running would write its
+    // own, older figure over this one and, ending last, leave it standing (a call's pill read
+    // the 0 of the table's reset).
+    GameKits::KillTweensOf(this);
     GameKits::TweenHandle count = GameKits::TweenDouble([self]() { return self->ShownValue(); }, [self](double value) { self->SetShownValue(value); }, amount, 0.5f);
     count->SetTarget(this).OnComplete([self]() { self->OnCountDone(); });
 }
@@ -98,8 +102,11 @@ double AmountLabel::ShownValue()
 
 void AmountLabel::SetShownValue(double value)
 {
-    label->set_text(ScriptStringNew(FormatAmount(value, useFormatA).c_str()).Get());
-    SetVisible(value > 0.0 || alwaysShow);
+    const std::string text = FormatAmount(value, useFormatA);
+    label->set_text(ScriptStringNew(text.c_str()).Get());
+    // A count's last steps toward 0 (and its first from 0) write "0": a bare 0 on a pill means
+    // nothing to the player, so the label shows only a figure above nothing.
+    SetVisible((value > 0.0 && text != FormatAmount(0.0, useFormatA)) || alwaysShow);
 }
 
 void AmountLabel::SetVisible(bool visible)
@@ -109,7 +116,10 @@ void AmountLabel::SetVisible(bool visible)
 
 void AmountLabel::OnCountDone()
 {
-    SetVisible((Object::op_Implicit(stack.Get()) && stack->Amount() > 0.0) || alwaysShow);
+    double shown = 0.0;
+    ScriptRef<ScriptString> text = Object::op_Implicit(label.Get()) ? label->get_text() : ScriptRef<ScriptString>();
+    const bool written = text && TryParseAmount(ScriptStringToUtf8(text.Get()), shown) && shown != 0.0;
+    SetVisible((Object::op_Implicit(stack.Get()) && stack->Amount() > 0.0 && written) || alwaysShow);
 }
 
 void RegisterAmountLabelClass()

@@ -1973,6 +1973,50 @@ inline void ExpectNothingDrawnAt(const std::vector<Snapshot>& snapshots, const s
                 ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " drawn (" << RectText(box) << ")";
 }
 
+// The player's own cards lie face up whenever her turn's buttons show: in every snapshot where
+// the text at `shownPath` shows, each of `cards` (in their drawing order, each later one over the
+// one before) is drawn, and the part of it no later card covers is mostly the face's white (a
+// back is red all over). Answers how many snapshots were judged.
+inline size_t ExpectCardsFaceUpWhile(const std::vector<Snapshot>& snapshots, const std::string& shownPath, const std::vector<std::string>& cards)
+{
+    size_t judged = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.texts.count(shownPath) == 0)
+            continue;
+        ++judged;
+        imagecheck::Image picture;
+        if (!imagecheck::ReadPng(snapshot.picture, picture))
+        {
+            ADD_FAILURE() << "frame " << snapshot.frame << ": no picture at " << snapshot.picture;
+            continue;
+        }
+        for (size_t k = 0; k < cards.size(); ++k)
+        {
+            const auto found = snapshot.rects.find(cards[k]);
+            if (found == snapshot.rects.end())
+            {
+                ADD_FAILURE() << "frame " << snapshot.frame << ": " << shownPath << " shows with " << cards[k] << " not drawn";
+                continue;
+            }
+            std::array<int, 4> seen = found->second;
+            if (k + 1 < cards.size())
+                if (const auto next = snapshot.rects.find(cards[k + 1]); next != snapshot.rects.end() && next->second[0] > seen[0])
+                    seen[2] = std::min(seen[2], next->second[0]);
+            int white = 0, all = 0;
+            for (int y = std::max(0, seen[1] + 2); y < std::min(picture.height, seen[3] - 2); ++y)
+                for (int x = std::max(0, seen[0] + 2); x < std::min(picture.width, seen[2] - 2); ++x, ++all)
+                {
+                    const uint8_t* px = picture.Pixel(x, y);
+                    white += px[0] > 200 && px[1] > 200 && px[2] > 200 ? 1 : 0;
+                }
+            EXPECT_TRUE(all > 0 && white * 4 > all) << "frame " << snapshot.frame << ": " << shownPath << " shows with " << cards[k] << " face down ("
+                                                    << white << " of " << all << " pixels white in " << RectText(seen) << ")";
+        }
+    }
+    return judged;
+}
+
 // No caption shows without its figure: in every snapshot, each shown caption (the child
 // "Caption", with a word) of a figure whose whole path matches `figures` stands after a figure
 // that is written ("chips" under a plate with no number read as nothing). Answers how many
