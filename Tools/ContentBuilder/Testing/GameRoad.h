@@ -591,6 +591,30 @@ inline void ExpectTextsOnTheScreen(const std::vector<Snapshot>& snapshots, const
     EXPECT_TRUE(snapshots.empty() || judged > 0) << "no snapshot has both a screen and a text";
 }
 
+// No graphic whose path matches `hidden` shows in a snapshot that shows one matching `shown` (a
+// table's action buttons while its between-hands notice shows), each fault reported with its frame;
+// returns the snapshots that showed one matching `shown`.
+inline int ExpectNoneShownWhile(const std::vector<Snapshot>& snapshots, const std::string& shown, const std::string& hidden)
+{
+    const std::regex whilePattern(shown), nonePattern(hidden);
+    int seen = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto matching = [&snapshot](const std::regex& pattern) {
+            const auto found = std::find_if(snapshot.rects.begin(), snapshot.rects.end(), [&](const auto& rect) { return std::regex_match(rect.first, pattern); });
+            return found == snapshot.rects.end() ? std::string() : found->first;
+        };
+        const std::string during = matching(whilePattern);
+        if (during.empty())
+            continue;
+        ++seen;
+        const std::string fault = matching(nonePattern);
+        EXPECT_TRUE(fault.empty()) << "frame " << snapshot.frame << ": " << fault << " shows while " << during << " does";
+    }
+    return seen;
+}
+
+
 // Every graphic whose path matches the pattern lies within the screen in each snapshot that shows
 // it (a winner's trophy at the screen's edge was cut), each fault reported with its frame; returns
 // the snapshots that showed one.
