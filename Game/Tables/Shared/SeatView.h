@@ -21,7 +21,7 @@
 
 namespace GameKits
 {
-class SpawnPool;
+struct SpawnPool;
 }
 
 namespace Game
