@@ -139,8 +139,8 @@ size_t ExpectNoticeNeverEmpty(const std::vector<gamescreenstests::Snapshot>& sho
     }
     return seen;
 }
-// The deal's card backs fly from the felt's centre to the seats' rows as a round's bets open:
-// each drawn card lies on the felt, clear of every seat's plate and what stands beside it, and
+// The deal's card backs fly from the deck to the seats' rows as a round's bets open: each drawn
+// card lies on the felt, clear of the countdown, of every seat's plate and what stands beside it, and
 // none is left on the felt once the hand is being played (the arrange panel open, a row's name or
 // a seat's result shown). A card taken into its seat's rows draws nothing (no width): it is not
 // judged. The cards move: across the rounds they are seen at more than one place (standing on
@@ -150,7 +150,7 @@ size_t ExpectDealOnTheFeltAndGone(const std::vector<gamescreenstests::Snapshot>&
     namespace screens = gamescreenstests;
     const std::string deal = "/Room2 Canvas/Deal/Card[1-4]";
     const std::regex card(deal);
-    std::vector<std::string> beside, played = { "/Room2 Canvas/ArrangePanel" };
+    std::vector<std::string> beside = { "/Room2 Canvas/BetTimer" }, played = { "/Room2 Canvas/ArrangePanel" };
     for (int seat = 1; seat <= 4; ++seat)
     {
         const std::string root = "/Room2 Canvas/Seat" + std::to_string(seat);

@@ -97,12 +97,12 @@ void AddPlateFade(api::GameObject* plate)
     AddAnimator(plate, R2::kPlateController);
 }
 
-// The deal animation on the felt's centre, hidden until the round's bets open: its card backs lie
+// The deal animation on the felt's middle, hidden until the round's bets open: its card backs lie
 // on the deck there, and its state's clip (resource R2::kDealController) shuffles them and deals
 // one to each seat's rows. Drawn over the seats' rows it flies to, under the panels.
 ScriptRef<api::Animator> DealAnimation(api::GameObject* canvas)
 {
-    ScriptRef<api::GameObject> node = Kit::Node("Deal", canvas, Kit::Centre(0.0f, kRoom2FeltY, kRoom2DealCardSize[0], kRoom2DealCardSize[1]));
+    ScriptRef<api::GameObject> node = Kit::Node("Deal", canvas, Kit::Centre(0.0f, kRoom2DealAt, kRoom2DealCardSize[0], kRoom2DealCardSize[1]));
     for (int32_t i = 0; i < kRoom2DealCards; ++i)
         Kit::AddImage(Kit::Node(("Card" + std::to_string(i + 1)).c_str(), node.Get(), Kit::Centre(0.0f, 0.0f, kRoom2DealCardSize[0], kRoom2DealCardSize[1])).Get(),
                       Kit::kCardBack);

@@ -226,8 +226,8 @@ TEST(Room2Scene, TheRowNameAndResultPlatesFadeInAsTheyShow)
 }
 
 // The round's bets opening plays the deal animation: the room shows the deal's node and
-// cross-fades its animator to the deal state, whose clip moves the card backs from the felt's
-// centre toward the seats, and hides the node 2.5 s later. The game's controller is built by the
+// cross-fades its animator to the deal state, whose clip moves the card backs from the deck
+// toward the seats, and hides the node 2.5 s later. The game's controller is built by the
 // content tool, which the game's tests do not link, so the test stores under the deal's resource
 // path a controller of the same states (a resting one, and the deal state moving each card to its
 // seat over a second); the clock is the test's. Without the deal animation in the scene the room
@@ -242,7 +242,7 @@ TEST(Room2Scene, TheBetsOpeningPlaysTheDealAnimationAndHidesIt)
     {
         const float* seat = Game::kRoom2SeatPlaces[i];
         curves.push_back(animatortest::TransformCurve(animatortest::Hash(("Card" + std::to_string(i + 1)).c_str()), 1, { 0.0f, 0.0f, 0.0f },
-                                                      { seat[0], seat[1] - Game::kRoom2FeltY, 0.0f }));
+                                                      { seat[0], seat[1] - Game::kRoom2DealAt, 0.0f }));
     }
     AnimationClip* deal = ::Object::Produce<AnimationClip>();
     animatortest::BuildClip(*deal, curves, 1.0f);
@@ -286,9 +286,9 @@ TEST(Room2Scene, TheBetsOpeningPlaysTheDealAnimationAndHidesIt)
         const tabletest::Box late = cardAt(i);
         const float moved[2] = { (late.left + late.right - early[size_t(i)].left - early[size_t(i)].right) / 2.0f,
                                  (late.bottom + late.top - early[size_t(i)].bottom - early[size_t(i)].top) / 2.0f };
-        // Toward its seat: the same way along both axes as the seat lies from the felt's centre.
+        // Toward its seat: the same way along both axes as the seat lies from the deck.
         EXPECT_GT(moved[0] * Game::kRoom2SeatPlaces[i][0], 0.0f) << "the card does not move toward its seat";
-        EXPECT_GT(moved[1] * (Game::kRoom2SeatPlaces[i][1] - Game::kRoom2FeltY), 0.0f) << "the card does not move toward its seat";
+        EXPECT_GT(moved[1] * (Game::kRoom2SeatPlaces[i][1] - Game::kRoom2DealAt), 0.0f) << "the card does not move toward its seat";
     }
     // The deal's end: the room hides it 2.5 s after the bets opened.
     for (int32_t n = 0; n < 110; ++n)
