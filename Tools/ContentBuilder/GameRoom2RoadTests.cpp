@@ -31,6 +31,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <unistd.h>
 
 namespace gameroom2roadtests
@@ -138,6 +139,50 @@ size_t ExpectNoticeNeverEmpty(const std::vector<gamescreenstests::Snapshot>& sho
     }
     return seen;
 }
+// The deal's card backs fly from the deck to the seats' rows as a round's bets open: each drawn
+// card lies on the felt, clear of the countdown, of every seat's plate and what stands beside it, and
+// none is left on the felt once the hand is being played (the arrange panel open, a row's name or
+// a seat's result shown). A card taken into its seat's rows draws nothing (no width): it is not
+// judged. The cards move: across the rounds they are seen at more than one place (standing on
+// the deck, the animation did not play). The number of snapshots that showed the deal.
+size_t ExpectDealOnTheFeltAndGone(const std::vector<gamescreenstests::Snapshot>& shots)
+{
+    namespace screens = gamescreenstests;
+    const std::string deal = "/Room2 Canvas/Deal/Card[1-4]";
+    const std::regex card(deal);
+    std::vector<std::string> beside = { "/Room2 Canvas/BetTimer" }, played = { "/Room2 Canvas/ArrangePanel" };
+    for (int seat = 1; seat <= 4; ++seat)
+    {
+        const std::string root = "/Room2 Canvas/Seat" + std::to_string(seat);
+        for (const char* part : { "/Plate", "/CardsShown", "/Result", "/Status", "/Bet", "/BankerMark", "/FreeSeat", "/SideBetOffers", "/SideBets" })
+            beside.push_back(root + part);
+        for (const char* part : { "/Result", "/Row1Label", "/Row2Label", "/Row3Label" })
+            played.push_back(root + part);
+    }
+    size_t dealt = 0;
+    std::set<std::pair<std::string, std::array<int, 4>>> places;
+    for (const screens::Snapshot& shot : shots)
+    {
+        bool drawn = false;
+        for (const auto& graphic : shot.graphics)
+            if (std::regex_match(graphic.first, card) && graphic.second[2] > graphic.second[0] && graphic.second[3] > graphic.second[1])
+            {
+                drawn = true;
+                places.insert(graphic);
+            }
+        if (!drawn)
+            continue;
+        ++dealt;
+        for (const std::string& part : played)
+            EXPECT_EQ(std::count_if(shot.rects.begin(), shot.rects.end(), [&part](const auto& r) { return screens::UnderAnyRoot(r.first, { part }); }), 0)
+                << "frame " << shot.frame << ": the deal's cards are still on the felt with " << part << " shown";
+    }
+    EXPECT_GT(places.size(), size_t(Game::kRoom2DealCards)) << "the deal's cards never moved";
+    screens::ExpectApart(shots, { "/Room2 Canvas/Deal" }, beside, screens::UnderRoots());
+    screens::ExpectLaidOnTheFelt(shots, "/Room2 Canvas/Felt", deal);
+    return dealt;
+}
+
 using gameserver::ThirteenCardRules;
 
 constexpr int kRounds = 5; // the rounds the player bets in
@@ -217,7 +262,9 @@ std::vector<PlannedRound> PlannedRounds(uint64_t seed)
         {
             planned.sitsOut = true;
             tick(int64_t(SecondRoomTable::kBetSeconds) * 1000);
-            // The bots' round shows its result before the next round's bets open.
+            // The bots' round is revealed once its deal has played, and shows its result before
+            // the next round's bets open.
+            tick(int64_t(SecondRoomTable::kDealSeconds) * 1000);
             tick(int64_t(SecondRoomTable::kResultSeconds) * 1000);
             rounds.push_back(planned);
             continue;
@@ -521,6 +568,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     gameroom2roadtests::ExpectSideBetSwitchSaysWhatItDoes(shots);
     EXPECT_GT(gameroom2roadtests::ExpectCardRanksReadable(shots), 0u) << "no seat's card showed";
     EXPECT_GT(gameroom2roadtests::ExpectNoticeNeverEmpty(shots), 0u) << "the notice never showed";
+    EXPECT_GT(gameroom2roadtests::ExpectDealOnTheFeltAndGone(shots), 0u) << "no round's deal showed";
     if (!HasFailure())
         std::filesystem::remove_all(snapshots);
 }

@@ -341,8 +341,8 @@ void SecondRoomTable::CloseBets(Ledger& ledger, Table& table, std::vector<std::s
             replies.push_back(JsonReplyText(R2::kCommands[7]).Whole("seat", int32_t(k + 1)).Done());
     if (sitsOut)
     {
-        Settle(ledger, table, replies);
-        HoldResult(table);
+        table.phase = Phase::Dealing;
+        table.closesAt = m_Now + int64_t(kDealSeconds) * 1000;
     }
 }
 
@@ -564,6 +564,11 @@ void SecondRoomTable::FreeSeats(Ledger& ledger, Table& table, std::vector<std::s
         std::vector<std::string> ignored;
         PlayOut(ledger, table, ignored);
     }
+    else if (table.phase == Phase::Dealing)
+    {
+        std::vector<std::string> ignored;
+        Settle(ledger, table, ignored);
+    }
     for (int32_t seat = 1; seat < kBankerSeat; ++seat)
     {
         std::optional<Hand>& hand = table.seats[size_t(seat - 1)];
@@ -702,6 +707,12 @@ std::vector<std::pair<std::string, std::string>> SecondRoomTable::Tick(Ledger& l
         std::vector<std::string> replies;
         if (table.phase == Phase::Betting)
             CloseBets(ledger, table, replies);
+        else if (table.phase == Phase::Dealing)
+        {
+            // The bots' round the player sat out, revealed and settled once its deal has played.
+            Settle(ledger, table, replies);
+            HoldResult(table);
+        }
         else if (table.phase == Phase::Arranging)
         {
             // The arranging time ran out: the round is played out as a submission would.

@@ -16,8 +16,8 @@
 // closes then, or at the countdown's end: every seat with a bet and the banker are dealt thirteen
 // cards (BetTimerStopped, BetsOpened, InitialDeal with the player's own cards alone); the bots and
 // the banker arrange at once (HandArranged). A player without a bet at the countdown's end sits
-// the round out: the bots' round is dealt, played and settled at once and the next round's bets
-// open. The player's arrangement (ArrangementSubmitted: the hand's indexes 1 to 13 by slot) is
+// the round out: the bots' round is dealt at once, played and settled kDealSeconds later (once
+// the room's deal has played) and the next round's bets open after its result. The player's arrangement (ArrangementSubmitted: the hand's indexes 1 to 13 by slot) is
 // taken when it keeps the row order; his submission (HandArranged), or the arranging time's end
 // (his hand then laid as a bot lays one), reveals and settles the round against the house's
 // account: the rows shown (ActionsClosed), the seats' row categories and every result, the side
@@ -76,6 +76,9 @@ public:
     static constexpr int32_t kArrangeSeconds = 60;
     // How long a settled round's result stays before the next round's bets open.
     static constexpr int32_t kResultSeconds = 8;
+    // A round the player sits out is revealed once the room's deal (2.5 s of card backs flying to
+    // the seats) has played: revealed with the deal, the rows were named under the flying cards.
+    static constexpr int32_t kDealSeconds = 3;
     // The side bet the room offers between two seats (the room's details carry it); each side's
     // stake is covered three times as a bet is.
     static constexpr int64_t kSideBet = 1000;
@@ -148,6 +151,7 @@ private:
     {
         Idle,
         Betting,
+        Dealing,
         Arranging,
         Result,
     };

@@ -429,10 +429,18 @@ TEST(SecondRoomTable, TheClockClosesTheBetsAndEndsTheArrangingTimeSoTheTableNeve
     const int64_t countdown = int64_t(t::SecondRoomTable::kBetSeconds) * 1000;
 
     // The countdown runs out without the player's bet (the bet panel closed): he sits the round
-    // out, the bots' round is dealt, played and settled at once, and the next round's bets open.
+    // out, the bots' round is dealt at once and revealed and settled once the room's deal has
+    // played (revealed with the deal, its rows were named under the flying cards), and the next
+    // round's bets open after the result.
     EXPECT_TRUE(f.Tick(countdown - 1).empty());
-    const std::vector<std::string> out = f.Tick(1);
-    const std::vector<std::string> commands = gameserver::JsonReplyCommands(out);
+    std::vector<std::string> out = f.Tick(1);
+    std::vector<std::string> commands = gameserver::JsonReplyCommands(out);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "BetsOpened"), 1);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "HandsRevealed"), 0) << "the round is revealed under its deal";
+    EXPECT_TRUE(f.Tick(int64_t(t::SecondRoomTable::kDealSeconds) * 1000 - 1).empty());
+    for (std::string& reply : f.Tick(1))
+        out.push_back(std::move(reply));
+    commands = gameserver::JsonReplyCommands(out);
     ASSERT_GE(commands.size(), 8u);
     EXPECT_EQ(commands[0], "RoundReset");
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "BetTimerStarted"), 0) << "the next round's bets opened over the result";

@@ -77,16 +77,38 @@ ScriptRef<api::GameObject> CardRow(const char* name, api::GameObject* seat, floa
     return row;
 }
 
+// An animator on the node running the controller stored under the resource path given. Without
+// the resource (a test's content) the animator has no controller and its states do nothing.
+ScriptRef<api::Animator> AddAnimator(api::GameObject* node, const char* controllerPath)
+{
+    ScriptRef<api::Animator> animator = node->AddComponent<api::Animator>();
+    if (ScriptRef<api::RuntimeAnimatorController> controller =
+            api::Resources::Load<api::RuntimeAnimatorController>(ScriptStringNew(controllerPath).Get()))
+        animator->set_runtimeAnimatorController(controller.Get());
+    return animator;
+}
+
 // A plate the room cross-fades into its state as it shows it (a row's name, the seat's result):
 // the state's clip runs the plate's group from clear to opaque. Without the resource (a test's
 // content) the plate has its animator and group but shows at once.
 void AddPlateFade(api::GameObject* plate)
 {
     plate->AddComponent<api::CanvasGroup>();
-    ScriptRef<api::Animator> animator = plate->AddComponent<api::Animator>();
-    if (ScriptRef<api::RuntimeAnimatorController> controller =
-            api::Resources::Load<api::RuntimeAnimatorController>(ScriptStringNew(R2::kPlateController).Get()))
-        animator->set_runtimeAnimatorController(controller.Get());
+    AddAnimator(plate, R2::kPlateController);
+}
+
+// The deal animation on the felt's middle, hidden until the round's bets open: its card backs lie
+// on the deck there, and its state's clip (resource R2::kDealController) shuffles them and deals
+// one to each seat's rows. Drawn over the seats' rows it flies to, under the panels.
+ScriptRef<api::Animator> DealAnimation(api::GameObject* canvas)
+{
+    ScriptRef<api::GameObject> node = Kit::Node("Deal", canvas, Kit::Centre(0.0f, kRoom2DealAt, kRoom2DealCardSize[0], kRoom2DealCardSize[1]));
+    for (int32_t i = 0; i < kRoom2DealCards; ++i)
+        Kit::AddImage(Kit::Node(("Card" + std::to_string(i + 1)).c_str(), node.Get(), Kit::Centre(0.0f, 0.0f, kRoom2DealCardSize[0], kRoom2DealCardSize[1])).Get(),
+                      Kit::kCardBack);
+    ScriptRef<api::Animator> animator = AddAnimator(node.Get(), R2::kDealController);
+    node->SetActive(false);
+    return animator;
 }
 
 // A label on a hidden badge beside its row.
@@ -289,6 +311,7 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
         tablescenekit::OnClickWithSeat(seats.back()->emptySeatObject.Get(), room.Get(), "RequestSeat", i);
     }
     room->seatViews = seats;
+    room->dealAnimator = d::DealAnimation(canvas);
 
     const float top = -kContentHeaderHeight - 4.0f;
     room->roomNameText = Kit::AddText(Kit::Node("RoomName", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 300.0f, 18.0f }).Get(), "", d::Style(13, Kit::kGold, true));

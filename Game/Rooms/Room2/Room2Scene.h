@@ -91,6 +91,14 @@ inline constexpr float kRoom2SideBetsAt(int32_t seat, int32_t axis)
     return axis == 0 ? kRoom2PlateAt(seat, 0) : kRoom2PlateAt(seat, 1) - kRoom2SideLineGap;
 }
 
+// The deal animation's card backs (kRoom2DealCards of them), which shuffle on the deck and fly one
+// to each seat's rows, a little smaller than the cards laid there. The deck lies in the felt's
+// middle kRoom2DealAt above the canvas's centre, between the seats' rows and above the countdown
+// (which stands on the felt's centre while the hands are arranged, and the deck covered).
+inline constexpr int32_t kRoom2DealCards = 4;
+inline constexpr float kRoom2DealCardSize[2] = { 30.0f, 42.0f };
+inline constexpr float kRoom2DealAt = kRoom2FeltY + 48.0f;
+
 // The chat line under the room's round line at the upper left (left, top from the canvas's upper
 // left corner: x, y downwards negative, width, height): above the top seats' card rows, clear of
 // the room's lines. Its field, send button and the desktop's chat button sit in it left to right.

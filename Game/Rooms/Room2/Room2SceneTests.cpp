@@ -225,6 +225,81 @@ TEST(Room2Scene, TheRowNameAndResultPlatesFadeInAsTheyShow)
     ::Object::DestroyAndFree(fade);
 }
 
+// The round's bets opening plays the deal animation: the room shows the deal's node and
+// cross-fades its animator to the deal state, whose clip moves the card backs from the deck
+// toward the seats, and hides the node 2.5 s later. The game's controller is built by the
+// content tool, which the game's tests do not link, so the test stores under the deal's resource
+// path a controller of the same states (a resting one, and the deal state moving each card to its
+// seat over a second); the clock is the test's. Without the deal animation in the scene the room
+// had no animator to play and showed nothing.
+TEST(Room2Scene, TheBetsOpeningPlaysTheDealAnimationAndHidesIt)
+{
+    Room2SceneFixture f;
+    animatortest::AnimationRuntime animation; // the director that runs the animators each frame
+    gametest::TextResources resources;
+    std::vector<animatortest::CurveDesc> curves;
+    for (int32_t i = 0; i < Game::kRoom2DealCards; ++i)
+    {
+        const float* seat = Game::kRoom2SeatPlaces[i];
+        curves.push_back(animatortest::TransformCurve(animatortest::Hash(("Card" + std::to_string(i + 1)).c_str()), 1, { 0.0f, 0.0f, 0.0f },
+                                                      { seat[0], seat[1] - Game::kRoom2DealAt, 0.0f }));
+    }
+    AnimationClip* deal = ::Object::Produce<AnimationClip>();
+    animatortest::BuildClip(*deal, curves, 1.0f);
+    AnimatorController* controller = ::Object::Produce<AnimatorController>();
+    {
+        using namespace vudarav::animtest;
+        StateDesc rest, dealing;
+        rest.nameID = animatortest::Hash("Rest");
+        dealing.nameID = animatortest::Hash(R2::kDealState);
+        dealing.tree = MakeSingleClipTree(0, controller->GetBlobAllocator());
+        MachineDesc machine;
+        machine.states = { rest, dealing };
+        animatortest::BuildController(*controller, machine, {}, { deal });
+    }
+    resources.AddObject(R2::kDealController, controller);
+    Game::RoomController2* room = f.Build();
+    ASSERT_NE(room, nullptr);
+    f.scope.Frame(0.02);
+    ASSERT_TRUE(api::Object::op_Implicit(room->dealAnimator.Get())) << "the scene has no deal animation";
+    api::GameObject* node = room->dealAnimator->get_gameObject().Get();
+    EXPECT_FALSE(node->get_activeSelf()) << "the deal shows before the bets open";
+    room->cardBackImage->set_sprite(room2testing::NamedSprite("back").Get());
+    auto data = std::make_shared<LegacyJsonObject>();
+    data->document.Parse((std::string("{\"_cmd\":\"") + R2::kCommands[2] + "\",\"amounts\":[100,100,100,0],\"names\":[\"A\",\"B\",\"C\",\"D\"]}").c_str());
+    room->OnExtensionResponse(std::any(data), LegacyLiterals::kJsonFormat);
+    const auto cardAt = [&](int32_t i) {
+        return tabletest::WorldBox(node->get_transform()->GetChild(i).Get());
+    };
+    f.scope.Frame(0.02);
+    ASSERT_TRUE(node->get_activeInHierarchy()) << "the deal does not show as the bets open";
+    EXPECT_TRUE(room->dealAnimator->GetCurrentAnimatorStateInfo(0).IsName(ScriptStringNew(R2::kDealState).Get()));
+    std::vector<tabletest::Box> early;
+    for (int32_t i = 0; i < Game::kRoom2DealCards; ++i)
+        early.push_back(cardAt(i));
+    for (int32_t n = 0; n < 20; ++n)
+        f.scope.Frame(0.02);
+    ASSERT_TRUE(node->get_activeInHierarchy());
+    for (int32_t i = 0; i < Game::kRoom2DealCards; ++i)
+    {
+        SCOPED_TRACE("card " + std::to_string(i + 1));
+        const tabletest::Box late = cardAt(i);
+        const float moved[2] = { (late.left + late.right - early[size_t(i)].left - early[size_t(i)].right) / 2.0f,
+                                 (late.bottom + late.top - early[size_t(i)].bottom - early[size_t(i)].top) / 2.0f };
+        // Toward its seat: the same way along both axes as the seat lies from the deck.
+        EXPECT_GT(moved[0] * Game::kRoom2SeatPlaces[i][0], 0.0f) << "the card does not move toward its seat";
+        EXPECT_GT(moved[1] * (Game::kRoom2SeatPlaces[i][1] - Game::kRoom2DealAt), 0.0f) << "the card does not move toward its seat";
+    }
+    // The deal's end: the room hides it 2.5 s after the bets opened.
+    for (int32_t n = 0; n < 110; ++n)
+        f.scope.Frame(0.02);
+    EXPECT_FALSE(node->get_activeInHierarchy()) << "the deal stays on the felt";
+    room->StopAllCoroutines();
+    f.root->SetActive(false);
+    ::Object::DestroyAndFree(controller);
+    ::Object::DestroyAndFree(deal);
+}
+
 // The scene's automatic side-bet switch: turned on, it confirms the local seat's open offer (the
 // offer is sent and closes); turned off, it leaves a new offer open.
 TEST(Room2Scene, TurningTheAutoSwitchOnConfirmsTheLocalSeatsOpenOffer)

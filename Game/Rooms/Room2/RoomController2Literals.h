@@ -77,6 +77,9 @@ inline constexpr const char kResultState[] = "ResultShow";
 // The row-name and result plates' animator controller (a resource), whose two states above fade
 // a plate in.
 inline constexpr const char kPlateController[] = "Animation/Room2Plates";
+// The deal animation's controller (a resource), whose state kDealState plays the shuffle and the
+// deal of its card backs to the seats.
+inline constexpr const char kDealController[] = "Animation/Room2Deal";
 inline constexpr const char kHideTrigger[] = "Hide";
 
 // The tween kit's arrival methods on a seat view.
