@@ -1943,6 +1943,14 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
             for (const char* part : { "/Player", "/CardRow/" })
                 covered.push_back(canvas + "Table/Seat" + std::to_string(i) + part);
         screens::ExpectLyingClearOf(shots, "/Chips/", canvas + "Felt", covered);
+        // The side bet reached the table: its round shows the seat's side stack with its amount.
+        const std::string ownSide = canvas + "Table/Seat" + std::to_string(screens::kRoom3TappedSeat) + "/Side";
+        const bool sideShown = std::any_of(shots.begin(), shots.end(), [&ownSide](const screens::Snapshot& shot) {
+            return shot.rects.count(ownSide) != 0 && std::any_of(shot.texts.begin(), shot.texts.end(), [&ownSide](const auto& t) {
+                       return t.first.rfind(ownSide + "/", 0) == 0 && screens::LabelAmount(t.second) == screens::kRoom3SideBet;
+                   });
+        });
+        EXPECT_TRUE(sideShown) << "no snapshot shows the seat's side stack with the side bet";
     }
     // What cannot act or say anything is not drawn: a turn clock with no count in it, a seat's
     // chips caption with no figure before it (the house's before the first balances).
