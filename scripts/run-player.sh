@@ -712,13 +712,15 @@ room-three)
   # The taps of the Player test GameScreens.TheKind4LobbysDealerRowLeadsIntoRoom3... (its
   # frames are 0.1 s, these a sixth of that): five rounds from the first deal (test frame 81, a
   # round every 110): the end of the turn (after a draw in rounds 2 and 4), then the end of the
-  # turn once more for the next round's bets and its 1,000 chip bet.
+  # turn once more for the next round's bets and its 1,000 chip bet (the third's with a 1,000 side
+  # bet beside it).
   # The turn's buttons stand at the bottom's centre, the bet panel at the lower right corner, the
   # wallet's opener at the upper right one (the wallet and the seats at the centre).
   draw=$(edge_tap 216,450 bottom)
   end_turn=$(edge_tap 320,450 bottom)
   chip=$(edge_tap 443,345 "right bottom")
   confirm=$(edge_tap 434,373 "right bottom")
+  side_pile=178,280
   rounds=()
   for round in 0 1 2 3 4; do
     d=$((81 + 110 * round))
@@ -726,7 +728,11 @@ room-three)
     rounds+=(--tap "$end_turn@CardRoom3+$(((d + 34) * 6))" --screenshot "$shots/room3-round$((round + 1)).png@CardRoom3+$(((d + 60) * 6))")
     [ "$round" = 4 ] && break
     rounds+=(--tap "$end_turn@CardRoom3+$(((d + 92) * 6))" --hold "Round $((round + 2))@CardRoom3+$(((d + 93) * 6))"
-             --tap "$chip@CardRoom3+$(((d + 100) * 6))" --tap "$confirm@CardRoom3+$(((d + 105) * 6))")
+             --tap "$chip@CardRoom3+$(((d + 100) * 6))")
+    # The third round's bet takes a side bet too: the seat's side pile, then the chip again.
+    [ "$round" = 1 ] && rounds+=(--tap "$side_pile@CardRoom3+$(((d + 102) * 6))" --tap "$chip@CardRoom3+$(((d + 103) * 6))"
+                                 --screenshot "$shots/room3-side-bet.png@CardRoom3+$(((d + 132) * 6))")
+    rounds+=(--tap "$confirm@CardRoom3+$(((d + 105) * 6))")
   done
   play_road "room 3" CardRoom3 "${net[@]}" "${sign_in[@]}" --frames 4400 \
     --tap "95,274@Home+160" --drag "254,362,254,263,3@Lobby+200" --tap "254,362@Lobby+206" --screenshot "$shots/room3.png@CardRoom3+48" \

@@ -1692,6 +1692,10 @@ namespace gamescreenstests
 constexpr const char* kRoom3ChipTap = "443,345@CardRoom3+75";
 constexpr const char* kRoom3SendTap = "434,373@CardRoom3+80";
 constexpr int32_t kRoom3TappedSeat = 0;
+// The round (from 0) whose bet carries a side bet beside its main one: after the main bet's chip,
+// a tap on the seat's side pile and the 1,000 chip again.
+constexpr int kRoom3SideBetRound = 2;
+constexpr int64_t kRoom3SideBet = 1000;
 
 // The colour most of a picture's opaque pixels have (each channel to a step of 16): for a card
 // face, its ground.
@@ -1759,6 +1763,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     const float closeX = W::kPanelSize[0] / 2.0f - 28.0f - 18.0f, closeY = panelY + W::kPanelSize[1] / 2.0f - 28.0f - 18.0f;
     const float* seat = Game::kRoom3SeatPlaces[screens::kRoom3TappedSeat];
     const float buttonsY = -240.0f + Game::kRoom3TurnButtonsY;
+    const std::array<float, 2> sidePile = Game::Room3SidePilePlace(screens::kRoom3TappedSeat);
     std::vector<std::string> arguments = {
         "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
         screens::Kind4RowTap(gamewebservice::kDealerRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap",
@@ -1799,8 +1804,11 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
             break;
         arguments.insert(arguments.end(), { "--tap", screens::TapAt(Game::kRoom3TurnButtonsX[1], buttonsY, at(d + 92).c_str()), "--hold",
                                             std::string(Game::Room3Literals::kRoundTextPrefix) + std::to_string(round + 2) + at(d + 93), "--tap",
-                                            std::string(screens::kRoom3ChipTap).substr(0, 7) + at(d + 100), "--tap",
-                                            std::string(screens::kRoom3SendTap).substr(0, 7) + at(d + 105) });
+                                            std::string(screens::kRoom3ChipTap).substr(0, 7) + at(d + 100) });
+        if (round + 1 == screens::kRoom3SideBetRound)
+            arguments.insert(arguments.end(), { "--tap", screens::TapAt(sidePile[0], sidePile[1], at(d + 102).c_str()), "--tap",
+                                                std::string(screens::kRoom3ChipTap).substr(0, 7) + at(d + 103) });
+        arguments.insert(arguments.end(), { "--tap", std::string(screens::kRoom3SendTap).substr(0, 7) + at(d + 105) });
         waitForAnswer(d + 105);
     }
     const int lastDeal = kFirstDeal + (kRounds - 1) * kRoundFrames;
@@ -1832,8 +1840,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
         const auto& bet = bets[b];
         EXPECT_EQ(bet.params.at(L::kParamSeatNumber), std::to_string(screens::kRoom3TappedSeat + 1));
         EXPECT_EQ(std::stod(bet.params.at(L::kParamBetAmount)), 1000.0);
-        // No chip went to the side pile: the bet carries no side bet beside the main one.
-        EXPECT_EQ(std::stod(bet.params.at(L::kParamSideBetAmount)), 0.0) << "bet " << b;
+        // The side pile's chip went with the bet of its round, and no other bet carries one.
+        EXPECT_EQ(std::stod(bet.params.at(L::kParamSideBetAmount)), b == size_t(screens::kRoom3SideBetRound) ? double(screens::kRoom3SideBet) : 0.0)
+            << "bet " << b;
     }
     EXPECT_EQ(gameserver::CommandRecords(records, L::kRoomActTurnAction).size(), 2u) << "the draws of rounds 2 and 4";
 
@@ -1855,7 +1864,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
         const auto own = std::find_if(r.seats.begin(), r.seats.end(), [](const auto& s) { return s.account == "ANN"; });
         ASSERT_NE(own, r.seats.end());
         EXPECT_EQ(own->bet, 1000);
-        EXPECT_EQ(own->side, 0);
+        // The round's settlement counts the side bet: its stake leaves the chips and what it
+        // pays (even money on a pair of first cards) comes back with the main bet's payout.
+        EXPECT_EQ(own->side, &r - rounds.data() == screens::kRoom3SideBetRound ? screens::kRoom3SideBet : 0);
         EXPECT_EQ(own->chipsBefore, chips);
         EXPECT_EQ(own->chipsAfter, own->chipsBefore - own->bet - own->side + own->paid + own->sidePaid);
         EXPECT_GE(own->cards.size(), 2u);
@@ -1984,9 +1995,24 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     EXPECT_GT(screens::ExpectClearOfTheScreenEdges(shots, cardRows, 6), 0u) << "no dealt card showed";
     // The house's cards (seat 3) lie on the felt, as the players' do (they lay above it, over the rim).
     screens::ExpectLaidOnTheFelt(shots, canvas + "Felt", canvas + "Table/Seat3/CardRow/Placed[0-9]+");
-    // The chips the bets throw onto the felt land clear of the round's line and the pot (the
-    // bottom seat's lay over both).
-    screens::ExpectLyingClearOf(shots, "/Chips/", canvas + "Felt", { canvas + "Table/Round", canvas + "Table/Pot" });
+    // The chips the bets throw onto the felt, the side bet's too, land clear of the round's line,
+    // the pot and its figure, the plates and the dealt cards (the bottom seat's lay over the pot
+    // and the line, the side bet's over the pot).
+    {
+        std::vector<std::string> covered = { canvas + "Table/Round", canvas + "Table/Pot" };
+        for (int i = 0; i < Game::kRoom3SeatCount; ++i)
+            for (const char* part : { "/Player", "/CardRow/" })
+                covered.push_back(canvas + "Table/Seat" + std::to_string(i) + part);
+        screens::ExpectLyingClearOf(shots, "/Chips/", canvas + "Felt", covered);
+        // The side bet reached the table: its round shows the seat's side stack with its amount.
+        const std::string ownSide = canvas + "Table/Seat" + std::to_string(screens::kRoom3TappedSeat) + "/Side";
+        const bool sideShown = std::any_of(shots.begin(), shots.end(), [&ownSide](const screens::Snapshot& shot) {
+            return shot.rects.count(ownSide) != 0 && std::any_of(shot.texts.begin(), shot.texts.end(), [&ownSide](const auto& t) {
+                       return t.first.rfind(ownSide + "/", 0) == 0 && screens::LabelAmount(t.second) == screens::kRoom3SideBet;
+                   });
+        });
+        EXPECT_TRUE(sideShown) << "no snapshot shows the seat's side stack with the side bet";
+    }
     // What cannot act or say anything is not drawn: a turn clock with no count in it, a seat's
     // chips caption with no figure before it (the house's before the first balances).
     screens::ExpectNothingDrawnAt(shots, { canvas + "Table/Seat[0-9]/Acting" });

@@ -139,7 +139,7 @@ void AddRoomParts(SeatView& seat, int32_t index)
     {
         const api::Vector3 spot = MainBetChipSpot(index);
         seat.chipStack->get_transform()->get_parent()->set_localPosition(
-            api::Vector3{ kRoom3ChipsLandingX[index] - seatX - spot.x, kRoom3ChipsLandingY - kRoom3SeatPlaces[index][1] - spot.y, 0.0f });
+            api::Vector3{ kRoom3ChipsLandingX[index] - seatX - spot.x, kRoom3ChipsLandingY[index] - kRoom3SeatPlaces[index][1] - spot.y, 0.0f });
     }
     // A plate's chips word shows only with its figure: the house's plate stands before the table
     // tells its bank.
@@ -155,8 +155,7 @@ void AddRoomParts(SeatView& seat, int32_t index)
 
 // The bet panel: its chip buttons, totals and buttons at the bottom right, the piles and area
 // markers on the felt before each seat, the chip templates among the hidden parts.
-ScriptRef<RoomBetPanel> BetPanel(api::GameObject* root, api::GameObject* canvas, api::GameObject* felt, api::GameObject* parts,
-                                 const std::vector<api::Vector3>& places, const std::vector<api::Vector3>& toward)
+ScriptRef<RoomBetPanel> BetPanel(api::GameObject* root, api::GameObject* canvas, api::GameObject* felt, api::GameObject* parts)
 {
     namespace R3 = Room3Literals;
     ScriptRef<RoomBetPanel> panel = root->AddComponent<RoomBetPanel>();
@@ -203,16 +202,18 @@ ScriptRef<RoomBetPanel> BetPanel(api::GameObject* root, api::GameObject* canvas,
     ScriptRef<api::GameObject> piles = Kit::Node("BetPiles", felt, Kit::Centre(0.0f, 0.0f, 600.0f, 320.0f));
     for (int32_t i = 0; i < kRoom3SeatCount; ++i)
     {
-        const api::Vector3 at = places[size_t(i)] + api::Vector3{ toward[size_t(i)].x * 70.0f, toward[size_t(i)].y * 58.0f, 0.0f };
-        ScriptRef<ui::Button> pile = Kit::AddIconButton(piles.Get(), ("MainPile" + std::to_string(i)).c_str(), Kit::Centre(at.x, at.y, 26.0f, 26.0f), Kit::kIconPlus);
+        const std::array<float, 2> at = Room3MainPilePlace(i);
+        ScriptRef<ui::Button> pile = Kit::AddIconButton(piles.Get(), ("MainPile" + std::to_string(i)).c_str(), Kit::Centre(at[0], at[1], 26.0f, 26.0f), Kit::kIconPlus);
         kit::OnClickWithSeat(pile->get_gameObject().Get(), panel.Get(), "SelectMainArea", i);
         panel->mainPiles.push_back(kit::Hidden(pile->get_gameObject()));
-        const float sideX = at.x + (at.x > 0.0f ? -kRoom3SidePileGap : kRoom3SidePileGap);
-        ScriptRef<ui::Button> side = Kit::AddIconButton(piles.Get(), ("SidePile" + std::to_string(i)).c_str(), Kit::Centre(sideX, at.y, 26.0f, 26.0f), Kit::kIconPlus);
+        const std::array<float, 2> sideAt = Room3SidePilePlace(i);
+        ScriptRef<ui::Button> side = Kit::AddIconButton(piles.Get(), ("SidePile" + std::to_string(i)).c_str(), Kit::Centre(sideAt[0], sideAt[1], 26.0f, 26.0f), Kit::kIconPlus);
         kit::OnClickWithSeat(side->get_gameObject().Get(), panel.Get(), "SelectSideArea", i);
         panel->sidePiles.push_back(kit::Hidden(side->get_gameObject()));
         ScriptRef<ui::Text> figure = Kit::AddText(
-            Kit::Node(("SideFigure" + std::to_string(i)).c_str(), piles.Get(), Kit::Centre(sideX, at.y - kRoom3SideFigureDrop, kRoom3SideFigureSize[0], kRoom3SideFigureSize[1])).Get(),
+            Kit::Node(("SideFigure" + std::to_string(i)).c_str(), piles.Get(),
+                      Kit::Centre(sideAt[0], sideAt[1] - kRoom3SideFigureDrop, kRoom3SideFigureSize[0], kRoom3SideFigureSize[1]))
+                .Get(),
             "", kit::Style(10, Kit::kGold, true));
         figure->get_gameObject()->SetActive(false);
         panel->sideFigures.push_back(figure);
@@ -238,6 +239,19 @@ std::array<float, 2> LowRowReach(float seatX)
 
 bool LowSeat(int32_t index) { return index != RoomController3::DealerSeat && std::abs(kRoom3SeatPlaces[index][0]) <= kRoom3SideSeatX; }
 } // namespace room3scene
+
+std::array<float, 2> Room3MainPilePlace(int32_t index)
+{
+    const float* seat = kRoom3SeatPlaces[index];
+    const OrvexEngine::Vector3 toward = tablescenekit::TowardCentre({ OrvexEngine::Vector3{ seat[0], seat[1], 0.0f } })[0];
+    return { seat[0] + toward.x * 70.0f, seat[1] + toward.y * 58.0f };
+}
+
+std::array<float, 2> Room3SidePilePlace(int32_t index)
+{
+    const std::array<float, 2> main = Room3MainPilePlace(index);
+    return { main[0] + (main[0] > 0.0f ? -kRoom3SidePileGap : kRoom3SidePileGap), main[1] };
+}
 
 OrvexEngine::Vector3 Room3CardRowPlace(int32_t index)
 {
@@ -429,7 +443,7 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->cardDealView->cardPrefab = room->cardPrefab;
     deal->SetActive(false);
 
-    room->betPanel = S::BetPanel(root, canvas, felt.Get(), parts.Get(), places, toward);
+    room->betPanel = S::BetPanel(root, canvas, felt.Get(), parts.Get());
     // The exit dialog the routed dialog buttons reach, its open button above the own line.
     room->roomDialog = kit::RoomExitDialog(canvas, Kit::Place{ 0.0f, 0.0f, 10.0f, 56.0f, 34.0f, 34.0f });
     // The room's menu button beside it.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Game/UIFramework/Kit/ArtKit.h"
+#include <array>
 #include "ScriptApi/Core/MonoBehaviour.h"
 
 namespace OrvexEngine::UI
@@ -81,13 +82,16 @@ inline constexpr float kRoom3HouseRowLastX = 126.0f;
 // it lie its cards); x from the plate's centre, y from it.
 inline constexpr float kRoom3HouseBustPlace[2] = { -91.0f, -2.0f };
 inline constexpr float kRoom3HousePayoutX = 115.0f;
-// Where the bet chips a player's seat throws onto the felt land (their first chip's middle, from
-// the felt's middle; the pile rises from it), by seat index: a row across the felt's middle
-// between the pot above and the seats' cards below, each seat's pile on its own side. Thrown as
-// the kit's seat places them, the bottom seat's and the lower side seats' piles landed on the pot
-// and the round's line.
-inline constexpr float kRoom3ChipsLandingX[8] = { -44.0f, -66.0f, 66.0f, 0.0f, 44.0f, 22.0f, 0.0f, -22.0f };
-inline constexpr float kRoom3ChipsLandingY = 6.0f;
+// Where the main bet's chips a player's seat throws onto the felt land (their first chip's
+// middle, from the felt's middle; the pile rises from it), by seat index: under the pot, between
+// the end seats' card rows, each seat's pile on its own side. The side bet's chips land at the
+// side spot, from the same anchor, so that an end seat's come to rest beside the middle, above the
+// lower seats' main piles and under the pot; the lower seats' main piles lie lower, above their
+// cards, out of the end seats' side piles' way. Thrown as the kit's seat places them, the bottom
+// seat's and the lower side seats' piles landed on the pot and the round's line; landing in one
+// row at the pot's foot, the first seat's side chips lay over the pot and the fifth seat's main pile.
+inline constexpr float kRoom3ChipsLandingX[8] = { -70.0f, -40.0f, 40.0f, 0.0f, 70.0f, 40.0f, 0.0f, -40.0f };
+inline constexpr float kRoom3ChipsLandingY[8] = { -8.0f, 6.0f, 6.0f, 6.0f, -8.0f, -22.0f, -22.0f, -22.0f };
 // A seat's bust badge stands this far above its card row (the cards reach 21 above its middle),
 // over the seat's centre, or at an upper end seat over the middle of its row's four places (over
 // the seat's centre the right one's lay under the wallet's button). A seat beside the bottom one
@@ -119,6 +123,10 @@ inline constexpr float kRoom3WalletOpener[3] = { -6.0f, -64.0f, 40.0f };
 // plate, an end seat's so its four cards stay on the screen (kRoom3EndRowReach), a lower seat's
 // higher than the others', its first card at its reach's start.
 OrvexEngine::Vector3 Room3CardRowPlace(int32_t index);
+// Where the bet panel's piles stand before a seat (x, y up, from the felt's middle): the main
+// bet's out from the seat toward the middle, the side bet's beside it, kRoom3SidePileGap further.
+std::array<float, 2> Room3MainPilePlace(int32_t index);
+std::array<float, 2> Room3SidePilePlace(int32_t index);
 // The furthest a card's middle lies from the row's start: an end seat's and the house's fourth
 // card's place, a lower seat's short of its reach's end.
 float Room3CardRowLastX(int32_t index);
