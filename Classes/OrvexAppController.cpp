@@ -24,10 +24,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <exception>
+#include <execinfo.h>
 #include <map>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <sys/stat.h>
 
 namespace orvexappcontroller_detail
@@ -99,6 +102,17 @@ int CompareVersions(const char* a, const char* b)
 
 std::terminate_handler s_PreviousTerminateHandler = nullptr;
 
+// An exception's type as its source names it ("std::runtime_error"), the mangled name when it
+// cannot be demangled.
+std::string ExceptionTypeName(const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
+    std::free(demangled);
+    return name;
+}
+
 void UncaughtExceptionHandler()
 {
     const std::exception_ptr current = std::current_exception();
@@ -110,12 +124,16 @@ void UncaughtExceptionHandler()
         }
         catch (const std::exception& e)
         {
-            std::fprintf(stderr, "Uncaught exception: %s: %s\n%s\n", "std::exception", e.what(), "");
+            std::fprintf(stderr, "Uncaught exception: %s: %s\n", ExceptionTypeName(typeid(e)).c_str(), e.what());
         }
         catch (...)
         {
-            std::fprintf(stderr, "Uncaught exception: %s: %s\n%s\n", "unknown", "", "");
+            const std::type_info* type = abi::__cxa_current_exception_type();
+            std::fprintf(stderr, "Uncaught exception: %s: %s\n", type != nullptr ? ExceptionTypeName(*type).c_str() : "unknown", "");
         }
+        // The call stack, one frame a line, as the system's backtrace gives it.
+        void* frames[64];
+        backtrace_symbols_fd(frames, backtrace(frames, 64), fileno(stderr));
     }
     // A handler installed before the shell's (a crash reporter) still sees the failure.
     if (s_PreviousTerminateHandler != nullptr && s_PreviousTerminateHandler != &UncaughtExceptionHandler)
@@ -148,6 +166,13 @@ bool RedirectedLogHandler(int32_t, const char* format, va_list arguments)
 using namespace orvexappcontroller_detail;
 
 ShellStateFlags& GetShellStateFlags() { return s_Flags; }
+
+void InstallUncaughtExceptionHandler()
+{
+    const std::terminate_handler previous = std::set_terminate(&UncaughtExceptionHandler);
+    if (previous != &UncaughtExceptionHandler)
+        s_PreviousTerminateHandler = previous;
+}
 ShellEngine& GetShellEngine() { return s_Engine; }
 ShellDisplayHooks& GetShellDisplayHooks() { return s_Display; }
 ShellOverlayHooks& GetShellOverlayHooks() { return s_Overlays; }
@@ -698,9 +723,7 @@ int OrvexShellMain(int argc, const char* const* argv, const ShellMainOptions& op
     Call(s_Engine.recordLaunchTime);
     // The shell environment: chained uncaught-exception reporting, and the system's version
     // flags (this platform offers every behaviour of the newest system the shell knows).
-    const std::terminate_handler previous = std::set_terminate(&UncaughtExceptionHandler);
-    if (previous != &UncaughtExceptionHandler)
-        s_PreviousTerminateHandler = previous;
+    InstallUncaughtExceptionHandler();
     SetOSVersionFlags("10.0");
     std::fputc('\n', stdout);
     if (std::ftell(stdout) < 0)
@@ -708,7 +731,7 @@ int OrvexShellMain(int argc, const char* const* argv, const ShellMainOptions& op
 
     Call(s_Engine.initRuntime, argc, argv);
     static const int s_ModulesMarker = 0;
-    std::printf("-> registered mono modules %p\n", static_cast<const void*>(&s_ModulesMarker));
+    std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(&s_ModulesMarker));
     Call(s_Overlays.disableSensorOptions);
     std::signal(SIGPIPE, SIG_IGN);
 

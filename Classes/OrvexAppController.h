@@ -56,6 +56,10 @@ enum ShellOSVersion
     kOS7_0, kOS8_0, kOS8_1, kOS8_2, kOS8_3, kOS9_0, kOS9_1, kOS10_0,
 };
 ShellStateFlags& GetShellStateFlags();
+// Installs the shell's uncaught-exception report as the terminate handler, chained to the one
+// installed before it: "Uncaught exception: <type>: <reason>" and the call stack on standard
+// error (the system log), then the earlier handler, then abort.
+void InstallUncaughtExceptionHandler();
 // Sets each OS-version flag whose version the given system version is not lower than
 // (numeric comparison of dot-separated parts).
 void SetOSVersionFlags(const char* systemVersion);

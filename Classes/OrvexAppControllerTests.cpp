@@ -262,6 +262,26 @@ TEST_F(AppControllerTest, SelectionTwiceAndReadingBeforeSelectionAreAssertionFai
     }
 }
 
+// An exception nobody catches is reported with its own type, its reason and the call stack
+// before the process ends.
+TEST(UncaughtException, TheReportNamesTheExceptionsTypeReasonAndCallStack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            InstallUncaughtExceptionHandler();
+            try
+            {
+                throw std::out_of_range("seat 12 of 9");
+            }
+            catch (...)
+            {
+                std::terminate();
+            }
+        },
+        "Uncaught exception: std::out_of_range: seat 12 of 9\n[^\n]*\\[0x[0-9a-f]+\\]");
+}
+
 TEST_F(AppControllerTest, OSVersionFlagsCompareNumerically)
 {
     struct Case
