@@ -1992,9 +1992,12 @@ inline void ExpectNothingDrawnAt(const std::vector<Snapshot>& snapshots, const s
     for (const std::string& pattern : patterns)
         matchers.emplace_back(pattern);
     for (const Snapshot& snapshot : snapshots)
-        for (const auto& [path, box] : snapshot.graphics)
+        for (const auto& graphic : snapshot.graphics)
+        {
+            const std::string& path = graphic.first;
             if (std::any_of(matchers.begin(), matchers.end(), [&path](const std::regex& m) { return std::regex_match(path, m); }))
-                ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " drawn (" << RectText(box) << ")";
+                ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " drawn (" << RectText(graphic.second) << ")";
+        }
 }
 
 // The player's own cards lie face up whenever her turn's buttons show: in every snapshot where
