@@ -340,8 +340,8 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         const int32_t amount = int32_t(std::trunc(C::ListAt<double>(p->amounts, p->seat - 1)));
         SeatView& seat = SeatAtIndex(p->seat - 1);
         const double rise = amount - (C::Need(seat.betLabel)->get_activeSelf() ? C::ShownBet(seat.betLabel.Get()) : 0.0);
-        PlaceBet(p->seat, amount);
         C::MovePlateChips(seat.amountLabel.Get(), -rise);
+        PlaceBet(p->seat, amount);
         return;
     }
     case 13: // ActionShownA
@@ -441,8 +441,9 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         auto p = C::Read<SeatAmountsPayload>(json);
         C::HideLoadingWhenSeated();
         const double stake = C::ListAt<double>(p->amounts, p->seat - 1);
-        ShowInsurance(p->seat, stake);
+        // The stake has left the seat's chips whether or not its chips can be shown.
         C::MovePlateChips(SeatAtIndex(p->seat - 1).amountLabel.Get(), -stake);
+        ShowInsurance(p->seat, stake);
         return;
     }
     case 21: // RoomClosed
