@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -278,5 +280,51 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     }
     // The room's account plate at the upper right says what its figure is.
     screens::ExpectFiguresCaptioned(shots, { { "/Room1 Canvas/Balance/Amount", "/Room1 Canvas/Balance/BalanceCaption", "Balance" } });
+    // At each payout every seat's plate shows the chips the settling left it: while a round's
+    // banner shows, each seat of the round's record shows its balance after the round (the bots'
+    // plates kept the chips the round opened with, through the bet and the payout).
+    int payouts = 0;
+    for (const screens::Snapshot& shot : shots)
+    {
+        const bool banner = std::any_of(shot.texts.begin(), shot.texts.end(), [&](const auto& entry) {
+            return entry.first.size() > bannerText.size() && entry.first.compare(entry.first.size() - bannerText.size(), bannerText.size(), bannerText) == 0 &&
+                   !entry.second.empty() && shot.rects.count(entry.first) != 0;
+        });
+        const std::string line = shot.Text("/Room1 Canvas/Round");
+        if (!banner || line.rfind(R1::kRoundCaption, 0) != 0)
+            continue;
+        const int32_t number = std::atoi(line.c_str() + std::string(R1::kRoundCaption).size());
+        const auto record = std::find_if(rounds.begin(), rounds.end(), [&](const auto& r) { return r.round == number; });
+        if (record == rounds.end())
+            continue;
+        ++payouts;
+        for (const FirstRoomTable::SeatResult& s : record->seats)
+        {
+            EXPECT_EQ(shot.Text("/Room1 Canvas/Table/Seat" + std::to_string(s.seat - 1) + "/Player/Amount"), Game::GameUtility::FormatNumber(double(s.balanceAfter)))
+                << "frame " << shot.frame << ", round " << number << ": " << s.account << "'s plate";
+        }
+    }
+    EXPECT_GT(payouts, 0) << "no payout's banner seen";
+    // A bust badge leaves its seat's name in view, clear of it: in the name's place it hid who
+    // went bust (the dealer's seat shows no plate over this client).
+    const std::regex bust("(/Room1 Canvas/Table/Seat[0-9]+/)Bust");
+    int busts = 0;
+    for (const screens::Snapshot& shot : shots)
+        for (const auto& [path, box] : shot.rects)
+        {
+            std::smatch parts;
+            if (!std::regex_match(path, parts, bust) || shot.Text(path + "/Text").empty() || shot.rects.count(parts[1].str() + "Player") == 0)
+                continue;
+            ++busts;
+            const auto name = shot.rects.find(parts[1].str() + "Player/Name");
+            if (name == shot.rects.end() || shot.Text(name->first).empty())
+            {
+                ADD_FAILURE() << "frame " << shot.frame << ": " << path << " shows with no name on its seat's plate";
+                continue;
+            }
+            EXPECT_FALSE(screens::RectsOverlap(box, name->second))
+                << "frame " << shot.frame << ": " << path << " (" << screens::RectText(box) << ") lies over \"" << shot.Text(name->first) << "\"";
+        }
+    EXPECT_GT(busts, 0) << "no bust badge seen at a seat's plate";
     std::filesystem::remove_all(snapshots);
 }

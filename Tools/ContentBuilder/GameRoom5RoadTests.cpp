@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <regex>
 #include <unistd.h>
@@ -311,6 +312,32 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     for (const std::string& fault : screens::StaleResultFaults(shots, canvas + "Round", FR::kRoundCaption, { "/Result/" + std::string(Game::kRoom5WinFigure) }, &wins))
         ADD_FAILURE() << fault;
     EXPECT_GT(wins, 0) << "no snapshot shows a round's win figure";
+    // A fold's word stands in its seat's name's place for the rest of its round only: the next
+    // round's reset gives the seat its name back. In every snapshot a seat whose plate reads the
+    // word folded in the round the room's line names.
+    int foldWords = 0;
+    for (const screens::Snapshot& shot : shots)
+    {
+        const std::string line = shot.Text(canvas + "Round");
+        if (line.rfind(FR::kRoundCaption, 0) != 0)
+            continue;
+        const int32_t number = std::atoi(line.c_str() + std::string(FR::kRoundCaption).size());
+        const auto record = std::find_if(rounds.begin(), rounds.end(), [&](const auto& r) { return r.round == number; });
+        for (int32_t i = 0; i < Game::kRoom5SeatCount; ++i)
+        {
+            std::string name = shot.Text(canvas + "Table/Seat" + std::to_string(i) + "/Player/Name");
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            if (name.find("fold") == std::string::npos)
+                continue;
+            ++foldWords;
+            const bool folded = record != rounds.end() && std::any_of(record->seats.begin(), record->seats.end(), [&](const auto& seat) {
+                                    return seat.seat == i + 1 && seat.folded;
+                                });
+            EXPECT_TRUE(folded) << "frame " << shot.frame << ": seat " << i + 1 << " reads \"" << shot.Text(canvas + "Table/Seat" + std::to_string(i) + "/Player/Name")
+                                << "\" in round " << number << ", where it did not fold";
+        }
+    }
+    EXPECT_GT(foldWords, 0) << "no fold's word seen";
     // The winner's figure says what it is ("150 won") and is drawn on its pill in its own colour
     // (it lay under the pill, which drew over it).
     screens::ExpectSeatPopupFiguresCaptioned(shots, "Result");

@@ -57,6 +57,20 @@ void ShowFigureBadge(api::GameObject* popup, ui::Text* figure, const std::string
     Show(popup, true);
 }
 
+void HideBadge(api::Animator* badge)
+{
+    if (IsAlive(badge))
+        badge->get_gameObject()->SetActive(false);
+}
+// A seat's result figure stands below its plate where its bust and 21 badges show: the figure,
+// which says how the hand ended, takes the place from them.
+void ShowSeatResult(SeatView& seat, const std::string& figure)
+{
+    HideBadge(seat.bustAnimator.Get());
+    HideBadge(seat.total21Animator.Get());
+    ShowFigureBadge(seat.resultObject.Get(), seat.resultText.Get(), figure);
+}
+
 void SetRoundLine(ui::Text* line, const std::string& text)
 {
     SetText(line, text);
@@ -72,12 +86,22 @@ void Offer(const ScriptRef<ui::Selectable>& button, bool on)
     Interactable(button, on);
     button->get_gameObject()->SetActive(on);
 }
-void HideBadge(api::Animator* badge)
-{
-    if (IsAlive(badge))
-        badge->get_gameObject()->SetActive(false);
-}
 std::string TextAt(const ScriptRef<ScriptArray>& list, int32_t index) { return TextOf(ListAt<ScriptString*>(list, index)); }
+// Over the older client a seat's chips come only with its seating and each round's reset: a bet,
+// an insurance and a payout move the plate here, so that it shows the ledger's chips at the
+// settlement, not the last round's.
+void MovePlateChips(ui::Text* plate, double by)
+{
+    const std::optional<double> chips = GameUtility::TryParseNumber(LabelText(plate));
+    if (chips && by != 0.0)
+        SetText(plate, GameUtility::FormatNumber(*chips + by));
+}
+// A double or a split sends the seat's whole bet again, of which only the rise is new.
+double ShownBet(api::GameObject* betObject)
+{
+    const std::optional<double> bet = GameUtility::TryParseNumber(LabelText(BetText(betObject)));
+    return bet ? *bet : 0.0;
+}
 std::optional<int32_t> FirstWinner(const ScriptRef<ScriptArray>& names, const ScriptRef<ScriptArray>& amounts)
 {
     const int32_t count = int32_t(RequiredLength(names));
@@ -279,6 +303,10 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     case 9: // SeatSettled
     {
         auto p = C::Read<SeatSettledPayload>(json);
+        // What came back returns to the seat's plate, and the house keeps the rest of the bet.
+        SeatView& seat = SeatAtIndex(p->seat - 1);
+        C::MovePlateChips(SeatAtIndex(DealerSeat).amountLabel.Get(), C::ShownBet(seat.betLabel.Get()) - p->amount);
+        C::MovePlateChips(seat.amountLabel.Get(), p->amount);
         SettleFromDealer(p->seat - 1, p->seat - 1, p->amount);
         return;
     }
@@ -290,8 +318,10 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         const OrvexEngine::Vector3 to = dealer.get_transform()->get_localPosition();
         seat.StartTweenCoroutine(to.x, to.y, to.z, R1::kBankTweenSeconds);
         C::Show(dealer.resultObject.Get(), true);
-        dealerRoundTotal += GameUtility::ParseNumber(C::TextOf(p->amount));
-        C::ShowFigureBadge(dealer.resultObject.Get(), dealer.resultText.Get(), GameUtility::FormatNumber(dealerRoundTotal));
+        const double collected = GameUtility::ParseNumber(C::TextOf(p->amount));
+        dealerRoundTotal += collected;
+        C::MovePlateChips(dealer.amountLabel.Get(), collected);
+        C::ShowSeatResult(dealer, GameUtility::FormatNumber(dealerRoundTotal));
         StartCoroutine(HideAfterDelay(dealer.resultObject, true));
         return;
     }
@@ -307,7 +337,11 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     case 12: // BetPlaced
     {
         auto p = C::Read<SeatAmountsPayload>(json);
-        PlaceBet(p->seat, int32_t(std::trunc(C::ListAt<double>(p->amounts, p->seat - 1))));
+        const int32_t amount = int32_t(std::trunc(C::ListAt<double>(p->amounts, p->seat - 1)));
+        SeatView& seat = SeatAtIndex(p->seat - 1);
+        const double rise = amount - (C::Need(seat.betLabel)->get_activeSelf() ? C::ShownBet(seat.betLabel.Get()) : 0.0);
+        C::MovePlateChips(seat.amountLabel.Get(), -rise);
+        PlaceBet(p->seat, amount);
         return;
     }
     case 13: // ActionShownA
@@ -406,7 +440,10 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
     {
         auto p = C::Read<SeatAmountsPayload>(json);
         C::HideLoadingWhenSeated();
-        ShowInsurance(p->seat, C::ListAt<double>(p->amounts, p->seat - 1));
+        const double stake = C::ListAt<double>(p->amounts, p->seat - 1);
+        // The stake has left the seat's chips whether or not its chips can be shown.
+        C::MovePlateChips(SeatAtIndex(p->seat - 1).amountLabel.Get(), -stake);
+        ShowInsurance(p->seat, stake);
         return;
     }
     case 21: // RoomClosed
@@ -771,7 +808,7 @@ void RoomController1::SettleFromDealer(int32_t seat, int32_t towards, double amo
 {
     namespace C = roomcontroller1;
     SeatView& view = SeatAtIndex(seat);
-    C::ShowFigureBadge(view.resultObject.Get(), view.resultText.Get(), GameUtility::FormatNumber(amount));
+    C::ShowSeatResult(view, GameUtility::FormatNumber(amount));
     StartCoroutine(HideAfterDelay(view.resultObject, false));
     C::Show(view.betLabel.Get(), false);
     const OrvexEngine::Vector3 to = SeatAtIndex(towards).get_transform()->get_localPosition();
@@ -815,7 +852,7 @@ void RoomController1::SettleSeat(int32_t a, int32_t b, int32_t c, int32_t d, int
     }
     const OrvexEngine::Vector3 home = dealer.get_transform()->get_localPosition();
     dealer.StartTweenCoroutine(home.x, home.y, home.z, R1::kBankTweenSeconds);
-    C::ShowFigureBadge(dealer.resultObject.Get(), dealer.resultText.Get(), GameUtility::FormatNumber(double(c) - double(d)));
+    C::ShowSeatResult(dealer, GameUtility::FormatNumber(double(c) - double(d)));
     StartCoroutine(HideAfterDelay(dealer.resultObject, true));
     SeatAtIndex(second).StartTweenCoroutine(home.x, home.y + R1::kDealerSettleRise, home.z, R1::kDealerSettleSeconds);
 }

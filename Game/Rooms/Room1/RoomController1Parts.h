@@ -44,6 +44,13 @@ void Show(api::GameObject* object, bool shown);
 // which holds the figure and its caption) only with a figure, as a bare badge or caption read as
 // nothing (a finished round restored shows the popup with no figure).
 void ShowFigureBadge(api::GameObject* popup, ui::Text* figure, const std::string& text);
+// A seat's result popup with its figure, which takes the place below the plate from the seat's
+// bust and 21 badges (they stand there while the hand plays).
+void ShowSeatResult(SeatView& seat, const std::string& figure);
+// Over the older client: a seat plate's chips moved by a bet, an insurance or a payout (a plate
+// with no figure stays as it is); and a seat's bet as its bet label shows it (0 before any).
+void MovePlateChips(ui::Text* plate, double by);
+double ShownBet(api::GameObject* betObject);
 void Interactable(const ScriptRef<ui::Selectable>& button, bool on);
 // A control only some moments have (the stand-up while seated; the split, the insurance while
 // the hand allows them): interactable and drawn only while it can act, so a button that could

@@ -21,7 +21,6 @@
 #include "Game/Tables/Effects/DealSteps.h"
 #include "Game/Rooms/Room1/Room1CardDealer.h"
 #include "Game/Rooms/Room5/RoomController5Scene.h"
-#include "Game/Tables/Shared/NameStandIns.h"
 #include "Game/Tables/Shared/SeatChipsFigure.h"
 #include "Game/Tables/Shared/SeatView.h"
 #include "Game/UIFramework/Components/BubbleView.h"
@@ -44,31 +43,6 @@
 
 namespace Game
 {
-// Over the plate's name the badge would hide it half: the name goes while the badge shows and
-// comes back as it goes (a new round, the 21's few seconds), but only once the seat's other
-// badge is gone too.
-void SeatNameStandIn::OnEnable()
-{
-    tableparts::StandInForName(nameObject.Get(), this);
-}
-
-void SeatNameStandIn::OnDisable()
-{
-    tableparts::GiveBackName(nameObject.Get(), this);
-}
-
-void RegisterSeatNameStandInClass()
-{
-    namespace api = OrvexEngine;
-    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
-    if (ScriptClassFromName(image, "", "SeatNameStandIn") != nullptr)
-        return;
-    ScriptClass* klass = api::RegisterScriptClassOf<SeatNameStandIn>(image, "", "SeatNameStandIn", api::ScriptClassOf<api::MonoBehaviour>());
-    ScriptAddField(klass, "nameObject", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic, GameKits::ScriptFieldOffset(&SeatNameStandIn::nameObject));
-    ScriptAddVoidMethod<SeatNameStandIn, &SeatNameStandIn::OnEnable>(klass, "OnEnable");
-    ScriptAddVoidMethod<SeatNameStandIn, &SeatNameStandIn::OnDisable>(klass, "OnDisable");
-}
-
 float Room1RowX(int32_t index) { return CardRowStartX(kRoom1SeatPlaces[index][0], 0.0f, kRoom1RowReach, kRoom1RowBound); }
 
 float Room1RowLastX(int32_t index)
@@ -170,18 +144,15 @@ SeatView* Seat(api::GameObject* parent, int32_t index, const tablescenekit::Chip
     turn->get_transform()->SetAsFirstSibling();
     seat->turnHighlight = Hidden(turn);
     // The bust and 21 badges, which the card dealer plays when a dealt card breaks 21 or makes
-    // it, stand on the plate in the name's place, the name hidden while one shows: above the
-    // cards lie the second hand's row and at the upper left seat the chat line, below the plate
-    // the result badge, and over the row a badge hid the cards it speaks of.
+    // it, stand below the plate (kRoom1SeatBadge), the name and the chips in view.
     const char* badges[2][2] = { { "Bust", "room3_bust" }, { "TwentyOne", "room1_twenty_one" } };
     for (int32_t b = 0; b < 2; ++b)
     {
-        ScriptRef<api::GameObject> badge = Kit::Node(badges[b][0], node, Kit::Centre(kRoom1SeatBadge[0], kRoom1SeatBadge[1], kRoom1SeatBadge[2], kRoom1SeatBadge[3]));
+        ScriptRef<api::GameObject> badge = Kit::Node(badges[b][0], node, Kit::Centre(b == 0 ? -kRoom1SeatBadge[0] : kRoom1SeatBadge[0], kRoom1SeatBadge[1], kRoom1SeatBadge[2], kRoom1SeatBadge[3]));
         Kit::AddImage(badge.Get(), Kit::kBadge, b == 0 ? Kit::Colour{ 0.78f, 0.22f, 0.2f, 1.0f } : Kit::kGold);
         Kit::AddLabel(Kit::FillNode("Text", badge.Get(), 2.0f).Get(), badges[b][1], Style(11, b == 0 ? Kit::kText : Kit::kTextOnGold, true));
         (b == 0 ? seat->bustAnimator : seat->total21Animator) = badge->AddComponent<api::Animator>();
         Hidden(badge);
-        badge->AddComponent<SeatNameStandIn>()->nameObject = seat->nameLabel->get_gameObject();
     }
     return seat;
 }
@@ -213,7 +184,6 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     const tablescenekit::ChipParts chips = tablescenekit::AddChipParts(parts.Get());
 
     ScriptRef<api::GameObject> felt = tablescenekit::Table(canvas);
-    RegisterSeatNameStandInClass();
     // A free seat's button asks for it by its number.
     for (int32_t i = 0; i < kRoom1SeatCount; ++i)
     {

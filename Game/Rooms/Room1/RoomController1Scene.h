@@ -57,10 +57,12 @@ float Room1RowLastX(int32_t index);
 inline constexpr float kRoom1BetSpots[kRoom1SeatCount][2] = { { -110.0f, -30.0f }, { -115.0f, 24.0f }, { -170.0f, 40.0f }, { 0.0f, 96.0f },
                                                              { 190.0f, 20.0f },   { 115.0f, 24.0f },  { 110.0f, -30.0f }, { 0.0f, -24.0f } };
 
-// Where a seat's bust and 21 badges stand (centre x, y from the seat's centre, width, height):
-// on its plate in the name's place, which the name gives up while one shows (SeatNameStandIn),
-// a little lower, clear of the cards that lie over the plate's upper rim as they turn.
-inline constexpr float kRoom1SeatBadge[4] = { 22.0f, 8.0f, 60.0f, 16.0f };
+// Where a seat's bust and 21 badges stand (the centre's x, the bust's left of the seat's centre and
+// the 21's right of it, for a split's two hands; y from the seat's centre; width, height): below
+// the plate, where the seat's result figure shows once the round is settled (the figure takes the
+// place from them). On the plate in the name's place the badge hid who went bust; above it lie
+// the cards it speaks of.
+inline constexpr float kRoom1SeatBadge[4] = { 28.0f, -34.0f, 52.0f, 16.0f };
 
 // A seat's two hand values (the first hand's, the second's): their plates' size and their
 // centres' heights from the seat's centre, at the plate's left end, clear of both rows' cards.
@@ -81,18 +83,6 @@ inline constexpr float kRoom1ChatLine[4] = { 12.0f, -110.0f, 158.0f, 26.0f };
 inline constexpr float kRoom1CornerButton = 34.0f;
 inline constexpr float kRoom1ExitPlace[2] = { 12.0f, -140.0f };
 inline constexpr float kRoom1MenuPlace[2] = { 52.0f, -140.0f };
-
-// A badge that stands in a seat's name's place: the name hides while the badge's object is
-// active and shows again once neither it nor any other word or badge in that place shows,
-// whoever shows or hides them (the count the seat's name keeps, tableparts::StandInForName).
-struct SeatNameStandIn : OrvexEngine::MonoBehaviour
-{
-    ScriptRef<OrvexEngine::GameObject> nameObject;
-    void OnEnable();
-    void OnDisable();
-};
-
-void RegisterSeatNameStandInClass();
 
 // Builds the objects on the canvas (it may be root itself), makes the dealt cards' pool under
 // root, and adds the room's controller wired to them on root (it starts with the next frame while

@@ -685,14 +685,14 @@ TEST(Room1Scene, ABustOr21BadgeStandsInTheNamesPlaceAndTheHandValuesOnThePlateCl
             SCOPED_TRACE(ScriptStringToUtf8(badge->get_name().Get()));
             ASSERT_TRUE(name->get_activeSelf());
             badge->SetActive(true);
-            EXPECT_FALSE(name->get_activeSelf()) << "the name shows under the badge";
+            EXPECT_TRUE(name->get_activeSelf()) << "the badge hid who it speaks of";
             const tabletest::Box shown = tabletest::WorldBox(badge->get_transform().Get());
             for (const tabletest::Box& card : cards)
                 EXPECT_TRUE(tabletest::Apart(shown, card));
+            EXPECT_TRUE(tabletest::Apart(shown, tabletest::WorldBox(name->get_transform().Get())));
             EXPECT_TRUE(tabletest::Apart(shown, tabletest::WorldBox(seat.amountLabel->get_transform().Get())));
-            EXPECT_TRUE(tabletest::Inside(shown, tabletest::WorldBox(seat.occupiedMarker->get_transform().Get())));
+            EXPECT_TRUE(tabletest::Apart(shown, tabletest::WorldBox(seat.occupiedMarker->get_transform().Get()))) << "on the plate";
             badge->SetActive(false);
-            EXPECT_TRUE(name->get_activeSelf()) << "the name stayed away after the badge";
         }
         // The hand values, too, stand on the plate clear of the cards, the name and the figure
         // (beside the plate's upper corners they lay over the first and third cards).
@@ -718,12 +718,11 @@ TEST(Room1Scene, ABustOr21BadgeStandsInTheNamesPlaceAndTheHandValuesOnThePlateCl
 
 namespace room1scenetests
 {
-// A seat's two badges at once (a 21 on one hand, the other gone bust) share its name's place:
-// the name stays hidden while either shows and reads again only once both are gone, in either
-// order and whoever hides them (the 21's own few seconds, the round's reset). It came back when
-// the first one went, under the badge still shown. While a badge shows no other text of the seat
-// is laid out over it.
-TEST(Room1Scene, ASeatsNameStaysHiddenWhileEitherOfItsTwoBadgesShows)
+// A seat's two badges at once (a 21 on one hand, the other gone bust) stand apart below the
+// plate, the seat's name in view all the while, in either order and whoever hides them (the 21's
+// own few seconds, the round's reset). While a badge shows no other text of the seat is laid out
+// over it; and the seat's result figure, once settled, takes their place.
+TEST(Room1Scene, ASeatsTwoBadgesStandApartBelowItsPlateWithItsNameInView)
 {
     enum class Badge { Bust, TwentyOne };
     struct Case
@@ -751,12 +750,11 @@ TEST(Room1Scene, ASeatsNameStaysHiddenWhileEitherOfItsTwoBadgesShows)
         ASSERT_TRUE(name->get_activeInHierarchy());
         const auto animator = [&](Badge badge) { return badge == Badge::Bust ? seat.bustAnimator.Get() : seat.total21Animator.Get(); };
         const auto badgeObject = [&](Badge badge) { return animator(badge)->get_gameObject().Get(); };
-        // The name is laid out only with no badge shown, and no text but a badge's own lies over
-        // a shown badge.
+        // The name is laid out whatever shows, and no text but a badge's own lies over a shown
+        // badge.
         const auto expectLaidOut = [&](const char* when) {
             SCOPED_TRACE(when);
-            const bool anyShown = badgeObject(Badge::Bust)->get_activeInHierarchy() || badgeObject(Badge::TwentyOne)->get_activeInHierarchy();
-            EXPECT_EQ(name->get_activeInHierarchy(), !anyShown) << (anyShown ? "the name shows under a badge" : "the name stayed away");
+            EXPECT_TRUE(name->get_activeInHierarchy()) << "a badge hid the name";
             ScriptRef<ScriptArray> texts = seat.GetComponentsInChildren<ui::Text>(false);
             for (Badge badge : { Badge::Bust, Badge::TwentyOne })
             {
@@ -796,6 +794,13 @@ TEST(Room1Scene, ASeatsNameStaysHiddenWhileEitherOfItsTwoBadgesShows)
         hide(c.goesFirst == Badge::Bust ? Badge::TwentyOne : Badge::Bust);
         expectLaidOut("both badges gone");
         EXPECT_TRUE(name->get_activeSelf());
+        // Both again, then the settled seat's figure: it shows in their place, they go.
+        dealsteps::PlayAnimator(animator(Badge::Bust));
+        dealsteps::PlayAnimator(animator(Badge::TwentyOne));
+        roomcontroller1::ShowSeatResult(seat, "2,000");
+        EXPECT_TRUE(seat.resultObject->get_activeInHierarchy());
+        EXPECT_FALSE(badgeObject(Badge::Bust)->get_activeSelf()) << "the bust stayed over the result";
+        EXPECT_FALSE(badgeObject(Badge::TwentyOne)->get_activeSelf()) << "the 21 stayed over the result";
     }
 }
 } // namespace room1scenetests

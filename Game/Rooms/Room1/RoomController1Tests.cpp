@@ -533,3 +533,43 @@ TEST(RoomController1, TheBalanceAnswerReachesTheRoomsLineThePlayerAndTheHeader)
     EXPECT_EQ(header.Shown(), header.LineFor(1234.0));
 }
 } // namespace roomcontroller1tests
+
+namespace roomcontroller1tests
+{
+// Over this client a seat's chips come only with its seating and each round's reset: the bet
+// (a double's and a split's whole bet again: only the rise is new), the insurance and the
+// settling move the seat's plate, and the dealer's plate keeps what the house took, so that the
+// plates show the ledger's chips at the payout (the bots' plates kept the round's opening chips).
+TEST(RoomController1, TheBetsAndTheSettlingMoveTheSeatsAndTheDealersPlates)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> replies; // after the reset: seat 2 10,000, the dealer 1,000,000
+        const char* seatAfter;
+        const char* dealerAfter;
+    };
+    const std::string bet = "{\"_cmd\":\"BetPlaced\",\"seat\":2,\"amounts\":[0,1000,0,0,0,0,0,0]}";
+    const std::string doubled = "{\"_cmd\":\"BetPlaced\",\"seat\":2,\"amounts\":[0,2000,0,0,0,0,0,0]}";
+    const Case cases[] = {
+        { "a bet lost", { bet, "{\"_cmd\":\"BankCollected\",\"seat\":2,\"amount\":\"1000\"}" }, "9,000", "1,001,000" },
+        { "a double won", { bet, doubled, "{\"_cmd\":\"SeatSettled\",\"seat\":2,\"amount\":4000}" }, "12,000", "998,000" },
+        { "a bet pushed beside a lost insurance",
+          { bet, "{\"_cmd\":\"InsuranceTaken\",\"seat\":2,\"amounts\":[0,500,0,0,0,0,0,0]}", "{\"_cmd\":\"SeatSettled\",\"seat\":2,\"amount\":1000}" },
+          "9,500", "1,000,000" },
+        { "only the bet, unsettled", { bet }, "9,000", "1,000,000" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Room1Table t;
+        t.Reply("{\"_cmd\":\"RoundReset\",\"names\":[\"\",\"Bot 1\",\"\",\"Dealer\",\"\",\"\",\"\",\"\"],"
+                "\"amountTexts\":[\"\",\"10,000\",\"\",\"1,000,000\",\"\",\"\",\"\",\"\"]}");
+        ASSERT_EQ(Room1Table::Shown(t.seats[1]->amountLabel), "10,000");
+        for (const std::string& reply : c.replies)
+            t.Reply(reply);
+        EXPECT_EQ(Room1Table::Shown(t.seats[1]->amountLabel), c.seatAfter);
+        EXPECT_EQ(Room1Table::Shown(t.seats[size_t(RoomController1::DealerSeat)]->amountLabel), c.dealerAfter);
+    }
+}
+} // namespace roomcontroller1tests
