@@ -102,6 +102,17 @@ void TableControllerB::OnTurn(int32_t seatIndex, float seconds)
     T::Show(preActionPanel.Get(), false);
     UIManager::GetInstance()->screenCounter = 0;
 
+    if (firstBetPending)
+        T::Need(raisePanel)->SetMode(ScriptStringNew(T::TCL::PanelModeTurn).Get());
+    T::SetText(turnPromptText.Get(), TurnPrompt());
+    if (promptOption)
+        T::api::Handheld::Vibrate();
+    T::PlaySound(T::kTurnSound);
+}
+
+std::string TableControllerB::TurnPrompt()
+{
+    namespace T = tablecontrollerbturn;
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     const double stack = T::StackOf(SeatAt(seats, mySeat));
     const bool allIn = (betLevelSet && betLevel == stack) || callAmount >= local->Amount2;
@@ -112,21 +123,13 @@ void TableControllerB::OnTurn(int32_t seatIndex, float seconds)
             return T::Upper(T::TCL::LocCall) + T::TCL::TextSeparator + CallPromptAmount(callAmount);
         return T::Upper(T::TCL::LocCheck);
     };
-    std::string prompt;
     if (firstBetPending)
     {
-        T::Need(raisePanel)->SetMode(ScriptStringNew(T::TCL::PanelModeTurn).Get());
         if (local->committed < T::Room()->FirstHigh || betLevelSet)
-            prompt = evaluate();
-        else
-            prompt = callAmount <= 0.0 ? T::Upper(T::TCL::LocCheck) : evaluate();
+            return evaluate();
+        return callAmount <= 0.0 ? T::Upper(T::TCL::LocCheck) : evaluate();
     }
-    else
-        prompt = callAmount > 0.0 || betLevelSet ? evaluate() : T::Upper(T::TCL::LocCheck);
-    T::SetText(turnPromptText.Get(), prompt);
-    if (promptOption)
-        T::api::Handheld::Vibrate();
-    T::PlaySound(T::kTurnSound);
+    return callAmount > 0.0 || betLevelSet ? evaluate() : T::Upper(T::TCL::LocCheck);
 }
 
 void TableControllerB::SendAwayAction()
