@@ -3692,6 +3692,15 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         EXPECT_GT(withWin, 0) << "no win line showed";
         EXPECT_LE(withPot * 2, withWin) << withPot << " of " << withWin << " snapshots of a result still show a pot's figure, as " << first;
     }
+    // A pot's figure at the result is the whole pot the dealer gathered, the last round's bets in.
+    {
+        int judged = 0;
+        for (const std::string& fault : screens::PotAtResultFaults(snapshots, "/Table1 Canvas/HandNumber", TCL::NumberPrefix,
+                                                                   std::regex("/Table1 Canvas/Table/Seat[0-9]/Winner/Win"),
+                                                                   std::regex("/Table1 Canvas/Table/Pots/Pot[0-9]/Amount"), hands, &judged))
+            ADD_FAILURE() << fault;
+        EXPECT_GT(judged, 0) << "no pot showed beside a result";
+    }
     // The hand number follows the dealer's hands, no seat is dealt in with 0 chips, and the hand's
     // name shows over its own showdown.
     screens::TableHandsShown handsShown{ "/Table1 Canvas/HandNumber", TCL::NumberPrefix, {}, "/Table1 Canvas/Table/HandName/Text", "/Table1 Canvas/Table/Board/", {} };
