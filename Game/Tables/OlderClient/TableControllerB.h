@@ -117,6 +117,7 @@ struct TableControllerB : PersistentSingleton<TableControllerB>
     // reach the pot writes it at once, so that the badge still on the felt reads the whole pot.
     std::map<int32_t, double> collectedPots;
     std::vector<ScriptRef<OrvexEngine::Texture2D>> handHistory; // newest first, at most five
+    std::vector<ScriptRef<OrvexEngine::GameObject>> turnButtons; // fold, call, raise, as the scene gives them
     bool historyStarted = false;
     ScriptRef<OrientationSwitcher> orientationSwitcher;
     int32_t mySeat = -1;
@@ -225,6 +226,9 @@ public:
     // A free seat sends the sit request; an occupied one opens the seated player's popup.
     void OnSeatTapped(int32_t seatIndex);
     void OpenRaisePanel();
+    // The turn's fold, call and raise buttons back in view: at the turn, and when the raise
+    // panel, which hides them while it lies in their place, is closed.
+    void ShowTurnButtons();
     // The quick buttons: one press until the next turn, sent a frame later; none while the raise
     // panel is open.
     void OnFoldButton();

@@ -99,6 +99,7 @@ void TableControllerB::OnTurn(int32_t seatIndex, float seconds)
     }
     T::Need(SeatAt(seats, seatIndex))->StartCountdown(seconds);
     T::Show(actionPanel.Get(), true);
+    ShowTurnButtons();
     T::Show(preActionPanel.Get(), false);
     UIManager::GetInstance()->screenCounter = 0;
 
@@ -179,6 +180,16 @@ void TableControllerB::OpenRaisePanel()
     BetPanel* panel = T::Need(raisePanel);
     panel->Configure(PlayerRegistry::GetInstance()->GetLocalPlayer()->Amount2, T::Room()->FirstHigh, potTotal, minRaise, maxRaise);
     panel->get_gameObject()->SetActive(true);
+    // The panel lies in the buttons' place: under it they showed through its window, a ghost
+    // "Fold" under its presets, and stood beside its own "Raise".
+    for (const ScriptRef<T::api::GameObject>& button : turnButtons)
+        T::Show(button.Get(), false);
+}
+
+void TableControllerB::ShowTurnButtons()
+{
+    for (const ScriptRef<OrvexEngine::GameObject>& button : turnButtons)
+        tablecontrollerbturn::Show(button.Get(), true);
 }
 
 // The quick buttons' press: the click, then nothing while the raise panel is open or an answer
