@@ -3750,6 +3750,29 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         EXPECT_GT(withWin, 0) << "no win line showed";
         EXPECT_LE(withPot * 2, withWin) << withPot << " of " << withWin << " snapshots of a result still show a pot's figure, as " << first;
     }
+    // The open raise panel lies in the turn's buttons' place: none of them shows under or beside it.
+    {
+        const std::regex button("/Table1 Canvas/Actions/(Fold|Call|Raise)(/.*)?");
+        for (const screens::Snapshot& snapshot : snapshots)
+        {
+            const auto window = snapshot.rects.find("/Table1 Canvas/RaisePanel/Window");
+            if (window == snapshot.rects.end())
+                continue;
+            EXPECT_TRUE(window->second[3] <= 480 && window->second[1] >= 0) << "frame " << snapshot.frame << ": the raise panel runs off the screen";
+            for (const auto& [path, box] : snapshot.graphics)
+                if (std::regex_match(path, button))
+                    ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " shows with the raise panel, at " << screens::RectText(box);
+        }
+    }
+    // A pot's figure at the result is the whole pot the dealer gathered, the last round's bets in.
+    {
+        int judged = 0;
+        for (const std::string& fault : screens::PotAtResultFaults(snapshots, "/Table1 Canvas/HandNumber", TCL::NumberPrefix,
+                                                                   std::regex("/Table1 Canvas/Table/Seat[0-9]/Winner/Win"),
+                                                                   std::regex("/Table1 Canvas/Table/Pots/Pot[0-9]/Amount"), hands, &judged))
+            ADD_FAILURE() << fault;
+        EXPECT_GT(judged, 0) << "no pot showed beside a result";
+    }
     // The hand number follows the dealer's hands, no seat is dealt in with 0 chips, and the hand's
     // name shows over its own showdown.
     screens::TableHandsShown handsShown{ "/Table1 Canvas/HandNumber", TCL::NumberPrefix, {}, "/Table1 Canvas/Table/HandName/Text", "/Table1 Canvas/Table/Board/", {} };

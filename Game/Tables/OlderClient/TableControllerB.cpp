@@ -269,6 +269,7 @@ void RegisterTableControllerBClass()
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::OnDestroy>(controller, "OnDestroy");
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::InvokeDelayedReset>(controller, TCL::MethodDelayedReset);
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::OpenRaisePanel>(controller, "OpenRaisePanel");
+    ScriptAddVoidMethod<TableControllerB, &TableControllerB::ShowTurnButtons>(controller, "ShowTurnButtons");
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::OnFoldButton>(controller, "OnFoldButton");
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::OnCallButton>(controller, "OnCallButton");
     ScriptAddVoidMethod<TableControllerB, &TableControllerB::ToggleChatPanel>(controller, "ToggleChatPanel");

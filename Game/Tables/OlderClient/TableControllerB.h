@@ -113,7 +113,11 @@ struct TableControllerB : PersistentSingleton<TableControllerB>
     // collection began before one is not shown (its chips were paid, or the next hand began,
     // while the collection waited).
     uint32_t potSettlements = 0;
+    // Each pot's figure after its last collection, by pot index: a hand over before the chips
+    // reach the pot writes it at once, so that the badge still on the felt reads the whole pot.
+    std::map<int32_t, double> collectedPots;
     std::vector<ScriptRef<OrvexEngine::Texture2D>> handHistory; // newest first, at most five
+    std::vector<ScriptRef<OrvexEngine::GameObject>> turnButtons; // fold, call, raise, as the scene gives them
     bool historyStarted = false;
     ScriptRef<OrientationSwitcher> orientationSwitcher;
     int32_t mySeat = -1;
@@ -210,6 +214,9 @@ public:
     // The own turn: the away answer when awayToggle is on; else the countdown, the action panel
     // and the prompt (all in, the call with its amount, or check), a vibration when asked, sound 9.
     void OnTurn(int32_t seatIndex, float seconds);
+    // The own turn's prompt from the betting values as they stand (check, the call and its
+    // amount, or all in).
+    std::string TurnPrompt();
     // The folded seat's two cards flown from its card backs to the muck point, 0.1 s apart.
     void FoldCardsAway(int32_t seatIndex);
     ScriptCoroutine MuckCardsSequence(int32_t seatIndex);
@@ -219,6 +226,9 @@ public:
     // A free seat sends the sit request; an occupied one opens the seated player's popup.
     void OnSeatTapped(int32_t seatIndex);
     void OpenRaisePanel();
+    // The turn's fold, call and raise buttons back in view: at the turn, and when the raise
+    // panel, which hides them while it lies in their place, is closed.
+    void ShowTurnButtons();
     // The quick buttons: one press until the next turn, sent a frame later; none while the raise
     // panel is open.
     void OnFoldButton();

@@ -246,6 +246,7 @@ void TableControllerB::ResetTable()
     B::Show(B::Need(chargeText)->get_gameObject().Get(), false);
     B::Show(B::Need(waitNextHandObject)->get_gameObject().Get(), false);
     potAmounts.clear();
+    collectedPots.clear();
     B::Show(ownCardsPanel.Get(), false);
     for (const ScriptRef<B::ui::Toggle>* toggle : { &autoCheckFoldToggle, &autoCallToggle, &autoCheckToggle })
         B::Need(*toggle)->set_isOn(false);
@@ -463,6 +464,12 @@ void TableControllerB::OnActionLimits(const LegacyDataObject& data)
     }
     actedThisStreet = true;
     B::Show(B::Need(betOptionsObject)->get_gameObject().Get(), true);
+    // The turn's own limits can come after its prompt was written (another seat's action this
+    // round let the turn start at once, on the call amount of before): facing the big blind
+    // the prompt read "CHECK". The prompt is chosen again from the call the turn itself gives.
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    if (local->seated && actionPanel && actionPanel->get_activeSelf() && IsAlive(turnPromptText.Get()))
+        B::SetText(turnPromptText.Get(), TurnPrompt());
     OrvexEngine::Debug::Log(ScriptStringNew((std::string(B::TCL::LogActionLimits) + B::DumpReply(data)).c_str()).Get());
 }
 

@@ -187,6 +187,7 @@ void TableControllerB::OnPots(const LegacyDataObject& data)
         if (view == nullptr)
             continue;
         StartPotCollect(view, amount);
+        collectedPots[view->potIndex] = amount;
         potTotal += amount;
     }
     C::Need(raisePanel)->limitPot = potTotal;

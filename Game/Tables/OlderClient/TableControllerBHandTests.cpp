@@ -726,6 +726,45 @@ TEST(TableControllerBHand, TheTurnPromptNamesTheAnswerAndTheWholeCall)
     }
 }
 
+// Another seat's action this round lets the own turn start at once, before the turn's own limits
+// come: the prompt reads the call those limits give, not the call amount of before (facing the
+// big blind with nothing in, the prompt read "CHECK").
+TEST(TableControllerBHand, TheTurnPromptTakesTheCallOfTheTurnsOwnLimits)
+{
+    struct Case
+    {
+        const char* name;
+        double committed;
+        double call;
+        std::string prompt;
+    };
+    const Case cases[] = {
+        { "facing the big blind with nothing in", 0, 20, "CALL\n20" },
+        { "the small blind in", 10, 10, "CALL\n10" },
+        { "a raise over the big blind", 20, 60, "CALL\n60" },
+        { "the big blind's own option", 20, 0, "CHECK" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HandFixture f;
+        f.AddPlayer("bob", 2);
+        f.ShowZeroAmounts();
+        f.SeatLocal(3, 5000);
+        f.Seat(3)->amountLabel->set_text(ScriptStringNew("5,000").Get());
+        f.table->ResetTable();
+        f.local->committed = c.committed;
+        f.Reply(TCL::CmdTurn, { { TCL::CardRank2, LegacyValue(2.0) }, { TCL::CardRank4, LegacyValue(std::string("15")) } });
+        f.Reply(TCL::LocCall, { { TCL::CardRank2, LegacyValue(2.0) }, { TCL::CardRank3, LegacyValue(20.0) }, { TCL::CardRank4, LegacyValue(980.0) } });
+        f.Reply(TCL::CmdTurn, { { TCL::CardRank2, LegacyValue(3.0) }, { TCL::CardRank4, LegacyValue(std::string("15")) } });
+        f.scope.Frame(0.05);
+        f.Reply(TCL::CmdActionLimits, { { TCL::CardRank2, LegacyValue(c.call) }, { TCL::CardRank3, LegacyValue(40.0) }, { TCL::CardRank4, LegacyValue(5000.0) } });
+        f.scope.Frame(0.05);
+        EXPECT_TRUE(f.table->actionPanel->get_activeSelf());
+        EXPECT_EQ(HandFixture::TextOf(f.table->turnPromptText.Get()), c.prompt);
+    }
+}
+
 TEST(TableControllerBHand, AFoldedSeatsTwoCardsFlyToTheMuckAndGoBackToThePool)
 {
     HandFixture f;
@@ -885,6 +924,52 @@ TEST(TableControllerBHand, APotSettledWhileItsBetsAreCollectedNeverShows)
         for (int i = 0; i < 60; ++i)
             f.scope.Frame(0.05);
         EXPECT_EQ(f.table->potViews[0]->get_gameObject()->get_activeSelf(), c.shown);
+    }
+}
+
+// The last round's bets collected just before the hand is over (a river call, then the winners
+// at once): the badge already on the felt reads the whole pot when the winner is named, not the
+// figure of the round before, whether the hand is won or shown down.
+TEST(TableControllerBHand, AHandOverGivesThePotOnTheFeltItsLastCollection)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(HandFixture&)> settle;
+    };
+    const Case cases[] = {
+        { "a hand won",
+          [](HandFixture& f) {
+              f.Reply(TCL::CmdHandWon, { { TCL::CardRank2, LegacyValue(2.0) }, { TCL::CardRank3, LegacyValue(11000.0) }, { TCL::CardRank4, LegacyValue(1000.0) },
+                                        { TCL::CardRank5, LegacyValue(500.0) } });
+          } },
+        { "the pot's showdown",
+          [](HandFixture& f) { f.Reply(TCL::TextWinners, { { TCL::CardRank2, LegacyValue(ShowdownResult(0, 2, 11000, 1000)) }, { TCL::CardRank4, LegacyValue(2000.0) } }); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HandFixture f;
+        f.AddPlayer("bob", 2);
+        f.AddPlayer("carol", 6);
+        f.ShowZeroAmounts();
+        f.Reply(TCL::CmdPots, { { TCL::CardRank2, LegacyValue(1.0) }, { "3", LegacyValue(200.0) } });
+        for (int i = 0; i < 60; ++i)
+            f.scope.Frame(0.05);
+        PotView* pot = f.table->potViews[0].Get();
+        ASSERT_TRUE(pot->get_gameObject()->get_activeSelf());
+        ASSERT_EQ(HandFixture::TextOf(pot->amountText.Get()), "200");
+        f.Reply(TCL::CmdPots, { { TCL::CardRank2, LegacyValue(1.0) }, { "3", LegacyValue(1000.0) } });
+        f.scope.Frame(0.05);
+        const scriptapitest::Raised raised = scriptapitest::Catch([&] { c.settle(f); });
+        ASSERT_FALSE(raised.raised) << raised.className << ": " << raised.message;
+        EXPECT_EQ(HandFixture::TextOf(pot->amountText.Get()), "1,000");
+        for (int i = 0; i < 60; ++i)
+            f.scope.Frame(0.05);
+        if (pot->get_gameObject()->get_activeSelf())
+        {
+            EXPECT_EQ(HandFixture::TextOf(pot->amountText.Get()), "1,000") << "no later count writes the older figure back";
+        }
     }
 }
 

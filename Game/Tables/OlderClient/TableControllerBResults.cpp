@@ -67,8 +67,18 @@ void WriteWin(SeatView* seat, double amount) { SetText(seat->winText.Get(), std:
 void StartHandOver(TableControllerB& table)
 {
     table.handOver = true;
-    // A pot still waiting to show is settled with the hand.
+    // A pot still waiting to show is settled with the hand. A pot already on the felt takes its
+    // last collection's figure now: the last round's bets went into it, and the winner's gain
+    // beside a badge that missed them read as more than the pot held.
     ++table.potSettlements;
+    for (const ScriptRef<PotView>& view : table.potViews)
+    {
+        if (!IsAlive(view.Get()) || !view->get_gameObject()->get_activeSelf() || !IsAlive(view->amountText.Get()))
+            continue;
+        const auto collected = table.collectedPots.find(view->potIndex);
+        if (collected != table.collectedPots.end())
+            SetText(view->amountText.Get(), GameUtility::FormatNumber(collected->second));
+    }
     if (PlayerRegistry::GetInstance()->GetPlayers().size() <= 1)
         table.ScheduleDelayedReset();
     table.handLive = false;

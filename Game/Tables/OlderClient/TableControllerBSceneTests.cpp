@@ -252,6 +252,42 @@ TEST(TableBScene, TheTopUpsAndEverySeatsDealerButtonLieClearOfEverySeatsPlateAnd
     }
 }
 
+// Open, the raise panel takes the turn's buttons' place: none of them shows beside it (they
+// showed through its window, a ghost "Fold" under its presets, a second "Raise" by its own); its
+// close brings them back for the turn, and the next turn shows them whatever the panel did.
+TEST(TableBScene, TheOpenRaisePanelHidesTheTurnsButtonsUntilItCloses)
+{
+    LaidOutTableB laidOut;
+    ASSERT_NE(laidOut.table, nullptr);
+    auto room = std::make_shared<RoomSettings>();
+    room->FirstHigh = 100;
+    std::shared_ptr<RoomSettings> before = NetworkEvents::GetInstance()->Settings;
+    NetworkEvents::GetInstance()->Settings = room;
+    api::Transform* screen = laidOut.canvas->get_transform().Get();
+    ScriptRef<api::Transform> actions = screen->Find(ScriptStringNew("Actions").Get());
+    ScriptRef<api::Transform> window = screen->Find(ScriptStringNew("RaisePanel/Window").Get());
+    ASSERT_TRUE(actions && window);
+    auto buttonsShown = [&] {
+        std::vector<bool> shown;
+        for (const char* button : { "Fold", "Call", "Raise" })
+            shown.push_back(actions->Find(ScriptStringNew(button).Get())->get_gameObject()->get_activeSelf());
+        return shown;
+    };
+    const std::vector<bool> all(3, true), none(3, false);
+    ASSERT_EQ(buttonsShown(), all);
+    laidOut.table->OpenRaisePanel();
+    EXPECT_TRUE(laidOut.table->raisePanel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(buttonsShown(), none) << "a button shows beside the open panel";
+    window->Find(ScriptStringNew("Close").Get())->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_FALSE(laidOut.table->raisePanel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(buttonsShown(), all) << "the close left the turn without its buttons";
+    laidOut.table->OpenRaisePanel();
+    laidOut.table->raisePanel->get_gameObject()->SetActive(false);
+    laidOut.table->ShowTurnButtons();
+    EXPECT_EQ(buttonsShown(), all);
+    NetworkEvents::GetInstance()->Settings = before;
+}
+
 // The raise panel lies in place of the turn's buttons, over all of them (its window hides them),
 // on the screen, and clear of every seat's plate, cards, backs and bet: the kit's panel of its
 // own size, over the buttons, lay over the lower seat's plate.

@@ -99,9 +99,21 @@ void TableControllerB::OnTurn(int32_t seatIndex, float seconds)
     }
     T::Need(SeatAt(seats, seatIndex))->StartCountdown(seconds);
     T::Show(actionPanel.Get(), true);
+    ShowTurnButtons();
     T::Show(preActionPanel.Get(), false);
     UIManager::GetInstance()->screenCounter = 0;
 
+    if (firstBetPending)
+        T::Need(raisePanel)->SetMode(ScriptStringNew(T::TCL::PanelModeTurn).Get());
+    T::SetText(turnPromptText.Get(), TurnPrompt());
+    if (promptOption)
+        T::api::Handheld::Vibrate();
+    T::PlaySound(T::kTurnSound);
+}
+
+std::string TableControllerB::TurnPrompt()
+{
+    namespace T = tablecontrollerbturn;
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     const double stack = T::StackOf(SeatAt(seats, mySeat));
     const bool allIn = (betLevelSet && betLevel == stack) || callAmount >= local->Amount2;
@@ -112,21 +124,13 @@ void TableControllerB::OnTurn(int32_t seatIndex, float seconds)
             return T::Upper(T::TCL::LocCall) + T::TCL::TextSeparator + CallPromptAmount(callAmount);
         return T::Upper(T::TCL::LocCheck);
     };
-    std::string prompt;
     if (firstBetPending)
     {
-        T::Need(raisePanel)->SetMode(ScriptStringNew(T::TCL::PanelModeTurn).Get());
         if (local->committed < T::Room()->FirstHigh || betLevelSet)
-            prompt = evaluate();
-        else
-            prompt = callAmount <= 0.0 ? T::Upper(T::TCL::LocCheck) : evaluate();
+            return evaluate();
+        return callAmount <= 0.0 ? T::Upper(T::TCL::LocCheck) : evaluate();
     }
-    else
-        prompt = callAmount > 0.0 || betLevelSet ? evaluate() : T::Upper(T::TCL::LocCheck);
-    T::SetText(turnPromptText.Get(), prompt);
-    if (promptOption)
-        T::api::Handheld::Vibrate();
-    T::PlaySound(T::kTurnSound);
+    return callAmount > 0.0 || betLevelSet ? evaluate() : T::Upper(T::TCL::LocCheck);
 }
 
 void TableControllerB::SendAwayAction()
@@ -176,6 +180,16 @@ void TableControllerB::OpenRaisePanel()
     BetPanel* panel = T::Need(raisePanel);
     panel->Configure(PlayerRegistry::GetInstance()->GetLocalPlayer()->Amount2, T::Room()->FirstHigh, potTotal, minRaise, maxRaise);
     panel->get_gameObject()->SetActive(true);
+    // The panel lies in the buttons' place: under it they showed through its window, a ghost
+    // "Fold" under its presets, and stood beside its own "Raise".
+    for (const ScriptRef<T::api::GameObject>& button : turnButtons)
+        T::Show(button.Get(), false);
+}
+
+void TableControllerB::ShowTurnButtons()
+{
+    for (const ScriptRef<OrvexEngine::GameObject>& button : turnButtons)
+        tablecontrollerbturn::Show(button.Get(), true);
 }
 
 // The quick buttons' press: the click, then nothing while the raise panel is open or an answer

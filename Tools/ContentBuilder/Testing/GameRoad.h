@@ -34,6 +34,7 @@
 #include <map>
 #include <set>
 #include <optional>
+#include <numeric>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -1340,6 +1341,48 @@ inline std::vector<std::string> StaleResultFaults(const std::vector<Snapshot>& s
                                      ") still shows at hand " + std::to_string(number));
         last = std::max(last, number);
         lastResults = std::move(shown);
+    }
+    return faults;
+}
+
+// The pot's figure at a hand's result: in every snapshot where a win line shows (a shown text
+// whose path matches winPattern) and a pot figure shows (potPattern), the pot figures together
+// read what the dealer's record of the hand then on the screen (its number the text at numberPath
+// after prefix) gathered into its pots. A badge that missed the last betting round read "200"
+// beside a winner's "+1,000". Each fault names its frame; `seen` counts the snapshots judged.
+inline std::vector<std::string> PotAtResultFaults(const std::vector<Snapshot>& snapshots, const std::string& numberPath, const std::string& prefix,
+                                                  const std::regex& winPattern, const std::regex& potPattern,
+                                                  const std::vector<gameserver::HandRecord>& hands, int* seen = nullptr)
+{
+    std::vector<std::string> faults;
+    for (const Snapshot* shot : InFrameOrder(snapshots))
+    {
+        const std::string label = shot->Text(numberPath);
+        if (label.empty() || label.rfind(prefix, 0) != 0)
+            continue;
+        const int64_t number = LabelAmount(label.substr(prefix.size()));
+        bool win = false, pot = false;
+        int64_t shown = 0;
+        for (const auto& [path, text] : shot->texts)
+        {
+            if (text.empty() || shot->rects.count(path) == 0)
+                continue;
+            win = win || std::regex_match(path, winPattern);
+            if (std::regex_match(path, potPattern))
+            {
+                pot = true;
+                shown += std::max<int64_t>(LabelAmount(text), 0);
+            }
+        }
+        const auto hand = std::find_if(hands.begin(), hands.end(), [&](const gameserver::HandRecord& h) { return h.handNumber == number; });
+        if (!win || !pot || hand == hands.end())
+            continue;
+        if (seen != nullptr)
+            ++*seen;
+        const int64_t gathered = std::accumulate(hand->pots.begin(), hand->pots.end(), int64_t(0));
+        if (shown != gathered)
+            faults.push_back("frame " + std::to_string(shot->frame) + ": hand " + std::to_string(number) + "'s pot reads " + std::to_string(shown) +
+                             " at its result, the dealer gathered " + std::to_string(gathered));
     }
     return faults;
 }
