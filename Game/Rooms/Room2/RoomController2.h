@@ -273,8 +273,8 @@ private:
     roomfamily::RoomListeners m_Listeners;
 };
 
-// Where a seat's bet chips start: (-180, -64, 0) for seats 0 and 2, (180, -64, 0) for 1 and 3,
-// the origin for any other.
+// Where a seat's bet chips start: beside the seat's bet pill (kRoom2ChipPileAt) for seats 0 to
+// 3, the origin for any other.
 OrvexEngine::Vector3 ArrangeChipTarget(int32_t seat);
 
 void RegisterRoomController2Classes(ScriptImage* image, ScriptClass* behaviour);
