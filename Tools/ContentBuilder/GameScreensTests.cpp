@@ -4201,10 +4201,74 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
         EXPECT_EQ(snapshot.Text("/Table2 Canvas/RoomTitle"), Game::UpperCaseRoot(gamewebservice::kQuickJoinRoom)) << "frame " << snapshot.frame;
         for (const std::string& fault : screens::UnlabelledToggles(snapshot, "/Table2 Canvas"))
             ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
-        // A seat's payout line has its caption ("500" and "won").
-        payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table2 Canvas/Table/Seat", 8);
+        // A seat's payout line has its caption ("500" and "won"); the bank's is its take ("taken").
+        payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table2 Canvas/Table/Seat", 8, gameserver::BankerRules::kBankerSeat, "taken");
     }
     EXPECT_GT(atTable, 0);
+    // The round's figures as a player reads them, over every snapshot of a round: a "won" figure
+    // is what that seat's stack gained over the round (the bank's read its gross take as "won"
+    // while its stack gained that less what it paid), the bank's "taken" what it collected from
+    // the losing seats, every bet the round records shows its figure at its seat (the bots' fixed
+    // stakes of 2,000 never showed), and the open bet panel names the bet she has down (it read
+    // "Your bet 0" with her 500 on the felt).
+    {
+        const std::string seats = "/Table2 Canvas/Table/Seat";
+        const std::string betAmount = "/Table2 Canvas/BetPanel/Root/Window/Amount";
+        std::map<int, std::set<std::pair<size_t, std::string>>> betsShown; // by round: seat, figure
+        int wonFigures = 0, takes = 0, panelsWithBetDown = 0;
+        for (const screens::Snapshot& snapshot : snapshots)
+        {
+            const std::string line = snapshot.Text("/Table2 Canvas/Round");
+            if (line.rfind(GameLiterals::TableA::LitRoundPrefix, 0) != 0)
+                continue;
+            const int number = std::atoi(line.c_str() + std::strlen(GameLiterals::TableA::LitRoundPrefix));
+            const auto round = std::find_if(rounds.begin(), rounds.end(), [number](const gameserver::BankerRound& r) { return r.round == number; });
+            for (size_t seat = 0; seat < size_t(gameserver::BankerRules::kSeats); ++seat)
+            {
+                const std::string at = seats + std::to_string(seat);
+                if (const std::string bet = snapshot.Text(at + "/Bet/Text"); !bet.empty())
+                    betsShown[number].insert({ seat, bet });
+                const std::string payout = snapshot.Text(at + "/Payout/PayoutText");
+                if (payout.empty() || round == rounds.end())
+                    continue;
+                if (snapshot.Text(at + "/Payout/PayoutText/Caption") == "won")
+                {
+                    ++wonFigures;
+                    EXPECT_EQ(payout, screens::Grouped(round->earned[seat])) << "frame " << snapshot.frame << ": seat " << seat << "'s \"" << payout
+                                                                              << " won\" in round " << number << " is not its stack's gain";
+                }
+                else if (int(seat) == gameserver::BankerRules::kBankerSeat)
+                {
+                    int64_t collected = 0;
+                    for (size_t other = 0; other < round->earned.size(); ++other)
+                        collected += other != seat && round->earned[other] < 0 ? -round->earned[other] : 0;
+                    ++takes;
+                    // The take counts up as the bank collects seat by seat: never past the round's.
+                    EXPECT_LE(Game::GameUtility::ParseNumber(payout), double(collected)) << "frame " << snapshot.frame << ": the bank's take in round " << number;
+                }
+            }
+            const std::string ownBet = snapshot.Text(seats + "0/Bet/Text");
+            if (const std::string panel = snapshot.Text(betAmount); !panel.empty() && !ownBet.empty())
+            {
+                ++panelsWithBetDown;
+                EXPECT_EQ(panel, ownBet) << "frame " << snapshot.frame << ": the bet panel reads \"" << panel << "\" with her bet of " << ownBet << " down";
+            }
+        }
+        EXPECT_GT(wonFigures, 0) << "no \"won\" figure read";
+        EXPECT_GT(takes, 0) << "the bank's take never read";
+        EXPECT_GT(panelsWithBetDown, 0) << "the bet panel never read with her bet down";
+        for (const gameserver::BankerRound& round : rounds)
+        {
+            if (betsShown.count(round.round) == 0)
+                continue; // a round the road did not see (the last one runs past it)
+            for (size_t seat = 0; seat < round.bets.size(); ++seat)
+                if (round.bets[seat] > 0)
+                {
+                    EXPECT_EQ(betsShown[round.round].count({ seat, screens::Grouped(round.bets[seat]) }), 1u)
+                        << "seat " << seat << "'s bet of " << round.bets[seat] << " in round " << round.round << " never showed";
+                }
+        }
+    }
     EXPECT_GT(payouts, 0u) << "no payout line read";
     screens::ExpectFiguresCaptioned(snapshots, { screens::BalanceFigure("/Table2 Canvas/Own") });
     // The bet panel's amount reads under its caption ("Your bet"), inside the panel's window and

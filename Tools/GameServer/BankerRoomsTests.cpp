@@ -312,3 +312,55 @@ TEST(BankerRooms, RandomRequestsKeepTheRoomWhole)
         gameserver::fuzzing::FuzzBankerRooms(bytes.data(), bytes.size());
     }
 }
+
+// Every bet a round records reaches a watcher as a bet-placed reply for its seat with its amount,
+// the bots' fixed stakes too: the table finds a fixed stake's seat by the name its plate shows,
+// cut short, so a stake sent by the full name showed at no seat.
+TEST(BankerRooms, EveryBetARoundRecordsReachesAWatcherAsItsSeatsBet)
+{
+    namespace t = bankerroomstests;
+    t::Rooms r;
+    ASSERT_TRUE(r.Ask("ANN", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "5" } }));
+    int64_t now = 0;
+    // Enough rounds for the bots to put the fixed stake down (one round in six each).
+    for (int round = 0; round < 24; ++round)
+    {
+        for (int step = 0; step < 100 && !r.rooms.Table("Bank")->Betting(); ++step)
+            r.rooms.Tick(now += 250);
+        ASSERT_TRUE(r.rooms.Table("Bank")->Betting());
+        EXPECT_TRUE(r.Ask("ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" }, { "name", "ANN" }, { "seat", "5" } }, now));
+        const size_t before = r.rooms.Rounds("Bank").size();
+        for (int step = 0; step < 100 && r.rooms.Rounds("Bank").size() == before; ++step)
+            r.rooms.Tick(now += 250);
+    }
+    const std::vector<gameserver::BankerRound>& records = r.rooms.Rounds("Bank");
+    ASSERT_EQ(records.size(), 24u);
+    // The bets shown in each round, by seat index: the last bet-placed reply before its deal.
+    std::vector<std::map<int, int64_t>> shown(1);
+    for (const auto& p : r.pushed)
+    {
+        if (p->user != "ANN")
+            continue;
+        if (p->command == t::AL::CmdBetPlaced)
+        {
+            const int seat = p->json["seat"].GetInt() - 1;
+            shown.back()[seat] = int64_t(p->json["bets"][rapidjson::SizeType(seat)].GetDouble());
+        }
+        else if (p->command == t::AL::CmdDealStart)
+            shown.emplace_back();
+    }
+    ASSERT_GE(shown.size(), records.size());
+    size_t stakes = 0;
+    for (size_t k = 0; k < records.size(); ++k)
+    {
+        SCOPED_TRACE("round " + std::to_string(records[k].round));
+        for (size_t seat = 0; seat < records[k].bets.size(); ++seat)
+        {
+            if (records[k].bets[seat] <= 0)
+                continue;
+            stakes += records[k].bets[seat] == gameserver::BankerRules::kFixedBet ? 1 : 0;
+            EXPECT_EQ(shown[k][int(seat)], records[k].bets[seat]) << "seat " << seat << "'s bet never showed";
+        }
+    }
+    EXPECT_GT(stakes, 0u) << "no bot put the fixed stake down";
+}

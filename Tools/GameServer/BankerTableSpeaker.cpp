@@ -100,9 +100,9 @@ std::vector<BankerSpoken> BankerTableSpeaker::Speak(const BankerEvent& e, const 
         // player reads his from the balances after it. A seat's figure kept the bet through the
         // round and the result until the next round's opening.
         NameSeat(table, e.seat, e.stack, out);
-        if (e.fixed)
-            out.push_back(JsonReplyText(AL::CmdFixedBet).Open("data").Number("amount", double(e.amount)).Text("name", e.name).Close().Done());
-        else
+        // The fixed stake goes out as an ordinary bet: the table finds a fixed stake's seat by
+        // the name its plate shows, which is the name cut short, so a full name longer than the
+        // plate's (every bot's "bot1@room") reached no seat and its bet never showed.
         {
             std::vector<double> bets(size_t(seats), 0.0);
             bets[size_t(e.seat)] = double(e.bet);

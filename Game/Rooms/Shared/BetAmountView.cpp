@@ -70,7 +70,7 @@ void BetAmountView::OnShow(ScriptObject* data)
     ViewBehaviour::OnShow(data);
     amount = 0.0;
     C::Show(viewRoot.Get(), true);
-    C::SetText(amountText.Get(), Room3Literals::kZeroAmountText);
+    ShowAmount();
     if (GlobalSettings::inputFlag)
         C::Need(firstControl)->Select();
 }
@@ -95,14 +95,20 @@ void BetAmountView::Update()
 void BetAmountView::AddAmount(int32_t units)
 {
     amount += units;
-    roomcontroller1::SetText(amountText.Get(), GameUtility::FormatNumber(amount));
+    ShowAmount();
+}
+
+void BetAmountView::ShowAmount()
+{
+    const double shown = standing + amount;
+    roomcontroller1::SetText(amountText.Get(), shown == 0.0 ? std::string(Room3Literals::kZeroAmountText) : GameUtility::FormatNumber(shown));
 }
 
 void BetAmountView::Clear()
 {
     roomcontroller1::PlaySound(Room3Literals::kClickSound);
-    roomcontroller1::SetText(amountText.Get(), Room3Literals::kZeroAmountText);
     amount = 0.0;
+    ShowAmount();
 }
 
 void BetAmountView::Close()

@@ -22,10 +22,14 @@ struct BetAmountView : ViewBehaviour
     ScriptRef<OrvexEngine::GameObject> viewRoot;
     ScriptRef<OrvexEngine::UI::Selectable> firstControl; // focused in key-navigation mode
     double amount;
+    // The bet the seat already has down this round, which the figure shows with the amount being
+    // added (the amount alone is what the confirm sends). A table whose bets add up while its
+    // betting is open sets it as the server takes a bet; 0 elsewhere.
+    double standing;
 
     // The hooks: the selectables keep no navigation unless the game is key-driven; opening
-    // starts from 0 (and focuses the first control when key-driven); closing hides the view and
-    // the loading overlay.
+    // starts from 0 added to the standing bet (and focuses the first control when key-driven);
+    // closing hides the view and the loading overlay.
     void OnInit();
     void OnShow(ScriptObject* data);
     void OnHide(ScriptObject* data);
@@ -50,6 +54,8 @@ struct BetAmountView : ViewBehaviour
     static LimitCheck RepeatLimits(const std::string& scene);
 
 private:
+    // The figure: the standing bet and the amount added ("0" for none).
+    void ShowAmount();
     // The limit check (a refused amount shows the limit message) and the first room's newer
     // bet; what is left to do after them.
     enum class Step

@@ -11,6 +11,7 @@
 // Names: docs/game-table-a.md.
 #pragma once
 
+#include "Game/Rooms/Shared/BetAmountView.h"
 #include "Game/Tables/Shared/BetPanel.h"
 #include "Game/Tables/Shared/PotView.h"
 #include "Game/Rooms/Room5/RoomController5.h"
@@ -83,6 +84,8 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
     ScriptRef<OrvexEngine::GameObject> kindBadge;
     ScriptRef<OrvexEngine::UI::Image> ownCardImage;
     ScriptRef<BetPanel> roomCommandSender;
+    // The betting panel's view (panel 9), which shows the bet she has down as it reopens.
+    ScriptRef<BetAmountView> betEntry;
     ScriptRef<OrvexEngine::Component> dealEffect; // the deal animation's object
     ScriptRef<RoomDialog> tableDialog;
     ScriptRef<OrvexEngine::Sprite> ownCardSprite1;
@@ -160,6 +163,8 @@ struct TableControllerA : PersistentSingleton<TableControllerA>
 
     // ---- Money and results ----
     void OnBetPlaced(int32_t seat, const std::vector<double>& bets);
+    // The bet the local seat has down this round, which the betting panel's figure shows.
+    void SetStandingBet(double bet);
     void OnFixedBet(const std::string& name);
     void OnBankerPays(int32_t seat, double amount);
     void OnBankerCollects(int32_t seat, double amount);

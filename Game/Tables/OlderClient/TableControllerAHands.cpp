@@ -194,6 +194,7 @@ void TableControllerA::ShowHandValue(SeatView* seat, int32_t value, bool visible
 void TableControllerA::ResetTable()
 {
     namespace tp = tablecontrolleraplay;
+    SetStandingBet(0.0);
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
@@ -406,6 +407,7 @@ void TableControllerA::OnNewRound(const std::vector<std::string>& names)
     namespace tp = tablecontrolleraplay;
     bankerTake = 0.0;
     showingFirstCard = true;
+    SetStandingBet(0.0);
     for (size_t j = 0; j < names.size(); ++j)
     {
         if (j >= seatViews.size() || !IsAlive(seatViews[j].Get()))
@@ -618,12 +620,21 @@ void TableControllerA::OnBetPlaced(int32_t seatNumber, const std::vector<double>
     {
         tp::Local()->SetOption2(false);
         LastBet = bet;
+        // The panel the countdown's tick opens again offers to add to this bet: its figure reads
+        // the bet down (it read 0 over her chips on the felt).
+        SetStandingBet(bet);
         tp::CloseBettingPanel();
         tableparts::SetBalanceFigure(tp::Need(balanceText.Get()), GameUtility::FormatNumber(stack - bet));
     }
     tp::MoveChips(s, i, bet);
     tp::Show(s->betLabel.Get(), true);
     tp::SetText(tp::ChildText(s->betLabel.Get()), GameUtility::FormatNumber(bet));
+}
+
+void TableControllerA::SetStandingBet(double bet)
+{
+    if (IsAlive(betEntry.Get()))
+        betEntry->standing = bet;
 }
 
 void TableControllerA::OnFixedBet(const std::string& name)

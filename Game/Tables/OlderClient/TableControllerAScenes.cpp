@@ -112,6 +112,8 @@ ScriptRef<OrvexEngine::UI::Text> Line(api::GameObject* canvas, const char* name,
 // The room's lines at the upper left end left of the top seat's plate and its cards (a line
 // longer than that wraps), so that no line runs under the seat.
 constexpr float kRoomLinesWidth = 240.0f;
+// The caption of the bank's payout figure, its take of the round.
+constexpr const char kBankTakeCaptionKey[] = "banker_take_caption";
 // Table A's title ends 8 pixels short of the exit button's hint (its left edge 498 in from the
 // screen's right, the title's 12 from the left, on the 640-pixel screen).
 constexpr float kRoomTitleWidth = 640.0f + kTableAExitHintPlace[0] - kTableAExitHintSize[0] - 12.0f - 8.0f;
@@ -588,7 +590,12 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
         api::GameObject* sit = table->seatViews.back()->sitButton.Get();
         sit->set_name(ScriptStringNew((std::string(AL::ObjSeatPrefix) + std::to_string(i)).c_str()).Get());
         ts::OnClickWithSeat(sit, table.Get(), "OnSeatClicked", int32_t(i));
-        tableparts::CaptionFigure(table->seatViews.back()->payoutText.Get(), tablescenekit::kPayoutCaptionKey, tablescenekit::kPayoutCaptionWidth);
+        // The bank's figure is its take of the round, what it collected from the losing seats
+        // before it paid the winners: captioned "won" it read as its gain, which its stack (less
+        // what it paid) did not show, while every other seat's "won" is what its stack gained.
+        const bool bank = int32_t(i) == TableControllerA::bankerSeatIndex;
+        tableparts::CaptionFigure(table->seatViews.back()->payoutText.Get(), bank ? ts::kBankTakeCaptionKey : tablescenekit::kPayoutCaptionKey,
+                                  tablescenekit::kPayoutCaptionWidth);
     }
     // Each seat's bet comes to rest on its chip spot. The table throws a seat's bet the seat's
     // chip offset from where its chips start, and in this scene ("Table2") a landed chip then
@@ -759,6 +766,8 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // The betting panel (the rooms' bet entry): the countdown's ticks open it while the player
     // sits, and its confirm sends the bet to the table.
     BuildRoomBetPanel(canvas, AL::kBettingPanel);
+    if (ScriptRef<api::Transform> betPanel = canvas->get_transform()->Find(ScriptStringNew("BetPanel").Get()))
+        table->betEntry = betPanel->get_gameObject()->GetComponent<BetAmountView>();
     // The room command's sender, the shared raise panel, kept hidden: its confirm is the table's
     // room command button, named as the shared button handler reads it (the remote control's
     // key selects it there and the handler sends through the sender); a press sends it itself.

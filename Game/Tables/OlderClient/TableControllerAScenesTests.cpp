@@ -1311,7 +1311,7 @@ TEST(TableScenes, TheBankerScenesPayoutFiguresGoWithTheirRound)
         SceneFixture f;
         // The fixture's scope puts the text table and the language back.
         auto texts = std::make_shared<LocalizationTable>();
-        texts->LoadText((std::string("key,a\n") + tablescenekit::kPayoutCaptionKey + ",won\n").c_str());
+        texts->LoadText((std::string("key,a\n") + tablescenekit::kPayoutCaptionKey + ",won\nbanker_take_caption,taken\n").c_str());
         Localization::CurrentTable = texts;
         Localization::CurrentLanguage = 0;
         PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
@@ -1327,13 +1327,14 @@ TEST(TableScenes, TheBankerScenesPayoutFiguresGoWithTheirRound)
         EXPECT_EQ(TextOf(paid->payoutText.Get()), GameUtility::FormatNumber(900.0));
         EXPECT_TRUE(banker->payoutText->get_gameObject()->get_activeInHierarchy());
         EXPECT_EQ(TextOf(banker->payoutText.Get()), GameUtility::FormatNumber(400.0));
-        // Each figure has its caption after it, shown with it.
-        for (SeatView* seat : { paid, banker })
+        // Each figure has its caption after it, shown with it: a seat's gain "won", the bank's
+        // take "taken" (its gross take read as "won" claimed more than its stack gained).
+        for (const auto& [seat, word] : { std::pair<SeatView*, std::string>{ paid, "won" }, std::pair<SeatView*, std::string>{ banker, "taken" } })
         {
             ScriptRef<api::Transform> caption = seat->payoutText->get_transform()->Find(ScriptStringNew("Caption").Get());
             ASSERT_TRUE(caption) << "seat " << seat->seatIndex;
             EXPECT_TRUE(caption->get_gameObject()->get_activeInHierarchy()) << "seat " << seat->seatIndex;
-            EXPECT_EQ(TextOf(caption->get_gameObject()->GetComponent<ui::Text>().Get()), "won") << "seat " << seat->seatIndex;
+            EXPECT_EQ(TextOf(caption->get_gameObject()->GetComponent<ui::Text>().Get()), word) << "seat " << seat->seatIndex;
         }
         c.clear(*table);
         for (SeatView* seat : { paid, banker })
@@ -1344,6 +1345,42 @@ TEST(TableScenes, TheBankerScenesPayoutFiguresGoWithTheirRound)
                 << "seat " << seat->seatIndex << "'s caption stays";
         }
     }
+}
+// The betting panel the countdown's tick opens again while she sits reads the bet she has down,
+// with what she adds to it (it read "0" with her 500 on the felt); a new round starts it from 0.
+TEST(TableScenes, TheBankerScenesReopenedBettingPanelReadsTheBetDown)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+    TableControllerA* table = f.StartOnRoot(BuildTableAScreen);
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(IsAlive(table->betEntry.Get()));
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    local->seated = true;
+    local->SetNumber(0);
+    table->localSeatIndex = 0;
+    table->seatViews[0]->amountLabel->set_text(ScriptStringNew("3,000").Get());
+    UIManager* manager = UIManager::GetInstance();
+    const auto reopened = [&] {
+        if (manager->IsPanelOpen(AL::kBettingPanel))
+            manager->ClosePanel(AL::kBettingPanel, nullptr);
+        table->CountdownTick();
+        f.scope.Frames(1, 0.1);
+        EXPECT_TRUE(manager->IsPanelOpen(AL::kBettingPanel));
+        return TextOf(table->betEntry->amountText.Get());
+    };
+    EXPECT_EQ(reopened(), "0") << "no bet down";
+    table->OnBetPlaced(1, { 500.0 });
+    EXPECT_FALSE(manager->IsPanelOpen(AL::kBettingPanel)) << "the taken bet closes the panel";
+    EXPECT_EQ(reopened(), GameUtility::FormatNumber(500.0)) << "reopened with her bet down";
+    table->betEntry->AddAmount(100);
+    EXPECT_EQ(TextOf(table->betEntry->amountText.Get()), GameUtility::FormatNumber(600.0)) << "what she adds counts on the bet down";
+    EXPECT_DOUBLE_EQ(table->betEntry->amount, 100.0) << "the confirm sends only what she adds";
+    table->OnNewRound(std::vector<std::string>(8, "p"));
+    EXPECT_EQ(reopened(), "0") << "the next round's panel";
+    manager->ClosePanel(AL::kBettingPanel, nullptr);
+    local->seated = false;
+    local->SetNumber(-1);
 }
 // A seat's bet comes to rest by its own seat, on every seat round the felt: each chip nearer to
 // it than to any other seat.

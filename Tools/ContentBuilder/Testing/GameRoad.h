@@ -854,8 +854,9 @@ inline void ExpectLaidOnTheFelt(const std::vector<Snapshot>& snapshots, const st
 
 // Each seat's payout line under its plate (`seats` + the seat's index + "/Payout/PayoutText", for
 // `count` seats) is a figure with its caption after it ("900" and "won"; bare, the figure under a
-// plate read as nothing). Returns how many payout lines were read.
-inline size_t ExpectPayoutsCaptioned(const Snapshot& snapshot, const std::string& seats, int count)
+// plate read as nothing). A table's bank seat (`bankSeat`, none when -1) may carry a caption of
+// its own (`bankCaption`: its figure is a take, not a gain). Returns how many payout lines were read.
+inline size_t ExpectPayoutsCaptioned(const Snapshot& snapshot, const std::string& seats, int count, int bankSeat = -1, const std::string& bankCaption = std::string())
 {
     size_t read = 0;
     for (int seat = 0; seat < count; ++seat)
@@ -865,7 +866,7 @@ inline size_t ExpectPayoutsCaptioned(const Snapshot& snapshot, const std::string
         {
             ++read;
             EXPECT_TRUE(std::regex_match(payout, std::regex("[0-9,]+"))) << "frame " << snapshot.frame << ": seat " << seat << "'s payout reads \"" << payout << "\"";
-            EXPECT_EQ(snapshot.Text(path + "/Caption"), "won") << "frame " << snapshot.frame << ": seat " << seat << "'s payout " << payout << " shows bare";
+            EXPECT_EQ(snapshot.Text(path + "/Caption"), seat == bankSeat ? bankCaption : std::string("won")) << "frame " << snapshot.frame << ": seat " << seat << "'s payout " << payout << " shows bare";
         }
     }
     return read;
