@@ -184,7 +184,10 @@ void RebuyOffer(AltTableController& c, const TypedObject&)
 void HandStart(AltTableController& c, const TypedObject& d)
 {
     c.ResetHand();
-    c.SetCountingAmount(0.0); // a new hand's pot starts empty
+    // A new hand's pot starts empty, at once: the last hand's pot counted down to 0 passed
+    // through figures this hand never had.
+    c.GetModel().countingAmount = 0.0;
+    c.GetView().SetCountingAmount(nullptr, true, 0.0);
     c.SetCallAmount(false, 0.0);
     // The label above the table names the hand being dealt; a start without a number keeps the last one.
     if (d.ContainsKey(lit::kKeyHandNumber))

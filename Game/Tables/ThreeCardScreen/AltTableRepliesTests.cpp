@@ -156,7 +156,7 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
                                                   })));
     EXPECT_FALSE(s.Seat(1)->winNode->get_gameObject()->get_activeInHierarchy())
         << "hand 7's win text still shows at hand 8: " << gametest::Utf8(s.Seat(1)->winLabel->get_text().Get());
-    s.Frames(0.5);
+    // At once: counted down, the figure passed through amounts hand 8 never had.
     EXPECT_EQ(potFigure(), Game::FormatTableAmount(0.0)) << "hand 7's pot at hand 8";
 }
 
