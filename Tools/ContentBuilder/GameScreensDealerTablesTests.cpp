@@ -696,6 +696,11 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         }
     }
     EXPECT_GT(winsJudged, 0) << "the road's snapshots catch a win";
+    // No popup comes over the table: each turn's action goes to the server once (a second one
+    // was refused, "action refused" in a popup over the whole table).
+    for (const screens::Snapshot& snapshot : run.snapshots)
+        for (const auto& [path, text] : screens::DrawnTexts(snapshot))
+            EXPECT_NE(path.rfind("/Interface Overlay/Popup/", 0), 0u) << "frame " << snapshot.frame << ": a popup's " << path << " reads \"" << snapshot.Text(path) << "\"";
     // Each seat's word names what the seat did in the hand shown (the server's record of it),
     // and the felt's pot figure, under "Pot", shows the chips gathered from a round's bets.
     {

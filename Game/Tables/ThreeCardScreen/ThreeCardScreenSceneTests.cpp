@@ -228,27 +228,36 @@ TEST(ThreeCardScreenScene, ClosingTheWebPageClosesThePanelsView)
     screen.scope.Frames(int(GameLiterals::UIFramework::kWebPageAnimationSeconds / 0.02f) + 2);
 }
 
-// Each of the screen's buttons sends what the controller makes of its event.
+// Each of the screen's buttons sends what the controller makes of its event; a turn's button
+// pressed twice sends its one action (a second one the server refused, over a popup).
 TEST(ThreeCardScreenScene, TheScreensButtonsReachTheServerAsTheControllersRequests)
 {
     BuiltScreen screen;
     screen.view->SetSeatCount(Game::kThreeCardSeats);
+    ScriptRef<Game::AltTableController> controller = Game::ContextController<Game::AltTableController>(screen.hub);
+    ASSERT_TRUE(controller);
     struct Case
     {
         const char* button;
         const char* command;
+        bool turn;       // the player's turn started first
+        int32_t presses; // times the button is pressed
     };
     const Case cases[] = {
-        { "Table/EmptySeat3", lit::kCmdGetBalance },
-        { "MyTurn/FirstAction", lit::kCmdPlayerAction },
-        { "MyTurn/Fold", lit::kCmdPlayerAction },
-        { "Seated/StandUp", lit::kCmdStandUp },
+        { "Table/EmptySeat3", lit::kCmdGetBalance, false, 1 },
+        { "MyTurn/FirstAction", lit::kCmdPlayerAction, true, 1 },
+        { "MyTurn/FirstAction", lit::kCmdPlayerAction, true, 2 },
+        { "MyTurn/Fold", lit::kCmdPlayerAction, true, 2 },
+        { "Seated/StandUp", lit::kCmdStandUp, false, 1 },
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(std::string(c.button) + " pressed " + std::to_string(c.presses));
+        if (c.turn)
+            controller->StartMyTurn(10, 1000.0, 0.0, 20.0, 1000.0);
         screen.client->sent.clear();
-        screen.Click(c.button);
+        for (int32_t press = 0; press < c.presses; ++press)
+            screen.Click(c.button);
         std::vector<std::string> commands;
         for (const auto& request : screen.client->sent)
             if (request->Command.value_or("") != lit::kCmdKeepAlive)
