@@ -698,8 +698,8 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     for (const std::string& win : wins)
         texts.push_back(win + "/Text");
     screens::ExpectWinLinesNamed(run.snapshots, texts);
-    // The win shows with the seat's name: the action word that stood in its place is gone by then,
-    // an all-in winner's and that of a hand won by folds included.
+    // The win shows with the seat's name, and the seat's action word under the plate is gone by
+    // then, an all-in winner's and that of a hand won by folds included.
     int winsJudged = 0;
     for (const screens::Snapshot& snapshot : run.snapshots)
     {
@@ -716,6 +716,11 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         }
     }
     EXPECT_GT(winsJudged, 0) << "the road's snapshots catch a win";
+    // No popup comes over the table: each turn's action goes to the server once (a second one
+    // was refused, "action refused" in a popup over the whole table).
+    for (const screens::Snapshot& snapshot : run.snapshots)
+        for (const auto& [path, text] : screens::DrawnTexts(snapshot))
+            EXPECT_NE(path.rfind("/Interface Overlay/Popup/", 0), 0u) << "frame " << snapshot.frame << ": a popup's " << path << " reads \"" << snapshot.Text(path) << "\"";
     // Each seat's word names what the seat did in the hand shown (the server's record of it),
     // and the felt's pot figure, under "Pot", shows the chips gathered from a round's bets.
     {
@@ -727,10 +732,20 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
                                                               { "BET", { K::Bet } },
                                                               { "ALL IN", { K::AllIn } },
                                                               { "FOLD", { K::Fold } } };
-        int wordsJudged = 0, potsShown = 0;
+        int wordsJudged = 0, potsShown = 0, settledJudged = 0;
         std::string uncaptioned; // the first snapshot whose pot figure is not captioned "Pot"
+        const std::string counting = "/ThreeCard Canvas/Table/Counting";
+        const auto seatPart = [](int32_t seat, const char* part) { return "/ThreeCard Canvas/Table/Seat" + std::to_string(seat) + part; };
+        const screens::Snapshot* previous = nullptr;
         for (const screens::Snapshot& snapshot : run.snapshots)
         {
+            // Settled: the same hand, pot figure and seats' words as the snapshot before, so no
+            // count-up is caught half way and no reply is on its way.
+            bool settled = previous != nullptr && previous->Text("/ThreeCard Canvas/Number") == snapshot.Text("/ThreeCard Canvas/Number") &&
+                           previous->Text(counting) == snapshot.Text(counting);
+            for (int32_t seat = 1; seat <= Game::kThreeCardSeats; ++seat)
+                settled = settled && previous->Text(seatPart(seat, "/Action/Text")) == snapshot.Text(seatPart(seat, "/Action/Text"));
+            previous = &snapshot;
             const std::string number = snapshot.Text("/ThreeCard Canvas/Number");
             if (number.rfind(lit::kNumberPrefix, 0) != 0)
                 continue;
@@ -770,7 +785,32 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
             rounds.insert(gathered - record->returned);
             EXPECT_LE(pot, gathered) << "frame " << snapshot.frame << ": the pot figure " << pot << " is more than hand " << hand << " gathered";
             potsShown += pot > 0 && rounds.count(pot) ? 1 : 0;
+            // At rest the figure is the hand's antes and bets the server recorded up to one of
+            // them (less a bet handed back at the end): it follows every ante and bet as placed,
+            // and while a seat's word tells of chips placed, or a win shows, it is not 0.
+            if (!settled)
+                continue;
+            ++settledJudged;
+            std::set<int64_t> placed = { 0 };
+            int64_t sum = 0;
+            for (const gameserver::HandAction& a : record->actions)
+            {
+                sum += a.amount;
+                placed.insert(sum);
+            }
+            placed.insert(sum - record->returned);
+            EXPECT_TRUE(placed.count(pot)) << "frame " << snapshot.frame << ": the pot figure " << pot << " is no sum of hand " << hand << "'s antes and bets";
+            bool chipsPlaced = false;
+            for (int32_t seat = 1; seat <= Game::kThreeCardSeats; ++seat)
+            {
+                const std::string word = snapshot.Text(seatPart(seat, "/Action/Text"));
+                const bool drawnWord = std::any_of(drawn.begin(), drawn.end(), [&](const auto& t) { return t.first == seatPart(seat, "/Action/Text"); });
+                const bool drawnWin = std::any_of(drawn.begin(), drawn.end(), [&](const auto& t) { return t.first == seatPart(seat, "/Win/Text"); });
+                chipsPlaced = chipsPlaced || drawnWin || (drawnWord && word != "CHECK" && word != "FOLD" && !word.empty());
+            }
+            EXPECT_TRUE(!chipsPlaced || pot > 0) << "frame " << snapshot.frame << ": chips placed in hand " << hand << " with the pot figure at 0";
         }
+        EXPECT_GT(settledJudged, 0) << "the road's snapshots catch the pot figure at rest";
         EXPECT_GT(wordsJudged, 0) << "the road's snapshots catch a seat's word";
         EXPECT_GT(potsShown, 0) << "the pot figure never showed a gathered pot";
         EXPECT_EQ(uncaptioned, "") << "the pot figure's caption";

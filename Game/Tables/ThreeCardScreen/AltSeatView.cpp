@@ -2,7 +2,6 @@
 
 #include "Content/Scripts/ContentScripts.h"
 #include "Game/GameScripts.h"
-#include "Game/Tables/Shared/NameStandIns.h"
 #include "Game/Tables/Shared/NumberText.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
@@ -76,6 +75,9 @@ void AltSeatView::ShowStatus(const std::string& text)
         return;
     tableparts::SetLabel(altseatview::ChildText(statusNode.Get()).Get(), text);
     statusNode->get_gameObject()->SetActive(true);
+    // The hand's name takes the place under the plate the last action's word had.
+    if (IsAlive(actionLabelNode.Get()))
+        actionLabelNode->get_gameObject()->SetActive(false);
 }
 
 void AltSeatView::ResetStatus()
@@ -238,8 +240,8 @@ void AltSeatView::ShowActionLabel(const std::string& text)
         RaiseNullReferenceError();
     tableparts::SetLabel(label.Get(), text);
     actionLabelNode->get_gameObject()->SetActive(true);
-    // The word stands in the name's place on the plate while it shows.
-    tableparts::StandInForName(nameLabel.Get(), this);
+    // The word has its own place under the plate: the name stays, so every seat can be told apart
+    // through the hand.
     ScriptRef<OrvexEngine::Transform> at = actionLabelNode->get_transform();
     GameKits::KillTweensOf(at.Get());
     at->set_localScale(OrvexEngine::Vector3(1.4f, 1.4f, 1.4f));
@@ -253,15 +255,10 @@ void AltSeatView::ClearActionLabel()
     {
         altseatview::Warn(GameLiterals::ThreeCardTable::kLogNoActionLabel);
         if (!IsAlive(actionLabelNode.Get()))
-        {
-            // The word hid the name while it showed: with the word gone the name reads again.
-            tableparts::GiveBackName(nameLabel.Get(), this);
             return;
-        }
     }
     actionLabelNode->get_gameObject()->SetActive(false);
     tableparts::SetLabel(text.Get(), "");
-    tableparts::GiveBackName(nameLabel.Get(), this);
 }
 
 void AltSeatView::ShowActionLabel6()

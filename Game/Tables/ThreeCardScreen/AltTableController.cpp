@@ -326,18 +326,27 @@ void AltTableController::SendStandUp()
 
 void AltTableController::SendCheckCall()
 {
+    if (turnAnswered)
+        return;
+    turnAnswered = true;
     alttablecontroller::ShowLoading();
     alttablecontroller::Require(GetNetView()).ActCall(0.0);
 }
 
 void AltTableController::SendRaise(double amount)
 {
+    if (turnAnswered)
+        return;
+    turnAnswered = true;
     alttablecontroller::ShowLoading();
     alttablecontroller::Require(GetNetView()).ActRaise(amount);
 }
 
 void AltTableController::SendFold()
 {
+    if (turnAnswered)
+        return;
+    turnAnswered = true;
     alttablecontroller::ShowLoading();
     alttablecontroller::Require(GetNetView()).ActFold();
 }

@@ -34,6 +34,9 @@ struct AltTableController : MessageReceiver
     bool topUpOffered = false;
     bool leaving = false;
     bool leaveRequested = false;
+    // The player's turn has had its one action (a press or the pre-action's): any further one
+    // before the next turn's options is dropped, the server refusing a second.
+    bool turnAnswered = false;
     bool dealDone = false;
 
     // The help page's and the avatar pictures' base addresses (settings of the application).

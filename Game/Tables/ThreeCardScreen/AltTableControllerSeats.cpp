@@ -38,28 +38,35 @@ void Scale(OrvexEngine::Component* seatView, float to)
 
 // The controller's automatic action for the selected pre-action; the automatic action goes
 // without the loading overlay.
-void RunPreAction(AltTableNetView& net, const std::string& command, double toCall, double outstandingOverMine)
+// True when it sent an action.
+bool RunPreAction(AltTableNetView& net, const std::string& command, double toCall, double outstandingOverMine)
 {
     const double due = std::floor(float(toCall));
     if (command == lit::kPreActCheck)
     {
         if (due == 0.0)
             net.ActCall(0.0);
+        return due == 0.0;
     }
-    else if (command == lit::kPreActCheckFold)
+    if (command == lit::kPreActCheckFold)
     {
         if (due != 0.0)
             net.ActFold();
         else
             net.ActCall(0.0);
+        return true;
     }
-    else if (command == lit::kPreActCallAny)
-        net.ActCall(due);
-    else if (command == lit::kPreActCallFixed)
+    if (command == lit::kPreActCallAny)
     {
-        if (outstandingOverMine == due)
-            net.ActCall(due);
+        net.ActCall(due);
+        return true;
     }
+    if (command == lit::kPreActCallFixed && outstandingOverMine == due)
+    {
+        net.ActCall(due);
+        return true;
+    }
+    return false;
 }
 } // namespace alttablecontrollerseats
 
@@ -285,12 +292,14 @@ void AltTableController::StartMyTurn(int32_t type, double stack, double toCall, 
     model.toCall = toCall;
     model.minRaise = minRaise;
     model.maxRaise = maxRaise;
+    // A new turn: the player may answer it once.
+    turnAnswered = false;
     if (view.HasSelectedPreAction())
     {
         AltTableNetView* net = GetNetView();
         if (!IsAlive(net))
             RaiseNullReferenceError();
-        alttablecontrollerseats::RunPreAction(*net, view.GetSelectedPreActionCommand(), toCall, model.outstandingBet - model.MyBet());
+        turnAnswered = alttablecontrollerseats::RunPreAction(*net, view.GetSelectedPreActionCommand(), toCall, model.outstandingBet - model.MyBet());
         view.DeselectAllPreActions();
     }
     RefreshControls();

@@ -239,7 +239,7 @@ TEST(AltTableController, UnseatingIgnoresLetterCaseWhileTheLocalPlayerTestDoesNo
     }
 }
 
-TEST(AltTableController, TheSelectedPreActionRunsWhenTheTurnStarts)
+TEST(AltTableController, TheSelectedPreActionRunsWhenTheTurnStartsAndEachTurnSendsOneAction)
 {
     struct Case
     {
@@ -275,6 +275,15 @@ TEST(AltTableController, TheSelectedPreActionRunsWhenTheTurnStarts)
         EXPECT_EQ(actions, c.actions);
         EXPECT_FALSE(s.view->HasSelectedPreAction());
         EXPECT_EQ(s.model->toCall, c.toCall);
+        // The player's press of the turn's check/call, and a second press: one action in all
+        // reaches the server (a pre-action's answer was the turn's one).
+        s.controller->SendCheckCall();
+        s.controller->SendCheckCall();
+        EXPECT_EQ(s.client->Of(lit::kCmdPlayerAction).size(), 1u) << "actions sent in the turn";
+        // The next turn takes its own action.
+        s.controller->StartMyTurn(9, 1000.0, 0.0, 20.0, 1000.0);
+        s.controller->SendFold();
+        EXPECT_EQ(s.client->Of(lit::kCmdPlayerAction).size(), 2u) << "actions sent by the next turn";
     }
 }
 

@@ -150,6 +150,9 @@ void PlayerAction(AltTableController& c, const TypedObject& d)
     // The player has answered the amount to call: its caption goes with the turn.
     if (c.GetSeat(seat).IsMe())
         c.SetCallAmount(false, 0.0);
+    // The felt's figure under "Pot" counts each ante and bet as it is placed, not only once the
+    // round's bets are gathered.
+    c.SetCountingAmount(c.GetModel().ChipsInPlay());
 }
 
 void HideLoading(AltTableController&, const TypedObject&)
@@ -181,7 +184,10 @@ void RebuyOffer(AltTableController& c, const TypedObject&)
 void HandStart(AltTableController& c, const TypedObject& d)
 {
     c.ResetHand();
-    c.SetCountingAmount(0.0); // a new hand's pot starts empty
+    // A new hand's pot starts empty, at once: the last hand's pot counted down to 0 passed
+    // through figures this hand never had.
+    c.GetModel().countingAmount = 0.0;
+    c.GetView().SetCountingAmount(nullptr, true, 0.0);
     c.SetCallAmount(false, 0.0);
     // The label above the table names the hand being dealt; a start without a number keeps the last one.
     if (d.ContainsKey(lit::kKeyHandNumber))
@@ -264,8 +270,8 @@ void Reveal(AltTableController& c, const TypedObject& d)
 
 void Winners(AltTableController& c, const TypedObject& d)
 {
-    // The words stand in the names' place: an all-in or folded seat keeps its word through the
-    // round's collect, and a hand won by folds has no collect at all; the win shows the names.
+    // An all-in or folded seat keeps its word through the round's collect, and a hand won by folds
+    // has no collect at all: the win clears every word, beside the names.
     c.ClearActionWords();
     bool named = false;
     for (const TypedObjectRef& winner : Objects(d, GameLiterals::TableScreen::kTextWinners))
@@ -288,8 +294,8 @@ void Winners(AltTableController& c, const TypedObject& d)
         c.AwardPot(Int(w, lit::kKeyPot), Int(w, lit::kKeySeat), &cards, Number(w, lit::kKeyTaken), Number(w, lit::kKeyWinAmount),
                    Number(w, lit::kKeySecondAmount));
     }
-    // Every pot is paid with the hand's winners: the pot figure goes back to nothing.
-    c.SetCountingAmount(0.0);
+    // The figure under "Pot" keeps the amount the hand was played for beside the winners' pills;
+    // the next hand's start empties it.
 }
 
 void Ticker(AltTableController& c, const TypedObject& d)

@@ -122,7 +122,7 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
     EXPECT_EQ(s.model->outstandingBet, 50.0);
     net.OnExtensionReply(lit::kCmdCollectBets, Reply(0, Data([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 50 }); })));
     EXPECT_EQ(s.model->GetPot(1), 50.0);
-    // The felt's figure under its caption counts up to the pot, and back to nothing once it is paid.
+    // The felt's figure under its caption counts up to the pot and keeps it beside the win.
     const auto potFigure = [&] { return gametest::Utf8(s.view->countingAmountLabel->get_text().Get()); };
     s.Frames(0.5);
     EXPECT_EQ(potFigure(), Game::FormatTableAmount(50.0)) << "the pot gathered";
@@ -138,7 +138,7 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
     EXPECT_EQ(s.view->GetPotNode(1)->amount, 0.0) << "the pot's stack keeps what the winner did not take";
     EXPECT_TRUE(s.Seat(1)->winNode->get_gameObject()->get_activeInHierarchy()) << "the winner's win text";
     s.Frames(0.5);
-    EXPECT_EQ(potFigure(), Game::FormatTableAmount(0.0)) << "the pot was paid";
+    EXPECT_EQ(potFigure(), Game::FormatTableAmount(50.0)) << "the pot the winner was paid";
     // Nothing the bets and the pot flew with is left lying on the felt once they have landed.
     s.Frames(2.0);
     const auto lying = [](Game::ChipStack* stack) {
@@ -156,6 +156,8 @@ TEST(AltTableReplies, AScriptedHandSeatsThePlayerDealsThreeCardsAndPaysTheWinner
                                                   })));
     EXPECT_FALSE(s.Seat(1)->winNode->get_gameObject()->get_activeInHierarchy())
         << "hand 7's win text still shows at hand 8: " << gametest::Utf8(s.Seat(1)->winLabel->get_text().Get());
+    // At once: counted down, the figure passed through amounts hand 8 never had.
+    EXPECT_EQ(potFigure(), Game::FormatTableAmount(0.0)) << "hand 7's pot at hand 8";
 }
 
 TEST(AltTableReplies, BadRepliesFailWithTheRuntimesErrorsAndRefusalsShowTheMessage)
@@ -233,7 +235,7 @@ TEST(AltTableReplies, TheThirdCardGoesToTheSeatsStillInTheHandOnly)
     EXPECT_EQ(gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get()), "") << "the meter after the fold";
 }
 
-TEST(AltTableReplies, TheWinnersShowEverySeatsNameInPlaceOfItsLastWord)
+TEST(AltTableReplies, EverySeatKeepsItsNameBesideItsLastWordAndTheWinnersClearTheWords)
 {
     struct Case
     {
@@ -254,7 +256,9 @@ TEST(AltTableReplies, TheWinnersShowEverySeatsNameInPlaceOfItsLastWord)
         SeatDanaAndErin(s);
         net.OnExtensionReply(lit::kCmdPlayerAction, Action(c.winnerAction, 1, 300));
         net.OnExtensionReply(lit::kCmdPlayerAction, Action(c.otherAction, 3, c.otherAction == 12 ? 0 : 300));
-        ASSERT_FALSE(s.Seat(1)->nameLabel->get_gameObject()->get_activeInHierarchy()) << "the word stands in the name's place";
+        ASSERT_TRUE(s.Seat(1)->actionLabelNode->get_gameObject()->get_activeInHierarchy()) << "the seat's last word";
+        ASSERT_TRUE(s.Seat(1)->nameLabel->get_gameObject()->get_activeInHierarchy()) << "the name beside the word";
+        ASSERT_EQ(gametest::Utf8(s.Seat(1)->nameLabel->get_text().Get()), "dana");
         if (c.collect)
             net.OnExtensionReply(lit::kCmdCollectBets, Reply(0, Data([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 600 }); })));
         net.OnExtensionReply(lit::kCmdWinners, Reply(0, Data([](TypedObject& d) {
@@ -343,6 +347,47 @@ TEST(AltTableReplies, TheCollectGivesEveryPotItsOwnAmount)
             EXPECT_EQ(s.model->GetPot(int32_t(i) + 1), double(c.pots[i]));
             EXPECT_EQ(s.view->GetPotNode(int32_t(i) + 1)->amount, double(c.pots[i]));
         }
+    }
+}
+
+// The felt's figure under "Pot" counts every ante and bet as the seats place them, goes on with
+// the gathered pot, keeps what the hand was played for beside the winners and empties when the
+// next hand starts.
+TEST(AltTableReplies, ThePotFigureCountsTheAntesAndBetsAsTheyArePlaced)
+{
+    const auto winners = [](int32_t taken) {
+        return Reply(0, Data([=](TypedObject& d) {
+            d.PutArray(GameLiterals::TableScreen::kTextWinners, List({ Data([=](TypedObject& w) {
+                           w.PutInt(lit::kKeyPot, 1);
+                           w.PutInt(lit::kKeySeat, 1);
+                           w.PutInt(lit::kKeyTaken, taken);
+                           w.PutInt(lit::kKeyWinAmount, taken);
+                       }) }));
+        }));
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, TypedObjectRef>> replies;
+        double pot;
+    };
+    const Case cases[] = {
+        { "the antes", { { lit::kCmdPlayerAction, Action(6, 1, 10) }, { lit::kCmdPlayerAction, Action(6, 3, 10) } }, 20.0 },
+        { "a bet and a call over the gathered antes",
+          { { lit::kCmdCollectBets, Pots({ 20 }) }, { lit::kCmdPlayerAction, Action(10, 1, 40) }, { lit::kCmdPlayerAction, Action(8, 3, 40) } },
+          100.0 },
+        { "the winners paid", { { lit::kCmdCollectBets, Pots({ 20 }) }, { lit::kCmdWinners, winners(20) } }, 20.0 },
+        { "the next hand", { { lit::kCmdCollectBets, Pots({ 20 }) }, { lit::kCmdWinners, winners(20) }, { lit::kCmdHandStart, Reply(0, Data([](TypedObject&) {})) } }, 0.0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AltScreen s(3);
+        SeatDanaAndErin(s);
+        for (const auto& [command, reply] : c.replies)
+            s.net->OnExtensionReply(command, reply);
+        s.Frames(1.0);
+        EXPECT_EQ(gametest::Utf8(s.view->countingAmountLabel->get_text().Get()), Game::FormatTableAmount(c.pot));
     }
 }
 

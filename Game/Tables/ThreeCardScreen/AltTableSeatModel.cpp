@@ -144,6 +144,17 @@ double AltTableSeatModel::LastPot() const
     return GetPot(count < 1 ? 1 : count);
 }
 
+double AltTableSeatModel::ChipsInPlay() const
+{
+    double total = 0.0;
+    for (const double pot : pots)
+        total += pot;
+    for (const auto& seat : seats)
+        if (seat)
+            total += seat->bet;
+    return total;
+}
+
 void AltEmptySeatButton::OnClicked()
 {
     Send(GameLiterals::ThreeCardTable::kEvtSeatChosen);

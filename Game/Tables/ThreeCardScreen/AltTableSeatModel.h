@@ -85,6 +85,8 @@ struct AltTableSeatModel : MessagingBehaviour
     double GetPot(int32_t n) const;
     // The last pot's amount, or 0 without pots.
     double LastPot() const;
+    // Every chip played in the hand so far: the pots gathered and the bets still before the seats.
+    double ChipsInPlay() const;
 };
 
 struct AltEmptySeatButton : MessagingBehaviour

@@ -161,6 +161,10 @@ void AltTableView::SetCallAmountText(const AltAmountFormatter& formatter, double
 // says what the figure is.
 void AltTableView::SetCountingAmount(const AltAmountFormatter& formatter, bool instant, double amount)
 {
+    // One count at a time: a count still running toward an older amount would overwrite the new
+    // one (a reset to 0 at a hand's start, then the last collect's count writing its pot).
+    if (IsAlive(countingAmountLabel.Get()))
+        GameKits::KillTweensOf(countingAmountLabel.Get());
     if (instant)
     {
         tableparts::SetLabel(countingAmountLabel.Get(), AltFormatted(formatter, 0.0));

@@ -127,11 +127,13 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     tablescenekit::FitNameInBox(view->nameLabel.Get(), 11);
     view->chipsLabel = tableparts::AddSeatChipsFigure(node.Get(), "Chips", Kit::Place{ 0.0f, 0.5f, 48.0f, -9.0f, line, 18.0f }, Style(11, Kit::kGold, false, 3));
     view->cardSlots = slots;
-    // The hand's name under the plate, the last action on the plate in the name's place (the
-    // seat shows it instead of the name: on the plate's upper edge it lay over the seat's own
-    // cards), the win beside the cards.
+    // The hand's name under the plate; the last action's word in the same place until a hand is
+    // named there (on the plate it hid the seat's name, on the plate's upper edge it lay over the
+    // seat's own cards); the win beside the cards.
     view->statusNode = TextNode("Status", node.Get(), Kit::Centre(0.0f, -height / 2.0f - 9.0f, width, 16.0f), Style(11, Kit::kGold, true))->get_transform();
-    view->actionLabelNode = TextNode("Action", node.Get(), Kit::Place{ 0.0f, 0.5f, 48.0f, 9.0f, line, 18.0f }, Style(13, Kit::kWhite, true, 3))->get_transform();
+    // The word's box is kept short of the plate's width: its pop (scaled up, then down to rest)
+    // stays on the screen at the seats by the screen's edges.
+    view->actionLabelNode = TextNode("Action", node.Get(), Kit::Centre(0.0f, -height / 2.0f - 9.0f, 72.0f, 16.0f), Style(12, Kit::kWhite, true))->get_transform();
     // Over the plate it hid the winner's name and chips: it lies level with the cards, on the
     // side toward the table's middle (a seat at the right edge has it on its left), its foot just
     // over the plate's top edge (the plate's corner reaches under the cards' side).

@@ -228,27 +228,36 @@ TEST(ThreeCardScreenScene, ClosingTheWebPageClosesThePanelsView)
     screen.scope.Frames(int(GameLiterals::UIFramework::kWebPageAnimationSeconds / 0.02f) + 2);
 }
 
-// Each of the screen's buttons sends what the controller makes of its event.
+// Each of the screen's buttons sends what the controller makes of its event; a turn's button
+// pressed twice sends its one action (a second one the server refused, over a popup).
 TEST(ThreeCardScreenScene, TheScreensButtonsReachTheServerAsTheControllersRequests)
 {
     BuiltScreen screen;
     screen.view->SetSeatCount(Game::kThreeCardSeats);
+    ScriptRef<Game::AltTableController> controller = Game::ContextController<Game::AltTableController>(screen.hub);
+    ASSERT_TRUE(controller);
     struct Case
     {
         const char* button;
         const char* command;
+        bool turn;       // the player's turn started first
+        int32_t presses; // times the button is pressed
     };
     const Case cases[] = {
-        { "Table/EmptySeat3", lit::kCmdGetBalance },
-        { "MyTurn/FirstAction", lit::kCmdPlayerAction },
-        { "MyTurn/Fold", lit::kCmdPlayerAction },
-        { "Seated/StandUp", lit::kCmdStandUp },
+        { "Table/EmptySeat3", lit::kCmdGetBalance, false, 1 },
+        { "MyTurn/FirstAction", lit::kCmdPlayerAction, true, 1 },
+        { "MyTurn/FirstAction", lit::kCmdPlayerAction, true, 2 },
+        { "MyTurn/Fold", lit::kCmdPlayerAction, true, 2 },
+        { "Seated/StandUp", lit::kCmdStandUp, false, 1 },
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(std::string(c.button) + " pressed " + std::to_string(c.presses));
+        if (c.turn)
+            controller->StartMyTurn(10, 1000.0, 0.0, 20.0, 1000.0);
         screen.client->sent.clear();
-        screen.Click(c.button);
+        for (int32_t press = 0; press < c.presses; ++press)
+            screen.Click(c.button);
         std::vector<std::string> commands;
         for (const auto& request : screen.client->sent)
             if (request->Command.value_or("") != lit::kCmdKeepAlive)
@@ -426,10 +435,10 @@ TEST(ThreeCardScreenScene, TheAmountToCallShowsOnlyWhileThePlayerHoldsASeat)
 // turn's buttons, the amount to call, the pre-actions, the seated bar, the meter, the sticker
 // button, the ticker, the top-up offer): it lies on the screen and clear of all of them, bar the
 // backdrops (the room's picture, the felt). It lay over the lower seat's chips.
-// A seat's last action word, at every seat, stands on the plate in the name's place, clear of
-// the seat's cards where they show above the plate (on the plate's upper edge it lay over their
-// lower corners); the name is hidden while the word shows and back once it is cleared.
-TEST(ThreeCardScreenScene, ASeatsActionWordTakesTheNamesPlaceClearOfItsCards)
+// A seat's last action word, at every seat, stands under the plate, clear of the seat's name,
+// chips and cards (on the plate it took the name's place, so no seat could be told apart; on the
+// plate's upper edge it lay over the cards' lower corners); the name reads through the hand.
+TEST(ThreeCardScreenScene, ASeatsActionWordStandsUnderItsPlateAndKeepsTheName)
 {
     BuiltScreen screen(true);
     for (int32_t n = 1; n <= Game::kThreeCardSeats; ++n)
@@ -438,21 +447,25 @@ TEST(ThreeCardScreenScene, ASeatsActionWordTakesTheNamesPlaceClearOfItsCards)
         Game::AltSeatView* seat = screen.view->GetSeatView(n);
         ASSERT_NE(seat, nullptr);
         seat->get_gameObject()->SetActive(true);
+        seat->SetName("dana");
         seat->ShowActionLabel("CALL");
         // At rest: the pop's scale ended.
         seat->actionLabelNode->get_transform()->set_localScale(api::Vector3(1.0f, 1.0f, 1.0f));
         const tabletest::Box word = tabletest::WorldBox(seat->actionLabelNode->get_transform().Get());
         const tabletest::Box plate = tabletest::WorldBox(seat->get_transform()->Find(ScriptStringNew("Plate").Get()).Get());
-        EXPECT_TRUE(tabletest::Inside(word, plate)) << "the word's place on the plate";
+        EXPECT_TRUE(tabletest::Apart(word, plate)) << "the word under the plate";
+        EXPECT_TRUE(tabletest::Apart(word, tabletest::WorldBox(seat->nameLabel->get_transform().Get()))) << "the word over the name";
+        EXPECT_TRUE(tabletest::Apart(word, tabletest::WorldBox(seat->chipsLabel->get_transform().Get()))) << "the word over the chips";
         for (const auto& slot : seat->GetCardSlots())
-        {
-            tabletest::Box shown = tabletest::WorldBox(slot->get_transform().Get());
-            shown.bottom = std::max(shown.bottom, plate.top);
-            EXPECT_TRUE(tabletest::Apart(word, shown)) << "the word over a card";
-        }
-        EXPECT_FALSE(seat->nameLabel->get_gameObject()->get_activeSelf()) << "the name beside the word";
+            EXPECT_TRUE(tabletest::Apart(word, tabletest::WorldBox(slot->get_transform().Get()))) << "the word over a card";
+        EXPECT_TRUE(seat->nameLabel->get_gameObject()->get_activeInHierarchy()) << "the name beside the word";
+        EXPECT_EQ(gametest::Utf8(seat->nameLabel->get_text().Get()), "dana");
+        // A hand named under the plate takes the word's place.
+        seat->ShowStatus("Points 9");
+        EXPECT_FALSE(seat->actionLabelNode->get_gameObject()->get_activeSelf()) << "the word under the hand's name";
+        seat->ResetStatus();
         seat->ClearActionLabel();
-        EXPECT_TRUE(seat->nameLabel->get_gameObject()->get_activeSelf()) << "the name after the word";
+        EXPECT_TRUE(seat->nameLabel->get_gameObject()->get_activeInHierarchy()) << "the name after the word";
     }
 }
 
@@ -474,16 +487,16 @@ TEST(ThreeCardScreenScene, ASeatsBetLiesClearOfItsPlateAndCards)
     }
 }
 
-// A word whose node went while it showed still gives the name back when it is cleared (the clear
-// warns of the missing word and stops there).
-TEST(ThreeCardScreenScene, ClearingAWordWhoseNodeWentShowsTheNameAgain)
+// A word whose node went while it showed: the clear warns of the missing word and stops there,
+// the name reading as it did beside the word.
+TEST(ThreeCardScreenScene, ClearingAWordWhoseNodeWentWarnsAndLeavesTheName)
 {
     BuiltScreen screen(true);
     Game::AltSeatView* seat = screen.view->GetSeatView(1);
     ASSERT_NE(seat, nullptr);
     seat->get_gameObject()->SetActive(true);
     seat->ShowActionLabel("FOLD");
-    ASSERT_FALSE(seat->nameLabel->get_gameObject()->get_activeSelf());
+    ASSERT_TRUE(seat->nameLabel->get_gameObject()->get_activeSelf());
     api::Object::DestroyImmediate(seat->actionLabelNode->get_gameObject().Get());
     LogCapture warnings;
     seat->ClearActionLabel();
