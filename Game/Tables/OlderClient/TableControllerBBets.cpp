@@ -461,6 +461,7 @@ void TableControllerB::OnActionLimits(const LegacyDataObject& data)
         OrvexEngine::Debug::LogError(ScriptStringNew(B::TCL::LogNoRaiseLimit).Get());
         maxRaise = minRaise;
         B::Show(B::Need(raisePanel)->get_gameObject().Get(), false);
+        ShowTurnButtons();
     }
     actedThisStreet = true;
     B::Show(B::Need(betOptionsObject)->get_gameObject().Get(), true);

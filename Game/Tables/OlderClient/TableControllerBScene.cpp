@@ -254,10 +254,12 @@ TableControllerB* BuildTableBScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // strip over the turn's buttons: the panel's own size lay over the lower seats' plates, and
     // the table's nine seats leave no free place of it.
     table->raisePanel = tablescenekit::RaisePanel(canvas, tablescenekit::RaiseStripLayout());
-    // The strip hides the turn's buttons while it is open; its close brings them back.
+    // The strip hides the turn's buttons while it is open; its close and its confirm bring them
+    // back (a raise the server refuses leaves the turn on).
     table->turnButtons = { foldButton->get_gameObject(), callButton->get_gameObject(), raiseButton->get_gameObject() };
-    if (ScriptRef<api::Transform> close = table->raisePanel->get_transform()->Find(ScriptStringNew("Window/Close").Get()))
-        Kit::OnClick(close->get_gameObject()->GetComponent<ui::Button>().Get(), table.Get(), "ShowTurnButtons");
+    for (const char* button : { "Window/Close", "Window/Confirm" })
+        if (ScriptRef<api::Transform> found = table->raisePanel->get_transform()->Find(ScriptStringNew(button).Get()))
+            Kit::OnClick(found->get_gameObject()->GetComponent<ui::Button>().Get(), table.Get(), "ShowTurnButtons");
 
     // The parts the controller copies from: the card library, the flying card; the chat.
     ScriptRef<api::GameObject> library = Kit::Node("CardLibrary", parts.Get(), Kit::Centre(0.0f, 0.0f, 72.0f, 100.0f));

@@ -281,10 +281,12 @@ TEST(TableBScene, TheOpenRaisePanelHidesTheTurnsButtonsUntilItCloses)
     window->Find(ScriptStringNew("Close").Get())->GetComponent<ui::Button>()->get_onClick()->Invoke();
     EXPECT_FALSE(laidOut.table->raisePanel->get_gameObject()->get_activeSelf());
     EXPECT_EQ(buttonsShown(), all) << "the close left the turn without its buttons";
+    // The confirm takes the panel down too: a raise the server refuses leaves the turn on, and
+    // its buttons come back with it.
     laidOut.table->OpenRaisePanel();
-    laidOut.table->raisePanel->get_gameObject()->SetActive(false);
-    laidOut.table->ShowTurnButtons();
-    EXPECT_EQ(buttonsShown(), all);
+    window->Find(ScriptStringNew("Confirm").Get())->GetComponent<ui::Button>()->get_onClick()->Invoke();
+    EXPECT_FALSE(laidOut.table->raisePanel->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(buttonsShown(), all) << "the confirm left the turn without its buttons";
     NetworkEvents::GetInstance()->Settings = before;
 }
 
