@@ -169,8 +169,10 @@ void BetAmountView::Confirm()
 void BetAmountView::RepeatLast()
 {
     roomcontroller1::PlaySound(Room3Literals::kClickSound);
-    roomcontroller1::SetText(amountText.Get(), GameUtility::FormatNumber(GlobalSettings::lastBetAmount));
     amount = GlobalSettings::lastBetAmount;
+    // With the bet down the figure reads it as well (the banker table's reopened panel), as the
+    // chips added do; elsewhere nothing is down and it reads the last bet.
+    ShowAmount();
     if (CheckAndSendNewer(RepeatLimits(betamountview::SceneName())) != Step::SendOlder || amount == 0.0)
         return;
     SendOlder();

@@ -1376,6 +1376,11 @@ TEST(TableScenes, TheBankerScenesReopenedBettingPanelReadsTheBetDown)
     table->betEntry->AddAmount(100);
     EXPECT_EQ(TextOf(table->betEntry->amountText.Get()), GameUtility::FormatNumber(600.0)) << "what she adds counts on the bet down";
     EXPECT_DOUBLE_EQ(table->betEntry->amount, 100.0) << "the confirm sends only what she adds";
+    const double lastBet = GlobalSettings::lastBetAmount;
+    GlobalSettings::lastBetAmount = 200.0;
+    table->betEntry->RepeatLast();
+    GlobalSettings::lastBetAmount = lastBet;
+    EXPECT_EQ(TextOf(table->betEntry->amountText.Get()), GameUtility::FormatNumber(700.0)) << "the repeated bet counts on the bet down";
     table->OnNewRound(std::vector<std::string>(8, "p"));
     EXPECT_EQ(reopened(), "0") << "the next round's panel";
     manager->ClosePanel(AL::kBettingPanel, nullptr);
