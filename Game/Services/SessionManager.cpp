@@ -145,7 +145,7 @@ void SessionManager::StartKeepAlive()
 
 void SessionManager::SendKeepAlive()
 {
-    if (!client || !client->IsConnected())
+    if (!client)
         return;
     // The command travels twice: as the message's command and inside its parameters.
     for (const char* command : {GameLiterals::Services::kKeepAliveCommand1, GameLiterals::Services::kKeepAliveCommand2})
