@@ -266,6 +266,7 @@ TEST_F(AppControllerTest, SelectionTwiceAndReadingBeforeSelectionAreAssertionFai
 // before the process ends.
 TEST(UncaughtException, TheReportNamesTheExceptionsTypeReasonAndCallStack)
 {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -280,6 +281,7 @@ TEST(UncaughtException, TheReportNamesTheExceptionsTypeReasonAndCallStack)
             }
         },
         "Uncaught exception: std::out_of_range: seat 12 of 9\n[^\n]*\\[0x[0-9a-f]+\\]");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(AppControllerTest, OSVersionFlagsCompareNumerically)

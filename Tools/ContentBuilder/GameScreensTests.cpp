@@ -3750,18 +3750,16 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         EXPECT_GT(withWin, 0) << "no win line showed";
         EXPECT_LE(withPot * 2, withWin) << withPot << " of " << withWin << " snapshots of a result still show a pot's figure, as " << first;
     }
-    // The open raise panel lies in the turn's buttons' place: none of them shows under or beside it.
+    // The open raise panel lies in the turn's buttons' place, on the screen: none of them shows
+    // under or beside it (the road's snapshots seldom catch the panel open; the table B scene
+    // test judges it whatever the road shows).
+    screens::ExpectNoneShownWhile(snapshots, "/Table1 Canvas/RaisePanel/Window", "/Table1 Canvas/Actions/(Fold|Call|Raise)(/.*)?");
+    for (const screens::Snapshot& snapshot : snapshots)
     {
-        const std::regex button("/Table1 Canvas/Actions/(Fold|Call|Raise)(/.*)?");
-        for (const screens::Snapshot& snapshot : snapshots)
+        const auto window = snapshot.rects.find("/Table1 Canvas/RaisePanel/Window");
+        if (window != snapshot.rects.end())
         {
-            const auto window = snapshot.rects.find("/Table1 Canvas/RaisePanel/Window");
-            if (window == snapshot.rects.end())
-                continue;
             EXPECT_TRUE(window->second[3] <= 480 && window->second[1] >= 0) << "frame " << snapshot.frame << ": the raise panel runs off the screen";
-            for (const auto& [path, box] : snapshot.graphics)
-                if (std::regex_match(path, button))
-                    ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " shows with the raise panel, at " << screens::RectText(box);
         }
     }
     // A pot's figure at the result is the whole pot the dealer gathered, the last round's bets in.

@@ -81,7 +81,8 @@ std::vector<std::string> AnsweredRecords(const std::string& kindName, const std:
     const bool hot = category == "Hot";
     std::vector<std::string> hotNames;
     for (const std::string& record : hot ? records(category) : std::vector<std::string>())
-        hotNames.push_back(Fields(record)[1]);
+        if (const std::vector<std::string> fields = Fields(record); fields.size() > 1)
+            hotNames.push_back(fields[1]);
     for (const DemoRoom& room : kRooms)
         hotNames.push_back(room.name);
     const gameserver::TablesRecord tables = gameserver::ReadTablesFile(state.options.tablesFile).value_or(gameserver::TablesRecord());
