@@ -2771,7 +2771,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // width leave no free place that holds it), and is judged once settled.
     screens::ExpectActionWordsOffOwnCards(snapshots, "/Table Canvas/Seat", Game::kTableScreenSeats, "/Action/Text", { "/Card1", "/Card2" }, "/Plate");
     {
-        const std::vector<screens::Snapshot> settled = screens::SettledOnly(snapshots, "/Table Canvas/Seat[0-9]/Action/Text");
+        // A snapshot every 20 frames: five alike span more than the second the word stands large.
+        const std::vector<screens::Snapshot> settled = screens::SettledOnly(snapshots, "/Table Canvas/Seat[0-9]/Action/Text", 5);
         size_t shown = 0;
         for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
         {

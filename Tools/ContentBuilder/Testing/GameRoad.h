@@ -763,11 +763,12 @@ constexpr size_t kAtRestSnapshots = 3;
 // snapshots in frame order: InFrameOrder), lies at rest: the kAtRestSnapshots - 1 snapshots before
 // it show it alike (ShowsAlike). One caught in flight, popping in larger than it settles, or
 // replaced (a new word in the same box) changed in between; the first snapshots are not judged.
-inline bool LiesAtRest(const std::vector<const Snapshot*>& ordered, size_t at, const std::string& path, const std::array<int, 4>& box)
+inline bool LiesAtRest(const std::vector<const Snapshot*>& ordered, size_t at, const std::string& path, const std::array<int, 4>& box,
+                       size_t restSnapshots = kAtRestSnapshots)
 {
-    if (at >= ordered.size() || at + 1 < kAtRestSnapshots)
+    if (at >= ordered.size() || at + 1 < restSnapshots)
         return false;
-    for (size_t back = 1; back < kAtRestSnapshots; ++back)
+    for (size_t back = 1; back < restSnapshots; ++back)
         if (!ShowsAlike(*ordered[at - back], *ordered[at], path, box))
             return false;
     return true;
@@ -2664,8 +2665,9 @@ inline int ExpectActionWordsOffOwnCards(const std::vector<Snapshot>& snapshots, 
 // The snapshots as they were, but without each graphic whose path matches `moving` where it does
 // not lie at rest (LiesAtRest), its text too: a seat's action word pops in larger than it settles
 // (at 2.3 times its size on the first table screen, over its neighbours for that second) and is
-// judged where it settles.
-inline std::vector<Snapshot> SettledOnly(const std::vector<Snapshot>& snapshots, const std::string& moving)
+// judged where it settles. `restSnapshots` alike in a row make it at rest: a road whose
+// snapshots come closer than the pop lasts asks for more of them.
+inline std::vector<Snapshot> SettledOnly(const std::vector<Snapshot>& snapshots, const std::string& moving, size_t restSnapshots = kAtRestSnapshots)
 {
     const std::regex picked(moving);
     std::vector<Snapshot> settled;
@@ -2678,7 +2680,7 @@ inline std::vector<Snapshot> SettledOnly(const std::vector<Snapshot>& snapshots,
         {
             if (!std::regex_match(path, picked))
                 continue;
-            if (LiesAtRest(ordered, i, path, box))
+            if (LiesAtRest(ordered, i, path, box, restSnapshots))
                 continue;
             kept.rects.erase(path);
             kept.texts.erase(path);
