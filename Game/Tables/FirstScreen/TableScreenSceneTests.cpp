@@ -81,6 +81,16 @@ TypedObjectRef Reply(const TypedObjectRef& data, int32_t status = 0)
 // A hand's result as the server sends it at a showdown: seat 3 took the one pot of 400 (3,600 in
 // its stack after) with a hand of `handRank`, its best five `best`, its own two cards the first
 // two of them; no hand shown but the winner's.
+// Sends the table's net view a reply of that command, its data filled by the caller.
+std::function<void(const char*, const std::function<void(TypedObject&)>&)> ReplySender(ScriptRef<Game::TableNetView> net)
+{
+    return [net](const char* command, const std::function<void(TypedObject&)>& fill) {
+        TypedObjectRef data = TypedObject::NewInstance();
+        fill(*data);
+        net->OnExtensionReply(command, Reply(data));
+    };
+}
+
 TypedObjectRef SeatThreeWins(int32_t handRank, const std::vector<int32_t>& best)
 {
     TypedObjectRef winner = TypedObject::NewInstance();
@@ -1194,11 +1204,7 @@ TEST(TableScreenScene, AHandsDealFliesBacksToTheSeatsShowsTheDealtFacesAndAFoldT
     presenter->SeatPlayer(8, "cy", "Cy", "", 2, 0, 0, 0);
     ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
     ASSERT_TRUE(net);
-    auto send = [&](const char* command, const std::function<void(TypedObject&)>& fill) {
-        TypedObjectRef data = TypedObject::NewInstance();
-        fill(*data);
-        net->OnExtensionReply(command, Reply(data));
-    };
+    const auto send = ReplySender(net);
     // The cards under a node that are on screen.
     auto shown = [](api::Transform* node) {
         int count = 0;
@@ -1294,11 +1300,7 @@ TEST(TableScreenScene, ThePlayersTurnButtonsShowOnlyOverHerOwnCardsFaceUp)
         presenter->SeatPlayer(8, "cy", "Cy", "", 2, 900, 0, 0);
         ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
         ASSERT_TRUE(net);
-        auto send = [&](const char* command, const std::function<void(TypedObject&)>& fill) {
-            TypedObjectRef data = TypedObject::NewInstance();
-            fill(*data);
-            net->OnExtensionReply(command, Reply(data));
-        };
+        const auto send = ReplySender(net);
         api::GameObject* bar = screen.view->myTurnNode->get_gameObject().Get();
         Game::PlayerSeatView* own = screen.view->GetSeatView(3);
         // Her two cards on screen with their faces up, turned over all the way (half turned, a
@@ -1751,11 +1753,7 @@ TEST(TableScreenScene, APaidPotLeavesNoChipOnTheFeltIntoTheNextHand)
         presenter->SeatPlayer(6, "bo", "Bo", "", 2, 2000, 0, 0);
         ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
         ASSERT_TRUE(net);
-        auto send = [&](const char* command, const std::function<void(TypedObject&)>& fill) {
-            TypedObjectRef data = TypedObject::NewInstance();
-            fill(*data);
-            net->OnExtensionReply(command, Reply(data));
-        };
+        const auto send = ReplySender(net);
         auto frames = [&](int count) {
             for (int i = 0; i < count; ++i)
                 screen.scope.Frame(0.05);

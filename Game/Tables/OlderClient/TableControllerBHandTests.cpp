@@ -226,6 +226,14 @@ struct HandFixture
         for (const ScriptRef<PotView>& pot : table->potViews)
             pot->amountText->set_text(ScriptStringNew(TCL::TextZeroAmount).Get());
     }
+    // Bob and Carol seated, the amounts at zero, and the first pot's 200 collected.
+    void SeatTwoAndCollectAPotOf200()
+    {
+        AddPlayer("bob", 2);
+        AddPlayer("carol", 6);
+        ShowZeroAmounts();
+        Reply(TCL::CmdPots, { { TCL::CardRank2, LegacyValue(1.0) }, { "3", LegacyValue(200.0) } });
+    }
     static std::string TextOf(ui::Text* text) { return Utf8(text->get_text().Get()); }
     std::string BetOf(size_t i) { return TextOf(FirstChildText(Seat(i)->betLabel.Get()).Get()); }
     void SetBet(size_t i, const char* text) { FirstChildText(Seat(i)->betLabel.Get())->set_text(ScriptStringNew(text).Get()); }
@@ -914,10 +922,7 @@ TEST(TableControllerBHand, APotSettledWhileItsBetsAreCollectedNeverShows)
     {
         SCOPED_TRACE(c.what);
         HandFixture f;
-        f.AddPlayer("bob", 2);
-        f.AddPlayer("carol", 6);
-        f.ShowZeroAmounts();
-        f.Reply(TCL::CmdPots, { { TCL::CardRank2, LegacyValue(1.0) }, { "3", LegacyValue(200.0) } });
+        f.SeatTwoAndCollectAPotOf200();
         f.scope.Frame(0.05);
         const scriptapitest::Raised raised = scriptapitest::Catch([&] { c.settle(f); });
         ASSERT_FALSE(raised.raised) << raised.className << ": " << raised.message;
@@ -950,10 +955,7 @@ TEST(TableControllerBHand, AHandOverGivesThePotOnTheFeltItsLastCollection)
     {
         SCOPED_TRACE(c.what);
         HandFixture f;
-        f.AddPlayer("bob", 2);
-        f.AddPlayer("carol", 6);
-        f.ShowZeroAmounts();
-        f.Reply(TCL::CmdPots, { { TCL::CardRank2, LegacyValue(1.0) }, { "3", LegacyValue(200.0) } });
+        f.SeatTwoAndCollectAPotOf200();
         for (int i = 0; i < 60; ++i)
             f.scope.Frame(0.05);
         PotView* pot = f.table->potViews[0].Get();
