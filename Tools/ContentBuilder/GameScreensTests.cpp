@@ -3815,13 +3815,15 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
                 EXPECT_EQ(dealers.count(seat), 1u) << "the dealer's button never stood at rest beside seat " << seat;
             }
     }
-    // The turn's prompt ("CALL 500") shows with the turn's buttons only: left up, it read as a
-    // call still owed over the showdown and the next hand's deal.
+    // The turn's prompt ("CALL 500") shows with the turn's buttons, or with the raise strip that
+    // stands in their place while it is open: left up, it read as a call still owed over the
+    // showdown and the next hand's deal.
     for (const screens::Snapshot& snapshot : snapshots)
         for (const auto& [path, text] : snapshot.texts)
             if (path.size() > std::strlen("/TurnPrompt") && path.compare(path.size() - std::strlen("/TurnPrompt"), std::string::npos, "/TurnPrompt") == 0 && !text.empty())
             {
-                EXPECT_FALSE(snapshot.Text("/Table1 Canvas/Actions/Fold/Label").empty()) << "frame " << snapshot.frame << ": \"" << text << "\" without the turn's buttons";
+                EXPECT_TRUE(!snapshot.Text("/Table1 Canvas/Actions/Fold/Label").empty() || snapshot.rects.count("/Table1 Canvas/RaisePanel/Window") != 0)
+                    << "frame " << snapshot.frame << ": \"" << text << "\" without the turn's buttons or the raise strip";
                 // It says the answer and a call's whole amount ("CALL\n2K" stood for 2,500).
                 EXPECT_TRUE(std::regex_match(text, std::regex("CHECK|ALL IN|CALL\\\\n[1-9][0-9]{0,2}(,[0-9]{3})*")))
                     << "frame " << snapshot.frame << ": the prompt reads \"" << text << "\"";
