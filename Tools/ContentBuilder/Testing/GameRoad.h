@@ -1169,8 +1169,8 @@ inline int64_t LabelAmount(const std::string& text)
 // (a rank then a suit letter, as the older tables name their faces) shows red ink when its suit
 // is red ("h", "d") and none when black ("c", "s"): a face drawn in a suit of the other colour
 // than the card named is a fault. Judged only where no graphic of a hand's result shows (a path
-// result matches: its cards are dimmed then) and on cards that lie still since the snapshot before. The count of
-// cards judged.
+// result matches: its cards are dimmed then) and on cards that lie still since the snapshot before,
+// with no graphic that moved since then over them. The count of cards judged.
 inline size_t ExpectCardsDrawnInTheirSuitsColour(const std::vector<Snapshot>& snapshots, const std::string& cardsPrefix, const std::regex& result)
 {
     const std::regex named("(10|[2-9JQKA])([shcd])");
@@ -1191,6 +1191,17 @@ inline size_t ExpectCardsDrawnInTheirSuitsColour(const std::vector<Snapshot>& sn
                 continue;
             const auto before = ordered[i - 1]->rects.find(path);
             if (before == ordered[i - 1]->rects.end() || before->second != r)
+                continue;
+            // A graphic on its way over the card (a dealt card's back, a thrown chip) shows its own
+            // ink there in that frame: the card is judged only where nothing moving covers it.
+            const bool crossed = std::any_of(snapshot.rects.begin(), snapshot.rects.end(), [&](const auto& other) {
+                if (other.first == path || path.rfind(other.first + "/", 0) == 0)
+                    return false;
+                const auto was = ordered[i - 1]->rects.find(other.first);
+                const bool moved = was == ordered[i - 1]->rects.end() || was->second != other.second;
+                return moved && other.second[0] < r[2] && r[0] < other.second[2] && other.second[1] < r[3] && r[1] < other.second[3];
+            });
+            if (crossed)
                 continue;
             if (!read && !(read = imagecheck::ReadPng(snapshot.picture, picture)))
             {
