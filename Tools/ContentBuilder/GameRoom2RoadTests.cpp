@@ -140,11 +140,12 @@ size_t ExpectNoticeNeverEmpty(const std::vector<gamescreenstests::Snapshot>& sho
     return seen;
 }
 // The deal's card backs fly from the deck to the seats' rows as a round's bets open: each drawn
-// card lies on the felt, clear of the countdown, of every seat's plate and what stands beside it, and
-// none is left on the felt once the hand is being played (the arrange panel open, a row's name or
-// a seat's result shown). A card taken into its seat's rows draws nothing (no width): it is not
-// judged. The cards move: across the rounds they are seen at more than one place (standing on
-// the deck, the animation did not play). The number of snapshots that showed the deal.
+// card lies on the felt and, where it rests, clear of the countdown, of every seat's plate and
+// what stands beside it, and none is left on the felt once the hand is being played (the arrange
+// panel open, a row's name or a seat's result shown). A card taken into its seat's rows draws
+// nothing (no width): it is not judged. The cards move: across the rounds they are seen at more
+// than one place (standing on the deck, the animation did not play). The number of snapshots
+// that showed the deal.
 size_t ExpectDealOnTheFeltAndGone(const std::vector<gamescreenstests::Snapshot>& shots)
 {
     namespace screens = gamescreenstests;
@@ -178,7 +179,9 @@ size_t ExpectDealOnTheFeltAndGone(const std::vector<gamescreenstests::Snapshot>&
                 << "frame " << shot.frame << ": the deal's cards are still on the felt with " << part << " shown";
     }
     EXPECT_GT(places.size(), size_t(Game::kRoom2DealCards)) << "the deal's cards never moved";
-    screens::ExpectApart(shots, { "/Room2 Canvas/Deal" }, beside, screens::UnderRoots());
+    // A card caught on its way from the deck to a seat crosses what lies between for a frame or
+    // two: where it lies (on the deck, at its seat) it stands clear.
+    screens::ExpectApart(screens::SettledOnly(shots, deal, 2), { "/Room2 Canvas/Deal" }, beside, screens::UnderRoots());
     screens::ExpectLaidOnTheFelt(shots, "/Room2 Canvas/Felt", deal);
     return dealt;
 }

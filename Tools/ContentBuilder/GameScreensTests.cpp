@@ -4336,12 +4336,20 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
         ++played;
     }
     EXPECT_GE(played, 5);
-    // A seat's stack at rest is its chips as the ledger has them: through a round's result (the
-    // bank's hand shown, the round line on its round) her seat and each bot's that bet show what
-    // the round left them (the bots' kept their bets until the next round opened), and while her
-    // bet stands her seat shows what the bet left.
+    // A seat's stack at rest is its chips as the ledger has them: at a round's settled result
+    // (the last snapshot of the round that shows the bank's hand: the payouts come after the
+    // bank's hand turns, and a slow run's snapshots catch the seats before them) her seat and
+    // each bot's that bet show what the round left them (the bots' kept their bets until the
+    // next round opened), and while her bet stands her seat shows what the bet left.
     {
         const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
+        const auto showsResult = [](const screens::Snapshot& snapshot) {
+            return !snapshot.Text("/Table2 Canvas/Table/Seat" + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Value/Text").empty();
+        };
+        std::map<std::string, size_t> settled; // a round's line -> its last snapshot with the bank's hand
+        for (size_t at = 0; at < ordered.size(); ++at)
+            if (showsResult(*ordered[at]))
+                settled[ordered[at]->Text("/Table2 Canvas/Round")] = at;
         const auto roundOf = [&rounds](int number) -> const gameserver::BankerRound* {
             for (const gameserver::BankerRound& round : rounds)
                 if (round.round == number)
@@ -4358,7 +4366,9 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
                 continue;
             const int number = std::atoi(line.c_str() + std::strlen(GameLiterals::TableA::LitRoundPrefix));
             const gameserver::BankerRound* round = roundOf(number);
-            const bool result = !snapshot.Text(seats + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Value/Text").empty();
+            const bool result = showsResult(snapshot);
+            if (result && settled[line] != at)
+                continue;
             for (int seat : { 0, 5, 6, 7 })
             {
                 const std::string amount = seats + std::to_string(seat) + "/Player/Amount";
@@ -4368,7 +4378,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
                 {
                     ++judgedResults;
                     EXPECT_EQ(snapshot.Text(amount), screens::Grouped(round->stacksAfter[size_t(seat)]))
-                        << "frame " << snapshot.frame << ": seat " << seat << " through round " << number << "'s result";
+                        << "frame " << snapshot.frame << ": seat " << seat << " at round " << number << "'s settled result";
                 }
                 else if (seat == 0 && !snapshot.Text(seats + "0/Bet/Text").empty())
                 {
@@ -4379,7 +4389,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
                 }
             }
         }
-        EXPECT_GT(judgedResults, 0) << "no seat read at rest through a result";
+        EXPECT_GT(judgedResults, 0) << "no seat read at rest at a settled result";
         EXPECT_GT(judgedBets, 0) << "her seat never read at rest with her bet down";
     }
     ASSERT_EQ(road.shots.size(), 1u) << road.run.output;

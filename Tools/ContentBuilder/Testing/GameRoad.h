@@ -887,20 +887,28 @@ inline std::array<int, 4> DrawnTextRect(const Snapshot& snapshot, const std::str
 
 // A plate's texts end inside it: in every snapshot that shows the plate's graphic (plate), each of
 // the texts (paths) it shows draws within the plate's rectangle (DrawnTextRect), a pixel of
-// rounding allowed. At least one snapshot must show the plate with a text, as the check would pass
+// rounding allowed. Judged where the plate and the text show as in the snapshot before (a plate
+// caught growing in, or a figure in the frame it changes, before the layout follows, is not its
+// laid-out place). At least one snapshot must show the plate with a text, as the check would pass
 // on nothing.
 inline void ExpectTextsInsidePlate(const std::vector<Snapshot>& snapshots, const std::string& plate, const std::vector<std::string>& texts)
 {
     size_t compared = 0;
-    for (const Snapshot& snapshot : snapshots)
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
+    for (size_t at = 1; at < ordered.size(); ++at)
     {
+        const Snapshot& snapshot = *ordered[at];
+        const Snapshot& before = *ordered[at - 1];
         const auto outer = snapshot.rects.find(plate);
-        if (outer == snapshot.rects.end())
+        const auto outerBefore = before.rects.find(plate);
+        if (outer == snapshot.rects.end() || outerBefore == before.rects.end() || outerBefore->second != outer->second)
             continue;
         for (const std::string& path : texts)
         {
             const auto inner = snapshot.rects.find(path);
-            if (inner == snapshot.rects.end() || snapshot.Text(path).empty())
+            const auto innerBefore = before.rects.find(path);
+            if (inner == snapshot.rects.end() || snapshot.Text(path).empty() || innerBefore == before.rects.end() || innerBefore->second != inner->second ||
+                before.Text(path) != snapshot.Text(path))
                 continue;
             ++compared;
             const std::array<int, 4> p = DrawnTextRect(snapshot, path, inner->second);
