@@ -1202,7 +1202,7 @@ inline size_t ExpectCardsDrawnInTheirSuitsColour(const std::vector<Snapshot>& sn
                 continue;
             // A graphic on its way over the card (a dealt card's back, a thrown chip) shows its own
             // ink there in that frame: the card is judged only where nothing moving covers it.
-            const bool crossed = std::any_of(snapshot.rects.begin(), snapshot.rects.end(), [&](const auto& other) {
+            const bool crossed = std::any_of(snapshot.rects.begin(), snapshot.rects.end(), [&, &path = path, &r = r](const auto& other) {
                 if (other.first == path || path.rfind(other.first + "/", 0) == 0)
                     return false;
                 const auto was = ordered[i - 1]->rects.find(other.first);
