@@ -446,19 +446,45 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
                     chips.push_back(graphic);
             return chips;
         };
-        std::vector<screens::Snapshot> chipsAtRest;
-        for (size_t i = 1; i < run.snapshots.size(); ++i)
-            if (const auto chips = chipsOf(run.snapshots[i]); !chips.empty() && chips == chipsOf(run.snapshots[i - 1]))
+        // A seat's chips at rest: that seat's chips as the snapshot before showed them (the bots
+        // act on the server's time, so on a slow run another seat's bet lands between nearly any
+        // two snapshots); the snapshot keeps only those.
+        const auto bySeat = [&chipPath](const std::vector<std::pair<std::string, std::array<int, 4>>>& chips) {
+            std::map<int, std::vector<std::pair<std::string, std::array<int, 4>>>> seats;
+            for (const auto& chip : chips)
             {
-                chipsAtRest.push_back(run.snapshots[i]);
-                for (const auto& [path, rect] : chips)
-                {
-                    std::smatch seatOf;
-                    ASSERT_TRUE(std::regex_match(path, seatOf, chipPath));
-                    const float* place = T2::kSecondTableBetPlaces[std::stoi(seatOf[1].str()) - 1];
-                    EXPECT_NEAR((rect[0] + rect[2]) / 2.0, 320.0 + place[0], 1.0) << "frame " << run.snapshots[i].frame << ": " << path << " off its bet place";
-                }
+                std::smatch seatOf;
+                if (std::regex_match(chip.first, seatOf, chipPath))
+                    seats[std::stoi(seatOf[1].str())].push_back(chip);
             }
+            return seats;
+        };
+        std::vector<screens::Snapshot> chipsAtRest;
+        const std::vector<const screens::Snapshot*> inOrder = screens::InFrameOrder(run.snapshots);
+        for (size_t i = 1; i < inOrder.size(); ++i)
+        {
+            const auto now = bySeat(chipsOf(*inOrder[i])), before = bySeat(chipsOf(*inOrder[i - 1]));
+            screens::Snapshot kept = *inOrder[i];
+            std::erase_if(kept.graphics, [&](const auto& graphic) {
+                std::smatch seatOf;
+                if (!std::regex_match(graphic.first, seatOf, chipPath))
+                    return false;
+                const int seat = std::stoi(seatOf[1].str());
+                const auto was = before.find(seat);
+                return was == before.end() || was->second != now.at(seat);
+            });
+            bool resting = false;
+            for (const auto& [path, rect] : chipsOf(kept))
+            {
+                std::smatch seatOf;
+                ASSERT_TRUE(std::regex_match(path, seatOf, chipPath));
+                const float* place = T2::kSecondTableBetPlaces[std::stoi(seatOf[1].str()) - 1];
+                EXPECT_NEAR((rect[0] + rect[2]) / 2.0, 320.0 + place[0], 1.0) << "frame " << kept.frame << ": " << path << " off its bet place";
+                resting = true;
+            }
+            if (resting)
+                chipsAtRest.push_back(std::move(kept));
+        }
         EXPECT_GT(chipsAtRest.size(), 0u) << "no bet's chips lay at rest";
         const std::vector<std::string> offBets = { "/SecondTable Canvas/Seat[0-9]/(Plate|Name|Stack|Card[12])(/.*)?", "/SecondTable Canvas/Board/.*",
                                                    "/SecondTable Canvas/Pot(/.*)?", "/SecondTable Canvas/DealerButton(/.*)?" };

@@ -921,12 +921,18 @@ void PokerTableView::Deal(int32_t seat, const CardList& cards)
     PokerCardDealer* cardDealer = GetDealer();
     if (model == nullptr)
         return;
-    for (const OptionalCard& card : cards)
-        if (SeatModel* record = model->SeatRecord(seat))
-            record->AddCard(card);
+    // The seat is given its cards as they land: given them as the deal started, the seat counted
+    // as dealt while they were still in the air (the pre-selected actions showed over an empty
+    // seat whenever a bet came in during the deal).
+    const auto give = [seat, cards](PokerTableModel& table) {
+        for (const OptionalCard& card : cards)
+            if (SeatModel* record = table.SeatRecord(seat))
+                record->AddCard(card);
+    };
     if (cardDealer == nullptr)
     {
         // No dealer in the scene: the cards show at once.
+        give(*model);
         if (PlayerSeatView* view = SeatViewOf(seat))
             view->ShowCards(view->GetCards(), cards);
         RefreshCallChoice();
@@ -938,9 +944,11 @@ void PokerTableView::Deal(int32_t seat, const CardList& cards)
             round.push_back({ record->seatNumber, std::nullopt });
     auto shared = std::make_shared<const DealRound>(std::move(round));
     ScriptRef<PokerTableView> self(this);
-    cardDealer->DealHoleCards({ shared, shared }, [self, seat, cards] {
+    cardDealer->DealHoleCards({ shared, shared }, [self, seat, cards, give] {
         if (!IsAlive(self.Get()))
             return;
+        if (PokerTableModel* table = self->GetModel())
+            give(*table);
         if (PlayerSeatView* view = self->SeatViewOf(seat))
             view->ShowCards(view->GetCards(), cards);
         // The pre-selected actions show with her cards, not while they are still in the air.

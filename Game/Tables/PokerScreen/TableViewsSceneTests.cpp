@@ -1181,10 +1181,6 @@ TEST(Table2Scene, TheCallOfTheAmountNamesWhatThePlayerOwes)
     view->SeatPlayer(2, "dana", "", "", 2, 1000.0, 0.0, 0.0);
     view->RefreshSeats();
     EXPECT_FALSE(groupShown()) << "seated, before her cards";
-    view->Deal(2, { PlayingCard{ 1, 1 }, PlayingCard{ 2, 13 } });
-    EXPECT_FALSE(groupShown()) << "her cards still in the air";
-    built.scope.Frames(100, 0.02);
-    EXPECT_TRUE(groupShown()) << "dealt into the hand";
     const auto act = [&](int32_t code, int32_t seat, double amount) {
         const bindingstest::Raised raised = bindingstest::Catch([&] {
             link->OnCommand(std::string(lit::kCmdPlayerAction), Reply([&](TypedObject& d) {
@@ -1196,9 +1192,15 @@ TEST(Table2Scene, TheCallOfTheAmountNamesWhatThePlayerOwes)
         EXPECT_FALSE(raised.raised) << raised.className << " " << raised.message;
         built.scope.Frames(3, 0.02);
     };
+    view->Deal(2, { PlayingCard{ 1, 1 }, PlayingCard{ 2, 13 } });
+    EXPECT_FALSE(groupShown()) << "her cards still in the air";
+    // Another seat's bet while her cards fly: she holds none yet.
+    act(6, 1, 20.0);
+    EXPECT_FALSE(groupShown()) << "a bet while her cards are still in the air";
+    built.scope.Frames(100, 0.02);
+    EXPECT_TRUE(groupShown()) << "dealt into the hand";
     const std::string call = Game::Localization::Get(tl::kLocCall);
 
-    act(6, 1, 20.0);
     EXPECT_TRUE(shown());
     EXPECT_EQ(caption(), call + " 20");
     item->toggle->set_isOn(true);
