@@ -3301,11 +3301,12 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
             }
         EXPECT_GE(dealers.size(), 2u) << "the dealer's button never stood at rest beside both players' seats";
     }
-    // Every seat's chips at rest (every chip of the table at rest, LiesAtRest: landed, not thrown
-    // or collected) lie on the felt, nearer their own seat's plate than any other's, and off
-    // every seat's plate and cards, the board and the pots, and every bet's figure off the same:
-    // thrown from inside the seat by offsets written for a table twice this size, the lower left
-    // seat's chips lay on the board and the bottom seat's below the felt.
+    // Every seat's chips at rest (LiesAtRest: landed, not thrown or collected) lie on the felt,
+    // nearer their own seat's plate than any other's, and off every seat's plate and cards, the
+    // board and the pots, and every bet's figure off the same: thrown from inside the seat by
+    // offsets written for a table twice this size, the lower left seat's chips lay on the board
+    // and the bottom seat's below the felt. Each snapshot keeps only its chips at rest: on a slow
+    // run some bot's chips are in the air in nearly every snapshot.
     {
         // A seat's chips lie under its stack, whose start stands on the felt (or, left in the seat,
         // under the seat's body).
@@ -3323,10 +3324,14 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
         const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
         for (size_t i = 0; i < ordered.size(); ++i)
         {
-            const auto shown = chipsOf(*ordered[i]);
-            if (shown.empty() || !std::all_of(shown.begin(), shown.end(), [&](const auto& chip) { return screens::LiesAtRest(ordered, i, chip.first, chip.second); }))
+            screens::Snapshot kept = *ordered[i];
+            std::erase_if(kept.graphics, [&](const auto& graphic) {
+                return std::regex_match(graphic.first, chipPath) && !screens::LiesAtRest(ordered, i, graphic.first, graphic.second);
+            });
+            const auto shown = chipsOf(kept);
+            if (shown.empty())
                 continue;
-            chipsAtRest.push_back(*ordered[i]);
+            chipsAtRest.push_back(std::move(kept));
             const auto felt = ordered[i]->rects.find("/Table Canvas/Felt");
             ASSERT_NE(felt, ordered[i]->rects.end());
             for (const auto& [path, rect] : shown)
@@ -3855,25 +3860,23 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         // room for that and still fails the stacks left by the plates (113 of 138 before).
         EXPECT_LE(overPlates * 5, withChips) << overPlates << " of " << withChips << " snapshots with chips show them over a plate, as " << (faults.empty() ? "" : faults[0]);
     }
-    // Every seat's bet figure, and its chips at rest (every chip of the table at rest,
-    // LiesAtRest: landed, or a blind's laid, not thrown or gathered), lie off every seat's plate
-    // and cards, the board and the pots: the right seat's chips lay on its own plate and its
-    // figure met the plate's edge.
+    // Every seat's bet figure, and its chips at rest (LiesAtRest: landed, or a blind's laid, not
+    // thrown or gathered), lie off every seat's plate and cards, the board and the pots: the right
+    // seat's chips lay on its own plate and its figure met the plate's edge. Each snapshot keeps
+    // only its chips at rest: the bots bet on the dealer's time, so on a slow run some chip is in
+    // the air in nearly every snapshot.
     {
         const std::regex chipPath("/Table1 Canvas/Table/Seat[0-9]/ChipAnchor/.*");
         const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
         std::vector<screens::Snapshot> chipsAtRest;
         for (size_t i = 0; i < ordered.size(); ++i)
         {
-            bool chips = false, allAtRest = true;
-            for (const auto& [path, box] : ordered[i]->graphics)
-                if (std::regex_match(path, chipPath))
-                {
-                    chips = true;
-                    allAtRest = allAtRest && screens::LiesAtRest(ordered, i, path, box);
-                }
-            if (chips && allAtRest)
-                chipsAtRest.push_back(*ordered[i]);
+            screens::Snapshot kept = *ordered[i];
+            std::erase_if(kept.graphics, [&](const auto& graphic) {
+                return std::regex_match(graphic.first, chipPath) && !screens::LiesAtRest(ordered, i, graphic.first, graphic.second);
+            });
+            if (std::any_of(kept.graphics.begin(), kept.graphics.end(), [&](const auto& graphic) { return std::regex_match(graphic.first, chipPath); }))
+                chipsAtRest.push_back(std::move(kept));
         }
         EXPECT_GT(chipsAtRest.size(), 5u) << "no bet's chips lay at rest";
         const std::vector<std::string> offBets = { "/Table1 Canvas/Table/Seat[0-9]/Player(/.*)?", seatCards, "/Table1 Canvas/Table/Board/.*",
