@@ -3324,10 +3324,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
         const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
         for (size_t i = 0; i < ordered.size(); ++i)
         {
-            screens::Snapshot kept = *ordered[i];
-            std::erase_if(kept.graphics, [&](const auto& graphic) {
-                return std::regex_match(graphic.first, chipPath) && !screens::LiesAtRest(ordered, i, graphic.first, graphic.second);
-            });
+            screens::Snapshot kept = screens::AtRestOnly(ordered, i, chipPath);
             const auto shown = chipsOf(kept);
             if (shown.empty())
                 continue;
@@ -3871,10 +3868,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         std::vector<screens::Snapshot> chipsAtRest;
         for (size_t i = 0; i < ordered.size(); ++i)
         {
-            screens::Snapshot kept = *ordered[i];
-            std::erase_if(kept.graphics, [&](const auto& graphic) {
-                return std::regex_match(graphic.first, chipPath) && !screens::LiesAtRest(ordered, i, graphic.first, graphic.second);
-            });
+            screens::Snapshot kept = screens::AtRestOnly(ordered, i, chipPath);
             if (std::any_of(kept.graphics.begin(), kept.graphics.end(), [&](const auto& graphic) { return std::regex_match(graphic.first, chipPath); }))
                 chipsAtRest.push_back(std::move(kept));
         }

@@ -2710,6 +2710,34 @@ inline std::vector<Snapshot> SettledOnly(const std::vector<Snapshot>& snapshots,
     return settled;
 }
 
+// The snapshot ordered[at] as it was, but with each graphic whose path matches `moving` kept only
+// where it lies at rest (LiesAtRest), each clone judged by itself: a path none of whose graphics
+// rests leaves the rectangles and texts too, and one some of whose do keeps a resting one's box.
+// A pool's chips in the air (thrown, gathered) are left out, those landed beside them judged.
+inline Snapshot AtRestOnly(const std::vector<const Snapshot*>& ordered, size_t at, const std::regex& moving)
+{
+    Snapshot kept = *ordered[at];
+    std::erase_if(kept.graphics, [&](const auto& graphic) { return std::regex_match(graphic.first, moving) && !LiesAtRest(ordered, at, graphic.first, graphic.second); });
+    for (auto rect = kept.rects.begin(); rect != kept.rects.end();)
+    {
+        if (!std::regex_match(rect->first, moving))
+        {
+            ++rect;
+            continue;
+        }
+        const auto resting = std::find_if(kept.graphics.begin(), kept.graphics.end(), [&rect](const auto& graphic) { return graphic.first == rect->first; });
+        if (resting == kept.graphics.end())
+        {
+            kept.texts.erase(rect->first);
+            rect = kept.rects.erase(rect);
+            continue;
+        }
+        rect->second = resting->second;
+        ++rect;
+    }
+    return kept;
+}
+
 // ---- A seat's name, legible ----
 
 // How many pixel rows of the picture a text's letters cover within its glyphs' rectangle (a
