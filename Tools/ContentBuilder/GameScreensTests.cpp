@@ -950,6 +950,63 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     screens::ExpectFiguresCaptioned(snapshots, { { "/Table4 Canvas/Info", "/Table4 Canvas/InfoCaption", "Round" } });
     // The count-down's copy over the own cards shows with its clock, never as a bare number.
     const std::string copy = "/Table4 Canvas/OwnCards/CountdownMirror";
+    // The betting count-down a player sees agrees with when the bets are taken: through a round
+    // (its number on the information line) its number never goes up, and once it has gone (or
+    // reads 0) no seat's bet comes up before the next round opens. Counted on the Player's frames
+    // it ran out in a third of the betting time on the roads, and the bots' bets came in after
+    // it. It counts: some round shows it at more than one number. (The showdown's wait shows the
+    // same count-down with its copy by the own cards.)
+    {
+        const std::string countdown = "/Table4 Canvas/Table/Countdown", seats = "/Table4 Canvas/Table/Seat";
+        std::string round;
+        int last = 0;
+        bool counting = false, ended = false;
+        std::set<int> betsAtEnd;
+        std::set<int> seen;
+        size_t counted = 0;
+        for (const screens::Snapshot* shot : screens::InFrameOrder(snapshots))
+        {
+            const std::string info = shot->Text("/Table4 Canvas/Info");
+            if (info.empty())
+                continue;
+            const bool betting = !shot->Text(countdown).empty() && shot->Text(copy).empty();
+            // A round nobody bet in keeps its number for the next opening, whose count-down starts
+            // again.
+            if (info != round || (betting && ended))
+            {
+                counted = std::max(counted, seen.size());
+                round = info;
+                counting = ended = false;
+                seen.clear();
+                betsAtEnd.clear();
+            }
+            std::set<int> bets;
+            for (int seat = 0; seat < 6; ++seat)
+                if (!shot->Text(seats + std::to_string(seat) + "/Bet/Text").empty())
+                    bets.insert(seat);
+            if (betting)
+            {
+                const int value = std::atoi(shot->Text(countdown).c_str());
+                EXPECT_TRUE(!counting || value <= last) << "frame " << shot->frame << ": the count-down went up from " << last << " to " << value << " in round " << info;
+                last = value;
+                counting = true;
+                seen.insert(value);
+            }
+            if (counting && !ended && (!betting || last == 0))
+            {
+                ended = true;
+                betsAtEnd = bets;
+            }
+            // Each late bet is told once.
+            if (ended)
+                for (int seat : bets)
+                    if (betsAtEnd.insert(seat).second)
+                        ADD_FAILURE() << "frame " << shot->frame << ": seat " << seat << "'s bet of " << shot->Text(seats + std::to_string(seat) + "/Bet/Text")
+                                      << " came in after the count-down had run out in round " << info;
+        }
+        counted = std::max(counted, seen.size());
+        EXPECT_GE(counted, 2u) << "no round's count-down counted down";
+    }
     int copies = 0;
     for (const screens::Snapshot& shot : snapshots)
         if (!shot.Text(copy).empty())
