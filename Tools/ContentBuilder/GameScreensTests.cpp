@@ -880,6 +880,8 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
     EXPECT_EQ(road.run.output.find("not seen in"), std::string::npos) << "the panel or the showdown did not come\n" << road.run.output;
     EXPECT_EQ(after, chips) << "a chip of the room's came or went";
+    // Each round's reset took every seat's chips back into the pool that spawned them.
+    screens::ExpectNoPoolRefused(road.run.output);
 
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsUncrowded(snapshots);

@@ -187,12 +187,16 @@ OrvexEngine::GameObject* TableControllerC::FindCardFace(int32_t code)
 void TableControllerC::ClearChips(OrvexEngine::GameObject* parent)
 {
     namespace C = tablecontrollerc;
-    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(C::TCL::PoolChipsD);
+    // Each chip goes back to the pool that spawned it. The seats' chips come from this scene's
+    // seat pool, not the deal's (whose name the round's reset once gave every chip): handed to a
+    // pool that did not spawn it a chip is refused with a warning and stays on the felt. A chip
+    // no pool spawned (a flung clone still in flight) is released where it lands.
     ScriptRef<C::api::Transform> transform = C::Need(parent)->get_transform();
     for (int32_t i = 0; i < transform->get_childCount(); ++i)
     {
         ScriptRef<C::api::Transform> child = transform->GetChild(i);
-        if (!pool->IsDespawned(child.Get()))
+        GameKits::SpawnPool* pool = SeatView::ChipPoolHolding(child.Get());
+        if (pool != nullptr && !pool->IsDespawned(child.Get()))
             pool->Despawn(child.Get());
     }
 }

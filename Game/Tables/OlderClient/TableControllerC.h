@@ -100,7 +100,7 @@ public:
     void HandleCommand(const std::string& command, const std::string& json);
     // The library's face of a card code (52: none), or null.
     OrvexEngine::GameObject* FindCardFace(int32_t code);
-    // The seat's chips that the chip pool does not hold yet go back to it.
+    // The seat's chips that their pools do not hold yet go back to the pool that spawned each.
     static void ClearChips(OrvexEngine::GameObject* parent);
 
     // ---- Start-up, input, requests and the round's end (TableControllerCInput.cpp) ----

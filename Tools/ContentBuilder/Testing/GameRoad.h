@@ -692,6 +692,16 @@ inline void ExpectWinLinesNamed(const std::vector<Snapshot>& snapshots, const st
     }
 }
 
+// Every object a pool was handed went back to the pool that spawned it: a pool refuses one it did
+// not spawn with a warning in the Player's log, and the object (a chip, a card) stays where it
+// was, on the felt into the next round.
+inline void ExpectNoPoolRefused(const std::string& output)
+{
+    const size_t refused = output.find(" is not an instance of this pool");
+    EXPECT_EQ(refused, std::string::npos) << output.substr(output.rfind('\n', refused == std::string::npos ? 0 : refused) + 1, 120) << " (and "
+                                          << (refused == std::string::npos ? 0 : std::count(output.begin() + long(refused), output.end(), '\n')) << " lines after)";
+}
+
 // The snapshots in the order the run took them.
 inline std::vector<const Snapshot*> InFrameOrder(const std::vector<Snapshot>& snapshots)
 {
