@@ -1055,11 +1055,19 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     }
     EXPECT_GT(balanceLines, 0) << "the balance never showed";
     // Each seat's payout line has its caption ("500" and "won"; bare, "500" under a plate read as
-    // nothing).
+    // nothing), the bank's its take ("taken": read as "won" it claimed more than its stack gained).
     size_t payouts = 0;
     for (const screens::Snapshot& snapshot : snapshots)
-        payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table4 Canvas/Table/Seat", 6);
+        payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table4 Canvas/Table/Seat", 6, gameserver::BankerRules::kBankerSeat, "taken");
     EXPECT_GT(payouts, 0u) << "no payout line read";
+    // The bank's mark reads on its pill (its letter was dark on the red), judged where the table
+    // is not dimmed under the betting panel's backdrop.
+    {
+        std::vector<screens::Snapshot> undimmed;
+        std::copy_if(snapshots.begin(), snapshots.end(), std::back_inserter(undimmed),
+                     [](const screens::Snapshot& shot) { return shot.rects.count("/Table4 Canvas/BetPanel/Root/Backdrop") == 0; });
+        EXPECT_GT(screens::ExpectTextsContrastWithTheirPlates(undimmed, "/Table4 Canvas/Table/Seat[0-9]/Banker/Text", 100, screens::ContrastRead::AroundTheLetters), 0u);
+    }
     screens::ExpectTextsInsidePlate(snapshots, "/Table4 Canvas/Own", { "/Table4 Canvas/Own/Name", "/Table4 Canvas/Own/Chips", "/Table4 Canvas/Own/Chips/Caption" });
     const std::string bankPayout = seatPath + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Payout/PayoutText";
     int64_t stack = 10000;

@@ -1045,11 +1045,20 @@ inline size_t ExpectBannerLinesDrawn(const std::vector<Snapshot>& snapshots, con
     return showings;
 }
 
+// Where ExpectTextsContrastWithTheirPlates reads a text: its whole box, or its drawn letters and
+// two pixels round them (a box that takes in its plate's rim reads the rim as contrast).
+enum class ContrastRead
+{
+    TheBox,
+    AroundTheLetters,
+};
+
 // A text as a player reads it on its plate: in every snapshot that shows a text whose path
 // matches `pattern`, the tenth of its box's pixels farthest in brightness from the box's middle
 // brightness (the plate's) lie on average at least minContrast (of 255) from it. A dark figure
 // on a red badge read as a smudge. Returns the texts read.
-inline size_t ExpectTextsContrastWithTheirPlates(const std::vector<Snapshot>& snapshots, const std::string& pattern, int minContrast)
+inline size_t ExpectTextsContrastWithTheirPlates(const std::vector<Snapshot>& snapshots, const std::string& pattern, int minContrast,
+                                                 ContrastRead where = ContrastRead::TheBox)
 {
     const std::regex paths(pattern);
     size_t read = 0;
@@ -1057,10 +1066,16 @@ inline size_t ExpectTextsContrastWithTheirPlates(const std::vector<Snapshot>& sn
     {
         imagecheck::Image picture;
         bool loaded = false;
-        for (const auto& [path, r] : shot.rects)
+        for (const auto& [path, box] : shot.rects)
         {
             if (!std::regex_match(path, paths) || shot.Text(path).empty())
                 continue;
+            std::array<int, 4> r = box;
+            if (where == ContrastRead::AroundTheLetters)
+            {
+                r = DrawnTextRect(shot, path, box);
+                r = { r[0] - 2, r[1] - 2, r[2] + 2, r[3] + 2 };
+            }
             if (!loaded && !(loaded = imagecheck::ReadPng(shot.picture, picture)))
             {
                 ADD_FAILURE() << "no picture " << shot.picture;
