@@ -880,6 +880,8 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
     EXPECT_EQ(road.run.output.find("not seen in"), std::string::npos) << "the panel or the showdown did not come\n" << road.run.output;
     EXPECT_EQ(after, chips) << "a chip of the room's came or went";
+    // Each round's reset took every seat's chips back into the pool that spawned them.
+    screens::ExpectNoPoolRefused(road.run.output);
 
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsUncrowded(snapshots);
@@ -950,6 +952,63 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     screens::ExpectFiguresCaptioned(snapshots, { { "/Table4 Canvas/Info", "/Table4 Canvas/InfoCaption", "Round" } });
     // The count-down's copy over the own cards shows with its clock, never as a bare number.
     const std::string copy = "/Table4 Canvas/OwnCards/CountdownMirror";
+    // The betting count-down a player sees agrees with when the bets are taken: through a round
+    // (its number on the information line) its number never goes up, and once it has gone (or
+    // reads 0) no seat's bet comes up before the next round opens. Counted on the Player's frames
+    // it ran out in a third of the betting time on the roads, and the bots' bets came in after
+    // it. It counts: some round shows it at more than one number. (The showdown's wait shows the
+    // same count-down with its copy by the own cards.)
+    {
+        const std::string countdown = "/Table4 Canvas/Table/Countdown", seats = "/Table4 Canvas/Table/Seat";
+        std::string round;
+        int last = 0;
+        bool counting = false, ended = false;
+        std::set<int> betsAtEnd;
+        std::set<int> seen;
+        size_t counted = 0;
+        for (const screens::Snapshot* shot : screens::InFrameOrder(snapshots))
+        {
+            const std::string info = shot->Text("/Table4 Canvas/Info");
+            if (info.empty())
+                continue;
+            const bool betting = !shot->Text(countdown).empty() && shot->Text(copy).empty();
+            // A round nobody bet in keeps its number for the next opening, whose count-down starts
+            // again.
+            if (info != round || (betting && ended))
+            {
+                counted = std::max(counted, seen.size());
+                round = info;
+                counting = ended = false;
+                seen.clear();
+                betsAtEnd.clear();
+            }
+            std::set<int> bets;
+            for (int seat = 0; seat < 6; ++seat)
+                if (!shot->Text(seats + std::to_string(seat) + "/Bet/Text").empty())
+                    bets.insert(seat);
+            if (betting)
+            {
+                const int value = std::atoi(shot->Text(countdown).c_str());
+                EXPECT_TRUE(!counting || value <= last) << "frame " << shot->frame << ": the count-down went up from " << last << " to " << value << " in round " << info;
+                last = value;
+                counting = true;
+                seen.insert(value);
+            }
+            if (counting && !ended && (!betting || last == 0))
+            {
+                ended = true;
+                betsAtEnd = bets;
+            }
+            // Each late bet is told once.
+            if (ended)
+                for (int seat : bets)
+                    if (betsAtEnd.insert(seat).second)
+                        ADD_FAILURE() << "frame " << shot->frame << ": seat " << seat << "'s bet of " << shot->Text(seats + std::to_string(seat) + "/Bet/Text")
+                                      << " came in after the count-down had run out in round " << info;
+        }
+        counted = std::max(counted, seen.size());
+        EXPECT_GE(counted, 2u) << "no round's count-down counted down";
+    }
     int copies = 0;
     for (const screens::Snapshot& shot : snapshots)
         if (!shot.Text(copy).empty())
@@ -996,11 +1055,19 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     }
     EXPECT_GT(balanceLines, 0) << "the balance never showed";
     // Each seat's payout line has its caption ("500" and "won"; bare, "500" under a plate read as
-    // nothing).
+    // nothing), the bank's its take ("taken": read as "won" it claimed more than its stack gained).
     size_t payouts = 0;
     for (const screens::Snapshot& snapshot : snapshots)
-        payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table4 Canvas/Table/Seat", 6);
+        payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table4 Canvas/Table/Seat", 6, gameserver::BankerRules::kBankerSeat, "taken");
     EXPECT_GT(payouts, 0u) << "no payout line read";
+    // The bank's mark reads on its pill (its letter was dark on the red), judged where the table
+    // is not dimmed under the betting panel's backdrop.
+    {
+        std::vector<screens::Snapshot> undimmed;
+        std::copy_if(snapshots.begin(), snapshots.end(), std::back_inserter(undimmed),
+                     [](const screens::Snapshot& shot) { return shot.rects.count("/Table4 Canvas/BetPanel/Root/Backdrop") == 0; });
+        EXPECT_GT(screens::ExpectTextsContrastWithTheirPlates(undimmed, "/Table4 Canvas/Table/Seat[0-9]/Banker/Text", 100, screens::ContrastRead::AroundTheLetters), 0u);
+    }
     screens::ExpectTextsInsidePlate(snapshots, "/Table4 Canvas/Own", { "/Table4 Canvas/Own/Name", "/Table4 Canvas/Own/Chips", "/Table4 Canvas/Own/Chips/Caption" });
     const std::string bankPayout = seatPath + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Payout/PayoutText";
     int64_t stack = 10000;

@@ -217,6 +217,10 @@ void BankerRooms::Tick(int64_t now)
         TopUps(room);
         room.table->Advance(now);
         Speak(room);
+        if (room.three)
+            for (const BankerSpoken& spoken : room.tableC.Clock(*room.table, now))
+                for (const std::string& watcher : room.watchers)
+                    m_Push(watcher, spoken.text);
     }
 }
 

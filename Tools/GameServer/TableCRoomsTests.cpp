@@ -55,7 +55,7 @@ struct Room
                           p->command = p->json.IsObject() && p->json.HasMember("_cmd") ? p->json["_cmd"].GetString() : std::string();
                           pushed.push_back(p);
                       } };
-    Room() { EXPECT_TRUE(rooms.AddRoom(kName, Rules(), 0)); }
+    explicit Room(const TableRules& rules = Rules()) { EXPECT_TRUE(rooms.AddRoom(kName, rules, 0)); }
     bool Ask(const std::string& user, const char* command, std::map<std::string, std::string> fields, int64_t now = 0)
     {
         return rooms.Request(user, kName, command, fields, now);
@@ -154,6 +154,97 @@ TEST(TableCRooms, FiveRoundsSettleThroughTheLedgerAndEachDealtHandReachesItsOwnP
     EXPECT_EQ(r.ledger->Balance("ANN"), stack);
     EXPECT_EQ(r.To("BOB", t::TC::CmdPlayerLeft).size(), 1u);
     EXPECT_EQ(r.rooms.ChipsInPlay(t::Room::kName), chips);
+}
+
+// The count-downs the table is sent follow the table's clock: from the betting's opening each
+// second left of the betting time as it turns (10, 9 ... 1), every bet before its 0, then the
+// seconds of the wait from the deal to the showdown (2, 1) before the hands are shown. Sent only
+// their first values, the table had to count on its own frames' clock, which ran ahead of the
+// betting time wherever the frames came faster than the seconds.
+TEST(TableCRooms, TheCountdownsTheTableIsSentAreTheSecondsLeftOnTheTablesClock)
+{
+    namespace t = tablecroomstests;
+    gameserver::TableRules rules = t::Rules();
+    rules.botDelayMs = 1000;
+    t::Room r(rules);
+    ASSERT_TRUE(r.Ask("ANN", t::TC::CmdTakeSeat, { { t::TC::KeyName, "ANN" }, { t::TC::KeyChosenSeat, "2" } }));
+    // Her watch, each reply with the clock's time of the tick that sent it (the server ticks
+    // every 100 ms).
+    struct Heard
+    {
+        int64_t at;
+        std::string command;
+        int32_t value;
+    };
+    std::vector<Heard> heard;
+    int64_t now = 0;
+    size_t read = 0;
+    const auto note = [&] {
+        for (; read < r.pushed.size(); ++read)
+        {
+            const t::Pushed& p = *r.pushed[read];
+            if (p.user == "ANN")
+                heard.push_back({ now, p.command, p.json.HasMember(t::TC::KeyValue) ? p.json[t::TC::KeyValue].GetInt() : -1 });
+        }
+    };
+    for (int round = 0; round < 3; ++round)
+    {
+        while (!r.Table().Betting())
+        {
+            r.rooms.Tick(now += 100);
+            note();
+        }
+        EXPECT_TRUE(r.Ask("ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" }, { t::RL::kParamPlayerName, "ANN" }, { t::RL::kParamSeatNumber, "2" } }, now));
+        note();
+        const size_t before = r.rooms.Rounds(t::Room::kName).size();
+        for (int step = 0; step < 400 && r.rooms.Rounds(t::Room::kName).size() == before; ++step)
+        {
+            r.rooms.Tick(now += 100);
+            note();
+        }
+    }
+    const int32_t betting = int32_t(rules.turnMs / 1000), waiting = int32_t(rules.botDelayMs * 2 / 1000);
+    int rounds = 0;
+    for (size_t at = 0; at < heard.size(); ++at)
+    {
+        if (heard[at].command != t::TC::CmdNewRound)
+            continue;
+        SCOPED_TRACE("round " + std::to_string(++rounds));
+        std::vector<int32_t> counted, waited;
+        int64_t opened = -1;
+        bool closed = false, shown = false;
+        for (size_t next = at + 1; next < heard.size() && heard[next].command != t::TC::CmdNewRound && !shown; ++next)
+        {
+            const Heard& h = heard[next];
+            if (h.command == t::TC::CmdBetCountdown)
+            {
+                opened = opened < 0 ? h.at : opened;
+                counted.push_back(h.value);
+                closed = h.value == 0;
+                // Sent at the first tick once the second ran out, by then the seconds left.
+                if (h.value > 0)
+                {
+                    EXPECT_GE(h.at, opened + int64_t(betting - h.value) * 1000) << h.value;
+                    EXPECT_LT(h.at, opened + int64_t(betting - h.value) * 1000 + 100) << h.value;
+                }
+            }
+            else if (h.command == t::TC::LocBet)
+                EXPECT_FALSE(closed) << "a bet came after the count-down's 0";
+            else if (h.command == t::TC::CmdCountdown)
+                waited.push_back(h.value);
+            else if (h.command == t::TC::CmdRevealAll)
+                shown = true;
+        }
+        std::vector<int32_t> seconds, wait;
+        for (int32_t v = betting; v >= 0; --v)
+            seconds.push_back(v);
+        for (int32_t v = waiting; v > 0; --v)
+            wait.push_back(v);
+        EXPECT_EQ(counted, seconds);
+        EXPECT_EQ(waited, wait);
+        EXPECT_TRUE(shown);
+    }
+    EXPECT_EQ(rounds, 3);
 }
 
 // What the table shows of each seat's stack (the amount of the last seat reply that named the

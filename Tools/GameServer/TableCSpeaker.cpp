@@ -101,6 +101,8 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
         out.push_back(JsonReplyText(TC::CmdTableInfo).Whole(TC::KeyValue, int32_t(e.round)).Done());
         out.push_back(ts::BankerStack(table));
         out.push_back(JsonReplyText(TC::CmdBetCountdown).Whole(TC::KeyValue, int32_t(e.amount)).Done());
+        m_Counting = TC::CmdBetCountdown;
+        m_Left = e.amount;
         break;
     case BankerEventType::BetPlaced:
     {
@@ -115,6 +117,7 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
         break;
     }
     case BankerEventType::BettingClosed:
+        m_Counting = nullptr;
         out.push_back(JsonReplyText(TC::CmdBetCountdown).Whole(TC::KeyValue, 0).Done());
         break;
     case BankerEventType::Dealt:
@@ -140,10 +143,13 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
                                 .Done(),
                             i });
         }
-        out.push_back(JsonReplyText(TC::CmdCountdown).Whole(TC::KeyValue, int32_t((table.Rules().botDelayMs * 2 + 999) / 1000)).Done());
+        m_Counting = TC::CmdCountdown;
+        m_Left = (table.Rules().botDelayMs * 2 + 999) / 1000;
+        out.push_back(JsonReplyText(TC::CmdCountdown).Whole(TC::KeyValue, int32_t(m_Left)).Done());
         break;
     }
     case BankerEventType::Shown:
+        m_Counting = nullptr;
         m_Result.push_back(JsonReplyText(TC::CmdRevealAll)
                           .Values(TC::KeyScores, e.values)
                           .Values(TC::KeyCards1, e.cards1)
@@ -174,6 +180,21 @@ std::vector<BankerSpoken> TableCSpeaker::Speak(const BankerEvent& e, const Banke
         break;
     case BankerEventType::Refused: break;
     }
+    return out;
+}
+
+std::vector<BankerSpoken> TableCSpeaker::Clock(const BankerTable& table, int64_t now)
+{
+    std::vector<BankerSpoken> out;
+    // The betting's count-down runs while the table bets, the showdown's from the deal on.
+    const bool betting = m_Counting == GameLiterals::TableC::CmdBetCountdown;
+    if (m_Counting == nullptr || !table.InRound() || table.Betting() != betting)
+        return out;
+    const int64_t left = (table.PhaseEnds() - now + 999) / 1000;
+    if (left <= 0 || left >= m_Left)
+        return out;
+    m_Left = left;
+    out.push_back(JsonReplyText(m_Counting).Whole(GameLiterals::TableC::KeyValue, int32_t(left)).Done());
     return out;
 }
 

@@ -21,6 +21,13 @@ class TableCSpeaker
 public:
     // The replies of one event, in the order the table is to read them.
     std::vector<BankerSpoken> Speak(const BankerEvent& event, const BankerTable& table);
+    // The count-down's news on the table's clock: the seconds left of the betting time (or of the
+    // wait from the deal to the showdown) each time a whole second has run out, to every watcher.
+    // The table shows the number it is sent; sent only the first, the number stood still, and a
+    // number the table ran down on its own frames' clock ran ahead of the betting time wherever
+    // the frames come faster than the seconds (a headless Player), so that the bets came in after
+    // it showed 0.
+    std::vector<BankerSpoken> Clock(const BankerTable& table, int64_t now);
     // Every refusal is the table's notice (it also lifts the loading overlay a seat tap raised).
     static std::string Refusal(const BankerEvent& event);
     // A newcomer's view: every taken seat and the banker's stack.
@@ -37,6 +44,8 @@ private:
 
     std::vector<int64_t> m_Shown = std::vector<int64_t>(BankerRules::kThreeSeats, -1); // each seat's stack as last announced
     std::vector<std::string> m_Names = std::vector<std::string>(BankerRules::kThreeSeats); // who sits there, as announced
+    const char* m_Counting = nullptr; // the count-down under way (its command), or none
+    int64_t m_Left = 0;                // its seconds as last spoken
     bool m_ResultShown = false; // a round's result is on the table, its round-over not yet sent
     // The showdown's hands and the settlements, held until the round's end names the winners'
     // new stacks first (their seats named again lose their cards, which the hands show again).

@@ -112,8 +112,6 @@ ScriptRef<OrvexEngine::UI::Text> Line(api::GameObject* canvas, const char* name,
 // The room's lines at the upper left end left of the top seat's plate and its cards (a line
 // longer than that wraps), so that no line runs under the seat.
 constexpr float kRoomLinesWidth = 240.0f;
-// The caption of the bank's payout figure, its take of the round.
-constexpr const char kBankTakeCaptionKey[] = "banker_take_caption";
 // Table A's title ends 8 pixels short of the exit button's hint (its left edge 498 in from the
 // screen's right, the title's 12 from the left, on the 640-pixel screen).
 constexpr float kRoomTitleWidth = 640.0f + kTableAExitHintPlace[0] - kTableAExitHintSize[0] - 12.0f - 8.0f;
@@ -594,7 +592,7 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
         // before it paid the winners: captioned "won" it read as its gain, which its stack (less
         // what it paid) did not show, while every other seat's "won" is what its stack gained.
         const bool bank = int32_t(i) == TableControllerA::bankerSeatIndex;
-        tableparts::CaptionFigure(table->seatViews.back()->payoutText.Get(), bank ? ts::kBankTakeCaptionKey : tablescenekit::kPayoutCaptionKey,
+        tableparts::CaptionFigure(table->seatViews.back()->payoutText.Get(), bank ? tablescenekit::kBankTakeCaptionKey : tablescenekit::kPayoutCaptionKey,
                                   tablescenekit::kPayoutCaptionWidth);
     }
     // Each seat's bet comes to rest on its chip spot. The table throws a seat's bet the seat's

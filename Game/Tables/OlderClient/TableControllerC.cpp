@@ -187,44 +187,18 @@ OrvexEngine::GameObject* TableControllerC::FindCardFace(int32_t code)
 void TableControllerC::ClearChips(OrvexEngine::GameObject* parent)
 {
     namespace C = tablecontrollerc;
-    GameKits::SpawnPool* pool = GameKits::PoolRegistry::Get(C::TCL::PoolChipsD);
+    // Each chip goes back to the pool that spawned it. The seats' chips come from this scene's
+    // seat pool, not the deal's (whose name the round's reset once gave every chip): handed to a
+    // pool that did not spawn it a chip is refused with a warning and stays on the felt. A chip
+    // no pool spawned (a flung clone still in flight) is released where it lands.
     ScriptRef<C::api::Transform> transform = C::Need(parent)->get_transform();
     for (int32_t i = 0; i < transform->get_childCount(); ++i)
     {
         ScriptRef<C::api::Transform> child = transform->GetChild(i);
-        if (!pool->IsDespawned(child.Get()))
+        GameKits::SpawnPool* pool = SeatView::ChipPoolHolding(child.Get());
+        if (pool != nullptr && !pool->IsDespawned(child.Get()))
             pool->Despawn(child.Get());
     }
-}
-
-void TableControllerC::StartCountdownSeconds(int32_t value, bool mirrored)
-{
-    if (countdownRoutine)
-        StopCoroutine(countdownRoutine.Get());
-    countdownRoutine = nullptr;
-    if (value > 0)
-        countdownRoutine = StartCoroutine(CountdownSeconds(value, mirrored));
-}
-
-ScriptCoroutine TableControllerC::CountdownSeconds(int32_t value, bool mirrored)
-{
-    namespace C = tablecontrollerc;
-    ScriptRef<TableControllerC> self(this);
-    while (value > 0)
-    {
-        co_yield NewWaitForSeconds(1.0f);
-        if (!IsAlive(countdownText.Get()))
-            co_return;
-        --value;
-        // The reveal hides the count-down and a bet count-down hides its copy: the seconds
-        // still run down on their texts, and only 0 hides them.
-        C::SetText(countdownText.Get(), std::to_string(value));
-        if (mirrored && IsAlive(countdownMirrorText.Get()))
-            C::SetText(countdownMirrorText.Get(), std::to_string(value));
-    }
-    C::ShowCountdown(*this, 0);
-    C::ShowCountdownCopy(*this, false);
-    countdownRoutine = nullptr;
 }
 
 void TableControllerC::OnExtensionResponse(const std::any& data, const std::string& format)
@@ -449,12 +423,14 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
     }
     else if (command == TC::CmdBetCountdown)
     {
+        // The number shown is the server's, which keeps the betting time: counted down here on
+        // the frames' clock it ran ahead of it wherever the frames come faster than the seconds,
+        // and the bets still came in after it showed 0.
         const C::Payload p(json);
         const int32_t value = p.Int(TC::KeyValue);
         C::SetText(countdownText.Get(), std::to_string(value));
         C::ShowCountdown(*this, value);
         C::ShowCountdownCopy(*this, false);
-        StartCountdownSeconds(value, false);
         if (local->seated && local->Option2 && mySeat != BankerSeat && !manager->IsPanelOpen(TC::kBetPanel))
             manager->OpenPanel(TC::kBetPanel, nullptr);
     }
@@ -466,7 +442,6 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         C::SetText(countdownMirrorText.Get(), std::to_string(value));
         C::ShowCountdown(*this, value);
         C::ShowCountdownCopy(*this, countdownText->get_gameObject()->get_activeSelf());
-        StartCountdownSeconds(value, true);
     }
     else if (command == TC::CmdShowCards)
     {
@@ -508,7 +483,6 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         cardsRevealed = true;
         C::Show(C::Need(countdownText)->get_gameObject().Get(), false);
         C::ShowCountdownCopy(*this, false);
-        StartCountdownSeconds(0, false);
     }
     else if (command == TC::CmdPayout)
     {

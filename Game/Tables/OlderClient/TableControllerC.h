@@ -81,9 +81,6 @@ struct TableControllerC : PersistentSingleton<TableControllerC>
     // The banker's seat index (3).
     static inline int32_t BankerSeat = 3;
 
-    // The server sends a count-down's first value and its end, not every second: the seconds
-    // between run down here (CountdownSeconds), restarted by each value the server sends.
-    ScriptRef<OrvexEngine::Coroutine> countdownRoutine;
     // The own cards' display as the table opened (their backs), kept when the first own cards
     // replace it and given back at each new round, so that the last round's cards go with it.
     ScriptRef<OrvexEngine::Sprite> emptyOwnCards[3];
@@ -103,12 +100,8 @@ public:
     void HandleCommand(const std::string& command, const std::string& json);
     // The library's face of a card code (52: none), or null.
     OrvexEngine::GameObject* FindCardFace(int32_t code);
-    // The seat's chips that the chip pool does not hold yet go back to it.
+    // The seat's chips that their pools do not hold yet go back to the pool that spawned each.
     static void ClearChips(OrvexEngine::GameObject* parent);
-    // The count-down's number from value down, one a second, on the count-down's text (and its
-    // copy by the own cards when mirrored); at 0 both are hidden.
-    void StartCountdownSeconds(int32_t value, bool mirrored);
-    ScriptCoroutine CountdownSeconds(int32_t value, bool mirrored);
 
     // ---- Start-up, input, requests and the round's end (TableControllerCInput.cpp) ----
     void Start();

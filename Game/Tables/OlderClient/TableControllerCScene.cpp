@@ -92,7 +92,9 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
         kit::OnClickWithSeat(seat->sitButton.Get(), table.Get(), "OnSeatClicked", i);
         seat->occupiedMarker->AddComponent<ui::Button>();
         kit::OnClickWithSeat(seat->occupiedMarker.Get(), table.Get(), "OnSeatClicked", i);
-        tableparts::CaptionFigure(seat->payoutText.Get(), kit::kPayoutCaptionKey, kit::kPayoutCaptionWidth);
+        // The bank's figure is its take of the round, the others' their gain.
+        tableparts::CaptionFigure(seat->payoutText.Get(), i == TableControllerC::BankerSeat ? kit::kBankTakeCaptionKey : kit::kPayoutCaptionKey,
+                                  kit::kPayoutCaptionWidth);
         // The hand value's badge hangs on the plate's upper left corner left of the first of the
         // three cards (at the kit's place it lay over that card's corner, its rank).
         seat->labelledMarkers[0]->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(kTableCValueBadgeX, kTableCValueBadgeY));
@@ -107,8 +109,10 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // value's, which the showdown shows for the bank as for every seat.
     ScriptRef<api::GameObject> banker = Kit::Node("Banker", table->seats[size_t(TableControllerC::BankerSeat)]->get_gameObject().Get(),
                                                   Kit::Place{ 0.0f, 0.0f, -6.0f, -6.0f, 26.0f, 22.0f });
-    Kit::AddImage(banker.Get(), Kit::kBadge, Kit::kGold);
-    Kit::AddText(Kit::FillNode("Text", banker.Get()).Get(), "B", kit::Style(12, Kit::kTextOnGold, true));
+    // The mark is the kit's red pill with its letter in white: tinted gold the pill still drew
+    // red, and the dark letter meant for gold was lost on it.
+    Kit::AddImage(banker.Get(), Kit::kBadge);
+    Kit::AddText(Kit::FillNode("Text", banker.Get()).Get(), "B", kit::Style(12, Kit::kWhite, true));
 
     // The bet spots between the seats and the table's centre, free (number -1) until a bet.
     ScriptRef<api::GameObject> spots = Kit::Node("BetSpots", felt.Get(), Kit::Centre(0.0f, 0.0f, 640.0f, 480.0f));

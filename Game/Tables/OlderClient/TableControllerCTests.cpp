@@ -344,38 +344,45 @@ TEST(TableControllerC, TheCountdownsCopyShowsOnlyWhileTheCountdownDoes)
     EXPECT_EQ(TableCFixture::TextOf(f.table->countdownMirrorText.Get()), "3");
 }
 
-// The server sends a count-down's first value, not each second: the number runs down by one a
-// second from it and goes at 0, the bet count-down's and the showdown's alike, each restarted by
-// the server's next value. A new round takes the last round's cards off the own cards' display.
-TEST(TableControllerC, TheCountdownCountsDownEachSecondAndANewRoundEmptiesTheOwnCards)
+// The count-down shows the seconds the server sends and holds each until the next comes: the
+// server keeps the betting time, and a count run down on the table's own clock went ahead of it
+// (a headless Player's frames come faster than the seconds). Its 0 takes it away, the bet
+// count-down's and the showdown's alike. A new round takes the last round's cards off the own
+// cards' display.
+TEST(TableControllerC, TheCountdownShowsTheServersSecondsAndANewRoundEmptiesTheOwnCards)
 {
     TableCFixture f;
     f.SeatLocal(1);
     ui::Text* countdown = f.table->countdownText.Get();
     ui::Text* mirror = f.table->countdownMirrorText.Get();
     auto after = [&](double seconds) { f.scope.Frames(int(seconds / 0.05 + 0.5), 0.05); };
-
-    f.Command(TC::CmdBetCountdown, "{\"value\":10}");
-    EXPECT_EQ(TableCFixture::TextOf(countdown), "10");
-    after(1.5);
-    EXPECT_EQ(TableCFixture::TextOf(countdown), "9");
-    after(2.0);
-    EXPECT_EQ(TableCFixture::TextOf(countdown), "7");
-    EXPECT_TRUE(countdown->get_gameObject()->get_activeSelf());
-    f.Command(TC::CmdBetCountdown, "{\"value\":4}");
-    after(1.5);
-    EXPECT_EQ(TableCFixture::TextOf(countdown), "3") << "the server's value restarts the count";
-    after(3.0);
-    EXPECT_FALSE(countdown->get_gameObject()->get_activeSelf()) << "gone at 0";
-
-    f.Command(TC::CmdCountdown, "{\"value\":2}");
-    after(1.5);
-    EXPECT_EQ(TableCFixture::TextOf(countdown), "1");
-    EXPECT_EQ(TableCFixture::TextOf(mirror), "1");
-    EXPECT_TRUE(mirror->get_gameObject()->get_activeSelf());
-    after(1.0);
-    EXPECT_FALSE(countdown->get_gameObject()->get_activeSelf());
-    EXPECT_FALSE(mirror->get_gameObject()->get_activeSelf());
+    struct Step
+    {
+        const char* command;
+        int32_t value;
+        const char* shown; // what the count-down reads three seconds on; "" hidden
+        bool mirrored;
+    };
+    const Step steps[] = { { TC::CmdBetCountdown, 10, "10", false }, { TC::CmdBetCountdown, 9, "9", false }, { TC::CmdBetCountdown, 1, "1", false },
+                           { TC::CmdBetCountdown, 0, "", false },    { TC::CmdCountdown, 2, "2", true },       { TC::CmdCountdown, 1, "1", true },
+                           { TC::CmdCountdown, 0, "", false } };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(std::string(step.command) + " " + std::to_string(step.value));
+        f.Command(step.command, "{\"value\":" + std::to_string(step.value) + "}");
+        after(3.0);
+        const bool shown = *step.shown != '\0';
+        EXPECT_EQ(countdown->get_gameObject()->get_activeSelf(), shown);
+        if (shown)
+        {
+            EXPECT_EQ(TableCFixture::TextOf(countdown), step.shown) << "the count ran on the table's clock";
+        }
+        EXPECT_EQ(mirror->get_gameObject()->get_activeSelf(), step.mirrored);
+        if (step.mirrored)
+        {
+            EXPECT_EQ(TableCFixture::TextOf(mirror), step.shown);
+        }
+    }
 
     // The own cards: the display's backs, the round's faces, the backs again at the new round.
     ScriptRef<api::Sprite> back = api::NewScriptObject<api::Sprite>();

@@ -171,10 +171,12 @@ ScriptRef<OrvexEngine::UI::Text> AmountPlate(OrvexEngine::GameObject* canvas, co
 // knows. Its amount text ("Balance") returned; the caption is "BalanceCaption", hidden until
 // tableparts::SetBalanceFigure writes a figure.
 inline constexpr const char kBalanceCaptionKey[] = "table_balance_caption";
-// The word after a seat's payout figure under its plate ("900 won"; at the bank's seat, its take):
-// bare, the figure read as nothing. The tables whose seats show a payout caption it through
-// tableparts::CaptionFigure, with this width.
+// The word after a seat's payout figure under its plate ("900 won"): bare, the figure read as
+// nothing. The tables whose seats show a payout caption it through tableparts::CaptionFigure,
+// with this width. The bank's figure is its take of the round ("800 taken"): read as "won" it
+// claimed more than its stack gained, since the bank pays the winners out of it.
 inline constexpr const char kPayoutCaptionKey[] = "table_payout_caption";
+inline constexpr const char kBankTakeCaptionKey[] = "banker_take_caption";
 inline constexpr float kPayoutCaptionWidth = 110.0f;
 // The word over a seat's hand value badge ("points").
 inline constexpr const char kPointsCaptionKey[] = "table_points_caption";

@@ -49,6 +49,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <cstdlib>
 
 namespace tableservedhandstests
@@ -390,6 +391,57 @@ TEST(TableServedHands, TableCsDealtCardsLandOnTheSeatsBacksAndThePayoutFiguresGo
     c->HandleCommand(TC::CmdNewRound, "{\"names\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"]}");
     for (SeatView* seat : { paid, bank })
         EXPECT_FALSE(seat->payoutText->get_gameObject()->get_activeInHierarchy()) << "seat " << seat->seatIndex << " still shows " << Utf8(seat->payoutText->get_text().Get());
+}
+
+// Table C's scene: a new round (and a seat taken again) takes every seat's chips back into the
+// pool that spawned them, in the table's own scene (whose seat pool is not the deal's) and outside
+// it alike: none stays shown and no pool refuses one (the reset handed them all to the deal's
+// pool, which refused each with a warning and left it on the felt into the next round).
+TEST(TableServedHands, TableCsRoundResetReturnsEachSeatChipToThePoolThatSpawnedIt)
+{
+    struct Case
+    {
+        const char* scene; // the active scene's name, or null for the test's own
+        const char* reset;
+        const char* payload;
+    };
+    const Case cases[] = { { TCL::SceneTableC, TC::CmdNewRound, "{\"names\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"]}" },
+                           { TCL::SceneTableC, TC::CmdSeatTaken, "{\"seat\":2,\"amount\":900,\"name\":\"bob\",\"avatar\":\"\"}" },
+                           { nullptr, TC::CmdNewRound, "{\"names\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"]}" } };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(std::string(k.scene != nullptr ? k.scene : "another scene") + ", " + k.reset);
+        GameScope scope;
+        std::optional<ActiveSceneNamed> named;
+        if (k.scene != nullptr)
+            named.emplace(k.scene);
+        TableCScene scene(scope);
+        TableControllerC* c = scene.controller;
+        c->set_enabled(false);
+        scene.root->SetActive(true);
+        scope.Frames(1, 0.02);
+        SeatView* seat = c->seats[1].Get();
+        c->HandleCommand(TC::LocBet, "{\"seat\":2,\"amounts\":[0,500,0,0,0,0]}");
+        scope.Frames(40, 0.02);
+        api::Transform* stack = seat->chipStack->get_transform().Get();
+        std::vector<std::pair<ScriptRef<api::Transform>, GameKits::SpawnPool*>> chips;
+        for (int32_t i = 0; i < stack->get_childCount(); ++i)
+        {
+            ScriptRef<api::Transform> chip = stack->GetChild(i);
+            if (chip->get_gameObject()->get_activeSelf())
+                chips.emplace_back(chip, SeatView::ChipPoolHolding(chip.Get()));
+        }
+        ASSERT_EQ(chips.size(), 2u) << "the bet's chips at the seat";
+        LogCapture logs;
+        c->HandleCommand(k.reset, k.payload);
+        for (const auto& [chip, pool] : chips)
+        {
+            ASSERT_NE(pool, nullptr) << "a chip no pool of the scene spawned";
+            EXPECT_TRUE(pool->IsDespawned(chip.Get())) << "not back in " << pool->Name();
+            EXPECT_FALSE(chip->get_gameObject()->get_activeSelf()) << "still on the felt";
+        }
+        EXPECT_FALSE(logs.Contains("is not an instance of this pool"));
+    }
 }
 
 TEST(TableServedHands, TableBsHandRunsFromTheSitToTheWin)

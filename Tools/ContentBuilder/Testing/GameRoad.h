@@ -692,6 +692,16 @@ inline void ExpectWinLinesNamed(const std::vector<Snapshot>& snapshots, const st
     }
 }
 
+// Every object a pool was handed went back to the pool that spawned it: a pool refuses one it did
+// not spawn with a warning in the Player's log, and the object (a chip, a card) stays where it
+// was, on the felt into the next round.
+inline void ExpectNoPoolRefused(const std::string& output)
+{
+    const size_t refused = output.find(" is not an instance of this pool");
+    EXPECT_EQ(refused, std::string::npos) << output.substr(output.rfind('\n', refused == std::string::npos ? 0 : refused) + 1, 120) << " (and "
+                                          << (refused == std::string::npos ? 0 : std::count(output.begin() + long(refused), output.end(), '\n')) << " lines after)";
+}
+
 // The snapshots in the order the run took them.
 inline std::vector<const Snapshot*> InFrameOrder(const std::vector<Snapshot>& snapshots)
 {
@@ -1043,11 +1053,20 @@ inline size_t ExpectBannerLinesDrawn(const std::vector<Snapshot>& snapshots, con
     return showings;
 }
 
+// Where ExpectTextsContrastWithTheirPlates reads a text: its whole box, or its drawn letters and
+// two pixels round them (a box that takes in its plate's rim reads the rim as contrast).
+enum class ContrastRead
+{
+    TheBox,
+    AroundTheLetters,
+};
+
 // A text as a player reads it on its plate: in every snapshot that shows a text whose path
 // matches `pattern`, the tenth of its box's pixels farthest in brightness from the box's middle
 // brightness (the plate's) lie on average at least minContrast (of 255) from it. A dark figure
 // on a red badge read as a smudge. Returns the texts read.
-inline size_t ExpectTextsContrastWithTheirPlates(const std::vector<Snapshot>& snapshots, const std::string& pattern, int minContrast)
+inline size_t ExpectTextsContrastWithTheirPlates(const std::vector<Snapshot>& snapshots, const std::string& pattern, int minContrast,
+                                                 ContrastRead where = ContrastRead::TheBox)
 {
     const std::regex paths(pattern);
     size_t read = 0;
@@ -1055,10 +1074,16 @@ inline size_t ExpectTextsContrastWithTheirPlates(const std::vector<Snapshot>& sn
     {
         imagecheck::Image picture;
         bool loaded = false;
-        for (const auto& [path, r] : shot.rects)
+        for (const auto& [path, box] : shot.rects)
         {
             if (!std::regex_match(path, paths) || shot.Text(path).empty())
                 continue;
+            std::array<int, 4> r = box;
+            if (where == ContrastRead::AroundTheLetters)
+            {
+                r = DrawnTextRect(shot, path, box);
+                r = { r[0] - 2, r[1] - 2, r[2] + 2, r[3] + 2 };
+            }
             if (!loaded && !(loaded = imagecheck::ReadPng(shot.picture, picture)))
             {
                 ADD_FAILURE() << "no picture " << shot.picture;

@@ -123,6 +123,9 @@ public:
     int SeatOf(const std::string& name) const;
     bool InRound() const { return phase != Phase::Idle; }
     bool Betting() const { return phase == Phase::Betting; }
+    // When the betting time, or the wait from the deal to the showdown, runs out (the clock's
+    // milliseconds); meaningless between rounds.
+    int64_t PhaseEnds() const { return phaseEnds; }
     int Round() const { return round; }
     // The automatic bet of an option: the smallest bet, five of them, ten (within the limits).
     int64_t AutoAmount(int option) const;
