@@ -849,6 +849,12 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         for (const char* part : { "/Plate", "/Card1", "/Card2", "/Card3" })
             seats.push_back("/ThreeCard Canvas/Table/Seat" + std::to_string(number) + part);
     screens::ExpectApart(run.snapshots, rails, seats);
+    // The seated note and the stand-up button stand clear of the top-up offer's window and of
+    // every seat's cards and plate, grown at its turn too: the offer, opened after a hand, stood
+    // over the note in the lower left corner, and the button's foot over the tops of the upper
+    // left seat's cards.
+    screens::ExpectApart(run.snapshots, { "/ThreeCard Canvas/SeatedInfo", "/ThreeCard Canvas/Seated/StandUp(/.*)?" },
+                         { "/ThreeCard Canvas/TopUp/Window(/.*)?", "/ThreeCard Canvas/Table/Seat[1-6]/(Card[123]|Plate)" }, screens::Patterns());
     // The switches' caption lies clear of them and of the top bar's buttons.
     std::vector<std::string> bar = { "/ThreeCard Canvas/Leave", "/ThreeCard Canvas/Help", "/ThreeCard Canvas/Sound", "/ThreeCard Canvas/Seated/StandUp" };
     for (int32_t i = 1; i <= 3; ++i)

@@ -228,12 +228,15 @@ ScriptRef<ThreeCard::StickerPanel> MakeStickers(api::GameObject* canvas, Message
     return panel;
 }
 
-// The seated bar at the top left: stand up (its outline lit while it can be pressed) and, in a
-// row beside it, the three auto-rebuy toggles under their caption (a column under it lay over the
-// upper left seat's cards and plate).
+// The seated bar at the top left: stand up (its outline lit while it can be pressed) in the top
+// row right of the help button, and the three auto-rebuy toggles under their caption right of
+// the upper left seat's cards (a column under it lay over that seat's cards and plate). Under the
+// help button the stand-up button's foot lay over the tops of that seat's cards, which its turn
+// grows further.
 void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
 {
-    ScriptRef<api::GameObject> seated = Kit::Node("Seated", canvas, Kit::Place{ 0.0f, 1.0f, 10.0f, -kContentHeaderHeight - 30.0f, 330.0f, 28.0f });
+    const float* at = kThreeCardSeatedBar;
+    ScriptRef<api::GameObject> seated = Kit::Node("Seated", canvas, Kit::Place{ 0.0f, 1.0f, at[0], -kContentHeaderHeight - 4.0f, at[1], at[2] });
     view.seatedNode = seated->get_transform();
     ScriptRef<ui::Button> standUp =
         Kit::AddButton(seated.Get(), "StandUp", Kit::Place{ 0.0f, 1.0f, 0.0f, 0.0f, 96.0f, 28.0f }, Kit::kButtonGold, GameLiterals::ThreeCardScene::kLocStandUp, Style(12, Kit::kTextOnGold, true));
@@ -246,19 +249,21 @@ void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
     std::vector<ScriptRef<ui::Toggle>> rebuys;
     for (int32_t i = 0; i < 3; ++i)
         rebuys.push_back(tablescenekit::ChipSwitch(seated.Get(), ("AutoRebuy" + std::to_string(i + 1)).c_str(),
-                                                   Kit::Place{ 0.0f, 1.0f, 104.0f + 74.0f * float(i), -5.0f, 70.0f, 18.0f }, Kit::kChipValues[4 + i]));
-    // Their caption just over them, left of the hand's number: bare, the three amounts beside the
-    // stand-up button did not say what they were.
-    Kit::AddLabel(Kit::Node("AutoRebuyCaption", seated.Get(), Kit::Place{ 0.0f, 1.0f, 104.0f, 15.0f, 84.0f, 14.0f }).Get(),
+                                                   Kit::Place{ 0.0f, 1.0f, at[3] + at[4] * float(i), -31.0f, 70.0f, 18.0f }, Kit::kChipValues[4 + i]));
+    // Their caption just over them, right of the stand-up button and left of the hand's number:
+    // bare, the three amounts did not say what they were.
+    Kit::AddLabel(Kit::Node("AutoRebuyCaption", seated.Get(), Kit::Place{ 0.0f, 1.0f, at[3], -11.0f, 84.0f, 14.0f }).Get(),
                   GameLiterals::ThreeCardScene::kLocAutoRebuy, Style(11, Kit::kTextMuted, false, 3));
     // A choice changed asks the server for the first ticked amount's rebuy, or none.
     for (const auto& rebuy : rebuys)
         tablescreenscene::RaiseOnToggle(rebuy.Get(), hub, lit::kEvtAutoRebuyChanged);
     view.autoRebuyToggles = rebuys;
     seated->SetActive(false);
-    // The seated player's note at the foot of the lower left corner, under the pre-actions' row
-    // (the top band is the upper seats' cards and win badges).
-    ScriptRef<api::GameObject> info = Kit::Node("SeatedInfo", canvas, Kit::Place{ 0.0f, 0.0f, 14.0f, 4.0f, 150.0f, 14.0f });
+    // The seated player's note at the foot of the screen, under the pre-actions' row, right of the
+    // top-up offer's window (the top band is the upper seats' cards and win badges): in the lower
+    // left corner the offer, which opens while the player is seated, stood over it.
+    const float* note = kThreeCardSeatedNotePlace;
+    ScriptRef<api::GameObject> info = Kit::Node("SeatedInfo", canvas, Kit::Place{ 0.0f, 0.0f, note[0], note[1], note[2], note[3] });
     Kit::AddLabel(info.Get(), GameLiterals::ThreeCardScene::kLocSeatedInfo, Style(11, Kit::kTextMuted, false, 3));
     view.seatedInfoNode = info->get_transform();
     info->SetActive(false);
@@ -319,7 +324,10 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     ScriptRef<api::GameObject> table = tablescenekit::Table(canvas);
     const float top = -kContentHeaderHeight - 4.0f;
     view->numberLabel = Kit::AddText(Kit::Node("Number", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 240.0f, 18.0f }).Get(), "", Style(13, Kit::kGold, true));
-    view->infoLabel = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top - 18.0f, 320.0f, 16.0f }).Get(), "", Style(11, Kit::kTextMuted, false));
+    // The table's information under the number, as wide as it: wider, its line reached under the
+    // stand-up button in the top row; a long line shrinks to stay in its box.
+    view->infoLabel = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top - 18.0f, 240.0f, 16.0f }).Get(), "", Style(11, Kit::kTextMuted, false));
+    tablescenekit::FitNameInBox(view->infoLabel.Get(), 11);
     view->balanceLabel = tablescenekit::CaptionedBalance(canvas, top);
     view->noteLabel = Kit::AddText(Kit::Node("Note", table.Get(), Kit::Centre(0.0f, -26.0f, 300.0f, 16.0f)).Get(), "", Style(11, Kit::kTextMuted, false));
     // The count-up figure reads the call amount from 0, its caption left of it: a bare "0" in

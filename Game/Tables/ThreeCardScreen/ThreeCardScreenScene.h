@@ -46,8 +46,18 @@ inline constexpr float kThreeCardFirstAction[4] = { -186.0f, 28.0f, 110.0f, 38.0
 // screen's, width, height): above the ticker along the foot, which the first table's lower place
 // would cover.
 inline constexpr float kThreeCardRaisePanelPlace[4] = { -10.0f, 76.0f, 250.0f, 128.0f };
-// The ticker along the foot (its lower middle from the screen's, width, height).
-inline constexpr float kThreeCardTickerPlace[4] = { 100.0f, 6.0f, 260.0f, 14.0f };
+// The ticker along the foot (its lower middle from the screen's, width, height): right of the
+// seated note.
+inline constexpr float kThreeCardTickerPlace[4] = { 124.0f, 6.0f, 260.0f, 14.0f };
+// The seated note ("You hold a seat") along the foot (its lower left corner from the screen's,
+// width, height): right of the top-up offer's window in the lower left corner
+// (kTableScreenTopUpOpenWindow, which ends 218 in) and left of the ticker.
+inline constexpr float kThreeCardSeatedNotePlace[4] = { 226.0f, 4.0f, 84.0f, 14.0f };
+// The seated bar (its upper left corner from the screen's top left, under the header): its left
+// edge, in the top row right of the leave and help buttons; its width and height; the auto-rebuy
+// row's left end from the bar's (right of the upper left seat's cards, grown at its turn too) and
+// the step between its switches.
+inline constexpr float kThreeCardSeatedBar[5] = { 82.0f, 316.0f, 50.0f, 102.0f, 72.0f };
 
 // The chat line (field and send button): its left edge from the screen's left, its centre's
 // height from the screen's middle, width, height. It lies on the left rail between seat 3's

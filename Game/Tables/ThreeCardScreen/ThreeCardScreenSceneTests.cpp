@@ -685,7 +685,7 @@ TEST_F(ThreeCardScreenSceneWords, ASeatsWinLineNamesItsFiguresWholeOnItsBadgeCle
 // screen, hidden at first: each answers the view's operations and the controller's calls (the
 // table's reset hides them, a seat taken shows the note, and the fade panel fades in and out),
 // and each, shown, lies on the screen clear of the seats and the panels of the play.
-TEST(ThreeCardScreenScene, TheNoticeTheExtraPlateAndTheSeatedNoteAnswerAndCoverNothing)
+TEST(ThreeCardScreenScene, TheNoticeTheExtraPlateAndTheSeatedNoteAnswerAndCoverNothingNorDoesTheStandUpButton)
 {
     BuiltScreen screen(true);
     Game::AltTableView* view = screen.view;
@@ -742,7 +742,7 @@ TEST(ThreeCardScreenScene, TheNoticeTheExtraPlateAndTheSeatedNoteAnswerAndCoverN
     for (int32_t seat = 1; seat <= Game::kThreeCardSeats; ++seat)
         shown.push_back("Table/Seat" + std::to_string(seat));
     for (const char* panel : { "MyTurn/FirstAction", "MyTurn/SecondAction", "MyTurn/Fold", "CallAmount", "PreActions", "Seated", "HandStrength", "Stickers",
-                               "Ticker", "Chat", "Number", "Sound", "Leave", "Help", "BalanceCaption" })
+                               "Ticker", "Chat", "Number", "Sound", "Leave", "Help", "BalanceCaption", "TopUp/Window" })
         shown.push_back(panel);
     for (const std::string& path : shown)
     {
@@ -752,7 +752,12 @@ TEST(ThreeCardScreenScene, TheNoticeTheExtraPlateAndTheSeatedNoteAnswerAndCoverN
             up->get_gameObject()->SetActive(true);
         reveal(node.Get());
     }
-    for (api::Transform* element : { fade->get_transform().Get(), view->extraNode->get_transform().Get(), view->seatedInfoNode->get_transform().Get() })
+    // The seated bar's stand-up button too, which shows with every seat's cards (a seat at the
+    // upper left had its cards' tops under the button's foot).
+    ScriptRef<api::Transform> standUp = canvas->Find(ScriptStringNew("Seated/StandUp").Get());
+    ASSERT_TRUE(standUp);
+    for (api::Transform* element :
+         { fade->get_transform().Get(), view->extraNode->get_transform().Get(), view->seatedInfoNode->get_transform().Get(), standUp.Get() })
     {
         SCOPED_TRACE(gametest::Utf8(element->get_name()));
         reveal(element);
