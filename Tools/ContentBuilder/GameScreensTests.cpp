@@ -1101,12 +1101,18 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
         ++played;
     }
     EXPECT_GE(played, screens::kTableCRounds) << road.run.output.substr(0, 4000);
-    // A seat's stack at rest is its chips as the ledger has them: through a round's result (every
-    // hand shown, the information line on its round) each seat that bet shows what the round left
-    // it (it showed the stack before the bet until the next round opened), and while her bet
-    // stands her seat shows what the bet left.
+    // A seat's stack at rest is its chips as the ledger has them: at a round's settled result (the
+    // last snapshot of the round, by its information line, that shows every hand: the payouts
+    // come after the hands turn, and a slow run's snapshots catch the seats before them) each
+    // seat that bet shows what the round left it (it showed the stack before the bet until the
+    // next round opened), and while her bet stands her seat shows what the bet left.
     {
         const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
+        const std::string ownSeat = seatPath + std::to_string(screens::kTableCSeat);
+        std::map<std::string, size_t> settled; // a round's line -> its last snapshot with the hands shown
+        for (size_t at = 0; at < ordered.size(); ++at)
+            if (!ordered[at]->Text(ownSeat + "/Value/Text").empty())
+                settled[ordered[at]->Text("/Table4 Canvas/Info")] = at;
         const auto roundOf = [&rounds](int number) -> const gameserver::BankerRound* {
             for (const gameserver::BankerRound& round : rounds)
                 if (round.round == number)
@@ -1124,6 +1130,8 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
             const gameserver::BankerRound* round = roundOf(number);
             const std::string own = seatPath + std::to_string(screens::kTableCSeat);
             const bool result = !snapshot.Text(own + "/Value/Text").empty();
+            if (result && settled[info] != at)
+                continue;
             for (int seat : { screens::kTableCSeat, 4, 5 })
             {
                 const std::string amount = seatPath + std::to_string(seat) + "/Player/Amount";
@@ -1133,7 +1141,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
                 {
                     ++judgedResults;
                     EXPECT_EQ(snapshot.Text(amount), Game::GameUtility::FormatNumber(double(round->stacksAfter[size_t(seat)])))
-                        << "frame " << snapshot.frame << ": seat " << seat << " through round " << number << "'s result";
+                        << "frame " << snapshot.frame << ": seat " << seat << " at round " << number << "'s settled result";
                 }
                 else if (seat == screens::kTableCSeat && !snapshot.Text(own + "/Bet/Text").empty())
                 {
@@ -1145,7 +1153,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
                 }
             }
         }
-        EXPECT_GT(judgedResults, 0) << "no seat read at rest through a result";
+        EXPECT_GT(judgedResults, 0) << "no seat read at rest at a settled result";
         EXPECT_GT(judgedBets, 0) << "her seat never read at rest with her bet down";
     }
     // Each round played ended on the table and the next one opened.
