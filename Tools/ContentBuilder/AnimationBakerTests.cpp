@@ -8,11 +8,15 @@
 #include "Runtime/AnimationEvaluation/ControllerConstant.h"
 #include "Runtime/AnimationEvaluation/Crc32.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Game/Rooms/Room2/Room2Scene.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace animationbakertests
 {
@@ -346,3 +350,39 @@ TEST(AnimationBaker, AnOverrideControllerIsWrittenOverACompiledOne)
     }
 }
 } // namespace animationbakertests
+
+// The second card room's deal, as the content bakes it: sampled every 1/120 s over the whole
+// clip, no card back (on the deck at kRoom2DealAt, kRoom2DealCardSize at its scale) ever
+// overlaps the countdown's box, which shows the bets' seconds while the cards fly. The bottom
+// seats' cards flew straight from the deck, across the countdown's upper corners: a frame that
+// fell in those few hundredths of a second drew a card over the figure.
+TEST(AnimationBaker, TheSecondRoomsDealFliesClearOfTheCountdown)
+{
+    const std::filesystem::path source = std::filesystem::path(ORVEX_CONTENT_DESCRIPTION).parent_path() / "Animation" / "Room2DealCards.clip";
+    std::ifstream file(source);
+    ASSERT_TRUE(file) << source;
+    std::stringstream text;
+    text << file.rdbuf();
+    AnimationClip* clip = animationbakertests::Bake(text.str().c_str(), "Room2DealCards");
+    const float timer[4] = { -Game::kRoom2BetTimerSize[0] / 2.0f, Game::kRoom2BetTimerY - Game::kRoom2BetTimerSize[1] / 2.0f, Game::kRoom2BetTimerSize[0] / 2.0f,
+                             Game::kRoom2BetTimerY + Game::kRoom2BetTimerSize[1] / 2.0f };
+    int cards = 0;
+    for (const Vector3Curve& position : clip->GetPositionCurves())
+    {
+        const auto scale = std::find_if(clip->GetScaleCurves().begin(), clip->GetScaleCurves().end(), [&](const Vector3Curve& c) { return c.path == position.path; });
+        ASSERT_NE(scale, clip->GetScaleCurves().end()) << position.path.c_str();
+        ++cards;
+        for (int step = 0; step <= int(clip->GetRange().second * 120.0f); ++step)
+        {
+            const float t = float(step) / 120.0f;
+            const Vector3f at = position.curve.Evaluate(t), size = scale->curve.Evaluate(t);
+            const float half[2] = { Game::kRoom2DealCardSize[0] * size.x / 2.0f, Game::kRoom2DealCardSize[1] * size.y / 2.0f };
+            const float card[4] = { at.x - half[0], Game::kRoom2DealAt + at.y - half[1], at.x + half[0], Game::kRoom2DealAt + at.y + half[1] };
+            const bool over = half[0] > 0.0f && half[1] > 0.0f && card[0] < timer[2] && card[2] > timer[0] && card[1] < timer[3] && card[3] > timer[1];
+            EXPECT_FALSE(over) << position.path.c_str() << " at " << t << " s lies over the countdown (" << card[0] << "," << card[1] << " to " << card[2] << ","
+                               << card[3] << ")";
+        }
+    }
+    EXPECT_EQ(cards, Game::kRoom2DealCards);
+    Object::DestroyAndFree(clip);
+}

@@ -118,27 +118,6 @@ size_t ExpectCardRanksReadable(const std::vector<gamescreenstests::Snapshot>& sh
     return judged;
 }
 
-// The notice's field never stands empty: whenever it shows, its text says something and part of
-// it lies within the field (the text's rectangle follows its words). The number of fields seen.
-size_t ExpectNoticeNeverEmpty(const std::vector<gamescreenstests::Snapshot>& shots)
-{
-    const std::string field = "/Room2 Canvas/Notice", line = field + "/Viewport/Text";
-    size_t seen = 0;
-    for (const gamescreenstests::Snapshot& shot : shots)
-    {
-        const auto frame = shot.rects.find(field);
-        if (frame == shot.rects.end())
-            continue;
-        ++seen;
-        EXPECT_FALSE(shot.Text(line).empty()) << "frame " << shot.frame << ": the notice's field shows no text";
-        const auto text = shot.rects.find(line);
-        if (text == shot.rects.end())
-            continue;
-        const int within = std::min(frame->second[2], text->second[2]) - std::max(frame->second[0], text->second[0]);
-        EXPECT_GE(within, int(Game::BubbleView::kInView)) << "frame " << shot.frame << ": the notice's text lies outside its field, which stands empty";
-    }
-    return seen;
-}
 // The deal's card backs fly from the deck to the seats' rows as a round's bets open: each drawn
 // card lies on the felt and, where it rests, clear of the countdown, of every seat's plate and
 // what stands beside it, and none is left on the felt once the hand is being played (the arrange
@@ -211,10 +190,15 @@ constexpr const char kSlotName[] = "/Room2 Canvas/Seat1/SideBets/SideBet/Name=";
 // A round's frames (0.1 s each) from the moment its "Round n" shows: the bet's two taps, in the
 // side bet's round a hold on the offer and its tap, the deal's wait for the arrange panel (a hold
 // on its sort button's caption), thirteen taps on the hand two frames apart, the submission, then
-// the rows named one after another (1.5 s apart) and the results. A round sat out: the bet
-// panel's close, then the next round's caption (the countdown's end) is held for.
+// the rows named one after another (1.5 s apart) and the results. The first round's result is
+// shot a few frames after its seats' outcome words show (a hold on the player's): the server's
+// answer to the submission comes after however many frames the machine draws meanwhile, and the
+// result stands for kResultSeconds of real time, so a shot at a fixed count of frames from the
+// submission caught the rows half named on a slow machine, or the next round. A round sat out:
+// the bet panel's close, then the next round's caption (the countdown's end) is held for.
 constexpr int kChipAt = 2, kConfirmAt = 4, kOfferHoldAt = 5, kOfferAt = 6, kPanelHoldAt = 8, kFirstCardAt = 10, kSubmitAt = 10 + 26 + 2,
-              kResultAt = kSubmitAt + 56, kRoundFrames = kResultAt + 2;
+              kResultHoldAt = kSubmitAt + 2, kResultAt = kResultHoldAt + 4, kRoundFrames = kSubmitAt + 58;
+constexpr const char kResultShown[] = "/Room2 Canvas/Seat1/Status";
 constexpr int kCloseAt = 2, kSitOutFrames = 4;
 constexpr int kFirstRound = 8;
 
@@ -395,6 +379,8 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
             arguments.insert(arguments.end(), { "--tap", screens::TapAt(card[0], card[1], at(r + t::kFirstCardAt + 2 * int(slot)).c_str()) });
         }
         arguments.insert(arguments.end(), { "--tap", screens::TapAt(t::kSubmit[0], t::kSubmit[1], at(r + t::kSubmitAt).c_str()) });
+        if (round == 0)
+            arguments.insert(arguments.end(), { "--hold", std::string(t::kResultShown) + at(r + t::kResultHoldAt) });
         r += t::kRoundFrames;
     }
     // The last round's caption is the next one's bets opening: every round the road played ended.
@@ -570,7 +556,12 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     gameroom2roadtests::ExpectResultsBesideTheirPlates(shots);
     gameroom2roadtests::ExpectSideBetSwitchSaysWhatItDoes(shots);
     EXPECT_GT(gameroom2roadtests::ExpectCardRanksReadable(shots), 0u) << "no seat's card showed";
-    EXPECT_GT(gameroom2roadtests::ExpectNoticeNeverEmpty(shots), 0u) << "the notice never showed";
+    // The notice's field, whenever it shows, holds part of its line.
+    EXPECT_GT(screens::ExpectTickerNeverEmpty(shots, "/Room2 Canvas/Notice", "/Room2 Canvas/Notice/Viewport/Text", int(Game::BubbleView::kInView)), 0u)
+        << "the notice never showed";
+    // The notice runs in from the field's right edge toward its left, its start first: the other
+    // way its last words came in first and the line read backwards.
+    EXPECT_GT(screens::ExpectTickerRunsLeftward(shots, "/Room2 Canvas/Notice"), 0u);
     EXPECT_GT(gameroom2roadtests::ExpectDealOnTheFeltAndGone(shots), 0u) << "no round's deal showed";
     if (!HasFailure())
         std::filesystem::remove_all(snapshots);

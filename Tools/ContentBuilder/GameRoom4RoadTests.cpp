@@ -220,6 +220,10 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     // It runs in from the right, its start first: the other way its start was the part always cut
     // off at the bubble's edge.
     EXPECT_GT(screens::ExpectTickerRunsLeftward(shots, canvas + "InfoBubble"), 0u);
+    // Whenever its plate shows, part of the line's words lies across it: the field never stands
+    // empty between the line's passes.
+    EXPECT_GT(screens::ExpectTickerNeverEmpty(shots, canvas + "InfoBubble", canvas + "InfoBubble/Viewport/Text", int(Game::BubbleView::kInView)), 0u)
+        << "the info line never showed";
     // No seat's plate, cards or points badge touches the screen's edges (the left seats' badges
     // touched its left edge).
     std::vector<std::string> seatParts;

@@ -342,7 +342,7 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     Kit::OnClick(desktopChat.Get(), room.Get(), "ToggleChatInputAlt");
     desktopChat->get_gameObject()->SetActive(roomsteps::OnDesktop());
     // The countdown in the felt's middle, between the four seats' rows and their rows' names.
-    ScriptRef<api::GameObject> timer = d::Hidden(Kit::Node("BetTimer", canvas, Kit::Centre(0.0f, kRoom2FeltY + 4.0f, 36.0f, 40.0f)));
+    ScriptRef<api::GameObject> timer = d::Hidden(Kit::Node("BetTimer", canvas, Kit::Centre(0.0f, kRoom2BetTimerY, kRoom2BetTimerSize[0], kRoom2BetTimerSize[1])));
     room->betTimerText = Kit::AddText(timer.Get(), "", d::Style(24, Kit::kGold, true));
     room->cardBackImage = Kit::AddImage(d::Hidden(Kit::Node("CardBack", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kCardBack);
     room->emptyCardImage = Kit::AddImage(d::Hidden(Kit::Node("EmptyCard", root, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f))).Get(), Kit::kCardSpot);
@@ -365,6 +365,9 @@ RoomController2* BuildRoom2(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     notice.place = Kit::Place{ 0.5f, 1.0f, -55.0f, -6.0f, 210.0f, 22.0f };
     notice.scrollsInView = true;
     room->noticeBubble = tablescenekit::NoticeBubble(canvas, notice);
+    // The line runs in from the field's right edge toward its left, its start first, as the
+    // tables' tickers run: the other way its last words came in first and it read backwards.
+    room->noticeBubble->direction = 2;
     BuildRoomBetPanel(canvas, R2::kBetPanel);
     // The sound switch the room's start sets from the stored setting.
     tablescenekit::SoundButton(canvas, room.Get(), "ToggleSound", room->effectsOnIcon, room->effectsOffIcon);

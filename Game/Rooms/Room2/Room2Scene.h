@@ -98,6 +98,9 @@ inline constexpr float kRoom2SideBetsAt(int32_t seat, int32_t axis)
 inline constexpr int32_t kRoom2DealCards = 4;
 inline constexpr float kRoom2DealCardSize[2] = { 30.0f, 42.0f };
 inline constexpr float kRoom2DealAt = kRoom2FeltY + 48.0f;
+// The countdown's box: its centre above the canvas's centre, its width and height.
+inline constexpr float kRoom2BetTimerY = kRoom2FeltY + 4.0f;
+inline constexpr float kRoom2BetTimerSize[2] = { 36.0f, 40.0f };
 
 // The chat line under the room's round line at the upper left (left, top from the canvas's upper
 // left corner: x, y downwards negative, width, height): above the top seats' card rows, clear of

@@ -273,8 +273,13 @@ RoomController4* BuildRoom4Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     tablescenekit::CapturesButton(canvas, room.Get(), "OpenCaptures");
     room->menuAnimator = BuildRoomMenuButton(canvas, room.Get(), Kit::Place{ 0.0f, 0.0f, 10.0f, 40.0f, 34.0f, 34.0f });
     // The info text runs through the bubble's masked viewport at the upper left, short of the
-    // captures and sound buttons: the server's lines are wider than any plate there.
-    room->infoBubble = kit::NoticeBubble(canvas, kit::BubbleLook{ "InfoBubble", Kit::Place{ 0.0f, 1.0f, 12.0f, -16.0f, 354.0f, 22.0f }, Kit::kPlate, Kit::kText });
+    // captures and sound buttons: the server's lines are wider than any plate there. Its
+    // rectangle follows its words and each pass runs within the field: measured from the
+    // viewport's place on the screen, each pass began and ended far beyond the field, which
+    // stood empty for part of every pass.
+    kit::BubbleLook infoLook{ "InfoBubble", Kit::Place{ 0.0f, 1.0f, 12.0f, -16.0f, 354.0f, 22.0f }, Kit::kPlate, Kit::kText };
+    infoLook.scrollsInView = true;
+    room->infoBubble = kit::NoticeBubble(canvas, infoLook);
     // The line runs in from the right edge toward the left, its start first, as the tables'
     // tickers run: the other way its end came in first and its start was always the part cut off
     // at the edge.

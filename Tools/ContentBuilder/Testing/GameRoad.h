@@ -2072,6 +2072,31 @@ inline size_t ExpectTickerRunsLeftward(const std::vector<Snapshot>& snapshots, c
     return leftward + rightward;
 }
 
+// A ticker's field never stands empty: in every snapshot that shows the field (`fieldPath`), its
+// line (`linePath`) says something and its words (DrawnTextRect: where the glyphs drew, which is
+// wider than the text's box when the line overflows it) lie across the field by at least
+// `inView` pixels. Answers how many fields were seen.
+inline size_t ExpectTickerNeverEmpty(const std::vector<Snapshot>& snapshots, const std::string& fieldPath, const std::string& linePath, int inView)
+{
+    size_t seen = 0;
+    for (const Snapshot& shot : snapshots)
+    {
+        const auto field = shot.rects.find(fieldPath);
+        if (field == shot.rects.end())
+            continue;
+        ++seen;
+        EXPECT_FALSE(shot.Text(linePath).empty()) << "frame " << shot.frame << ": the field " << fieldPath << " shows no text";
+        const auto box = shot.rects.find(linePath);
+        if (box == shot.rects.end())
+            continue;
+        const std::array<int, 4> words = DrawnTextRect(shot, linePath, box->second);
+        const int within = std::min(field->second[2], words[2]) - std::max(field->second[0], words[0]);
+        EXPECT_GE(within, inView) << "frame " << shot.frame << ": " << linePath << " (" << RectText(words) << ") lies outside its field ("
+                                  << RectText(field->second) << "), which stands empty";
+    }
+    return seen;
+}
+
 
 // Nothing is drawn at a path matching one of `patterns` (whole paths) in any snapshot: a control
 // that cannot act, a mark with nothing in it. Each fault names its frame and the rectangle.
