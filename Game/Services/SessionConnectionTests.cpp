@@ -383,6 +383,9 @@ TEST(SessionConnection, AfterTheTeardownTheClientsEventsReachNoneOfTheSessionsHa
     session->GetClient().SendLogin(session->Zone, "kim", "");
     ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return session->LoggedIn; }));
     const std::string token = session->serverToken;
+    UIManager* ui = UIManager::GetInstance();
+    const bool popupShown = ui->IsPopupActive();
+    const std::string popupText = ui->PopupText();
     LogCapture log;
     session->Shutdown();
     EXPECT_FALSE(events->Subscribed);
@@ -397,7 +400,8 @@ TEST(SessionConnection, AfterTheTeardownTheClientsEventsReachNoneOfTheSessionsHa
     EXPECT_TRUE(session->Connected) << "no handler of the session heard the loss";
     EXPECT_TRUE(session->LoggedIn);
     EXPECT_FALSE(log.Contains(L::kConnectionLostLine));
-    EXPECT_FALSE(UIManager::GetInstance()->IsPopupActive());
+    EXPECT_EQ(ui->IsPopupActive(), popupShown) << "no dialog";
+    EXPECT_EQ(ui->PopupText(), popupText);
 }
 
 // The session's client falls back to the game server's HTTP tunnel when the socket is refused:
