@@ -42,6 +42,9 @@ void SessionManager::OnConnectionLost()
     if (!manual)
         NetworkEvents::GetInstance()->Reset();
     Connected = false;
+    // A lost connection ends the sign-in with it, and one under way.
+    LoggedIn = false;
+    signInAwaitingRoomList = false;
     CancelInvoke();
     if (manual)
         return;

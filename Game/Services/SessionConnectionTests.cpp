@@ -330,6 +330,80 @@ TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesI
     session->CancelInvoke();
     local.Close(scope);
 }
+// Before its start hook the session has no client: the keep-alive fails as a null reference
+// rather than sending nothing. The start hook makes the client and subscribes the session's
+// handlers: the connection is marked, the token kept, the sign-in counted, and the keep-alive
+// reaches the server carrying that token.
+TEST(SessionConnection, TheStartHookMakesTheClientThatTheKeepAliveNeeds)
+{
+    gametest::GameScope scope;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    SessionManager* session = SessionManager::GetInstance();
+    gametest::UnstartedSession unstarted(session);
+    EXPECT_EQ(bindingstest::Catch([&] { session->SendKeepAlive(); }).className, "System.NullReferenceException");
+    session->InitClient();
+    ASSERT_NE(session->client, nullptr);
+    LocalSession local(server->LegacyPort());
+    gametest::SessionClientScope clientScope(session);
+    session->ConnectClient();
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return !session->serverToken.empty(); }));
+    EXPECT_TRUE(session->Connected);
+    session->GetClient().SendLogin(session->Zone, "kim", "");
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return session->LoggedIn; }));
+    session->SendKeepAlive();
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return server->KeepAlives("kim").size() >= 2; }));
+    const std::vector<std::string> expected = {std::string(L::kKeepAliveCommand1) + " " + session->serverToken,
+                                               std::string(L::kKeepAliveCommand2) + " " + session->serverToken};
+    EXPECT_EQ(server->KeepAlives("kim"), expected);
+    local.Close(scope);
+}
+
+// The teardown takes the session's handlers off its client and the network events' with them,
+// before the client disconnects: the loss that disconnection causes reaches none of them (the
+// session stays marked connected and signed in, no loss is logged, no dialog shown), nor does a
+// token or a connection result the client raises after it.
+TEST(SessionConnection, AfterTheTeardownTheClientsEventsReachNoneOfTheSessionsHandlers)
+{
+    gametest::GameScope scope;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    auto server = clienttest::StartServer(options);
+    ASSERT_TRUE(server);
+    SessionManager* session = SessionManager::GetInstance();
+    gametest::UnstartedSession unstarted(session);
+    session->InitClient();
+    LocalSession local(server->LegacyPort());
+    gametest::SessionClientScope clientScope(session);
+    NetworkEvents* events = NetworkEvents::GetInstance()->Attach();
+    session->ConnectClient();
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return !session->serverToken.empty(); }));
+    session->GetClient().SendLogin(session->Zone, "kim", "");
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return session->LoggedIn; }));
+    const std::string token = session->serverToken;
+    UIManager* ui = UIManager::GetInstance();
+    const bool popupShown = ui->IsPopupActive();
+    const std::string popupText = ui->PopupText();
+    LogCapture log;
+    session->Shutdown();
+    EXPECT_FALSE(events->Subscribed);
+    LegacyServerClient& client = session->GetClient();
+    EXPECT_EQ(client.Handlers().RoomJoined().Count(), 0u) << "the network events let go of the client";
+    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return !client.IsConnected(); }));
+    auto tokenParams = std::make_shared<LegacyParams>();
+    (*tokenParams)[LegacyLiterals::Key::kAnswer] = std::string("after the teardown");
+    client.RaiseEvent(LegacyEvent(LegacyEventKind::Token, tokenParams));
+    scope.Frames(3);
+    EXPECT_EQ(session->serverToken, token);
+    EXPECT_TRUE(session->Connected) << "no handler of the session heard the loss";
+    EXPECT_TRUE(session->LoggedIn);
+    EXPECT_FALSE(log.Contains(L::kConnectionLostLine));
+    EXPECT_EQ(ui->IsPopupActive(), popupShown) << "no dialog";
+    EXPECT_EQ(ui->PopupText(), popupText);
+}
+
 // The session's client falls back to the game server's HTTP tunnel when the socket is refused:
 // the server hears the session through its HTTP port and the connection comes up. The session's
 // client is one for the whole run, so a second connection over the tunnel (a reconnect) must come

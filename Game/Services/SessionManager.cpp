@@ -4,6 +4,7 @@
 #include "Game/GameScripts.h"
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
+#include "Game/Network/GameErrors.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
@@ -18,12 +19,8 @@ namespace Game
 {
 void SessionManager::Construct()
 {
+    // The client is made by the start hook, with the debug switch the scene gave.
     debug = true;
-    client = std::make_unique<LegacyServerClient>(debug);
-    // Events wait in the client's queue until PumpEvents delivers them on the main thread. The
-    // HTTP tunnel fallback keeps its default: a game server whose socket refuses the session is
-    // tried through its HTTP port before the connection counts as failed.
-    client->QueueEvents = true;
     host = GameLiterals::Network::kDefaultHost;
     Port = GameLiterals::Network::kDefaultPort;
     Zone = GameLiterals::Network::kDefaultZone;
@@ -42,48 +39,69 @@ void SessionManager::Construct()
     initialised = false;
     commandFlag = false;
     InitBaseUrl();
-    AttachClientHandlers();
 }
 
-void SessionManager::AttachClientHandlers()
+LegacyServerClient& SessionManager::GetClient()
 {
-    LegacyEventHandlers& handlers = client->Handlers();
-    handlers.ConnectionResult().Add([this](bool success, const std::string& error) {
-        if (!success)
-        {
-            // The routine that asked for the connection sees Connected stay false; the log says why.
-            OrvexEngine::Debug::LogError(ScriptStringNew((std::string(GameLiterals::Services::kConnectFailedLine) + error).c_str()).Get());
-            Connected = false;
-            return;
-        }
-        OrvexEngine::Debug::Log(ScriptStringNew(GameLiterals::Services::kConnectedLine).Get());
-        Connected = true;
-        // The server's token comes back as its own event; every keep-alive carries it.
-        client->SendTokenRequest();
-    });
-    handlers.Token().Add([this](const std::string& token) { serverToken = token; });
-    handlers.ExtensionResponse().Add([this](const std::any& data, const std::string& format) { OnExtensionResponse(data, format); });
-    handlers.ConnectionLost().Add([this] {
-        LoggedIn = false;
-        signInAwaitingRoomList = false;
-        OnConnectionLost();
-    });
-    // The client asks for the room list when its sign-in is accepted and joins no room before
-    // that list has come: the session counts as signed in once the list after the sign-in is in.
-    handlers.SignInResult().Add([this](bool success, const std::string&, const std::string&) {
+    if (!client)
+        RaiseNullReferenceError();
+    return *client;
+}
+
+void SessionManager::OnConnection(bool success, const std::string& error)
+{
+    if (!success)
+    {
+        // The routine that asked for the connection sees Connected stay false; the log says why.
+        OrvexEngine::Debug::LogError(ScriptStringNew((std::string(GameLiterals::Services::kConnectFailedLine) + error).c_str()).Get());
+        return;
+    }
+    OrvexEngine::Debug::Log(ScriptStringNew(GameLiterals::Services::kConnectedLine).Get());
+    GetInstance()->Connected = true;
+    // The server's token comes back as its own event; every keep-alive carries it.
+    GetClient().SendTokenRequest();
+}
+
+void SessionManager::OnTokenReceived(const std::string& token) { serverToken = token; }
+
+void SessionManager::SubscribeClientHandlers()
+{
+    LegacyEventHandlers& handlers = GetClient().Handlers();
+    handlerTokens.connection = handlers.ConnectionResult().Add([this](bool success, const std::string& error) { OnConnection(success, error); });
+    handlerTokens.connectionLost = handlers.ConnectionLost().Add([this] { OnConnectionLost(); });
+    handlerTokens.token = handlers.Token().Add([this](const std::string& token) { OnTokenReceived(token); });
+    handlerTokens.extensionResponse =
+        handlers.ExtensionResponse().Add([this](const std::any& data, const std::string& format) { OnExtensionResponse(data, format); });
+    // The signed-in flag the join flows wait on. The client asks for the room list when its
+    // sign-in is accepted and joins no room before that list has come: the session counts as
+    // signed in once the list after the sign-in is in.
+    handlerTokens.signIn = handlers.SignInResult().Add([this](bool success, const std::string&, const std::string&) {
         signInAwaitingRoomList = success;
         if (!success)
             LoggedIn = false;
     });
-    handlers.RoomList().Add([this](const LegacyRoomTablePtr&) {
+    handlerTokens.roomList = handlers.RoomList().Add([this](const LegacyRoomTablePtr&) {
         if (signInAwaitingRoomList)
             LoggedIn = true;
         signInAwaitingRoomList = false;
     });
-    handlers.SignedOut().Add([this] {
+    handlerTokens.signedOut = handlers.SignedOut().Add([this] {
         LoggedIn = false;
         signInAwaitingRoomList = false;
     });
+}
+
+void SessionManager::UnsubscribeClientHandlers()
+{
+    LegacyEventHandlers& handlers = GetClient().Handlers();
+    handlers.ConnectionResult().Remove(handlerTokens.connection);
+    handlers.ConnectionLost().Remove(handlerTokens.connectionLost);
+    handlers.Token().Remove(handlerTokens.token);
+    handlers.ExtensionResponse().Remove(handlerTokens.extensionResponse);
+    handlers.SignInResult().Remove(handlerTokens.signIn);
+    handlers.RoomList().Remove(handlerTokens.roomList);
+    handlers.SignedOut().Remove(handlerTokens.signedOut);
+    handlerTokens = {};
 }
 
 void SessionManager::OnExtensionResponse(const std::any& data, const std::string& format)
@@ -105,8 +123,19 @@ void SessionManager::InitClient()
     OrvexEngine::Screen::set_sleepTimeout(-1);
     if (initialised)
         return;
-    if (client)
-        client->Debug = debug;
+    try
+    {
+        client = std::make_unique<LegacyServerClient>(debug);
+        // Events wait in the client's queue until PumpEvents delivers them on the main thread.
+        // The HTTP tunnel fallback keeps its default: a game server whose socket refuses the
+        // session is tried through its HTTP port before the connection counts as failed.
+        client->QueueEvents = true;
+    }
+    catch (const std::exception& error)
+    {
+        OrvexEngine::Debug::LogError(ScriptStringNew(error.what()).Get());
+    }
+    SubscribeClientHandlers();
     initialised = true;
     if (showPing)
         ShowPing();
@@ -114,23 +143,22 @@ void SessionManager::InitClient()
 
 void SessionManager::PumpEvents()
 {
-    if (initialised && client)
-        client->ProcessEvents();
+    if (initialised)
+        GetClient().ProcessEvents();
 }
 
-void SessionManager::OnDestroy()
+void SessionManager::Shutdown()
 {
-    CancelInvoke();
+    UnsubscribeClientHandlers();
     // The network events hold handlers on this session's client: they let go of it before the
-    // client goes, so no later reset reaches a client that is gone.
+    // client disconnects and goes with the session.
     NetworkEvents::GetInstance()->Reset();
-    if (client)
-        client->Disconnect();
+    GetClient().Disconnect();
 }
 
 void SessionManager::ConnectClient()
 {
-    client->Connect(host, Port);
+    GetClient().Connect(host, Port);
 }
 
 void SessionManager::StartKeepAlive()
@@ -145,15 +173,13 @@ void SessionManager::StartKeepAlive()
 
 void SessionManager::SendKeepAlive()
 {
-    if (!client)
-        return;
     // The command travels twice: as the message's command and inside its parameters.
     for (const char* command : {GameLiterals::Services::kKeepAliveCommand1, GameLiterals::Services::kKeepAliveCommand2})
     {
         LegacyTable params;
         params.emplace_back(LegacyKey(std::string(GameLiterals::Network::kKeyCommand)), LegacyValue(std::string(command)));
         params.emplace_back(LegacyKey(std::string(GameLiterals::Network::kLegacyTokenKey)), LegacyValue(serverToken));
-        client->SendExtensionMessage(ExtensionName, command, params, LegacyLiterals::kXmlFormat, -1);
+        GetClient().SendExtensionMessage(ExtensionName, command, params, LegacyLiterals::kXmlFormat, -1);
     }
 }
 
@@ -164,9 +190,11 @@ void RegisterSessionManagerClass()
         return;
     ScriptClass* klass = OrvexEngine::RegisterScriptClassOf<SessionManager>(image, "", "SessionManager", OrvexEngine::ScriptClassOf<OrvexEngine::MonoBehaviour>());
     ScriptAddVoidMethod<SessionManager, &SessionManager::Construct>(klass, ".ctor");
-    ScriptAddVoidMethod<SessionManager, &SessionManager::InitClient>(klass, "Start");
+    // The start hook runs as the manager wakes: a screen that makes the session (the getter adds
+    // it) reaches its client in the same step.
+    ScriptAddVoidMethod<SessionManager, &SessionManager::InitClient>(klass, "Awake");
     ScriptAddVoidMethod<SessionManager, &SessionManager::PumpEvents>(klass, "Update");
-    ScriptAddVoidMethod<SessionManager, &SessionManager::OnDestroy>(klass, "OnDestroy");
+    ScriptAddVoidMethod<SessionManager, &SessionManager::Shutdown>(klass, "OnDestroy");
     ScriptAddVoidMethod<SessionManager, &SessionManager::SendKeepAlive>(klass, "SendKeepAlive");
     ScriptAddVoidMethod<SessionManager, &SessionManager::Poll>(klass, "Poll");
     ScriptAddField(klass, "showPing", ScriptTypeOf(ScriptGetCorlibClasses().boolean), kScriptFieldPublic, ScriptFieldOffset(&SessionManager::showPing));

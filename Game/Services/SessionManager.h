@@ -51,7 +51,7 @@ using WebHeaders = std::map<std::string, std::string>;
 struct SessionManager : PersistentSingleton<SessionManager>
 {
     // ---- Fields (initial values in Construct, the registered .ctor) ----
-    std::unique_ptr<LegacyServerClient> client; // made in Construct, kept for the run
+    std::unique_ptr<LegacyServerClient> client; // made by the start hook, kept for the run
     std::string host;
     int32_t Port;
     std::string Zone;
@@ -110,19 +110,28 @@ struct SessionManager : PersistentSingleton<SessionManager>
     static inline std::string avatarImageBase = "http://127.0.0.1/avatars/";
 
     void Construct();
-    // The start hook: keeps the screen from dimming (every time), then once: marks the manager
-    // started and, when showPing is set, starts the ping display.
+    // The start hook (registered as Awake): keeps the screen from dimming (every time), then
+    // once: makes the client with the debug switch, its events queued for the pump, subscribes
+    // the session's handlers, marks the manager started and, when showPing is set, starts the
+    // ping display.
     void InitClient();
     // The per-frame hook (registered as Update): once started, delivers the events the older
     // client queued on its threads, here on the main thread.
     void PumpEvents();
-    void OnDestroy();
+    // The teardown hook (registered as OnDestroy): the session's handlers come off the client,
+    // the network events let go of it, and the client disconnects (no handler of the session
+    // hears that any more).
+    void Shutdown();
+    // The client's events the session handles.
+    void OnConnection(bool success, const std::string& error);
+    void OnTokenReceived(const std::string& token);
 
     const std::string& GetHost() const { return host; }
     int32_t GetGameKind() const { return gameKind; }
     void SetGameKind(int32_t value) { gameKind = value; }
     void SetHost(const std::string& value) { host = value; }
-    LegacyServerClient& GetClient() { return *client; }
+    // The client; before the start hook made it, the null-reference error.
+    LegacyServerClient& GetClient();
     // Connects the older client to the stored host and port.
     void ConnectClient();
     const std::string& GetLoginCredential() const { return loginCredential; }
@@ -247,7 +256,15 @@ struct SessionManager : PersistentSingleton<SessionManager>
     static bool LogoutClearingMessage();
 
 private:
-    void AttachClientHandlers();
+    // The session's handlers on its client, in the order they are subscribed: the connection
+    // result, the loss, the token and the extension reply, then the sign-in state's three.
+    struct HandlerTokens
+    {
+        int32_t connection = 0, connectionLost = 0, token = 0, extensionResponse = 0;
+        int32_t signIn = 0, roomList = 0, signedOut = 0;
+    } handlerTokens;
+    void SubscribeClientHandlers();
+    void UnsubscribeClientHandlers();
     ScriptCoroutine VersionCheckRoutine();
     ScriptCoroutine JsonVersionRoutine(std::string address);
     ScriptCoroutine PollRoutine();

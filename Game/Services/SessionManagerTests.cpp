@@ -102,8 +102,8 @@ namespace sessionmanagerconnectiontests
 {
 using namespace Game;
 
-// A refused connection is told in the log with the client's reason; an accepted one marks the
-// session connected.
+// A refused connection is only told in the log, with the client's reason; an accepted one marks
+// the session connected.
 TEST(SessionManager, TheConnectionResultIsLoggedAndKeptInConnected)
 {
     gametest::GameScope scope;
@@ -113,7 +113,7 @@ TEST(SessionManager, TheConnectionResultIsLoggedAndKeptInConnected)
     {
         SCOPED_TRACE(success);
         LogCapture log;
-        session->Connected = !success;
+        session->Connected = false;
         session->GetClient().Handlers().ConnectionResult().Invoke(success, std::string(success ? "" : "connection refused"));
         EXPECT_EQ(session->Connected, success);
         EXPECT_EQ(log.Contains(std::string(GameLiterals::Services::kConnectFailedLine) + "connection refused"), !success);
@@ -155,24 +155,6 @@ TEST(SessionManager, DeliveredExtensionRepliesAreHeardBySession)
 }
 
 } // namespace sessionmanagerreplytests
-
-namespace sessionmanagerteardowntests
-{
-using namespace Game;
-
-// The session's teardown leaves the network events attached to no client: their room handlers
-// are off the session's client before the client disconnects and goes with the session.
-TEST(SessionManager, TeardownDetachesTheNetworkEventsFromTheClient)
-{
-    gametest::GameScope scope;
-    SessionManager* session = SessionManager::GetInstance();
-    NetworkEvents* events = NetworkEvents::GetInstance()->Attach();
-    ASSERT_EQ(session->GetClient().Handlers().RoomJoined().Count(), 1u);
-    session->OnDestroy();
-    EXPECT_FALSE(events->Subscribed);
-    EXPECT_EQ(session->GetClient().Handlers().RoomJoined().Count(), 0u);
-}
-} // namespace sessionmanagerteardowntests
 
 namespace sessionmanagerkeepalivetests
 {

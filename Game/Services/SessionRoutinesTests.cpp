@@ -18,6 +18,7 @@
 #include "Game/Testing/FakedCall.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/SessionClientScope.h"
 #include "Game/Helpers/WebLoginPanel.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "Runtime/Bindings/LegacyWebRequest.h"
@@ -79,13 +80,13 @@ struct StartFixture
     UIManager* ui = UIManager::GetInstance();
     std::shared_ptr<SessionConfig> config = session->config;
     FakedCall<"OrvexEngine.Screen::set_sleepTimeout(System.Int32)", void(int32_t)> sleep{+[](int32_t seconds) { s_SleepTimeouts.push_back(seconds); }};
+    gametest::UnstartedSession unstarted{session};
 
     StartFixture()
     {
         s_SleepTimeouts.clear();
         session->config = std::make_shared<SessionConfig>();
         session->config->pingAddress = "127.0.0.1";
-        session->initialised = false;
         session->showPing = false;
         ui->pingText = scope.MakeObject("Ping")->AddComponent<api::UI::Text>();
     }
@@ -93,7 +94,6 @@ struct StartFixture
     {
         session->StopAllCoroutines();
         session->showPing = false;
-        session->initialised = true;
         session->config = config;
         ui->pingText = nullptr;
     }
@@ -127,44 +127,27 @@ TEST(SessionStart, WithoutThePingFlagNothingIsPinged)
     EXPECT_EQ(f.PingLabel(), "");
 }
 
-// The older client's events wait in its queue until the manager has started; its debug events
-// are raised only when the manager's debug flag (a scene value, set before the start) is set.
-TEST(SessionStart, ClientEventsArePumpedOnlyOnceStartedAndDebugEventsFollowTheFlag)
+// The start hook makes the older client with the manager's debug flag (a scene value, set before
+// the start): its debug events are raised only when the flag is set. They wait in the client's
+// queue and are delivered by the per-frame hook, on the main thread.
+TEST(SessionStart, TheClientIsMadeWithTheDebugFlagAndItsEventsComeThroughThePump)
 {
-    const struct
+    for (const bool debug : {true, false})
     {
-        bool debug;
-        bool started;
-        bool delivered;
-    } cases[] = {
-        {true, false, false},
-        {true, true, true},
-        {false, true, false},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "debug " << c.debug << ", started " << c.started);
+        SCOPED_TRACE(testing::Message() << "debug " << debug);
         StartFixture f;
-        // A manager made just now starts at the first frame: let it, then take it back to unstarted.
-        f.scope.Frames(1);
-        f.session->initialised = false;
-        LegacyServerClient& client = f.session->GetClient();
-        client.ProcessEvents();
         const bool savedDebug = f.session->debug;
+        f.session->debug = debug;
+        f.session->InitClient();
+        ASSERT_NE(f.session->client, nullptr);
+        LegacyServerClient& client = f.session->GetClient();
         std::vector<std::string> messages;
-        const int32_t token = client.Handlers().DebugMessage().Add([&](const std::string& text) { messages.push_back(text); });
-        f.session->debug = c.debug;
-        if (c.started)
-            f.session->InitClient();
+        client.Handlers().DebugMessage().Add([&](const std::string& text) { messages.push_back(text); });
         client.SendStringMessage("probe"); // not connected: queued debug lines only
+        EXPECT_TRUE(messages.empty()) << "nothing raised outside the pump";
         f.scope.Frames(2, 0.1);
-        EXPECT_EQ(!messages.empty(), c.delivered);
-        f.session->initialised = true;
-        f.session->PumpEvents();
-        EXPECT_EQ(!messages.empty(), c.debug) << "started later, the queued events come then";
-        client.Handlers().DebugMessage().Remove(token);
+        EXPECT_EQ(!messages.empty(), debug);
         f.session->debug = savedDebug;
-        client.Debug = savedDebug;
     }
 }
 

@@ -54,4 +54,33 @@ private:
     bool m_Fallback = true;
     int32_t m_PortOverride = 0;
 };
+
+// The session as it is before its start hook ran: no client, not started. The session lives for
+// the whole test program, so the scope's end tears down whatever client the test started and
+// starts the session afresh, signed out and unconnected, for the next test.
+class UnstartedSession
+{
+public:
+    explicit UnstartedSession(Game::SessionManager* session) : m_Session(session) { Unstart(); }
+    ~UnstartedSession()
+    {
+        Unstart();
+        m_Session->InitClient();
+    }
+    UnstartedSession(const UnstartedSession&) = delete;
+    UnstartedSession& operator=(const UnstartedSession&) = delete;
+
+private:
+    void Unstart()
+    {
+        if (m_Session->client && m_Session->initialised)
+            m_Session->Shutdown();
+        m_Session->client.reset();
+        m_Session->initialised = false;
+        m_Session->Connected = false;
+        m_Session->LoggedIn = false;
+        m_Session->signInAwaitingRoomList = false;
+    }
+    Game::SessionManager* m_Session;
+};
 } // namespace gametest

@@ -264,6 +264,28 @@ TEST(GameScreens, PlayerLogFaultsAreFoundInARoadsOutput)
     }
 }
 
+// The older client's note of an event nobody heard names a reply the road missed; its debug
+// messages go unheard by design.
+TEST(GameScreens, UnheardRepliesAreFoundInARoadsOutput)
+{
+    namespace screens = gamescreenstests;
+    const struct
+    {
+        const char* output;
+        std::vector<std::string> unheard;
+    } cases[] = {
+        { "[legacy client] no subscriber for event roomJoined\n", { "roomJoined" } },
+        { "[legacy client] no subscriber for event debugMessage\nx\n[legacy client] no subscriber for event extensionResponse\r\n", { "extensionResponse" } },
+        { "[legacy client] no subscriber for event debugMessage\n", {} },
+        { "SessionManager: connected\n", {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(screens::UnheardReplies(c.output), c.unheard);
+    }
+}
+
 // The sign-in screen before its automatic sign-in and the home screen once its balance has been
 // downloaded and counted up match their references within a few levels per channel.
 TEST(GameScreens, SignInAndHomeMatchTheirReferenceImages)
@@ -1542,13 +1564,16 @@ RoomRoadRun RunRoomRoad(const char* scene, const char* behaviour, int frames, co
     std::filesystem::remove_all(folder);
     return room;
 }
-// The run ended well with a shot at each of its moments, no script failed and the player sat once.
+// The run ended well with a shot at each of its moments, no script failed, the player sat once and
+// every reply of the server reached its handler.
 ::testing::AssertionResult RoomRoadRan(const RoomRoadRun& room, size_t shots)
 {
+    const std::vector<std::string> unheard = UnheardReplies(room.road.run.output);
     if (room.road.run.status != 0 || room.road.shots.size() != shots || room.road.run.output.find("Exception") != std::string::npos ||
-        room.sits.size() != 1u)
+        room.sits.size() != 1u || !unheard.empty())
         return ::testing::AssertionFailure() << "status " << room.road.run.status << ", " << room.road.shots.size() << " shots, " << room.sits.size()
-                                             << " sits\n" << room.road.run.output;
+                                             << " sits, " << unheard.size() << " unheard replies (the first: " << (unheard.empty() ? "" : unheard[0])
+                                             << ")\n" << room.road.run.output;
     return ::testing::AssertionSuccess();
 }
 } // namespace gamescreenstests

@@ -318,8 +318,11 @@ ScriptCoroutine SignInToLocalLobby(int32_t port, std::string name, bool* done)
     session->GetClient().SendLogin(session->Zone, name, "");
     while (!session->LoggedIn)
         co_yield ScriptRef<ScriptObject>();
+    // The network events hear the room joins, as once the sign-in screen has signed the player
+    // in: the join's answer is theirs, and they keep the room joined.
+    NetworkEvents* events = NetworkEvents::GetInstance()->Attach();
     session->GetClient().JoinRoom(LegacyKey(NetworkEvents::LobbyRoomName));
-    while (session->GetClient().GetActiveRoomId() < 0 || session->GetClient().IsJoining())
+    while (!events->JoinedRoom || session->GetClient().IsJoining())
         co_yield ScriptRef<ScriptObject>();
     PlayerRegistry::GetInstance()->SetLocalPlayer(name, "");
     *done = true;

@@ -79,8 +79,9 @@ struct Room5Scene : OrvexEngine::MonoBehaviour
 };
 
 // The scenes that stage a table on their own: signs in as name at the older game server on
-// 127.0.0.1 at the port and enters its lobby room, registers the local player of that name, then
-// sets done (which must outlive the routine: the starting behaviour's field).
+// 127.0.0.1 at the port and enters its lobby room with the network events hearing the join,
+// registers the local player of that name, then sets done (which must outlive the routine: the
+// starting behaviour's field).
 ScriptCoroutine SignInToLocalLobby(int32_t port, std::string name, bool* done);
 
 void RegisterRoom5SceneClass();

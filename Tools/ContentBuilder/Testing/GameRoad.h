@@ -156,6 +156,28 @@ inline std::vector<std::string> PlayerLogFaults(const std::string& output)
     return faults;
 }
 
+// The events of the older client that reached nobody on a road (its note of each, in order),
+// debug messages apart: the game has no debug console, so those go unheard by design. A reply
+// the server sent and no screen or service handled is a step of the road the game missed.
+inline std::vector<std::string> UnheardReplies(const std::string& output)
+{
+    static const char kUnheardNote[] = "no subscriber for event ";
+    std::vector<std::string> events;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const size_t note = line.find(kUnheardNote);
+        if (note == std::string::npos)
+            continue;
+        std::string event = line.substr(note + sizeof(kUnheardNote) - 1);
+        event.erase(event.find_last_not_of(" \t\r") + 1);
+        if (event != "debugMessage")
+            events.push_back(event);
+    }
+    return events;
+}
+
 struct RoadRun
 {
     programrun::ProgramRun run;
