@@ -1964,9 +1964,11 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
         std::map<int, std::set<int64_t>> gains;
         for (const ThirdRoomTable::RoundRecord& r : rounds)
         {
+            // Each bet is settled by its own outcome: the badge reads what the paid bets gained,
+            // a lost one's stake collected apart.
             for (const ThirdRoomTable::SeatResult& s : r.seats)
-                if (s.paid + s.sidePaid > s.bet + s.side)
-                    gains[s.seat - 1].insert(s.paid + s.sidePaid - s.bet - s.side);
+                if (const int64_t gain = (s.paid > 0 ? s.paid - s.bet : 0) + (s.sidePaid > 0 ? s.sidePaid - s.side : 0); gain > 0)
+                    gains[s.seat - 1].insert(gain);
             if (r.houseAfter > r.houseBefore)
                 gains[kHouseIndex].insert(r.houseAfter - r.houseBefore);
         }

@@ -23,8 +23,9 @@
 //
 // The player's side bet rides beside his main bet (none, or within the bet limits): it pays even
 // money (the stake back and as much again) when the seat's first two cards are a pair (one rank),
-// and goes to the house otherwise. A seat's SeatPaid is what both bets bring back, SeatCollected
-// both stakes when neither brings anything. The replies are JSON texts for the asking user only. Runs on the server's event-loop
+// and goes to the house otherwise. Each bet is settled by its own outcome: a seat's SeatCollected
+// takes the stakes of its bets that bring nothing back, then its SeatPaid gives what the others
+// bring back (the stake with the win). The replies are JSON texts for the asking user only. Runs on the server's event-loop
 // thread only.
 #pragma once
 

@@ -68,6 +68,12 @@ double& SeatEntry(std::vector<double>& list, int32_t seat)
 }
 
 // A "won" figure is only what was gained: nothing gained (a push returns the stake) shows none.
+void InteractableIfPresent(const ScriptRef<OrvexEngine::UI::Selectable>& button, bool on)
+{
+    if (IsAlive(button.Get()))
+        button->set_interactable(on);
+}
+
 std::string WonFigure(double won) { return won > 0.0 ? GameUtility::FormatNumber(won) : std::string(); }
 
 void LogWarning(const std::string& line) { OrvexEngine::Debug::LogWarning(C::Text(line).Get()); }
@@ -247,8 +253,20 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
     else if (command == L::kRoomCmdSeatCollected)
     {
         auto p = D::Read<Room3SeatAmountPayload>(json);
-        SeatView& seat = SeatAtIndex(p->seatNumber - 1);
+        const int32_t idx = p->seatNumber - 1;
+        SeatView& seat = SeatAtIndex(idx);
         SeatView& dealer = SeatAtIndex(DealerSeat);
+        // Each bet is settled by its own outcome: the collection takes the lost bets' stakes, so
+        // a payout that follows settles the other bet alone and its win counts against that
+        // stake only (counted against both, a paid side bet beside a lost main bet read as no win).
+        double& main = D::SeatEntry(mainStakes, idx);
+        double& side = D::SeatEntry(sideStakes, idx);
+        if (p->amount >= main + side)
+            main = side = 0.0;
+        else if (side > 0.0 && p->amount == side)
+            side = 0.0;
+        else if (p->amount == main)
+            main = 0.0;
         const OrvexEngine::Vector3 to = dealer.get_transform()->get_localPosition();
         seat.StartTweenCoroutine(to.x, to.y, to.z, R3::kCollectSeconds);
         C::Show(dealer.resultObject.Get(), true);
@@ -403,6 +421,8 @@ void RoomController3::SeatPlayer(int32_t number, double amount, const std::strin
         local->SetAmount(local->GetAmount() - amount);
         ownSeat = idx;
         C::Interactable(actionButton, true);
+        D::InteractableIfPresent(endTurnButton, true);
+        D::InteractableIfPresent(leaveButton, true);
         C::Ui().HideLoading(true);
     }
     roomfamily::ClearOtherSeatsOf(seats, idx, name);
@@ -437,6 +457,8 @@ void RoomController3::ClearSeat(int32_t number)
     local->SetOption2(false);
     local->SetNumber(-1);
     C::Interactable(actionButton, false);
+    roomcontroller3::InteractableIfPresent(endTurnButton, false);
+    roomcontroller3::InteractableIfPresent(leaveButton, false);
     ownSeat = -1;
     if (amount > 0.0)
         local->SetAmount(local->GetAmount() + amount);
