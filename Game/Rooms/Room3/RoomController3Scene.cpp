@@ -407,8 +407,10 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->turnMarker = kit::Hidden(turn);
     room->actionButton = S::Action(canvas, "TurnAction", kRoom3TurnButtonsX[0], "room3_turn_action", room.Get(), "SendTurnAction");
     room->actionButton->set_interactable(false);
-    S::Action(canvas, "EndTurn", kRoom3TurnButtonsX[1], "room3_end_turn", room.Get(), "SendEndTurn");
-    S::Action(canvas, "LeaveSeat", kRoom3TurnButtonsX[2], "room3_leave_seat", room.Get(), "LeaveSeat");
+    room->endTurnButton = S::Action(canvas, "EndTurn", kRoom3TurnButtonsX[1], "room3_end_turn", room.Get(), "SendEndTurn");
+    room->endTurnButton->set_interactable(false);
+    room->leaveButton = S::Action(canvas, "LeaveSeat", kRoom3TurnButtonsX[2], "room3_leave_seat", room.Get(), "LeaveSeat");
+    room->leaveButton->set_interactable(false);
 
     // The winner panel over the felt with its text.
     ScriptRef<api::GameObject> winner = Kit::Node("Winner", felt.Get(), Kit::Centre(0.0f, 0.0f, kRoom3WinnerPanel[0], kRoom3WinnerPanel[1]));

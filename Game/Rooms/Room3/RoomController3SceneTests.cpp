@@ -116,6 +116,48 @@ TEST(Room3Scene, EveryPartTheRoomUsesIsWiredAndItStartsWithoutAnError)
     EXPECT_FALSE(panel->IsShown());
 }
 
+// The turn's three buttons (draw, stand, leave) do nothing for a player without a seat: they read
+// as disabled until the player sits, usable while he holds the seat, disabled again once he has
+// left it.
+TEST(Room3Scene, TheTurnButtonsAreUsableOnlyWhileThePlayerIsSeated)
+{
+    BuiltRoom b;
+    room3testing::Room3Table::Reset();
+    const auto send = [&b](const std::string& json) {
+        auto reply = std::make_shared<LegacyJsonObject>();
+        reply->document.Parse(json.c_str());
+        b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    };
+    const auto usable = [&b](const char* name) {
+        api::Transform* button = b.root->get_transform()->Find(scriptapitest::Text(name).Get()).Get();
+        if (button == nullptr)
+        {
+            ADD_FAILURE() << "no " << name << " button";
+            return false;
+        }
+        return button->get_gameObject()->GetComponent<ui::Button>()->IsInteractable();
+    };
+    struct Step
+    {
+        const char* name;
+        std::string reply; // empty: the room as it opens
+        bool seated;
+    };
+    const Step steps[] = {
+        { "before the seat", "", false },
+        { "seated", "{\"_cmd\":\"PlayerSeated\",\"seatNumber\":6,\"amount\":1000,\"playerName\":\"ann\"}", true },
+        { "after leaving", "{\"_cmd\":\"PlayerLeftSeat\",\"seatNumber\":6}", false },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        if (!step.reply.empty())
+            send(step.reply);
+        for (const char* name : { "TurnAction", "EndTurn", "LeaveSeat" })
+            EXPECT_EQ(usable(name), step.seated) << name;
+    }
+}
+
 // A dealt code shows its own card: the room counts a suit's ranks from the ace (code mod 13 = 0)
 // to the king (12), so a served 9 is the kit's ten and 23 the next suit's jack.
 TEST(Room3Scene, ADealtCodesFaceIsTheCardTheCodeNames)
