@@ -118,27 +118,6 @@ size_t ExpectCardRanksReadable(const std::vector<gamescreenstests::Snapshot>& sh
     return judged;
 }
 
-// The notice's field never stands empty: whenever it shows, its text says something and part of
-// it lies within the field (the text's rectangle follows its words). The number of fields seen.
-size_t ExpectNoticeNeverEmpty(const std::vector<gamescreenstests::Snapshot>& shots)
-{
-    const std::string field = "/Room2 Canvas/Notice", line = field + "/Viewport/Text";
-    size_t seen = 0;
-    for (const gamescreenstests::Snapshot& shot : shots)
-    {
-        const auto frame = shot.rects.find(field);
-        if (frame == shot.rects.end())
-            continue;
-        ++seen;
-        EXPECT_FALSE(shot.Text(line).empty()) << "frame " << shot.frame << ": the notice's field shows no text";
-        const auto text = shot.rects.find(line);
-        if (text == shot.rects.end())
-            continue;
-        const int within = std::min(frame->second[2], text->second[2]) - std::max(frame->second[0], text->second[0]);
-        EXPECT_GE(within, int(Game::BubbleView::kInView)) << "frame " << shot.frame << ": the notice's text lies outside its field, which stands empty";
-    }
-    return seen;
-}
 // The deal's card backs fly from the deck to the seats' rows as a round's bets open: each drawn
 // card lies on the felt, clear of the countdown, of every seat's plate and what stands beside it, and
 // none is left on the felt once the hand is being played (the arrange panel open, a row's name or
@@ -567,7 +546,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     gameroom2roadtests::ExpectResultsBesideTheirPlates(shots);
     gameroom2roadtests::ExpectSideBetSwitchSaysWhatItDoes(shots);
     EXPECT_GT(gameroom2roadtests::ExpectCardRanksReadable(shots), 0u) << "no seat's card showed";
-    EXPECT_GT(gameroom2roadtests::ExpectNoticeNeverEmpty(shots), 0u) << "the notice never showed";
+    EXPECT_GT(screens::ExpectTickerFieldNeverEmpty(shots, "/Room2 Canvas/Notice"), 0u) << "the notice never showed";
     EXPECT_GT(gameroom2roadtests::ExpectDealOnTheFeltAndGone(shots), 0u) << "no round's deal showed";
     if (!HasFailure())
         std::filesystem::remove_all(snapshots);

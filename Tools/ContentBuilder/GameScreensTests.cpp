@@ -1827,6 +1827,11 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     ASSERT_EQ(road.run.status, 0) << road.run.output;
     ASSERT_EQ(road.shots.size(), 4u) << "room 3 was not reached\n" << road.run.output;
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    // Every chip of the five rounds went back to the pool that spawned it, or went when no pool
+    // did (the payouts' thrown clones): a pool refuses a chip it did not spawn with a warning, and
+    // the chip stays on the felt.
+    const size_t refused = road.run.output.find(" is not an instance of this pool");
+    EXPECT_EQ(refused, std::string::npos) << road.run.output.substr(road.run.output.rfind('\n', refused == std::string::npos ? 0 : refused) + 1, 120);
 
     // The seat and the five bets reached the server with the player's name, seat number and amount.
     const auto seats = gameserver::CommandRecords(records, L::kRoomActSitDown);
@@ -2073,6 +2078,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     // It runs in from the right, its start first: the other way its start was the part always cut
     // off at the bubble's edge.
     EXPECT_GT(screens::ExpectTickerRunsLeftward(shots, canvas + "InfoBubble"), 0u);
+    // Whenever its field shows, part of its line is in view (it scrolls within its field): passes
+    // measured from the field's world place left it standing empty for most of each pass.
+    EXPECT_GT(screens::ExpectTickerFieldNeverEmpty(shots, canvas + "InfoBubble"), 0u) << "the info line's field never showed";
     screens::ExpectApart(shots, { canvas + "InfoBubble" }, { canvas + "ChatPanel/QuickChat", canvas + "ChatPanel/Send", canvas + Game::Room1Literals::kButtonNames[1], canvas + "Balance" });
     screens::ExpectApart(shots, { canvas + "Own" }, { canvas + "TurnAction", canvas + "EndTurn", canvas + "LeaveSeat" });
     // The own line shows her figure under her name, both within its plate (it once showed the

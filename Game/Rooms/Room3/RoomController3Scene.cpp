@@ -392,7 +392,10 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     Kit::FillNode(Room1Literals::kButtonNames[3], own.Get())->AddComponent<ui::Button>();
     // The info text runs through the bubble's masked viewport between the chat line and the sound
     // switch: the server's lines are wider than any plate the top leaves room for.
-    room->infoBubble = kit::NoticeBubble(canvas, kit::BubbleLook{ "InfoBubble", Kit::Place{ 0.5f, 1.0f, 13.0f, -16.0f, 154.0f, 22.0f }, Kit::kPlate, Kit::kText });
+    // Its passes run within the field (the line's rectangle follows its words): measured from the
+    // field's place on this screen-sized canvas, the line spent most of each pass out of sight and
+    // the field stood empty.
+    room->infoBubble = kit::NoticeBubble(canvas, kit::BubbleLook{ "InfoBubble", Kit::Place{ 0.5f, 1.0f, 13.0f, -16.0f, 154.0f, 22.0f }, Kit::kPlate, Kit::kText, true });
     // The line runs in from the right edge toward the left, its start first, as the tables'
     // tickers run: the other way its end came in first and its start was always the part cut off
     // at the edge.

@@ -495,6 +495,25 @@ TEST(Room3Scene, APayoutPopupShowsItsBadgeOnlyWithItsCaptionedFigure)
     EXPECT_FALSE(badge->get_activeSelf()) << "the last figure's badge stayed";
 }
 
+// A payout's chips, thrown from the house's seat to the paid one by value (clones of the
+// denomination templates, which no pool spawned), go once they have landed: handed to the seats'
+// chip pool they were refused with a warning and stayed on the felt into the next round.
+TEST(Room3Scene, APayoutsThrownChipsGoOnceLandedWithNoPoolRefusingThem)
+{
+    BuiltRoom b;
+    room3testing::Room3Table::Reset();
+    LogCapture logs;
+    auto reply = std::make_shared<LegacyJsonObject>();
+    reply->document.Parse("{\"_cmd\":\"SeatPaid\",\"seatNumber\":1,\"amount\":2000}");
+    b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    api::Transform* stack = b.room->seats[size_t(Game::RoomController3::DealerSeat)]->chipStack->get_transform().Get();
+    EXPECT_TRUE(gametest::FramesUntil(b.scope, [stack] { return Game::dealsteps::ActiveChildCount(stack) > 0; })) << "no chip was thrown";
+    // The throw lands within a second; two seconds of the driven clock.
+    b.scope.Frames(100, 0.02);
+    EXPECT_EQ(Game::dealsteps::ActiveChildCount(stack), 0) << "a thrown chip stayed shown where it landed";
+    EXPECT_FALSE(logs.Contains("is not an instance of this pool"));
+}
+
 // Every seat's five cards stay on the screen in both window sizes the Player opens (960x720 and
 // 1280x720: a canvas 640 and 853 wide, 480 high, from the felt's middle), apart from one another
 // and off every seat's bet stacks, the seat's own plate's name and figure, the

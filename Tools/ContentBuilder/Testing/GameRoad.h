@@ -7,6 +7,7 @@
 
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/Shared/TableFelt.h"
+#include "Game/UIFramework/Components/BubbleView.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
@@ -2000,6 +2001,29 @@ inline size_t ExpectClearOfTheScreenEdges(const std::vector<Snapshot>& snapshots
 }
 
 // ---- The room 3 and room 4 roads ----
+
+// A notice's or ticker's field never stands empty: whenever the field (`fieldPath`, a bubble)
+// shows, its line (`Viewport/Text` under it) says something and part of it lies within the field
+// (the line's rectangle follows its words). The number of snapshots that showed the field.
+inline size_t ExpectTickerFieldNeverEmpty(const std::vector<Snapshot>& snapshots, const std::string& fieldPath)
+{
+    const std::string line = fieldPath + "/Viewport/Text";
+    size_t seen = 0;
+    for (const Snapshot& shot : snapshots)
+    {
+        const auto frame = shot.rects.find(fieldPath);
+        if (frame == shot.rects.end())
+            continue;
+        ++seen;
+        EXPECT_FALSE(shot.Text(line).empty()) << "frame " << shot.frame << ": " << fieldPath << " shows no text";
+        const auto text = shot.rects.find(line);
+        if (text == shot.rects.end())
+            continue;
+        const int within = std::min(frame->second[2], text->second[2]) - std::max(frame->second[0], text->second[0]);
+        EXPECT_GE(within, int(Game::BubbleView::kInView)) << "frame " << shot.frame << ": the text of " << fieldPath << " lies outside its field, which stands empty";
+    }
+    return seen;
+}
 
 // A ticker's line (the text under `bubblePath`) runs from the right toward the left, its start
 // first, as a player reads it: between snapshots taken in turn it moves left more often than
