@@ -24,6 +24,7 @@
 #include "UI/Core/Button.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Game
 {
@@ -72,6 +73,17 @@ void InteractableIfPresent(const ScriptRef<OrvexEngine::UI::Selectable>& button,
 {
     if (IsAlive(button.Get()))
         button->set_interactable(on);
+}
+
+// A figure less an amount, as the room writes its figures; an absent text or one that is no
+// figure is left alone.
+void TakeFromFigure(OrvexEngine::UI::Text* figure, double amount)
+{
+    if (!IsAlive(figure))
+        return;
+    const std::optional<double> shown = GameUtility::TryParseNumber(C::TextOf(figure->get_text().Get()));
+    if (shown)
+        C::SetText(figure, GameUtility::FormatNumber(std::max(*shown - amount, 0.0)));
 }
 
 std::string WonFigure(double won) { return won > 0.0 ? GameUtility::FormatNumber(won) : std::string(); }
@@ -314,6 +326,16 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         const double main = C::ListAt<double>(p->mainBets, idx);
         D::SeatEntry(mainStakes, idx) = main;
         D::SeatEntry(sideStakes, idx) = p->sideBets ? std::max(C::ListAt<double>(p->sideBets, idx), 0.0) : 0.0;
+        // The bet's chips leave the seat's figure for the felt as they are placed (the player's
+        // own line too): left as they were until the round's balances, the figures counted the
+        // chips on the felt twice and only fell at the payout.
+        const double staked = std::max(main, 0.0) + D::SeatEntry(sideStakes, idx);
+        if (staked > 0.0 && idx != DealerSeat && !seat.storedName.empty())
+        {
+            D::TakeFromFigure(seat.amountLabel.Get(), staked);
+            if (idx == ownSeat && C::LocalSeated())
+                D::TakeFromFigure(balanceText.Get(), staked);
+        }
         if (idx == ownSeat)
         {
             C::Local()->SetOption2(false);
