@@ -350,7 +350,12 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         if (p->sideBets && C::ListAt<double>(p->sideBets, idx) > 0.0)
         {
             const double side = C::ListAt<double>(p->sideBets, idx);
-            const OrvexEngine::Vector3 sideSpot = SideBetChipSpot(idx);
+            OrvexEngine::Vector3 sideSpot = SideBetChipSpot(idx);
+            if (size_t(idx) < sideSpotShifts.size())
+            {
+                sideSpot.x += sideSpotShifts[size_t(idx)].x;
+                sideSpot.y += sideSpotShifts[size_t(idx)].y;
+            }
             seat.MoveChipsTo(0, sideSpot.x, sideSpot.y, sideSpot.z, side);
             C::Show(seat.extraNode2.Get(), true);
             D::SetStackText(seat.extraNode2.Get(), GameUtility::FormatNumber(side));

@@ -350,6 +350,16 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
         // names its seat index after the seat marker.
         seat->sitButton->set_name(ScriptStringNew((std::string(Room1Literals::kSeatMarker) + std::to_string(i)).c_str()).Get());
         room->seats.emplace_back(seat);
+        // A lower seat's side chips land at the layout's place for them: from the same anchor as
+        // the main bet's, the side spot lies where the pot stands.
+        const float* side = kRoom3SideChipsLanding[i];
+        api::Vector3 shift{ 0.0f, 0.0f, 0.0f };
+        if (side[0] != 0.0f || side[1] != 0.0f)
+        {
+            const api::Vector3 main = MainBetChipSpot(i), sideSpot = SideBetChipSpot(i);
+            shift = api::Vector3{ side[0] - kRoom3ChipsLandingX[i] - (sideSpot.x - main.x), side[1] - kRoom3ChipsLandingY[i] - (sideSpot.y - main.y), 0.0f };
+        }
+        room->sideSpotShifts.push_back(shift);
     }
 
     // The room's texts: its info line and limits under the chat line, right of the player's

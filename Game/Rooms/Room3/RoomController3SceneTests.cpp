@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -512,6 +513,94 @@ TEST(Room3Scene, APayoutsThrownChipsGoOnceLandedWithNoPoolRefusingThem)
     b.scope.Frames(100, 0.02);
     EXPECT_EQ(Game::dealsteps::ActiveChildCount(stack), 0) << "a thrown chip stayed shown where it landed";
     EXPECT_FALSE(logs.Contains("is not an instance of this pool"));
+}
+
+// A full table's bets, each with a side bet beside it: every player seat's chips, thrown to its
+// main and side spots, come to rest on the felt clear of the pot's plate and figure, the round's
+// line, every plate, every dealt card and every other seat's chips. The lower seats' side chips
+// landed where the pot stands (the felt's middle has no room for a second row of piles).
+TEST(Room3Scene, EverySeatsMainAndSideBetChipsLandClearOfThePotTheRoundAndOneAnother)
+{
+    BuiltRoom b;
+    Game::RoomController3* room = b.room;
+    room3testing::Room3Table::Reset();
+    const auto send = [&b](const std::string& json) {
+        auto reply = std::make_shared<LegacyJsonObject>();
+        reply->document.Parse(json.c_str());
+        b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    };
+    send("{\"_cmd\":\"RoundNumber\",\"value\":3}");
+    send("{\"_cmd\":\"PotTotal\",\"amountText\":\"10,000\"}");
+    std::vector<int32_t> players;
+    for (int32_t i = 0; i < Game::kRoom3SeatCount; ++i)
+        if (Game::MainBetChipSpot(i).x != 0.0f || Game::MainBetChipSpot(i).y != 0.0f)
+            players.push_back(i);
+    ASSERT_EQ(players.size(), 5u);
+    for (int32_t i : players)
+    {
+        std::string main = "[", side = "[";
+        for (int32_t j = 0; j < Game::kRoom3SeatCount; ++j)
+        {
+            main += std::string(j ? "," : "") + (j == i ? "1000" : "0");
+            side += std::string(j ? "," : "") + (j == i ? "500" : "0");
+        }
+        send("{\"_cmd\":\"PlayerBet\",\"seatNumber\":" + std::to_string(i + 1) + ",\"mainBets\":" + main + "],\"sideBets\":" + side + "]}");
+    }
+    // Every seat's four dealt cards, as the dealer lays them.
+    for (int32_t i = 0; i < Game::kRoom3SeatCount; ++i)
+    {
+        api::GameObject* face = Game::dealsteps::FindFace(room->cardFaces.Get(), Game::dealsteps::DealtFaceName(i));
+        ASSERT_NE(face, nullptr);
+        room->cardDealView->LayAndFly(*room->seats[size_t(i)].Get(), i, face, 0.0f, Game::kRoom3RowFirstCardX, GameLiterals::TableControllers::NameSuffixFirstCard, 0, true);
+        for (int32_t card = 1; card < 4; ++card)
+            room->cardDealView->DealCard(8 + card, i, 20, true, false);
+    }
+    // The throws land within a second: two of the driven clock.
+    b.scope.Frames(100, 0.02);
+    ASSERT_TRUE(room->potPlate->get_activeSelf());
+    std::vector<std::pair<std::string, tabletest::Box>> parts = { { "the pot", tabletest::WorldBox(room->potPlate->get_transform().Get()) },
+                                                                  { "the pot's figure", tabletest::WorldBox(room->potText->get_transform().Get()) },
+                                                                  { "the round's line", tabletest::WorldBox(room->roundText->get_transform().Get()) } };
+    for (const ScriptRef<Game::SeatView>& seat : room->seats)
+    {
+        const std::string name = "seat " + std::to_string(seat->seatIndex);
+        parts.emplace_back(name + "'s plate", tabletest::WorldBox(seat->get_transform().Get()));
+        if (seat->betLabel->get_activeSelf())
+            parts.emplace_back(name + "'s bet stack", tabletest::WorldBox(seat->betLabel->get_transform().Get()));
+        if (seat->extraNode2->get_activeSelf())
+            parts.emplace_back(name + "'s side stack", tabletest::WorldBox(seat->extraNode2->get_transform().Get()));
+        ScriptRef<api::Transform> row = seat->cardRowA->get_transform();
+        for (int32_t c = 0; c < row->get_childCount(); ++c)
+            parts.emplace_back(name + "'s card " + std::to_string(c + 1), tabletest::WorldBox(row->GetChild(c).Get()));
+    }
+    std::map<int32_t, std::vector<tabletest::Box>> chips;
+    for (int32_t i : players)
+    {
+        api::Transform* stack = room->seats[size_t(i)]->chipStack->get_transform().Get();
+        for (int32_t c = 0; c < stack->get_childCount(); ++c)
+            if (stack->GetChild(c)->get_gameObject()->get_activeSelf())
+                chips[i].push_back(tabletest::WorldBox(stack->GetChild(c).Get()));
+        EXPECT_EQ(chips[i].size(), 4u) << "seat " << i << ": two chips for each bet";
+    }
+    // The felt's graphic stands beside the table's node (the seats' parent) on the canvas.
+    ScriptRef<api::Transform> feltNode = room->seats[0]->get_transform()->get_parent()->get_parent()->Find(scriptapitest::Text("Felt").Get());
+    ASSERT_TRUE(IsAlive(feltNode.Get()));
+    const tabletest::Box felt = tabletest::WorldBox(feltNode.Get());
+    for (int32_t i : players)
+        for (const tabletest::Box& chip : chips[i])
+        {
+            SCOPED_TRACE("seat " + std::to_string(i) + "'s chip at " + std::to_string(chip.left) + "," + std::to_string(chip.bottom));
+            EXPECT_TRUE(tabletest::Inside(chip, felt));
+            for (const auto& [name, part] : parts)
+                EXPECT_TRUE(tabletest::Apart(chip, part)) << name;
+            for (int32_t j : players)
+            {
+                if (j == i)
+                    continue;
+                for (const tabletest::Box& other : chips[j])
+                    EXPECT_TRUE(tabletest::Apart(chip, other)) << "seat " << j << "'s chip";
+            }
+        }
 }
 
 // Every seat's five cards stay on the screen in both window sizes the Player opens (960x720 and
