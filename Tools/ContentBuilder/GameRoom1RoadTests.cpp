@@ -135,8 +135,7 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
     // Every chip of the five rounds went back to the pool that spawned it: a pool refuses a chip
     // it did not spawn with a warning, and the chip stays on the felt.
-    const size_t refused = road.run.output.find(" is not an instance of this pool");
-    EXPECT_EQ(refused, std::string::npos) << road.run.output.substr(road.run.output.rfind('\n', refused == std::string::npos ? 0 : refused) + 1, 120);
+    screens::ExpectNoPoolRefused(road.run.output);
     screens::ExpectOverlayWaitsEndedByAnswers(road.run.output);
 
     // The seat and the five bets reached the server with the player's name, seat and amount.

@@ -1927,6 +1927,10 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     ASSERT_EQ(road.run.status, 0) << road.run.output;
     ASSERT_EQ(road.shots.size(), 4u) << "room 3 was not reached\n" << road.run.output;
     EXPECT_EQ(road.run.output.find("Exception"), std::string::npos) << road.run.output;
+    // Every chip of the five rounds went back to the pool that spawned it, or went when no pool
+    // did (the payouts' thrown clones): a pool refuses a chip it did not spawn with a warning, and
+    // the chip stays on the felt.
+    screens::ExpectNoPoolRefused(road.run.output);
 
     // The seat and the five bets reached the server with the player's name, seat number and amount.
     const auto seats = gameserver::CommandRecords(records, L::kRoomActSitDown);
@@ -2041,6 +2045,42 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
         screens::ExpectHeaderFollowsLedger(shots, screens::SeatLineHistory(s.chipsBefore, rounds, s.account),
                                            canvas + "Table/Seat" + std::to_string(s.seat - 1) + "/Player/Amount", true);
     }
+    // A seat's chips leave its figure for the felt as its bet is placed: while a round's bet
+    // stack stands by a seat, the seat's plate (and the own line, for the player's seat) no
+    // longer shows the chips it had before that bet, and shows them less the bet (and the side
+    // bet) at least once over the road. The figures only dropped when the round was paid.
+    {
+        const std::regex roundText("Round ([0-9]+)");
+        size_t dropped = 0;
+        for (const screens::Snapshot& shot : shots)
+        {
+            std::smatch number;
+            const std::string roundLine = shot.Text(canvas + "Table/Round");
+            if (!std::regex_match(roundLine, number, roundText))
+                continue;
+            const auto round = std::find_if(rounds.begin(), rounds.end(), [&](const auto& r) { return r.round == std::stoi(number[1].str()); });
+            if (round == rounds.end())
+                continue;
+            for (const ThirdRoomTable::SeatResult& s : round->seats)
+            {
+                const std::string seatPath = canvas + "Table/Seat" + std::to_string(s.seat - 1);
+                if (shot.rects.count(seatPath + "/Bet") == 0 || screens::LabelAmount(shot.Text(seatPath + "/Bet/Amount/Text")) != s.bet)
+                    continue;
+                std::vector<std::string> figures = { seatPath + "/Player/Amount" };
+                if (s.account == "ANN")
+                    figures.push_back(canvas + "Balance/Amount");
+                for (const std::string& figure : figures)
+                {
+                    const std::string text = shot.Text(figure);
+                    const int64_t shown = screens::LabelAmount(text.substr(0, text.find(' ')));
+                    EXPECT_NE(shown, s.chipsBefore) << "frame " << shot.frame << ": " << figure << " shows " << text << " while round " << round->round
+                                                    << "'s bet of " << s.bet << " lies on the felt";
+                    dropped += shown == s.chipsBefore - s.bet - s.side ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(dropped, 0u) << "no seat's figure showed its chips less the bet on the felt";
+    }
     // The pot's plate shows only with a figure, and no bare "0" (the paid-out pot stood over the
     // felt after every round).
     {
@@ -2064,9 +2104,11 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
         std::map<int, std::set<int64_t>> gains;
         for (const ThirdRoomTable::RoundRecord& r : rounds)
         {
+            // Each bet is settled by its own outcome: the badge reads what the paid bets gained,
+            // a lost one's stake collected apart.
             for (const ThirdRoomTable::SeatResult& s : r.seats)
-                if (s.paid + s.sidePaid > s.bet + s.side)
-                    gains[s.seat - 1].insert(s.paid + s.sidePaid - s.bet - s.side);
+                if (const int64_t gain = (s.paid > 0 ? s.paid - s.bet : 0) + (s.sidePaid > 0 ? s.sidePaid - s.side : 0); gain > 0)
+                    gains[s.seat - 1].insert(gain);
             if (r.houseAfter > r.houseBefore)
                 gains[kHouseIndex].insert(r.houseAfter - r.houseBefore);
         }
@@ -2171,6 +2213,13 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     // It runs in from the right, its start first: the other way its start was the part always cut
     // off at the bubble's edge.
     EXPECT_GT(screens::ExpectTickerRunsLeftward(shots, canvas + "InfoBubble"), 0u);
+    // The info line names the bet limits as the limit lines write them ("0.1K", not "100" beside
+    // "Minimum bet 0.1K").
+    EXPECT_GT(screens::ExpectOneFormPerAmount(shots, { canvas + "MinBet", canvas + "MaxBet" }, { canvas + "InfoBubble/Viewport/Text" }), 0u)
+        << "no snapshot shows the limits beside the info line";
+    // Whenever its field shows, part of its line is in view (it scrolls within its field): passes
+    // measured from the field's world place left it standing empty for most of each pass.
+    EXPECT_GT(screens::ExpectTickerNeverEmpty(shots, canvas + "InfoBubble", canvas + "InfoBubble/Viewport/Text", int(Game::BubbleView::kInView)), 0u) << "the info line's field never showed";
     screens::ExpectApart(shots, { canvas + "InfoBubble" }, { canvas + "ChatPanel/QuickChat", canvas + "ChatPanel/Send", canvas + Game::Room1Literals::kButtonNames[1], canvas + "Balance" });
     screens::ExpectApart(shots, { canvas + "Own" }, { canvas + "TurnAction", canvas + "EndTurn", canvas + "LeaveSeat" });
     // The own line shows her figure under her name, both within its plate (it once showed the

@@ -274,10 +274,14 @@ void ThirdRoomTable::FinishRound(Ledger& ledger, Table& table, std::vector<std::
         int64_t sidePaid = std::min(SidePayout(hand->cards, hand->side), ledger.Balance(house));
         sidePaid = sidePaid > 0 && ledger.Debit(house, sidePaid) ? sidePaid : 0;
         hand->chips += paid + sidePaid;
+        // Each bet is settled by its own outcome: the house first collects the stakes of the
+        // bets that bring nothing back, then pays what the others bring. One combined payout told
+        // a seat whose side bet paid while its main bet lost that both had been paid.
+        const int64_t collected = (paid > 0 ? 0 : hand->bet) + (sidePaid > 0 ? 0 : hand->side);
+        if (collected > 0)
+            replies.push_back(JsonReplyText(L::kRoomCmdSeatCollected).Whole("seatNumber", seat).Number("amount", double(collected)).Done());
         if (paid + sidePaid > 0)
             replies.push_back(JsonReplyText(L::kRoomCmdSeatPaid).Whole("seatNumber", seat).Number("amount", double(paid + sidePaid)).Done());
-        else
-            replies.push_back(JsonReplyText(L::kRoomCmdSeatCollected).Whole("seatNumber", seat).Number("amount", double(hand->bet + hand->side)).Done());
         if (paid + sidePaid > hand->bet + hand->side)
         {
             winners[size_t(seat - 1)] = hand->name;

@@ -23,8 +23,9 @@
 //
 // The player's side bet rides beside his main bet (none, or within the bet limits): it pays even
 // money (the stake back and as much again) when the seat's first two cards are a pair (one rank),
-// and goes to the house otherwise. A seat's SeatPaid is what both bets bring back, SeatCollected
-// both stakes when neither brings anything. The replies are JSON texts for the asking user only. Runs on the server's event-loop
+// and goes to the house otherwise. Each bet is settled by its own outcome: a seat's SeatCollected
+// takes the stakes of its bets that bring nothing back, then its SeatPaid gives what the others
+// bring back (the stake with the win). The replies are JSON texts for the asking user only. Runs on the server's event-loop
 // thread only.
 #pragma once
 
@@ -56,7 +57,9 @@ public:
     static constexpr int64_t kHouseBank = 1000000;
     // The rounds each room keeps (the latest).
     static constexpr size_t kKeptRounds = 10000;
-    static constexpr const char kInfoText[] = "Dealer stands on 17\nNatural pays 3 to 2\nBets from 100 to 1,000";
+    // The room shows its bet limits in thousands ("Minimum bet 0.1K"): the info line names them
+    // in that form, so one amount reads one way on the screen.
+    static constexpr const char kInfoText[] = "Dealer stands on 17\nNatural pays 3 to 2\nBets from 0.1K to 1K";
 
     // One settled seat of a round: its account, bet, what the settling paid it for the bet (0 when
     // lost), its side bet and what that paid, and its chips at the table before the bets and after

@@ -319,7 +319,7 @@ TEST(ThirdRoomTable, EveryRoundSettlesByTheRulesAndKeepsEveryChip)
 
 // A side bet rides beside the bet: the player's bet reply carries it, it leaves the seat's chips
 // with the bet, and it pays even money when the seat's first two cards are a pair and goes to
-// the house otherwise; the seat's payout tells both bets' return, and no chip is lost or made.
+// the house otherwise; each bet is settled by its own outcome, and no chip is lost or made.
 TEST(ThirdRoomTable, ASideBetPaysEvenMoneyOnAPairOfFirstCardsAndIsLostOtherwise)
 {
     namespace t = thirdroomtabletests;
@@ -352,21 +352,30 @@ TEST(ThirdRoomTable, ASideBetPaysEvenMoneyOnAPairOfFirstCardsAndIsLostOtherwise)
         EXPECT_EQ(seat.sidePaid, pair ? 2 * side : 0);
         EXPECT_EQ(seat.chipsAfter, seat.chipsBefore - amount - side + seat.paid + seat.sidePaid);
         EXPECT_EQ(f.table.Held("dana"), seat.chipsAfter);
-        // The seat's payout reply tells what both bets brought back (or both stakes collected).
+        // Each bet is settled by its own outcome: the seat's collection takes the stakes of the
+        // bets that brought nothing back, then its payout gives what the others brought back; a
+        // bet that went the other way from its neighbour is neither paid nor taken with it.
+        std::vector<std::pair<std::string, double>> answers;
         for (const std::string& reply : settled)
         {
             const rapidjson::Document d = t::Parsed(reply);
             const std::string command = d[GameLiterals::Viewer::kJsonCommandKey].GetString();
             if ((command == L::kRoomCmdSeatPaid || command == L::kRoomCmdSeatCollected) && d["seatNumber"].GetInt() == 1)
-            {
-                EXPECT_EQ(d["amount"].GetDouble(), double(seat.paid + seat.sidePaid > 0 ? seat.paid + seat.sidePaid : amount + side)) << command;
-            }
+                answers.emplace_back(command, d["amount"].GetDouble());
         }
+        std::vector<std::pair<std::string, double>> expected;
+        if (const int64_t lost = (seat.paid > 0 ? 0 : amount) + (seat.sidePaid > 0 ? 0 : side); lost > 0)
+            expected.emplace_back(L::kRoomCmdSeatCollected, double(lost));
+        if (seat.paid + seat.sidePaid > 0)
+            expected.emplace_back(L::kRoomCmdSeatPaid, double(seat.paid + seat.sidePaid));
+        EXPECT_EQ(answers, expected);
         outcomes[pair ? "paid" : "lost"] += 1;
+        if ((seat.paid > 0) != pair)
+            outcomes["apart"] += 1;
         EXPECT_EQ(f.Chips(), chips) << "a chip was lost or made";
         ASSERT_TRUE(t::Has(f.Act(L::kRoomCmdTurnAfterAction, 1), L::kRoomCmdBetCountdown));
     }
-    for (const char* outcome : { "paid", "lost" })
+    for (const char* outcome : { "paid", "lost", "apart" })
         EXPECT_GT(outcomes[outcome], 0) << "no side bet " << outcome;
 }
 

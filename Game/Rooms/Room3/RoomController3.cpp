@@ -24,6 +24,7 @@
 #include "UI/Core/Button.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Game
 {
@@ -68,6 +69,23 @@ double& SeatEntry(std::vector<double>& list, int32_t seat)
 }
 
 // A "won" figure is only what was gained: nothing gained (a push returns the stake) shows none.
+void InteractableIfPresent(const ScriptRef<OrvexEngine::UI::Selectable>& button, bool on)
+{
+    if (IsAlive(button.Get()))
+        button->set_interactable(on);
+}
+
+// A figure less an amount, as the room writes its figures; an absent text or one that is no
+// figure is left alone.
+void TakeFromFigure(OrvexEngine::UI::Text* figure, double amount)
+{
+    if (!IsAlive(figure))
+        return;
+    const std::optional<double> shown = GameUtility::TryParseNumber(C::TextOf(figure->get_text().Get()));
+    if (shown)
+        C::SetText(figure, GameUtility::FormatNumber(std::max(*shown - amount, 0.0)));
+}
+
 std::string WonFigure(double won) { return won > 0.0 ? GameUtility::FormatNumber(won) : std::string(); }
 
 void LogWarning(const std::string& line) { OrvexEngine::Debug::LogWarning(C::Text(line).Get()); }
@@ -247,8 +265,20 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
     else if (command == L::kRoomCmdSeatCollected)
     {
         auto p = D::Read<Room3SeatAmountPayload>(json);
-        SeatView& seat = SeatAtIndex(p->seatNumber - 1);
+        const int32_t idx = p->seatNumber - 1;
+        SeatView& seat = SeatAtIndex(idx);
         SeatView& dealer = SeatAtIndex(DealerSeat);
+        // Each bet is settled by its own outcome: the collection takes the lost bets' stakes, so
+        // a payout that follows settles the other bet alone and its win counts against that
+        // stake only (counted against both, a paid side bet beside a lost main bet read as no win).
+        double& main = D::SeatEntry(mainStakes, idx);
+        double& side = D::SeatEntry(sideStakes, idx);
+        if (p->amount >= main + side)
+            main = side = 0.0;
+        else if (side > 0.0 && p->amount == side)
+            side = 0.0;
+        else if (p->amount == main)
+            main = 0.0;
         const OrvexEngine::Vector3 to = dealer.get_transform()->get_localPosition();
         seat.StartTweenCoroutine(to.x, to.y, to.z, R3::kCollectSeconds);
         C::Show(dealer.resultObject.Get(), true);
@@ -296,6 +326,16 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         const double main = C::ListAt<double>(p->mainBets, idx);
         D::SeatEntry(mainStakes, idx) = main;
         D::SeatEntry(sideStakes, idx) = p->sideBets ? std::max(C::ListAt<double>(p->sideBets, idx), 0.0) : 0.0;
+        // The bet's chips leave the seat's figure for the felt as they are placed (the player's
+        // own line too): left as they were until the round's balances, the figures counted the
+        // chips on the felt twice and only fell at the payout.
+        const double staked = std::max(main, 0.0) + D::SeatEntry(sideStakes, idx);
+        if (staked > 0.0 && idx != DealerSeat && !seat.storedName.empty())
+        {
+            D::TakeFromFigure(seat.amountLabel.Get(), staked);
+            if (idx == ownSeat && C::LocalSeated())
+                D::TakeFromFigure(balanceText.Get(), staked);
+        }
         if (idx == ownSeat)
         {
             C::Local()->SetOption2(false);
@@ -310,7 +350,12 @@ void RoomController3::HandleCommand(const std::string& command, const std::strin
         if (p->sideBets && C::ListAt<double>(p->sideBets, idx) > 0.0)
         {
             const double side = C::ListAt<double>(p->sideBets, idx);
-            const OrvexEngine::Vector3 sideSpot = SideBetChipSpot(idx);
+            OrvexEngine::Vector3 sideSpot = SideBetChipSpot(idx);
+            if (size_t(idx) < sideSpotShifts.size())
+            {
+                sideSpot.x += sideSpotShifts[size_t(idx)].x;
+                sideSpot.y += sideSpotShifts[size_t(idx)].y;
+            }
             seat.MoveChipsTo(0, sideSpot.x, sideSpot.y, sideSpot.z, side);
             C::Show(seat.extraNode2.Get(), true);
             D::SetStackText(seat.extraNode2.Get(), GameUtility::FormatNumber(side));
@@ -403,6 +448,8 @@ void RoomController3::SeatPlayer(int32_t number, double amount, const std::strin
         local->SetAmount(local->GetAmount() - amount);
         ownSeat = idx;
         C::Interactable(actionButton, true);
+        D::InteractableIfPresent(endTurnButton, true);
+        D::InteractableIfPresent(leaveButton, true);
         C::Ui().HideLoading(true);
     }
     roomfamily::ClearOtherSeatsOf(seats, idx, name);
@@ -437,6 +484,8 @@ void RoomController3::ClearSeat(int32_t number)
     local->SetOption2(false);
     local->SetNumber(-1);
     C::Interactable(actionButton, false);
+    roomcontroller3::InteractableIfPresent(endTurnButton, false);
+    roomcontroller3::InteractableIfPresent(leaveButton, false);
     ownSeat = -1;
     if (amount > 0.0)
         local->SetAmount(local->GetAmount() + amount);

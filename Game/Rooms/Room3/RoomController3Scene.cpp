@@ -350,6 +350,16 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
         // names its seat index after the seat marker.
         seat->sitButton->set_name(ScriptStringNew((std::string(Room1Literals::kSeatMarker) + std::to_string(i)).c_str()).Get());
         room->seats.emplace_back(seat);
+        // A lower seat's side chips land at the layout's place for them: from the same anchor as
+        // the main bet's, the side spot lies where the pot stands.
+        const float* side = kRoom3SideChipsLanding[i];
+        api::Vector3 shift{ 0.0f, 0.0f, 0.0f };
+        if (side[0] != 0.0f || side[1] != 0.0f)
+        {
+            const api::Vector3 main = MainBetChipSpot(i), sideSpot = SideBetChipSpot(i);
+            shift = api::Vector3{ side[0] - kRoom3ChipsLandingX[i] - (sideSpot.x - main.x), side[1] - kRoom3ChipsLandingY[i] - (sideSpot.y - main.y), 0.0f };
+        }
+        room->sideSpotShifts.push_back(shift);
     }
 
     // The room's texts: its info line and limits under the chat line, right of the player's
@@ -392,7 +402,10 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     Kit::FillNode(Room1Literals::kButtonNames[3], own.Get())->AddComponent<ui::Button>();
     // The info text runs through the bubble's masked viewport between the chat line and the sound
     // switch: the server's lines are wider than any plate the top leaves room for.
-    room->infoBubble = kit::NoticeBubble(canvas, kit::BubbleLook{ "InfoBubble", Kit::Place{ 0.5f, 1.0f, 13.0f, -16.0f, 154.0f, 22.0f }, Kit::kPlate, Kit::kText });
+    // Its passes run within the field (the line's rectangle follows its words): measured from the
+    // field's place on this screen-sized canvas, the line spent most of each pass out of sight and
+    // the field stood empty.
+    room->infoBubble = kit::NoticeBubble(canvas, kit::BubbleLook{ "InfoBubble", Kit::Place{ 0.5f, 1.0f, 13.0f, -16.0f, 154.0f, 22.0f }, Kit::kPlate, Kit::kText, true });
     // The line runs in from the right edge toward the left, its start first, as the tables'
     // tickers run: the other way its end came in first and its start was always the part cut off
     // at the edge.
@@ -407,8 +420,10 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     room->turnMarker = kit::Hidden(turn);
     room->actionButton = S::Action(canvas, "TurnAction", kRoom3TurnButtonsX[0], "room3_turn_action", room.Get(), "SendTurnAction");
     room->actionButton->set_interactable(false);
-    S::Action(canvas, "EndTurn", kRoom3TurnButtonsX[1], "room3_end_turn", room.Get(), "SendEndTurn");
-    S::Action(canvas, "LeaveSeat", kRoom3TurnButtonsX[2], "room3_leave_seat", room.Get(), "LeaveSeat");
+    room->endTurnButton = S::Action(canvas, "EndTurn", kRoom3TurnButtonsX[1], "room3_end_turn", room.Get(), "SendEndTurn");
+    room->endTurnButton->set_interactable(false);
+    room->leaveButton = S::Action(canvas, "LeaveSeat", kRoom3TurnButtonsX[2], "room3_leave_seat", room.Get(), "LeaveSeat");
+    room->leaveButton->set_interactable(false);
 
     // The winner panel over the felt with its text.
     ScriptRef<api::GameObject> winner = Kit::Node("Winner", felt.Get(), Kit::Centre(0.0f, 0.0f, kRoom3WinnerPanel[0], kRoom3WinnerPanel[1]));

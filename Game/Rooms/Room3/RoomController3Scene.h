@@ -82,16 +82,23 @@ inline constexpr float kRoom3HouseRowLastX = 126.0f;
 // it lie its cards); x from the plate's centre, y from it.
 inline constexpr float kRoom3HouseBustPlace[2] = { -91.0f, -2.0f };
 inline constexpr float kRoom3HousePayoutX = 115.0f;
-// Where the main bet's chips a player's seat throws onto the felt land (their first chip's
-// middle, from the felt's middle; the pile rises from it), by seat index: under the pot, between
-// the end seats' card rows, each seat's pile on its own side. The side bet's chips land at the
-// side spot, from the same anchor, so that an end seat's come to rest beside the middle, above the
-// lower seats' main piles and under the pot; the lower seats' main piles lie lower, above their
-// cards, out of the end seats' side piles' way. Thrown as the kit's seat places them, the bottom
-// seat's and the lower side seats' piles landed on the pot and the round's line; landing in one
-// row at the pot's foot, the first seat's side chips lay over the pot and the fifth seat's main pile.
-inline constexpr float kRoom3ChipsLandingX[8] = { -70.0f, -40.0f, 40.0f, 0.0f, 70.0f, 40.0f, 0.0f, -40.0f };
-inline constexpr float kRoom3ChipsLandingY[8] = { -8.0f, 6.0f, 6.0f, 6.0f, -8.0f, -22.0f, -22.0f, -22.0f };
+// Where the bet chips a player's seat throws onto the felt land (their first chip's middle, from
+// the felt's middle; the pile rises from it), by seat index: under the pot, between the end
+// seats' card rows and above the lower seats' cards. The main bet's chips land here, the side
+// bet's at the side spot from the same anchor: an end seat's side pile comes to rest beside the
+// middle, under the pot, its main pile beside the middle on its own side; the lower seats' main
+// piles lie lower, just above their own cards, each clear of the end seats' piles on either side.
+// Thrown as the kit's seat places them, the bottom seat's and the lower side seats' piles landed
+// on the pot and the round's line; in one row at the pot's foot, the first seat's side chips lay
+// over the pot.
+inline constexpr float kRoom3ChipsLandingX[8] = { -70.0f, -40.0f, 40.0f, 0.0f, 70.0f, 44.0f, 0.0f, -44.0f };
+inline constexpr float kRoom3ChipsLandingY[8] = { -8.0f, 6.0f, 6.0f, 6.0f, -8.0f, -24.0f, -24.0f, -24.0f };
+// Where a lower seat's side bet chips land (as above, by seat index; 0, 0 for a seat whose side
+// spot serves as it is). The room's side spots lie some 60 above the main ones, which from the
+// lower seats' piles put their side chips on the pot, and the felt's middle has no room for a
+// second row: they land beside the round's line above the end seats' bet stacks, a lower side
+// seat's on its own side, the bottom seat's beyond the lower right one's.
+inline constexpr float kRoom3SideChipsLanding[8][2] = { {}, {}, {}, {}, {}, { 110.0f, 55.0f }, { 160.0f, 55.0f }, { -110.0f, 55.0f } };
 // A seat's bust badge stands this far above its card row (the cards reach 21 above its middle),
 // over the seat's centre, or at an upper end seat over the middle of its row's four places (over
 // the seat's centre the right one's lay under the wallet's button). A seat beside the bottom one

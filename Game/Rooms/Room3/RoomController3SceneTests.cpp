@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,48 @@ TEST(Room3Scene, EveryPartTheRoomUsesIsWiredAndItStartsWithoutAnError)
     EXPECT_EQ(panel->sidePiles.size(), size_t(Game::kRoom3SeatCount));
     EXPECT_EQ(panel->sideFigures.size(), size_t(Game::kRoom3SeatCount));
     EXPECT_FALSE(panel->IsShown());
+}
+
+// The turn's three buttons (draw, stand, leave) do nothing for a player without a seat: they read
+// as disabled until the player sits, usable while he holds the seat, disabled again once he has
+// left it.
+TEST(Room3Scene, TheTurnButtonsAreUsableOnlyWhileThePlayerIsSeated)
+{
+    BuiltRoom b;
+    room3testing::Room3Table::Reset();
+    const auto send = [&b](const std::string& json) {
+        auto reply = std::make_shared<LegacyJsonObject>();
+        reply->document.Parse(json.c_str());
+        b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    };
+    const auto usable = [&b](const char* name) {
+        api::Transform* button = b.root->get_transform()->Find(scriptapitest::Text(name).Get()).Get();
+        if (button == nullptr)
+        {
+            ADD_FAILURE() << "no " << name << " button";
+            return false;
+        }
+        return button->get_gameObject()->GetComponent<ui::Button>()->IsInteractable();
+    };
+    struct Step
+    {
+        const char* name;
+        std::string reply; // empty: the room as it opens
+        bool seated;
+    };
+    const Step steps[] = {
+        { "before the seat", "", false },
+        { "seated", "{\"_cmd\":\"PlayerSeated\",\"seatNumber\":6,\"amount\":1000,\"playerName\":\"ann\"}", true },
+        { "after leaving", "{\"_cmd\":\"PlayerLeftSeat\",\"seatNumber\":6}", false },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        if (!step.reply.empty())
+            send(step.reply);
+        for (const char* name : { "TurnAction", "EndTurn", "LeaveSeat" })
+            EXPECT_EQ(usable(name), step.seated) << name;
+    }
 }
 
 // A dealt code shows its own card: the room counts a suit's ranks from the ace (code mod 13 = 0)
@@ -451,6 +494,113 @@ TEST(Room3Scene, APayoutPopupShowsItsBadgeOnlyWithItsCaptionedFigure)
     EXPECT_EQ(room3testing::Room3Table::Shown(seat.payoutText), "2,000");
     Game::RoomController3::ShowPayout(seat, std::string());
     EXPECT_FALSE(badge->get_activeSelf()) << "the last figure's badge stayed";
+}
+
+// A payout's chips, thrown from the house's seat to the paid one by value (clones of the
+// denomination templates, which no pool spawned), go once they have landed: handed to the seats'
+// chip pool they were refused with a warning and stayed on the felt into the next round.
+TEST(Room3Scene, APayoutsThrownChipsGoOnceLandedWithNoPoolRefusingThem)
+{
+    BuiltRoom b;
+    room3testing::Room3Table::Reset();
+    LogCapture logs;
+    auto reply = std::make_shared<LegacyJsonObject>();
+    reply->document.Parse("{\"_cmd\":\"SeatPaid\",\"seatNumber\":1,\"amount\":2000}");
+    b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    api::Transform* stack = b.room->seats[size_t(Game::RoomController3::DealerSeat)]->chipStack->get_transform().Get();
+    EXPECT_TRUE(gametest::FramesUntil(b.scope, [stack] { return Game::dealsteps::ActiveChildCount(stack) > 0; })) << "no chip was thrown";
+    // The throw lands within a second; two seconds of the driven clock.
+    b.scope.Frames(100, 0.02);
+    EXPECT_EQ(Game::dealsteps::ActiveChildCount(stack), 0) << "a thrown chip stayed shown where it landed";
+    EXPECT_FALSE(logs.Contains("is not an instance of this pool"));
+}
+
+// A full table's bets, each with a side bet beside it: every player seat's chips, thrown to its
+// main and side spots, come to rest on the felt clear of the pot's plate and figure, the round's
+// line, every plate, every dealt card and every other seat's chips. The lower seats' side chips
+// landed where the pot stands (the felt's middle has no room for a second row of piles).
+TEST(Room3Scene, EverySeatsMainAndSideBetChipsLandClearOfThePotTheRoundAndOneAnother)
+{
+    BuiltRoom b;
+    Game::RoomController3* room = b.room;
+    room3testing::Room3Table::Reset();
+    const auto send = [&b](const std::string& json) {
+        auto reply = std::make_shared<LegacyJsonObject>();
+        reply->document.Parse(json.c_str());
+        b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    };
+    send("{\"_cmd\":\"RoundNumber\",\"value\":3}");
+    send("{\"_cmd\":\"PotTotal\",\"amountText\":\"10,000\"}");
+    std::vector<int32_t> players;
+    for (int32_t i = 0; i < Game::kRoom3SeatCount; ++i)
+        if (Game::MainBetChipSpot(i).x != 0.0f || Game::MainBetChipSpot(i).y != 0.0f)
+            players.push_back(i);
+    ASSERT_EQ(players.size(), 5u);
+    for (int32_t i : players)
+    {
+        std::string main = "[", side = "[";
+        for (int32_t j = 0; j < Game::kRoom3SeatCount; ++j)
+        {
+            main += std::string(j ? "," : "") + (j == i ? "1000" : "0");
+            side += std::string(j ? "," : "") + (j == i ? "500" : "0");
+        }
+        send("{\"_cmd\":\"PlayerBet\",\"seatNumber\":" + std::to_string(i + 1) + ",\"mainBets\":" + main + "],\"sideBets\":" + side + "]}");
+    }
+    // Every seat's four dealt cards, as the dealer lays them.
+    for (int32_t i = 0; i < Game::kRoom3SeatCount; ++i)
+    {
+        api::GameObject* face = Game::dealsteps::FindFace(room->cardFaces.Get(), Game::dealsteps::DealtFaceName(i));
+        ASSERT_NE(face, nullptr);
+        room->cardDealView->LayAndFly(*room->seats[size_t(i)].Get(), i, face, 0.0f, Game::kRoom3RowFirstCardX, GameLiterals::TableControllers::NameSuffixFirstCard, 0, true);
+        for (int32_t card = 1; card < 4; ++card)
+            room->cardDealView->DealCard(8 + card, i, 20, true, false);
+    }
+    // The throws land within a second: two of the driven clock.
+    b.scope.Frames(100, 0.02);
+    ASSERT_TRUE(room->potPlate->get_activeSelf());
+    std::vector<std::pair<std::string, tabletest::Box>> parts = { { "the pot", tabletest::WorldBox(room->potPlate->get_transform().Get()) },
+                                                                  { "the pot's figure", tabletest::WorldBox(room->potText->get_transform().Get()) },
+                                                                  { "the round's line", tabletest::WorldBox(room->roundText->get_transform().Get()) } };
+    for (const ScriptRef<Game::SeatView>& seat : room->seats)
+    {
+        const std::string name = "seat " + std::to_string(seat->seatIndex);
+        parts.emplace_back(name + "'s plate", tabletest::WorldBox(seat->get_transform().Get()));
+        if (seat->betLabel->get_activeSelf())
+            parts.emplace_back(name + "'s bet stack", tabletest::WorldBox(seat->betLabel->get_transform().Get()));
+        if (seat->extraNode2->get_activeSelf())
+            parts.emplace_back(name + "'s side stack", tabletest::WorldBox(seat->extraNode2->get_transform().Get()));
+        ScriptRef<api::Transform> row = seat->cardRowA->get_transform();
+        for (int32_t c = 0; c < row->get_childCount(); ++c)
+            parts.emplace_back(name + "'s card " + std::to_string(c + 1), tabletest::WorldBox(row->GetChild(c).Get()));
+    }
+    std::map<int32_t, std::vector<tabletest::Box>> chips;
+    for (int32_t i : players)
+    {
+        api::Transform* stack = room->seats[size_t(i)]->chipStack->get_transform().Get();
+        for (int32_t c = 0; c < stack->get_childCount(); ++c)
+            if (stack->GetChild(c)->get_gameObject()->get_activeSelf())
+                chips[i].push_back(tabletest::WorldBox(stack->GetChild(c).Get()));
+        EXPECT_EQ(chips[i].size(), 4u) << "seat " << i << ": two chips for each bet";
+    }
+    // The felt's graphic stands beside the table's node (the seats' parent) on the canvas.
+    ScriptRef<api::Transform> feltNode = room->seats[0]->get_transform()->get_parent()->get_parent()->Find(scriptapitest::Text("Felt").Get());
+    ASSERT_TRUE(IsAlive(feltNode.Get()));
+    const tabletest::Box felt = tabletest::WorldBox(feltNode.Get());
+    for (int32_t i : players)
+        for (const tabletest::Box& chip : chips[i])
+        {
+            SCOPED_TRACE("seat " + std::to_string(i) + "'s chip at " + std::to_string(chip.left) + "," + std::to_string(chip.bottom));
+            EXPECT_TRUE(tabletest::Inside(chip, felt));
+            for (const auto& [name, part] : parts)
+                EXPECT_TRUE(tabletest::Apart(chip, part)) << name;
+            for (int32_t j : players)
+            {
+                if (j == i)
+                    continue;
+                for (const tabletest::Box& other : chips[j])
+                    EXPECT_TRUE(tabletest::Apart(chip, other)) << "seat " << j << "'s chip";
+            }
+        }
 }
 
 // Every seat's five cards stay on the screen in both window sizes the Player opens (960x720 and

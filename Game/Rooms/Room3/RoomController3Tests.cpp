@@ -398,7 +398,7 @@ TEST(RoomController3, TheHousesBankFromTheBalancesIsNotCountedUpAgain)
 // A seat is paid its stake back with its win; its "won" badge shows the win alone, none for a
 // push, and the house's badge shows what it gained over the round: the bets it took less the wins.
 // The stake is the bet the replies gave, however it reached the room: its own bet, a side bet
-// beside it, the committed bets alone (a round restored after the bets, whose stacks show no
+// beside it (a collection before the payout takes the lost bet's stake out of it), the committed bets alone (a round restored after the bets, whose stacks show no
 // text), or a double's stakes refresh (its stack still counting up when the payout comes).
 TEST(RoomController3, TheWonBadgesShowWhatWasGained)
 {
@@ -435,6 +435,11 @@ TEST(RoomController3, TheWonBadgesShowWhatWasGained)
         { "the house gains", { { 0, 1000.0 }, { 4, 200.0 } },
           { { L::kRoomCmdSeatCollected, 1, 1000.0 }, { L::kRoomCmdSeatPaid, 5, 400.0 } }, { "", "200" }, "800", true },
         { "a win beside a side bet of 500", { { 0, 1000.0 } }, { { L::kRoomCmdSeatPaid, 1, 3000.0 } }, { "1,500" }, "", false, Staked::WithSide },
+        // Each bet settled by its own outcome: the lost one's stake collected, then the other paid.
+        { "a lost bet beside a paid side bet of 500", { { 0, 1000.0 } },
+          { { L::kRoomCmdSeatCollected, 1, 1000.0 }, { L::kRoomCmdSeatPaid, 1, 1000.0 } }, { "500" }, "500", true, Staked::WithSide },
+        { "a paid bet beside a lost side bet of 500", { { 0, 1000.0 } },
+          { { L::kRoomCmdSeatCollected, 1, 500.0 }, { L::kRoomCmdSeatPaid, 1, 2000.0 } }, { "1,000" }, "", true, Staked::WithSide },
         { "a restored round's win", { { 4, 1000.0 } }, { { L::kRoomCmdSeatPaid, 5, 2000.0 } }, { "1,000" }, "", false, Staked::CommittedOnly },
         { "a doubled stake's win", { { 0, 1000.0 } }, { { L::kRoomCmdSeatPaid, 1, 4000.0 } }, { "2,000" }, "", false, Staked::Doubled },
     };

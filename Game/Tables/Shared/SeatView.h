@@ -182,7 +182,8 @@ struct SeatView : OrvexEngine::MonoBehaviour
     void StartValueRoutine(double amount, float x, float y, float z);
     // A clone of the template thrown to the point (the stack's anchor taken off) with a spread.
     void FlingChip(OrvexEngine::GameObject* chipTemplate, float x, float y);
-    // The chip back to the scene's pool (destroyed where chips are not pooled).
+    // The chip back to the scene's pool that spawned it (destroyed where chips are not pooled, and
+    // a clone no pool spawned).
     void ReleaseChip(OrvexEngine::GameObject* chip);
     ScriptCoroutine ThrowFiveChipsSequence(float x, float y);
     ScriptCoroutine ThrowChipsByValueSequence(double amount, float x, float y);

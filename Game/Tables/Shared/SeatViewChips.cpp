@@ -300,9 +300,15 @@ void SeatView::ReleaseChip(api::GameObject* chip)
     // In some scenes the five-chip throw takes its chips from another pool than the release's:
     // such a chip goes back to the pool it came from, or it would stay on the felt where it
     // landed, never taken back, and every throw would leave five more.
+    // A chip no pool spawned (a clone the by-value throw made from its denomination template)
+    // goes once it has landed: the release's pool refused it with a warning, and it stayed
+    // shown on the felt into the next round.
     GameKits::SpawnPool* pool = ChipPoolHolding(at);
     if (pool == nullptr)
-        pool = GameKits::PoolRegistry::Get(pools.release);
+    {
+        api::Object::Destroy(chip);
+        return;
+    }
     pool->Despawn(at);
 }
 

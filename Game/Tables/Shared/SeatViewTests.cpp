@@ -559,8 +559,12 @@ TEST(SeatView, ValueThrowsSkipMissingTemplatesAndZeroThrowsNothing)
             chip->get_transform()->SetParent(f.seat->denominationTemplates->get_transform().Get(), false);
         }
         f.seat->StartValueRoutine(c.amount, 10.0f, 10.0f, 0.0f);
-        f.scope.Frames(40, 0.05);
+        // Thrown 0.02 s apart, each in flight for 0.75 s: all thrown and none landed yet.
+        f.scope.Frames(8, 0.05);
         EXPECT_EQ(f.seat->chipStack->get_transform()->get_childCount(), c.chips);
+        // Landed, the clones (no pool spawned them) go.
+        f.scope.Frames(40, 0.05);
+        EXPECT_EQ(f.seat->chipStack->get_transform()->get_childCount(), 0);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/Shared/TableFelt.h"
+#include "Game/UIFramework/Components/BubbleView.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
 #include "Tools/ContentBuilder/Testing/ProgramRun.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
@@ -2067,6 +2068,72 @@ inline size_t ExpectClearOfTheScreenEdges(const std::vector<Snapshot>& snapshots
 
 // ---- The room 3 and room 4 roads ----
 
+// The value of a figure as a screen writes it: "1,000", "100", "0.1K", "1K", "2.5K" (thousands);
+// nothing for a word that is no figure.
+inline std::optional<double> FigureValue(const std::string& word)
+{
+    static const std::regex figure("([0-9][0-9,]*(\\.[0-9]+)?)(K?)");
+    std::smatch parts;
+    if (!std::regex_match(word, parts, figure))
+        return std::nullopt;
+    std::string digits;
+    for (char c : parts[1].str())
+        if (c != ',')
+            digits += c;
+    return std::strtod(digits.c_str(), nullptr) * (parts[3].length() != 0 ? 1000.0 : 1.0);
+}
+
+// One amount, one form on one screen: in every snapshot, each figure the texts under `linePaths`
+// end with (the limit lines: "Minimum bet 0.1K") sets the form of its amount, and no word of the
+// texts under `otherPaths` (a ticker) writes the same amount another way ("100" beside "0.1K").
+// The number of snapshots judged (a limit line and another text shown together).
+inline size_t ExpectOneFormPerAmount(const std::vector<Snapshot>& snapshots, const std::vector<std::string>& linePaths,
+                                     const std::vector<std::string>& otherPaths)
+{
+    const auto words = [](const std::string& text) {
+        std::vector<std::string> found;
+        std::string word;
+        for (char c : text + " ")
+            if (std::isspace(static_cast<unsigned char>(c)) != 0 || c == '(' || c == ')' || c == ':' || c == ';')
+            {
+                while (!word.empty() && (word.back() == '.' || word.back() == ','))
+                    word.pop_back();
+                if (!word.empty())
+                    found.push_back(word);
+                word.clear();
+            }
+            else
+                word += c;
+        return found;
+    };
+    size_t judged = 0;
+    for (const Snapshot& shot : snapshots)
+    {
+        std::map<double, std::string> forms;
+        for (const std::string& path : linePaths)
+        {
+            const std::vector<std::string> line = words(shot.Text(path));
+            if (!line.empty())
+                if (const std::optional<double> value = FigureValue(line.back()))
+                    forms[*value] = line.back();
+        }
+        if (forms.empty())
+            continue;
+        bool other = false;
+        for (const std::string& path : otherPaths)
+            for (const std::string& word : words(shot.Text(path)))
+            {
+                other = true;
+                const std::optional<double> value = FigureValue(word);
+                const auto form = value ? forms.find(*value) : forms.end();
+                EXPECT_TRUE(form == forms.end() || form->second == word)
+                    << "frame " << shot.frame << ": " << path << " writes " << word << " where the screen writes " << form->second << " (\"" << shot.Text(path) << "\")";
+            }
+        judged += other ? 1 : 0;
+    }
+    return judged;
+}
+
 // A ticker's line (the text under `bubblePath`) runs from the right toward the left, its start
 // first, as a player reads it: between snapshots taken in turn it moves left more often than
 // right (a pass's restart jumps it back right once). Answers how many moves were seen.
@@ -2118,7 +2185,6 @@ inline size_t ExpectTickerNeverEmpty(const std::vector<Snapshot>& snapshots, con
     }
     return seen;
 }
-
 
 // Nothing is drawn at a path matching one of `patterns` (whole paths) in any snapshot: a control
 // that cannot act, a mark with nothing in it. Each fault names its frame and the rectangle.
