@@ -638,18 +638,15 @@ void PokerTableView::GatherBets(int32_t)
     // The chips resting at the bet places go with the round: the flights below take their place
     // (the seat's collection flies chips of its own and leaves the resting ones where they lie).
     ReturnBetChips();
-    bool gathered = false;
     for (const ScriptRef<SeatModel>& seat : model->seats)
     {
         if (!seat || !(seat->bet > 0.0))
             continue;
-        gathered = true;
         PlayerSeatView* view = SeatViewOf(seat->seatNumber);
         if (to != nullptr && view != nullptr && IsAlive(view->GetChipMover()))
             view->CollectBetTo(to);
     }
-    if (gathered)
-        SoundController::GetInstance()->PlaySound(GameLiterals::TableViews::kGatherBetsSound, false, 0.0f);
+    SoundController::GetInstance()->PlaySound(GameLiterals::TableViews::kGatherBetsSound, false, 0.0f);
 }
 
 void PokerTableView::ReturnBetChips()

@@ -452,6 +452,26 @@ TEST(Table2Handlers, PotsAreSetFromTheHighestDownAndTheBetsCleared)
     EXPECT_EQ(table.model->roundBet, 0);
 }
 
+// Each pot's gather sounds its chips into the pot, with bets down or none (a street checked
+// round): one gather, and its sound, per pot the message names.
+TEST(Table2Handlers, EachPotsGatherPlaysTheGatherSoundWithOrWithoutBets)
+{
+    for (const double bet : { 100.0, 0.0 })
+    {
+        SCOPED_TRACE(bet);
+        Table2 table;
+        table.Seats(3, { "erin", "dana" });
+        SeatOf(table, 1).bet = bet;
+        Game::SoundController* sound = Game::SoundController::GetInstance();
+        sound->lastSound = -1;
+        const int32_t before = sound->played;
+        TypedObjectRef data = Data([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 500, 200 }); });
+        table.controller->OnCommand(std::string(lit::kCmdPots), Reply(0, data));
+        EXPECT_EQ(sound->played - before, 2);
+        EXPECT_EQ(sound->lastSound, lit::kGatherBetsSound);
+    }
+}
+
 TEST(Table2Handlers, ShownCardsGiveASeatItsThirdCardWhenThereAreMoreThanTwo)
 {
     Table2 table;
