@@ -1455,10 +1455,14 @@ TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
     f.Reply(turn(0));
     EXPECT_EQ(f.Look(0), f.table->ownTurnFrame->get_sprite().Get());
     EXPECT_EQ(f.Look(3), f.table->idleFrame->get_sprite().Get());
-    // The acting seat is back in its normal frame once it folds, the round ends or the hand is won.
+    // The acting seat is back in its normal frame once it answers (the turn is over: the pause
+    // before the showdown and an all-in hand's board follow the last call), the round ends or the
+    // hand is won.
     auto roundEnd = SeatReply(A2L::CmdRoundEnd, 1, 900.0, 100.0);
     roundEnd->Put(std::string(A2L::Key5), 40.0);
     const std::pair<const char*, LegacyDataObjectPtr> ends[] = {
+        { "a check", SeatReply(A2L::CmdCall, 3, 0.0, 500.0) },
+        { "an all in", SeatReply(A2L::CmdAllIn, 3, 500.0, 0.0) },
         { "a fold", SeatReply(A2L::CmdFold, 3, 0.0, 0.0) },
         { "the round's end", roundEnd },
         { "the winner", Winner(1, 0, 900.0, 100.0) },
