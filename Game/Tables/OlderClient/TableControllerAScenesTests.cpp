@@ -1347,7 +1347,8 @@ TEST(TableScenes, TheBankerScenesPayoutFiguresGoWithTheirRound)
     }
 }
 // The betting panel the countdown's tick opens again while she sits reads the bet she has down,
-// with what she adds to it (it read "0" with her 500 on the felt); a new round starts it from 0.
+// with what she adds to it (it read "0" with her 500 on the felt); a new round starts it from 0,
+// and its repeat offers her last bet at the table.
 TEST(TableScenes, TheBankerScenesReopenedBettingPanelReadsTheBetDown)
 {
     SceneFixture f;
@@ -1376,13 +1377,17 @@ TEST(TableScenes, TheBankerScenesReopenedBettingPanelReadsTheBetDown)
     table->betEntry->AddAmount(100);
     EXPECT_EQ(TextOf(table->betEntry->amountText.Get()), GameUtility::FormatNumber(600.0)) << "what she adds counts on the bet down";
     EXPECT_DOUBLE_EQ(table->betEntry->amount, 100.0) << "the confirm sends only what she adds";
+    // The repeat offers the table's last bet (the one the server took for her seat), not the
+    // last amount another scene's panel confirmed.
     const double lastBet = GlobalSettings::lastBetAmount;
     GlobalSettings::lastBetAmount = 200.0;
     table->betEntry->RepeatLast();
-    GlobalSettings::lastBetAmount = lastBet;
-    EXPECT_EQ(TextOf(table->betEntry->amountText.Get()), GameUtility::FormatNumber(700.0)) << "the repeated bet counts on the bet down";
+    EXPECT_EQ(TextOf(table->betEntry->amountText.Get()), GameUtility::FormatNumber(1000.0)) << "the repeated bet counts on the bet down";
     table->OnNewRound(std::vector<std::string>(8, "p"));
     EXPECT_EQ(reopened(), "0") << "the next round's panel";
+    table->betEntry->RepeatLast();
+    EXPECT_EQ(TextOf(table->betEntry->amountText.Get()), GameUtility::FormatNumber(500.0)) << "the next round's repeat offers her last bet";
+    GlobalSettings::lastBetAmount = lastBet;
     manager->ClosePanel(AL::kBettingPanel, nullptr);
     local->seated = false;
     local->SetNumber(-1);
