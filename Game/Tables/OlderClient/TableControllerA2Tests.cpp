@@ -12,6 +12,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Services/CredentialStore.h"
@@ -441,6 +442,27 @@ TEST(TableControllerA2, PlayersTakeAndLeaveSeats)
         EXPECT_THROW(f.Reply(Seated("bob", -1, 100.0)), ScriptExceptionError);
         EXPECT_EQ(PlayerRegistry::GetInstance()->FindPlayerByName("bob"), nullptr);
     }
+}
+
+// The local player's own seat closes the manager's panel 1 (the buy-in the balance prompt opens)
+// whether or not it is open, and the close takes the manager's backdrop down with it; another
+// player's seat leaves both.
+TEST(TableControllerA2, TheOwnSeatClosesTheBalancePromptsBuyIn)
+{
+    A2Fixture f;
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<UIPanel> panel = f.scope.MakeObject("PromptBuyIn")->AddComponent<UIPanel>();
+    panel->panelId = A2L::kBuyInPanel;
+    panel->state = int32_t(PanelState::Loaded);
+    manager->RegisterPanel(panel.Get());
+    manager->backdrop = f.scope.MakeObject("Backdrop");
+    ASSERT_FALSE(manager->IsPanelOpen(A2L::kBuyInPanel));
+    f.Reply(Seated("bob", 2, 300.0));
+    EXPECT_TRUE(manager->backdrop->get_activeSelf()) << "another player's seat";
+    f.Reply(Seated("me", 1, 400.0, "100*200*1,500"));
+    EXPECT_FALSE(manager->backdrop->get_activeSelf()) << "the own seat";
+    EXPECT_FALSE(manager->IsPanelOpen(A2L::kBuyInPanel));
+    manager->backdrop = nullptr;
 }
 
 TEST(TableControllerA2, BoardRestoreNewHandAndBetLimits)
