@@ -1392,6 +1392,33 @@ TEST(TableScenes, TheBankerScenesReopenedBettingPanelReadsTheBetDown)
     local->seated = false;
     local->SetNumber(-1);
 }
+// The bet the server takes for her seat closes the betting panel whether or not it is open, and
+// the close takes the UI manager's backdrop down with it; another seat's bet leaves both.
+TEST(TableScenes, TheBankerScenesOwnBetClosesTheBettingPanelOpenOrNot)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+    TableControllerA* table = f.StartOnRoot(BuildTableAScreen);
+    ASSERT_NE(table, nullptr);
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    local->seated = true;
+    local->SetNumber(0);
+    table->localSeatIndex = 0;
+    for (const ScriptRef<SeatView>& seat : table->seatViews)
+        seat->amountLabel->set_text(ScriptStringNew("3,000").Get());
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<api::GameObject> backdrop = manager->backdrop;
+    manager->backdrop = f.scope.MakeObject("Backdrop");
+    ASSERT_FALSE(manager->IsPanelOpen(AL::kBettingPanel));
+    table->OnBetPlaced(2, std::vector<double>(8, 500.0));
+    EXPECT_TRUE(manager->backdrop->get_activeSelf()) << "another seat's bet";
+    table->OnBetPlaced(1, std::vector<double>(8, 500.0));
+    EXPECT_FALSE(manager->backdrop->get_activeSelf()) << "her own bet";
+    EXPECT_FALSE(manager->IsPanelOpen(AL::kBettingPanel));
+    manager->backdrop = backdrop;
+    local->seated = false;
+    local->SetNumber(-1);
+}
 // A seat's bet comes to rest by its own seat, on every seat round the felt: each chip nearer to
 // it than to any other seat.
 TEST(TableScenes, TheBankerScenesBetsComeToRestByTheirSeat)
