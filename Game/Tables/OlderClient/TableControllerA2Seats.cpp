@@ -358,6 +358,10 @@ void TableControllerA2::ResetHand()
     handRunning = false;
     cardsShown = false;
     handEnded = false;
+    // The showdown passes over the winner's record (his own reply shows his cards); the last
+    // hand's winner is none of this hand's, whose hands turn up before its winner when they are
+    // all in.
+    winnerSeat = -1;
     ++potSettlements;
 
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();

@@ -682,18 +682,23 @@ TEST(TableControllerA2, CardsFlopAndShowdown)
         const char* name;
         int32_t entries; // of the showdown object
         int32_t winner;
+        bool newHand; // the winner's hand is over: this is the next hand's showdown
         bool seat1Shown, seat4Shown;
     };
     const Case cases[] = {
-        { "nine entries are one record", 9, -1, true, false },
-        { "twelve entries are two records", 12, -1, true, true },
-        { "the winner's record changes nothing at his seat", 12, 4, true, false },
+        { "nine entries are one record", 9, -1, false, true, false },
+        { "twelve entries are two records", 12, -1, false, true, true },
+        { "the winner's record changes nothing at his seat", 12, 4, false, true, false },
+        // Hands all in turn up before the board runs out, before this hand has a winner.
+        { "the last hand's winner shows his cards in the next", 12, 4, true, true, true },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         A2Fixture g;
         g.table->winnerSeat = c.winner;
+        if (c.newHand)
+            g.table->ResetHand();
         auto records = std::make_shared<LegacyDataObject>();
         const double values[10] = { 1, 14, 0, 13, 0, 4, 2, 1, 3, 1 };
         for (int k = 0; k < c.entries; ++k)
