@@ -487,6 +487,73 @@ TEST(RoadLayoutCheck, HandNumbersTheServerNeverDealtAndBustSeatsHoldingCardsAreF
     EXPECT_EQ(road::HandsShownFaults({ banner }, unnumbered, hands).size(), 0u) << "the banner over the board";
 }
 
+// The run-out check over a table's snapshots: once every seat in the hand but one at most has no
+// chips left, nobody can bet and the hands are turned up before the board grows; a board that
+// grows with a seat's cards still face down is a fault, while a seat with chips left to bet
+// against another keeps them down, and the next hand starts afresh.
+TEST(RoadLayoutCheck, ABoardRunOutToHandsFaceDownIsAFault)
+{
+    namespace road = gamescreenstests;
+    const road::TableHandsShown table{ "/T/HandNumber", "#",
+                                       { { "/T/Seat1/Chips", { "/T/Seat1/Card", "/T/Seat1/Backs" } },
+                                         { "/T/Seat2/Chips", { "/T/Seat2/Card", "/T/Seat2/Backs" } },
+                                         { "/T/Seat3/Chips", { "/T/Seat3/Card", "/T/Seat3/Backs" } } },
+                                       "", "/T/Board/", {} };
+    // A snapshot: the hand, the board's cards, and each seat's chips (none: not in the hand) and
+    // whether its cards are face down (else face up under their own name).
+    struct Shot
+    {
+        const char* number;
+        int board;
+        std::vector<const char*> chips;
+        std::vector<bool> down;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Shot> shots;
+        size_t faults;
+    };
+    const Case cases[] = {
+        { "the hands turn up before the board runs out",
+          { { "#4", 3, { "0", "0", nullptr }, { true, false, false } }, { "#4", 4, { "0", "0", nullptr }, { false, false, false } } }, 0 },
+        { "the board runs out to cards face down",
+          { { "#4", 3, { "0", "0", nullptr }, { true, false, false } }, { "#4", 4, { "0", "0", nullptr }, { true, false, false } } }, 1 },
+        { "one seat left with chips cannot bet either",
+          { { "#4", 3, { "0", "900", nullptr }, { true, false, false } }, { "#4", 5, { "0", "900", nullptr }, { true, false, false } } }, 1 },
+        { "two seats with chips bet on over an all-in seat's cards",
+          { { "#4", 3, { "0", "900", "900" }, { true, true, false } }, { "#4", 4, { "0", "900", "900" }, { true, true, false } } }, 0 },
+        { "the next hand's board",
+          { { "#4", 5, { "0", "0", nullptr }, { false, false, false } }, { "#5", 3, { "900", "900", nullptr }, { true, false, false } },
+            { "#5", 4, { "900", "900", nullptr }, { true, false, false } } },
+          0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<road::Snapshot> snapshots;
+        for (const Shot& shot : c.shots)
+        {
+            road::Snapshot snapshot;
+            snapshot.frame = long(snapshots.size() + 1) * 20;
+            snapshot.texts[table.handNumber] = shot.number;
+            for (int b = 0; b < shot.board; ++b)
+                snapshot.rects["/T/Board/" + std::to_string(b)] = { 100 + 30 * b, 100, 120 + 30 * b, 140 };
+            for (size_t s = 0; s < shot.chips.size(); ++s)
+            {
+                if (shot.chips[s] == nullptr)
+                    continue;
+                const std::string seat = "/T/Seat" + std::to_string(s + 1);
+                snapshot.texts[seat + "/Chips"] = shot.chips[s];
+                snapshot.rects[seat + (shot.down[s] ? "/Backs/Back" : "/Card1")] = { 10, 10, 30, 40 };
+            }
+            snapshots.push_back(std::move(snapshot));
+        }
+        const std::vector<std::string> faults = road::FaceDownRunOutFaults(snapshots, table, "/Backs");
+        EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
+    }
+}
+
 // The header check over a road's snapshots against the ledger's record of the account: the header
 // shows balances the ledger held, in the ledger's order, and follows it past its first balance
 // when the ledger held others before its last.

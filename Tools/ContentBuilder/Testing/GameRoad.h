@@ -1547,6 +1547,63 @@ inline void ExpectHandsAsServed(const std::vector<Snapshot>& snapshots, const Ta
     EXPECT_TRUE(table.results.empty() || hands.size() < 2 || resulted > 0) << "no snapshot shows a hand's result";
 }
 
+// A board run out to hands face down: in a hand (its number), once every seat in it (showing its
+// cards, face up or down) but one at most shows 0 chips, nobody can bet again and the hands turn
+// up before the next board card. A later snapshot of that hand whose board shows more cards while
+// a seat's cards are face down (a card root of the table's seats that ends with faceDown) is a
+// fault; each fault names its frame. `judged` counts the snapshots of a board that grew so.
+inline std::vector<std::string> FaceDownRunOutFaults(const std::vector<Snapshot>& snapshots, const TableHandsShown& table, const std::string& faceDown,
+                                                     int* judged = nullptr)
+{
+    std::vector<std::string> faults;
+    std::map<std::string, size_t> closedAt; // by the hand's label: the board's cards then
+    int count = 0;
+    auto shows = [](const Snapshot& shot, const std::string& root) {
+        const auto at = shot.rects.lower_bound(root);
+        return at != shot.rects.end() && at->first.rfind(root, 0) == 0;
+    };
+    for (const Snapshot* shot : InFrameOrder(snapshots))
+    {
+        const std::string hand = shot->Text(table.handNumber);
+        if (hand.empty())
+            continue;
+        size_t board = 0;
+        for (auto at = shot->rects.lower_bound(table.board); at != shot->rects.end() && at->first.rfind(table.board, 0) == 0; ++at)
+            ++board;
+        int inHand = 0, withChips = 0;
+        bool faceDownShown = false;
+        for (const SeatShown& seat : table.seats)
+        {
+            bool holds = false;
+            for (const std::string& cards : seat.cards)
+                if (shows(*shot, cards))
+                {
+                    holds = true;
+                    const bool down = cards.size() >= faceDown.size() && cards.compare(cards.size() - faceDown.size(), faceDown.size(), faceDown) == 0;
+                    faceDownShown = faceDownShown || down;
+                }
+            if (!holds)
+                continue;
+            ++inHand;
+            const std::string chips = shot->Text(seat.chips);
+            withChips += chips.empty() || LabelAmount(chips) != 0 ? 1 : 0;
+        }
+        const auto closed = closedAt.find(hand);
+        if (closed != closedAt.end() && board > closed->second)
+        {
+            ++count;
+            if (faceDownShown)
+                faults.push_back("frame " + std::to_string(shot->frame) + ": hand " + hand + "'s board runs out to cards face down (" + std::to_string(board) +
+                                 " cards, nobody could bet at " + std::to_string(closed->second) + ")");
+        }
+        if (closed == closedAt.end() && inHand >= 2 && withChips <= 1)
+            closedAt[hand] = board;
+    }
+    if (judged != nullptr)
+        *judged = count;
+    return faults;
+}
+
 // The header's balance against the ledger's record of the account (every balance it held, in
 // order): over the snapshots in frame order, the header's amount is one the ledger held, never one
 // it held before the last the header showed (the header follows the ledger without going back to
