@@ -13,6 +13,7 @@
 #include "Game/Tables/OlderClient/TableSettingsPanelScene.h"
 #include "Tools/GameServer/GameServer.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -705,4 +706,49 @@ TEST(RoadLayoutCheck, AWordIsAtRestOnlyWhereThreeSnapshotsRunningShowItAlike)
         EXPECT_EQ(settledOnly[2].rects.count(word) == 1, c.atRest);
         EXPECT_EQ(settledOnly[2].Text(word).empty(), !c.atRest);
     }
+}
+
+// The suit colour check over a board: a black card showing red ink is a fault, unless a graphic
+// drawn after it lies over it (a chip on its way to the pot), whose ink is not the card's.
+TEST(RoadLayoutCheck, ACardIsJudgedByItsColourOnlyWhereNothingLiesOverIt)
+{
+    namespace road = gamescreenstests;
+    const std::string folder = road::OutputFolder() + "/suit-colour-check-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    // A white face named black with a red blot at its foot, where a chip may pass.
+    imagecheck::Image picture;
+    picture.width = 80;
+    picture.height = 80;
+    picture.rgba.assign(size_t(80 * 80 * 4), 255);
+    for (int y = 50; y < 60; ++y)
+        for (int x = 20; x < 40; ++x)
+        {
+            uint8_t* px = picture.Pixel(x, y);
+            px[1] = px[2] = 0;
+        }
+    const std::string png = folder + "/shot.png";
+    ASSERT_TRUE(imagecheck::WritePng(png, picture));
+    for (const bool chip : { false, true })
+    {
+        SCOPED_TRACE(chip ? "a chip over it" : "nothing over it");
+        std::vector<road::Snapshot> snapshots(2);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            road::Snapshot& shot = snapshots[i];
+            shot.frame = long(i + 1) * 10;
+            shot.picture = png;
+            shot.rects["/T/Board/Js"] = { 10, 10, 50, 70 };
+            shot.graphics.push_back({ "/T/Board/Js", { 10, 10, 50, 70 } });
+            if (chip)
+            {
+                shot.rects["/T/Chips/Chip"] = { 18, 48, 42, 62 };
+                shot.graphics.push_back({ "/T/Chips/Chip", { 18, 48, 42, 62 } });
+            }
+        }
+        if (chip)
+            EXPECT_EQ(road::ExpectCardsDrawnInTheirSuitsColour(snapshots, "/T/Board/", std::regex("/T/Result")), 0u);
+        else
+            EXPECT_NONFATAL_FAILURE(road::ExpectCardsDrawnInTheirSuitsColour(snapshots, "/T/Board/", std::regex("/T/Result")), "named black draws red");
+    }
+    std::filesystem::remove_all(folder);
 }

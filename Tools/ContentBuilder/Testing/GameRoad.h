@@ -1169,8 +1169,9 @@ inline int64_t LabelAmount(const std::string& text)
 // (a rank then a suit letter, as the older tables name their faces) shows red ink when its suit
 // is red ("h", "d") and none when black ("c", "s"): a face drawn in a suit of the other colour
 // than the card named is a fault. Judged only where no graphic of a hand's result shows (a path
-// result matches: its cards are dimmed then) and on cards that lie still since the snapshot before. The count of
-// cards judged.
+// result matches: its cards are dimmed then) and on cards that lie still since the snapshot before
+// with no other graphic drawn over them (a chip flying past to the pot). The count of cards
+// judged.
 inline size_t ExpectCardsDrawnInTheirSuitsColour(const std::vector<Snapshot>& snapshots, const std::string& cardsPrefix, const std::regex& result)
 {
     const std::regex named("(10|[2-9JQKA])([shcd])");
@@ -1191,6 +1192,15 @@ inline size_t ExpectCardsDrawnInTheirSuitsColour(const std::vector<Snapshot>& sn
                 continue;
             const auto before = ordered[i - 1]->rects.find(path);
             if (before == ordered[i - 1]->rects.end() || before->second != r)
+                continue;
+            // The graphics come in drawing order: one after the card (not its own part) that meets
+            // it is drawn over it.
+            const auto self = std::find_if(snapshot.graphics.begin(), snapshot.graphics.end(), [&](const auto& g) { return g.first == path; });
+            const bool covered = self != snapshot.graphics.end() && std::any_of(std::next(self), snapshot.graphics.end(), [&](const auto& g) {
+                                     return g.first.rfind(path + "/", 0) != 0 && g.second[0] < r[2] && r[0] < g.second[2] && g.second[1] < r[3] &&
+                                            r[1] < g.second[3];
+                                 });
+            if (covered)
                 continue;
             if (!read && !(read = imagecheck::ReadPng(snapshot.picture, picture)))
             {
