@@ -13,6 +13,7 @@
 #include "Game/Tables/OlderClient/TableSettingsPanelScene.h"
 #include "Tools/GameServer/GameServer.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -487,6 +488,73 @@ TEST(RoadLayoutCheck, HandNumbersTheServerNeverDealtAndBustSeatsHoldingCardsAreF
     EXPECT_EQ(road::HandsShownFaults({ banner }, unnumbered, hands).size(), 0u) << "the banner over the board";
 }
 
+// The run-out check over a table's snapshots: once every seat in the hand but one at most has no
+// chips left, nobody can bet and the hands are turned up before the board grows; a board that
+// grows with a seat's cards still face down is a fault, while a seat with chips left to bet
+// against another keeps them down, and the next hand starts afresh.
+TEST(RoadLayoutCheck, ABoardRunOutToHandsFaceDownIsAFault)
+{
+    namespace road = gamescreenstests;
+    const road::TableHandsShown table{ "/T/HandNumber", "#",
+                                       { { "/T/Seat1/Chips", { "/T/Seat1/Card", "/T/Seat1/Backs" } },
+                                         { "/T/Seat2/Chips", { "/T/Seat2/Card", "/T/Seat2/Backs" } },
+                                         { "/T/Seat3/Chips", { "/T/Seat3/Card", "/T/Seat3/Backs" } } },
+                                       "", "/T/Board/", {} };
+    // A snapshot: the hand, the board's cards, and each seat's chips (none: not in the hand) and
+    // whether its cards are face down (else face up under their own name).
+    struct Shot
+    {
+        const char* number;
+        int board;
+        std::vector<const char*> chips;
+        std::vector<bool> down;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Shot> shots;
+        size_t faults;
+    };
+    const Case cases[] = {
+        { "the hands turn up before the board runs out",
+          { { "#4", 3, { "0", "0", nullptr }, { true, false, false } }, { "#4", 4, { "0", "0", nullptr }, { false, false, false } } }, 0 },
+        { "the board runs out to cards face down",
+          { { "#4", 3, { "0", "0", nullptr }, { true, false, false } }, { "#4", 4, { "0", "0", nullptr }, { true, false, false } } }, 1 },
+        { "one seat left with chips cannot bet either",
+          { { "#4", 3, { "0", "900", nullptr }, { true, false, false } }, { "#4", 5, { "0", "900", nullptr }, { true, false, false } } }, 1 },
+        { "two seats with chips bet on over an all-in seat's cards",
+          { { "#4", 3, { "0", "900", "900" }, { true, true, false } }, { "#4", 4, { "0", "900", "900" }, { true, true, false } } }, 0 },
+        { "the next hand's board",
+          { { "#4", 5, { "0", "0", nullptr }, { false, false, false } }, { "#5", 3, { "900", "900", nullptr }, { true, false, false } },
+            { "#5", 4, { "900", "900", nullptr }, { true, false, false } } },
+          0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<road::Snapshot> snapshots;
+        for (const Shot& shot : c.shots)
+        {
+            road::Snapshot snapshot;
+            snapshot.frame = long(snapshots.size() + 1) * 20;
+            snapshot.texts[table.handNumber] = shot.number;
+            for (int b = 0; b < shot.board; ++b)
+                snapshot.rects["/T/Board/" + std::to_string(b)] = { 100 + 30 * b, 100, 120 + 30 * b, 140 };
+            for (size_t s = 0; s < shot.chips.size(); ++s)
+            {
+                if (shot.chips[s] == nullptr)
+                    continue;
+                const std::string seat = "/T/Seat" + std::to_string(s + 1);
+                snapshot.texts[seat + "/Chips"] = shot.chips[s];
+                snapshot.rects[seat + (shot.down[s] ? "/Backs/Back" : "/Card1")] = { 10, 10, 30, 40 };
+            }
+            snapshots.push_back(std::move(snapshot));
+        }
+        const std::vector<std::string> faults = road::FaceDownRunOutFaults(snapshots, table, "/Backs");
+        EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
+    }
+}
+
 // The header check over a road's snapshots against the ledger's record of the account: the header
 // shows balances the ledger held, in the ledger's order, and follows it past its first balance
 // when the ledger held others before its last.
@@ -638,4 +706,49 @@ TEST(RoadLayoutCheck, AWordIsAtRestOnlyWhereThreeSnapshotsRunningShowItAlike)
         EXPECT_EQ(settledOnly[2].rects.count(word) == 1, c.atRest);
         EXPECT_EQ(settledOnly[2].Text(word).empty(), !c.atRest);
     }
+}
+
+// The suit colour check over a board: a black card showing red ink is a fault, unless a graphic
+// drawn after it lies over it (a chip on its way to the pot), whose ink is not the card's.
+TEST(RoadLayoutCheck, ACardIsJudgedByItsColourOnlyWhereNothingLiesOverIt)
+{
+    namespace road = gamescreenstests;
+    const std::string folder = road::OutputFolder() + "/suit-colour-check-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    // A white face named black with a red blot at its foot, where a chip may pass.
+    imagecheck::Image picture;
+    picture.width = 80;
+    picture.height = 80;
+    picture.rgba.assign(size_t(80 * 80 * 4), 255);
+    for (int y = 50; y < 60; ++y)
+        for (int x = 20; x < 40; ++x)
+        {
+            uint8_t* px = picture.Pixel(x, y);
+            px[1] = px[2] = 0;
+        }
+    const std::string png = folder + "/shot.png";
+    ASSERT_TRUE(imagecheck::WritePng(png, picture));
+    for (const bool chip : { false, true })
+    {
+        SCOPED_TRACE(chip ? "a chip over it" : "nothing over it");
+        std::vector<road::Snapshot> snapshots(2);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            road::Snapshot& shot = snapshots[i];
+            shot.frame = long(i + 1) * 10;
+            shot.picture = png;
+            shot.rects["/T/Board/Js"] = { 10, 10, 50, 70 };
+            shot.graphics.push_back({ "/T/Board/Js", { 10, 10, 50, 70 } });
+            if (chip)
+            {
+                shot.rects["/T/Chips/Chip"] = { 18, 48, 42, 62 };
+                shot.graphics.push_back({ "/T/Chips/Chip", { 18, 48, 42, 62 } });
+            }
+        }
+        if (chip)
+            EXPECT_EQ(road::ExpectCardsDrawnInTheirSuitsColour(snapshots, "/T/Board/", std::regex("/T/Result")), 0u);
+        else
+            EXPECT_NONFATAL_FAILURE(road::ExpectCardsDrawnInTheirSuitsColour(snapshots, "/T/Board/", std::regex("/T/Result")), "named black draws red");
+    }
+    std::filesystem::remove_all(folder);
 }

@@ -3394,6 +3394,10 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(true), hands);
     screens::ExpectTableA2TopUpOffersFitThePlay(snapshots, kOwnSeat);
     EXPECT_GT(screens::ExpectTableA2BoardInItsSuitsColour(snapshots), 0u) << "no board card judged";
+    // Once nobody can bet again (every seat in the hand but one at most all in), the hands are
+    // turned up before the board runs out.
+    for (const std::string& fault : screens::FaceDownRunOutFaults(snapshots, screens::TableA2HandsShown(true), "/Backs"))
+        ADD_FAILURE() << fault;
     // A shown trophy lies on the screen and off the game's badge (the upper right seat's reached
     // under it).
     const std::string body = std::string("/") + Game::kTableA2SeatBodyName;

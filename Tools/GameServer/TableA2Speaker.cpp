@@ -151,8 +151,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
         break;
     case DealerEventType::HandStarted:
     {
-        m_Put.clear();
-        m_Outcome.Clear();
+        ClearHand();
         LegacyDataObject reply = Command(A2L::CmdNewHand);
         t::Put(reply, A2L::Key2, int64_t(e.seat));
         t::Put(reply, A2L::Key4, std::to_string(e.handNumber));
@@ -161,6 +160,8 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
     }
     case DealerEventType::HoleCards:
     {
+        m_Hole[e.seat] = t::Hole(e.cards);
+        m_ChipsLeft.emplace(e.seat, true);
         LegacyDataObject reply = Command(m_Words->holeCards);
         t::Put(reply, A2L::Key2, int64_t(e.seat));
         t::PutCards(reply, 3, t::Hole(e.cards), *m_Words);
@@ -185,6 +186,9 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
     case DealerEventType::ActionTaken:
     {
         m_Put[e.seat] += e.amount;
+        m_ChipsLeft[e.seat] = e.stack > 0;
+        if (e.action == ActionKind::Fold)
+            m_Hole.erase(e.seat);
         switch (e.action)
         {
         case ActionKind::SmallBlind:
@@ -221,6 +225,8 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
         for (size_t p = 0; p < e.pots.size(); ++p)
             reply.Put(std::to_string(p + 3), double(e.pots[p]));
         t::ToAll(out, watchers, reply);
+        if (e.street != Street::Showdown)
+            TurnUpWhenNoOneCanBet(out, watchers);
         break;
     }
     case DealerEventType::BoardDealt:
@@ -242,6 +248,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
     }
     case DealerEventType::BetReturned:
         m_Outcome.Keep(e);
+        m_ChipsLeft[e.seat] = e.stack > 0;
         // An uncalled bet back as its betting round closes: the seat's chips show it now (a
         // bet reply of no bet writes only the stack).
         if (e.street != Street::Showdown)
@@ -332,8 +339,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
                 t::ToAll(out, watchers, reply);
             }
         }
-        m_Put.clear();
-        m_Outcome.Clear();
+        ClearHand();
         break;
     }
     case DealerEventType::SatOut:
@@ -342,6 +348,41 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
         break;
     }
     return out;
+}
+
+void TableA2Speaker::ClearHand()
+{
+    m_Put.clear();
+    m_Outcome.Clear();
+    m_Hole.clear();
+    m_ChipsLeft.clear();
+    m_TurnedUp = false;
+}
+
+void TableA2Speaker::TurnUpWhenNoOneCanBet(std::vector<LegacySpokenReply>& out, const std::vector<std::string>& watchers)
+{
+    namespace t = tablea2speaker;
+    if (m_Words->table != OlderTable::A2 || m_TurnedUp || m_Hole.size() < 2)
+        return;
+    size_t withChips = 0;
+    for (const auto& [seat, cards] : m_Hole)
+        withChips += m_ChipsLeft[seat] ? 1 : 0;
+    if (withChips > 1)
+        return;
+    // The showdown's records, every seat in the hand: the same reply the hand's end sends for
+    // the hands that did not win.
+    auto shown = std::make_shared<LegacyDataObject>();
+    int key = 2;
+    for (const auto& [seat, cards] : m_Hole)
+    {
+        shown->Put(std::to_string(key), double(seat));
+        t::PutCards(*shown, key + 1, cards, *m_Words);
+        key += 5;
+    }
+    LegacyDataObject reply = Command(m_Words->shownHands);
+    reply.Put(std::string(t::A2L::Key2), shown);
+    t::ToAll(out, watchers, reply);
+    m_TurnedUp = true;
 }
 
 std::vector<LegacyDataObject> TableA2Speaker::State(const TableDealer& dealer) const

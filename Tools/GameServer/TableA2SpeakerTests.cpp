@@ -746,3 +746,78 @@ TEST(DealerTableA2Speaker, AnUncalledAllInGoesBackToItsSeatBeforeTheBoard)
     ASSERT_LT(returnedAt, heard.size()) << "the seat's chips were never shown with the returned bet";
     EXPECT_LT(returnedAt, flopAt);
 }
+
+// Once a betting round closes with nobody left who can bet (every seat in the hand all in but one
+// at most), the seats' hands are turned up (the showdown reply, every seat in the hand with its
+// cards as dealt) before the next board card; a hand bet to the river shows them only at its end.
+TEST(DealerTableA2Speaker, HandsAllInTurnUpBeforeTheBoardRunsOut)
+{
+    namespace t = tablea2speakertests;
+    namespace A2L = t::A2L;
+    struct Case
+    {
+        const char* name;
+        gameserver::RequestKind answer;
+        const char* shownBefore; // the board reply the first showdown reply comes before
+    };
+    const Case cases[] = {
+        { "all in before the flop", gameserver::RequestKind::AllIn, A2L::CmdFlop },
+        { "called to the river", gameserver::RequestKind::Call, nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gameserver::Ledger ledger;
+        gameserver::TableDealer dealer(t::Room::Rules());
+        gameserver::TableA2Speaker speaker(t::Room::Rules(), &ledger);
+        dealer.Sit("ann", 2000, false, 0);
+        dealer.Sit("bob", 500, false, 0);
+        std::vector<LegacyDataObject> heard;
+        auto speak = [&] {
+            for (const gameserver::DealerEvent& e : dealer.TakeEvents())
+                for (gameserver::LegacySpokenReply& r : speaker.Speak(e, { "cy" }))
+                    heard.push_back(std::move(r.reply));
+        };
+        int64_t now = 0;
+        dealer.Advance(now);
+        speak();
+        ASSERT_TRUE(dealer.InHand());
+        std::map<int, std::vector<gameserver::Card>> dealt;
+        for (const char* name : { "ann", "bob" })
+            dealt[dealer.SeatOf(name)] = dealer.Seats()[size_t(dealer.SeatOf(name))].hole;
+        for (int step = 0; step < 100 && dealer.InHand(); ++step)
+        {
+            if (dealer.TurnSeat() >= 0)
+                ASSERT_TRUE(dealer.Act(dealer.Seats()[size_t(dealer.TurnSeat())].name, { c.answer, 0 }, now));
+            else
+                dealer.Advance(now += 5000);
+            speak();
+        }
+        ASSERT_FALSE(dealer.InHand());
+        size_t shownAt = heard.size(), boardAt = heard.size(), riverAt = heard.size();
+        for (size_t i = 0; i < heard.size(); ++i)
+        {
+            const std::string command = t::Text(heard[i], A2L::LitEmptyAmount);
+            if (command == A2L::CmdShowdown && shownAt == heard.size())
+                shownAt = i;
+            if (c.shownBefore != nullptr && command == c.shownBefore && boardAt == heard.size())
+                boardAt = i;
+            if (command == A2L::CmdRiver)
+                riverAt = i;
+        }
+        ASSERT_LT(riverAt, heard.size()) << "the board never ran out";
+        ASSERT_LT(shownAt, heard.size()) << "no hand was shown";
+        if (c.shownBefore == nullptr)
+        {
+            EXPECT_GT(shownAt, riverAt) << "hands shown while the betting was open";
+            continue;
+        }
+        EXPECT_LT(shownAt, boardAt) << "the board ran out to hands face down";
+        const LegacyDataObjectPtr records = heard[shownAt].GetObject(A2L::Key2);
+        ASSERT_TRUE(records);
+        std::map<int, std::vector<gameserver::Card>> shown;
+        for (int a = 2; a < records->GetCount() - 2; a += 5)
+            shown[int(t::Number(*records, std::to_string(a).c_str()))] = { t::CardAt(*records, a + 1), t::CardAt(*records, a + 3) };
+        EXPECT_EQ(shown, dealt);
+    }
+}

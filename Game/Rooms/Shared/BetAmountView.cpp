@@ -169,7 +169,7 @@ void BetAmountView::Confirm()
 void BetAmountView::RepeatLast()
 {
     roomcontroller1::PlaySound(Room3Literals::kClickSound);
-    amount = GlobalSettings::lastBetAmount;
+    amount = repeatSource != nullptr ? *repeatSource : GlobalSettings::lastBetAmount;
     // With the bet down the figure reads it as well (the banker table's reopened panel), as the
     // chips added do; elsewhere nothing is down and it reads the last bet.
     ShowAmount();

@@ -2,7 +2,8 @@
 // amounts with buttons, confirms, repeats the last bet or clears, and the view sends the bet to
 // the room. Its bet limits are chosen by the loaded scene's name; the first room's scene sends
 // over the newer client while that room uses it. The last confirmed amount is shared by every
-// such view (GlobalSettings::lastBetAmount). Main thread.
+// such view (GlobalSettings::lastBetAmount) and is what the repeat offers, unless the scene's
+// table keeps the player's last bet itself. Main thread.
 #pragma once
 
 #include "Game/UIFramework/Core/UIPanel.h"
@@ -26,6 +27,10 @@ struct BetAmountView : ViewBehaviour
     // added (the amount alone is what the confirm sends). A table whose bets add up while its
     // betting is open sets it as the server takes a bet; 0 elsewhere.
     double standing;
+    // What the repeat offers: the last amount any such view confirmed (null), or the last bet a
+    // table keeps for the player itself (the banker table's, written by each bet the server takes
+    // for her seat).
+    const double* repeatSource;
 
     // The hooks: the selectables keep no navigation unless the game is key-driven; opening
     // starts from 0 added to the standing bet (and focuses the first control when key-driven);

@@ -371,6 +371,19 @@ void TableControllerA2::ShowTurnFrames(int32_t actingSeat)
     tablea2::ShowSeatFrames(*this);
 }
 
+void tablea2::EndTurnLook(TableControllerA2& table, int32_t seat)
+{
+    if (seat < 0 || size_t(seat) >= table.seatFrames.size())
+        return;
+    ui::Image* frame = table.seatFrames[size_t(seat)].Get();
+    if (!IsAlive(frame) || !IsAlive(table.idleFrame.Get()))
+        return;
+    api::Sprite* look = frame->get_sprite().Get();
+    const bool ownTurn = IsAlive(table.ownTurnFrame.Get()) && look == table.ownTurnFrame->get_sprite().Get();
+    if (ownTurn || look == table.otherTurnFrame.Get())
+        frame->set_sprite(table.idleFrame->get_sprite().Get());
+}
+
 void tablea2::ShowSeatFrames(TableControllerA2& table)
 {
     namespace C = tablecontrollera2controls;

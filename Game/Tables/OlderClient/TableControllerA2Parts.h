@@ -51,6 +51,9 @@ void CollectTablePotViews(OrvexEngine::GameObject* area, const char* chipPool, s
 // Each seat's frame is drawn round a taken seat or a free seat's sit button; an empty seat with
 // no button (the local player sits) draws none: a bare frame read as a blank, unlabelled plate.
 void ShowSeatFrames(TableControllerA2& table);
+// A seat's answer ends its turn: a frame in the own or the other turn's look goes back to the
+// normal one (the local player's action mark stays). A seat without a frame is passed over.
+void EndTurnLook(TableControllerA2& table, int32_t seat);
 // Whether the reply holds a value under the key.
 bool Has(const LegacyDataObject& data, const std::string& key);
 } // namespace tablea2

@@ -50,11 +50,14 @@ void ShowActionWord(SeatView* seat, const char* mark, const char* wordKey)
     seat->nameLabel->set_fontSize(A2L::kActionFontSize);
 }
 
-// The local player's own answer has reached the table: the answer controls go until his next
-// turn. Left up, they offered a second call or fold for seconds (while the board ran out after
+// A seat's answer has reached the table: its turn's look ends, and for the local player's own
+// answer the answer controls go until his next turn. Left up, they offered a second call or fold for seconds (while the board ran out after
 // an all-in is called) that the server no longer took.
-void CloseOwnAnswer(TableControllerA2& table, int32_t number)
+void EndAnswer(TableControllerA2& table, int32_t number)
 {
+    // Left in the turn's look, the last caller's seat read as still acting through the pause
+    // before the showdown and through an all-in hand's board.
+    tablea2::EndTurnLook(table, number);
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     if (!local->seated || number != local->GetNumber())
         return;
@@ -185,7 +188,7 @@ void TableControllerA2::OnBetPlaced(const LegacyDataObject& data)
     tablecontrollera2play::HideLoadingWhenSeated();
     const int32_t number = tablecontrollera2play::SeatNumber(data);
     SeatView* seat = tablea2::Seat(*this, number);
-    tablecontrollera2play::CloseOwnAnswer(*this, number);
+    tablecontrollera2play::EndAnswer(*this, number);
     MoveChipsToBet(number, data.GetNumber(A2L::Key4));
     UpdateSeatAmounts(number, data.GetNumber(A2L::Key3), data.GetNumber(A2L::Key4));
     tablecontrollera2play::PlaySound(A2L::kSoundChips);
@@ -199,7 +202,7 @@ void TableControllerA2::OnCall(const LegacyDataObject& data)
     tablecontrollera2play::HideLoadingWhenSeated();
     const int32_t number = tablecontrollera2play::SeatNumber(data);
     SeatView* seat = tablea2::Seat(*this, number);
-    tablecontrollera2play::CloseOwnAnswer(*this, number);
+    tablecontrollera2play::EndAnswer(*this, number);
     const double amount = ReplyFlexibleNumber(data, A2L::Key3);
     seat->nameLabel->set_fontSize(A2L::kActionFontSize);
     ui::Text* betText = tablecontrollera2play::BetText(seat);
@@ -227,7 +230,7 @@ void TableControllerA2::OnFold(const LegacyDataObject& data)
     tablecontrollera2play::HideLoadingWhenSeated();
     const int32_t number = tablecontrollera2play::SeatNumber(data);
     SeatView* seat = tablea2::Seat(*this, number);
-    tablecontrollera2play::CloseOwnAnswer(*this, number);
+    tablecontrollera2play::EndAnswer(*this, number);
     tablecontrollera2play::ShowActionWord(seat, A2L::LitFoldMarkOpen, A2L::CmdFold);
     // Cards on show at the seat are thrown to the muck (a scene without a muck keeps them still).
     const bool heldCards = (IsAlive(seat->cardBacks.Get()) && seat->cardBacks->get_activeSelf()) ||
@@ -262,7 +265,7 @@ void TableControllerA2::OnAllIn(const LegacyDataObject& data)
 {
     const int32_t number = tablecontrollera2play::SeatNumber(data);
     SeatView* seat = tablea2::Seat(*this, number);
-    tablecontrollera2play::CloseOwnAnswer(*this, number);
+    tablecontrollera2play::EndAnswer(*this, number);
     seat->ResetTimer();
     tablecontrollera2play::ShowActionWord(seat, A2L::LitAllInMarkOpen, A2L::TextAllIn);
     seat->allInMark = true;

@@ -133,8 +133,8 @@ void TableControllerA2::OnSitDownReply(const LegacyDataObject& data)
     LocalPlayerInfo* local = registry->GetLocalPlayer();
     if (name == local->GetName())
     {
-        if (UIManager::GetInstance()->IsPanelOpen(A2L::kBuyInPanel))
-            UIManager::GetInstance()->ClosePanel(A2L::kBuyInPanel, nullptr);
+        // Closed whether or not it is open: the close also takes the backdrop down.
+        UIManager::GetInstance()->ClosePanel(A2L::kBuyInPanel, nullptr);
         for (ScriptRef<SeatView>& other : seatViews)
             if (IsAlive(other.Get()))
                 tablea2::ShowObject(other->sitButton.Get(), false);
@@ -358,6 +358,10 @@ void TableControllerA2::ResetHand()
     handRunning = false;
     cardsShown = false;
     handEnded = false;
+    // The showdown passes over the winner's record (his own reply shows his cards); the last
+    // hand's winner is none of this hand's, whose hands turn up before its winner when they are
+    // all in.
+    winnerSeat = -1;
     ++potSettlements;
 
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();

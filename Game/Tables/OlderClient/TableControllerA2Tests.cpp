@@ -12,6 +12,7 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
+#include "Game/UIFramework/Core/UIPanel.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Services/CredentialStore.h"
@@ -443,6 +444,27 @@ TEST(TableControllerA2, PlayersTakeAndLeaveSeats)
     }
 }
 
+// The local player's own seat closes the manager's panel 1 (the buy-in the balance prompt opens)
+// whether or not it is open, and the close takes the manager's backdrop down with it; another
+// player's seat leaves both.
+TEST(TableControllerA2, TheOwnSeatClosesTheBalancePromptsBuyIn)
+{
+    A2Fixture f;
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<UIPanel> panel = f.scope.MakeObject("PromptBuyIn")->AddComponent<UIPanel>();
+    panel->panelId = A2L::kBuyInPanel;
+    panel->state = int32_t(PanelState::Loaded);
+    manager->RegisterPanel(panel.Get());
+    manager->backdrop = f.scope.MakeObject("Backdrop");
+    ASSERT_FALSE(manager->IsPanelOpen(A2L::kBuyInPanel));
+    f.Reply(Seated("bob", 2, 300.0));
+    EXPECT_TRUE(manager->backdrop->get_activeSelf()) << "another player's seat";
+    f.Reply(Seated("me", 1, 400.0, "100*200*1,500"));
+    EXPECT_FALSE(manager->backdrop->get_activeSelf()) << "the own seat";
+    EXPECT_FALSE(manager->IsPanelOpen(A2L::kBuyInPanel));
+    manager->backdrop = nullptr;
+}
+
 TEST(TableControllerA2, BoardRestoreNewHandAndBetLimits)
 {
     A2Fixture f;
@@ -660,18 +682,23 @@ TEST(TableControllerA2, CardsFlopAndShowdown)
         const char* name;
         int32_t entries; // of the showdown object
         int32_t winner;
+        bool newHand; // the winner's hand is over: this is the next hand's showdown
         bool seat1Shown, seat4Shown;
     };
     const Case cases[] = {
-        { "nine entries are one record", 9, -1, true, false },
-        { "twelve entries are two records", 12, -1, true, true },
-        { "the winner's record changes nothing at his seat", 12, 4, true, false },
+        { "nine entries are one record", 9, -1, false, true, false },
+        { "twelve entries are two records", 12, -1, false, true, true },
+        { "the winner's record changes nothing at his seat", 12, 4, false, true, false },
+        // Hands all in turn up before the board runs out, before this hand has a winner.
+        { "the last hand's winner shows his cards in the next", 12, 4, true, true, true },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         A2Fixture g;
         g.table->winnerSeat = c.winner;
+        if (c.newHand)
+            g.table->ResetHand();
         auto records = std::make_shared<LegacyDataObject>();
         const double values[10] = { 1, 14, 0, 13, 0, 4, 2, 1, 3, 1 };
         for (int k = 0; k < c.entries; ++k)
@@ -1455,10 +1482,14 @@ TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
     f.Reply(turn(0));
     EXPECT_EQ(f.Look(0), f.table->ownTurnFrame->get_sprite().Get());
     EXPECT_EQ(f.Look(3), f.table->idleFrame->get_sprite().Get());
-    // The acting seat is back in its normal frame once it folds, the round ends or the hand is won.
+    // The acting seat is back in its normal frame once it answers (the turn is over: the pause
+    // before the showdown and an all-in hand's board follow the last call), the round ends or the
+    // hand is won.
     auto roundEnd = SeatReply(A2L::CmdRoundEnd, 1, 900.0, 100.0);
     roundEnd->Put(std::string(A2L::Key5), 40.0);
     const std::pair<const char*, LegacyDataObjectPtr> ends[] = {
+        { "a check", SeatReply(A2L::CmdCall, 3, 0.0, 500.0) },
+        { "an all in", SeatReply(A2L::CmdAllIn, 3, 500.0, 0.0) },
         { "a fold", SeatReply(A2L::CmdFold, 3, 0.0, 0.0) },
         { "the round's end", roundEnd },
         { "the winner", Winner(1, 0, 900.0, 100.0) },

@@ -48,13 +48,8 @@ void MoveChips(SeatView* seat, int32_t seatIndex, double amount)
     seat->MoveChipsTo(0, at.x, at.y, at.z, amount);
 }
 
-// The betting panel closes (when it is open: closing a panel that is not is an error line).
-void CloseBettingPanel()
-{
-    UIManager* manager = UIManager::GetInstance();
-    if (manager->IsPanelOpen(AL::kBettingPanel))
-        manager->ClosePanel(AL::kBettingPanel, nullptr);
-}
+// The betting panel closes, open or not: the close also takes the UI manager's backdrop down.
+void CloseBettingPanel() { UIManager::GetInstance()->ClosePanel(AL::kBettingPanel, nullptr); }
 } // namespace tablecontrolleraplay
 
 // ---- Shared procedures ----

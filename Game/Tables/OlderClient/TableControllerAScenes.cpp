@@ -762,10 +762,15 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->ownCardPanel = ts::Hidden(ownCards);
 
     // The betting panel (the rooms' bet entry): the countdown's ticks open it while the player
-    // sits, and its confirm sends the bet to the table.
+    // sits, its confirm sends the bet to the table, and its repeat offers the table's last bet
+    // (the one the server took for her seat), not the last amount another scene's panel sent.
     BuildRoomBetPanel(canvas, AL::kBettingPanel);
     if (ScriptRef<api::Transform> betPanel = canvas->get_transform()->Find(ScriptStringNew("BetPanel").Get()))
+    {
         table->betEntry = betPanel->get_gameObject()->GetComponent<BetAmountView>();
+        if (IsAlive(table->betEntry.Get()))
+            table->betEntry->repeatSource = &TableControllerA::LastBet;
+    }
     // The room command's sender, the shared raise panel, kept hidden: its confirm is the table's
     // room command button, named as the shared button handler reads it (the remote control's
     // key selects it there and the handler sends through the sender); a press sends it itself.

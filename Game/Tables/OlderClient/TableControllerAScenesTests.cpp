@@ -1347,7 +1347,8 @@ TEST(TableScenes, TheBankerScenesPayoutFiguresGoWithTheirRound)
     }
 }
 // The betting panel the countdown's tick opens again while she sits reads the bet she has down,
-// with what she adds to it (it read "0" with her 500 on the felt); a new round starts it from 0.
+// with what she adds to it (it read "0" with her 500 on the felt); a new round starts it from 0,
+// and its repeat offers her last bet at the table.
 TEST(TableScenes, TheBankerScenesReopenedBettingPanelReadsTheBetDown)
 {
     SceneFixture f;
@@ -1376,14 +1377,45 @@ TEST(TableScenes, TheBankerScenesReopenedBettingPanelReadsTheBetDown)
     table->betEntry->AddAmount(100);
     EXPECT_EQ(TextOf(table->betEntry->amountText.Get()), GameUtility::FormatNumber(600.0)) << "what she adds counts on the bet down";
     EXPECT_DOUBLE_EQ(table->betEntry->amount, 100.0) << "the confirm sends only what she adds";
+    // The repeat offers the table's last bet (the one the server took for her seat), not the
+    // last amount another scene's panel confirmed.
     const double lastBet = GlobalSettings::lastBetAmount;
     GlobalSettings::lastBetAmount = 200.0;
     table->betEntry->RepeatLast();
-    GlobalSettings::lastBetAmount = lastBet;
-    EXPECT_EQ(TextOf(table->betEntry->amountText.Get()), GameUtility::FormatNumber(700.0)) << "the repeated bet counts on the bet down";
+    EXPECT_EQ(TextOf(table->betEntry->amountText.Get()), GameUtility::FormatNumber(1000.0)) << "the repeated bet counts on the bet down";
     table->OnNewRound(std::vector<std::string>(8, "p"));
     EXPECT_EQ(reopened(), "0") << "the next round's panel";
+    table->betEntry->RepeatLast();
+    EXPECT_EQ(TextOf(table->betEntry->amountText.Get()), GameUtility::FormatNumber(500.0)) << "the next round's repeat offers her last bet";
+    GlobalSettings::lastBetAmount = lastBet;
     manager->ClosePanel(AL::kBettingPanel, nullptr);
+    local->seated = false;
+    local->SetNumber(-1);
+}
+// The bet the server takes for her seat closes the betting panel whether or not it is open, and
+// the close takes the UI manager's backdrop down with it; another seat's bet leaves both.
+TEST(TableScenes, TheBankerScenesOwnBetClosesTheBettingPanelOpenOrNot)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+    TableControllerA* table = f.StartOnRoot(BuildTableAScreen);
+    ASSERT_NE(table, nullptr);
+    LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+    local->seated = true;
+    local->SetNumber(0);
+    table->localSeatIndex = 0;
+    for (const ScriptRef<SeatView>& seat : table->seatViews)
+        seat->amountLabel->set_text(ScriptStringNew("3,000").Get());
+    UIManager* manager = UIManager::GetInstance();
+    ScriptRef<api::GameObject> backdrop = manager->backdrop;
+    manager->backdrop = f.scope.MakeObject("Backdrop");
+    ASSERT_FALSE(manager->IsPanelOpen(AL::kBettingPanel));
+    table->OnBetPlaced(2, std::vector<double>(8, 500.0));
+    EXPECT_TRUE(manager->backdrop->get_activeSelf()) << "another seat's bet";
+    table->OnBetPlaced(1, std::vector<double>(8, 500.0));
+    EXPECT_FALSE(manager->backdrop->get_activeSelf()) << "her own bet";
+    EXPECT_FALSE(manager->IsPanelOpen(AL::kBettingPanel));
+    manager->backdrop = backdrop;
     local->seated = false;
     local->SetNumber(-1);
 }

@@ -1225,8 +1225,9 @@ inline int64_t LabelAmount(const std::string& text)
 // (a rank then a suit letter, as the older tables name their faces) shows red ink when its suit
 // is red ("h", "d") and none when black ("c", "s"): a face drawn in a suit of the other colour
 // than the card named is a fault. Judged only where no graphic of a hand's result shows (a path
-// result matches: its cards are dimmed then) and on cards that lie still since the snapshot before,
-// with no graphic that moved since then over them. The count of cards judged.
+// result matches: its cards are dimmed then) and on cards that lie still since the snapshot before
+// with no other graphic drawn over them (a chip flying past to the pot). The count of cards
+// judged.
 inline size_t ExpectCardsDrawnInTheirSuitsColour(const std::vector<Snapshot>& snapshots, const std::string& cardsPrefix, const std::regex& result)
 {
     const std::regex named("(10|[2-9JQKA])([shcd])");
@@ -1248,16 +1249,14 @@ inline size_t ExpectCardsDrawnInTheirSuitsColour(const std::vector<Snapshot>& sn
             const auto before = ordered[i - 1]->rects.find(path);
             if (before == ordered[i - 1]->rects.end() || before->second != r)
                 continue;
-            // A graphic on its way over the card (a dealt card's back, a thrown chip) shows its own
-            // ink there in that frame: the card is judged only where nothing moving covers it.
-            const bool crossed = std::any_of(snapshot.rects.begin(), snapshot.rects.end(), [&, &path = path, &r = r](const auto& other) {
-                if (other.first == path || path.rfind(other.first + "/", 0) == 0)
-                    return false;
-                const auto was = ordered[i - 1]->rects.find(other.first);
-                const bool moved = was == ordered[i - 1]->rects.end() || was->second != other.second;
-                return moved && other.second[0] < r[2] && r[0] < other.second[2] && other.second[1] < r[3] && r[1] < other.second[3];
-            });
-            if (crossed)
+            // The graphics come in drawing order: one after the card (not its own part) that meets
+            // it is drawn over it.
+            const auto self = std::find_if(snapshot.graphics.begin(), snapshot.graphics.end(), [&path = path](const auto& g) { return g.first == path; });
+            const bool covered = self != snapshot.graphics.end() && std::any_of(std::next(self), snapshot.graphics.end(), [&path = path, &r = r](const auto& g) {
+                                     return g.first.rfind(path + "/", 0) != 0 && g.second[0] < r[2] && r[0] < g.second[2] && g.second[1] < r[3] &&
+                                            r[1] < g.second[3];
+                                 });
+            if (covered)
                 continue;
             if (!read && !(read = imagecheck::ReadPng(snapshot.picture, picture)))
             {
@@ -1612,6 +1611,63 @@ inline void ExpectHandsAsServed(const std::vector<Snapshot>& snapshots, const Ta
     int resulted = 0;
     StaleResultFaults(snapshots, table.handNumber, table.numberPrefix, table.results, &resulted);
     EXPECT_TRUE(table.results.empty() || hands.size() < 2 || resulted > 0) << "no snapshot shows a hand's result";
+}
+
+// A board run out to hands face down: in a hand (its number), once every seat in it (showing its
+// cards, face up or down) but one at most shows 0 chips, nobody can bet again and the hands turn
+// up before the next board card. A later snapshot of that hand whose board shows more cards while
+// a seat's cards are face down (a card root of the table's seats that ends with faceDown) is a
+// fault; each fault names its frame. `judged` counts the snapshots of a board that grew so.
+inline std::vector<std::string> FaceDownRunOutFaults(const std::vector<Snapshot>& snapshots, const TableHandsShown& table, const std::string& faceDown,
+                                                     int* judged = nullptr)
+{
+    std::vector<std::string> faults;
+    std::map<std::string, size_t> closedAt; // by the hand's label: the board's cards then
+    int count = 0;
+    auto shows = [](const Snapshot& shot, const std::string& root) {
+        const auto at = shot.rects.lower_bound(root);
+        return at != shot.rects.end() && at->first.rfind(root, 0) == 0;
+    };
+    for (const Snapshot* shot : InFrameOrder(snapshots))
+    {
+        const std::string hand = shot->Text(table.handNumber);
+        if (hand.empty())
+            continue;
+        size_t board = 0;
+        for (auto at = shot->rects.lower_bound(table.board); at != shot->rects.end() && at->first.rfind(table.board, 0) == 0; ++at)
+            ++board;
+        int inHand = 0, withChips = 0;
+        bool faceDownShown = false;
+        for (const SeatShown& seat : table.seats)
+        {
+            bool holds = false;
+            for (const std::string& cards : seat.cards)
+                if (shows(*shot, cards))
+                {
+                    holds = true;
+                    const bool down = cards.size() >= faceDown.size() && cards.compare(cards.size() - faceDown.size(), faceDown.size(), faceDown) == 0;
+                    faceDownShown = faceDownShown || down;
+                }
+            if (!holds)
+                continue;
+            ++inHand;
+            const std::string chips = shot->Text(seat.chips);
+            withChips += chips.empty() || LabelAmount(chips) != 0 ? 1 : 0;
+        }
+        const auto closed = closedAt.find(hand);
+        if (closed != closedAt.end() && board > closed->second)
+        {
+            ++count;
+            if (faceDownShown)
+                faults.push_back("frame " + std::to_string(shot->frame) + ": hand " + hand + "'s board runs out to cards face down (" + std::to_string(board) +
+                                 " cards, nobody could bet at " + std::to_string(closed->second) + ")");
+        }
+        if (closed == closedAt.end() && inHand >= 2 && withChips <= 1)
+            closedAt[hand] = board;
+    }
+    if (judged != nullptr)
+        *judged = count;
+    return faults;
 }
 
 // The header's balance against the ledger's record of the account (every balance it held, in
