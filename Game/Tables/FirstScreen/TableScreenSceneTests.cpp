@@ -1735,14 +1735,28 @@ namespace tablescreenscenetests
 // Nothing of a paid hand stays on the felt: the pot's chips fly to the winner and go, whether the
 // pot was won at a showdown or taken uncontested with the uncalled blind handed back, so no chip
 // stands in the middle without a figure into the next hand; the winner's bet goes with them.
+// The text of the label under the path from the screen's root while it shows; "" while hidden.
+std::string ShownText(const BuiltScreen& screen, const std::string& path)
+{
+    api::Transform* node = screen.root->get_transform()->Find(ScriptStringNew(path.c_str()).Get()).Get();
+    if (node == nullptr || !node->get_gameObject()->get_activeInHierarchy())
+        return std::string();
+    ScriptRef<api::UI::Text> label = node->GetComponentInChildren<api::UI::Text>(true);
+    return label ? gametest::Utf8(label->get_text().Get()) : std::string("?");
+}
+
+// A paid pot's chips leave the felt, and its badge reads the pot that was won, steady, in every
+// frame while the result shows (counted down with the chips flying to the winner, it read "5"
+// beside "20 won"); the next hand opens without it.
 TEST(TableScreenScene, APaidPotLeavesNoChipOnTheFeltIntoTheNextHand)
 {
     struct Case
     {
         const char* name;
         bool uncontested;
+        const char* potWon;
     };
-    for (const Case& c : { Case{ "a showdown", false }, Case{ "uncontested, the blind back", true } })
+    for (const Case& c : { Case{ "a showdown", false, "400" }, Case{ "uncontested, the blind back", true, "10" } })
     {
         SCOPED_TRACE(c.name);
         BuiltScreen screen(true);
@@ -1815,12 +1829,18 @@ TEST(TableScreenScene, APaidPotLeavesNoChipOnTheFeltIntoTheNextHand)
         }
         else
             net->OnExtensionReply(lit::kCmdHandResult, SeatThreeWins(1, { 100005, 200005, 300014, 400012, 100009 }));
-        frames(60);
+        for (int i = 0; i < 60; ++i)
+        {
+            screen.scope.Frame(0.05);
+            ASSERT_EQ(ShownText(screen, "Pot1AmountBadge"), c.potWon) << "frame " << i << " after the result";
+        }
         EXPECT_EQ(chipsOnFelt(), 0) << "the paid pot's chips stay on the felt";
         send(lit::kCmdClearTable, [](TypedObject&) {});
+        EXPECT_EQ(ShownText(screen, "Pot1AmountBadge"), "") << "the paid pot's figure stands into the next hand";
         send(lit::kCmdHandStart, [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 5); });
         frames(20);
         EXPECT_EQ(chipsOnFelt(), 0) << "the paid pot's chips stand into the next hand";
+        EXPECT_EQ(ShownText(screen, "Pot1AmountBadge"), "");
     }
 }
 } // namespace tablescreenscenetests
@@ -1848,13 +1868,7 @@ TEST(TableScreenScene, TheBetPillsAndThePotBadgeNeverShowABareZero)
         net->OnExtensionReply(lit::kCmdPlayerAction, Reply(data));
     };
     const std::vector<std::string> badges = { "Seat3/ChipAnchor/BetAmount", "Seat6/ChipAnchor/BetAmount", "Pot1AmountBadge" };
-    auto text = [&](const std::string& badge) {
-        api::Transform* node = screen.root->get_transform()->Find(ScriptStringNew(badge.c_str()).Get()).Get();
-        if (node == nullptr || !node->get_gameObject()->get_activeInHierarchy())
-            return std::string();
-        ScriptRef<api::UI::Text> label = node->GetComponentInChildren<api::UI::Text>(true);
-        return label ? gametest::Utf8(label->get_text().Get()) : std::string("?");
-    };
+    auto text = [&](const std::string& badge) { return ShownText(screen, badge); };
     int judged = 0;
     auto frames = [&](int count) {
         for (int i = 0; i < count; ++i)
