@@ -1383,6 +1383,25 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     screens::ExpectWinLinesNamed(snapshots, winLines);
     // A top-up offer the showdown brings covers none of the play.
     screens::ExpectPanelClearOfPlay(snapshots, screens::kTableScreenTopUpWindow, screens::TableScreenPlay(), { "/Table Canvas/SitInDialog/" });
+    // Each seat's name is its own in any case: the account "ANN" sat beside a scripted "ann".
+    size_t namesJudged = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        std::map<std::string, std::string> seatOf;
+        for (const auto& [path, text] : snapshot.texts)
+        {
+            if (path.rfind("/Table Canvas/Seat", 0) != 0 || path.size() < 5 || path.compare(path.size() - 5, 5, "/Name") != 0 || text.empty() ||
+                snapshot.rects.count(path) == 0)
+                continue;
+            std::string folded = text;
+            std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            ++namesJudged;
+            const auto [at, added] = seatOf.emplace(folded, path);
+            if (!added)
+                ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " and " << at->second << " both read " << text;
+        }
+    }
+    EXPECT_GT(namesJudged, 0u) << "no seat's name in the snapshots";
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }
@@ -2685,6 +2704,17 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     std::printf("dealer road: %d of %d showdowns' main pots seen on the pot's badge\n", potsShown, showdowns);
     EXPECT_GT(showdowns, 0);
     EXPECT_GE(2 * potsShown, showdowns) << "the pot's badge does not show the pots the dealer holds";
+    // Beside a result the pots' badges read the whole pot the hand was won with, in every snapshot
+    // that catches them: counted down with the chips flying to the winner, they read "5" beside
+    // "20 won".
+    {
+        int judged = 0;
+        for (const std::string& fault :
+             screens::PotAtResultFaults(snapshots, "/Table Canvas/HandNumber", "#", std::regex("/Table Canvas/Seat[0-9]/Win/Text"),
+                                        std::regex("/Table Canvas/Pot[0-9]AmountBadge/Pot[0-9]Amount"), hands, &judged))
+            ADD_FAILURE() << fault;
+        EXPECT_GT(judged, 0) << "no pot showed beside a result";
+    }
     EXPECT_GT(ownKinds[gameserver::ActionKind::Fold], 0) << "no fold tapped";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Check] + ownKinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Bet] + ownKinds[gameserver::ActionKind::Raise], 0) << "no raise short of all in";
