@@ -2738,6 +2738,12 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             ADD_FAILURE() << fault;
         EXPECT_GT(judged, 0) << "no pot showed beside a result";
     }
+    // No switch of the table stands as a bare box: the sound switch's box with the muted speaker
+    // beside it read as a control of no meaning while unticked.
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (const std::string& fault : screens::UnlabelledToggles(snapshot, "/Table Canvas"))
+            ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
+    EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, "/Table Canvas/Sound/Disc/(On|Off)"), 0) << "the sound switch's picture";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Fold], 0) << "no fold tapped";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Check] + ownKinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Bet] + ownKinds[gameserver::ActionKind::Raise], 0) << "no raise short of all in";

@@ -830,8 +830,10 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     {
         namespace tp = GameLiterals::TablePresenterTexts;
         const float* at = kTableScreenSoundPlace;
-        // Ticked, the table's sounds and music are muted: its caption is the kit's muted speaker.
-        view->soundToggle = tablescenekit::IconSwitch(canvas, "Sound", Kit::Place{ 1.0f, 0.0f, at[0], at[1], at[2], at[3] }, Kit::kIconSoundOff);
+        // Ticked, the table's sounds and music are muted: the switch shows the kit's speaker while
+        // they play and the muted speaker while they are muted.
+        view->soundToggle =
+            tablescenekit::PictureSwitch(canvas, "Sound", Kit::Place{ 1.0f, 0.0f, at[0], at[1], at[2], at[3] }, Kit::kIconSoundOn, Kit::kIconSoundOff);
         ts::RaiseOnToggle(view->soundToggle.Get(), hub.Get(), tp::kTableEventSoundToggle);
         const float* next = kTableScreenNextHandPlace;
         view->fadePanel = ts::MakeNextHandNotice(canvas, Kit::Place{ 1.0f, 0.0f, next[0], next[1], next[2], next[3] });

@@ -57,6 +57,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1442,7 +1443,9 @@ TEST(TableScreenScene, TheShowdownNamesTheHandTheBestCardsShow)
 namespace tablescreenscenetests
 {
 // The sound switch at the lower right: ticked, it mutes the table's sounds and music; unticked,
-// they play again.
+// they play again. It is its picture, the speaker while they play and the muted speaker while
+// they are muted, on its disc: no box stands blank beside it (a box with the muted speaker for a
+// caption read as a control of no meaning while unticked).
 TEST(TableScreenScene, TheSoundSwitchMutesAndUnmutesTheTablesSoundsAndMusic)
 {
     BuiltScreen screen(true, true);
@@ -1452,12 +1455,40 @@ TEST(TableScreenScene, TheSoundSwitchMutesAndUnmutesTheTablesSoundsAndMusic)
     ASSERT_TRUE(sound);
     Game::SoundController* sounds = Game::SoundController::GetInstance();
     ASSERT_NE(sounds, nullptr);
+    // The images the switch draws: its object's path under the switch and its sprite's path.
+    auto drawn = [&] {
+        std::map<std::string, std::string> images;
+        ScriptRef<ScriptArray> all = at->GetComponentsInChildren<api::UI::Image>(false);
+        for (size_t i = 0; all && i < ScriptArrayLength(all.Get()); ++i)
+        {
+            auto* image = all->At<api::UI::Image*>(uint32_t(i));
+            if (!IsAlive(image) || !image->get_enabled() || image->get_canvasRenderer()->GetColor().a <= 0.0f)
+                continue;
+            std::string path;
+            for (api::Transform* node = image->get_transform().Get(); node != nullptr && node != at.Get(); node = node->get_parent().Get())
+                path = "/" + gametest::Utf8(node->get_gameObject()->get_name().Get()) + path;
+            api::Sprite* sprite = image->get_sprite().Get();
+            images[path] = IsAlive(sprite) ? gametest::Utf8(sprite->get_name().Get()) : std::string();
+        }
+        return images;
+    };
+    const std::map<std::string, std::string> playing = drawn();
     for (bool muted : { true, false })
     {
         SCOPED_TRACE(muted);
         sound->set_isOn(muted);
+        screen.scope.Frame(0.5);
         EXPECT_EQ(sounds->effectsMuted, muted);
         EXPECT_EQ(sounds->musicMuted, muted);
+        const std::map<std::string, std::string> images = drawn();
+        std::vector<std::string> paths;
+        for (const auto& [path, sprite] : images)
+            paths.push_back(path);
+        EXPECT_EQ(paths, (std::vector<std::string>{ "/Disc", muted ? "/Disc/On" : "/Disc/Off" })) << "the disc and the picture of the state alone";
+        if (!muted)
+        {
+            EXPECT_EQ(images, playing) << "unticked again, it shows what it showed at first";
+        }
     }
 }
 
