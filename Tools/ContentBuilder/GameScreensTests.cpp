@@ -2744,6 +2744,20 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         for (const std::string& fault : screens::UnlabelledToggles(snapshot, "/Table Canvas"))
             ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
     EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, "/Table Canvas/Sound/Disc/(On|Off)"), 0) << "the sound switch's picture";
+    // The acting seat's seconds left read with their unit ("14s"): a bare "14" by the avatar meant
+    // nothing to the player.
+    {
+        const std::regex seconds("/Table Canvas/Seat[0-9]/Avatar/Timer/Seconds/Text");
+        size_t read = 0;
+        for (const screens::Snapshot& snapshot : snapshots)
+            for (const auto& [path, text] : snapshot.texts)
+                if (!text.empty() && snapshot.rects.count(path) != 0 && std::regex_match(path, seconds))
+                {
+                    ++read;
+                    EXPECT_TRUE(std::regex_match(text, std::regex("[0-9]+s"))) << "frame " << snapshot.frame << ": " << path << " reads " << text;
+                }
+        EXPECT_GT(read, 0u) << "no turn's seconds in the snapshots";
+    }
     EXPECT_GT(ownKinds[gameserver::ActionKind::Fold], 0) << "no fold tapped";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Check] + ownKinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Bet] + ownKinds[gameserver::ActionKind::Raise], 0) << "no raise short of all in";
