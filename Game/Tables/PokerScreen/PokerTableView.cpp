@@ -921,15 +921,22 @@ void PokerTableView::Deal(int32_t seat, const CardList& cards)
     PokerCardDealer* cardDealer = GetDealer();
     if (model == nullptr)
         return;
-    for (const OptionalCard& card : cards)
-        if (SeatModel* record = model->SeatRecord(seat))
-            record->AddCard(card);
+    // The seat is given its cards when the deal completes, its record with its view: added as the
+    // deal started, the record put the player in the hand while her cards were still in the air,
+    // and any refresh then showed her pre-selected actions over the flying backs.
+    auto give = [](PokerTableView& table, int32_t seat, const CardList& cards) {
+        if (PokerTableModel* records = table.GetModel())
+            if (SeatModel* record = records->SeatRecord(seat))
+                for (const OptionalCard& card : cards)
+                    record->AddCard(card);
+        if (PlayerSeatView* view = table.SeatViewOf(seat))
+            view->ShowCards(view->GetCards(), cards);
+        table.RefreshCallChoice();
+    };
     if (cardDealer == nullptr)
     {
         // No dealer in the scene: the cards show at once.
-        if (PlayerSeatView* view = SeatViewOf(seat))
-            view->ShowCards(view->GetCards(), cards);
-        RefreshCallChoice();
+        give(*this, seat, cards);
         return;
     }
     DealRound round;
@@ -938,13 +945,10 @@ void PokerTableView::Deal(int32_t seat, const CardList& cards)
             round.push_back({ record->seatNumber, std::nullopt });
     auto shared = std::make_shared<const DealRound>(std::move(round));
     ScriptRef<PokerTableView> self(this);
-    cardDealer->DealHoleCards({ shared, shared }, [self, seat, cards] {
-        if (!IsAlive(self.Get()))
-            return;
-        if (PlayerSeatView* view = self->SeatViewOf(seat))
-            view->ShowCards(view->GetCards(), cards);
+    cardDealer->DealHoleCards({ shared, shared }, [self, seat, cards, give] {
         // The pre-selected actions show with her cards, not while they are still in the air.
-        self->RefreshCallChoice();
+        if (IsAlive(self.Get()))
+            give(*self.Get(), seat, cards);
     });
 }
 

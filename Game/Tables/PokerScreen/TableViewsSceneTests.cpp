@@ -1183,6 +1183,15 @@ TEST(Table2Scene, TheCallOfTheAmountNamesWhatThePlayerOwes)
     EXPECT_FALSE(groupShown()) << "seated, before her cards";
     view->Deal(2, { PlayingCard{ 1, 1 }, PlayingCard{ 2, 13 } });
     EXPECT_FALSE(groupShown()) << "her cards still in the air";
+    // Another seat's check while her cards fly: her hand's cards are hers once they land, and the
+    // group waits for them.
+    link->OnCommand(std::string(lit::kCmdPlayerAction), Reply([&](TypedObject& d) {
+                        d.PutInt(lit::kKeyAction, 4);
+                        d.PutInt(lit::kKeySeat, 3);
+                        d.PutDouble(lit::kKeyAmount, 0.0);
+                    }));
+    built.scope.Frames(2, 0.02);
+    EXPECT_FALSE(groupShown()) << "another seat's check while her cards are still in the air";
     built.scope.Frames(100, 0.02);
     EXPECT_TRUE(groupShown()) << "dealt into the hand";
     const auto act = [&](int32_t code, int32_t seat, double amount) {
