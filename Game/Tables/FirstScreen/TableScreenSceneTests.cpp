@@ -62,6 +62,7 @@
 #include <optional>
 #include <string>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1878,6 +1879,62 @@ TEST(TableScreenScene, APaidPotLeavesNoChipOnTheFeltIntoTheNextHand)
 
 namespace tablescreenscenetests
 {
+// The winner's seat shows its win, not a word of its betting: an all in the other seat folded to
+// showed "ALL IN" beside "30 won" as if it were the word of the win. The loser's fold still reads.
+// Table of the winner's last words.
+TEST(TableScreenScene, TheWinnersSeatShowsItsWinWithoutItsLastWord)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t action;
+        double amount;
+    };
+    for (const Case& c : { Case{ "an all in", 8, 2000.0 }, Case{ "a raise", 6, 40.0 } })
+    {
+        SCOPED_TRACE(c.name);
+        BuiltScreen screen(true);
+        ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+        ASSERT_TRUE(presenter);
+        presenter->SetSeatCount(Game::kTableScreenSeats);
+        presenter->SeatPlayer(3, "ann", "Ann", "", 2, 2000, 0, 0);
+        presenter->SeatPlayer(6, "bo", "Bo", "", 2, 2000, 0, 0);
+        ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+        ASSERT_TRUE(net);
+        const auto send = ReplySender(net);
+        send(lit::kCmdClearTable, [](TypedObject&) {});
+        send(lit::kCmdHandStart, [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 4); });
+        for (const auto& [action, seat, amount] : { std::tuple<int32_t, int32_t, double>{ 2, 6, 10.0 }, std::tuple<int32_t, int32_t, double>{ c.action, 3, c.amount },
+                                                    std::tuple<int32_t, int32_t, double>{ 9, 6, 0.0 } })
+            send(lit::kCmdPlayerAction, [action = action, seat = seat, amount = amount](TypedObject& d) {
+                d.PutInt(lit::kKeyAction, action);
+                d.PutInt(lit::kKeySeat, seat);
+                d.PutDouble(lit::kKeyAmount, amount);
+            });
+        screen.scope.Frames(10, 0.05);
+        ASSERT_NE(ShownText(screen, "Seat3/Action"), "") << "the word shows at the action";
+        send(lit::kCmdHandResult, [](TypedObject& d) {
+            TypedObjectRef winner = TypedObject::NewInstance();
+            winner->PutInt(lit::kKeySeat, 3);
+            winner->PutDouble(lit::kKeyWinAmount, 10);
+            winner->PutDouble(lit::kKeyWinChips, 2010);
+            TypedArrayRef winners = TypedArray::NewInstance();
+            winners->AddObject(std::move(winner));
+            d.PutInt(lit::kKeyPot, 1);
+            d.PutDouble(lit::kKeyPotAmount, 10);
+            d.PutArray(lit::kTextWinners, winners);
+            d.PutArray(lit::kKeyShownHands, TypedArray::NewInstance());
+        });
+        for (int i = 0; i < 40; ++i)
+        {
+            screen.scope.Frame(0.05);
+            ASSERT_EQ(ShownText(screen, "Seat3/Action"), "") << "frame " << i << " after the result";
+        }
+        EXPECT_NE(ShownText(screen, "Seat3/Win"), "") << "the win shows";
+        EXPECT_NE(ShownText(screen, "Seat6/Action"), "") << "the loser's fold still reads";
+    }
+}
+
 // A bet's pill and a pot's badge never read a bare 0 while they show: the blinds, a call, the
 // bets gathered into the pot and the next street's bet, a frame at a time; each pill reads its
 // seat's bet and the badge the pot once their counts have settled.

@@ -1533,6 +1533,9 @@ void TablePresenter::AwardPot(int32_t pot, int32_t seat, const CardList& cards, 
         model->AddToPots(pot, rest);
     if (seatView != nullptr)
     {
+        // The winner's seat shows what it won: a word of its betting still up (the all in the
+        // others folded to a moment before) read as the word of the win.
+        seatView->HideFloatingText();
         seatView->ShowChips(true, {}, record.chips);
         seatView->ShowResult(cards, won, total);
     }
