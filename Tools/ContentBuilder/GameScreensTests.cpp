@@ -2744,6 +2744,16 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         for (const std::string& fault : screens::UnlabelledToggles(snapshot, "/Table Canvas"))
             ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
     EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, "/Table Canvas/Sound/Disc/(On|Off)"), 0) << "the sound switch's picture";
+    // A winner's seat shows its win without a word of its betting: an all in the others folded
+    // to read "ALL IN" beside "25 won", as if it were the word of the win.
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+        {
+            const std::string root = "/Table Canvas/Seat" + std::to_string(seat);
+            if (!snapshot.Text(root + "/Win/Text").empty() && snapshot.rects.count(root + "/Win/Text") != 0 && !snapshot.Text(root + "/Action/Text").empty() &&
+                snapshot.rects.count(root + "/Action/Text") != 0)
+                ADD_FAILURE() << "frame " << snapshot.frame << ": seat " << seat << " reads " << snapshot.Text(root + "/Action/Text") << " beside its win";
+        }
     // The acting seat's seconds left read with their unit ("14s"): a bare "14" by the avatar meant
     // nothing to the player.
     {
