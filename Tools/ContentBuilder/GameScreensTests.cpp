@@ -1421,7 +1421,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
             ++namesJudged;
             const auto [at, added] = seatOf.emplace(folded, path);
             if (!added)
-                ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " and " << at->second << " both read " << text;
+                ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " reads " << text << " and " << at->second << " " << snapshot.Text(at->second);
         }
     }
     EXPECT_GT(namesJudged, 0u) << "no seat's name in the snapshots";
