@@ -177,6 +177,9 @@ inline constexpr const char kLabelStyleFold[] = "<color=#b0b0b0>";
 inline constexpr const char kLabelStyleEnd[] = "</color>";
 inline constexpr const char kLocActionType6[] = "table_action_type6";
 inline constexpr const char kLocSittingOut[] = "table_sitting_out";
+// The turn timer's seconds left beside its ring, with their unit ("14s"): bare, the figure meant
+// nothing to the player.
+inline constexpr const char kLocTurnSeconds[] = "table_turn_seconds";
 // A seat's win line: what the hand paid it, then its stack, each named and on a line of its own
 // ("20 won" over "2,005 chips"); bare, "20 / 2,005" read as a fraction, and named on one line it
 // wrapped on the seats' narrow badges.

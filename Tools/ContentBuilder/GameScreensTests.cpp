@@ -1358,7 +1358,7 @@ bool AnyPixelNear(const imagecheck::Image& image, float left, float bottom, floa
 
 // The hand at the first table screen, on the road from the kind-4 lobby: seated at seat 4, the
 // player's two hole cards show their faces in the deck's content colours (the paper of the face
-// and the suit's colour in the rank corner), and the scripted players' antes lie as chips before
+// and the suit's colour in the rank corner), and the scripted players' blinds lie as chips before
 // their seats. The tapped check reaches the server as the player's action; after the scripted
 // showdown the bets have left the seats and the winner's (the player's) chips label has counted
 // up by the pot it took. No seat's cards, the other player's shown ones at the showdown included,
@@ -1385,14 +1385,15 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
           screens::Kind4RowTap(gamewebservice::kNewerTableRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
           screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"),
           "--tap", screens::TapAt(320.0f + action[0] - action[2] / 2.0f, action[1] + action[3] / 2.0f - 240.0f, screens::kTableScreenActionMoment),
-          // As the seat's road, then the showdown's answer: the winner's 410 chips (the buy-in and
-          // the pot), in the answer's logged values and then on the seat's chips label.
+          // As the seat's road, then the showdown's answer: the winner's 440 chips (the buy-in
+          // less his big blind, and the pot), in the answer's logged values and then on the seat's
+          // chips label.
           "--hold", std::string(gamewebservice::kNewerTableRoom) + screens::kLobbyRowsHold, "--hold", std::string(screens::kScriptedSeatName) + "@TableScreen+11",
           "--hold", std::string(screens::kBuyInDialogShown) + "@TableScreen+24", "--hold", "#43@TableScreen+26",
           // His check's word (his seat's first), caught three times at rest (as a word must be
           // seen to be judged at rest): after its second's pop, before it vanishes a second later.
           "--hold", "/Table Canvas/Seat" + std::to_string(screens::kTappedSeat) + "/Action/Text=CHECK@TableScreen+56", "--snapshot-at", "TableScreen+67", "--snapshot-at",
-          "TableScreen+68", "--snapshot-at", "TableScreen+70", "--hold", "410@TableScreen+71" },
+          "TableScreen+68", "--snapshot-at", "TableScreen+70", "--hold", "440@TableScreen+71" },
         nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     server.Stop();
@@ -1429,7 +1430,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
         << "the first card's corner";
     EXPECT_TRUE(screens::AnyPixelNear(dealt, seat[0] - 5.0f * k, seat[1] + 36.0f * k, seat[0] + 4.0f * k, seat[1] + 48.0f * k, suit[0], 60))
         << "the second card's corner";
-    // Each scripted player's ante lies at the seat's chip anchor (a third of the way in) while the
+    // Each scripted player's bet lies at the seat's chip anchor (a third of the way in) while the
     // hand is on and until the showdown; the lower one's is gone after it (the upper one's place
     // is under the win banner then): its place no longer shows what it showed while the hand was
     // on (the first shot cannot stand for the bare felt: it can catch the last hand's cards in
@@ -1439,11 +1440,11 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     {
         SCOPED_TRACE(number);
         const float x = Game::kTableScreenSeatPositions[number - 1][0] * 0.65f, y = Game::kTableScreenSeatPositions[number - 1][1] * 0.65f;
-        EXPECT_GT(screens::RegionChange(dealt, before, x, y, 10.0f, 10.0f, 0, 0), 30.0) << "no ante chips";
-        EXPECT_LT(screens::RegionChange(beforeShowdown, dealt, x, y, 10.0f, 10.0f, 0, 0), 4.0) << "the ante left before the showdown";
+        EXPECT_GT(screens::RegionChange(dealt, before, x, y, 10.0f, 10.0f, 0, 0), 30.0) << "no bet chips";
+        EXPECT_LT(screens::RegionChange(beforeShowdown, dealt, x, y, 10.0f, 10.0f, 0, 0), 4.0) << "the bet left before the showdown";
         if (y < 0.0f)
         {
-            EXPECT_GT(screens::RegionChange(paid, beforeShowdown, x, y, 10.0f, 10.0f, 0, 0), 30.0) << "the ante is still on the felt";
+            EXPECT_GT(screens::RegionChange(paid, beforeShowdown, x, y, 10.0f, 10.0f, 0, 0), 30.0) << "the bet is still on the felt";
         }
     }
     // The pot went to the winner: the chips label (right of the avatar, under the name) has
@@ -1480,6 +1481,47 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     screens::ExpectWinLinesNamed(snapshots, winLines);
     // A top-up offer the showdown brings covers none of the play.
     screens::ExpectPanelClearOfPlay(snapshots, screens::kTableScreenTopUpWindow, screens::TableScreenPlay(), { "/Table Canvas/SitInDialog/" });
+    // Each bet at rest on a pill is a blind of the title's ("TABLE 1  10/20  400-4K"): the hand's
+    // bets are the table's blinds and the calls of the big one (a scripted "5" stood under 10/20).
+    {
+        const std::vector<const screens::Snapshot*> ordered = screens::InFrameOrder(snapshots);
+        size_t betsJudged = 0;
+        for (size_t at = 0; at < ordered.size(); ++at)
+        {
+            std::smatch blinds;
+            const std::string title = ordered[at]->Text("/Table Canvas/Title");
+            if (!std::regex_search(title, blinds, std::regex("([0-9]+)/([0-9]+)")))
+                continue;
+            for (const auto& [path, text] : ordered[at]->texts)
+            {
+                if (path.rfind("/Table Canvas/Seat", 0) != 0 || path.find("/BetAmount/") == std::string::npos || text.empty() ||
+                    !screens::TextLiesAtRest(ordered, at, path))
+                    continue;
+                ++betsJudged;
+                EXPECT_TRUE(text == blinds[1].str() || text == blinds[2].str()) << "frame " << ordered[at]->frame << ": " << path << " reads " << text << " under " << title;
+            }
+        }
+        EXPECT_GT(betsJudged, 0u) << "no bet at rest in the snapshots";
+    }
+    // Each seat's name is its own in any case: the account "ANN" sat beside a scripted "ann".
+    size_t namesJudged = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+    {
+        std::map<std::string, std::string> seatOf;
+        for (const auto& [path, text] : snapshot.texts)
+        {
+            if (path.rfind("/Table Canvas/Seat", 0) != 0 || path.size() < 5 || path.compare(path.size() - 5, 5, "/Name") != 0 || text.empty() ||
+                snapshot.rects.count(path) == 0)
+                continue;
+            std::string folded = text;
+            std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            ++namesJudged;
+            const auto [at, added] = seatOf.emplace(folded, path);
+            if (!added)
+                ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " reads " << text << " and " << at->second << " " << snapshot.Text(at->second);
+        }
+    }
+    EXPECT_GT(namesJudged, 0u) << "no seat's name in the snapshots";
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }
@@ -2834,6 +2876,47 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     std::printf("dealer road: %d of %d showdowns' main pots seen on the pot's badge\n", potsShown, showdowns);
     EXPECT_GT(showdowns, 0);
     EXPECT_GE(2 * potsShown, showdowns) << "the pot's badge does not show the pots the dealer holds";
+    // Beside a result the pots' badges read the whole pot the hand was won with, in every snapshot
+    // that catches them: counted down with the chips flying to the winner, they read "5" beside
+    // "20 won".
+    {
+        int judged = 0;
+        for (const std::string& fault :
+             screens::PotAtResultFaults(snapshots, "/Table Canvas/HandNumber", "#", std::regex("/Table Canvas/Seat[0-9]/Win/Text"),
+                                        std::regex("/Table Canvas/Pot[0-9]AmountBadge/Pot[0-9]Amount"), hands, &judged))
+            ADD_FAILURE() << fault;
+        EXPECT_GT(judged, 0) << "no pot showed beside a result";
+    }
+    // No switch of the table stands as a bare box: the sound switch's box with the muted speaker
+    // beside it read as a control of no meaning while unticked.
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (const std::string& fault : screens::UnlabelledToggles(snapshot, "/Table Canvas"))
+            ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
+    EXPECT_GT(screens::ExpectGraphicsOnTheScreen(snapshots, "/Table Canvas/Sound/Disc/(On|Off)"), 0) << "the sound switch's picture";
+    // A winner's seat shows its win without a word of its betting: an all in the others folded
+    // to read "ALL IN" beside "25 won", as if it were the word of the win.
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (int32_t seat = 1; seat <= Game::kTableScreenSeats; ++seat)
+        {
+            const std::string root = "/Table Canvas/Seat" + std::to_string(seat);
+            if (!snapshot.Text(root + "/Win/Text").empty() && snapshot.rects.count(root + "/Win/Text") != 0 && !snapshot.Text(root + "/Action/Text").empty() &&
+                snapshot.rects.count(root + "/Action/Text") != 0)
+                ADD_FAILURE() << "frame " << snapshot.frame << ": seat " << seat << " reads " << snapshot.Text(root + "/Action/Text") << " beside its win";
+        }
+    // The acting seat's seconds left read with their unit ("14s"): a bare "14" by the avatar meant
+    // nothing to the player.
+    {
+        const std::regex seconds("/Table Canvas/Seat[0-9]/Avatar/Timer/Seconds/Text");
+        size_t read = 0;
+        for (const screens::Snapshot& snapshot : snapshots)
+            for (const auto& [path, text] : snapshot.texts)
+                if (!text.empty() && snapshot.rects.count(path) != 0 && std::regex_match(path, seconds))
+                {
+                    ++read;
+                    EXPECT_TRUE(std::regex_match(text, std::regex("[0-9]+s"))) << "frame " << snapshot.frame << ": " << path << " reads " << text;
+                }
+        EXPECT_GT(read, 0u) << "no turn's seconds in the snapshots";
+    }
     EXPECT_GT(ownKinds[gameserver::ActionKind::Fold], 0) << "no fold tapped";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Check] + ownKinds[gameserver::ActionKind::Call], 0) << "no check or call tapped";
     EXPECT_GT(ownKinds[gameserver::ActionKind::Bet] + ownKinds[gameserver::ActionKind::Raise], 0) << "no raise short of all in";

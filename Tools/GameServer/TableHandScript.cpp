@@ -4,6 +4,10 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace gameserver
 {
 namespace tablehandscript_detail
@@ -13,7 +17,8 @@ using ObjectPtr = std::shared_ptr<TypedObject>;
 
 // The options code of a turn with nothing to call (check, bet or fold).
 constexpr int32_t kOptionCheckOrBet = 1;
-// The action codes of the action reply: the scripted players' bets, the user's fold.
+// The action codes of the action reply: the blinds, the scripted players' calls, the user's fold.
+constexpr int32_t kActionBlind = 2;
 constexpr int32_t kActionCall = 5;
 constexpr int32_t kActionFold = 9;
 
@@ -105,8 +110,9 @@ std::vector<TableScreenReply> TableHandScript::Follow(const std::string& user, c
     const double bet = folded || !data->ContainsKey(lit::kKeyAmount) ? 0.0 : data->GetDouble(lit::kKeyAmount);
     const Hand ended = hand->second;
     m_Hands.erase(hand);
-    // The user wins the scripted hand unless folding: the antes and the user's own bet come back.
-    m_Settled[user] = folded ? ended.chips : ended.chips - bet + (kScriptedBet * 2.0 + bet);
+    // The user wins the scripted hand unless folding, which loses the big blind.
+    const double in = TableScreenScript::kBigBlind + bet;
+    m_Settled[user] = folded ? ended.chips - TableScreenScript::kBigBlind : ended.chips - in + (kScriptedBet * 2.0 + in);
     for (TableScreenReply& reply : Showdown(ended, folded, bet))
         m_Queue.push_back({ now + kShowdownDelay, { user, std::move(reply) } });
     return {};
@@ -132,6 +138,16 @@ std::vector<TableHandPush> TableHandScript::TakeDue(Clock::time_point now)
     return due;
 }
 
+TableHandScript::BlindSeats TableHandScript::BlindsFor(int32_t userSeat)
+{
+    // Round the table in seat order, the user third: the big blind, so the button is the seat
+    // after him and the small blind the one before.
+    std::vector<int32_t> seats = { TableScreenScript::kScriptedSeats[0], TableScreenScript::kScriptedSeats[1], userSeat };
+    std::sort(seats.begin(), seats.end());
+    const size_t user = size_t(std::find(seats.begin(), seats.end(), userSeat) - seats.begin());
+    return { seats[(user + 1) % 3], seats[(user + 2) % 3] };
+}
+
 std::vector<TableScreenReply> TableHandScript::Deal(const std::string& user, const TypedObject& seated)
 {
     namespace lit = ths::lit;
@@ -139,26 +155,35 @@ std::vector<TableScreenReply> TableHandScript::Deal(const std::string& user, con
     hand.seat = seated.GetInt(lit::kKeySeat);
     hand.chips = seated.GetDouble(lit::kKeyChips);
     m_Hands[user] = hand;
+    const BlindSeats seats = BlindsFor(hand.seat);
     ths::ObjectPtr start = TypedObject::NewInstance();
     start->PutInt(lit::kKeyHandNumber, kHandNumber);
+    ths::ObjectPtr marker = TypedObject::NewInstance();
+    marker->PutInt(lit::kKeyNewDealerSeat, seats.dealer);
     ths::ObjectPtr turn = TypedObject::NewInstance();
     turn->PutInt(lit::kKeySeat, hand.seat);
     ths::ObjectPtr options = TypedObject::NewInstance();
     options->PutInt(lit::kKeyOptionType, ths::kOptionCheckOrBet);
     options->PutDouble(lit::kKeyActionAmount, 0.0);
     options->PutDouble(lit::kKeyRaiseMin, kRaiseMinimum);
-    options->PutDouble(lit::kKeyRaiseMax, hand.chips);
+    options->PutDouble(lit::kKeyRaiseMax, hand.chips - TableScreenScript::kBigBlind);
     // The table is cleared first: the snapshot's board, bets and results belong to the hand before,
     // and a new hand opens on an empty felt.
-    std::vector<TableScreenReply> replies = { ths::Reply(lit::kCmdClearTable, TypedObject::NewInstance()), ths::Reply(lit::kCmdHandStart, start),
-                                              ths::Reply(lit::kCmdSeatCards, ths::SeatHand(hand.seat, HoleCodes())) };
-    // The scripted players' antes, shown as their bets before the user's turn.
-    for (int32_t seat : TableScreenScript::kScriptedSeats)
+    std::vector<TableScreenReply> replies = { ths::Reply(lit::kCmdClearTable, TypedObject::NewInstance()), ths::Reply(lit::kCmdDealerSeat, marker),
+                                              ths::Reply(lit::kCmdHandStart, start), ths::Reply(lit::kCmdSeatCards, ths::SeatHand(hand.seat, HoleCodes())) };
+    // The table's blinds (the small one the scripted player's after the button, the big one the
+    // user's), the button's call of the big blind and the small blind's call of the rest: the
+    // user's turn has nothing to call.
+    const std::pair<int32_t, int32_t> steps[] = { { seats.smallBlind, ths::kActionBlind }, { hand.seat, ths::kActionBlind }, { seats.dealer, ths::kActionCall },
+                                                  { seats.smallBlind, ths::kActionCall } };
+    const double amounts[] = { TableScreenScript::kSmallBlind, TableScreenScript::kBigBlind, TableScreenScript::kBigBlind,
+                               TableScreenScript::kBigBlind - TableScreenScript::kSmallBlind };
+    for (size_t i = 0; i < std::size(steps); ++i)
     {
         ths::ObjectPtr bet = TypedObject::NewInstance();
-        bet->PutInt(lit::kKeyAction, ths::kActionCall);
-        bet->PutInt(lit::kKeySeat, seat);
-        bet->PutDouble(lit::kKeyAmount, kScriptedBet);
+        bet->PutInt(lit::kKeyAction, steps[i].second);
+        bet->PutInt(lit::kKeySeat, steps[i].first);
+        bet->PutDouble(lit::kKeyAmount, amounts[i]);
         replies.push_back(ths::Reply(lit::kCmdPlayerAction, bet));
     }
     replies.push_back(ths::Reply(lit::kCmdTurnStart, turn));
@@ -169,8 +194,9 @@ std::vector<TableScreenReply> TableHandScript::Deal(const std::string& user, con
 std::vector<TableScreenReply> TableHandScript::Showdown(const Hand& hand, bool userFolded, double userBet)
 {
     namespace lit = ths::lit;
-    // The two scripted players' bets and the user's.
-    const double pot = kScriptedBet * 2.0 + userBet;
+    // The two scripted players' big blinds' worth and the user's big blind and bet.
+    const double in = TableScreenScript::kBigBlind + userBet;
+    const double pot = kScriptedBet * 2.0 + in;
     ths::ObjectPtr pots = TypedObject::NewInstance();
     pots->PutIntArray(lit::kKeyPots, std::vector<int32_t>{ int32_t(pot) });
     ths::ObjectPtr board = TypedObject::NewInstance();
@@ -182,7 +208,7 @@ std::vector<TableScreenReply> TableHandScript::Showdown(const Hand& hand, bool u
     winner->PutInt(lit::kKeySeat, userFolded ? first : hand.seat);
     winner->PutInt(lit::kKeyHandRank, userFolded ? kScriptedHandRank : kUserHandRank);
     winner->PutDouble(lit::kKeyWinAmount, pot);
-    winner->PutDouble(lit::kKeyWinChips, userFolded ? kScriptedChips[0] - kScriptedBet + pot : hand.chips - userBet + pot);
+    winner->PutDouble(lit::kKeyWinChips, userFolded ? kScriptedChips[0] - kScriptedBet + pot : hand.chips - in + pot);
     winner->PutIntArray(lit::kKeyCards, userFolded ? ScriptedCodes(first) : HoleCodes());
     winner->PutIntArray(lit::kKeyBestCards, userFolded ? ScriptedBestCodes() : UserBestCodes());
     auto winners = TypedArray::NewInstance();

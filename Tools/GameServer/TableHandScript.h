@@ -1,8 +1,9 @@
 // The scripted hand of the first table on the local game server: once a user sits down, a hand
-// is dealt to the three seated players (the two scripted ones and the user): the hand start, the
-// user's hole cards, the scripted players' antes, the user's turn and its options (nothing to call). The user's action ends the hand a moment
+// is dealt to the three seated players (the two scripted ones and the user): the button, the hand
+// start, the user's hole cards, the table's blinds (the user's the big one) and the calls round to
+// him, the user's turn and its options (nothing to call). The user's action ends the hand a moment
 // later (kShowdownDelay, so the action shows first): the bets (the scripted players' and the
-// user's call or raise) go to the pot, the board is dealt out to five cards and the showdown pays
+// user's blind and check or raise) go to the pot, the board is dealt out to five cards and the showdown pays
 // the pot to the winner (the user, unless the user folded: then the first scripted player), the
 // other hands shown. The replies follow the table's own answers, in the same envelope. Runs on
 // the server's event-loop thread only.
@@ -42,8 +43,16 @@ public:
     std::optional<double> TakeSettled(const std::string& user);
 
     static constexpr int32_t kHandNumber = 43;
-    // Each scripted player's ante: below the blinds, as antes are (one chip of the kit's set).
-    static constexpr double kScriptedBet = 5.0;
+    // Each scripted player's chips in the hand: the big blind, one posted and one called (a
+    // scripted "call of 5" under a 10/20 title agreed with no blind the table has).
+    static constexpr double kScriptedBet = TableScreenScript::kBigBlind;
+    // The hand's button and small blind for the user's seat: the user posts the big blind.
+    struct BlindSeats
+    {
+        int32_t dealer;
+        int32_t smallBlind;
+    };
+    static BlindSeats BlindsFor(int32_t userSeat);
     static constexpr double kScriptedChips[2] = { 3200.0, 3600.0 }; // before the hand, as the snapshot shows
     static constexpr double kRaiseMinimum = TableScreenScript::kBigBlind; // the smallest raise: the big blind
     // The user's two cards, the turn and river cards after the three the table shows, and the

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+
 namespace tablehandscripttests
 {
 namespace lit = GameLiterals::TableScreen;
@@ -73,16 +76,65 @@ TEST(TableHandScript, AnAcceptedSitDownDealsTheHandAndNothingElseDoes)
     const std::vector<TableScreenReply> deal = t.SitDown(4);
     // The table is cleared before the hand starts: the snapshot's board (the hand before's flop)
     // does not carry into the new hand.
-    EXPECT_EQ(Commands(deal), (std::vector<std::string>{ lit::kCmdClearTable, lit::kCmdHandStart, lit::kCmdSeatCards, lit::kCmdPlayerAction,
-                                                          lit::kCmdPlayerAction, lit::kCmdTurnStart, lit::kCmdActionOptions }));
+    EXPECT_EQ(Commands(deal), (std::vector<std::string>{ lit::kCmdClearTable, lit::kCmdDealerSeat, lit::kCmdHandStart, lit::kCmdSeatCards,
+                                                          lit::kCmdPlayerAction, lit::kCmdPlayerAction, lit::kCmdPlayerAction, lit::kCmdPlayerAction,
+                                                          lit::kCmdTurnStart, lit::kCmdActionOptions }));
     for (const auto& reply : deal)
         EXPECT_EQ(reply.params->GetInt(lit::kKeyStatus), 0) << reply.command;
-    TypedObjectRef cards = deal[2].params->GetObject(lit::kKeyData);
+    TypedObjectRef cards = deal[3].params->GetObject(lit::kKeyData);
     EXPECT_EQ(cards->GetInt(lit::kKeySeat), 4);
     EXPECT_EQ(*cards->GetIntArray(lit::kKeyCards), TableHandScript::HoleCodes());
-    EXPECT_EQ(deal[5].params->GetObject(lit::kKeyData)->GetInt(lit::kKeySeat), 4);
-    EXPECT_DOUBLE_EQ(deal[6].params->GetObject(lit::kKeyData)->GetDouble(lit::kKeyRaiseMax), 1000.0);
+    EXPECT_EQ(deal[8].params->GetObject(lit::kKeyData)->GetInt(lit::kKeySeat), 4);
+    EXPECT_DOUBLE_EQ(deal[9].params->GetObject(lit::kKeyData)->GetDouble(lit::kKeyRaiseMax), 1000.0 - TableScreenScript::kBigBlind);
     EXPECT_TRUE(t.SitDown(6).empty()) << "already seated";
+}
+
+// The deal's bets are the table's blinds, the ones its title shows: the small blind from the seat
+// before the user, the big one from the user, the button's call of the big blind and the small
+// blind's call of the rest, so every scripted seat has the big blind in and the user's turn has
+// nothing to call (a scripted "call of 5" stood under a 10/20 title). Table of the user's seats.
+TEST(TableHandScript, TheDealsBetsAreTheTablesBlindsRoundToTheUsersTurn)
+{
+    namespace hs = gameserver;
+    struct Case
+    {
+        int32_t seat;
+        int32_t dealer;
+        int32_t smallBlind;
+    };
+    for (const Case& c : { Case{ 4, 5, 2 }, Case{ 1, 2, 5 }, Case{ 9, 2, 5 }, Case{ 3, 5, 2 } })
+    {
+        SCOPED_TRACE(c.seat);
+        Table t;
+        const std::vector<TableScreenReply> deal = t.SitDown(c.seat);
+        ASSERT_EQ(deal.size(), 10u);
+        EXPECT_EQ(deal[1].params->GetObject(lit::kKeyData)->GetInt(lit::kKeyNewDealerSeat), c.dealer);
+        struct Bet
+        {
+            int32_t seat;
+            int32_t action;
+            double amount;
+        };
+        const Bet bets[] = { { c.smallBlind, 2, hs::TableScreenScript::kSmallBlind },
+                             { c.seat, 2, hs::TableScreenScript::kBigBlind },
+                             { c.dealer, 5, hs::TableScreenScript::kBigBlind },
+                             { c.smallBlind, 5, hs::TableScreenScript::kBigBlind - hs::TableScreenScript::kSmallBlind } };
+        std::map<int32_t, double> in;
+        for (size_t i = 0; i < std::size(bets); ++i)
+        {
+            SCOPED_TRACE(i);
+            const TypedObjectRef bet = deal[4 + i].params->GetObject(lit::kKeyData);
+            EXPECT_EQ(bet->GetInt(lit::kKeySeat), bets[i].seat);
+            EXPECT_EQ(bet->GetInt(lit::kKeyAction), bets[i].action);
+            EXPECT_DOUBLE_EQ(bet->GetDouble(lit::kKeyAmount), bets[i].amount);
+            in[bet->GetInt(lit::kKeySeat)] += bet->GetDouble(lit::kKeyAmount);
+        }
+        for (const auto& [seat, amount] : in)
+            EXPECT_DOUBLE_EQ(amount, hs::TableScreenScript::kBigBlind) << "seat " << seat;
+        const TypedObjectRef options = deal[9].params->GetObject(lit::kKeyData);
+        EXPECT_DOUBLE_EQ(options->GetDouble(lit::kKeyActionAmount), 0.0);
+        EXPECT_DOUBLE_EQ(options->GetDouble(lit::kKeyRaiseMin), hs::TableScreenScript::kBigBlind);
+    }
 }
 
 TEST(TableHandScript, TheUsersActionQueuesTheShowdownThatPaysItsWinner)
@@ -98,10 +150,10 @@ TEST(TableHandScript, TheUsersActionQueuesTheShowdownThatPaysItsWinner)
         double userChips; // what the stand-up after the hand gives back
     };
     const Case cases[] = {
-        // The two antes of 5 and the user's bet; the user sat down with 1,000.
-        { lit::kActionCall, 0, 4, 10.0, 1010.0, 2, 1010.0 },
-        { lit::kActionRaise, 300, 4, 310.0, 1010.0, 2, 1010.0 },
-        { lit::kActionFold, 0, TableScreenScript::kScriptedSeats[0], 10.0, 3205.0, 1, 1000.0 },
+        // Three big blinds of 20 and the user's bet; the user sat down with 1,000.
+        { lit::kActionCall, 0, 4, 60.0, 1040.0, 2, 1040.0 },
+        { lit::kActionRaise, 300, 4, 360.0, 1040.0, 2, 1040.0 },
+        { lit::kActionFold, 0, TableScreenScript::kScriptedSeats[0], 60.0, 3240.0, 1, 980.0 },
     };
     for (const Case& c : cases)
     {

@@ -111,7 +111,7 @@ std::shared_ptr<TypedObject> TableScreenScript::Snapshot() const
     data->PutInt(lit::kKeyDealerSeat, kScriptedSeats[0]);
     data->PutIntArray(lit::kKeyPots, std::vector<int32_t>{});
     auto players = TypedArray::NewInstance();
-    players->AddObject(tss::PlayerEntry("ann", "Ann", kScriptedSeats[0], TableHandScript::kScriptedChips[0], 0.0));
+    players->AddObject(tss::PlayerEntry("cleo", "Cleo", kScriptedSeats[0], TableHandScript::kScriptedChips[0], 0.0));
     players->AddObject(tss::PlayerEntry("ben", "Ben", kScriptedSeats[1], TableHandScript::kScriptedChips[1], 0.0));
     for (const auto& [name, player] : m_Players)
         if (player.seat > 0)

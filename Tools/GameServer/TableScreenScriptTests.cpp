@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+
 namespace tablescreenscripttests
 {
 namespace lit = GameLiterals::TableScreen;
@@ -151,5 +156,29 @@ TEST(TableScreenScript, TheSnapshotsTitleValuesAreTheBlindsAndNoAnte)
     EXPECT_DOUBLE_EQ(data->GetDouble(lit::kKeyTitleValueA), TableScreenScript::kSmallBlind);
     EXPECT_DOUBLE_EQ(data->GetDouble(lit::kKeyTitleValueB), TableScreenScript::kBigBlind);
     EXPECT_DOUBLE_EQ(data->GetDouble(lit::kKeyTitleValueC), 0.0);
+}
+
+// Every seated player's name is his own, whatever its case: the road's account "ANN" sat beside a
+// scripted "ann", two seats of one name to the player. Table of the users who sit.
+TEST(TableScreenScript, TheSnapshotsPlayersNamesDifferInAnyCase)
+{
+    for (const char* user : { "ANN", "mia" })
+    {
+        SCOPED_TRACE(user);
+        TableScreenScript table;
+        gameserver::Ledger ledger;
+        ASSERT_EQ(Summary(table.Answer(ledger, user, lit::kCmdSitDown, { IntValue(lit::kKeySeat, 4), IntValue(lit::kKeyChips, 400) }))[0],
+                  Status(lit::kCmdSitDown, 0));
+        const auto state = table.Answer(ledger, user, lit::kCmdTableState, {});
+        const TypedArrayRef players = state[0].params->GetObject(lit::kKeyData)->GetArray(lit::kKeyPlayers);
+        std::set<std::string> folded;
+        for (int32_t i = 0; i < players->Size(); ++i)
+        {
+            std::string name = players->GetObject(i)->GetText(lit::kKeyUserName).value_or("");
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            EXPECT_TRUE(folded.insert(name).second) << "two players named " << name;
+        }
+        EXPECT_EQ(folded.size(), 3u);
+    }
 }
 } // namespace tablescreenscripttests

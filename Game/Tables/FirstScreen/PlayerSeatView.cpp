@@ -101,6 +101,12 @@ constexpr float kTimerWarningFill = 0.32f;
 // The longest countdown whose texts are kept, ten minutes (a longer turn writes its first
 // seconds as it reaches them); a turn keeps only as many as it counts down.
 constexpr float kTimerTextsKept = 600.0f;
+
+// The seconds left of a turn as the timer shows them, with their unit.
+std::string TurnSeconds(int seconds)
+{
+    return FormatComposite(Localization::Get(GameLiterals::TableScreen::kLocTurnSeconds), { std::to_string(seconds) });
+}
 constexpr int32_t kTimerWarningSound = 0;
 } // namespace playerseatview
 
@@ -589,7 +595,7 @@ void PlayerSeatView::StartTimer(float seconds)
     // A turn of no number (from a server's bad value) keeps no texts.
     const size_t texts = size_t(seconds > 0.0f ? std::min(std::ceil(seconds), playerseatview::kTimerTextsKept) : 0.0f) + 1;
     while (timerTexts.size() < texts)
-        timerTexts.push_back(ScriptRef<ScriptString>(ScriptStringNew(std::to_string(timerTexts.size()).c_str()).Get()));
+        timerTexts.push_back(ScriptRef<ScriptString>(ScriptStringNew(playerseatview::TurnSeconds(int(timerTexts.size())).c_str()).Get()));
     ScriptRef<PlayerSeatView> self(this);
     ScriptRef<FillBar> ring = timerRing;
     timerTween = GameKits::TweenFloat([ring] { return IsAlive(ring.Get()) ? ring->GetFill() : 0.0f; },
@@ -617,7 +623,7 @@ void PlayerSeatView::SetTimerFill(float value)
             if (shown >= 0 && size_t(shown) < timerTexts.size())
                 timerLabel->set_text(timerTexts[size_t(shown)].Get());
             else
-                playerseatview::SetText(timerLabel.Get(), shown >= 0 ? std::to_string(shown) : std::string());
+                playerseatview::SetText(timerLabel.Get(), shown >= 0 ? playerseatview::TurnSeconds(shown) : std::string());
         }
     }
     // The model is looked up only once the warning is due: the tween steps this every frame, and

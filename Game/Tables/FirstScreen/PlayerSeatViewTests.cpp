@@ -256,11 +256,14 @@ TEST(PlayerSeatView, TheTimersWarningSoundsOncePerTimerAndOnlyOnTheLocalTurn)
         api::Object::DestroyImmediate(ring.Get());
     }
 }
-// The timer's label counts the turn's whole seconds down with the ring: the full length at the
+// The timer's label counts the turn's whole seconds down with the ring, each with its unit ("3s":
+// a bare figure by the avatar meant nothing to the player): the full length at the
 // start, rounded up between, empty once the timer is stopped (its tween completed).
 TEST(PlayerSeatView, TheTimersLabelCountsTheTurnsSecondsDown)
 {
     SeatFixture f;
+    // The game's text for the seconds (Content/Text/Localization.csv).
+    const gametest::LoadedTexts texts(std::string(GameLiterals::TableScreen::kLocTurnSeconds) + ",{0}s\n");
     ScriptRef<api::GameObject> ring = api::GameObject::New(ScriptStringNew("Ring").Get());
     ScriptRef<api::UI::Image> fill = ring->AddComponent<api::UI::Image>();
     fill->set_type(api::UI::Image::Type::Filled);
@@ -270,22 +273,22 @@ TEST(PlayerSeatView, TheTimersLabelCountsTheTurnsSecondsDown)
     auto shown = [&] { return gametest::Utf8(f.seat->timerLabel->get_text().Get()); };
     f.seat->StartTimer(3.0f);
     f.screen.scope.Frame(0.05);
-    EXPECT_EQ(shown(), "3");
+    EXPECT_EQ(shown(), "3s");
     f.screen.scope.Frames(25, 0.05); // 1.3 s in
-    EXPECT_EQ(shown(), "2");
+    EXPECT_EQ(shown(), "2s");
     f.screen.scope.Frames(20, 0.05); // 2.3 s in
-    EXPECT_EQ(shown(), "1");
+    EXPECT_EQ(shown(), "1s");
     f.seat->StopTimer();
     EXPECT_EQ(shown(), "");
     // A turn longer than the texts the view keeps writes its seconds as it reaches them; a turn of
     // no number (a server's bad value) keeps none and counts nothing down.
     f.seat->StartTimer(700.0f);
     f.screen.scope.Frame(0.05);
-    EXPECT_EQ(shown(), "700");
+    EXPECT_EQ(shown(), "700s");
     f.seat->StopTimer();
     f.seat->StartTimer(std::numeric_limits<float>::quiet_NaN());
     f.screen.scope.Frame(0.05);
-    EXPECT_TRUE(shown().empty() || shown() == "0") << shown();
+    EXPECT_TRUE(shown().empty() || shown() == "0s") << shown();
     f.seat->StopTimer();
     f.seat->timerRing = nullptr;
     f.seat->timerLabel = nullptr;

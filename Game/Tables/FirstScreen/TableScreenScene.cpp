@@ -175,10 +175,14 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     timerImage->set_fillMethod(ui::Image::FillMethod::Radial360);
     ScriptRef<FillBar> timerFill = timer->AddComponent<FillBar>();
     timerFill->Fill = timerImage;
-    // The turn's seconds left, on a dark disc at the avatar's upper left while the ring runs (clear of the name and chips).
-    ScriptRef<api::GameObject> seconds = Kit::Node("Seconds", timer.Get(), Kit::Centre(-14.0f, 14.0f, 20.0f, 20.0f));
+    // The turn's seconds left with their unit ("14s"), on a dark pill at the avatar's upper left
+    // while the ring runs (clear of the name and chips); a longer turn's figure shrinks to fit.
+    ScriptRef<api::GameObject> seconds = Kit::Node("Seconds", timer.Get(), Kit::Centre(-16.0f, 14.0f, 28.0f, 18.0f));
     Kit::AddImage(seconds.Get(), Kit::kBadge, Kit::kTextDark);
-    ScriptRef<ui::Text> secondsLabel = Kit::AddText(Kit::FillNode("Text", seconds.Get()).Get(), "", Style(12, Kit::kWhite, true));
+    ScriptRef<ui::Text> secondsLabel = Kit::AddText(Kit::FillNode("Text", seconds.Get(), 1.0f).Get(), "", Style(11, Kit::kWhite, true));
+    secondsLabel->set_resizeTextForBestFit(true);
+    secondsLabel->set_resizeTextMinSize(8);
+    secondsLabel->set_resizeTextMaxSize(11);
     timer->SetActive(false);
     ScriptRef<ui::Text> name = Kit::AddText(Kit::Node("Name", node.Get(), kNamePlace).Get(), "", Style(11, Kit::kText, true, 3));
     // A bot's name carries its room's ("bot1@Dealer 1"): a long name shrinks to stay in its box,
@@ -830,8 +834,10 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
     {
         namespace tp = GameLiterals::TablePresenterTexts;
         const float* at = kTableScreenSoundPlace;
-        // Ticked, the table's sounds and music are muted: its caption is the kit's muted speaker.
-        view->soundToggle = tablescenekit::IconSwitch(canvas, "Sound", Kit::Place{ 1.0f, 0.0f, at[0], at[1], at[2], at[3] }, Kit::kIconSoundOff);
+        // Ticked, the table's sounds and music are muted: the switch shows the kit's speaker while
+        // they play and the muted speaker while they are muted.
+        view->soundToggle =
+            tablescenekit::PictureSwitch(canvas, "Sound", Kit::Place{ 1.0f, 0.0f, at[0], at[1], at[2], at[3] }, Kit::kIconSoundOn, Kit::kIconSoundOff);
         ts::RaiseOnToggle(view->soundToggle.Get(), hub.Get(), tp::kTableEventSoundToggle);
         const float* next = kTableScreenNextHandPlace;
         view->fadePanel = ts::MakeNextHandNotice(canvas, Kit::Place{ 1.0f, 0.0f, next[0], next[1], next[2], next[3] });

@@ -57,10 +57,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1442,7 +1444,9 @@ TEST(TableScreenScene, TheShowdownNamesTheHandTheBestCardsShow)
 namespace tablescreenscenetests
 {
 // The sound switch at the lower right: ticked, it mutes the table's sounds and music; unticked,
-// they play again.
+// they play again. It is its picture, the speaker while they play and the muted speaker while
+// they are muted, on its disc: no box stands blank beside it (a box with the muted speaker for a
+// caption read as a control of no meaning while unticked).
 TEST(TableScreenScene, TheSoundSwitchMutesAndUnmutesTheTablesSoundsAndMusic)
 {
     BuiltScreen screen(true, true);
@@ -1452,12 +1456,40 @@ TEST(TableScreenScene, TheSoundSwitchMutesAndUnmutesTheTablesSoundsAndMusic)
     ASSERT_TRUE(sound);
     Game::SoundController* sounds = Game::SoundController::GetInstance();
     ASSERT_NE(sounds, nullptr);
+    // The images the switch draws: its object's path under the switch and its sprite's path.
+    auto drawn = [&] {
+        std::map<std::string, std::string> images;
+        ScriptRef<ScriptArray> all = at->GetComponentsInChildren<api::UI::Image>(false);
+        for (size_t i = 0; all && i < ScriptArrayLength(all.Get()); ++i)
+        {
+            auto* image = all->At<api::UI::Image*>(uint32_t(i));
+            if (!IsAlive(image) || !image->get_enabled() || image->get_canvasRenderer()->GetColor().a <= 0.0f)
+                continue;
+            std::string path;
+            for (api::Transform* node = image->get_transform().Get(); node != nullptr && node != at.Get(); node = node->get_parent().Get())
+                path = "/" + gametest::Utf8(node->get_gameObject()->get_name().Get()) + path;
+            api::Sprite* sprite = image->get_sprite().Get();
+            images[path] = IsAlive(sprite) ? gametest::Utf8(sprite->get_name().Get()) : std::string();
+        }
+        return images;
+    };
+    const std::map<std::string, std::string> playing = drawn();
     for (bool muted : { true, false })
     {
         SCOPED_TRACE(muted);
         sound->set_isOn(muted);
+        screen.scope.Frame(0.5);
         EXPECT_EQ(sounds->effectsMuted, muted);
         EXPECT_EQ(sounds->musicMuted, muted);
+        const std::map<std::string, std::string> images = drawn();
+        std::vector<std::string> paths;
+        for (const auto& [path, sprite] : images)
+            paths.push_back(path);
+        EXPECT_EQ(paths, (std::vector<std::string>{ "/Disc", muted ? "/Disc/On" : "/Disc/Off" })) << "the disc and the picture of the state alone";
+        if (!muted)
+        {
+            EXPECT_EQ(images, playing) << "unticked again, it shows what it showed at first";
+        }
     }
 }
 
@@ -1735,14 +1767,28 @@ namespace tablescreenscenetests
 // Nothing of a paid hand stays on the felt: the pot's chips fly to the winner and go, whether the
 // pot was won at a showdown or taken uncontested with the uncalled blind handed back, so no chip
 // stands in the middle without a figure into the next hand; the winner's bet goes with them.
+// The text of the label under the path from the screen's root while it shows; "" while hidden.
+std::string ShownText(const BuiltScreen& screen, const std::string& path)
+{
+    api::Transform* node = screen.root->get_transform()->Find(ScriptStringNew(path.c_str()).Get()).Get();
+    if (node == nullptr || !node->get_gameObject()->get_activeInHierarchy())
+        return std::string();
+    ScriptRef<api::UI::Text> label = node->GetComponentInChildren<api::UI::Text>(true);
+    return label ? gametest::Utf8(label->get_text().Get()) : std::string("?");
+}
+
+// A paid pot's chips leave the felt, and its badge reads the pot that was won, steady, in every
+// frame while the result shows (counted down with the chips flying to the winner, it read "5"
+// beside "20 won"); the next hand opens without it.
 TEST(TableScreenScene, APaidPotLeavesNoChipOnTheFeltIntoTheNextHand)
 {
     struct Case
     {
         const char* name;
         bool uncontested;
+        const char* potWon;
     };
-    for (const Case& c : { Case{ "a showdown", false }, Case{ "uncontested, the blind back", true } })
+    for (const Case& c : { Case{ "a showdown", false, "400" }, Case{ "uncontested, the blind back", true, "10" } })
     {
         SCOPED_TRACE(c.name);
         BuiltScreen screen(true);
@@ -1815,18 +1861,80 @@ TEST(TableScreenScene, APaidPotLeavesNoChipOnTheFeltIntoTheNextHand)
         }
         else
             net->OnExtensionReply(lit::kCmdHandResult, SeatThreeWins(1, { 100005, 200005, 300014, 400012, 100009 }));
-        frames(60);
+        for (int i = 0; i < 60; ++i)
+        {
+            screen.scope.Frame(0.05);
+            ASSERT_EQ(ShownText(screen, "Pot1AmountBadge"), c.potWon) << "frame " << i << " after the result";
+        }
         EXPECT_EQ(chipsOnFelt(), 0) << "the paid pot's chips stay on the felt";
         send(lit::kCmdClearTable, [](TypedObject&) {});
+        EXPECT_EQ(ShownText(screen, "Pot1AmountBadge"), "") << "the paid pot's figure stands into the next hand";
         send(lit::kCmdHandStart, [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 5); });
         frames(20);
         EXPECT_EQ(chipsOnFelt(), 0) << "the paid pot's chips stand into the next hand";
+        EXPECT_EQ(ShownText(screen, "Pot1AmountBadge"), "");
     }
 }
 } // namespace tablescreenscenetests
 
 namespace tablescreenscenetests
 {
+// The winner's seat shows its win, not a word of its betting: an all in the other seat folded to
+// showed "ALL IN" beside "30 won" as if it were the word of the win. The loser's fold still reads.
+// Table of the winner's last words.
+TEST(TableScreenScene, TheWinnersSeatShowsItsWinWithoutItsLastWord)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t action;
+        double amount;
+    };
+    for (const Case& c : { Case{ "an all in", 8, 2000.0 }, Case{ "a raise", 6, 40.0 } })
+    {
+        SCOPED_TRACE(c.name);
+        BuiltScreen screen(true);
+        ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+        ASSERT_TRUE(presenter);
+        presenter->SetSeatCount(Game::kTableScreenSeats);
+        presenter->SeatPlayer(3, "ann", "Ann", "", 2, 2000, 0, 0);
+        presenter->SeatPlayer(6, "bo", "Bo", "", 2, 2000, 0, 0);
+        ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+        ASSERT_TRUE(net);
+        const auto send = ReplySender(net);
+        send(lit::kCmdClearTable, [](TypedObject&) {});
+        send(lit::kCmdHandStart, [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 4); });
+        for (const auto& [action, seat, amount] : { std::tuple<int32_t, int32_t, double>{ 2, 6, 10.0 }, std::tuple<int32_t, int32_t, double>{ c.action, 3, c.amount },
+                                                    std::tuple<int32_t, int32_t, double>{ 9, 6, 0.0 } })
+            send(lit::kCmdPlayerAction, [action = action, seat = seat, amount = amount](TypedObject& d) {
+                d.PutInt(lit::kKeyAction, action);
+                d.PutInt(lit::kKeySeat, seat);
+                d.PutDouble(lit::kKeyAmount, amount);
+            });
+        screen.scope.Frames(10, 0.05);
+        ASSERT_NE(ShownText(screen, "Seat3/Action"), "") << "the word shows at the action";
+        send(lit::kCmdHandResult, [](TypedObject& d) {
+            TypedObjectRef winner = TypedObject::NewInstance();
+            winner->PutInt(lit::kKeySeat, 3);
+            winner->PutDouble(lit::kKeyWinAmount, 10);
+            winner->PutDouble(lit::kKeyWinChips, 2010);
+            TypedArrayRef winners = TypedArray::NewInstance();
+            winners->AddObject(std::move(winner));
+            d.PutInt(lit::kKeyPot, 1);
+            d.PutDouble(lit::kKeyPotAmount, 10);
+            d.PutArray(lit::kTextWinners, winners);
+            d.PutArray(lit::kKeyShownHands, TypedArray::NewInstance());
+        });
+        for (int i = 0; i < 40; ++i)
+        {
+            screen.scope.Frame(0.05);
+            ASSERT_EQ(ShownText(screen, "Seat3/Action"), "") << "frame " << i << " after the result";
+        }
+        EXPECT_NE(ShownText(screen, "Seat3/Win"), "") << "the win shows";
+        EXPECT_NE(ShownText(screen, "Seat6/Action"), "") << "the loser's fold still reads";
+    }
+}
+
 // A bet's pill and a pot's badge never read a bare 0 while they show: the blinds, a call, the
 // bets gathered into the pot and the next street's bet, a frame at a time; each pill reads its
 // seat's bet and the badge the pot once their counts have settled.
@@ -1848,13 +1956,7 @@ TEST(TableScreenScene, TheBetPillsAndThePotBadgeNeverShowABareZero)
         net->OnExtensionReply(lit::kCmdPlayerAction, Reply(data));
     };
     const std::vector<std::string> badges = { "Seat3/ChipAnchor/BetAmount", "Seat6/ChipAnchor/BetAmount", "Pot1AmountBadge" };
-    auto text = [&](const std::string& badge) {
-        api::Transform* node = screen.root->get_transform()->Find(ScriptStringNew(badge.c_str()).Get()).Get();
-        if (node == nullptr || !node->get_gameObject()->get_activeInHierarchy())
-            return std::string();
-        ScriptRef<api::UI::Text> label = node->GetComponentInChildren<api::UI::Text>(true);
-        return label ? gametest::Utf8(label->get_text().Get()) : std::string("?");
-    };
+    auto text = [&](const std::string& badge) { return ShownText(screen, badge); };
     int judged = 0;
     auto frames = [&](int count) {
         for (int i = 0; i < count; ++i)

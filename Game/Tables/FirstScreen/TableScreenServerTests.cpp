@@ -83,7 +83,7 @@ TEST(TableScreenServer, StartUpGetsTheSnapshotAndTheBoardAndTheServerRecordsTheS
     Game::TablePresenter& presenter = *live.screen->presenter;
     ASSERT_TRUE(live.screen->FramesUntil([&] { return presenter.boardCards.size() == 3; }));
     EXPECT_EQ(presenter.Model()->seats.size(), size_t(gameserver::TableScreenScript::kSeatCount));
-    EXPECT_EQ(presenter.Seat(2).playerName.value_or(""), "ann");
+    EXPECT_EQ(presenter.Seat(2).playerName.value_or(""), "cleo");
     EXPECT_EQ(presenter.Seat(5).playerName.value_or(""), "ben");
     EXPECT_EQ(presenter.Seat(3).playerName.value_or(""), "");
     EXPECT_EQ(presenter.dealerSeat, 2);
@@ -155,7 +155,7 @@ TEST(TableScreenServer, TakingASeatAsksForTheBalanceThenSitsDownAndTheRepliesSea
     live.screen->view->SitDown(2, 500);
     const std::string taken = Game::Localization::Get(lit::kLocSitError501);
     ASSERT_TRUE(live.screen->FramesUntil([&] { return live.Shown(taken) == 1; }));
-    EXPECT_EQ(presenter.Seat(2).playerName.value_or(""), "ann");
+    EXPECT_EQ(presenter.Seat(2).playerName.value_or(""), "cleo");
 
     presenter.seatPending = true;
     presenter.pendingSeat = 4;
@@ -163,7 +163,8 @@ TEST(TableScreenServer, TakingASeatAsksForTheBalanceThenSitsDownAndTheRepliesSea
     ASSERT_TRUE(live.screen->FramesUntil([&] { return presenter.sitInDialogSeat == 4; }));
     live.screen->view->SitDown(4, 1200);
     ASSERT_TRUE(live.screen->FramesUntil([&] { return presenter.Seat(4).playerName.value_or("") == "dana"; }));
-    EXPECT_DOUBLE_EQ(presenter.Seat(4).chips, 1200.0);
+    // The buy-in, less the big blind once the hand that follows the seat has posted it.
+    EXPECT_TRUE(presenter.Seat(4).chips == 1200.0 || presenter.Seat(4).chips == 1200.0 - gameserver::TableScreenScript::kBigBlind) << presenter.Seat(4).chips;
     const auto names = gameserver::CommandNames(live.server->GameRecords("dana"));
     const auto balance = std::find(names.begin(), names.end(), lit::kCmdGetBalance);
     ASSERT_NE(balance, names.end());
@@ -265,7 +266,7 @@ TEST(TableScreenServer, TheLobbysJoinHandsItsConnectionToTheTableSceneWhichPlays
     ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(root->GetComponent<Game::MessageHub>().Get());
     ASSERT_TRUE(presenter);
     ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return presenter->boardCards.size() == 3; }, 0.002));
-    EXPECT_EQ(presenter->Seat(2).playerName.value_or(""), "ann");
+    EXPECT_EQ(presenter->Seat(2).playerName.value_or(""), "cleo");
     EXPECT_EQ(presenter->Seat(5).playerName.value_or(""), "ben");
     EXPECT_TRUE(view->GetSeatView(2)->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(view->GetEmptySeatButton(2)->get_gameObject()->get_activeSelf());

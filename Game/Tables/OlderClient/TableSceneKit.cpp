@@ -79,27 +79,19 @@ ScriptRef<api::GameObject> CaptionedValue(const char* name, api::GameObject* par
 namespace tablescenekit_detail
 {
 ScriptRef<ui::Toggle> BoxedSwitch(api::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text,
-                                  const std::string& boxSprite, Kit::Colour tick, const std::string& iconPath = std::string())
+                                  const std::string& boxSprite, Kit::Colour tick)
 {
     ScriptRef<api::GameObject> node = Kit::Node(name, parent, place);
     ScriptRef<api::GameObject> box = Kit::Node("Box", node.Get(), Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 20.0f, 20.0f });
     ScriptRef<ui::Image> frame = Kit::AddImage(box.Get(), boxSprite);
     frame->set_raycastTarget(true);
     ScriptRef<ui::Image> check = Kit::AddImage(Kit::FillNode("Check", box.Get(), 2.0f).Get(), Kit::kIconCheck, tick);
-    if (!iconPath.empty())
-    {
-        // An icon for a caption: the kit's picture where the box's text would start.
-        Kit::AddImage(Kit::Node("Icon", node.Get(), Kit::Place{ 0.0f, 0.5f, 26.0f, 0.0f, 20.0f, 20.0f }).Get(), iconPath, Kit::kText);
-    }
+    ScriptRef<api::GameObject> caption =
+        Kit::Node(GameLiterals::TableControllers::ChildLabel, node.Get(), Kit::Place{ 0.0f, 0.5f, 26.0f, 0.0f, place.width - 26.0f, 18.0f });
+    if (key != nullptr)
+        Kit::AddLabel(caption.Get(), key, Style(12, Kit::kText, false, 3));
     else
-    {
-        ScriptRef<api::GameObject> caption =
-            Kit::Node(GameLiterals::TableControllers::ChildLabel, node.Get(), Kit::Place{ 0.0f, 0.5f, 26.0f, 0.0f, place.width - 26.0f, 18.0f });
-        if (key != nullptr)
-            Kit::AddLabel(caption.Get(), key, Style(12, Kit::kText, false, 3));
-        else
-            Kit::AddText(caption.Get(), text, Style(12, Kit::kText, false, 3));
-    }
+        Kit::AddText(caption.Get(), text, Style(12, Kit::kText, false, 3));
     ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
     toggle->set_targetGraphic(frame.Get());
     toggle->graphic = check;
@@ -128,9 +120,38 @@ ScriptRef<ui::Toggle> Switch(api::GameObject* parent, const char* name, const Ki
     return tablescenekit_detail::BoxedSwitch(parent, name, place, key, text, Kit::kField, Kit::kTextDark);
 }
 
-ScriptRef<ui::Toggle> IconSwitch(api::GameObject* parent, const char* name, const Kit::Place& place, const std::string& iconPath)
+ScriptRef<ui::Toggle> PictureSwitch(api::GameObject* parent, const char* name, const Kit::Place& place, const std::string& offIcon, const std::string& onIcon)
 {
-    return tablescenekit_detail::BoxedSwitch(parent, name, place, nullptr, "", Kit::kField, Kit::kTextDark, iconPath);
+    ScriptImage* image = ScriptRegisterImage(kContentAssemblyName);
+    if (ScriptClassFromName(image, "", "TableSwitchPictures") == nullptr)
+    {
+        ScriptClass* pictures = api::RegisterScriptClassOf<TableSwitchPictures>(image, "", "TableSwitchPictures", api::ScriptClassOf<api::MonoBehaviour>());
+        ScriptAddField(pictures, "toggle", ScriptTypeOf(api::ScriptClassOf<ui::Toggle>()), kScriptFieldPublic, ScriptFieldOffset(&TableSwitchPictures::toggle));
+        ScriptAddField(pictures, "offPicture", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic,
+                       ScriptFieldOffset(&TableSwitchPictures::offPicture));
+        ScriptAddField(pictures, "onPicture", ScriptTypeOf(api::ScriptClassOf<api::GameObject>()), kScriptFieldPublic,
+                       ScriptFieldOffset(&TableSwitchPictures::onPicture));
+        ScriptAddVoidMethod<TableSwitchPictures, &TableSwitchPictures::Show>(pictures, "Show");
+    }
+    ScriptRef<api::GameObject> node = Kit::Node(name, parent, place);
+    const float side = std::min(place.width, place.height) + 4.0f;
+    ScriptRef<api::GameObject> disc = Kit::Node("Disc", node.Get(), Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, side, side });
+    ScriptRef<ui::Image> hit = Kit::AddImage(disc.Get(), Kit::kBadge, Kit::kTextDark);
+    hit->set_raycastTarget(true);
+    ScriptRef<api::GameObject> off = Kit::FillNode("Off", disc.Get(), 3.0f);
+    Kit::AddImage(off.Get(), offIcon, Kit::kText);
+    ScriptRef<api::GameObject> on = Kit::FillNode("On", disc.Get(), 3.0f);
+    Kit::AddImage(on.Get(), onIcon, Kit::kText);
+    ScriptRef<ui::Toggle> toggle = node->AddComponent<ui::Toggle>();
+    toggle->set_targetGraphic(hit.Get());
+    toggle->set_isOn(false);
+    ScriptRef<TableSwitchPictures> pictures = node->AddComponent<TableSwitchPictures>();
+    pictures->toggle = toggle;
+    pictures->offPicture = off;
+    pictures->onPicture = on;
+    Kit::OnChange(toggle->onValueChanged.Get(), pictures.Get(), "Show");
+    pictures->Show();
+    return toggle;
 }
 
 ScriptRef<ui::Toggle> ChipSwitch(api::GameObject* parent, const char* name, const Kit::Place& place, int32_t chipValue)
@@ -725,6 +746,15 @@ void PlaceChipStarts(api::GameObject* felt, const std::vector<ScriptRef<SeatView
 
 namespace Game
 {
+void TableSwitchPictures::Show()
+{
+    const bool on = IsAlive(toggle.Get()) && toggle->get_isOn();
+    if (IsAlive(offPicture.Get()))
+        offPicture->SetActive(!on);
+    if (IsAlive(onPicture.Get()))
+        onPicture->SetActive(on);
+}
+
 void TableFoldOut::Flip()
 {
     if (IsAlive(target.Get()))

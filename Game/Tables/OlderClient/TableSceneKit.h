@@ -41,6 +41,15 @@ struct TableFoldOut : OrvexEngine::MonoBehaviour
     void Flip();
 };
 
+// A picture switch's two pictures, the one of the toggle's state shown (Show, at each change).
+struct TableSwitchPictures : OrvexEngine::MonoBehaviour
+{
+    ScriptRef<OrvexEngine::UI::Toggle> toggle;
+    ScriptRef<OrvexEngine::GameObject> offPicture;
+    ScriptRef<OrvexEngine::GameObject> onPicture;
+    void Show();
+};
+
 namespace tablescenekit
 {
 // A click on the button folds target out, the next folds it in again (target starts hidden).
@@ -73,9 +82,11 @@ ScriptRef<OrvexEngine::GameObject> CaptionedValue(const char* name, OrvexEngine:
 // A switch of the answer panels: the box with its check mark and the caption on the child
 // "Label" the controllers read: a key's text, or (key null) the given text.
 ScriptRef<OrvexEngine::UI::Toggle> Switch(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text = "");
-// The same switch with the kit's icon at the path for its caption, on the child "Icon" (no
-// "Label").
-ScriptRef<OrvexEngine::UI::Toggle> IconSwitch(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place, const std::string& iconPath);
+// A switch that is its picture: a disc at the place's left showing the kit's icon offIcon while
+// off (the child "Off") and onIcon while on ("On"), no box: a box beside an icon stood blank,
+// unlabelled, while the switch was off.
+ScriptRef<OrvexEngine::UI::Toggle> PictureSwitch(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place, const std::string& offIcon,
+                                                 const std::string& onIcon);
 // The same switch on a chip of the kit (the chip of that value), its tick drawn over the chip:
 // a choice of an amount.
 ScriptRef<OrvexEngine::UI::Toggle> ChipSwitch(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place, int32_t chipValue);

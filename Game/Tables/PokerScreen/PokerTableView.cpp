@@ -918,21 +918,22 @@ void PokerTableView::Deal(int32_t seat, const CardList& cards)
     PokerCardDealer* cardDealer = GetDealer();
     if (model == nullptr)
         return;
-    // The seat is given its cards as they land: given them as the deal started, the seat counted
-    // as dealt while they were still in the air (the pre-selected actions showed over an empty
-    // seat whenever a bet came in during the deal).
-    const auto give = [seat, cards](PokerTableModel& table) {
-        for (const OptionalCard& card : cards)
-            if (SeatModel* record = table.SeatRecord(seat))
-                record->AddCard(card);
+    // The seat is given its cards when the deal completes, its record with its view: added as the
+    // deal started, the record put the player in the hand while her cards were still in the air,
+    // and any refresh then showed her pre-selected actions over the flying backs.
+    auto give = [](PokerTableView& table, int32_t seat, const CardList& cards) {
+        if (PokerTableModel* records = table.GetModel())
+            if (SeatModel* record = records->SeatRecord(seat))
+                for (const OptionalCard& card : cards)
+                    record->AddCard(card);
+        if (PlayerSeatView* view = table.SeatViewOf(seat))
+            view->ShowCards(view->GetCards(), cards);
+        table.RefreshCallChoice();
     };
     if (cardDealer == nullptr)
     {
         // No dealer in the scene: the cards show at once.
-        give(*model);
-        if (PlayerSeatView* view = SeatViewOf(seat))
-            view->ShowCards(view->GetCards(), cards);
-        RefreshCallChoice();
+        give(*this, seat, cards);
         return;
     }
     DealRound round;
@@ -942,14 +943,9 @@ void PokerTableView::Deal(int32_t seat, const CardList& cards)
     auto shared = std::make_shared<const DealRound>(std::move(round));
     ScriptRef<PokerTableView> self(this);
     cardDealer->DealHoleCards({ shared, shared }, [self, seat, cards, give] {
-        if (!IsAlive(self.Get()))
-            return;
-        if (PokerTableModel* table = self->GetModel())
-            give(*table);
-        if (PlayerSeatView* view = self->SeatViewOf(seat))
-            view->ShowCards(view->GetCards(), cards);
         // The pre-selected actions show with her cards, not while they are still in the air.
-        self->RefreshCallChoice();
+        if (IsAlive(self.Get()))
+            give(*self.Get(), seat, cards);
     });
 }
 

@@ -871,7 +871,11 @@ void TablePresenter::ResetHand()
     // chip in the middle.
     if (view)
         for (const ScriptRef<ChipStack>& pot : view->GetPotNodes())
+        {
             tablepresenter::SetStack(pot.Get(), true, 0.0);
+            if (IsAlive(pot.Get()))
+                pot->ReleaseFigure();
+        }
     for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
     {
         record->bet = 0.0;
@@ -1513,6 +1517,9 @@ void TablePresenter::AwardPot(int32_t pot, int32_t seat, const CardList& cards, 
     const double rest = std::max(0.0, tp::StackAmount(source) - take);
     if (IsAlive(source))
     {
+        // The badge keeps the pot that was won beside the result: the server's pot figure, or
+        // what the winner took of a pot no one contested.
+        source->HoldFigure(take < std::numeric_limits<double>::max() ? take : won);
         source->SetAmount(false, rest);
         // The pot's chips fly to the winner and go there, into the chips figure that counts up.
         if (seatView != nullptr)
@@ -1526,6 +1533,9 @@ void TablePresenter::AwardPot(int32_t pot, int32_t seat, const CardList& cards, 
         model->AddToPots(pot, rest);
     if (seatView != nullptr)
     {
+        // The winner's seat shows what it won: a word of its betting still up (the all in the
+        // others folded to a moment before) read as the word of the win.
+        seatView->HideFloatingText();
         seatView->ShowChips(true, {}, record.chips);
         seatView->ShowResult(cards, won, total);
     }
