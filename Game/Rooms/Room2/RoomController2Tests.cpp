@@ -190,6 +190,12 @@ TEST(RoomController2, TheLocalPlayerPaysTheBuyInWhenSeatedAndGetsTheShownAmountB
     t.Seat(0, "bob", 500.0);
     EXPECT_EQ(t.seats[2]->playerName, "");
     EXPECT_EQ(t.seats[0]->playerName, "bob");
+    // His one record follows him: a second record of his name was refused, and the first kept
+    // him at the seat he left.
+    Game::PlayerRegistry* registry = Game::PlayerRegistry::GetInstance();
+    ASSERT_NE(registry->FindPlayerByName("bob"), nullptr);
+    EXPECT_EQ(registry->FindPlayerByName("bob")->GetNumber(), 0);
+    EXPECT_EQ(registry->FindPlayerByNumber(2), nullptr);
 
     struct Case
     {

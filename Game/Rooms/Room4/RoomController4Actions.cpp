@@ -149,6 +149,9 @@ void RoomController4::RestoreTable()
             player->SetNumber(-1);
             continue;
         }
+        // A seat pruned from a six-place table, or a number past the seats, has no view.
+        if (!room4parts::Present(seats, player->GetNumber()))
+            continue;
         SeatView& seat = SeatAtIndex(player->GetNumber());
         C::SetText(C::Need(seat.nameLabel), GameUtility::TruncateText(player->GetName(), R4::kNameLength));
         C::SetText(C::Need(seat.amountLabel), GameUtility::FormatNumber(player->GetAmount2()));

@@ -344,7 +344,18 @@ TEST(RoomController4, StartPlacesTheDealerMarkerByModeAndASixPlaceTableLosesTwoS
                                        "\"seatAmountTexts\":[\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\"]");
         EXPECT_EQ(Room4Table::Shown(t.seats[7]->amountLabel), "8");
         EXPECT_EQ(RoomController4::BankerSeat, 1);
+        // The room's opening skips a registered player at a pruned seat, or at a number past the
+        // seats, and goes on to its later steps (the room's text).
+        for (const int32_t number : { 0, 9 })
+        {
+            auto player = std::make_shared<Game::PlayerInfo>("pruned" + std::to_string(number));
+            player->SetNumber(number);
+            Game::PlayerRegistry::GetInstance()->AddPlayer(player);
+        }
+        Game::NetworkEvents::GetInstance()->RoomCaption = "Six places";
         t.room->RestoreTable();
+        EXPECT_EQ(Errors(logs), 0u);
+        EXPECT_EQ(Room4Table::Shown(t.room->roomInfoText), "Six places");
         t.Command(L::kRoomCmdRoundOver);
         t.Run(0.1);
         EXPECT_EQ(Errors(logs), 0u);
