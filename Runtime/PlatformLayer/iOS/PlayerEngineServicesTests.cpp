@@ -28,6 +28,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/PlayerLoop/GUIDisplayState.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -592,6 +593,26 @@ TEST(PlayerEngineServicesDeathTest, TheEngineStartUpMakesEachPartBeforeTheStepsT
         testing::ExitedWithCode(0),
         "\\[module start: batch deletes 1 persistent manager 1 temporaries 1 screen 0 classes 0\\]"
         "\\[after: batch deletes 1 persistent manager 1 temporaries 1 screen 1 classes 1\\]");
+}
+
+// The immediate-mode GUI's suspend and resume stand in the spare lists 18 and 23: raising them
+// suspends and resumes the GUI. In a child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheGUIsSpareListEntriesSuspendAndResumeIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            if (!InitializeEngine())
+                std::exit(2);
+            GetGlobalCallbacks().spareHook18.Invoke();
+            const bool suspended = GetSharedGUIState().suspended;
+            GetGlobalCallbacks().spareHook23.Invoke();
+            std::fprintf(stderr, "[suspended %d resumed %d]", int(suspended), int(!GetSharedGUIState().suspended));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[suspended 1 resumed 1\\]");
 }
 
 // What the Player's start-up hands in is in use afterwards: downloaded bundles are cached
