@@ -242,6 +242,7 @@ bool PlayerInitEngineGraphics()
         // Culling, light lists, the animators, the crowd and pings run as jobs from the first
         // frame on: the workers must exist before anything below schedules one.
         CreateJobSystem();
+        Call(s_Services.initializeShaderSystem);
         // The classes' graphics-time set-up (the player settings' default cursor) comes
         // before the built-in resources the graphics service loads.
         GetTypeRegistry().PostInitializeAllClasses();

@@ -33,6 +33,10 @@ struct PlayerServices
     int32_t (*mountDataArchive)(const core::string& path) = nullptr;
     // Load the first game managers; a non-empty result is the error text.
     core::string (*loadGlobalGameManagers)(const core::string& path) = nullptr;
+    // The shader system (the global shader state), started with the job system and before the
+    // classes' graphics-time set-up; the engine graphics' start then loads the built-in resources
+    // and the shaders they hold.
+    void (*initializeShaderSystem)() = nullptr;
     bool (*initializeEngineGraphics)() = nullptr;          // none: true
     core::string (*gpuSupportError)() = nullptr;           // none: supported
     core::string (*loadRemainingGameManagers)() = nullptr; // none: no error

@@ -232,6 +232,7 @@ TEST(PlayerStartup, AnUnfitGPUEndsGraphicsStartUpBeforeTheRemainingManagers)
         static const char* s_Reason = nullptr;
         s_Reason = c.reason;
         PlayerServices services = GetPlayerServices();
+        services.initializeShaderSystem = [] { Record("shader system"); };
         services.initializeEngineGraphics = [] {
             Record("engine graphics");
             return true;
@@ -261,6 +262,9 @@ TEST(PlayerStartup, AnUnfitGPUEndsGraphicsStartUpBeforeTheRemainingManagers)
         EXPECT_LT(std::find(s_Events.begin(), s_Events.end(), "classes set up for graphics") - s_Events.begin(),
                   std::find(s_Events.begin(), s_Events.end(), "engine graphics") - s_Events.begin())
             << "it comes before the built-in resources";
+        EXPECT_LT(std::find(s_Events.begin(), s_Events.end(), "shader system") - s_Events.begin(),
+                  std::find(s_Events.begin(), s_Events.end(), "classes set up for graphics") - s_Events.begin())
+            << "the shader system starts before the classes' graphics-time set-up";
         EXPECT_EQ(console.Text().find("GPU not supported") != std::string::npos, !c.expected) << console.Text();
         if (!c.expected)
         {

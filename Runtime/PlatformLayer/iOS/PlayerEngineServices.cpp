@@ -110,6 +110,7 @@
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Shading.h"
 #include "Runtime/SceneManager/AsyncOperation.h"
@@ -1115,6 +1116,11 @@ void InstallPlayerEngineServices()
     player.savePlayerPreferences = &SavePreferences;
     player.destroyAsyncLoadQueue = &DestroyAsyncLoadQueue;
     player.cleanupEngine = &CleanupEngineObjectsAndManagers;
+    player.initializeShaderSystem = [] {
+        // The built-in property names are built on first lookup otherwise: here before any shader.
+        InitBuiltinParamNames();
+        CreateGlobalShaderContext();
+    };
     player.resetInputOnShutdown = &ResetInputOnShutdown;
     player.destroyPersistentManager = &DestroyPersistentManagerOnShutdown;
     player.setTimePaused = &SetTimePaused;
