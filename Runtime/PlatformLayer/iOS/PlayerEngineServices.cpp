@@ -298,13 +298,14 @@ bool InitializeEngineModules()
     InitBatchDeleteThread();
     // Before the classes register their former field names.
     CreateFieldRenameRegistry();
-    // Every class registered and numbered; the managers objects and files are kept by; the
-    // message handler bound to the classes; the manager table's types.
+    // Every class registered and numbered, then the managers objects and files are kept by,
+    // then the message handler bound to the classes and the manager table's types.
     InitializeObjectModelTypes();
     CreateManagedAttributeManager();
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();
     InitAsyncReadManager();
+    InitializeObjectModelMessages();
     // Before the graphics device: its start-up may already render through temporaries.
     TempRenderTextureManager::Create();
     EnsureEngineStartup(GetEngineCallbacks());
