@@ -2876,17 +2876,6 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     std::printf("dealer road: %d of %d showdowns' main pots seen on the pot's badge\n", potsShown, showdowns);
     EXPECT_GT(showdowns, 0);
     EXPECT_GE(2 * potsShown, showdowns) << "the pot's badge does not show the pots the dealer holds";
-    // Beside a result the pots' badges read the whole pot the hand was won with, in every snapshot
-    // that catches them: counted down with the chips flying to the winner, they read "5" beside
-    // "20 won".
-    {
-        int judged = 0;
-        for (const std::string& fault :
-             screens::PotAtResultFaults(snapshots, "/Table Canvas/HandNumber", "#", std::regex("/Table Canvas/Seat[0-9]/Win/Text"),
-                                        std::regex("/Table Canvas/Pot[0-9]AmountBadge/Pot[0-9]Amount"), hands, &judged))
-            ADD_FAILURE() << fault;
-        EXPECT_GT(judged, 0) << "no pot showed beside a result";
-    }
     // No switch of the table stands as a bare box: the sound switch's box with the muted speaker
     // beside it read as a control of no meaning while unticked.
     for (const screens::Snapshot& snapshot : snapshots)

@@ -871,11 +871,7 @@ void TablePresenter::ResetHand()
     // chip in the middle.
     if (view)
         for (const ScriptRef<ChipStack>& pot : view->GetPotNodes())
-        {
             tablepresenter::SetStack(pot.Get(), true, 0.0);
-            if (IsAlive(pot.Get()))
-                pot->ReleaseFigure();
-        }
     for (const std::shared_ptr<SeatPlayerState>& record : model->seats)
     {
         record->bet = 0.0;
@@ -1517,9 +1513,6 @@ void TablePresenter::AwardPot(int32_t pot, int32_t seat, const CardList& cards, 
     const double rest = std::max(0.0, tp::StackAmount(source) - take);
     if (IsAlive(source))
     {
-        // The badge keeps the pot that was won beside the result: the server's pot figure, or
-        // what the winner took of a pot no one contested.
-        source->HoldFigure(take < std::numeric_limits<double>::max() ? take : won);
         source->SetAmount(false, rest);
         // The pot's chips fly to the winner and go there, into the chips figure that counts up.
         if (seatView != nullptr)

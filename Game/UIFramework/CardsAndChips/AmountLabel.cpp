@@ -78,25 +78,6 @@ void AmountLabel::OnAmountShown(double amount)
 {
     if (!Object::op_Implicit(label.Get()))
         return;
-    // A held figure stands as it is, no count; once released, a pile left empty hides the
-    // figure at once rather than counting it down beside the next hand.
-    if (Object::op_Implicit(stack.Get()) && stack->figureHeld)
-    {
-        GameKits::KillTweensOf(this);
-        showingHeld = true;
-        SetShownValue(stack->heldFigure);
-        return;
-    }
-    if (showingHeld)
-    {
-        showingHeld = false;
-        if (!(amount > 0.0))
-        {
-            GameKits::KillTweensOf(this);
-            SetShownValue(0.0);
-            return;
-        }
-    }
     double ignored = 0.0;
     ScriptRef<ScriptString> text = label->get_text();
     if (!TryParseAmount(text ? ScriptStringToUtf8(text.Get()) : std::string(), ignored))

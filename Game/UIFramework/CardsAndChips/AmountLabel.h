@@ -28,7 +28,6 @@ struct AmountLabel : OrvexEngine::MonoBehaviour
     bool alwaysShow;
     bool useFormatA;
     int32_t subscription; // the token of OnAmountShown on stack's event, 0 when none
-    bool showingHeld; // the text is the stack's held figure
 
     // Engine wake-up: the missing parts from the same object.
     void ResolveParts();

@@ -315,24 +315,6 @@ void ChipStack::SetAmount(bool force, double value)
     routine = StartCoroutine(AmountRoutine(value));
 }
 
-void ChipStack::HoldFigure(double figure)
-{
-    if (figureHeld || !(figure > 0.0))
-        return;
-    figureHeld = true;
-    heldFigure = figure;
-    amountShown.Invoke(amount);
-}
-
-void ChipStack::ReleaseFigure()
-{
-    if (!figureHeld)
-        return;
-    figureHeld = false;
-    heldFigure = 0.0;
-    amountShown.Invoke(amount);
-}
-
 void ChipStack::SetChipLook(SpriteSetImage* chip, int32_t denominationIndex)
 {
     chip->SetIndex(denominationIndex);

@@ -96,11 +96,6 @@ struct ChipStack : OrvexEngine::MonoBehaviour
     ScriptRef<ScriptArray> denominations; // Single[]
     AmountEvent amountShown;
     ScriptRef<OrvexEngine::Coroutine> routine;
-    // A figure the pile's label shows steady, whatever the pile holds, until it is released: a
-    // paid pot's total stands beside its result while its chips fly to the winner (counted down
-    // with the pile, the badge read "5" beside "20 won").
-    double heldFigure;
-    bool figureHeld;
 
     void Construct();
     double Amount() const { return amount; }
@@ -111,10 +106,6 @@ struct ChipStack : OrvexEngine::MonoBehaviour
     void EnsureDenominations();
     // Restarts the amount animation unless force is false and the amount is the current one.
     void SetAmount(bool force, double value);
-    // Holds the figure (above 0; a first hold stays until released) and tells the listeners
-    // at once; the release tells them the pile's own amount again.
-    void HoldFigure(double figure);
-    void ReleaseFigure();
     void SetChipLook(SpriteSetImage* chip, int32_t denominationIndex);
     std::map<int32_t, int32_t> Split(double value);
     std::vector<ScriptRef<OrvexEngine::Transform>> Spawn(int32_t count);
