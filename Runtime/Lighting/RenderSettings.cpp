@@ -388,6 +388,7 @@ void RenderSettings::InitializeClass()
     GetLights();
     InitializeReflectionProbeManager();
     GetGlobalCallbacks().activeSceneChanged.Register(&ApplyCurrent);
+    GetGlobalCallbacks().cullingResultsReady.Register(&OnCullingResults);
     SetAmbientProbeQuery(&AmbientProbeForForwardLoop);
     SetLightHaloFlareSettingsQuery(&HaloFlareSettings);
 }
@@ -397,6 +398,7 @@ void RenderSettings::OnCullingResults(const SceneCullingOutput&, const SceneNode
 void RenderSettings::CleanupClass()
 {
     GetGlobalCallbacks().activeSceneChanged.Unregister(&ApplyCurrent);
+    GetGlobalCallbacks().cullingResultsReady.Unregister(&OnCullingResults);
     CleanupReflectionProbeManager();
     SetAmbientProbeQuery(nullptr);
     SetLightHaloFlareSettingsQuery(nullptr);

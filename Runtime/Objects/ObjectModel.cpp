@@ -9,9 +9,7 @@
 
 namespace objectmodel_detail
 {
-bool s_TypesReady = false;    // classes registered and numbered
-bool s_MessagesReady = false; // message handler bound, manager types filled
-bool s_Initialized = false; // and the classes' initialise callbacks run
+bool s_Initialized = false;
 // The registry keeps its classes for the life of the process, across a clean-up.
 bool s_ClassesRegistered = false;
 }
@@ -35,11 +33,12 @@ void RegisterObjectModelClasses()
     RegisterObjectClass<TagManager>("TagManager", 78, ObjectClassOptions{ .isSealed = true });
 }
 
-void InitializeObjectModelTypes()
+void InitializeObjectModel()
 {
-    if (objectmodel_detail::s_TypesReady)
+    if (objectmodel_detail::s_Initialized)
         return;
-    objectmodel_detail::s_TypesReady = true;
+    objectmodel_detail::s_Initialized = true;
+    TypeRegistry& registry = GetTypeRegistry();
     // A start after a clean-up (an engine started again in one process) finds the classes
     // registered and numbered: it numbers the messages, builds the handler tables and runs the
     // classes' initialise callbacks afresh over them.
@@ -47,47 +46,22 @@ void InitializeObjectModelTypes()
     {
         objectmodel_detail::s_ClassesRegistered = true;
         RegisterAllClasses();
-        GetTypeRegistry().InitializeRuntimeTypes();
+        registry.InitializeRuntimeTypes();
     }
-}
-
-void InitializeObjectModelMessages()
-{
-    if (objectmodel_detail::s_MessagesReady)
-        return;
-    InitializeObjectModelTypes();
-    objectmodel_detail::s_MessagesReady = true;
-    GetMessageHandler().Initialize(&GetTypeRegistry(), Object::GetTypeStatic());
+    GetMessageHandler().Initialize(&registry, Object::GetTypeStatic());
     FillGameManagerTypes();
-}
-
-void InitializeObjectModelClasses()
-{
-    if (objectmodel_detail::s_Initialized)
-        return;
-    InitializeObjectModelMessages();
-    objectmodel_detail::s_Initialized = true;
-    GetTypeRegistry().InitializeAllClasses();
-    // The classes' initialise callbacks put their message handlers in: resolved after them.
+    registry.InitializeAllClasses();
     GetMessageHandler().ResolveCallbacks();
 }
-
-void InitializeObjectModel() { InitializeObjectModelClasses(); }
 
 bool IsObjectModelInitialized() { return objectmodel_detail::s_Initialized; }
 bool HasObjectModelRegisteredClasses() { return objectmodel_detail::s_ClassesRegistered; }
 
 void CleanupObjectModel()
 {
-    if (!objectmodel_detail::s_TypesReady)
+    if (!objectmodel_detail::s_Initialized)
         return;
-    // No message is delivered from here on: the handler tables go before the classes' own
-    // clean-ups, which may still destroy what their initialise callbacks made.
-    if (objectmodel_detail::s_MessagesReady)
-        GetMessageHandler().Cleanup();
-    if (objectmodel_detail::s_Initialized)
-        GetTypeRegistry().CleanupAllClasses();
+    GetTypeRegistry().CleanupAllClasses();
+    GetMessageHandler().Cleanup();
     objectmodel_detail::s_Initialized = false;
-    objectmodel_detail::s_MessagesReady = false;
-    objectmodel_detail::s_TypesReady = false;
 }

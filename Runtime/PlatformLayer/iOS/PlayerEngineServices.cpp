@@ -110,7 +110,6 @@
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
-#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Shading.h"
 #include "Runtime/SceneManager/AsyncOperation.h"
@@ -289,30 +288,24 @@ void EnsureFileSystem()
 
 bool InitializeEngineModules()
 {
-    // The module table first: the registration of all classes adds the modules' classes from it.
     SetEngineModules(kEngineModules, kEngineModuleClasses, sizeof(kEngineModules) / sizeof(kEngineModules[0]));
+    EnsureEngineStartup(GetEngineCallbacks());
     // The runtime's set-up made it; an engine started again after the runtime's clean-up (one
     // process, several runs) makes it anew here.
     EnsureFileSystem();
-    // Destroyed hierarchies are unhooked on the main thread and freed on their own thread.
-    InitBatchDeleteThread();
     // Before the classes register their former field names.
     CreateFieldRenameRegistry();
-    // Every class registered and numbered, then the managers objects and files are kept by,
-    // then the message handler bound to the classes and the manager table's types.
-    InitializeObjectModelTypes();
-    CreateManagedAttributeManager();
+    InitializeObjectModel();
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();
+    // Destroyed hierarchies are unhooked on the main thread and freed on their own thread.
+    InitBatchDeleteThread();
     InitAsyncReadManager();
-    InitializeObjectModelMessages();
+    CreateManagedAttributeManager();
+    CreateScreenManager();
     // Before the graphics device: its start-up may already render through temporaries.
     TempRenderTextureManager::Create();
-    EnsureEngineStartup(GetEngineCallbacks());
     GetEngineCallbacks().initializeModules.Invoke();
-    CreateScreenManager();
-    // Last, once every module runs: the classes' own initialise callbacks.
-    InitializeObjectModelClasses();
     return true;
 }
 
@@ -416,10 +409,15 @@ void SavePreferences()
     PlayerPrefsStore::Sync();
 }
 
-void CleanupEngineObjectsAndManagers()
+void CleanupEngine()
 {
     // A screenshot still being written would be cut off at exit.
     renderglue::WaitForScreenshotWriter();
+    // A load still running would read and awake objects while they are being deleted: the
+    // loading scenes go and the preload thread is drained and joined first. A confirmed quit
+    // did both already; a clean-up without player settings (no quit step) does them here.
+    GetRuntimeSceneManager().UnloadAllLoadingScenes();
+    StopPreloadManager();
     if (GfxDevice* device = Device())
         device->Finish();
     // Every pooled texture goes with the engine objects (the object clean-up releases them); the
@@ -427,38 +425,24 @@ void CleanupEngineObjectsAndManagers()
     CleanupAllObjects();
     DestroyManagedAttributeManager();
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
-    // No game object is left: the message tables go, and the classes let go of what their
-    // initialise callbacks made (the game-object lists, the transform dispatch, the particle
-    // updater ...), before the modules clean up.
+    // No game object is left: the classes let go of what their initialise callbacks made (the
+    // game-object lists, the transform dispatch, the particle updater ...) and the message
+    // tables go, before the modules clean up.
     CleanupObjectModel();
     CleanupEngineModules(GetEngineCallbacks());
-    TempRenderTextureManager::Destroy();
-    // The engine's graphics clean-up: the built-in resources, after the temporaries drawn with
-    // them.
+    DestroyScreenManager();
+    ResetInputOnShutdown();
     GetBuiltinResources().UnloadAll();
     // The bundle-cache thread is joined here, not left to the process exit.
     CleanupCachingManager();
-    // The object clean-ups above still hand their objects to it.
-    ShutdownBatchDeleteThread();
-    DestroyScreenManager();
-}
-
-// The loads still running would read and awake objects while they are being deleted: the
-// loading scenes go and the preload thread is drained and joined. A confirmed quit did both
-// already; a clean-up without player settings (no quit step) does them here.
-void DestroyAsyncLoadQueue()
-{
-    GetRuntimeSceneManager().UnloadAllLoadingScenes();
-    StopPreloadManager();
-}
-
-void DestroyPersistentManagerOnShutdown()
-{
+    TempRenderTextureManager::Destroy();
     // Every object is gone: nothing reads or writes serialized files any more.
     CleanupPreloadManager();
     CleanupPersistentManager();
     // After the serialized files, which read through it and close their handles in it.
     CleanupAsyncReadManager();
+    // Last: the object clean-ups above still hand their objects to it.
+    ShutdownBatchDeleteThread();
 }
 
 bool InitializeEngineGraphics()
@@ -1115,15 +1099,7 @@ void InstallPlayerEngineServices()
     player.playerSettingsExists = &PlayerSettingsLoaded;
     player.sendMessageToEveryone = &SendMessageToEveryGameObject;
     player.savePlayerPreferences = &SavePreferences;
-    player.destroyAsyncLoadQueue = &DestroyAsyncLoadQueue;
-    player.cleanupEngine = &CleanupEngineObjectsAndManagers;
-    player.initializeShaderSystem = [] {
-        // The built-in property names are built on first lookup otherwise: here before any shader.
-        InitBuiltinParamNames();
-        CreateGlobalShaderContext();
-    };
-    player.resetInputOnShutdown = &ResetInputOnShutdown;
-    player.destroyPersistentManager = &DestroyPersistentManagerOnShutdown;
+    player.cleanupEngine = &CleanupEngine;
     player.setTimePaused = &SetTimePaused;
     player.invalidateDeviceState = &InvalidateDeviceState;
     player.releasePooledMemory = &ReleaseUnusedPooledMemory;
