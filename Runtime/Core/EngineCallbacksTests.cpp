@@ -138,11 +138,17 @@ TEST(EngineCallbacksTest, GlobalListsStandAtTheirNumbers)
         { "logMessageReceived", &global.logMessageReceived, 49 },
         { "gfxDeviceEvent", &global.gfxDeviceEvent, 54 },
         { "cameraRenderPass", &global.cameraRenderPass, 52 },
+        { "spareHook10", &global.spareHook10, 10 },
+        { "spareHook18", &global.spareHook18, 18 },
+        { "spareHook22", &global.spareHook22, 22 },
         { "willPrepareShadowCasters", &global.willPrepareShadowCasters, 55 },
+        { "willCreateGfxDevice", &global.willCreateGfxDevice, 56 },
+        { "beforeObjectsDestroyed", &global.beforeObjectsDestroyed, 57 },
+        { "didCreateScriptDomain", &global.didCreateScriptDomain, 58 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(size_t(reinterpret_cast<const char*>(c.list) - base), c.number * sizeof(CallbackList<>)) << c.name;
-    EXPECT_EQ(sizeof(GlobalCallbacks), 56 * sizeof(CallbackList<>));
+    EXPECT_EQ(sizeof(GlobalCallbacks), 59 * sizeof(CallbackList<>));
 }
 
 namespace enginecallbacks_test

@@ -39,8 +39,7 @@ struct GlobalCallbacks
     CallbackList<GenericSlowGarbageCollector&> didUnloadUnusedAssets;              // 7: registrants mark extra roots
     CallbackList<const ScriptCacheRecord&> scriptCacheCreated;                     // 8
     CallbackList<> didIntegrateScene;                                              // 9
-    // 10: the main graphics device is about to be made (none exists yet); not for a secondary one.
-    CallbackList<> willCreateGfxDevice;                                            // 10
+    CallbackList<> spareHook10;                                                    // 10
     CallbackList<> didInitializeEngineNoGraphics;                                  // 11
     CallbackList<> didCreateGfxDevice;                                             // 12
     CallbackList<> didInitializeEngineGraphics;                                    // 13
@@ -48,11 +47,11 @@ struct GlobalCallbacks
     CallbackList<> graphicsCapsReady;                                              // 15
     CallbackList<> beforeCleanupEngine;                                            // 16
     CallbackList<> cleanupAfterObjectsDestroyed;                                   // 17
-    CallbackList<> beforeObjectsDestroyed;                                         // 18
+    CallbackList<> spareHook18;                                                    // 18
     CallbackList<> spareHook19;                                                    // 19
     CallbackList<> spareHook20;                                                    // 20
     CallbackList<> didLoadScriptAssemblies;                                        // 21
-    CallbackList<> didCreateScriptDomain;                                          // 22
+    CallbackList<> spareHook22;                                                    // 22
     CallbackList<> spareHook23;                                                    // 23
     CallbackList<> audioConfigurationChanged;                                      // 24
     CallbackList<int32_t, uint64_t, uint64_t> sessionStateChanged;                 // 25: state, session id, elapsed time
@@ -90,6 +89,13 @@ struct GlobalCallbacks
     CallbackList<int32_t> gfxDeviceEvent;                                          // 54: device event kind
     // 55: a light's shadow casters, their count, before the casters are prepared.
     CallbackList<BaseRenderer* const*, uint32_t> willPrepareShadowCasters;
+    // The lists below have no number in the table of lists either; they stand after it.
+    // 56: the main graphics device is about to be made (none exists yet); not for a secondary one.
+    CallbackList<> willCreateGfxDevice;
+    // 57: the engine's clean-up is about to destroy the scene objects (every one still exists).
+    CallbackList<> beforeObjectsDestroyed;
+    // 58: the script runtime's domain has been made and its assemblies are loaded.
+    CallbackList<> didCreateScriptDomain;
 };
 
 GlobalCallbacks& GetGlobalCallbacks();

@@ -428,12 +428,18 @@ void InitializeIMGUIModule()
     SetGUIClipRepaintHook(&ApplyGUIClipToDevice);
     GetGlobalCallbacks().beforeCleanupEngine.Register(&SuspendGUI);
     GetGlobalCallbacks().didCreateScriptDomain.Register(&ResumeGUI);
+    // The GUI's suspend and resume also stand in the two spare lists kept for them; nothing in
+    // the Player raises either.
+    GetGlobalCallbacks().spareHook18.Register(&SuspendGUI);
+    GetGlobalCallbacks().spareHook23.Register(&ResumeGUI);
 }
 
 void CleanupIMGUIModule()
 {
     if (s_Module == nullptr)
         return;
+    GetGlobalCallbacks().spareHook23.Unregister(&ResumeGUI);
+    GetGlobalCallbacks().spareHook18.Unregister(&SuspendGUI);
     GetGlobalCallbacks().beforeCleanupEngine.Unregister(&SuspendGUI);
     GetGlobalCallbacks().didCreateScriptDomain.Unregister(&ResumeGUI);
     SetGUIClipRepaintHook(nullptr);

@@ -388,7 +388,6 @@ void RenderSettings::InitializeClass()
     GetLights();
     InitializeReflectionProbeManager();
     GetGlobalCallbacks().activeSceneChanged.Register(&ApplyCurrent);
-    GetGlobalCallbacks().cullingResultsReady.Register(&OnCullingResults);
     SetAmbientProbeQuery(&AmbientProbeForForwardLoop);
     SetLightHaloFlareSettingsQuery(&HaloFlareSettings);
 }
@@ -398,7 +397,6 @@ void RenderSettings::OnCullingResults(const SceneCullingOutput&, const SceneNode
 void RenderSettings::CleanupClass()
 {
     GetGlobalCallbacks().activeSceneChanged.Unregister(&ApplyCurrent);
-    GetGlobalCallbacks().cullingResultsReady.Unregister(&OnCullingResults);
     CleanupReflectionProbeManager();
     SetAmbientProbeQuery(nullptr);
     SetLightHaloFlareSettingsQuery(nullptr);

@@ -55,7 +55,7 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
-    // The class's entry in the global after-cull list, put there with the apply hook: the render
+    // The class's entry in the global after-cull list, put there by the renderers' module: the render
     // settings have nothing to do per cull (they write the shader state when awakened, when the
     // active scene changes and each time a camera renders), so it returns at once.
     static void OnCullingResults(const SceneCullingOutput& culled, const SceneNodeLists& nodeLists, const CulledRendererLists& others);

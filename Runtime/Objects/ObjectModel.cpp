@@ -9,7 +9,9 @@
 
 namespace objectmodel_detail
 {
-bool s_Initialized = false;
+bool s_TypesReady = false;    // classes registered and numbered
+bool s_MessagesReady = false; // message handler bound, manager types filled
+bool s_Initialized = false; // and the classes' initialise callbacks run
 // The registry keeps its classes for the life of the process, across a clean-up.
 bool s_ClassesRegistered = false;
 }
@@ -33,12 +35,11 @@ void RegisterObjectModelClasses()
     RegisterObjectClass<TagManager>("TagManager", 78, ObjectClassOptions{ .isSealed = true });
 }
 
-void InitializeObjectModel()
+void InitializeObjectModelTypes()
 {
-    if (objectmodel_detail::s_Initialized)
+    if (objectmodel_detail::s_TypesReady)
         return;
-    objectmodel_detail::s_Initialized = true;
-    TypeRegistry& registry = GetTypeRegistry();
+    objectmodel_detail::s_TypesReady = true;
     // A start after a clean-up (an engine started again in one process) finds the classes
     // registered and numbered: it numbers the messages, builds the handler tables and runs the
     // classes' initialise callbacks afresh over them.
@@ -46,22 +47,47 @@ void InitializeObjectModel()
     {
         objectmodel_detail::s_ClassesRegistered = true;
         RegisterAllClasses();
-        registry.InitializeRuntimeTypes();
+        GetTypeRegistry().InitializeRuntimeTypes();
     }
-    GetMessageHandler().Initialize(&registry, Object::GetTypeStatic());
+}
+
+void InitializeObjectModelMessages()
+{
+    if (objectmodel_detail::s_MessagesReady)
+        return;
+    InitializeObjectModelTypes();
+    objectmodel_detail::s_MessagesReady = true;
+    GetMessageHandler().Initialize(&GetTypeRegistry(), Object::GetTypeStatic());
     FillGameManagerTypes();
-    registry.InitializeAllClasses();
+}
+
+void InitializeObjectModelClasses()
+{
+    if (objectmodel_detail::s_Initialized)
+        return;
+    InitializeObjectModelMessages();
+    objectmodel_detail::s_Initialized = true;
+    GetTypeRegistry().InitializeAllClasses();
+    // The classes' initialise callbacks put their message handlers in: resolved after them.
     GetMessageHandler().ResolveCallbacks();
 }
+
+void InitializeObjectModel() { InitializeObjectModelClasses(); }
 
 bool IsObjectModelInitialized() { return objectmodel_detail::s_Initialized; }
 bool HasObjectModelRegisteredClasses() { return objectmodel_detail::s_ClassesRegistered; }
 
 void CleanupObjectModel()
 {
-    if (!objectmodel_detail::s_Initialized)
+    if (!objectmodel_detail::s_TypesReady)
         return;
-    GetTypeRegistry().CleanupAllClasses();
-    GetMessageHandler().Cleanup();
+    // No message is delivered from here on: the handler tables go before the classes' own
+    // clean-ups, which may still destroy what their initialise callbacks made.
+    if (objectmodel_detail::s_MessagesReady)
+        GetMessageHandler().Cleanup();
+    if (objectmodel_detail::s_Initialized)
+        GetTypeRegistry().CleanupAllClasses();
     objectmodel_detail::s_Initialized = false;
+    objectmodel_detail::s_MessagesReady = false;
+    objectmodel_detail::s_TypesReady = false;
 }

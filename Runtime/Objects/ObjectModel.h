@@ -21,9 +21,16 @@
 // Runs once; later calls do nothing until CleanupObjectModel. The classes are registered at the
 // first start only: a start after a clean-up takes up the same registry and redoes the rest.
 void InitializeObjectModel();
+// The three steps of InitializeObjectModel, for a start-up that runs work between them: the
+// classes registered and numbered; the message handler bound to them and the manager table's
+// types filled; the classes' initialise callbacks and the message handlers' resolution. Each
+// runs the steps before it first when they have not run.
+void InitializeObjectModelTypes();
+void InitializeObjectModelMessages();
+void InitializeObjectModelClasses();
 bool IsObjectModelInitialized();
 // Whether any start of this process registered the classes (true from then on).
 bool HasObjectModelRegisteredClasses();
-// Shutdown: the classes' clean-up callbacks, then the message tables (every handler is
-// forgotten; the message identifiers keep their numbers until the next start numbers them).
+// Shutdown: the message tables (every handler is forgotten; the message identifiers keep their
+// numbers until the next start numbers them), then the classes' clean-up callbacks.
 void CleanupObjectModel();

@@ -242,6 +242,7 @@ bool PlayerInitEngineGraphics()
         // Culling, light lists, the animators, the crowd and pings run as jobs from the first
         // frame on: the workers must exist before anything below schedules one.
         CreateJobSystem();
+        Call(s_Services.initializeShaderSystem);
         // The classes' graphics-time set-up (the player settings' default cursor) comes
         // before the built-in resources the graphics service loads.
         GetTypeRegistry().PostInitializeAllClasses();
@@ -308,15 +309,26 @@ bool PlayerCleanup(bool forceQuit)
     // The quit is certain now: the session ends (and its last events are filed) while every
     // service is still there.
     GetGlobalCallbacks().willQuit.Invoke();
-    GetGlobalCallbacks().beforeCleanupEngine.Invoke();
+    // No load reads or awakes objects while the engine deletes them.
+    Call(s_Services.destroyAsyncLoadQueue);
     Call(s_Services.savePlayerPreferences);
-    Call(s_Services.cleanupEngine);
+    CleanupEngine();
     Call(s_Services.shutdownScriptRuntime);
     // After the engine's objects and the script runtime: their clean-ups complete the jobs they
     // still wait on.
     DestroyJobSystem();
-    s_EngineGraphicsInitialized = false;
+    Call(s_Services.resetInputOnShutdown);
+    // Last: every object the files held is gone, and nothing reads a file any more.
+    Call(s_Services.destroyPersistentManager);
     return true;
+}
+
+void CleanupEngine()
+{
+    // The modules' first word on the clean-up, while every object and manager still exists.
+    GetGlobalCallbacks().beforeCleanupEngine.Invoke();
+    Call(s_Services.cleanupEngine);
+    s_EngineGraphicsInitialized = false;
 }
 
 void CleanupRuntime()

@@ -33,6 +33,10 @@ struct PlayerServices
     int32_t (*mountDataArchive)(const core::string& path) = nullptr;
     // Load the first game managers; a non-empty result is the error text.
     core::string (*loadGlobalGameManagers)(const core::string& path) = nullptr;
+    // The shader system (the global shader state), started with the job system and before the
+    // classes' graphics-time set-up; the engine graphics' start then loads the built-in resources
+    // and the shaders they hold.
+    void (*initializeShaderSystem)() = nullptr;
     bool (*initializeEngineGraphics)() = nullptr;          // none: true
     core::string (*gpuSupportError)() = nullptr;           // none: supported
     core::string (*loadRemainingGameManagers)() = nullptr; // none: no error
@@ -68,8 +72,15 @@ struct PlayerServices
     void (*setQuitFlags)() = nullptr;
     bool (*quitFlagsStillSet)() = nullptr; // none: true (nobody cancelled)
     void (*stopForQuit)() = nullptr;       // audio, network, cursor, loads, scenes
+    // The loads still running and the background loading thread that feeds them, ended before
+    // the preferences are saved and the engine is cleaned up.
+    void (*destroyAsyncLoadQueue)() = nullptr;
     void (*cleanupEngine)() = nullptr;     // objects, managers, graphics resources
     void (*shutdownScriptRuntime)() = nullptr;
+    // After the script runtime and the job system: the touch table and the orientation notices,
+    // then the persistent manager (with the serialized files' reads behind it).
+    void (*resetInputOnShutdown)() = nullptr;
+    void (*destroyPersistentManager)() = nullptr;
     // The script behaviours still alive after the game objects went, torn down in the script
     // host's order before the remaining objects are deleted.
     void (*tearDownScriptBehaviours)() = nullptr;
@@ -179,7 +190,13 @@ bool GetVRPlayerSettingsFlag();
 
 // Shutdown.
 bool PlayerPrepareQuit(bool force);
+// Once the quit is confirmed: the before-shutdown list (GlobalCallbacks::willQuit), the loads
+// still running, the preferences, CleanupEngine, the script runtime, the job system, the input's
+// shutdown reset and the persistent manager, in that order.
 bool PlayerCleanup(bool forceQuit);
+// Undoes InitializeEngine: the before-engine-cleanup list (GlobalCallbacks::beforeCleanupEngine)
+// first, then the objects, managers and graphics resources (PlayerServices::cleanupEngine).
+void CleanupEngine();
 // The last step of shutdown, once after InitRuntime: the static clean-ups in reverse order, the
 // global file system, the current directory, the allocators' final maintenance. The
 // allocators themselves stay: the shell's termination and the process's static destructors

@@ -232,6 +232,7 @@ TEST(PlayerStartup, AnUnfitGPUEndsGraphicsStartUpBeforeTheRemainingManagers)
         static const char* s_Reason = nullptr;
         s_Reason = c.reason;
         PlayerServices services = GetPlayerServices();
+        services.initializeShaderSystem = [] { Record("shader system"); };
         services.initializeEngineGraphics = [] {
             Record("engine graphics");
             return true;
@@ -261,6 +262,9 @@ TEST(PlayerStartup, AnUnfitGPUEndsGraphicsStartUpBeforeTheRemainingManagers)
         EXPECT_LT(std::find(s_Events.begin(), s_Events.end(), "classes set up for graphics") - s_Events.begin(),
                   std::find(s_Events.begin(), s_Events.end(), "engine graphics") - s_Events.begin())
             << "it comes before the built-in resources";
+        EXPECT_LT(std::find(s_Events.begin(), s_Events.end(), "shader system") - s_Events.begin(),
+                  std::find(s_Events.begin(), s_Events.end(), "classes set up for graphics") - s_Events.begin())
+            << "the shader system starts before the classes' graphics-time set-up";
         EXPECT_EQ(console.Text().find("GPU not supported") != std::string::npos, !c.expected) << console.Text();
         if (!c.expected)
         {
@@ -901,4 +905,44 @@ TEST(PlayerStartup, TheScriptRuntimeStopsBeforeTheJobSystem)
     ASSERT_TRUE(PlayerCleanup(true));
     EXPECT_TRUE(s_JobsRunningAtScriptStop);
     EXPECT_FALSE(HasJobQueue());
+}
+
+namespace playerstartupTests
+{
+void OnBeforeShutdown() { Record("before shutdown list"); }
+void OnBeforeCleanupEngine() { Record("before engine cleanup list"); }
+} // namespace playerstartupTests
+
+// A confirmed quit runs the shutdown's steps in their order, each seen where it lands: the
+// before-shutdown list, the loads' end, the preferences, the engine's clean-up (its own list
+// first), the script runtime, then, with the job system stopped, the input's reset and the
+// persistent manager.
+TEST(PlayerShutdown, TheStepsRunInTheirOrderFromTheBeforeShutdownListToThePersistentManager)
+{
+    PlayerFixture fixture;
+    PlayerServices services = GetPlayerServices();
+    services.destroyAsyncLoadQueue = [] { Record("end the loads"); };
+    services.shutdownScriptRuntime = [] { Record(HasJobQueue() ? "script runtime, jobs running" : "script runtime, no jobs"); };
+    services.resetInputOnShutdown = [] { Record(HasJobQueue() ? "reset input, jobs running" : "reset input, no jobs"); };
+    services.destroyPersistentManager = [] { Record("persistent manager"); };
+    SetPlayerServices(services);
+    GetGlobalCallbacks().willQuit.Register(&OnBeforeShutdown);
+    GetGlobalCallbacks().beforeCleanupEngine.Register(&OnBeforeCleanupEngine);
+    CreateJobSystem();
+    const bool cleaned = PlayerCleanup(true);
+    GetGlobalCallbacks().willQuit.Unregister(&OnBeforeShutdown);
+    GetGlobalCallbacks().beforeCleanupEngine.Unregister(&OnBeforeCleanupEngine);
+    ASSERT_TRUE(cleaned);
+    const std::vector<std::string> expected = { "quit flags",
+                                                "OnApplicationQuit",
+                                                "stop for quit",
+                                                "before shutdown list",
+                                                "end the loads",
+                                                "save prefs",
+                                                "before engine cleanup list",
+                                                "cleanup engine",
+                                                "script runtime, jobs running",
+                                                "reset input, no jobs",
+                                                "persistent manager" };
+    EXPECT_EQ(s_Events, expected);
 }

@@ -7,7 +7,9 @@
 // Registers its three hooks, in list order: an empty type hook, InitializeRenderersModule and
 // CleanupRenderersModule.
 void RegisterRenderersModule();
-// Makes the texture-ID map (nothing when it exists).
+// Makes the texture-ID map (nothing when it exists) and puts the render settings' entry into the
+// global after-cull list (once).
 void InitializeRenderersModule();
-// Takes the renderer's bindings out of the animation module, then frees the texture-ID map.
+// Takes the render settings' entry out of the after-cull list and the renderer's bindings out of
+// the animation module, then frees the texture-ID map.
 void CleanupRenderersModule();

@@ -203,15 +203,19 @@ DirectorManager::DirectorManager()
         loop[entry.slot] = entry.function;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.beforeCleanupEngine.Register(&CommandsAndCacheHook);
-    callbacks.spareHook34.Register(&CommandsAndCacheHook);
+    // The two spare lists kept for the director carry the same command and cache reset; nothing
+    // in the Player raises them.
+    callbacks.spareHook31.Register(&CommandsAndCacheHook);
+    callbacks.spareHook33.Register(&CommandsAndCacheHook);
     callbacks.audioConfigurationChanged.Register(&ResetAudioClocksHook);
 }
 
 DirectorManager::~DirectorManager()
 {
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.spareHook33.Unregister(&CommandsAndCacheHook);
+    callbacks.spareHook31.Unregister(&CommandsAndCacheHook);
     callbacks.beforeCleanupEngine.Unregister(&CommandsAndCacheHook);
-    callbacks.spareHook34.Unregister(&CommandsAndCacheHook);
     callbacks.audioConfigurationChanged.Unregister(&ResetAudioClocksHook);
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     for (const SlotEntry& entry : kSlots)

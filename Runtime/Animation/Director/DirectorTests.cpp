@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Director/DirectorManager.h"
 
 #include "Runtime/Animation/Director/ScriptPlayableCallbacks.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
@@ -354,6 +355,26 @@ TEST(DirectorTest, ACommandQueuedAfterItsGraphsDestructionIsDropped)
     scope.Director().ProcessCommands();
     EXPECT_TRUE(scope.Director().GetPlayingGraphs().IsEmpty());
     EXPECT_TRUE(scope.Director().GetStoppedGraphs().IsEmpty());
+}
+
+// The director's entries in the spare lists 31 and 33 carry out its queued commands when raised.
+TEST(DirectorTest, ItsSpareListEntriesCarryOutTheQueuedCommands)
+{
+    struct Case
+    {
+        const char* name;
+        CallbackList<>* list;
+    };
+    const Case cases[] = { { "spareHook31", &GetGlobalCallbacks().spareHook31 }, { "spareHook33", &GetGlobalCallbacks().spareHook33 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DirectorScope scope;
+        PlayGraph(scope.NewGraph());
+        ASSERT_TRUE(scope.Director().GetPlayingGraphs().IsEmpty()) << "the play command waits in the queue";
+        c.list->Invoke();
+        EXPECT_FALSE(scope.Director().GetPlayingGraphs().IsEmpty());
+    }
 }
 
 // A paused root holds the time of everything below it.

@@ -110,6 +110,7 @@
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Settings/Settings.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/Shading.h"
 #include "Runtime/SceneManager/AsyncOperation.h"
@@ -288,24 +289,30 @@ void EnsureFileSystem()
 
 bool InitializeEngineModules()
 {
+    // The module table first: the registration of all classes adds the modules' classes from it.
     SetEngineModules(kEngineModules, kEngineModuleClasses, sizeof(kEngineModules) / sizeof(kEngineModules[0]));
-    EnsureEngineStartup(GetEngineCallbacks());
     // The runtime's set-up made it; an engine started again after the runtime's clean-up (one
     // process, several runs) makes it anew here.
     EnsureFileSystem();
-    // Before the classes register their former field names.
-    CreateFieldRenameRegistry();
-    InitializeObjectModel();
-    if (GetPersistentManagerPtr() == nullptr)
-        InitPersistentManager();
     // Destroyed hierarchies are unhooked on the main thread and freed on their own thread.
     InitBatchDeleteThread();
-    InitAsyncReadManager();
+    // Before the classes register their former field names.
+    CreateFieldRenameRegistry();
+    // Every class registered and numbered, then the managers objects and files are kept by,
+    // then the message handler bound to the classes and the manager table's types.
+    InitializeObjectModelTypes();
     CreateManagedAttributeManager();
-    CreateScreenManager();
+    if (GetPersistentManagerPtr() == nullptr)
+        InitPersistentManager();
+    InitAsyncReadManager();
+    InitializeObjectModelMessages();
     // Before the graphics device: its start-up may already render through temporaries.
     TempRenderTextureManager::Create();
+    EnsureEngineStartup(GetEngineCallbacks());
     GetEngineCallbacks().initializeModules.Invoke();
+    CreateScreenManager();
+    // Last, once every module runs: the classes' own initialise callbacks.
+    InitializeObjectModelClasses();
     return true;
 }
 
@@ -409,15 +416,10 @@ void SavePreferences()
     PlayerPrefsStore::Sync();
 }
 
-void CleanupEngine()
+void CleanupEngineObjectsAndManagers()
 {
     // A screenshot still being written would be cut off at exit.
     renderglue::WaitForScreenshotWriter();
-    // A load still running would read and awake objects while they are being deleted: the
-    // loading scenes go and the preload thread is drained and joined first. A confirmed quit
-    // did both already; a clean-up without player settings (no quit step) does them here.
-    GetRuntimeSceneManager().UnloadAllLoadingScenes();
-    StopPreloadManager();
     if (GfxDevice* device = Device())
         device->Finish();
     // Every pooled texture goes with the engine objects (the object clean-up releases them); the
@@ -425,24 +427,38 @@ void CleanupEngine()
     CleanupAllObjects();
     DestroyManagedAttributeManager();
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
-    // No game object is left: the classes let go of what their initialise callbacks made (the
-    // game-object lists, the transform dispatch, the particle updater ...) and the message
-    // tables go, before the modules clean up.
+    // No game object is left: the message tables go, and the classes let go of what their
+    // initialise callbacks made (the game-object lists, the transform dispatch, the particle
+    // updater ...), before the modules clean up.
     CleanupObjectModel();
     CleanupEngineModules(GetEngineCallbacks());
-    DestroyScreenManager();
-    ResetInputOnShutdown();
+    TempRenderTextureManager::Destroy();
+    // The engine's graphics clean-up: the built-in resources, after the temporaries drawn with
+    // them.
     GetBuiltinResources().UnloadAll();
     // The bundle-cache thread is joined here, not left to the process exit.
     CleanupCachingManager();
-    TempRenderTextureManager::Destroy();
+    // The object clean-ups above still hand their objects to it.
+    ShutdownBatchDeleteThread();
+    DestroyScreenManager();
+}
+
+// The loads still running would read and awake objects while they are being deleted: the
+// loading scenes go and the preload thread is drained and joined. A confirmed quit did both
+// already; a clean-up without player settings (no quit step) does them here.
+void DestroyAsyncLoadQueue()
+{
+    GetRuntimeSceneManager().UnloadAllLoadingScenes();
+    StopPreloadManager();
+}
+
+void DestroyPersistentManagerOnShutdown()
+{
     // Every object is gone: nothing reads or writes serialized files any more.
     CleanupPreloadManager();
     CleanupPersistentManager();
     // After the serialized files, which read through it and close their handles in it.
     CleanupAsyncReadManager();
-    // Last: the object clean-ups above still hand their objects to it.
-    ShutdownBatchDeleteThread();
 }
 
 bool InitializeEngineGraphics()
@@ -1099,7 +1115,15 @@ void InstallPlayerEngineServices()
     player.playerSettingsExists = &PlayerSettingsLoaded;
     player.sendMessageToEveryone = &SendMessageToEveryGameObject;
     player.savePlayerPreferences = &SavePreferences;
-    player.cleanupEngine = &CleanupEngine;
+    player.destroyAsyncLoadQueue = &DestroyAsyncLoadQueue;
+    player.cleanupEngine = &CleanupEngineObjectsAndManagers;
+    player.initializeShaderSystem = [] {
+        // The built-in property names are built on first lookup otherwise: here before any shader.
+        InitBuiltinParamNames();
+        CreateGlobalShaderContext();
+    };
+    player.resetInputOnShutdown = &ResetInputOnShutdown;
+    player.destroyPersistentManager = &DestroyPersistentManagerOnShutdown;
     player.setTimePaused = &SetTimePaused;
     player.invalidateDeviceState = &InvalidateDeviceState;
     player.releasePooledMemory = &ReleaseUnusedPooledMemory;

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
+#include "Runtime/PlayerLoop/GUIDisplayState.h"
 #include "Runtime/PlayerLoop/InputEvents.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -35,6 +37,8 @@
 #include "Runtime/RenderGlue/Screenshot.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/TempRenderTextureManager.h"
+#include "Runtime/Renderers/ScreenManager.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/TextRendering/Font.h"
@@ -134,6 +138,32 @@ void MakeAFontAtModuleStart()
     std::fprintf(stderr, "[font made %d]", int(font != nullptr));
 }
 void RegisterFontMakingModule() { GetEngineCallbacks().initializeModules.Register(&MakeAFontAtModuleStart); }
+
+// A class whose initialise callback leaves its mark, for the start-up's order.
+bool s_ProbeClassInitialized = false;
+class StartUpOrderProbe : public Object
+{
+    ORVEX_DECLARE_OBJECT_CLASS(StartUpOrderProbe, Object)
+public:
+    explicit StartUpOrderProbe(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Object(label, mode) {}
+    static void InitializeClass() { s_ProbeClassInitialized = true; }
+};
+ORVEX_DEFINE_OBJECT_CLASS(StartUpOrderProbe)
+void RegisterStartUpOrderProbeClass()
+{
+    RegisterObjectClass<StartUpOrderProbe>("StartUpOrderProbe", 93761, ObjectClassOptions{ .initializeClass = &StartUpOrderProbe::InitializeClass });
+}
+ORVEX_TEST_CLASS_REGISTRATION(RegisterStartUpOrderProbeClass);
+
+// What the engine's start-up has made by a given moment, printed as one bracketed line.
+void PrintWhatTheStartUpMade(const char* moment)
+{
+    std::fprintf(stderr, "[%s: batch deletes %d persistent manager %d temporaries %d screen %d classes %d]", moment,
+                 int(IsBatchDeleteThreadRunning()), int(GetPersistentManagerPtr() != nullptr), int(GetTempRenderTextureManagerPtr() != nullptr),
+                 int(GetScreenManagerPtr() != nullptr), int(s_ProbeClassInitialized));
+}
+void PrintAtModuleStart() { PrintWhatTheStartUpMade("module start"); }
+void RegisterStartUpOrderModule() { GetEngineCallbacks().initializeModules.Register(&PrintAtModuleStart); }
 } // namespace playerengineservicestests
 
 using namespace playerengineservicestests;
@@ -541,6 +571,48 @@ TEST(PlayerEngineServicesDeathTest, AModuleInitialiserCanMakeObjectsOfTheModules
             std::exit(0);
         },
         testing::ExitedWithCode(0), "\\[font made 0\\]");
+}
+
+// The engine's start-up without graphics runs its steps in order: the batch-deletion worker, the
+// object model's types and the managers objects are kept by, the temporary render textures and
+// then the modules' initialisers; the screen manager and the classes' own initialise callbacks
+// come after the modules. In a child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheEngineStartUpMakesEachPartBeforeTheStepsThatFollowIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            AddEngineModule(&RegisterStartUpOrderModule);
+            if (!InitializeEngine())
+                std::exit(2);
+            PrintWhatTheStartUpMade("after");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "\\[module start: batch deletes 1 persistent manager 1 temporaries 1 screen 0 classes 0\\]"
+        "\\[after: batch deletes 1 persistent manager 1 temporaries 1 screen 1 classes 1\\]");
+}
+
+// The immediate-mode GUI's suspend and resume stand in the spare lists 18 and 23: raising them
+// suspends and resumes the GUI. In a child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheGUIsSpareListEntriesSuspendAndResumeIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            if (!InitializeEngine())
+                std::exit(2);
+            GetGlobalCallbacks().spareHook18.Invoke();
+            const bool suspended = GetSharedGUIState().suspended;
+            GetGlobalCallbacks().spareHook23.Invoke();
+            std::fprintf(stderr, "[suspended %d resumed %d]", int(suspended), int(!GetSharedGUIState().suspended));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[suspended 1 resumed 1\\]");
 }
 
 // What the Player's start-up hands in is in use afterwards: downloaded bundles are cached
