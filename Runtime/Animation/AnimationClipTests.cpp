@@ -154,7 +154,13 @@ vudarav::ClipMuscleConstant& GiveMuscleClip(AnimationClip& clip, float start, fl
 class AnimationClipTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { EnsureObjectModel(); }
+    void SetUp() override
+    {
+        EnsureObjectModel();
+        // The humanoid curve names the conversions read are the animation module's, made at its
+        // start: a test before may have shut the module down, which lets them go.
+        vudarav::BuildHumanoidCurveNames();
+    }
     ObjectScope m_Objects;
 };
 
