@@ -320,7 +320,7 @@ TEST(LobbyScreenScene, Kind4RowsOfAThousandAndMoreJoinWithTheirRecordsAmounts)
             Game::ConnectionHandOver::Drop();
             Game::RoomJoinFlow4::NewerClientPort = 9933;
             Game::RoomController1::UseNewerClient = false;
-            Game::NetworkEvents::GetInstance()->Callback = nullptr;
+            Game::NetworkEvents::GetInstance()->Callback.Clear();
             Game::NetworkEvents::GetInstance()->GroupF = {};
         }
     } restore;

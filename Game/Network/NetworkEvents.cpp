@@ -1,5 +1,7 @@
 #include "Game/Network/NetworkEvents.h"
 
+#include <algorithm>
+
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Lobby/LobbyController.h"
 #include "Game/Network/GameErrors.h"
@@ -125,10 +127,35 @@ void NetworkEvents::Reset()
     Subscribed = false;
 }
 
+void RoomJoinedCallbacks::Add(const void* owner, Handler handler)
+{
+    Remove(owner);
+    m_Entries.emplace_back(owner, std::make_shared<Handler>(std::move(handler)));
+}
+
+void RoomJoinedCallbacks::Remove(const void* owner)
+{
+    std::erase_if(m_Entries, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+bool RoomJoinedCallbacks::Contains(const void* owner) const
+{
+    return std::any_of(m_Entries.begin(), m_Entries.end(), [owner](const auto& entry) { return entry.first == owner; });
+}
+
+void RoomJoinedCallbacks::Invoke(const std::any& room)
+{
+    // A copy: the handlers stay alive and the walk stays valid while they change the list. A
+    // handler that an earlier one removed is not called.
+    const auto entries = m_Entries;
+    for (const auto& [owner, handler] : entries)
+        if (Contains(owner) && *handler)
+            (*handler)(room);
+}
+
 void NetworkEvents::Notify(const std::any& room)
 {
-    if (Callback)
-        Callback(room);
+    Callback.Invoke(room);
 }
 
 bool NetworkEvents::SelectById(const std::string& label)

@@ -21,6 +21,24 @@ namespace Game
 {
 struct Room1Snapshot;
 
+// The handlers of the newer client's room join, each under the object it belongs to (one
+// handler per owner: adding again replaces it). Invoking calls every handler listed at that
+// moment, in the order they were added; a handler may remove itself or others while it runs.
+class RoomJoinedCallbacks
+{
+public:
+    using Handler = std::function<void(const std::any&)>;
+    void Add(const void* owner, Handler handler);
+    void Remove(const void* owner);
+    bool Contains(const void* owner) const;
+    size_t Count() const { return m_Entries.size(); }
+    void Clear() { m_Entries.clear(); }
+    void Invoke(const std::any& room);
+
+private:
+    std::vector<std::pair<const void*, std::shared_ptr<Handler>>> m_Entries;
+};
+
 // The record of the table to play: the lobby fills it from its answer (and sets the lobby flag),
 // the room creation and the command handlers from theirs (and clear it).
 struct RoomSettings
@@ -120,7 +138,7 @@ struct NetworkEvents : LazySingleton<NetworkEvents>
     // it when they open.
     std::string RoomCaption;
     // Invoked by Notify (the login flow passes the newer client's joined room).
-    std::function<void(const std::any&)> Callback;
+    RoomJoinedCallbacks Callback;
 
     // The lobby room's name, joined room names are compared with it.
     static std::string LobbyRoomName;

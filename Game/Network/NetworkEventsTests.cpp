@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <string>
+#include <vector>
+
 using namespace Game;
 using namespace gametest;
 
@@ -191,4 +195,32 @@ TEST(NetworkEvents, TheRoomNameIsTheChosenRoomsAndTheRoomTheLastJoined)
     EXPECT_EQ(events.RoomName(), "Table 7") << "the joined table room names it";
     client.Handlers().RoomJoined().Invoke(MakeRoom(1, NetworkEvents::LobbyRoomName.c_str()));
     EXPECT_EQ(events.RoomName(), "") << "the lobby names no table";
+}
+
+// The newer client's room join reaches every subscriber: each hears the joined room once per
+// subscription, adding an owner's handler again keeps it listed once, and a handler that takes
+// itself off while the join is told leaves the others listening.
+TEST(NetworkEvents, TheNewerClientsRoomJoinReachesEverySubscriber)
+{
+    GameScope scope;
+    NetworkEvents events;
+    int32_t rowOwner = 0, browserOwner = 0;
+    std::vector<std::string> heard;
+    const auto hear = [&](const char* who, bool once) {
+        return [&heard, &events, who, once, owner = once ? static_cast<const void*>(&rowOwner) : &browserOwner](const std::any& room) {
+            heard.push_back(std::string(who) + " " + std::any_cast<std::string>(room));
+            if (once)
+                events.Callback.Remove(owner);
+        };
+    };
+    events.Callback.Add(&rowOwner, hear("row", true));
+    events.Callback.Add(&browserOwner, hear("browser", false));
+    events.Callback.Remove(&rowOwner);
+    events.Callback.Add(&rowOwner, hear("row", true)); // taken off and added again: listed once
+    EXPECT_EQ(events.Callback.Count(), 2u);
+    events.Notify(std::any(std::string("Table 1")));
+    events.Notify(std::any(std::string("Table 2")));
+    EXPECT_EQ(heard, (std::vector<std::string>{"browser Table 1", "row Table 1", "browser Table 2"}));
+    EXPECT_FALSE(events.Callback.Contains(&rowOwner));
+    EXPECT_TRUE(events.Callback.Contains(&browserOwner));
 }

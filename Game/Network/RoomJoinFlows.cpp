@@ -43,11 +43,7 @@ namespace RoomJoinFlowSupport
 {
 namespace
 {
-std::string LowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
+std::string LowerCase(const std::string& text) { return GameUtility::LowerCaseText(text); }
 
 std::string Trimmed(const std::string& text)
 {
@@ -397,13 +393,10 @@ ScriptCoroutine RoomJoinFlow4::JoinOverNewerClient(std::string host, int32_t por
     while (!SceneLoginFlow().loggedIn)
         co_yield ScriptRef<ScriptObject>();
     NetworkEvents* events = NetworkEvents::GetInstance();
-    // Listed once: a second tap replaces the first one's handler; a row that went away is
-    // not called (its teardown also takes the handler back).
-    s_Listening = this;
-    events->Callback = [row = this](const std::any& room) {
-        if (s_Listening == row)
-            row->OnNewerRoomJoined(room);
-    };
+    // Listed once per row: a second tap of the row replaces its handler, other rows' and
+    // other screens' handlers stay; the row's teardown takes its handler back.
+    events->Callback.Remove(this);
+    events->Callback.Add(this, [row = this](const std::any& room) { row->OnNewerRoomJoined(room); });
     RegisterReplyTypes();
     // The first card room sends its snapshot with the join, while this scene still drains the
     // connection: the room's scene finds it waiting.
@@ -425,10 +418,8 @@ void RoomJoinFlow4::OnNewerRoomJoined(const std::any& room)
     if (joined == nullptr || !*joined)
         RaiseNullReferenceError();
     events->SelectedId = (*joined)->Id();
-    // Once per subscription; the callback object stays alive until this call returns.
-    std::function<void(const std::any&)> keep = std::move(events->Callback);
-    events->Callback = nullptr;
-    s_Listening = nullptr;
+    // Once per subscription (the list keeps the running handler alive until it returns).
+    events->Callback.Remove(this);
     auto record = std::make_shared<TableRecord4>();
     events->GroupF.Selection = record;
     if (HasRecordAmounts)
@@ -485,11 +476,7 @@ void RoomJoinFlow4::RegisterReplyTypes() { RoomJoinFlowSupport::PutTableReplyTyp
 
 void RoomJoinFlow4::OnDestroy()
 {
-    if (s_Listening == this)
-    {
-        s_Listening = nullptr;
-        NetworkEvents::GetInstance()->Callback = nullptr;
-    }
+    NetworkEvents::GetInstance()->Callback.Remove(this);
     UnregisterReplyTypes();
 }
 

@@ -121,7 +121,6 @@ struct RoomJoinFlow4 : RoomJoinRow
     // Teardown: the join handler and the reply types go.
     void OnDestroy();
 
-    static inline RoomJoinFlow4* s_Listening = nullptr; // the row whose join handler is set
 };
 
 struct RoomJoinFlow5 : RoomJoinRow

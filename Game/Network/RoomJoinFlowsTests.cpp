@@ -69,6 +69,9 @@ TEST(RoomJoinFlows, NameNormalisation)
         { "sit & go", false, false, "Sit & go" },
         { "big  table", false, true, "Big table" },
         { "big  room", false, true, "Big  room" },
+        // Capitals outside ASCII are lowered too, the first one raised again.
+        { "ÉTOILE ÉCLAT", false, false, "Étoile éclat" },
+        { "SALLE ÀÉÖ", false, false, "Salle àéö" },
     };
     for (const Case& c : cases)
     {
@@ -77,6 +80,7 @@ TEST(RoomJoinFlows, NameNormalisation)
     }
     EXPECT_EQ(RoomJoinFlowSupport::NormaliseKind1Name("Texas"), "texas") << "neither rule: lower case";
     EXPECT_EQ(RoomJoinFlowSupport::NormaliseKind1Name("Poker night"), "Poker night");
+    EXPECT_EQ(RoomJoinFlowSupport::NormaliseKind1Name("ÉTÉ"), "été") << "lower case beyond ASCII";
     EXPECT_EQ(bindingstest::Catch([] { RoomJoinFlowSupport::NormaliseName("", false, false); }).className, "System.ArgumentException");
 }
 
@@ -252,7 +256,7 @@ TEST(RoomJoinFlow4, OnTheNewerClientTheRowSignsInThroughTheLoginFlowAndFillsTheK
     EXPECT_DOUBLE_EQ(record.UpperLimit, 5000.0);
     EXPECT_DOUBLE_EQ(record.FirstStake, 1000.0);
     EXPECT_DOUBLE_EQ(record.SecondStake, 2500.0);
-    EXPECT_FALSE(events->Callback) << "the handler runs once per join";
+    EXPECT_FALSE(events->Callback.Contains(row)) << "the handler runs once per join";
     EXPECT_EQ(flow->GetReplyTypes().count(ReplyKindName(ReplyKind::Chat)), 1u);
     EXPECT_EQ(flow->GetReplyTypes().count(ReplyKindName(ReplyKind::Balance)), 1u);
     row->OnDestroy();

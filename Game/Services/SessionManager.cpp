@@ -117,6 +117,8 @@ void SessionManager::OnExtensionResponse(const std::any& data, const std::string
     (void)(command != nullptr && *command == GameLiterals::Services::kKeepAliveCommand1);
 }
 
+void SessionManager::SetClientMaker(ClientMaker maker) { s_ClientMaker = std::move(maker); }
+
 void SessionManager::InitClient()
 {
     // The game never lets the screen dim while it runs.
@@ -125,7 +127,7 @@ void SessionManager::InitClient()
         return;
     try
     {
-        client = std::make_unique<LegacyServerClient>(debug);
+        client = s_ClientMaker ? s_ClientMaker(debug) : std::make_unique<LegacyServerClient>(debug);
         // Events wait in the client's queue until PumpEvents delivers them on the main thread.
         // The HTTP tunnel fallback keeps its default: a game server whose socket refuses the
         // session is tried through its HTTP port before the connection counts as failed.
@@ -135,7 +137,10 @@ void SessionManager::InitClient()
     {
         OrvexEngine::Debug::LogError(ScriptStringNew(error.what()).Get());
     }
-    SubscribeClientHandlers();
+    // Without a client there is nothing to subscribe to; the start still completes, so the ping
+    // display runs and a later step that needs the client fails as a null reference.
+    if (client)
+        SubscribeClientHandlers();
     initialised = true;
     if (showPing)
         ShowPing();
@@ -197,6 +202,7 @@ void RegisterSessionManagerClass()
     ScriptAddVoidMethod<SessionManager, &SessionManager::Shutdown>(klass, "OnDestroy");
     ScriptAddVoidMethod<SessionManager, &SessionManager::SendKeepAlive>(klass, "SendKeepAlive");
     ScriptAddVoidMethod<SessionManager, &SessionManager::Poll>(klass, "Poll");
+    ScriptAddField(klass, "debug", ScriptTypeOf(ScriptGetCorlibClasses().boolean), kScriptFieldPublic, ScriptFieldOffset(&SessionManager::debug));
     ScriptAddField(klass, "showPing", ScriptTypeOf(ScriptGetCorlibClasses().boolean), kScriptFieldPublic, ScriptFieldOffset(&SessionManager::showPing));
     AddPersistentSingletonMessages<SessionManager>(klass);
 }

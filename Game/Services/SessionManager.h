@@ -115,6 +115,9 @@ struct SessionManager : PersistentSingleton<SessionManager>
     // the session's handlers, marks the manager started and, when showPing is set, starts the
     // ping display.
     void InitClient();
+    // How the start hook makes the client (tests put in one that fails); none: the plain client.
+    using ClientMaker = std::function<std::unique_ptr<LegacyServerClient>(bool debug)>;
+    static void SetClientMaker(ClientMaker maker);
     // The per-frame hook (registered as Update): once started, delivers the events the older
     // client queued on its threads, here on the main thread.
     void PumpEvents();
@@ -256,6 +259,7 @@ struct SessionManager : PersistentSingleton<SessionManager>
     static bool LogoutClearingMessage();
 
 private:
+    static inline ClientMaker s_ClientMaker;
     // The session's handlers on its client, in the order they are subscribed: the connection
     // result, the loss, the token and the extension reply, then the sign-in state's three.
     struct HandlerTokens

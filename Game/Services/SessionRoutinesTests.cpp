@@ -23,6 +23,7 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "Runtime/Bindings/LegacyWebRequest.h"
 #include "Runtime/Testing/HttpFixture.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "Runtime/WebRequest/TransportiPhone.h"
 #include "Runtime/WebRequest/WebRequestModule.h"
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <stdexcept>
 
 namespace sessionroutinestests
 {
@@ -127,8 +129,8 @@ TEST(SessionStart, WithoutThePingFlagNothingIsPinged)
     EXPECT_EQ(f.PingLabel(), "");
 }
 
-// The start hook makes the older client with the manager's debug flag (a scene value, set before
-// the start): its debug events are raised only when the flag is set. They wait in the client's
+// The start hook makes the older client with the manager's debug flag (a scene value, written by
+// name before the start): its debug events are raised only when the flag is set. They wait in the client's
 // queue and are delivered by the per-frame hook, on the main thread.
 TEST(SessionStart, TheClientIsMadeWithTheDebugFlagAndItsEventsComeThroughThePump)
 {
@@ -137,7 +139,9 @@ TEST(SessionStart, TheClientIsMadeWithTheDebugFlagAndItsEventsComeThroughThePump
         SCOPED_TRACE(testing::Message() << "debug " << debug);
         StartFixture f;
         const bool savedDebug = f.session->debug;
-        f.session->debug = debug;
+        ScriptField* field = ScriptClassGetField(gametest::GameClass("SessionManager"), "debug");
+        ASSERT_NE(field, nullptr) << "a scene sets the flag by name";
+        *reinterpret_cast<bool*>(reinterpret_cast<char*>(f.session) + field->offset) = debug;
         f.session->InitClient();
         ASSERT_NE(f.session->client, nullptr);
         LegacyServerClient& client = f.session->GetClient();
@@ -149,6 +153,33 @@ TEST(SessionStart, TheClientIsMadeWithTheDebugFlagAndItsEventsComeThroughThePump
         EXPECT_EQ(!messages.empty(), debug);
         f.session->debug = savedDebug;
     }
+}
+
+// A client that cannot be made is logged as an error and the start goes on: the session counts
+// as started (a second start makes no second attempt) and the ping display runs.
+TEST(SessionStart, AClientThatCannotBeMadeIsLoggedAndTheStartGoesOn)
+{
+    StartFixture f;
+    PingAnswers pings{12};
+    int32_t attempts = 0;
+    SessionManager::SetClientMaker([&](bool) -> std::unique_ptr<LegacyServerClient> {
+        ++attempts;
+        throw std::runtime_error("no socket for the client");
+    });
+    struct MakerBack
+    {
+        ~MakerBack() { SessionManager::SetClientMaker(nullptr); }
+    } makerBack;
+    f.session->showPing = true;
+    LogCapture log;
+    EXPECT_NO_THROW(f.session->InitClient());
+    EXPECT_TRUE(log.Contains("no socket for the client"));
+    EXPECT_EQ(f.session->client, nullptr);
+    EXPECT_TRUE(f.session->initialised);
+    f.session->InitClient();
+    EXPECT_EQ(attempts, 1) << "a started session makes no second attempt";
+    f.scope.Frames(2, 0.1);
+    EXPECT_EQ(f.PingLabel(), SessionManager::PingLine("127.0.0.1", 12));
 }
 
 TEST(SessionPing, AnUnansweredPingLeavesTheLabelAsItIs)

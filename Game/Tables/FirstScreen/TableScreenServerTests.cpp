@@ -212,7 +212,7 @@ struct RoadSettings
         Game::ConnectionHandOver::Drop();
         Game::RoomJoinFlow4::NewerClientPort = 9933;
         Game::RoomController1::UseNewerClient = false;
-        Game::NetworkEvents::GetInstance()->Callback = nullptr;
+        Game::NetworkEvents::GetInstance()->Callback.Clear();
     }
 };
 

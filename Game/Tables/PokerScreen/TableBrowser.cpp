@@ -450,10 +450,10 @@ ScriptCoroutine TableBrowserJoin::Join(std::string host, int32_t port, std::stri
         co_yield ScriptRef<ScriptObject>();
     NetworkEvents* events = NetworkEvents::GetInstance();
     ScriptRef<TableBrowserJoin> self(this);
-    events->Callback = [self](const std::any&) {
+    events->Callback.Add(this, [self](const std::any&) {
         if (IsAlive(self.Get()))
             self->OnRoomJoined();
-    };
+    });
     RoomJoinRequest request{ RoomReference(room) };
     flow->GetClient()->Send(request);
 }
@@ -462,9 +462,8 @@ void TableBrowserJoin::OnRoomJoined()
 {
     namespace lit = GameLiterals::TableBrowserTexts;
     NetworkEvents* events = NetworkEvents::GetInstance();
-    // The callback object stays alive until this call returns.
-    std::function<void(const std::any&)> keep = std::move(events->Callback);
-    events->Callback = nullptr;
+    // Once per join (the list keeps the running handler alive until it returns).
+    events->Callback.Remove(this);
     joining = false;
     if (LoginFlow* flow = LoginFlow::FindInstance())
         ConnectionHandOver::TakeFromLoginFlow(*flow);
