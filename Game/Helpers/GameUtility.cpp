@@ -243,30 +243,6 @@ std::string GameUtility::TruncateText(const std::string& text, int maxLength)
     return text.substr(0, at) + GameLiterals::GameUtility::kTruncateSuffix;
 }
 
-std::string GameUtility::LowerCaseText(const std::string& text)
-{
-    std::string lower;
-    lower.reserve(text.size());
-    int32_t at = 0;
-    const int32_t length = int32_t(text.size());
-    while (at < length)
-    {
-        const int32_t start = at;
-        UChar32 c = 0;
-        U8_NEXT(text.data(), at, length, c);
-        if (c < 0)
-        {
-            lower.append(text, size_t(start), size_t(at - start));
-            continue;
-        }
-        char bytes[U8_MAX_LENGTH];
-        int32_t count = 0;
-        U8_APPEND_UNSAFE(bytes, count, u_tolower(c));
-        lower.append(bytes, size_t(count));
-    }
-    return lower;
-}
-
 std::string GameUtility::CapitalizeFirst(const std::string& text)
 {
     if (text.empty())

@@ -58,9 +58,6 @@ struct GameUtility
     // A text of at most ten characters as it is; a longer one cut to maxLength characters and the
     // suffix (callers pass 8). Characters, not bytes: a UTF-8 character is never cut.
     static std::string TruncateText(const std::string& text, int maxLength);
-    // Every character lower-cased by its Unicode case mapping (not only ASCII); bytes that are
-    // no UTF-8 stay as they are.
-    static std::string LowerCaseText(const std::string& text);
     // The first character upper-cased; an empty text raises the argument error.
     static std::string CapitalizeFirst(const std::string& text);
     // The index of the n-th ordinal occurrence of value, -1 when there are fewer; n <= 0 raises

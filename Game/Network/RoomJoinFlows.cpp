@@ -43,7 +43,7 @@ namespace RoomJoinFlowSupport
 {
 namespace
 {
-std::string LowerCase(const std::string& text) { return GameUtility::LowerCaseText(text); }
+std::string LowerCase(const std::string& text) { return LowerCaseRoot(text); }
 
 std::string Trimmed(const std::string& text)
 {

@@ -154,7 +154,10 @@ void SessionManager::PumpEvents()
 
 void SessionManager::Shutdown()
 {
-    UnsubscribeClientHandlers();
+    // A session whose client could not be made subscribed nothing: its network events still let
+    // go before the missing client's disconnect fails.
+    if (client)
+        UnsubscribeClientHandlers();
     // The network events hold handlers on this session's client: they let go of it before the
     // client disconnects and goes with the session.
     NetworkEvents::GetInstance()->Reset();

@@ -9,6 +9,7 @@
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Literals/WebPagesLiterals.h"
+#include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -180,6 +181,11 @@ TEST(SessionStart, AClientThatCannotBeMadeIsLoggedAndTheStartGoesOn)
     EXPECT_EQ(attempts, 1) << "a started session makes no second attempt";
     f.scope.Frames(2, 0.1);
     EXPECT_EQ(f.PingLabel(), SessionManager::PingLine("127.0.0.1", 12));
+    // Its teardown still lets the network events go before the missing client's disconnect
+    // fails: the rooms they listed are gone.
+    Game::NetworkEvents::GetInstance()->Rooms[7] = nullptr;
+    EXPECT_ANY_THROW(f.session->Shutdown()) << "the disconnect of no client";
+    EXPECT_TRUE(Game::NetworkEvents::GetInstance()->Rooms.empty());
 }
 
 TEST(SessionPing, AnUnansweredPingLeavesTheLabelAsItIs)

@@ -189,11 +189,13 @@ TEST(TableCRooms, TheCountdownsTheTableIsSentAreTheSecondsLeftOnTheTablesClock)
     };
     for (int round = 0; round < 3; ++round)
     {
-        while (!r.Table().Betting())
+        // A round's betting opens within a minute of the table's clock.
+        for (int step = 0; step < 600 && !r.Table().Betting(); ++step)
         {
             r.rooms.Tick(now += 100);
             note();
         }
+        ASSERT_TRUE(r.Table().Betting()) << "round " << round << " never opened its betting";
         EXPECT_TRUE(r.Ask("ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" }, { t::RL::kParamPlayerName, "ANN" }, { t::RL::kParamSeatNumber, "2" } }, now));
         note();
         const size_t before = r.rooms.Rounds(t::Room::kName).size();

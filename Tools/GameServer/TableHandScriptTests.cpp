@@ -92,7 +92,7 @@ TEST(TableHandScript, AnAcceptedSitDownDealsTheHandAndNothingElseDoes)
 // The deal's bets are the table's blinds, the ones its title shows: the small blind from the seat
 // before the user, the big one from the user, the button's call of the big blind and the small
 // blind's call of the rest, so every scripted seat has the big blind in and the user's turn has
-// nothing to call (a scripted "call of 5" stood under a 10/20 title). Table of the user's seats.
+// nothing to call (a scripted "call of 5" stood under a 10/20 title), whichever seat the user takes.
 TEST(TableHandScript, TheDealsBetsAreTheTablesBlindsRoundToTheUsersTurn)
 {
     namespace hs = gameserver;

@@ -159,7 +159,7 @@ TEST(TableScreenScript, TheSnapshotsTitleValuesAreTheBlindsAndNoAnte)
 }
 
 // Every seated player's name is his own, whatever its case: the road's account "ANN" sat beside a
-// scripted "ann", two seats of one name to the player. Table of the users who sit.
+// scripted "ann", two seats of one name to the player.
 TEST(TableScreenScript, TheSnapshotsPlayersNamesDifferInAnyCase)
 {
     for (const char* user : { "ANN", "mia" })

@@ -68,7 +68,7 @@ double& SeatEntry(std::vector<double>& list, int32_t seat)
     return list[size_t(seat)];
 }
 
-// A "won" figure is only what was gained: nothing gained (a push returns the stake) shows none.
+// A control the player can use only while seated: enabled or not, where the screen has it.
 void InteractableIfPresent(const ScriptRef<OrvexEngine::UI::Selectable>& button, bool on)
 {
     if (IsAlive(button.Get()))
@@ -86,6 +86,7 @@ void TakeFromFigure(OrvexEngine::UI::Text* figure, double amount)
         C::SetText(figure, GameUtility::FormatNumber(std::max(*shown - amount, 0.0)));
 }
 
+// A "won" figure is only what was gained: nothing gained (a push returns the stake) shows none.
 std::string WonFigure(double won) { return won > 0.0 ? GameUtility::FormatNumber(won) : std::string(); }
 
 void LogWarning(const std::string& line) { OrvexEngine::Debug::LogWarning(C::Text(line).Get()); }
@@ -458,6 +459,7 @@ void RoomController3::SeatPlayer(int32_t number, double amount, const std::strin
 void RoomController3::ClearSeat(int32_t number)
 {
     namespace C = roomcontroller1;
+    namespace D = roomcontroller3;
     namespace R3 = Room3Literals;
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
     PlayerInfo* player = registry->FindPlayerByNumber(number - 1);
@@ -484,8 +486,8 @@ void RoomController3::ClearSeat(int32_t number)
     local->SetOption2(false);
     local->SetNumber(-1);
     C::Interactable(actionButton, false);
-    roomcontroller3::InteractableIfPresent(endTurnButton, false);
-    roomcontroller3::InteractableIfPresent(leaveButton, false);
+    D::InteractableIfPresent(endTurnButton, false);
+    D::InteractableIfPresent(leaveButton, false);
     ownSeat = -1;
     if (amount > 0.0)
         local->SetAmount(local->GetAmount() + amount);

@@ -104,10 +104,10 @@ struct RoomController3 : PersistentSingleton<RoomController3>
     // The stand and leave buttons (optional): like the draw button, they read as usable only
     // while the local player is seated, as they do nothing for a player without a seat.
     ScriptRef<OrvexEngine::UI::Selectable> endTurnButton;
+    ScriptRef<OrvexEngine::UI::Selectable> leaveButton;
     // By seat index, what the screen adds to the room's side chip spot so that the side bet's
     // chips land where its layout keeps room for them (empty or zero: the spot as it is).
     std::vector<OrvexEngine::Vector3> sideSpotShifts;
-    ScriptRef<OrvexEngine::UI::Selectable> leaveButton;
     ScriptRef<Room3CardDealer> cardDealView;
     ScriptRef<RoomDialog> roomDialog;
     ScriptRef<RoomBetPanel> betPanel;

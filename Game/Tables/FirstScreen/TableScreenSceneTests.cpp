@@ -1764,9 +1764,6 @@ TEST(TableScreenScene, AReceivedStickerShowsItsPictureOnItsSeatForAMoment)
 
 namespace tablescreenscenetests
 {
-// Nothing of a paid hand stays on the felt: the pot's chips fly to the winner and go, whether the
-// pot was won at a showdown or taken uncontested with the uncalled blind handed back, so no chip
-// stands in the middle without a figure into the next hand; the winner's bet goes with them.
 // The text of the label under the path from the screen's root while it shows; "" while hidden.
 std::string ShownText(const BuiltScreen& screen, const std::string& path)
 {
@@ -1777,7 +1774,10 @@ std::string ShownText(const BuiltScreen& screen, const std::string& path)
     return label ? gametest::Utf8(label->get_text().Get()) : std::string("?");
 }
 
-// A paid pot's chips leave the felt, and the next hand opens without its badge.
+// Nothing of a paid hand stays on the felt: the pot's chips fly to the winner and go, whether the
+// pot was won at a showdown or taken uncontested with the uncalled blind handed back, so no chip
+// stands in the middle without a figure into the next hand; the winner's bet goes with them, and
+// the next hand opens without the pot's badge.
 TEST(TableScreenScene, APaidPotLeavesNoChipOnTheFeltIntoTheNextHand)
 {
     struct Case
@@ -1874,7 +1874,6 @@ namespace tablescreenscenetests
 {
 // The winner's seat shows its win, not a word of its betting: an all in the other seat folded to
 // showed "ALL IN" beside "30 won" as if it were the word of the win. The loser's fold still reads.
-// Table of the winner's last words.
 TEST(TableScreenScene, TheWinnersSeatShowsItsWinWithoutItsLastWord)
 {
     struct Case

@@ -163,8 +163,8 @@ TEST(TableScreenServer, TakingASeatAsksForTheBalanceThenSitsDownAndTheRepliesSea
     ASSERT_TRUE(live.screen->FramesUntil([&] { return presenter.sitInDialogSeat == 4; }));
     live.screen->view->SitDown(4, 1200);
     ASSERT_TRUE(live.screen->FramesUntil([&] { return presenter.Seat(4).playerName.value_or("") == "dana"; }));
-    // The buy-in, less the big blind once the hand that follows the seat has posted it.
-    EXPECT_TRUE(presenter.Seat(4).chips == 1200.0 || presenter.Seat(4).chips == 1200.0 - gameserver::TableScreenScript::kBigBlind) << presenter.Seat(4).chips;
+    // The buy-in, less the big blind the hand that follows the seat posts from it.
+    ASSERT_TRUE(live.screen->FramesUntil([&] { return presenter.Seat(4).chips == 1200.0 - gameserver::TableScreenScript::kBigBlind; })) << presenter.Seat(4).chips;
     const auto names = gameserver::CommandNames(live.server->GameRecords("dana"));
     const auto balance = std::find(names.begin(), names.end(), lit::kCmdGetBalance);
     ASSERT_NE(balance, names.end());

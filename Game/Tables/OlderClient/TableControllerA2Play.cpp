@@ -51,8 +51,8 @@ void ShowActionWord(SeatView* seat, const char* mark, const char* wordKey)
 }
 
 // A seat's answer has reached the table: its turn's look ends, and for the local player's own
-// answer the answer controls go until his next turn. Left up, they offered a second call or fold for seconds (while the board ran out after
-// an all-in is called) that the server no longer took.
+// answer the answer controls go until his next turn. Left up, they offered a second call or fold
+// for seconds (while the board ran out after an all-in is called) that the server no longer took.
 void EndAnswer(TableControllerA2& table, int32_t number)
 {
     // Left in the turn's look, the last caller's seat read as still acting through the pause

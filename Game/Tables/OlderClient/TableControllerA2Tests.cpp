@@ -455,6 +455,13 @@ TEST(TableControllerA2, TheOwnSeatClosesTheBalancePromptsBuyIn)
     panel->panelId = A2L::kBuyInPanel;
     panel->state = int32_t(PanelState::Loaded);
     manager->RegisterPanel(panel.Get());
+    // The manager's own backdrop comes back however the test ends.
+    struct BackdropBack
+    {
+        Game::UIManager* manager;
+        ScriptRef<OrvexEngine::GameObject> kept;
+        ~BackdropBack() { manager->backdrop = kept; }
+    } backdropBack{ manager, manager->backdrop };
     manager->backdrop = f.scope.MakeObject("Backdrop");
     ASSERT_FALSE(manager->IsPanelOpen(A2L::kBuyInPanel));
     f.Reply(Seated("bob", 2, 300.0));
@@ -462,7 +469,6 @@ TEST(TableControllerA2, TheOwnSeatClosesTheBalancePromptsBuyIn)
     f.Reply(Seated("me", 1, 400.0, "100*200*1,500"));
     EXPECT_FALSE(manager->backdrop->get_activeSelf()) << "the own seat";
     EXPECT_FALSE(manager->IsPanelOpen(A2L::kBuyInPanel));
-    manager->backdrop = nullptr;
 }
 
 TEST(TableControllerA2, BoardRestoreNewHandAndBetLimits)

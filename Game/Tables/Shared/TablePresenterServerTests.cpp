@@ -81,8 +81,8 @@ TEST(TablePresenterServer, ASeatTapAndTheBuyInConfirmSitDownAndTheScriptedHandPa
         ASSERT_TRUE(TapSeat(screen, kSeat));
         // The dialog's confirm with the amount chosen.
         ASSERT_TRUE(ConfirmBuyIn(screen, kSeat, kBuyIn));
-        // The buy-in, less the big blind once the hand that follows the seat has posted it.
-        EXPECT_TRUE(presenter.Seat(kSeat).chips == kBuyIn || presenter.Seat(kSeat).chips == kBuyIn - kBlind) << presenter.Seat(kSeat).chips;
+        // The buy-in, less the big blind the hand that follows the seat posts from it.
+        ASSERT_TRUE(screen.FramesUntil([&] { return presenter.Seat(kSeat).chips == kBuyIn - kBlind; })) << presenter.Seat(kSeat).chips;
         const auto sitDowns = gameserver::CommandRecords(server->GameRecords("dana"), screenlit::kCmdSitDown);
         ASSERT_EQ(sitDowns.size(), 1u);
         EXPECT_EQ(gameserver::ValueTexts(sitDowns[0].values),

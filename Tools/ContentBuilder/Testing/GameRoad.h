@@ -2875,43 +2875,14 @@ inline int ExpectActionWordsOffOwnCards(const std::vector<Snapshot>& snapshots, 
 
 // ---- The first table screen and the three-card table ----
 
-// The snapshots as they were, but without each graphic whose path matches `moving` where it does
-// not lie at rest (LiesAtRest), its text too: a seat's action word pops in larger than it settles
-// (at 2.3 times its size on the first table screen, over its neighbours for that second) and is
-// judged where it settles. `restSnapshots` alike in a row make it at rest: a road whose
-// snapshots come closer than the pop lasts asks for more of them.
-inline std::vector<Snapshot> SettledOnly(const std::vector<Snapshot>& snapshots, const std::string& moving, size_t restSnapshots = kAtRestSnapshots)
-{
-    const std::regex picked(moving);
-    std::vector<Snapshot> settled;
-    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
-    for (size_t i = 0; i < ordered.size(); ++i)
-    {
-        const Snapshot* snapshot = ordered[i];
-        Snapshot kept = *snapshot;
-        for (const auto& [path, box] : snapshot->rects)
-        {
-            if (!std::regex_match(path, picked))
-                continue;
-            if (LiesAtRest(ordered, i, path, box, restSnapshots))
-                continue;
-            kept.rects.erase(path);
-            kept.texts.erase(path);
-            kept.graphics.erase(std::remove_if(kept.graphics.begin(), kept.graphics.end(), [&path = path](const auto& g) { return g.first == path; }), kept.graphics.end());
-        }
-        settled.push_back(std::move(kept));
-    }
-    return settled;
-}
-
 // The snapshot ordered[at] as it was, but with each graphic whose path matches `moving` kept only
 // where it lies at rest (LiesAtRest), each clone judged by itself: a path none of whose graphics
 // rests leaves the rectangles and texts too, and one some of whose do keeps a resting one's box.
 // A pool's chips in the air (thrown, gathered) are left out, those landed beside them judged.
-inline Snapshot AtRestOnly(const std::vector<const Snapshot*>& ordered, size_t at, const std::regex& moving)
+inline Snapshot AtRestOnly(const std::vector<const Snapshot*>& ordered, size_t at, const std::regex& moving, size_t restSnapshots = kAtRestSnapshots)
 {
     Snapshot kept = *ordered[at];
-    std::erase_if(kept.graphics, [&](const auto& graphic) { return std::regex_match(graphic.first, moving) && !LiesAtRest(ordered, at, graphic.first, graphic.second); });
+    std::erase_if(kept.graphics, [&](const auto& graphic) { return std::regex_match(graphic.first, moving) && !LiesAtRest(ordered, at, graphic.first, graphic.second, restSnapshots); });
     for (auto rect = kept.rects.begin(); rect != kept.rects.end();)
     {
         if (!std::regex_match(rect->first, moving))
@@ -2930,6 +2901,21 @@ inline Snapshot AtRestOnly(const std::vector<const Snapshot*>& ordered, size_t a
         ++rect;
     }
     return kept;
+}
+
+// The snapshots as they were, but without each graphic whose path matches `moving` where it does
+// not lie at rest (LiesAtRest), its text too: a seat's action word pops in larger than it settles
+// (at 2.3 times its size on the first table screen, over its neighbours for that second) and is
+// judged where it settles. `restSnapshots` alike in a row make it at rest: a road whose
+// snapshots come closer than the pop lasts asks for more of them.
+inline std::vector<Snapshot> SettledOnly(const std::vector<Snapshot>& snapshots, const std::string& moving, size_t restSnapshots = kAtRestSnapshots)
+{
+    const std::regex picked(moving);
+    std::vector<Snapshot> settled;
+    const std::vector<const Snapshot*> ordered = InFrameOrder(snapshots);
+    for (size_t i = 0; i < ordered.size(); ++i)
+        settled.push_back(AtRestOnly(ordered, i, picked, restSnapshots));
+    return settled;
 }
 
 // ---- A seat's name, legible ----
