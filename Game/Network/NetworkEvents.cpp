@@ -230,8 +230,7 @@ void NetworkEvents::OnRoomList(const LegacyRoomTablePtr& table)
     }
     catch (...)
     {
-        const std::string message = CurrentFailureMessage();
-        NetworkEventsLog(std::string(Literals::kRoomListFailure) + message + Literals::kRoomListSeparator + message);
+        NetworkEventsLog(std::string(Literals::kRoomListFailure) + CurrentFailureMessage() + Literals::kRoomListSeparator + CurrentFailureText());
     }
 }
 

@@ -105,6 +105,8 @@ TEST(NetworkEvents, RoomListsReplaceStoredRooms)
     client.Handlers().RoomList().Invoke(nullptr);
     EXPECT_EQ(events.GetRooms().size(), 2u) << "a failed list keeps what was stored";
     EXPECT_TRUE(log.Contains("room list failed"));
+    // The line gives the failure's message, then its detail: the failure's kind and message.
+    EXPECT_TRUE(log.Contains("System.NullReferenceException")) << "the failure's detail";
     events.Reset();
 }
 
