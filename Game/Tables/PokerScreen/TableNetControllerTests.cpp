@@ -371,9 +371,21 @@ TEST(Table2NetController, TheViewLeavesOnceStandingASeatedPlayerUpFirst)
         EXPECT_EQ(table.client->Count("LeaveRoom"), 1u);
         EXPECT_TRUE(table.ui->IsLoadingShown());
         EXPECT_TRUE(table.view->leavePending);
+        EXPECT_TRUE(tableviewstest::LoadedScenes().empty()) << "the lobby waits for the room's leave";
         table.view->LeaveTable();
         EXPECT_EQ(table.client->Count("LeaveRoom"), 1u) << "once per view";
+        // The server's leave of the local user takes her to the lobby.
+        table.manager->UserExitRoom.Raise(7, "dana", true);
+        EXPECT_EQ(tableviewstest::LoadedScenes(), std::vector<std::string>{ "Lobby" });
     }
+}
+
+// A view with no live link to its table has no room to leave: it goes to the lobby at once.
+TEST(Table2NetController, WithoutALiveLinkTheViewsLeaveGoesToTheLobbyAtOnce)
+{
+    Table2 table(false);
+    table.view->LeaveTable();
+    EXPECT_EQ(tableviewstest::LoadedScenes(), std::vector<std::string>{ "Lobby" });
 }
 
 TEST(Table2NetController, ALostConnectionShowsItsTextAndItsDismissalReturnsToTheLobby)
