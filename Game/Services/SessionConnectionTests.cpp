@@ -275,15 +275,33 @@ struct LocalSession
     }
 };
 
+// A local game server answering the older protocol on a free port.
+std::unique_ptr<gameserver::GameServer> StartLegacyServer()
+{
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    return clienttest::StartServer(options);
+}
+
+// The session connects, is given the server's token and signs in as kim.
+::testing::AssertionResult ConnectAndSignIn(gametest::GameScope& scope, SessionManager* session)
+{
+    session->ConnectClient();
+    if (!gametest::FramesUntil(scope, [&] { return !session->serverToken.empty(); }))
+        return ::testing::AssertionFailure() << "no token from the server";
+    session->GetClient().SendLogin(session->Zone, "kim", "");
+    if (!gametest::FramesUntil(scope, [&] { return session->LoggedIn; }))
+        return ::testing::AssertionFailure() << "not signed in";
+    return ::testing::AssertionSuccess();
+}
+
 // The recovery after a lost connection starts the version check before it connects, also for
 // a session without its configuration record: that check fails on the missing record (in its
 // own routine), and the recovery still connects and takes its overlay down.
 TEST(SessionConnection, TheRecoveryStartsTheVersionCheckAndConnectsEvenWithoutAConfiguration)
 {
     gametest::GameScope scope;
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    auto server = clienttest::StartServer(options);
+    auto server = StartLegacyServer();
     ASSERT_TRUE(server);
     LocalSession local(server->LegacyPort());
     SessionManager* session = local.session;
@@ -307,17 +325,12 @@ TEST(SessionConnection, TheRecoveryStartsTheVersionCheckAndConnectsEvenWithoutAC
 TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesIt)
 {
     gametest::GameScope scope;
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    auto server = clienttest::StartServer(options);
+    auto server = StartLegacyServer();
     ASSERT_TRUE(server);
     LocalSession local(server->LegacyPort());
     SessionManager* session = local.session;
-    session->ConnectClient();
-    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return !session->serverToken.empty(); }));
+    ASSERT_TRUE(ConnectAndSignIn(scope, session));
     EXPECT_TRUE(session->Connected);
-    session->GetClient().SendLogin(session->Zone, "kim", "");
-    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return session->LoggedIn; }));
     // The keep-alive pair, at once, each carrying the token; twice started, still one cycle.
     session->StartKeepAlive();
     session->StartKeepAlive();
@@ -337,9 +350,7 @@ TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesI
 TEST(SessionConnection, TheStartHookMakesTheClientThatTheKeepAliveNeeds)
 {
     gametest::GameScope scope;
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    auto server = clienttest::StartServer(options);
+    auto server = StartLegacyServer();
     ASSERT_TRUE(server);
     SessionManager* session = SessionManager::GetInstance();
     gametest::UnstartedSession unstarted(session);
@@ -348,11 +359,8 @@ TEST(SessionConnection, TheStartHookMakesTheClientThatTheKeepAliveNeeds)
     ASSERT_NE(session->client, nullptr);
     LocalSession local(server->LegacyPort());
     gametest::SessionClientScope clientScope(session);
-    session->ConnectClient();
-    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return !session->serverToken.empty(); }));
+    ASSERT_TRUE(ConnectAndSignIn(scope, session));
     EXPECT_TRUE(session->Connected);
-    session->GetClient().SendLogin(session->Zone, "kim", "");
-    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return session->LoggedIn; }));
     session->SendKeepAlive();
     ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return server->KeepAlives("kim").size() >= 2; }));
     const std::vector<std::string> expected = {std::string(L::kKeepAliveCommand1) + " " + session->serverToken,
@@ -368,9 +376,7 @@ TEST(SessionConnection, TheStartHookMakesTheClientThatTheKeepAliveNeeds)
 TEST(SessionConnection, AfterTheTeardownTheClientsEventsReachNoneOfTheSessionsHandlers)
 {
     gametest::GameScope scope;
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    auto server = clienttest::StartServer(options);
+    auto server = StartLegacyServer();
     ASSERT_TRUE(server);
     SessionManager* session = SessionManager::GetInstance();
     gametest::UnstartedSession unstarted(session);
@@ -378,10 +384,7 @@ TEST(SessionConnection, AfterTheTeardownTheClientsEventsReachNoneOfTheSessionsHa
     LocalSession local(server->LegacyPort());
     gametest::SessionClientScope clientScope(session);
     NetworkEvents* events = NetworkEvents::GetInstance()->Attach();
-    session->ConnectClient();
-    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return !session->serverToken.empty(); }));
-    session->GetClient().SendLogin(session->Zone, "kim", "");
-    ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return session->LoggedIn; }));
+    ASSERT_TRUE(ConnectAndSignIn(scope, session));
     const std::string token = session->serverToken;
     UIManager* ui = UIManager::GetInstance();
     const bool popupShown = ui->IsPopupActive();

@@ -51,6 +51,23 @@ struct Rooms
                 out.push_back(p);
         return out;
     }
+    // ANN, seated at seat 5, bets 500 in each of `count` rounds of the bank's table: the clock
+    // runs on until each round's betting opens, and after her bet until its round is recorded.
+    void PlayRoundsBettingFiveHundred(int count)
+    {
+        ASSERT_TRUE(Ask("ANN", AL::CmdTakeSeat, { { AL::KeySeatNumber, "5" } }));
+        int64_t now = 0;
+        for (int round = 0; round < count; ++round)
+        {
+            for (int step = 0; step < 100 && !rooms.Table("Bank")->Betting(); ++step)
+                rooms.Tick(now += 250);
+            ASSERT_TRUE(rooms.Table("Bank")->Betting());
+            EXPECT_TRUE(Ask("ANN", RL::kRoomActPlaceBet, { { RL::kParamBetAmount, "500" }, { "name", "ANN" }, { "seat", "5" } }, now));
+            const size_t before = rooms.Rounds("Bank").size();
+            for (int step = 0; step < 100 && rooms.Rounds("Bank").size() == before; ++step)
+                rooms.Tick(now += 250);
+        }
+    }
 };
 } // namespace bankerroomstests
 
@@ -232,18 +249,7 @@ TEST(BankerRooms, TheStacksAWatcherReadsAreTheSeatsChipsOffTheBetsWithTheBetsDow
 {
     namespace t = bankerroomstests;
     t::Rooms r;
-    ASSERT_TRUE(r.Ask("ANN", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "5" } }));
-    int64_t now = 0;
-    for (int round = 0; round < 8; ++round)
-    {
-        for (int step = 0; step < 100 && !r.rooms.Table("Bank")->Betting(); ++step)
-            r.rooms.Tick(now += 250);
-        ASSERT_TRUE(r.rooms.Table("Bank")->Betting());
-        EXPECT_TRUE(r.Ask("ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" }, { "name", "ANN" }, { "seat", "5" } }, now));
-        const size_t before = r.rooms.Rounds("Bank").size();
-        for (int step = 0; step < 100 && r.rooms.Rounds("Bank").size() == before; ++step)
-            r.rooms.Tick(now += 250);
-    }
+    r.PlayRoundsBettingFiveHundred(8);
     const std::vector<gameserver::BankerRound>& records = r.rooms.Rounds("Bank");
     ASSERT_EQ(records.size(), 8u);
     std::map<int, int64_t> shown, opening; // by seat index
@@ -320,19 +326,8 @@ TEST(BankerRooms, EveryBetARoundRecordsReachesAWatcherAsItsSeatsBet)
 {
     namespace t = bankerroomstests;
     t::Rooms r;
-    ASSERT_TRUE(r.Ask("ANN", t::AL::CmdTakeSeat, { { t::AL::KeySeatNumber, "5" } }));
-    int64_t now = 0;
     // Enough rounds for the bots to put the fixed stake down (one round in six each).
-    for (int round = 0; round < 24; ++round)
-    {
-        for (int step = 0; step < 100 && !r.rooms.Table("Bank")->Betting(); ++step)
-            r.rooms.Tick(now += 250);
-        ASSERT_TRUE(r.rooms.Table("Bank")->Betting());
-        EXPECT_TRUE(r.Ask("ANN", t::RL::kRoomActPlaceBet, { { t::RL::kParamBetAmount, "500" }, { "name", "ANN" }, { "seat", "5" } }, now));
-        const size_t before = r.rooms.Rounds("Bank").size();
-        for (int step = 0; step < 100 && r.rooms.Rounds("Bank").size() == before; ++step)
-            r.rooms.Tick(now += 250);
-    }
+    r.PlayRoundsBettingFiveHundred(24);
     const std::vector<gameserver::BankerRound>& records = r.rooms.Rounds("Bank");
     ASSERT_EQ(records.size(), 24u);
     // The bets shown in each round, by seat index: the last bet-placed reply before its deal.

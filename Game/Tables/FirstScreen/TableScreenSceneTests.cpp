@@ -1764,6 +1764,23 @@ TEST(TableScreenScene, AReceivedStickerShowsItsPictureOnItsSeatForAMoment)
 
 namespace tablescreenscenetests
 {
+// The screen with two players seated, ann at seat 3 and bo at seat 6 with 2,000 each, its
+// presenter and the net view the server's replies reach (either null where the scene lacks it).
+struct TwoSeatedScreen
+{
+    BuiltScreen screen{ true };
+    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
+    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
+    TwoSeatedScreen()
+    {
+        if (!presenter)
+            return;
+        presenter->SetSeatCount(Game::kTableScreenSeats);
+        presenter->SeatPlayer(3, "ann", "Ann", "", 2, 2000, 0, 0);
+        presenter->SeatPlayer(6, "bo", "Bo", "", 2, 2000, 0, 0);
+    }
+};
+
 // The text of the label under the path from the screen's root while it shows; "" while hidden.
 std::string ShownText(const BuiltScreen& screen, const std::string& path)
 {
@@ -1788,14 +1805,12 @@ TEST(TableScreenScene, APaidPotLeavesNoChipOnTheFeltIntoTheNextHand)
     for (const Case& c : { Case{ "a showdown", false }, Case{ "uncontested, the blind back", true } })
     {
         SCOPED_TRACE(c.name);
-        BuiltScreen screen(true);
-        ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
-        ASSERT_TRUE(presenter);
-        presenter->SetSeatCount(Game::kTableScreenSeats);
-        presenter->SeatPlayer(3, "ann", "Ann", "", 2, 2000, 0, 0);
-        presenter->SeatPlayer(6, "bo", "Bo", "", 2, 2000, 0, 0);
-        ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
-        ASSERT_TRUE(net);
+        TwoSeatedScreen table;
+        BuiltScreen& screen = table.screen;
+        ASSERT_TRUE(table.presenter);
+        ASSERT_TRUE(table.net);
+        ScriptRef<Game::TablePresenter> presenter = table.presenter;
+        ScriptRef<Game::TableNetView> net = table.net;
         const auto send = ReplySender(net);
         auto frames = [&](int count) {
             for (int i = 0; i < count; ++i)
@@ -1885,14 +1900,12 @@ TEST(TableScreenScene, TheWinnersSeatShowsItsWinWithoutItsLastWord)
     for (const Case& c : { Case{ "an all in", 8, 2000.0 }, Case{ "a raise", 6, 40.0 } })
     {
         SCOPED_TRACE(c.name);
-        BuiltScreen screen(true);
-        ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
-        ASSERT_TRUE(presenter);
-        presenter->SetSeatCount(Game::kTableScreenSeats);
-        presenter->SeatPlayer(3, "ann", "Ann", "", 2, 2000, 0, 0);
-        presenter->SeatPlayer(6, "bo", "Bo", "", 2, 2000, 0, 0);
-        ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
-        ASSERT_TRUE(net);
+        TwoSeatedScreen table;
+        BuiltScreen& screen = table.screen;
+        ASSERT_TRUE(table.presenter);
+        ASSERT_TRUE(table.net);
+        ScriptRef<Game::TablePresenter> presenter = table.presenter;
+        ScriptRef<Game::TableNetView> net = table.net;
         const auto send = ReplySender(net);
         send(lit::kCmdClearTable, [](TypedObject&) {});
         send(lit::kCmdHandStart, [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 4); });
@@ -1932,14 +1945,12 @@ TEST(TableScreenScene, TheWinnersSeatShowsItsWinWithoutItsLastWord)
 // seat's bet and the badge the pot once their counts have settled.
 TEST(TableScreenScene, TheBetPillsAndThePotBadgeNeverShowABareZero)
 {
-    BuiltScreen screen(true);
-    ScriptRef<Game::TablePresenter> presenter = Game::ContextController<Game::TablePresenter>(screen.hub);
-    ASSERT_TRUE(presenter);
-    presenter->SetSeatCount(Game::kTableScreenSeats);
-    presenter->SeatPlayer(3, "ann", "Ann", "", 2, 2000, 0, 0);
-    presenter->SeatPlayer(6, "bo", "Bo", "", 2, 2000, 0, 0);
-    ScriptRef<Game::TableNetView> net = screen.root->GetComponentInChildren<Game::TableNetView>(true);
-    ASSERT_TRUE(net);
+    TwoSeatedScreen table;
+    BuiltScreen& screen = table.screen;
+    ASSERT_TRUE(table.presenter);
+    ASSERT_TRUE(table.net);
+    ScriptRef<Game::TablePresenter> presenter = table.presenter;
+    ScriptRef<Game::TableNetView> net = table.net;
     auto act = [&](int32_t action, int32_t seat, double amount) {
         TypedObjectRef data = TypedObject::NewInstance();
         data->PutInt(lit::kKeyAction, action);
