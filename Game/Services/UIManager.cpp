@@ -13,6 +13,7 @@
 #include "Game/Components/OrientationSwitcher.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Tables/Shared/NumberText.h"
 #include "Game/UIFramework/CardsAndChips/AmountLabel.h"
 #include "Game/UIFramework/Core/PopupPanel.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -179,7 +180,7 @@ std::string UIManager::BalanceLine(double amount, const std::string& label, doub
         // The converted amount goes through its text form, so the line shows what it says. A rate
         // of 0 (no rate given) converts to no number at all: the plain line stays.
         double parsed = 0.0;
-        if (TryParseAmount(FormatAmount(amount / rate, false), parsed) && std::isfinite(float(parsed)))
+        if (NumberText::TryParseAmount(FormatAmount(amount / rate, false), parsed) && std::isfinite(float(parsed)))
         {
             const float value = float(parsed);
             converted = double(value);

@@ -6,15 +6,13 @@
 #include "Game/Helpers/GameUtilityLiterals.h"
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
+#include "Game/Tables/Shared/NumberText.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
 #include "Platform/ScriptRuntime/ScriptNumbers.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "UI/Graphics/Text.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace Game
 {
@@ -23,25 +21,6 @@ using OrvexEngine::Object;
 std::string FormatAmount(double value, bool formatA)
 {
     return formatA ? GameUtility::FormatNumber(value) : ScriptFormatDouble(value, GameLiterals::GameUtility::kPlainAmountFormat);
-}
-
-bool TryParseAmount(const std::string& text, double& value)
-{
-    std::string plain;
-    for (char c : text)
-        if (c != ',')
-            plain += c;
-    size_t begin = plain.find_first_not_of(" \t");
-    size_t end = plain.find_last_not_of(" \t");
-    if (begin == std::string::npos)
-        return false;
-    plain = plain.substr(begin, end - begin + 1);
-    char* stop = nullptr;
-    const double parsed = std::strtod(plain.c_str(), &stop);
-    if (stop == plain.c_str() || *stop != '\0')
-        return false;
-    value = parsed;
-    return true;
 }
 
 void AmountLabel::ResolveParts()
@@ -80,7 +59,9 @@ void AmountLabel::OnAmountShown(double amount)
         return;
     double ignored = 0.0;
     ScriptRef<ScriptString> text = label->get_text();
-    if (!TryParseAmount(text ? ScriptStringToUtf8(text.Get()) : std::string(), ignored))
+    // Any number style: a text such as "(5)" or "1,000" is a number to count from, only one that
+    // is none gets the start text.
+    if (!NumberText::TryParseAmount(text ? ScriptStringToUtf8(text.Get()) : std::string(), ignored))
         label->set_text(ScriptStringNew(GameLiterals::Table::kAmountStartText).Get());
     ScriptRef<AmountLabel> self(this);
     // The newest amount is the one to show: an earlier count still running would write its
@@ -95,7 +76,9 @@ double AmountLabel::ShownValue()
 {
     ScriptRef<ScriptString> text = label->get_text();
     double value = 0.0;
-    if (!TryParseAmount(text ? ScriptStringToUtf8(text.Get()) : std::string(), value))
+    // The same style as the test before the count: a text that test let stand as a number (a
+    // "(5)") would otherwise raise here and the count would never run.
+    if (!NumberText::TryParseAmount(text ? ScriptStringToUtf8(text.Get()) : std::string(), value))
         ScriptRaise(ScriptExceptionNew(ScriptGetCorlibClasses().formatException, "Input string was not in a correct format.", nullptr));
     return value;
 }
@@ -118,7 +101,7 @@ void AmountLabel::OnCountDone()
 {
     double shown = 0.0;
     ScriptRef<ScriptString> text = Object::op_Implicit(label.Get()) ? label->get_text() : ScriptRef<ScriptString>();
-    const bool written = text && TryParseAmount(ScriptStringToUtf8(text.Get()), shown) && shown != 0.0;
+    const bool written = text && NumberText::TryParseAmount(ScriptStringToUtf8(text.Get()), shown) && shown != 0.0;
     SetVisible((Object::op_Implicit(stack.Get()) && stack->Amount() > 0.0 && written) || alwaysShow);
 }
 

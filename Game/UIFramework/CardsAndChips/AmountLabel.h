@@ -18,8 +18,6 @@ namespace Game
 // The label's number formats: A groups thousands and shows no decimals ("12,345"); B shows up
 // to two decimals without grouping ("12345.5"). Invariant digits, "." and ",".
 std::string FormatAmount(double value, bool formatA);
-// The text as a number (thousands separators allowed); false when it is none.
-bool TryParseAmount(const std::string& text, double& value);
 
 struct AmountLabel : OrvexEngine::MonoBehaviour
 {
@@ -36,7 +34,8 @@ struct AmountLabel : OrvexEngine::MonoBehaviour
     // Engine destroy: stops listening.
     void Detach();
     void OnAmountShown(double amount);
-    // The text as a number; a text that is none raises the format error.
+    // The text as a number in any number style (as the count's start is read); a text that is
+    // none raises the format error.
     double ShownValue();
     void SetShownValue(double value);
     void SetVisible(bool visible);

@@ -193,12 +193,55 @@ TEST(Chips, TheAmountLabelCountsUpAndHidesAtZero)
     EXPECT_FALSE(labelObject->get_activeSelf()) << "hidden at the end of the count to 0";
 
     EXPECT_EQ(Game::FormatAmount(12345.678, false), "12345.68");
-    double parsed = 0;
-    EXPECT_TRUE(Game::TryParseAmount("1,500", parsed));
-    EXPECT_EQ(parsed, 1500);
-    EXPECT_FALSE(Game::TryParseAmount("", parsed));
     label->label->set_text(ScriptStringNew("x").Get());
     EXPECT_EQ(bindingstest::Catch([&] { label->ShownValue(); }).className, "System.FormatException");
+}
+
+// The count starts from the figure the label's text gives in any number style of the game's
+// culture; only a text that is no number at all starts from the start text "0".
+TEST(Chips, TheAmountLabelCountsFromTheFigureItsTextGivesInAnyNumberStyle)
+{
+    const struct
+    {
+        const char* text;
+        const char* first; // the text after the count's first step (the start figure in format A)
+    } cases[] = {
+        { "1,000", "1,000" },
+        { "(5)", "-5" },
+        { " 7 ", "7" },
+        { "5-", "-5" },
+        { "\u00A45", "5" }, // the game's culture's currency sign
+        { "$5", "0" },        // another culture's sign: no number here
+        { "12abc", "0" },
+        { "", "0" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ChipScope scope;
+        ScriptRef<OrvexEngine::GameObject> pileObject = scope.MakeObject("Pile");
+        ScriptRef<Game::ChipStack> stack = pileObject->AddComponent<Game::ChipStack>();
+        ScriptRef<OrvexEngine::GameObject> labelObject = scope.MakeObject("Label");
+        ScriptRef<Game::AmountLabel> label = labelObject->AddComponent<Game::AmountLabel>();
+        label->stack = stack;
+        label->alwaysShow = true;
+        label->useFormatA = true;
+        ScriptRef<OrvexEngine::GameObject> textObject = scope.MakeObject("LabelText");
+        textObject->SetActive(false);
+        label->label = textObject->AddComponent<OrvexEngine::UI::Text>();
+        scope.Frames(1, 0.02);
+        label->label->set_text(ScriptStringNew(c.text).Get());
+
+        stack->amount = 2000;
+        const auto raised = bindingstest::Catch([&] {
+            stack->amountShown.Invoke(2000);
+            scope.Frames(1, 0.0);
+        });
+        EXPECT_TRUE(raised.className.empty()) << raised.className;
+        EXPECT_EQ(Utf8(label->label->get_text()), c.first);
+        scope.Frames(40, 0.02);
+        EXPECT_EQ(Utf8(label->label->get_text()), "2,000");
+    }
 }
 
 TEST(Chips, FlightsMoveChipsOntoAPileAndAwayFlightsReturnThem)
