@@ -55,7 +55,6 @@ struct ConnectFixture
         events->TableListReceived = false;
         PlayerRegistry::GetInstance()->GetPlayers().clear();
         UIManager::GetInstance()->HideLoading(true);
-        SetSceneLoadCall(nullptr);
     }
     void Reply(const LegacyDataObjectPtr& data) { item->OnExtensionReply(std::any(data), "xml"); }
 };
@@ -97,12 +96,6 @@ LegacyDataObjectPtr RoomPlayers(int32_t entries)
     texts->Put(std::string(CC::KeyExtraText2), std::string(""));
     data->Put(std::string(CC::Key5), texts);
     return data;
-}
-
-std::vector<std::string>& LoadedScenes()
-{
-    static std::vector<std::string> scenes;
-    return scenes;
 }
 
 TEST(GameCarouselConnect, TheJoinReplyRegistersTheRoomsPlayersAndTheDefaultRoom)
@@ -183,9 +176,8 @@ TEST(GameCarouselConnect, NoticesSessionFlagLobbyListAndTableStart)
         SCOPED_TRACE("the table start loads the table only while an entry is pending");
         ConnectFixture f;
         UIManager* manager = UIManager::GetInstance();
-        std::vector<std::string>& loaded = LoadedScenes();
-        loaded.clear();
-        SetSceneLoadCall([](const std::string& scene) { LoadedScenes().push_back(scene); });
+        const SceneLoadsRecorded sceneLoads;
+        const std::vector<std::string>& loaded = RequestedScenes();
         f.events->SelectedId = -1;
         manager->ShowLoading(false, true);
         f.Reply(ReplyTo(CC::CmdReplyIgnoredA));

@@ -257,24 +257,16 @@ TEST(GameCarousel, LaunchingAGameSetsTheSessionAndGoesToTheLobby)
     }
 }
 
-std::vector<std::string>& LoadedScenes()
-{
-    static std::vector<std::string> scenes;
-    return scenes;
-}
-
 TEST(GameCarousel, TheLoadingSceneStartsHalfASecondAfterThePress)
 {
     CarouselFixture f(1);
-    LoadedScenes().clear();
-    SetSceneLoadCall([](const std::string& scene) { LoadedScenes().push_back(scene); });
+    const SceneLoadsRecorded sceneLoads;
     f.items[0]->gameName = CL::LitGameKind11;
     f.items[0]->Launch();
     f.scope.Frames(4, 0.1);
-    EXPECT_TRUE(LoadedScenes().empty());
+    EXPECT_TRUE(RequestedScenes().empty());
     f.scope.Frames(3, 0.1);
-    EXPECT_EQ(LoadedScenes(), std::vector<std::string>{ CL::SceneLoading });
-    SetSceneLoadCall(nullptr);
+    EXPECT_EQ(RequestedScenes(), std::vector<std::string>{ CL::SceneLoading });
 }
 
 TEST(GameCarousel, ALockedItemDoesNothing)

@@ -155,23 +155,13 @@ TEST(RoomJoinFlows, ARowOnAHostDifferingInLetterCaseReconnectsSignsInJoinsAndAnn
 
 namespace roomjoinflowstests
 {
-std::vector<std::string>& LoadedScenes()
+// The kind-4 join's scene loads recorded; at its end the newer join's hand-over, port and mode are
+// put back.
+struct Kind4JoinState
 {
-    static std::vector<std::string> scenes;
-    return scenes;
-}
-void RecordSceneLoad(const std::string& name) { LoadedScenes().push_back(name); }
-
-struct SceneLoadRecorder
-{
-    SceneLoadRecorder()
+    SceneLoadsRecorded scenes;
+    ~Kind4JoinState()
     {
-        LoadedScenes().clear();
-        SetSceneLoadCall(&RecordSceneLoad);
-    }
-    ~SceneLoadRecorder()
-    {
-        SetSceneLoadCall(nullptr);
         ConnectionHandOver::Drop();
         RoomJoinFlow4::NewerClientPort = 9933;
         RoomController1::UseNewerClient = false;
@@ -193,7 +183,7 @@ RoomJoinFlow4* Kind4Row(GameScope& scope, const char* label, const std::string& 
 TEST(RoomJoinFlow4, OnTheOlderClientARowOnAnotherServerSignsInEntersTheLobbyJoinsAndAnnounces)
 {
     GameScope scope;
-    SceneLoadRecorder scenes;
+    Kind4JoinState state;
     ActiveSceneNamed lobby("Lobby");
     auto first = StartLegacyServer();
     auto second = StartLegacyServer();
@@ -219,14 +209,14 @@ TEST(RoomJoinFlow4, OnTheOlderClientARowOnAnotherServerSignsInEntersTheLobbyJoin
     EXPECT_EQ(Steps(second->GameRecords("dora")), expected);
     EXPECT_FALSE(session->Reconnecting);
     EXPECT_EQ(NetworkEvents::GetInstance()->GroupF.Key, "Omaha Hold'em");
-    EXPECT_TRUE(LoadedScenes().empty()) << "the older client's path loads no scene itself";
+    EXPECT_TRUE(RequestedScenes().empty()) << "the older client's path loads no scene itself";
     session->GetClient().Disconnect();
 }
 
 TEST(RoomJoinFlow4, OnTheNewerClientTheRowSignsInThroughTheLoginFlowAndFillsTheKind4Record)
 {
     GameScope scope;
-    SceneLoadRecorder scenes;
+    Kind4JoinState state;
     auto server = clienttest::StartServer();
     ASSERT_TRUE(server);
     RoomJoinFlow4::NewerClientPort = server->Port();
@@ -238,9 +228,9 @@ TEST(RoomJoinFlow4, OnTheNewerClientTheRowSignsInThroughTheLoginFlowAndFillsTheK
     RoomJoinFlow4* row = Kind4Row(scope, "TABLE 1", "127.0.0.1", server->Port());
     row->Join();
     EXPECT_TRUE(RoomController1::UseNewerClient);
-    ASSERT_TRUE(FramesUntil(scope, [&] { return !LoadedScenes().empty(); }));
+    ASSERT_TRUE(FramesUntil(scope, [&] { return !RequestedScenes().empty(); }));
     EXPECT_EQ(flow->userName, "erik");
-    EXPECT_EQ(LoadedScenes(), std::vector<std::string>{ GameLiterals::Network::kKind4TableScene });
+    EXPECT_EQ(RequestedScenes(), std::vector<std::string>{ GameLiterals::Network::kKind4TableScene });
     // The signed-in connection, in the joined room, waits for the table scene's manager.
     EXPECT_EQ(flow->GetClient(), nullptr);
     EXPECT_FALSE(flow->loggedIn);
@@ -268,7 +258,7 @@ TEST(RoomJoinFlow4, OnTheNewerClientTheRowSignsInThroughTheLoginFlowAndFillsTheK
 TEST(RoomJoinFlow4, TheFirstCardRoomsJoinKeepsTheSnapshotSentWithItAndOpensTheRoomsScene)
 {
     GameScope scope;
-    SceneLoadRecorder scenes;
+    Kind4JoinState state;
     gameserver::GameServerOptions options;
     options.rooms.push_back({ GameLiterals::FirstRoomNewer::kRoomName, "tables", 9, "" });
     auto server = clienttest::StartServer(options);
@@ -281,8 +271,8 @@ TEST(RoomJoinFlow4, TheFirstCardRoomsJoinKeepsTheSnapshotSentWithItAndOpensTheRo
 
     RoomJoinFlow4* row = Kind4Row(scope, GameLiterals::FirstRoomNewer::kRoomName, "127.0.0.1", server->Port());
     row->Join();
-    ASSERT_TRUE(FramesUntil(scope, [&] { return !LoadedScenes().empty(); }));
-    EXPECT_EQ(LoadedScenes(), std::vector<std::string>{ GameLiterals::CardRooms::kRooms[0].scene });
+    ASSERT_TRUE(FramesUntil(scope, [&] { return !RequestedScenes().empty(); }));
+    EXPECT_EQ(RequestedScenes(), std::vector<std::string>{ GameLiterals::CardRooms::kRooms[0].scene });
     EXPECT_EQ(flow->GetClient(), nullptr) << "the connection waits for the room's scene";
     ASSERT_NE(ConnectionHandOver::Waiting(), nullptr);
     EXPECT_EQ(ConnectionHandOver::Waiting()->GetLastJoinedRoom()->Name(), GameLiterals::FirstRoomNewer::kRoomName);
@@ -308,7 +298,7 @@ TEST(RoomJoinFlow4, TheFirstCardRoomsJoinKeepsTheSnapshotSentWithItAndOpensTheRo
 TEST(RoomJoinFlow4, TheJoinedHandlerReadsTheStakesAndTheLimit)
 {
     GameScope scope;
-    SceneLoadRecorder scenes;
+    Kind4JoinState state;
     struct Case
     {
         const char* stakes;
@@ -328,7 +318,7 @@ TEST(RoomJoinFlow4, TheJoinedHandlerReadsTheStakesAndTheLimit)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.stakes);
-        LoadedScenes().clear();
+        RequestedScenes().clear();
         RoomJoinFlow4* row = Kind4Row(scope, "T", "h", 1);
         row->StakesLabel = GameScope::Label(c.stakes);
         row->LimitLabel = GameScope::Label(c.limit);
@@ -340,14 +330,14 @@ TEST(RoomJoinFlow4, TheJoinedHandlerReadsTheStakesAndTheLimit)
         if (c.failure != nullptr)
         {
             EXPECT_EQ(failure.className, c.failure);
-            EXPECT_TRUE(LoadedScenes().empty());
+            EXPECT_TRUE(RequestedScenes().empty());
             continue;
         }
         EXPECT_TRUE(failure.className.empty()) << failure.className;
         EXPECT_DOUBLE_EQ(events->GroupF.Selection->FirstStake, c.first);
         EXPECT_DOUBLE_EQ(events->GroupF.Selection->SecondStake, c.second);
         EXPECT_DOUBLE_EQ(events->GroupF.Selection->LowerLimit, c.lower);
-        EXPECT_EQ(LoadedScenes().size(), 1u);
+        EXPECT_EQ(RequestedScenes().size(), 1u);
     }
 }
 
@@ -356,7 +346,7 @@ TEST(RoomJoinFlow4, TheJoinedHandlerReadsTheStakesAndTheLimit)
 TEST(RoomJoinFlow4, AThreeCardRoomOpensTheThreeCardScreenTheFirstCardRoomItsSceneAndAnyOtherTheTableScreen)
 {
     GameScope scope;
-    SceneLoadRecorder scenes;
+    Kind4JoinState state;
     struct Case
     {
         const char* room;
@@ -372,12 +362,12 @@ TEST(RoomJoinFlow4, AThreeCardRoomOpensTheThreeCardScreenTheFirstCardRoomItsScen
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.room);
-        LoadedScenes().clear();
+        RequestedScenes().clear();
         RoomJoinFlow4* row = Kind4Row(scope, "T", "h", 1);
         row->StakesLabel = GameScope::Label("1K/2K");
         row->LimitLabel = GameScope::Label("20");
         row->OnNewerRoomJoined(std::any(std::make_shared<ServerRoom>(7, c.room, "tables")));
-        EXPECT_EQ(LoadedScenes(), std::vector<std::string>{ c.scene });
+        EXPECT_EQ(RequestedScenes(), std::vector<std::string>{ c.scene });
     }
 }
 

@@ -15,6 +15,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SessionManager.h"
 #include "Game/Rooms/Room5/RoomController5.h"
+#include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/LobbySession.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
@@ -43,15 +44,10 @@ using Game::RoomController1;
 using room1testing::Errors;
 using room1testing::Room1Table;
 
-std::vector<std::string>& LoadedScenes()
-{
-    static std::vector<std::string> scenes;
-    return scenes;
-}
-
-// The room's class-wide switches and the shared stores as a test found them.
+// The room's class-wide switches and the shared stores as a test found them, scene loads recorded.
 struct RoomState
 {
+    gametest::SceneLoadsRecorded sceneLoads;
     bool newer = RoomController1::UseNewerClient;
     bool leaveFlag = Game::CardTables::ReturnToLobby;
     bool navigation = Game::GlobalSettings::inputFlag;
@@ -59,11 +55,6 @@ struct RoomState
     std::shared_ptr<Game::RoomSettings> settings = NetworkEvents::GetInstance()->Settings;
     std::string caption = NetworkEvents::GetInstance()->RoomCaption;
     std::shared_ptr<Game::IndexedCollectionBase> texts = Game::Localization::CurrentTable;
-    RoomState()
-    {
-        LoadedScenes().clear();
-        Game::SetSceneLoadCall([](const std::string& scene) { LoadedScenes().push_back(scene); });
-    }
     ~RoomState()
     {
         RoomController1::UseNewerClient = newer;
@@ -74,7 +65,6 @@ struct RoomState
         NetworkEvents::GetInstance()->RoomCaption = caption;
         NetworkEvents::GetInstance()->PendingSnapshot.reset();
         Game::Localization::CurrentTable = texts;
-        Game::SetSceneLoadCall(nullptr);
         Game::SetRunningPlatformForTests(-1);
     }
     static void Texts(const std::string& csv)
@@ -320,7 +310,7 @@ TEST(RoomController1Entry, WithoutASnapshotTheNewerClientsEntryEndsWithTheTimeOu
         t.scope.Frame(0.5);
     ASSERT_EQ(Game::UIManager::GetInstance()->messages.size(), 1u);
     EXPECT_TRUE(RoomController1::OnSnapshotTimeoutClosed());
-    EXPECT_EQ(LoadedScenes(), std::vector<std::string>{ R1::kExitScene });
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ R1::kExitScene });
 }
 
 TEST(RoomController1Entry, EnteringFillsTheInfoColumnsAndRestoresTheRegisteredSeats)
@@ -489,13 +479,13 @@ TEST(RoomController1Entry, TheLocalUserLeavingTheRoomGoesBackToTheExitScene)
     for (const Case& c : { Case{ "another user", false, false }, Case{ "the local user", true, true } })
     {
         SCOPED_TRACE(c.name);
-        LoadedScenes().clear();
+        gametest::RequestedScenes().clear();
         auto user = std::make_shared<ServerUser>(3, "u", c.me);
         auto params = std::make_shared<ServerEventParams>();
         (*params)[ProtocolLiterals::ClientEventKey::kUser] = user;
         ServerEvent event(ProtocolLiterals::ClientEventType::kUserLeftRoom, params);
         t.room->OnUserLeftRoom(event);
-        EXPECT_EQ(LoadedScenes().size(), c.loads ? 1u : 0u);
+        EXPECT_EQ(gametest::RequestedScenes().size(), c.loads ? 1u : 0u);
     }
 }
 
@@ -736,12 +726,12 @@ TEST(RoomController1Entry, TheLocalPlayerStandingUpAfterTheLeaveButtonGoesToTheE
         PlayerRegistry::GetInstance()->SetLocalPlayer("ann", "");
         t.SeatLocalPlayer(4);
         Game::CardTables::ReturnToLobby = leaving;
-        LoadedScenes().clear();
+        gametest::RequestedScenes().clear();
         t.Reply("{\"_cmd\":\"SeatLeft\",\"seat\":5}");
         EXPECT_EQ(t.room->localSeat, -1);
         EXPECT_FALSE(Game::CardTables::ReturnToLobby);
         EXPECT_EQ(NetworkEvents::GetInstance()->Leaving, leaving || leavingBefore);
-        EXPECT_EQ(LoadedScenes().size(), leaving ? 1u : 0u);
+        EXPECT_EQ(gametest::RequestedScenes().size(), leaving ? 1u : 0u);
         NetworkEvents::GetInstance()->Leaving = leavingBefore;
     }
 }

@@ -12,6 +12,7 @@
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"
 #include "Game/Services/UIManager.h"
+#include "Game/Testing/GameTestSupport.h"
 #include "Platform/GameKits/Tween/Tweens.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
@@ -31,12 +32,6 @@ namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace lit = GameLiterals::TablePeriphery;
 
-std::vector<std::string>& LoadedScenes()
-{
-    static std::vector<std::string> scenes;
-    return scenes;
-}
-
 // The slot's stored text ("" when nothing is stored).
 std::string Stored(PreferenceSlot slot)
 {
@@ -53,6 +48,7 @@ struct PanelFixture
 {
     componenttest::ComponentScope scope;
     gamecomponenttest::ScratchPreferences preferences;
+    gametest::SceneLoadsRecorded sceneLoads;
     std::map<PreferenceSlot, std::string> savedValues = CredentialStore::GetInstance()->values;
     std::string savedMusic = TableSettingsPanel::currentMusicChoice;
     std::string savedVibrate = TableSettingsPanel::currentVibrateChoice;
@@ -85,8 +81,6 @@ struct PanelFixture
         ScriptRef<ui::Text> header = scope.MakeRectObject("Header")->AddComponent<ui::Text>();
         header->set_text(ScriptStringNew("alice").Get());
         UIManager::GetInstance()->nameText = header;
-        SetSceneLoadCall([](const std::string& scene) { LoadedScenes().push_back(scene); });
-        LoadedScenes().clear();
         panel = gamecomponenttest::Add<TableSettingsPanel>(root.Get(), "TableSettingsPanel");
         panel->leaveConfirmDialog = leave;
         panel->extraPanel = extra;
@@ -98,7 +92,6 @@ struct PanelFixture
     }
     ~PanelFixture()
     {
-        SetSceneLoadCall(nullptr);
         CredentialStore::GetInstance()->values = savedValues;
         TableSettingsPanel::currentMusicChoice = savedMusic;
         TableSettingsPanel::currentVibrateChoice = savedVibrate;
@@ -218,7 +211,7 @@ TEST(TableSettingsPanel, ThePanelAndLeaveButtonsClickThenActByName)
         SCOPED_TRACE(c.what);
         SoundController::GetInstance()->lastSound = 0;
         const int32_t played = SoundController::GetInstance()->played;
-        LoadedScenes().clear();
+        gametest::RequestedScenes().clear();
         ScriptRef<ScriptString> name = c.name != nullptr ? ScriptStringNew(c.name) : ScriptRef<ScriptString>();
         if (c.leaveButton)
             f.panel->OnLeaveButton(name.Get());
@@ -230,7 +223,7 @@ TEST(TableSettingsPanel, ThePanelAndLeaveButtonsClickThenActByName)
         EXPECT_EQ(f.leave->get_activeSelf(), c.leaveShown);
         EXPECT_EQ(f.extra->get_activeSelf(), c.extraShown);
         EXPECT_EQ(UIManager::GetInstance()->settingsOpen, c.settingsOpen);
-        EXPECT_EQ(LoadedScenes(), c.scenes);
+        EXPECT_EQ(gametest::RequestedScenes(), c.scenes);
     }
 }
 
