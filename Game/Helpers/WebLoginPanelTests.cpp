@@ -94,7 +94,7 @@ TEST(WebLoginPanel, TheLoginMessageOfThePagesOriginSignsInWithTheLanguageByName)
     {
         SCOPED_TRACE(c.name);
         LoginPageFixture f;
-        f.session->SetGameKind(c.gameKind);
+        const gametest::SessionGameKind kind(c.gameKind);
         webviewplugin::WebViewObject* view = f.Open(Game::WebLoginPanel::pageUrl);
         view->RaisePageMessage(std::string(lit::kWebLoginPath) + "?user=ann&password=pa%20ss%26word%231&token=acct%2F7" +
                                (c.message.empty() ? "" : "&" + c.message));

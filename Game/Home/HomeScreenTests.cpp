@@ -228,11 +228,10 @@ TEST(HomeScreen, StartUpSwapsObjectsXAndYForItsStartupTextOutsideGameKind24)
         SCOPED_TRACE(testing::Message() << c.text << " " << c.gameKind);
         HomeFixture f(false);
         PlayerRegistry::GetInstance()->startupText1 = c.text;
-        f.session->SetGameKind(c.gameKind);
+        const gametest::SessionGameKind kind(c.gameKind);
         f.Start();
         EXPECT_EQ(f.screen->objectY->get_activeSelf(), c.swapped);
         EXPECT_EQ(f.screen->objectX->get_activeSelf(), !c.swapped);
-        f.session->SetGameKind(0);
         PlayerRegistry::GetInstance()->startupText1.clear();
     }
 }

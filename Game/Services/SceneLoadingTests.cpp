@@ -21,7 +21,6 @@ std::vector<std::string> s_Loads;
 struct LoadRecorder
 {
     gametest::GameScope scope;
-    int32_t kind = SessionManager::GetInstance()->GetGameKind();
     LoadRecorder()
     {
         s_Loads.clear();
@@ -30,7 +29,6 @@ struct LoadRecorder
     ~LoadRecorder()
     {
         SetSceneLoadCall(nullptr);
-        SessionManager::GetInstance()->SetGameKind(kind);
     }
 };
 
@@ -48,12 +46,29 @@ TEST(SceneLoader, EachGameKindReturnsToItsEntryScene)
     for (const Case& c : cases)
     {
         s_Loads.clear();
-        SessionManager::GetInstance()->SetGameKind(c.kind);
+        const gametest::SessionGameKind kind(c.kind);
         SceneLoader::GetInstance()->LoadEntryScene();
         EXPECT_EQ(s_Loads, std::vector<std::string>{c.scene}) << "kind " << c.kind;
     }
     const std::set<std::string> distinct = {L::kEntryScene, L::kEntrySceneA, L::kEntrySceneB, L::kEntrySceneC, L::kEntrySceneD, L::kEntrySceneE};
     EXPECT_EQ(distinct.size(), 6u);
+}
+
+// The kind is the configuration record's, as the scene sets it: a record of its own replaces the
+// kind with it, and with no record at all the first game's entry scene is the one.
+TEST(SceneLoader, TheGameKindIsTheSessionConfigurationRecords)
+{
+    LoadRecorder f;
+    SessionManager* session = SessionManager::GetInstance();
+    const std::shared_ptr<SessionConfig> saved = session->config;
+    auto record = std::make_shared<SessionConfig>();
+    record->gameKind = 13;
+    session->config = record;
+    SceneLoader::GetInstance()->LoadEntryScene();
+    session->config.reset();
+    SceneLoader::GetInstance()->LoadEntryScene();
+    session->config = saved;
+    EXPECT_EQ(s_Loads, (std::vector<std::string>{L::kEntrySceneB, L::kEntryScene}));
 }
 
 TEST(SceneLoader, GoToDefaultSceneStaysInItUnlessForced)

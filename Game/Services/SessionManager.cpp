@@ -28,7 +28,6 @@ void SessionManager::Construct()
     Connected = false;
     Reconnecting = false;
     LoggedIn = false;
-    gameKind = 0;
     signInAwaitingRoomList = false;
     keepAliveStarts = 0;
     versionCheckPending = true;

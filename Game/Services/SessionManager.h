@@ -43,6 +43,9 @@ struct SessionConfig
     std::string requestPath; // appended to the chosen server's base address
     std::vector<std::string> servers; // the game web servers' base addresses; shuffled in place
     std::string pingAddress;
+    // Which game this build is: it chooses the entry and game scenes, screen variants and the
+    // version answer's handling.
+    int32_t gameKind = 0;
 };
 
 // The name-value pairs of a web request's query, in order.
@@ -74,7 +77,6 @@ struct SessionManager : PersistentSingleton<SessionManager>
     std::string gameVersion; // the tenth: the value of the first announce command
     std::string platformTag; // the twelfth: sent with every kind-0 command
     int32_t keepAliveStarts;
-    int32_t gameKind; // the current session's game kind number (0 until the flow sets it)
     bool showPing;    // a scene value: the start hook starts the ping display
     bool initialised; // the start hook ran once; the client's events are pumped from then on
     // ---- The web side of the session ----
@@ -130,8 +132,8 @@ struct SessionManager : PersistentSingleton<SessionManager>
     void OnTokenReceived(const std::string& token);
 
     const std::string& GetHost() const { return host; }
-    int32_t GetGameKind() const { return gameKind; }
-    void SetGameKind(int32_t value) { gameKind = value; }
+    // The configuration record's game kind; 0, the first game's, while no record is set.
+    int32_t GetGameKind() const { return config ? config->gameKind : 0; }
     void SetHost(const std::string& value) { host = value; }
     // The client; before the start hook made it, the null-reference error.
     LegacyServerClient& GetClient();

@@ -59,7 +59,6 @@ struct SessionStateGuard
     std::string webText = session->webText, imageBase = SessionManager::avatarImageBase;
     std::string streamBase = TablePresenter::streamBase;
     std::shared_ptr<SessionConfig> config = session->config;
-    int32_t gameKind = session->GetGameKind();
     bool pending = session->versionCheckPending;
     ~SessionStateGuard()
     {
@@ -72,7 +71,6 @@ struct SessionStateGuard
         SessionManager::avatarImageBase = imageBase;
         TablePresenter::streamBase = streamBase;
         session->config = config;
-        session->SetGameKind(gameKind);
         session->versionCheckPending = pending;
         GlobalSettings::entryList.reset();
         UIManager::GetInstance()->messages.clear();
@@ -117,7 +115,7 @@ struct WebSessionFixture
         GlobalSettings::entryList.reset();
         UIManager::GetInstance()->messages.clear();
         session->versionCheckPending = true;
-        session->SetGameKind(3); // a kind whose zone the version answer sets
+        session->config->gameKind = 3; // a kind whose zone the version answer sets
     }
     ~WebSessionFixture()
     {
@@ -245,7 +243,7 @@ TEST(SessionVersionAnswer, DialogsAndWhatAnAcceptedAnswerWrites)
         auto service = StartService(options);
         f.session->config->servers = {service->BaseUrl()};
         f.session->Zone = "before";
-        f.session->SetGameKind(c.gameKind);
+        f.session->config->gameKind = c.gameKind;
         f.session->versionCheckPending = true;
         f.Messages().clear();
         f.session->StartCoroutine(f.session->CheckVersion());
@@ -262,7 +260,6 @@ TEST(SessionVersionAnswer, DialogsAndWhatAnAcceptedAnswerWrites)
         }
         EXPECT_EQ(f.session->Zone, c.zone);
         EXPECT_FALSE(f.session->sessionHeader.empty()) << "the session header is kept in every case";
-        f.session->SetGameKind(0);
     }
 }
 
@@ -497,7 +494,9 @@ struct ProfileFixture
         session->webNumber = -1;
         registry->GetLocalPlayer()->SetAmount(-1);
         registry->startupText1 = registry->startupText2 = registry->startupText3 = registry->startupText4 = "before";
-        session->SetGameKind(3);
+        // The guard puts the session's own record back.
+        session->config = std::make_shared<SessionConfig>();
+        session->config->gameKind = 3;
     }
     ~ProfileFixture()
     {
@@ -563,7 +562,7 @@ TEST(SessionProfile, EachFieldCountSetsItsDestinationsOnly)
 TEST(SessionProfile, GameKind15KeepsTheImageBase)
 {
     ProfileFixture f;
-    f.session->SetGameKind(L::kProfileKeepsImageBaseKind);
+    f.session->config->gameKind = L::kProfileKeepsImageBaseKind;
     ASSERT_TRUE(f.session->ApplyProfileAnswer("img,EUR,1.5"));
     EXPECT_EQ(SessionManager::avatarImageBase, "before");
     EXPECT_EQ(f.session->webText, "EUR");

@@ -84,7 +84,7 @@ TEST(LoginScreen, TheSavedNameFillsAnEmptyUserNameUnlessTheGameKindKeepsItsOwn)
         SCOPED_TRACE(kind);
         SignInFixture f;
         api::PlayerPrefs::SetString(ScriptStringNew(S::kSavedUserNameKey).Get(), ScriptStringNew("SAVED").Get());
-        f.session->SetGameKind(kind);
+        const gametest::SessionGameKind gameKind(kind);
         f.Start();
         f.screen->AutoSignIn();
         f.Settle();
@@ -105,7 +105,7 @@ TEST(LoginScreen, PreparesThePasswordByGameKindAndAccount)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.kind);
-        f.session->SetGameKind(c.kind);
+        const gametest::SessionGameKind kind(c.kind);
         f.screen->specialAccount = c.special;
         EXPECT_EQ(f.screen->PreparePassword("pw 1"), c.plain ? std::string("pw 1") : PasswordDigest(std::nullopt, "pw 1"));
     }

@@ -92,7 +92,7 @@ TEST(ProfileLoginScreen, TheSavedNameFillsOnlyTwoEmptyFieldsOfAnOrdinaryKind)
         SCOPED_TRACE(std::to_string(c.kind) + " " + c.password);
         ProfileFixture f;
         api::PlayerPrefs::SetString(ScriptStringNew(S::kSavedUserNameKey).Get(), ScriptStringNew("SAVED").Get());
-        f.session->SetGameKind(c.kind);
+        const gametest::SessionGameKind kind(c.kind);
         f.Start();
         f.Fill("", c.password);
         f.profile->AutoSignIn();

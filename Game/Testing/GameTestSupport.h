@@ -8,6 +8,7 @@
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
+#include "Game/Services/SessionManager.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Services/UIManager.h"
@@ -77,6 +78,35 @@ struct SceneLoadsRecorded
     ~SceneLoadsRecorded() { Game::SetSceneLoadCall(nullptr); }
     SceneLoadsRecorded(const SceneLoadsRecorded&) = delete;
     SceneLoadsRecorded& operator=(const SceneLoadsRecorded&) = delete;
+};
+
+// The session's game kind, a value of its configuration record, while it lives: written into the
+// record that is set, or into a fresh one when none is; at its end, however the test ended, the
+// kind is what it was and a record it made is taken away again.
+class SessionGameKind
+{
+public:
+    explicit SessionGameKind(int32_t kind)
+        : m_Session(*Game::SessionManager::GetInstance()), m_Made(!m_Session.config),
+          m_Record(m_Made ? std::make_shared<Game::SessionConfig>() : m_Session.config), m_Saved(m_Record->gameKind)
+    {
+        m_Session.config = m_Record;
+        m_Record->gameKind = kind;
+    }
+    ~SessionGameKind()
+    {
+        m_Record->gameKind = m_Saved;
+        if (m_Made && m_Session.config == m_Record)
+            m_Session.config.reset();
+    }
+    SessionGameKind(const SessionGameKind&) = delete;
+    SessionGameKind& operator=(const SessionGameKind&) = delete;
+
+private:
+    Game::SessionManager& m_Session;
+    bool m_Made;
+    std::shared_ptr<Game::SessionConfig> m_Record;
+    int32_t m_Saved;
 };
 
 // While it lives only a server's answer lifts the loading overlay (its own time-out held off),

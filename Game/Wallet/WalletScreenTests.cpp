@@ -81,12 +81,12 @@ struct WalletFixture
     ScriptRef<api::GameObject> tabBar;
     ScriptRef<api::Sprite> normal = api::NewScriptObject<api::Sprite>();
     ScriptRef<api::Sprite> selected = api::NewScriptObject<api::Sprite>();
-    const int32_t savedKind = Game::SessionManager::GetInstance()->GetGameKind();
+    gametest::SessionGameKind gameKind;
     const void* realOpenUrl = ScriptResolveInternalCall(kOpenUrl);
     const void* realPlatform = ScriptResolveInternalCall(kPlatformCall);
 
     explicit WalletFixture(int32_t kind = 17)
-        : f({ W::kMsgTransferFailA, W::kMsgTransferOk, W::kMsgNoRecipient, W::kMsgNoAmount, W::kMsgNotEnough, W::kMsgRequestOk, W::kMsgRequestError })
+        : f({ W::kMsgTransferFailA, W::kMsgTransferOk, W::kMsgNoRecipient, W::kMsgNoAmount, W::kMsgNotEnough, W::kMsgRequestOk, W::kMsgRequestError }), gameKind(kind)
     {
         Opened().clear();
         scriptapitest::FakeNative(kOpenUrl, +[](ScriptString* url) { Opened().push_back(ScriptStringToUtf8(url)); });
@@ -95,7 +95,6 @@ struct WalletFixture
         scriptapitest::FakeNative(GameLiterals::UIFramework::kClipboardSetterCall, +[](const char* text) { Copied().push_back(text); });
         scriptapitest::FakeNative(kPlatformCall, +[]() -> int32_t { return 8; });
         PlatformSlot::s_Function.store(nullptr);
-        Game::SessionManager::GetInstance()->SetGameKind(kind);
         wallet = f.scope.AddScript<Game::WalletScreen>(gametest::GameClass("WalletScreen"));
         wallet->amountInput = f.scope.MakeObject("Amount")->AddComponent<api::UI::InputField>();
         wallet->recipientInput = f.scope.MakeObject("Recipient")->AddComponent<api::UI::InputField>();
@@ -133,7 +132,6 @@ struct WalletFixture
     ~WalletFixture()
     {
         Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(0.0);
-        Game::SessionManager::GetInstance()->SetGameKind(savedKind);
         RegisterInternalCall(kOpenUrl, realOpenUrl);
         OpenUrlSlot::s_Function.store(nullptr);
         RegisterInternalCall(GameLiterals::UIFramework::kClipboardSetterCall, nullptr);
@@ -559,14 +557,14 @@ TEST(WalletScreen, TheHistoryLoadReleasesItsRequestOnEveryReply)
 TEST(WalletScreenScene, TheBuiltPanelWiresEveryPartAndItsDropDownAppliesAChoice)
 {
     webpaneltest::WebPanelFixture f;
-    Game::SessionManager* session = Game::SessionManager::GetInstance();
-    const int32_t kind = session->GetGameKind();
-    session->SetGameKind(17);
     ScriptRef<api::GameObject> canvas = f.scope.MakeObject("Canvas");
-    Game::WalletScreen* wallet = Game::BuildWalletPanel(canvas.Get(), false);
-    ASSERT_NE(wallet, nullptr);
-    f.scope.Frame(0.02);
-    session->SetGameKind(kind);
+    Game::WalletScreen* wallet = nullptr;
+    {
+        const gametest::SessionGameKind kind(17);
+        wallet = Game::BuildWalletPanel(canvas.Get(), false);
+        ASSERT_NE(wallet, nullptr);
+        f.scope.Frame(0.02);
+    }
     for (const api::Object* part : std::initializer_list<const api::Object*>{
              wallet->amountInput.Get(), wallet->recipientInput.Get(), wallet->summaryTextA.Get(), wallet->summaryTextB.Get(), wallet->summaryTextC.Get(),
              wallet->balanceText.Get(), wallet->successDialog.Get(), wallet->historyList.Get(), wallet->tabBar.Get(), wallet->transferPage.Get(),

@@ -995,11 +995,9 @@ TEST(RoomController5Lifecycle, StartShowsTheGameKindObjectAndTheStoredSoundSetti
         SCOPED_TRACE(c.kind);
         // The table's scope starts the script runtime the singletons live in.
         Room5Table t;
-        Game::SessionManager* session = Game::SessionManager::GetInstance();
-        const int32_t kind = session->GetGameKind();
+        const gametest::SessionGameKind kind(c.kind);
         Game::CredentialStore* store = Game::CredentialStore::GetInstance();
         const auto stored = store->values;
-        session->SetGameKind(c.kind);
         store->values[Game::PreferenceSlot::EffectsOn] = c.effects;
         store->values[Game::PreferenceSlot::MusicOn] = "True";
         ScriptRef<api::GameObject> kindObject = t.Child("Kind", nullptr);
@@ -1027,7 +1025,6 @@ TEST(RoomController5Lifecycle, StartShowsTheGameKindObjectAndTheStoredSoundSetti
         manager->headerObject2 = parts[1];
         manager->headerObject3 = parts[2];
         manager->headerObject4 = parts[3];
-        session->SetGameKind(kind);
         store->values = stored;
     }
 }

@@ -52,7 +52,6 @@ struct SignInFixture : webpaneltest::WebPanelFixture
     InputManager input{ kMemDefault }; // the screen's escape key reads it every frame
     Object* savedInput = nullptr;
     Game::LoginScreen* screen = nullptr;
-    int32_t savedGameKind = 0;
     bool savedPending = false;
     std::string savedWebText;
 
@@ -69,7 +68,6 @@ struct SignInFixture : webpaneltest::WebPanelFixture
         session->config->servers = { service->BaseUrl() };
         // The session outlives a test: what a sign-in stores starts empty in each, and what
         // later tests read of it is put back afterwards.
-        savedGameKind = session->GetGameKind();
         savedPending = session->versionCheckPending;
         savedWebText = session->webText;
         session->sessionHeader.clear();
@@ -78,7 +76,6 @@ struct SignInFixture : webpaneltest::WebPanelFixture
         session->SetAccountId("");
         session->SetAccountCode("");
         session->webText.clear();
-        session->SetGameKind(0);
         Game::ProfileLoginScreen::specialAccount = 0;
         Game::GlobalSettings::entryList.reset();
         service->AddAccount({ kUser, kPassword, 0, 0, {} });
@@ -91,7 +88,6 @@ struct SignInFixture : webpaneltest::WebPanelFixture
     ~SignInFixture()
     {
         session->CancelInvoke();
-        session->SetGameKind(savedGameKind);
         session->versionCheckPending = savedPending;
         session->webText = savedWebText;
         session->SetLoginCredential("");

@@ -35,13 +35,13 @@ struct GameListFixture
     std::array<int32_t, 10> featureSwitches = GlobalSettings::featureSwitches;
     std::optional<std::vector<GameEntry>> entryList = GlobalSettings::entryList;
     std::string startupText3 = PlayerRegistry::GetInstance()->startupText3;
+    gametest::SessionGameKind gameKind{ 0 };
 
     GameListFixture()
     {
         PlayerRegistry::GetInstance()->startupText3 = "7"; // not the last switch's value unless a test says so
         GlobalSettings::offSwitches = { 0, 0 };
         GlobalSettings::featureSwitches = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
-        SessionManager::GetInstance()->SetGameKind(0);
         prefab = scope.MakeRectObject("EntryPrefab");
         prefab->AddComponent<ui::Image>();
         componenttest::ComponentScope::AddGameComponent<GameListEntry>(prefab.Get(), "GameListEntry");
@@ -64,7 +64,6 @@ struct GameListFixture
         GlobalSettings::featureSwitches = featureSwitches;
         GlobalSettings::entryList = entryList;
         PlayerRegistry::GetInstance()->startupText3 = startupText3;
-        SessionManager::GetInstance()->SetGameKind(0);
     }
 
     void SetSprites(size_t count)
@@ -198,7 +197,7 @@ TEST(GameListScreen, EntriesAreSmallerOnTheNamedDeviceAndSmallestForGameKindTen)
         GameListFixture::SetSwitch(30, 1);
         GameListFixture::SetSwitch(31, 1);
         PlayerRegistry::GetInstance()->startupText3 = c.registryNumber;
-        SessionManager::GetInstance()->SetGameKind(c.gameKind);
+        const gametest::SessionGameKind kind(c.gameKind);
         f.screen->BuildFromSwitches();
         ASSERT_GE(f.Entries(), 2u);
         EXPECT_FLOAT_EQ(f.EntryScaleOf(0), c.scale);

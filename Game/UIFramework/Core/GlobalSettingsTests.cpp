@@ -26,17 +26,6 @@ ScriptClass* SettingsClass()
     return ScriptClassFromName(ScriptRegisterImage(kContentAssemblyName), "", "GlobalSettings");
 }
 
-std::vector<std::string>& LoadedScenes()
-{
-    static std::vector<std::string> scenes;
-    return scenes;
-}
-
-void RecordLoad(const std::string& name)
-{
-    LoadedScenes().push_back(name);
-}
-
 bool InDontDestroyOnLoad(::GameObject* go)
 {
     return GetRuntimeSceneManager().FindSceneOfRoot(*go->QueryComponent<Transform>()) == &GetRuntimeSceneManager().GetDontDestroyOnLoadScene();
@@ -74,8 +63,6 @@ TEST(GlobalSettings, KeepsTheFirstObjectOfANameAndDestroysLaterOnes)
 TEST(GlobalSettings, GameKindAndRoomModeQuestions)
 {
     GameScope scope;
-    SessionManager* session = SessionManager::GetInstance();
-    const int32_t savedKind = session->GetGameKind();
     const int32_t savedMode = LobbyController::RoomMode;
     struct Case
     {
@@ -89,13 +76,12 @@ TEST(GlobalSettings, GameKindAndRoomModeQuestions)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.value);
-        session->SetGameKind(c.value);
+        const SessionGameKind kind(c.value);
         LobbyController::RoomMode = c.value;
         EXPECT_EQ(GlobalSettings::IsSpecialGameKind(), c.special);
         EXPECT_EQ(GlobalSettings::IsRoomMode11Or12(), c.roomMode);
         EXPECT_TRUE(GlobalSettings::IsGameKindSupported());
     }
-    session->SetGameKind(savedKind);
     LobbyController::RoomMode = savedMode;
 }
 
@@ -116,7 +102,7 @@ TEST(GlobalSettings, EachConfigurationValueSetsItsOwnSwitch)
 TEST(SceneReturn, TearsTheInterfaceDownAndLoadsOnlyAKnownScene)
 {
     GameScope scope;
-    SetSceneLoadCall(&RecordLoad);
+    const SceneLoadsRecorded sceneLoads;
     UIManager* manager = UIManager::GetInstance();
     struct Case
     {
@@ -138,7 +124,7 @@ TEST(SceneReturn, TearsTheInterfaceDownAndLoadsOnlyAKnownScene)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.returnScene);
-        LoadedScenes().clear();
+        RequestedScenes().clear();
         ScriptRef<api::GameObject> secondary = scope.MakeObject("Secondary");
         manager->secondaryObject = secondary;
         manager->ShowMessage("leaving");
@@ -146,10 +132,9 @@ TEST(SceneReturn, TearsTheInterfaceDownAndLoadsOnlyAKnownScene)
         SceneReturn::ReturnToScene();
         EXPECT_FALSE(secondary->get_activeSelf());
         EXPECT_FALSE(manager->IsPopupActive()) << "the pop-up is closed";
-        EXPECT_EQ(LoadedScenes(), c.loaded);
+        EXPECT_EQ(RequestedScenes(), c.loaded);
     }
     manager->secondaryObject = nullptr;
     manager->messages.clear();
     GlobalSettings::returnScene.clear();
-    SetSceneLoadCall(nullptr);
 }
