@@ -13,7 +13,6 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "UI/Graphics/Text.h"
 
-
 namespace Game
 {
 using OrvexEngine::Object;
