@@ -999,10 +999,11 @@ TEST_F(Table2SceneNames, ASeatAtItsTurnKeepsItsPlateTheDealerButtonAndItsWordCle
 
 // Each seat's parts as a hand shows them, every seat taken by a long name and its cards shown,
 // the board's five cards and the pot's badge too: at rest, and with each seat in turn grown by
-// its turn's pulse, no seat's card lies over any seat's plate, name or chips figure, nor over a
-// board card or the pot's badge; and no seat's shown hand's name lies over another seat's. Laid
-// over the plate's upper half, every seat's cards covered its name's line, and the upper middle
-// seat's hand's name lay over the upper right seat's.
+// its turn's pulse and the dealer button resting at it, no seat's card lies over any seat's
+// plate, name or chips figure, a board card, the pot's badge or the dealer button; and no seat's
+// shown hand's name lies over another seat's. Laid over the plate's upper half, every seat's
+// cards covered its name's line, and the upper middle seat's hand's name lay over the upper
+// right seat's.
 TEST(Table2Scene, EverySeatsCardsAndHandsNameLieClearOfTheSeatsTheBoardAndThePot)
 {
     BuiltSecondTable built(false, true);
@@ -1036,6 +1037,12 @@ TEST(Table2Scene, EverySeatsCardsAndHandsNameLieClearOfTheSeatsTheBoardAndThePot
             built.scope.Frames(20, 0.02);
             ASSERT_GT(screen->GetSeatView(grown)->get_transform()->get_localScale().x, 1.2f) << "the turn's pulse grows the seat";
         }
+        // The dealer button at rest at the grown seat (its slide there over by the frames above).
+        if (grown != 0)
+        {
+            view->MoveDealer(grown);
+            built.scope.Frames(20, 0.02);
+        }
         struct Part
         {
             std::string what;
@@ -1052,6 +1059,11 @@ TEST(Table2Scene, EverySeatsCardsAndHandsNameLieClearOfTheSeatsTheBoardAndThePot
         for (size_t slot = 0; slot < view->boardSlots.size(); ++slot)
             covered.push_back({ named("board card", int32_t(slot + 1)), tabletest::WorldBox(view->boardSlots[slot]->get_transform().Get()) });
         covered.push_back({ "the pot's badge", tabletest::WorldBox(view->potBadge->get_transform().Get()) });
+        if (grown != 0)
+        {
+            ASSERT_TRUE(screen->dealerButton->get_gameObject()->get_activeInHierarchy()) << "the dealer button shows";
+            covered.push_back({ named("the dealer button at seat", grown), tabletest::WorldBox(screen->dealerButton->get_transform().Get()) });
+        }
         for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
         {
             PlayerSeatView* seatView = screen->GetSeatView(seat);
