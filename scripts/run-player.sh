@@ -604,7 +604,7 @@ second-table)
   for ((frame = 300; frame < 20000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@SecondTable+$frame"); done
   play_road "second table" SecondTable "${net[@]}" "${sign_in[@]}" --frames 20000 --seconds 60 --snapshot-every 60 "$shots/second-table" \
     --tap "105,358@Home+160" --tap "332,78@LobbyTables+30" --tap "320,180@LobbyTables+600" \
-    --tap "320,140@SecondTable+120" --tap "370,312@SecondTable+200" --screenshot "$shots/second-table.png@SecondTable+600" \
+    --tap "320,164@SecondTable+120" --tap "370,312@SecondTable+200" --screenshot "$shots/second-table.png@SecondTable+600" \
     "${taps[@]}" "${player_args[@]}"
   ;;
 room4)

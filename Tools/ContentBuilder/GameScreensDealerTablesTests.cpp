@@ -431,6 +431,13 @@ TEST(GameScreens, TheTableListsTileLeadsThroughTheBrowserToTheSecondTableWhereTh
     }
     // A road whose hands all end in folds shows no hand name: the check then has nothing to hold.
     screens::ExpectApart(run.snapshots, handNames, seatsDrawn, screens::PairSeen::Optional);
+    // Every seat's cards lie clear of every seat's plate, name and chips figure, the board's
+    // cards and the pot's badge, grown at their seat's turn or not: laid over the plate's upper
+    // half, each seat's cards covered its name's line. (The dealer button, which slides from seat
+    // to seat across the felt, is judged at rest by the scene's test.)
+    screens::ExpectApart(run.snapshots, { "/SecondTable Canvas/Seat[0-9]/Card[12]" },
+                         { "/SecondTable Canvas/Seat[0-9]/(Plate|Name|Stack)(/.*)?", "/SecondTable Canvas/Board/Card[1-5]", "/SecondTable Canvas/Pot(/.*)?" },
+                         screens::Apart(screens::PickBy::Pattern, false, 1, true, screens::PairSeen::Required));
     // The seats' bets. Their chips at rest (where the snapshot before showed them: landed, not
     // flying) lie at their seats' bet places, off every seat's plate, name, stack and cards, the
     // board, the pot's badge and the dealer button; once a hand has been paid (a seat's result

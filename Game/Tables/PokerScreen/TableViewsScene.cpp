@@ -55,7 +55,8 @@ namespace ui = OrvexEngine::UI;
 namespace lit = GameLiterals::TableViews;
 
 constexpr float kSeatWidth = 110.0f;
-constexpr float kSeatHeight = 46.0f;
+// The plate holds the name over the chips figure, 18 points each.
+constexpr float kSeatHeight = 40.0f;
 // A seat at its turn, as its pulse grows it.
 constexpr float kTurnScale = 1.3f;
 // The dealer button's centre from the seat's centre: clear of the plate grown at its turn (at the
@@ -63,25 +64,39 @@ constexpr float kTurnScale = 1.3f;
 constexpr float kDealerX = kSeatWidth * kTurnScale / 2.0f + 2.0f + 10.0f;
 // A won pot's result badge under the plate: two lines of the 11-point text.
 constexpr float kResultHeight = 30.0f;
+// A seat's two cards, fanned: their size, their centres this far either side of the seat's
+// middle, and their row just above the plate, so that neither covers the plate's name or chips
+// figure (laid over the plate's upper half, they hid the name's line).
+constexpr float kSlotScale = 0.40f;
+constexpr float kSeatCardWidth = Kit::kCardSize[0] * kSlotScale;
+constexpr float kSeatCardHeight = Kit::kCardSize[1] * kSlotScale;
+constexpr float kSeatCardFan = 9.0f;
+constexpr float kSeatCardsHalfWidth = kSeatCardFan + kSeatCardWidth / 2.0f;
+constexpr float kSeatCardsY = kSeatHeight / 2.0f + 2.0f + kSeatCardHeight / 2.0f;
+constexpr float kSeatCardsTop = kSeatCardsY + kSeatCardHeight / 2.0f;
 // The shown hand's name: its width, and its centre's distance from the seat's centre (clear of
-// the two cards, which span 24 either side).
+// the two cards).
 constexpr float kHandNameWidth = 84.0f;
-constexpr float kHandNameX = 24.0f + 4.0f + kHandNameWidth / 2.0f;
+constexpr float kHandNameX = kSeatCardsHalfWidth + 4.0f + kHandNameWidth / 2.0f;
 // The action bubble's width, room for its longest word, and its height.
 constexpr float kBubbleWidth = 60.0f;
 constexpr float kBubbleHeight = 22.0f;
-// A seat's bubble beside its cards: its end nearer them this far from the seat's centre
-// (the cards span 24 either side), its centre level with the cards' part above the plate.
-constexpr float kBubbleBesideCardsX = 24.0f + 4.0f;
-constexpr float kBubbleBesideCardsY = kSeatHeight / 2.0f + 13.0f;
-constexpr float kSlotScale = 0.42f;
-// The board's cards, a little larger than the seats', and the pot's badge under them.
+// A seat's bubble beside its cards: its end nearer them this far from the seat's centre,
+// its centre level with the cards' middle.
+constexpr float kBubbleBesideCardsX = kSeatCardsHalfWidth + 4.0f;
+constexpr float kBubbleBesideCardsY = kSeatCardsY;
+// The board's cards, a little larger than the seats', and the pot's badge at their lower left:
+// under them it lay under the raise panel, whose amount covered the pot's, and the lower middle
+// seat's cards, grown at its turn, reach up to there. The badge ends left of the raise panel,
+// over the left side seat's dealer button and under its bubble and hand's name.
 constexpr float kBoardScale = 0.46f;
 constexpr float kBoardStep = 38.0f;
-constexpr float kBoardY = 0.0f;
-constexpr float kPotY = -38.0f;
+constexpr float kBoardY = -17.0f;
+constexpr float kPotWidth = 110.0f;
+constexpr float kPotX = -100.0f;
+constexpr float kPotY = -50.0f;
 // The table's information line's centre: under the upper seats' results, over the board's cards.
-constexpr float kInfoY = 33.0f;
+constexpr float kInfoY = 15.0f;
 // A pre-selected action's plate: its height, the gap between two, and each one's width, room for
 // the box and its caption at the kit's size. The bottom row's two plates end left of the fold
 // button (the action panel's left end, 224 from the screen's left): at the player's turn no plate
@@ -122,11 +137,11 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     const float y = kSecondTableSeatPositions[number - 1][1];
     ScriptRef<api::GameObject> node = Kit::Node(("Seat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, kSeatWidth, kSeatHeight));
     const float cardWidth = Kit::kCardSize[0] * kSlotScale, cardHeight = Kit::kCardSize[1] * kSlotScale;
-    ScriptRef<api::GameObject> target = Kit::Node("CardTarget", node.Get(), Kit::Centre(0.0f, kSeatHeight / 2.0f + 4.0f, 1.0f, 1.0f));
+    ScriptRef<api::GameObject> target = Kit::Node("CardTarget", node.Get(), Kit::Centre(0.0f, kSeatCardsY, 1.0f, 1.0f));
     std::vector<ScriptRef<CardView>> cards;
     for (int slot = 0; slot < 2; ++slot)
         cards.push_back(CardSlot(node.Get(), "Card" + std::to_string(slot + 1),
-                                 Kit::Centre(-9.0f + float(slot) * 18.0f, kSeatHeight / 2.0f + 4.0f, cardWidth, cardHeight), deck));
+                                 Kit::Centre((slot == 0 ? -1.0f : 1.0f) * kSeatCardFan, kSeatCardsY, cardWidth, cardHeight), deck));
     Kit::AddImage(Kit::FillNode("Plate", node.Get()).Get(), Kit::kPlate);
     // A bet's chips leave from the seat's chips figure.
     ScriptRef<api::GameObject> chipPoint = Kit::Node("ChipPoint", node.Get(), Kit::Centre(0.0f, -9.0f, 1.0f, 1.0f));
@@ -153,7 +168,7 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     countdownRamp->colors->At<api::Color>(2) = api::Color(0.3f, 0.8f, 0.36f, 1.0f);
     countdown->SetActive(false);
     // The action bubble and the chat balloon, hidden until used. The bubble lies beside the
-    // seat's cards, level with their part above the plate, toward the table's middle (a middle
+    // seat's cards, level with their middle, toward the table's middle (a middle
     // seat's on the left: its shown hand's name takes the right). It pops in at 2.3 times its
     // size, over a seat its turn's pulse may still hold at 1.3 times its own, growing from its
     // end at the cards toward the middle, so it stays on the screen. Above an upper seat's plate
@@ -180,20 +195,21 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     Kit::AddImage(result.Get(), Kit::kPanel);
     ScriptRef<ui::Text> resultText = Kit::AddText(Kit::FillNode("Text", result.Get()).Get(), "", Style(11, Kit::kGold, true));
     result->SetActive(false);
-    // The shown hand's name beside the cards, on the side toward the table's middle (a seat on
-    // the middle line has it on its right), level with the cards' part above the plate: over
-    // the cards it hid their ranks' corners.
-    const float handSide = x > 0.0f ? -1.0f : 1.0f;
+    // The shown hand's name beside the cards, level with their middle: over the cards it hid
+    // their ranks' corners. It lies on the side toward the table's middle (a seat on the middle
+    // line has it on its right), but an upper side seat's on its outer side: toward the middle
+    // it lay over the upper middle seat's name of its hand.
+    const float handSide = y > 0.0f && x != 0.0f ? (x > 0.0f ? 1.0f : -1.0f) : (x > 0.0f ? -1.0f : 1.0f);
     ScriptRef<api::GameObject> handName =
-        Kit::Node("HandName", node.Get(), Kit::Centre(handSide * kHandNameX, kSeatHeight / 2.0f + 13.0f, kHandNameWidth, 20.0f));
+        Kit::Node("HandName", node.Get(), Kit::Centre(handSide * kHandNameX, kSeatCardsY, kHandNameWidth, 20.0f));
     Kit::AddImage(handName.Get(), Kit::kPanel);
     ScriptRef<ui::Text> handText = Kit::AddText(Kit::FillNode("Text", handName.Get()).Get(), "", Style(11, Kit::kGold, true));
     // "Three of a kind" and the like shrink to stay on the plate.
     tablescenekit::FitNameInBox(handText.Get(), 11);
     handName->SetActive(false);
-    // The chat balloon above the plate; under it at the upper middle seat, whose plate lies just
-    // under the limits line: above it the balloon lay over the limits.
-    const float chatY = x == 0.0f && y > 0.0f ? -kSeatHeight / 2.0f - 1.0f - 11.0f : kSeatHeight + 30.0f;
+    // The chat balloon above the cards; under the plate at an upper seat, whose cards reach up
+    // to the header's line: above them the balloon lay over the limits and the hand's number.
+    const float chatY = y > 0.0f ? -kSeatHeight / 2.0f - 1.0f - 11.0f : kSeatCardsTop + 1.0f + 11.0f;
     ScriptRef<api::GameObject> balloon = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, chatY, 120.0f, 22.0f));
     ScriptRef<ui::Image> balloonImage = Kit::AddImage(balloon.Get(), Kit::kPanel);
     ScriptRef<ui::Text> chat = Kit::AddText(Kit::FillNode("Text", balloon.Get(), 3.0f).Get(), "", Style(11, Kit::kText, false));
@@ -258,7 +274,7 @@ std::vector<ScriptRef<ChipStack>> MakeBets(api::GameObject* canvas)
 }
 
 // The felt's middle: the board's five card slots in a row under the table's information, and the
-// pot's badge below them, hidden until the pots hold chips.
+// pot's badge at their lower left, hidden until the pots hold chips.
 void MakeBoardAndPot(api::GameObject* canvas, CardSet* deck, PokerTableView* view)
 {
     const float cardWidth = Kit::kCardSize[0] * kBoardScale, cardHeight = Kit::kCardSize[1] * kBoardScale;
@@ -267,10 +283,10 @@ void MakeBoardAndPot(api::GameObject* canvas, CardSet* deck, PokerTableView* vie
     for (int slot = 0; slot < 5; ++slot)
         slots.push_back(CardSlot(board.Get(), "Card" + std::to_string(slot + 1), Kit::Centre(float(slot - 2) * kBoardStep, 0.0f, cardWidth, cardHeight), deck));
     view->boardSlots = slots;
-    ScriptRef<api::GameObject> pot = Kit::Node("Pot", canvas, Kit::Centre(0.0f, kPotY, 130.0f, 20.0f));
+    ScriptRef<api::GameObject> pot = Kit::Node("Pot", canvas, Kit::Centre(kPotX, kPotY, kPotWidth, 20.0f));
     Kit::AddImage(pot.Get(), Kit::kPlate);
     Kit::AddImage(Kit::Node("Coin", pot.Get(), Kit::Place{ 0.0f, 0.5f, 12.0f, 0.0f, 14.0f, 14.0f }).Get(), Kit::kIconCoin, Kit::kGold);
-    view->potLabel = Kit::AddText(Kit::Node("Amount", pot.Get(), Kit::Place{ 0.5f, 0.5f, 8.0f, 0.0f, 106.0f, 18.0f }).Get(), "", Style(11, Kit::kGold, true));
+    view->potLabel = Kit::AddText(Kit::Node("Amount", pot.Get(), Kit::Place{ 0.5f, 0.5f, 8.0f, 0.0f, kPotWidth - 24.0f, 18.0f }).Get(), "", Style(11, Kit::kGold, true));
     view->potBadge = pot->get_transform();
     pot->SetActive(false);
 }

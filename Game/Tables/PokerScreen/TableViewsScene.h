@@ -17,21 +17,22 @@ namespace Game::TableViews
 struct PokerTableScreen;
 
 inline constexpr int32_t kSecondTableSeats = 6;
-// Where seat n (1-based) sits on the 640 x 480 canvas, from its centre. A seat grows to 1.3 times
-// its size at its turn: the side seats stay that far inside the screen's edges (at 250 the grown
-// plate ran off them), and the upper seats that far under the limits line with their action word
-// above the cards.
+// Where seat n (1-based) sits on the 640 x 480 canvas: its plate's centre. A seat's cards lie
+// above its plate, the plate's name and chips figure in view under them. A seat grows to 1.3
+// times its size at its turn: the side seats stay that far inside the screen's edges (at 250 the
+// grown plate ran off them), the upper seats' grown cards under the limits line, the lower middle
+// seat's grown cards clear of the pot's badge and its plate above the action buttons.
 inline constexpr float kSecondTableSeatPositions[kSecondTableSeats][2] = {
-    { 0.0f, -148.0f }, { -240.0f, -70.0f }, { -200.0f, 96.0f }, { 0.0f, 96.0f }, { 200.0f, 96.0f }, { 240.0f, -70.0f },
+    { 0.0f, -151.0f }, { -240.0f, -70.0f }, { -200.0f, 76.0f }, { 0.0f, 76.0f }, { 200.0f, 76.0f }, { 240.0f, -70.0f },
 };
 
 // Where seat n's bet lies (the centre of its pile's first chip, from the canvas's centre): on
 // the felt toward the middle, clear of every plate, name and card of the seats (grown at their
-// turn too), of the board, the pot's badge and the dealer button's places. The upper middle seat's
-// lies left of its plate: under it there is no room above the table's information. The piles
-// grow upward by kSecondTableBetStep a chip.
+// turn too), of the board, the pot's badge and the dealer button's places. The middle seats'
+// lie left of their plates: above the lower one lie its cards, and under the upper one there is
+// no room above the table's information. The piles grow upward by kSecondTableBetStep a chip.
 inline constexpr float kSecondTableBetPlaces[kSecondTableSeats][2] = {
-    { 0.0f, -74.0f }, { -110.0f, -82.0f }, { -116.0f, 60.0f }, { -86.0f, 92.0f }, { 116.0f, 60.0f }, { 110.0f, -82.0f },
+    { -80.0f, -86.0f }, { -110.0f, -82.0f }, { -116.0f, 34.0f }, { -86.0f, 70.0f }, { 116.0f, 34.0f }, { 110.0f, -82.0f },
 };
 inline constexpr float kSecondTableChipSize = 16.0f;
 inline constexpr float kSecondTableBetStep = 2.0f;

@@ -997,6 +997,94 @@ TEST_F(Table2SceneNames, ASeatAtItsTurnKeepsItsPlateTheDealerButtonAndItsWordCle
     }
 }
 
+// Each seat's parts as a hand shows them, every seat taken by a long name and its cards shown,
+// the board's five cards and the pot's badge too: at rest, and with each seat in turn grown by
+// its turn's pulse and the dealer button resting at it, no seat's card lies over any seat's
+// plate, name or chips figure, a board card, the pot's badge or the dealer button; and no seat's
+// shown hand's name lies over another seat's. Laid over the plate's upper half, every seat's
+// cards covered its name's line, and the upper middle seat's hand's name lay over the upper
+// right seat's.
+TEST(Table2Scene, EverySeatsCardsAndHandsNameLieClearOfTheSeatsTheBoardAndThePot)
+{
+    BuiltSecondTable built(false, true);
+    PokerTableScreen* screen = built.screen;
+    PokerTableView* view = built.StartedView();
+    ASSERT_NE(view, nullptr);
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+        view->SeatPlayer(seat, "bot" + std::to_string(seat) + "@Second table", "", "", 2, 5000.0, 0.0, 0.0);
+    view->RefreshSeats();
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        PlayerSeatView* seatView = screen->GetSeatView(seat);
+        ASSERT_TRUE(seatView->get_gameObject()->get_activeInHierarchy()) << "seat " << seat;
+        for (const auto& card : seatView->GetCards())
+            card->get_gameObject()->SetActive(true);
+        seatView->ShowHandName("Three of a kind");
+    }
+    ASSERT_EQ(view->boardSlots.size(), 5u);
+    for (const auto& card : view->boardSlots)
+        card->get_gameObject()->SetActive(true);
+    ASSERT_TRUE(IsAlive(view->potBadge.Get()));
+    view->potBadge->get_gameObject()->SetActive(true);
+    const auto named = [](const std::string& what, int32_t number) { return what + " " + std::to_string(number); };
+    // 0: every seat at rest; n: seat n grown at its turn.
+    for (int32_t grown = 0; grown <= kSecondTableSeats; ++grown)
+    {
+        SCOPED_TRACE(grown == 0 ? std::string("every seat at rest") : named("grown seat", grown));
+        if (grown != 0)
+        {
+            screen->GetSeatView(grown)->PulseScale(true);
+            built.scope.Frames(20, 0.02);
+            ASSERT_GT(screen->GetSeatView(grown)->get_transform()->get_localScale().x, 1.2f) << "the turn's pulse grows the seat";
+        }
+        // The dealer button at rest at the grown seat (its slide there over by the frames above).
+        if (grown != 0)
+        {
+            view->MoveDealer(grown);
+            built.scope.Frames(20, 0.02);
+        }
+        struct Part
+        {
+            std::string what;
+            tabletest::Box box;
+        };
+        std::vector<Part> covered;
+        for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+        {
+            PlayerSeatView* seatView = screen->GetSeatView(seat);
+            covered.push_back({ named("the plate of seat", seat), tabletest::WorldBox(seatView->get_transform().Get()) });
+            covered.push_back({ named("the name of seat", seat), tabletest::WorldBox(seatView->nameLabel->get_transform().Get()) });
+            covered.push_back({ named("the chips figure of seat", seat), tabletest::WorldBox(seatView->stackLabel->get_transform().Get()) });
+        }
+        for (size_t slot = 0; slot < view->boardSlots.size(); ++slot)
+            covered.push_back({ named("board card", int32_t(slot + 1)), tabletest::WorldBox(view->boardSlots[slot]->get_transform().Get()) });
+        covered.push_back({ "the pot's badge", tabletest::WorldBox(view->potBadge->get_transform().Get()) });
+        if (grown != 0)
+        {
+            ASSERT_TRUE(screen->dealerButton->get_gameObject()->get_activeInHierarchy()) << "the dealer button shows";
+            covered.push_back({ named("the dealer button at seat", grown), tabletest::WorldBox(screen->dealerButton->get_transform().Get()) });
+        }
+        for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+        {
+            PlayerSeatView* seatView = screen->GetSeatView(seat);
+            const auto& cards = seatView->GetCards();
+            for (size_t slot = 0; slot < cards.size(); ++slot)
+                for (const Part& part : covered)
+                    EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(cards[slot]->get_transform().Get()), part.box))
+                        << "card " << slot + 1 << " of seat " << seat << " and " << part.what;
+            const tabletest::Box handName = tabletest::WorldBox(seatView->handNameLabel->get_transform().Get());
+            for (int32_t other = seat + 1; other <= kSecondTableSeats; ++other)
+                EXPECT_TRUE(tabletest::Apart(handName, tabletest::WorldBox(screen->GetSeatView(other)->handNameLabel->get_transform().Get())))
+                    << "the hand's names of seats " << seat << " and " << other;
+        }
+        if (grown != 0)
+        {
+            screen->GetSeatView(grown)->PulseScale(false);
+            built.scope.Frames(20, 0.02);
+        }
+    }
+}
+
 // The top-up strip says what its three amounts are: a caption in the strip's words ("Top up"),
 // drawn inside the strip and clear of every amount button, whose own texts are the amounts. The
 // strip showed three bare figures.
