@@ -95,13 +95,10 @@ void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
         SeatView* seat = tablea2::Seat(*this, int32_t(i));
-        // The names come back cut to the plate's length, as the streets write them: whole, a
-        // long one ran out of its plate over the felt.
+        // The names come back in full, drawn smaller on one line when long: at the name's size
+        // a long one ("bot2@Royal Flush") wrapped and ran out of its plate over the felt.
         if (tablea2::ReadText(seat->nameLabel.Get()) != foldWord)
-        {
-            tablea2::WriteText(seat->nameLabel.Get(), GameUtility::TruncateText(seat->storedName, A2L::kNameLength));
-            seat->nameLabel->set_fontSize(A2L::kNameFontSize);
-        }
+            tablea2::WriteSeatName(seat, seat->storedName);
         seat->ResetTimer();
         tablecontrollera2results::HideBetAndChips(seat);
     }
