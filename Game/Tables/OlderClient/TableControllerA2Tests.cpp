@@ -1516,9 +1516,16 @@ TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
 
 // The answers chosen ahead of a turn show while another seat acts and go once no further bet
 // can come: the showdown's reply (sent as the hands turn up, before an all-in hand's board runs
-// out and its result) takes them down, as the round's end and the winner do.
+// out and its result) and the river's pots (before the showdown's pause) take them down, as the
+// round's end and the winner do; an earlier street's pots leave them up.
 TEST(TableControllerA2, ThePreSelectedAnswersGoOnceNoBetCanCome)
 {
+    auto pots = [] {
+        auto data = Command(A2L::CmdPots);
+        data->Put(std::string(A2L::Key2), 1.0);
+        data->Put(std::string("3"), 200.0);
+        return data;
+    };
     auto showdown = [] {
         auto records = std::make_shared<LegacyDataObject>();
         const double values[5] = { 3, 14, 0, 13, 0 };
@@ -1530,15 +1537,26 @@ TEST(TableControllerA2, ThePreSelectedAnswersGoOnceNoBetCanCome)
     };
     auto roundEnd = SeatReply(A2L::CmdRoundEnd, 3, 900.0, 100.0);
     roundEnd->Put(std::string(A2L::Key5), 40.0);
-    const std::pair<const char*, LegacyDataObjectPtr> ends[] = {
-        { "the showdown", showdown() },
-        { "the round's end", roundEnd },
-        { "the winner", Winner(3, 0, 900.0, 100.0) },
-    };
-    for (const auto& [name, reply] : ends)
+    struct Case
     {
-        SCOPED_TRACE(name);
+        const char* name;
+        LegacyDataObjectPtr reply;
+        int boardCards;
+        bool shown;
+    };
+    const Case cases[] = {
+        { "the showdown", showdown(), 3, false },
+        { "the river's pots", pots(), 5, false },
+        { "the turn's pots", pots(), 4, true },
+        { "the round's end", roundEnd, 0, false },
+        { "the winner", Winner(3, 0, 900.0, 100.0), 5, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         A2Fixture f;
+        for (int j = 0; j < c.boardCards; ++j)
+            f.table->boardCards->get_transform()->GetChild(j)->get_gameObject()->SetActive(true);
         f.AddRemote("bob", 3);
         LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
         local->seated = true;
@@ -1550,8 +1568,8 @@ TEST(TableControllerA2, ThePreSelectedAnswersGoOnceNoBetCanCome)
         turn->Put(std::string(A2L::Key4), std::string("15"));
         f.Reply(turn);
         ASSERT_TRUE(f.table->preActionPanel->get_activeSelf());
-        f.Reply(reply);
-        EXPECT_FALSE(f.table->preActionPanel->get_activeSelf());
+        f.Reply(c.reply);
+        EXPECT_EQ(f.table->preActionPanel->get_activeSelf(), c.shown);
     }
 }
 
