@@ -155,6 +155,66 @@ struct Room
     std::map<std::string, Stream> heard;
     int64_t now = 0;
 };
+
+// Ann (2,000 chips) against bob (500) at a dealer of the room's rules, the first hand dealt, each
+// event spoken to cy, who watches.
+struct HeadsUp
+{
+    HeadsUp() : dealer(Room::Rules()), speaker(Room::Rules(), &ledger)
+    {
+        dealer.Sit("ann", 2000, false, 0);
+        dealer.Sit("bob", 500, false, 0);
+        dealer.Advance(now);
+        Speak();
+    }
+    void Speak()
+    {
+        for (const gameserver::DealerEvent& e : dealer.TakeEvents())
+            for (gameserver::LegacySpokenReply& r : speaker.Speak(e, { "cy" }))
+                heard.push_back(std::move(r.reply));
+    }
+    // Every turn answered alike, the dealer's clock run on while nobody acts, until the hand ends.
+    ::testing::AssertionResult PlayOut(gameserver::RequestKind answer)
+    {
+        for (int step = 0; step < 100 && dealer.InHand(); ++step)
+        {
+            if (dealer.TurnSeat() >= 0)
+            {
+                const std::string& name = dealer.Seats()[size_t(dealer.TurnSeat())].name;
+                if (!dealer.Act(name, { answer, 0 }, now))
+                    return ::testing::AssertionFailure() << "the dealer refused " << name << "'s answer";
+            }
+            else
+                dealer.Advance(now += 5000);
+            Speak();
+        }
+        if (dealer.InHand())
+            return ::testing::AssertionFailure() << "the hand did not end";
+        return ::testing::AssertionSuccess();
+    }
+    gameserver::Ledger ledger;
+    gameserver::TableDealer dealer;
+    gameserver::TableA2Speaker speaker;
+    std::vector<LegacyDataObject> heard;
+    int64_t now = 0;
+};
+
+// The dealer's tables behind the older table's requests, without the wire: a house on its own
+// ledger, and what each user hears of it, by user.
+struct Screens
+{
+    Screens()
+        : ledger(std::make_shared<gameserver::Ledger>()), house(ledger),
+          screens(
+              house, *ledger, [](const std::string&, const std::string&, const std::shared_ptr<TypedObject>&) {},
+              [this](const std::string& user, const LegacyDataObject& reply) { heard[user].push_back(reply); })
+    {
+    }
+    std::shared_ptr<gameserver::Ledger> ledger;
+    gameserver::TableHouse house;
+    std::map<std::string, std::vector<LegacyDataObject>> heard;
+    gameserver::DealerScreens screens;
+};
 } // namespace tablea2speakertests
 
 TEST(DealerTableA2Speaker, CardsTravelAsTheTablesCardNames)
@@ -529,18 +589,17 @@ TEST(DealerTableA2Speaker, TheOlderTablesRequestsAreAnsweredOrRefusedAsNotices)
 {
     namespace t = tablea2speakertests;
     namespace A2L = t::A2L;
-    auto ledger = std::make_shared<gameserver::Ledger>();
+    t::Screens room;
+    const std::shared_ptr<gameserver::Ledger>& ledger = room.ledger;
+    gameserver::TableHouse& house = room.house;
+    gameserver::DealerScreens& screens = room.screens;
+    std::map<std::string, std::vector<LegacyDataObject>>& heard = room.heard;
     ledger->SetBalance("poor", 50);
-    gameserver::TableHouse house(ledger);
     gameserver::TableRules rules = t::Room::Rules();
     rules.bots = 1;
     ASSERT_TRUE(house.AddTable("Dealer A2", rules, 0));
     rules.kind = gameserver::TableKind::ThreeCard;
     ASSERT_TRUE(house.AddTable("Dealer 3", rules, 0));
-    std::map<std::string, std::vector<LegacyDataObject>> heard;
-    gameserver::DealerScreens screens(
-        house, *ledger, [](const std::string&, const std::string&, const std::shared_ptr<TypedObject>&) {},
-        [&](const std::string& user, const LegacyDataObject& reply) { heard[user].push_back(reply); });
     using Fields = std::map<std::string, std::string>;
     auto ask = [&](const std::string& user, const std::string& command, const Fields& fields, int64_t now) {
         heard[user].clear();
@@ -622,9 +681,12 @@ TEST(DealerTableA2Speaker, APlayerLeftWithoutChipsStandsUpAsTheHandEndsAndSitsAg
 {
     namespace t = tablea2speakertests;
     namespace A2L = t::A2L;
-    auto ledger = std::make_shared<gameserver::Ledger>();
+    t::Screens tables;
+    const std::shared_ptr<gameserver::Ledger>& ledger = tables.ledger;
+    gameserver::TableHouse& house = tables.house;
+    gameserver::DealerScreens& screens = tables.screens;
+    std::vector<LegacyDataObject>& heard = tables.heard["ann"];
     ledger->SetBalance("ann", 300);
-    gameserver::TableHouse house(ledger);
     gameserver::TableRules rules = t::Room::Rules();
     rules.maxBuyIn = 100;
     rules.smallBlind = 10;
@@ -632,13 +694,6 @@ TEST(DealerTableA2Speaker, APlayerLeftWithoutChipsStandsUpAsTheHandEndsAndSitsAg
     rules.bots = 2; // the table deals on without her
     const std::string room = "Dealer A2";
     ASSERT_TRUE(house.AddTable(room, rules, 0));
-    std::vector<LegacyDataObject> heard;
-    gameserver::DealerScreens screens(
-        house, *ledger, [](const std::string&, const std::string&, const std::shared_ptr<TypedObject>&) {},
-        [&](const std::string& user, const LegacyDataObject& reply) {
-            if (user == "ann")
-                heard.push_back(reply);
-        });
     int64_t now = 0;
     ASSERT_TRUE(screens.LegacyRequest("ann", room, A2L::TC::CmdSitDown2, {}, now));
     const gameserver::TableDealer& dealer = *house.Dealer(room);
@@ -704,30 +759,11 @@ TEST(DealerTableA2Speaker, AnUncalledAllInGoesBackToItsSeatBeforeTheBoard)
 {
     namespace t = tablea2speakertests;
     namespace A2L = t::A2L;
-    gameserver::Ledger ledger;
-    gameserver::TableDealer dealer(t::Room::Rules());
-    gameserver::TableA2Speaker speaker(t::Room::Rules(), &ledger);
-    dealer.Sit("ann", 2000, false, 0);
-    dealer.Sit("bob", 500, false, 0);
-    std::vector<LegacyDataObject> heard;
-    auto speak = [&] {
-        for (const gameserver::DealerEvent& e : dealer.TakeEvents())
-            for (gameserver::LegacySpokenReply& r : speaker.Speak(e, { "cy" }))
-                heard.push_back(std::move(r.reply));
-    };
-    int64_t now = 0;
-    dealer.Advance(now);
-    speak();
+    t::HeadsUp table;
+    const gameserver::TableDealer& dealer = table.dealer;
+    const std::vector<LegacyDataObject>& heard = table.heard;
     ASSERT_TRUE(dealer.InHand());
-    for (int step = 0; step < 100 && dealer.InHand(); ++step)
-    {
-        if (dealer.TurnSeat() >= 0)
-            ASSERT_TRUE(dealer.Act(dealer.Seats()[size_t(dealer.TurnSeat())].name, { gameserver::RequestKind::AllIn, 0 }, now));
-        else
-            dealer.Advance(now += 5000);
-        speak();
-    }
-    ASSERT_FALSE(dealer.InHand());
+    ASSERT_TRUE(table.PlayOut(gameserver::RequestKind::AllIn));
     const int annSeat = dealer.SeatOf("ann");
     size_t returnedAt = heard.size(), flopAt = heard.size();
     for (size_t i = 0; i < heard.size(); ++i)
@@ -767,33 +803,14 @@ TEST(DealerTableA2Speaker, HandsAllInTurnUpBeforeTheBoardRunsOut)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        gameserver::Ledger ledger;
-        gameserver::TableDealer dealer(t::Room::Rules());
-        gameserver::TableA2Speaker speaker(t::Room::Rules(), &ledger);
-        dealer.Sit("ann", 2000, false, 0);
-        dealer.Sit("bob", 500, false, 0);
-        std::vector<LegacyDataObject> heard;
-        auto speak = [&] {
-            for (const gameserver::DealerEvent& e : dealer.TakeEvents())
-                for (gameserver::LegacySpokenReply& r : speaker.Speak(e, { "cy" }))
-                    heard.push_back(std::move(r.reply));
-        };
-        int64_t now = 0;
-        dealer.Advance(now);
-        speak();
+        t::HeadsUp table;
+        const gameserver::TableDealer& dealer = table.dealer;
+        const std::vector<LegacyDataObject>& heard = table.heard;
         ASSERT_TRUE(dealer.InHand());
         std::map<int, std::vector<gameserver::Card>> dealt;
         for (const char* name : { "ann", "bob" })
             dealt[dealer.SeatOf(name)] = dealer.Seats()[size_t(dealer.SeatOf(name))].hole;
-        for (int step = 0; step < 100 && dealer.InHand(); ++step)
-        {
-            if (dealer.TurnSeat() >= 0)
-                ASSERT_TRUE(dealer.Act(dealer.Seats()[size_t(dealer.TurnSeat())].name, { c.answer, 0 }, now));
-            else
-                dealer.Advance(now += 5000);
-            speak();
-        }
-        ASSERT_FALSE(dealer.InHand());
+        ASSERT_TRUE(table.PlayOut(c.answer));
         size_t shownAt = heard.size(), boardAt = heard.size(), riverAt = heard.size();
         for (size_t i = 0; i < heard.size(); ++i)
         {

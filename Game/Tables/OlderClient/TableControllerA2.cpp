@@ -18,6 +18,7 @@
 #include "Game/Tables/OlderClient/TableControllerA2Parts.h"
 #include "Game/Tables/OlderClient/TableControllerAParts.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Rooms/Room5/FifthRoomCommands.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -106,6 +107,13 @@ void ShowComponent(api::Component* component, bool shown)
 }
 void WriteText(ui::Text* text, const std::string& value) { tablecontrollera2::SetText(text, value); }
 std::string ReadText(ui::Text* text) { return tablecontrollera2::TextOf(text); }
+void WriteSeatName(SeatView* seat, const std::string& name)
+{
+    ui::Text* label = seat->nameLabel.Get();
+    tablecontrollera2::SetText(label, name);
+    label->set_fontSize(A2L::kNameFontSize);
+    tablescenekit::FitOnOneLine(label, A2L::kNameFontSize);
+}
 double ShownAmount(ui::Text* text)
 {
     const std::string shown = tablecontrollera2::TextOf(text);
@@ -240,7 +248,7 @@ void TableControllerA2::PopulateTable()
         }
         const int32_t number = player->GetNumber();
         SeatView* seat = tablea2::Seat(*this, number);
-        tablecontrollera2::SetText(seat->nameLabel.Get(), GameUtility::TruncateText(name, A2L::kNameLength));
+        tablea2::WriteSeatName(seat, GameUtility::TruncateText(name, A2L::kNameLength));
         tablecontrollera2::SetText(seat->amountLabel.Get(), GameUtility::FormatNumber(player->GetAmount2()));
         tablecontrollera2::Show(seat->occupiedMarker.Get(), true);
         tablecontrollera2::Show(seat->sitButton.Get(), false);

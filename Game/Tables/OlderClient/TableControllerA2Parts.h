@@ -35,6 +35,8 @@ void ShowObject(OrvexEngine::GameObject* object, bool shown);
 void ShowComponent(OrvexEngine::Component* component, bool shown);
 void WriteText(OrvexEngine::UI::Text* text, const std::string& value);
 std::string ReadText(OrvexEngine::UI::Text* text);
+// A seat's name at the name's size, kept on one line within its plate (drawn smaller when long).
+void WriteSeatName(SeatView* seat, const std::string& name);
 // The amount a label shows (an empty label counts as the empty amount).
 double ShownAmount(OrvexEngine::UI::Text* text);
 // The picture of a server-given address onto the seat's avatar (web addresses only).

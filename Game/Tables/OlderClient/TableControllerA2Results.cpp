@@ -78,6 +78,14 @@ void FadeFlash(api::GameObject* panel, ui::Text* text, float delay)
         }
     }, delay, 1.0f);
 }
+// Whether the board shows its fifth card (the river): its last slot is on show.
+bool RiverDealt(const TableControllerA2& table)
+{
+    if (!IsAlive(table.boardCards.Get()))
+        return false;
+    ScriptRef<api::Transform> board = table.boardCards->get_transform();
+    return board->get_childCount() >= 5 && board->GetChild(4)->get_gameObject()->get_activeSelf();
+}
 } // namespace tablecontrollera2results
 
 void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
@@ -95,13 +103,10 @@ void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
         SeatView* seat = tablea2::Seat(*this, int32_t(i));
-        // The names come back cut to the plate's length, as the streets write them: whole, a
-        // long one ran out of its plate over the felt.
+        // The names come back in full, drawn smaller on one line when long: at the name's size
+        // a long one ("bot2@Royal Flush") wrapped and ran out of its plate over the felt.
         if (tablea2::ReadText(seat->nameLabel.Get()) != foldWord)
-        {
-            tablea2::WriteText(seat->nameLabel.Get(), GameUtility::TruncateText(seat->storedName, A2L::kNameLength));
-            seat->nameLabel->set_fontSize(A2L::kNameFontSize);
-        }
+            tablea2::WriteSeatName(seat, seat->storedName);
         seat->ResetTimer();
         tablecontrollera2results::HideBetAndChips(seat);
     }
@@ -161,6 +166,10 @@ void TableControllerA2::OnPots(const LegacyDataObject& data)
     if (!IsAlive(betPanel.Get()))
         RaiseNullReferenceError();
     betPanel->limitPot = potTotal;
+    // The river's bets gathered: no further bet can come in this hand, and the answers chosen
+    // ahead of a turn would stand through the pause before the showdown with no turn to answer.
+    if (tablecontrollera2results::RiverDealt(*this))
+        tablea2::ShowObject(preActionPanel.Get(), false);
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
         SeatView* seat = tablea2::Seat(*this, int32_t(i));

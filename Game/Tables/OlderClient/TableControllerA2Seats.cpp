@@ -33,8 +33,7 @@ namespace tablecontrollera2seats
 {
 void ShowName(SeatView* seat, const std::string& name)
 {
-    tablea2::WriteText(seat->nameLabel.Get(), GameUtility::TruncateText(name, A2L::kNameLength));
-    seat->nameLabel->set_fontSize(A2L::kNameFontSize);
+    tablea2::WriteSeatName(seat, GameUtility::TruncateText(name, A2L::kNameLength));
 }
 
 // A text of a whole number (a missing text is 0); anything else is the format failure.

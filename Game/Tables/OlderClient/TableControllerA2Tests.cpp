@@ -33,6 +33,7 @@
 #include "ScriptApi/Core/Transform.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "ServerClient/Legacy/LegacyErrors.h"
+#include "UI/Core/Button.h"
 #include "UI/Controls/InputField.h"
 #include "UI/Controls/Slider.h"
 
@@ -172,7 +173,7 @@ struct A2Fixture
         table->roomTitleText = NewText("Title");
         table->preActionPanel = scope.MakeObject("PreActions");
         table->callButtonLabel = NewText("CallLabel");
-        table->raiseControl = scope.MakeObject("Raise")->get_transform();
+        table->raiseControl = scope.MakeObject("Raise")->AddComponent<ui::Button>()->get_transform();
         table->autoActionToggle = NewToggle("AutoAction");
         table->autoActionToggle->set_isOn(false);
         table->betPanel = ScriptRef<BetPanel>(scope.AddScript<BetPanel>(GameClass("BetPanel")));
@@ -971,11 +972,10 @@ TEST(TableControllerA2, PotsWinnerAndNotices)
         EXPECT_EQ(TextOf(f.Seat(2)->amountLabel.Get()), GameUtility::FormatNumber(900.0));
         EXPECT_TRUE(f.Seat(2)->winnerNode->get_activeSelf());
         EXPECT_EQ(TextOf(f.Seat(2)->thirdText.Get()), GameUtility::FormatNumber(40.0)) << "the gain under the win is the bare figure";
-        // A name longer than the plate comes back cut, as the streets write it.
+        // A name longer than the streets' cut comes back in full (the scene keeps it on its plate).
         f.Seat(2)->storedName = "bot2@Royal Flush";
         f.Reply(roundEnd);
-        EXPECT_EQ(TextOf(f.Seat(2)->nameLabel.Get()), GameUtility::TruncateText("bot2@Royal Flush", A2L::kNameLength));
-        EXPECT_NE(TextOf(f.Seat(2)->nameLabel.Get()), "bot2@Royal Flush");
+        EXPECT_EQ(TextOf(f.Seat(2)->nameLabel.Get()), "bot2@Royal Flush");
     }
 }
 // The winner's hand name shows over the hand it names only: the next hand takes it down, though
@@ -1514,6 +1514,65 @@ TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
         EXPECT_EQ(f.Look(i), f.table->idleFrame->get_sprite().Get()) << i;
 }
 
+// The answers chosen ahead of a turn show while another seat acts and go once no further bet
+// can come: the showdown's reply (sent as the hands turn up, before an all-in hand's board runs
+// out and its result) and the river's pots (before the showdown's pause) take them down, as the
+// round's end and the winner do; an earlier street's pots leave them up.
+TEST(TableControllerA2, ThePreSelectedAnswersGoOnceNoBetCanCome)
+{
+    auto pots = [] {
+        auto data = Command(A2L::CmdPots);
+        data->Put(std::string(A2L::Key2), 1.0);
+        data->Put(std::string("3"), 200.0);
+        return data;
+    };
+    auto showdown = [] {
+        auto records = std::make_shared<LegacyDataObject>();
+        const double values[5] = { 3, 14, 0, 13, 0 };
+        for (int k = 0; k < 5; ++k)
+            records->Put(std::to_string(k + 2), values[k]);
+        auto data = Command(A2L::CmdShowdown);
+        data->Put(std::string(A2L::Key2), records);
+        return data;
+    };
+    auto roundEnd = SeatReply(A2L::CmdRoundEnd, 3, 900.0, 100.0);
+    roundEnd->Put(std::string(A2L::Key5), 40.0);
+    struct Case
+    {
+        const char* name;
+        LegacyDataObjectPtr reply;
+        int boardCards;
+        bool shown;
+    };
+    const Case cases[] = {
+        { "the showdown", showdown(), 3, false },
+        { "the river's pots", pots(), 5, false },
+        { "the turn's pots", pots(), 4, true },
+        { "the round's end", roundEnd, 0, false },
+        { "the winner", Winner(3, 0, 900.0, 100.0), 5, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        A2Fixture f;
+        for (int j = 0; j < c.boardCards; ++j)
+            f.table->boardCards->get_transform()->GetChild(j)->get_gameObject()->SetActive(true);
+        f.AddRemote("bob", 3);
+        LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
+        local->seated = true;
+        local->SetNumber(1);
+        f.table->localSeatIndex = 1;
+        f.table->cardsShown = true;
+        auto turn = Command(A2L::CmdTurn);
+        turn->Put(std::string(A2L::Key2), 3.0);
+        turn->Put(std::string(A2L::Key4), std::string("15"));
+        f.Reply(turn);
+        ASSERT_TRUE(f.table->preActionPanel->get_activeSelf());
+        f.Reply(c.reply);
+        EXPECT_EQ(f.table->preActionPanel->get_activeSelf(), c.shown);
+    }
+}
+
 // The local player's answer marks his seat at once (before the server's reply comes): its frame,
 // which is the seat's action image, takes the action mark's look in place of the own turn's.
 // The local player's turn as the server gives it: the turn, then his own limits (what a call
@@ -1671,18 +1730,21 @@ TEST(TableControllerA2, RaisingNeedsSomeoneToRaiseAndLimits)
         f.table->minRaise = c.minRaise;
         f.table->maxRaise = c.maxRaise;
         EXPECT_EQ(f.table->CanRaise(), c.canRaise);
-        // The local player's turn with nothing to call: the raise control is offered exactly
-        // when a raise is possible.
+        // The local player's turn with nothing to call: the raise control shows at the turn's
+        // start, and its button takes a press exactly when a raise is possible.
         LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
         local->seated = true;
         local->SetNumber(1);
         f.table->localSeatIndex = 1;
         f.table->firstActionPending = false;
         f.table->currentBet = 0.0;
-        f.table->raiseControl->get_gameObject()->SetActive(!c.canRaise);
+        ui::Button* raise = f.table->raiseControl->GetComponent<ui::Button>().Get();
+        f.table->raiseControl->get_gameObject()->SetActive(false);
+        raise->set_interactable(!c.canRaise);
         f.table->BeginOwnTurn(1, 10.0f);
         EXPECT_EQ(TextOf(f.table->callButtonLabel.Get()), UpperCaseRoot(Localization::Get(A2L::TextCheck)));
-        EXPECT_EQ(f.table->raiseControl->get_gameObject()->get_activeSelf(), c.canRaise);
+        EXPECT_TRUE(f.table->raiseControl->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(raise->get_interactable(), c.canRaise);
     }
 }
 

@@ -80,6 +80,13 @@ void MarkOwnAction(const TableControllerA2& table)
         RaiseNullReferenceError();
     image->set_sprite(table.actionMarker->get_sprite().Get());
 }
+void EnableRaise(TableControllerA2& table, bool usable)
+{
+    if (!IsAlive(table.raiseControl.Get()))
+        return;
+    if (ScriptRef<ui::Selectable> button = table.raiseControl->GetComponent<ui::Selectable>(); IsAlive(button.Get()))
+        button->set_interactable(usable);
+}
 } // namespace tablecontrollera2turns
 
 void TableControllerA2::OnTurn(const LegacyDataObject& data)
@@ -178,9 +185,11 @@ void TableControllerA2::BeginOwnTurn(int32_t seat, float seconds)
     }
     tablea2::Seat(*this, seat)->StartCountdown(seconds);
     tablea2::ShowObject(actionPanel.Get(), true);
-    // A raise needs an opponent who can answer it and limits from the table; without them the
-    // turn offers only the call or check.
-    tablea2::ShowComponent(raiseControl.Get(), CanRaise());
+    // The raise control shows at every turn's start; a raise needs an opponent who can answer
+    // it and limits from the table, so without them it shows as not usable (its button takes no
+    // press): usable, it opened a panel with nothing to choose.
+    tablea2::ShowComponent(raiseControl.Get(), true);
+    tablecontrollera2turns::EnableRaise(*this, CanRaise());
     tablea2::ShowObject(preActionPanel.Get(), false);
     UIManager::GetInstance()->screenCounter = 0;
 

@@ -573,6 +573,47 @@ TEST_F(HoldemTableLines, EveryHoldemSeatsNameAndActionWordStayOnItsPlate)
         }
 }
 
+// The round's end writes every seat's name in full, measured with a font of the game's metrics:
+// a long one ("bot2@Royal Flush") is laid out whole on one line, inside its box and its plate
+// (cut to the streets' length it lost its end; at the name's size it wrapped past the plate).
+TEST_F(HoldemTableLines, TheRoundsEndWritesEverySeatsNameInFullOnItsPlate)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("me", "");
+    NetworkEvents::GetInstance()->currentRoom = std::make_shared<TableRecord0>();
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA2* table = f.StartOnGameCanvas(BuildTableA2Screen, "hand_rank_9,Royal flush\n", canvas);
+    ASSERT_NE(table, nullptr);
+    const std::string names[] = { "bot2@Royal Flush", "ann", "WWWWWWWWWWWW" };
+    for (const std::string& name : names)
+    {
+        for (const ScriptRef<SeatView>& seat : table->seatViews)
+        {
+            seat->storedName = name;
+            seat->nameLabel->set_font(Font());
+        }
+        LegacyDataObject end;
+        end.Put(std::string(GameLiterals::TableA2::Key2), 0.0);
+        end.Put(std::string(GameLiterals::TableA2::Key3), 900.0);
+        end.Put(std::string(GameLiterals::TableA2::Key4), 100.0);
+        end.Put(std::string(GameLiterals::TableA2::Key5), 50.0);
+        table->OnRoundEnd(end);
+        for (size_t i = 0; i < table->seatViews.size(); ++i)
+        {
+            SCOPED_TRACE(std::to_string(i) + " " + name);
+            SeatView* seat = table->seatViews[i].Get();
+            ui::Text* label = seat->nameLabel.Get();
+            EXPECT_EQ(TextOf(label), name);
+            const tabletest::DrawnLayout laid = tabletest::LaidOut(label);
+            EXPECT_EQ(laid.lines, 1) << "the name wraps";
+            EXPECT_EQ(laid.characters, int32_t(name.size())) << "the name is cut";
+            const tabletest::Box drawn = tabletest::DrawnBox(label);
+            EXPECT_TRUE(tabletest::Inside(drawn, tabletest::Grown(tabletest::WorldBox(label->get_transform().Get()), tabletest::kGlyphSlack))) << "the name's box";
+            EXPECT_TRUE(tabletest::Inside(drawn, tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()))) << "the plate";
+        }
+    }
+}
+
 // A winner's block on every hold'em seat, measured with a font of the game's metrics: under the
 // win line ("+200") the gain's figure ("200", bare as the table writes it) carries its word after
 // its last digit, shown with it on the same line, and neither touches the win line (a second bare

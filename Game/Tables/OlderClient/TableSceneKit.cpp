@@ -368,6 +368,29 @@ void SetNameInBox(ui::Text* name, const std::string& text)
     }
 }
 
+void FitOnOneLine(ui::Text* text, int32_t size)
+{
+    if (!IsAlive(text))
+        return;
+    FitNameInBox(text, size);
+    ScriptRef<api::RectTransform> box = text->get_rectTransform();
+    if (!IsAlive(box.Get()) || !IsAlive(text->get_font().Get()) || size <= 0)
+        return;
+    // A point of slack keeps the hinting's rounding from wrapping the last letter.
+    const float room = box->get_rect().m_Width - 1.0f;
+    const int32_t own = text->get_fontSize();
+    // Measured at each size tried: the hinted advances do not scale with the size.
+    int32_t fitted = size;
+    text->set_fontSize(fitted);
+    while (fitted > 1 && text->get_preferredWidth() > room)
+        text->set_fontSize(--fitted);
+    text->set_fontSize(own);
+    if (fitted == size)
+        return;
+    text->set_resizeTextMaxSize(fitted);
+    text->set_resizeTextMinSize(std::min(text->get_resizeTextMinSize(), fitted));
+}
+
 ScriptRef<api::GameObject> Table(api::GameObject* canvas)
 {
     Kit::AddImage(Kit::FillNode("Background", canvas).Get(), Kit::kBackground);

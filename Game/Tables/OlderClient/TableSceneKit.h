@@ -163,6 +163,11 @@ void FitNameInBox(OrvexEngine::UI::Text* name, int32_t size);
 // so that what shows reads at that size rather than shrink below it. Without a font to measure
 // with, the name is written whole.
 void SetNameInBox(OrvexEngine::UI::Text* name, const std::string& text);
+// Keeps a text FitNameInBox set up (at size) on one line within its box's width: its largest
+// size becomes the one at which the whole text fits across the box, when that is under size, so
+// that a long text is drawn smaller rather than wrapped onto a second line or cut. Without a font
+// to measure with, the box keeps its sizes.
+void FitOnOneLine(OrvexEngine::UI::Text* text, int32_t size);
 // The line spacing of a seat's two-line win badge (the win over the stack) on the table screens.
 inline constexpr float kWinLineSpacing = 0.85f;
 // The background, the felt and a holder over the felt for the seats and the table's parts.
