@@ -453,10 +453,6 @@ void TableControllerA2::OnShowdown(const LegacyDataObject& data)
         tablea2::ShowObject(seat->cardBacks.Get(), false);
     }
     ShowTurnFrames(-1);
-    // The hands turn up once no further bet can come (an all in called, or the last street's
-    // betting over): the answers chosen ahead of a turn have no turn left to answer, and shown on
-    // through the pause before the result they offered a check or a call that nobody could make.
-    tablea2::ShowObject(preActionPanel.Get(), false);
     for (int32_t a = 2; a < records->GetCount() - 2; a += 5)
     {
         const int32_t number = ReplyInteger(*records, std::to_string(a));

@@ -78,14 +78,6 @@ void FadeFlash(api::GameObject* panel, ui::Text* text, float delay)
         }
     }, delay, 1.0f);
 }
-// Whether the board shows its fifth card (the river): its last slot is on show.
-bool RiverDealt(const TableControllerA2& table)
-{
-    if (!IsAlive(table.boardCards.Get()))
-        return false;
-    ScriptRef<api::Transform> board = table.boardCards->get_transform();
-    return board->get_childCount() >= 5 && board->GetChild(4)->get_gameObject()->get_activeSelf();
-}
 } // namespace tablecontrollera2results
 
 void TableControllerA2::OnRoundEnd(const LegacyDataObject& data)
@@ -166,10 +158,6 @@ void TableControllerA2::OnPots(const LegacyDataObject& data)
     if (!IsAlive(betPanel.Get()))
         RaiseNullReferenceError();
     betPanel->limitPot = potTotal;
-    // The river's bets gathered: no further bet can come in this hand, and the answers chosen
-    // ahead of a turn would stand through the pause before the showdown with no turn to answer.
-    if (tablecontrollera2results::RiverDealt(*this))
-        tablea2::ShowObject(preActionPanel.Get(), false);
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
         SeatView* seat = tablea2::Seat(*this, int32_t(i));

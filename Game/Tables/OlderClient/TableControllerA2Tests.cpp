@@ -1514,11 +1514,9 @@ TEST(TableControllerA2, TheActingSeatsFrameShowsWhoseTurnItIs)
         EXPECT_EQ(f.Look(i), f.table->idleFrame->get_sprite().Get()) << i;
 }
 
-// The answers chosen ahead of a turn show while another seat acts and go once no further bet
-// can come: the showdown's reply (sent as the hands turn up, before an all-in hand's board runs
-// out and its result) and the river's pots (before the showdown's pause) take them down, as the
-// round's end and the winner do; an earlier street's pots leave them up.
-TEST(TableControllerA2, ThePreSelectedAnswersGoOnceNoBetCanCome)
+// The answers chosen ahead of a turn show while another seat acts and stay up until the round's
+// end or the winner takes them down: the showdown's reply and every street's pots leave them.
+TEST(TableControllerA2, ThePreSelectedAnswersGoWithTheRoundsEndAndTheWinner)
 {
     auto pots = [] {
         auto data = Command(A2L::CmdPots);
@@ -1545,8 +1543,8 @@ TEST(TableControllerA2, ThePreSelectedAnswersGoOnceNoBetCanCome)
         bool shown;
     };
     const Case cases[] = {
-        { "the showdown", showdown(), 3, false },
-        { "the river's pots", pots(), 5, false },
+        { "the showdown", showdown(), 3, true },
+        { "the river's pots", pots(), 5, true },
         { "the turn's pots", pots(), 4, true },
         { "the round's end", roundEnd, 0, false },
         { "the winner", Winner(3, 0, 900.0, 100.0), 5, false },
@@ -1988,7 +1986,8 @@ namespace tablecontrollera2tests
 {
 // What a reply leaves behind when it is short: an empty chips label is given the empty amount
 // before it is counted from (a hidden label keeps it, as the count passes it over); a turn
-// without its seconds fails before any panel changes; a showdown record whose second card is
+// whose seconds are empty or no number fails before any panel changes, one without them is a turn
+// of 0 seconds; a showdown record whose second card is
 // unknown fails with its first card already placed.
 TEST(TableControllerA2, ShortRepliesLeaveWhatTheyReachedBeforeFailing)
 {
@@ -2001,18 +2000,27 @@ TEST(TableControllerA2, ShortRepliesLeaveWhatTheyReachedBeforeFailing)
         f.table->UpdateSeatAmounts(1, 0.0, 250.0);
         EXPECT_EQ(TextOf(chips), A2L::LitEmptyAmount);
     }
-    for (const char* seconds : { static_cast<const char*>(nullptr), "" })
+    for (const char* seconds : { "", "soon" })
     {
-        SCOPED_TRACE(seconds == nullptr ? "no seconds" : "empty seconds");
+        SCOPED_TRACE(std::string("seconds \"") + seconds + "\"");
         A2Fixture f;
         PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(0);
         f.table->actionPanel->SetActive(true);
         auto turn = Command(A2L::CmdTurn);
         turn->Put(std::string(A2L::Key2), 3.0);
-        if (seconds != nullptr)
-            turn->Put(std::string(A2L::Key4), std::string(seconds));
+        turn->Put(std::string(A2L::Key4), std::string(seconds));
         EXPECT_EQ(bindingstest::Catch([&] { f.Reply(turn); }).className, "System.FormatException");
         EXPECT_TRUE(f.table->actionPanel->get_activeSelf()) << "nothing changed";
+    }
+    {
+        SCOPED_TRACE("no seconds: a turn of 0 seconds");
+        A2Fixture f;
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(0);
+        f.table->actionPanel->SetActive(true);
+        auto turn = Command(A2L::CmdTurn);
+        turn->Put(std::string(A2L::Key2), 3.0);
+        EXPECT_NO_THROW(f.Reply(turn));
+        EXPECT_FALSE(f.table->actionPanel->get_activeSelf()) << "another seat's turn takes the own answers down";
     }
     {
         SCOPED_TRACE("an unknown second card");

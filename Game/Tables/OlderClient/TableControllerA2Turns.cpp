@@ -92,9 +92,10 @@ void EnableRaise(TableControllerA2& table, bool usable)
 void TableControllerA2::OnTurn(const LegacyDataObject& data)
 {
     const int32_t seat = ReplyInteger(data, A2L::Key2);
-    // A missing or empty seconds text is the parser's format failure, raised before anything
-    // changes.
-    const float seconds = float(GameUtility::ParseNumber(ReplyText(data, A2L::Key4)));
+    // The seconds are converted as a missing text gives 0; an empty or bad text is the parser's
+    // format failure, raised before anything changes.
+    const std::string* secondsText = data.GetString(A2L::Key4);
+    const float seconds = secondsText == nullptr ? 0.0f : float(GameUtility::ParseNumber(*secondsText));
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     const bool ownTurn = local->seated && seat == local->GetNumber();
     if (ownTurn)
