@@ -2078,6 +2078,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     // round's, less its bet once placed, and as the round left them).
     screens::ExpectHeaderFollowsLedger(shots, balances);
     const std::string canvas = std::string("/") + Game::kRoom3CanvasName + "/";
+    // Each seat's won figure and its caption read on their badge (the figure was dark on a red pill).
+    EXPECT_GT(screens::ExpectTextsContrastWithTheirPlates(shots, canvas + "Table/Seat[0-9]/PayoutPopup/" + Game::kRoom3PayoutBadge + "/Text(/Caption)?", 100), 0u)
+        << "no won badge read";
     screens::ExpectHeaderFollowsLedger(shots, screens::SeatLineHistory(gameserver::Ledger::kDefaultBalance, rounds, "ANN"), canvas + "Balance/Amount");
     // Every seat's plate follows its chips through the rounds, as the own line does (the plates
     // kept the chips each player brought to the table through every round).
@@ -2199,7 +2202,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     }
     // What cannot act or say anything is not drawn: a turn clock with no count in it, a seat's
     // chips caption with no figure before it (the house's before the first balances).
-    screens::ExpectNothingDrawnAt(shots, { canvas + "Table/Seat[0-9]/Acting" });
+    // Nor does a seat place nobody can take invite anybody: the upper side seats (1 and 2), which
+    // the table offers to nobody, showed "Sit here" through the whole road.
+    screens::ExpectNothingDrawnAt(shots, { canvas + "Table/Seat[0-9]/Acting", canvas + "Table/Seat[12]/.*" });
     // The side pile shows with its figure under it, what it holds captioned ("Pair bet 0"): a
     // bare "+" beside the main pile told nothing of what it was for.
     {
