@@ -2199,6 +2199,19 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
                    });
         });
         EXPECT_TRUE(sideShown) << "no snapshot shows the seat's side stack with the side bet";
+        // Every side stack says which bet it holds, its caption beside its figure within its plate:
+        // beside the main stack, a second bare figure told nothing of what it was.
+        const std::regex sideFigure(".*/Table/Seat([0-9])/Side/Amount/Text");
+        for (const screens::Snapshot& shot : shots)
+            for (const auto& [path, text] : shot.texts)
+            {
+                std::smatch parts;
+                if (!std::regex_match(path, parts, sideFigure) || text.empty() || shot.rects.count(path) == 0)
+                    continue;
+                const std::string side = canvas + "Table/Seat" + parts[1].str() + "/Side";
+                EXPECT_EQ(shot.Text(side + "/Caption"), "Pair") << "frame " << shot.frame << ": " << side << " shows \"" << text << "\" uncaptioned";
+            }
+        screens::ExpectTextsInsidePlate(shots, ownSide, { ownSide + "/Amount/Text", ownSide + "/Caption" });
     }
     // What cannot act or say anything is not drawn: a turn clock with no count in it, a seat's
     // chips caption with no figure before it (the house's before the first balances).

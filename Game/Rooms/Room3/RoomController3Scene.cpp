@@ -109,6 +109,14 @@ void AddRoomParts(SeatView& seat, int32_t index)
     api::Object::DestroyImmediate(seat.betLabel.Get());
     seat.betLabel = Stack("Bet", node, bet.x, bet.y);
     seat.extraNode2 = Stack("Side", node, side.x, side.y);
+    // The side stack says which bet it holds ("Pair 1,000"), its caption at its left and the
+    // figure right of it: beside the main stack, a second bare figure told nothing of what it was.
+    ScriptRef<api::Transform> sideFigure = seat.extraNode2->get_transform()->GetChild(0)->GetChild(0);
+    static_cast<api::RectTransform*>(sideFigure.Get())->set_offsetMin(api::Vector2(kRoom3SideCaptionWidth, 2.0f));
+    constexpr int32_t kMiddleRight = 5;
+    sideFigure->get_gameObject()->GetComponent<ui::Text>()->set_alignment(static_cast<api::TextAnchor>(kMiddleRight));
+    Kit::AddLabel(Kit::Node("Caption", seat.extraNode2.Get(), Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, kRoom3SideCaptionWidth - 4.0f, 16.0f }).Get(),
+                  Room3Literals::kSideStackCaptionKey, kit::Style(9, Kit::kText, false, 3));
     // The payout popup's badge and its figure, captioned ("2,000 won"), lie one level down: the
     // popup shows for a winning seat whose payout is not yet told, its badge only with a figure
     // (RoomController3::ShowPayout), as a bare badge or figure read as nothing. Under the plate,

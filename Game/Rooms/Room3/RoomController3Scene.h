@@ -121,6 +121,8 @@ inline constexpr float kRoom3TurnButtonsY = 30.0f;
 // height): under the chat line and right of the interface's avatar in that corner, the limits
 // side by side, short of the house's plate.
 inline constexpr float kRoom3InfoLines[3][4] = { { 74.0f, -46.0f, 188.0f, 18.0f }, { 74.0f, -64.0f, 94.0f, 16.0f }, { 168.0f, -64.0f, 94.0f, 16.0f } };
+// The width a seat's side stack gives its caption, at its left, before its figure.
+inline constexpr float kRoom3SideCaptionWidth = 26.0f;
 // The child of a seat's payout popup that holds its badge and captioned figure.
 inline constexpr const char kRoom3PayoutBadge[] = "Badge";
 // The wallet's open button: its offset from the canvas's upper right corner (x, y) and its size.

@@ -37,6 +37,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -386,20 +387,45 @@ TEST(Room3Scene, TheSidePileTakesTheSideBetAndTheCloseButtonPutsThePanelAway)
 }
 // The server's confirmed bet writes its amounts on the seat's two stacks, whose texts the scene
 // holds where the room writes them; the command runs to its end without an error line.
+// The side stack says which bet it holds: its caption ("Pair") and its figure side by side within
+// its plate (beside the main stack, a second bare figure told nothing of what it was).
 TEST(Room3Scene, AConfirmedBetShowsItsAmountsOnTheSeatsStacks)
 {
-    BuiltRoom b;
-    room3testing::Room3Table::Reset();
-    b.Send("{\"_cmd\":\"PlayerSeated\",\"seatNumber\":1,\"amount\":1000,\"playerName\":\"ann\"}");
-    ASSERT_EQ(b.room->ownSeat, 0);
-    LogCapture logs;
-    b.Send("{\"_cmd\":\"PlayerBet\",\"seatNumber\":1,\"mainBets\":[1000,0,0,0,0,0,0,0],\"sideBets\":[200,0,0,0,0,0,0,0]}");
-    EXPECT_EQ(Errors(logs), 0u);
-    Game::SeatView* seat = b.room->seats[0].Get();
-    EXPECT_TRUE(seat->betLabel->get_activeSelf());
-    EXPECT_EQ(room3testing::Room3Table::StackText(seat->betLabel), "1,000");
-    EXPECT_TRUE(seat->extraNode2->get_activeSelf());
-    EXPECT_EQ(room3testing::Room3Table::StackText(seat->extraNode2), "200");
+    std::shared_ptr<Game::IndexedCollectionBase> texts = Game::Localization::CurrentTable;
+    auto table = std::make_shared<Game::LocalizationTable>();
+    table->LoadText(std::string("key,a,b,c,d,e,f,g,h\nroom3_side_stack,Pair\n"));
+    Game::Localization::CurrentTable = table;
+    Game::Localization::CurrentLanguage = 0;
+    {
+        BuiltRoom b;
+        room3testing::Room3Table::Reset();
+        b.Send("{\"_cmd\":\"PlayerSeated\",\"seatNumber\":1,\"amount\":1000,\"playerName\":\"ann\"}");
+        ASSERT_EQ(b.room->ownSeat, 0);
+        LogCapture logs;
+        b.Send("{\"_cmd\":\"PlayerBet\",\"seatNumber\":1,\"mainBets\":[1000,0,0,0,0,0,0,0],\"sideBets\":[200,0,0,0,0,0,0,0]}");
+        b.scope.Frame(0.02);
+        EXPECT_EQ(Errors(logs), 0u);
+        Game::SeatView* seat = b.room->seats[0].Get();
+        EXPECT_TRUE(seat->betLabel->get_activeSelf());
+        EXPECT_EQ(room3testing::Room3Table::StackText(seat->betLabel), "1,000");
+        EXPECT_TRUE(seat->extraNode2->get_activeSelf());
+        EXPECT_EQ(room3testing::Room3Table::StackText(seat->extraNode2), "200");
+        EXPECT_EQ(DrawnUnder(seat->betLabel.Get()).texts, std::vector<std::string>{ "1,000" }) << "the main stack shows its figure alone";
+        const Drawn side = DrawnUnder(seat->extraNode2.Get());
+        ASSERT_EQ(side.texts.size(), 2u) << "the side stack shows a caption beside its figure";
+        EXPECT_EQ(std::set<std::string>(side.texts.begin(), side.texts.end()), (std::set<std::string>{ "Pair", "200" }));
+        // Side by side within the plate.
+        std::vector<tabletest::Box> boxes;
+        api::Transform* plate = seat->extraNode2->get_transform().Get();
+        for (ScriptRef<ui::Text> text : { plate->GetChild(0)->GetChild(0)->get_gameObject()->GetComponent<ui::Text>(),
+                                          plate->Find(scriptapitest::Text("Caption").Get())->get_gameObject()->GetComponent<ui::Text>() })
+        {
+            boxes.push_back(tabletest::WorldBox(text->get_transform().Get()));
+            EXPECT_TRUE(tabletest::Inside(boxes.back(), tabletest::WorldBox(plate)));
+        }
+        EXPECT_TRUE(tabletest::Apart(boxes[0], boxes[1])) << "the figure and the caption";
+    }
+    Game::Localization::CurrentTable = texts;
 }
 
 // The seated player types a line in the chat and taps its send button: the line goes to the room
