@@ -216,6 +216,12 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectTextsOnTheScreen(shots);
     screens::ExpectTextsUncrowded(shots);
+    // The house holds the dealer's seat, its plate named: left free, it read "Sit here" though no
+    // sit-down takes it.
+    const std::string dealerSeat = canvas + "Table/Seat" + std::to_string(Game::RoomController4::BankerSeat);
+    screens::ExpectNothingDrawnAt(shots, { dealerSeat + "/Sit(/.*)?" });
+    EXPECT_TRUE(std::any_of(shots.begin(), shots.end(), [&](const screens::Snapshot& shot) { return shot.Text(dealerSeat + "/Player/Name") == "Dealer"; }))
+        << "no snapshot shows the house's plate";
     EXPECT_GE(screens::ExpectTickerScrolls(shots, canvas + "InfoBubble"), 2u) << "the info line never showed";
     // It runs in from the right, its start first: the other way its start was the part always cut
     // off at the bubble's edge.

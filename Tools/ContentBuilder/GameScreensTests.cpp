@@ -2078,6 +2078,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     // round's, less its bet once placed, and as the round left them).
     screens::ExpectHeaderFollowsLedger(shots, balances);
     const std::string canvas = std::string("/") + Game::kRoom3CanvasName + "/";
+    // Each seat's won figure and its caption read on their badge (the figure was dark on a red pill).
+    EXPECT_GT(screens::ExpectTextsContrastWithTheirPlates(shots, canvas + "Table/Seat[0-9]/PayoutPopup/" + Game::kRoom3PayoutBadge + "/Text(/Caption)?", 100), 0u)
+        << "no won badge read";
     screens::ExpectHeaderFollowsLedger(shots, screens::SeatLineHistory(gameserver::Ledger::kDefaultBalance, rounds, "ANN"), canvas + "Balance/Amount");
     // Every seat's plate follows its chips through the rounds, as the own line does (the plates
     // kept the chips each player brought to the table through every round).
@@ -2196,10 +2199,25 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
                    });
         });
         EXPECT_TRUE(sideShown) << "no snapshot shows the seat's side stack with the side bet";
+        // Every side stack says which bet it holds, its caption beside its figure within its plate:
+        // beside the main stack, a second bare figure told nothing of what it was.
+        const std::regex sideFigure(".*/Table/Seat([0-9])/Side/Amount/Text");
+        for (const screens::Snapshot& shot : shots)
+            for (const auto& [path, text] : shot.texts)
+            {
+                std::smatch parts;
+                if (!std::regex_match(path, parts, sideFigure) || text.empty() || shot.rects.count(path) == 0)
+                    continue;
+                const std::string side = canvas + "Table/Seat" + parts[1].str() + "/Side";
+                EXPECT_EQ(shot.Text(side + "/Caption"), "Pair") << "frame " << shot.frame << ": " << side << " shows \"" << text << "\" uncaptioned";
+            }
+        screens::ExpectTextsInsidePlate(shots, ownSide, { ownSide + "/Amount/Text", ownSide + "/Caption" });
     }
     // What cannot act or say anything is not drawn: a turn clock with no count in it, a seat's
     // chips caption with no figure before it (the house's before the first balances).
-    screens::ExpectNothingDrawnAt(shots, { canvas + "Table/Seat[0-9]/Acting" });
+    // Nor does a seat place nobody can take invite anybody: the upper side seats (1 and 2), which
+    // the table offers to nobody, showed "Sit here" through the whole road.
+    screens::ExpectNothingDrawnAt(shots, { canvas + "Table/Seat[0-9]/Acting", canvas + "Table/Seat[12]/.*" });
     // The side pile shows with its figure under it, what it holds captioned ("Pair bet 0"): a
     // bare "+" beside the main pile told nothing of what it was for.
     {

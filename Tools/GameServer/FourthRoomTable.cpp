@@ -317,6 +317,9 @@ std::vector<std::string> FourthRoomTable::Replies(Ledger& ledger, const std::str
             if (hand && hand->bot)
                 replies.push_back(D::Seated(seat, hand->chips, hand->name));
         }
+        // The house holds its seat with its bank: left free, the room invited the player to a
+        // seat no sit-down can take.
+        replies.push_back(D::Seated(kHouseSeat, ledger.Balance(HouseAccount(table.room)), kHouseName));
         return replies;
     }
     const bool sit = command == R4::kRoomActSitDown, bet = command == L::kRoomActPlaceBet, option = command == R4::kRoomActBetOption;

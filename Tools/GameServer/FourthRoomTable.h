@@ -49,6 +49,8 @@ public:
     static constexpr const char* kRoomPrefix = Game::Room4Literals::kRoomLabelText;
     static constexpr int32_t kSeats = 8;
     static constexpr int32_t kHouseSeat = 4;
+    // The name the house's seat shows.
+    static constexpr const char kHouseName[] = "Dealer";
     static constexpr int64_t kBuyIn = 10000;
     static constexpr int32_t kCountdownSeconds = 10;
     static constexpr int32_t kBotSeats[2] = { 3, 7 };

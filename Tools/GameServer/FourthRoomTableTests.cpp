@@ -267,9 +267,23 @@ TEST(FourthRoomTable, ARoundGoesFromTheSeatThroughTheShowToTheNextRoundsBets)
     namespace R4 = Game::Room4Literals;
     t::Fixture f;
     f.ledger.SetBalance(f.user, 25000);
-    // The room's text brings the bots' seats.
+    // The room's text brings the bots' seats and the house's, which holds its seat with its bank
+    // (left free, the room invited the player to a seat no sit-down takes).
     const std::vector<std::string> opened = f.Ask(L::kRoomCmdInfoText, {}); // asked again as the room opens
-    EXPECT_EQ(t::Commands(opened), (std::vector<std::string>{ L::kRoomCmdInfoText, L::kRoomCmdPlayerSeated, L::kRoomCmdPlayerSeated }));
+    EXPECT_EQ(t::Commands(opened),
+              (std::vector<std::string>{ L::kRoomCmdInfoText, L::kRoomCmdPlayerSeated, L::kRoomCmdPlayerSeated, L::kRoomCmdPlayerSeated }));
+    const std::vector<std::string> openedCommands = t::Commands(opened);
+    std::map<int32_t, std::string> seated;
+    for (size_t r = 0; r < opened.size(); ++r)
+    {
+        if (openedCommands[r] != L::kRoomCmdPlayerSeated)
+            continue;
+        rapidjson::Document d;
+        d.Parse(opened[r].c_str());
+        seated[d["seatNumber"].GetInt()] = d["playerName"].GetString();
+    }
+    EXPECT_EQ(seated, (std::map<int32_t, std::string>{ { 3, "Bot 1" }, { FourthRoomTable::kHouseSeat, FourthRoomTable::kHouseName }, { 7, "Bot 2" } }));
+    EXPECT_EQ(t::Commands(f.Sit(FourthRoomTable::kHouseSeat)), std::vector<std::string>{ L::kRoomCmdNotice }) << "nobody takes the house's seat";
 
     const std::vector<std::string> sat = f.Sit(2);
     EXPECT_EQ(t::Commands(sat), (std::vector<std::string>{ L::kRoomCmdPlayerSeated, L::kRoomCmdBalances, L::kRoomCmdNewRound, L::kRoomCmdRoundNumber,

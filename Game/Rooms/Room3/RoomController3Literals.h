@@ -92,6 +92,8 @@ inline constexpr const char kZeroAmountText[] = "0";
 inline constexpr const char kNoAreaLog[] = "RoomBetPanel: no bet area is selected";
 // The side pile's figure: the side amount stacked so far, captioned ({0}).
 inline constexpr const char kSideFigureKey[] = "room3_side_bet";
+// The caption of a seat's side stack, before its figure ("Pair 1,000").
+inline constexpr const char kSideStackCaptionKey[] = "room3_side_stack";
 inline constexpr float kChipRise = 5.0f;
 
 // The table restore: the bust marker of a seat, the history lines' end, the placed cards' name

@@ -98,23 +98,41 @@ void AddRoomParts(SeatView& seat, int32_t index)
     }
     else if (besideBottom)
         bet = api::Vector3{ seatX < 0.0f ? -kRoom3LowSideBetPlace[0] : kRoom3LowSideBetPlace[0], kRoom3LowSideBetPlace[1], bet.z };
+    else if (!house)
+        // The bottom seat's two stacks stand side by side about its middle, between the lower
+        // side seats' plates: beside a main stack over its middle, the side stack reached over
+        // the lower right seat's plate.
+        bet.x -= kRoom3SideStackGap / 2.0f;
     const bool upperEnd = endSeat && kRoom3SeatPlaces[index][1] > 0.0f;
     const api::Vector3 side = besideBottom || upperEnd ? api::Vector3{ bet.x, bet.y - kRoom3LowSideStackDrop, bet.z }
                                            : api::Vector3{ bet.x + (seatX > 0.0f ? -kRoom3SideStackGap : kRoom3SideStackGap), bet.y, bet.z };
     api::Object::DestroyImmediate(seat.betLabel.Get());
     seat.betLabel = Stack("Bet", node, bet.x, bet.y);
     seat.extraNode2 = Stack("Side", node, side.x, side.y);
+    // The side stack says which bet it holds ("Pair 1,000"), its caption at its left and the
+    // figure right of it: beside the main stack, a second bare figure told nothing of what it was.
+    ScriptRef<api::Transform> sideFigure = seat.extraNode2->get_transform()->GetChild(0)->GetChild(0);
+    static_cast<api::RectTransform*>(sideFigure.Get())->set_offsetMin(api::Vector2(kRoom3SideCaptionWidth, 2.0f));
+    constexpr int32_t kMiddleRight = 5;
+    sideFigure->get_gameObject()->GetComponent<ui::Text>()->set_alignment(static_cast<api::TextAnchor>(kMiddleRight));
+    Kit::AddLabel(Kit::Node("Caption", seat.extraNode2.Get(), Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, kRoom3SideCaptionWidth - 4.0f, 16.0f }).Get(),
+                  Room3Literals::kSideStackCaptionKey, kit::Style(9, Kit::kText, false, 3));
     // The payout popup's badge and its figure, captioned ("2,000 won"), lie one level down: the
     // popup shows for a winning seat whose payout is not yet told, its badge only with a figure
     // (RoomController3::ShowPayout), as a bare badge or figure read as nothing. Under the plate,
     // but the house's beside it: under it lie the house's cards.
     ScriptRef<api::GameObject> popup =
         Kit::Node("PayoutPopup", node, house ? Kit::Centre(kRoom3HousePayoutX, 0.0f, kit::kPayoutCaptionWidth, 22.0f) : Kit::Centre(0.0f, -34.0f, kit::kPayoutCaptionWidth, 22.0f));
+    // On the seats' dark plate, the figure in the amounts' gold and its caption in the plates'
+    // light text: on the kit's red pill (tinted gold) its dark figure hardly read, and the
+    // captions' grey reads faintly at the caption's size.
     ScriptRef<api::GameObject> badge = Kit::FillNode(kRoom3PayoutBadge, popup.Get());
-    Kit::AddImage(badge.Get(), Kit::kBadge, Kit::kGold);
+    Kit::AddImage(badge.Get(), Kit::kPlate);
     seat.payoutText = Kit::AddText(Kit::Node("Text", badge.Get(), Kit::Centre(0.0f, 0.0f, kit::kPayoutCaptionWidth - 8.0f, 18.0f)).Get(), "",
-                                   kit::Style(12, Kit::kTextOnGold, true));
+                                   kit::Style(12, Kit::kGold, true));
     tableparts::CaptionFigure(seat.payoutText.Get(), kit::kPayoutCaptionKey, kit::kPayoutCaptionWidth - 8.0f);
+    ScriptRef<api::Transform> caption = seat.payoutText->get_transform()->Find(ScriptStringNew("Caption").Get());
+    caption->get_gameObject()->GetComponent<ui::Text>()->set_color(api::Color{ Kit::kText.r, Kit::kText.g, Kit::kText.b, Kit::kText.a });
     badge->SetActive(false);
     seat.resultObject = kit::Hidden(popup);
     ScriptRef<api::GameObject> turn = Kit::FillNode("Turn", node, -4.0f);
@@ -150,6 +168,18 @@ void AddRoomParts(SeatView& seat, int32_t index)
         seat.sitButton->SetActive(false);
         seat.occupiedMarker->SetActive(true);
         seat.nameLabel->set_text(ScriptStringNew("Dealer").Get());
+    }
+    if (!Room3SeatCanBeTaken(index))
+    {
+        // A place nobody can take invites nobody: its free marker is a bare node that draws
+        // nothing, which the room's seat resets show and hide as every seat's (with the kit's
+        // button, "Sit here" stood on the upper side seats the table offers to nobody). Its first
+        // child is the text the reset sizes for the small-font language, empty and never drawn.
+        api::Object::DestroyImmediate(seat.sitButton.Get());
+        ScriptRef<api::GameObject> bare = Kit::Node("Sit", node, Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+        Kit::AddText(Kit::FillNode("Text", bare.Get()).Get(), "", kit::Style(13, Kit::kText, true))->set_enabled(false);
+        bare->SetActive(index != RoomController3::DealerSeat);
+        seat.sitButton = bare;
     }
 }
 
@@ -239,6 +269,12 @@ std::array<float, 2> LowRowReach(float seatX)
 
 bool LowSeat(int32_t index) { return index != RoomController3::DealerSeat && std::abs(kRoom3SeatPlaces[index][0]) <= kRoom3SideSeatX; }
 } // namespace room3scene
+
+bool Room3SeatCanBeTaken(int32_t index)
+{
+    const OrvexEngine::Vector3 spot = MainBetChipSpot(index);
+    return index != RoomController3::DealerSeat && (spot.x != 0.0f || spot.y != 0.0f);
+}
 
 std::array<float, 2> Room3MainPilePlace(int32_t index)
 {
@@ -345,7 +381,8 @@ RoomController3* BuildRoom3Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
         SeatView* seat = kit::Seat(felt.Get(), i, places[size_t(i)], toward[size_t(i)], chips, look);
         seat->denominationTemplates = denominations;
         S::AddRoomParts(*seat, i);
-        kit::OnClickWithSeat(seat->sitButton.Get(), room.Get(), "SitDown", i);
+        if (Room3SeatCanBeTaken(i))
+            kit::OnClickWithSeat(seat->sitButton.Get(), room.Get(), "SitDown", i);
         // The key-driven device routes the selected button by its name: a free seat's button
         // names its seat index after the seat marker.
         seat->sitButton->set_name(ScriptStringNew((std::string(Room1Literals::kSeatMarker) + std::to_string(i)).c_str()).Get());

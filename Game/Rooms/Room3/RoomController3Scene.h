@@ -121,10 +121,17 @@ inline constexpr float kRoom3TurnButtonsY = 30.0f;
 // height): under the chat line and right of the interface's avatar in that corner, the limits
 // side by side, short of the house's plate.
 inline constexpr float kRoom3InfoLines[3][4] = { { 74.0f, -46.0f, 188.0f, 18.0f }, { 74.0f, -64.0f, 94.0f, 16.0f }, { 168.0f, -64.0f, 94.0f, 16.0f } };
+// The width a seat's side stack gives its caption, at its left, before its figure.
+inline constexpr float kRoom3SideCaptionWidth = 26.0f;
 // The child of a seat's payout popup that holds its badge and captioned figure.
 inline constexpr const char kRoom3PayoutBadge[] = "Badge";
 // The wallet's open button: its offset from the canvas's upper right corner (x, y) and its size.
 inline constexpr float kRoom3WalletOpener[3] = { -6.0f, -64.0f, 40.0f };
+
+// Whether a player can take the seat: the room gives chip spots (and balances) to seats 0 and 4
+// to 7 alone, so the dealer's seat and the two upper side seats (1 and 2) are nobody's. Their
+// places invite nobody: they have no free-seat button.
+bool Room3SeatCanBeTaken(int32_t index);
 
 // Where a seat's card row starts, from the seat's centre (x, y up): the house's beside its
 // plate, an end seat's so its four cards stay on the screen (kRoom3EndRowReach), a lower seat's

@@ -37,6 +37,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,13 @@ struct BuiltRoom
         room3testing::Room3Table::Reset();
     }
     static void Click(api::GameObject* button) { button->GetComponent<ui::Button>()->get_onClick()->Invoke(); }
+    // One of the game server's JSON replies, as the room's handler receives it.
+    void Send(const std::string& json) const
+    {
+        auto reply = std::make_shared<LegacyJsonObject>();
+        reply->document.Parse(json.c_str());
+        room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    }
     ScriptRef<api::GameObject> root;
     size_t startErrors = 0;
 };
@@ -124,11 +132,6 @@ TEST(Room3Scene, TheTurnButtonsAreUsableOnlyWhileThePlayerIsSeated)
 {
     BuiltRoom b;
     room3testing::Room3Table::Reset();
-    const auto send = [&b](const std::string& json) {
-        auto reply = std::make_shared<LegacyJsonObject>();
-        reply->document.Parse(json.c_str());
-        b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
-    };
     const auto usable = [&b](const char* name) {
         api::Transform* button = b.root->get_transform()->Find(scriptapitest::Text(name).Get()).Get();
         if (button == nullptr)
@@ -153,7 +156,7 @@ TEST(Room3Scene, TheTurnButtonsAreUsableOnlyWhileThePlayerIsSeated)
     {
         SCOPED_TRACE(step.name);
         if (!step.reply.empty())
-            send(step.reply);
+            b.Send(step.reply);
         for (const char* name : { "TurnAction", "EndTurn", "LeaveSeat" })
             EXPECT_EQ(usable(name), step.seated) << name;
     }
@@ -209,6 +212,128 @@ TEST(Room3Scene, TheSeatAndChipButtonsReachTheRoomAndItsPanel)
     EXPECT_FALSE(b.room->betPanel->sideAreaMarker->get_activeSelf());
 }
 
+// What a part of the screen draws: the texts it shows that say something and the pictures it
+// shows, every part under it that is shown (hidden parts and everything under them draw nothing).
+struct Drawn
+{
+    std::vector<std::string> texts;
+    size_t pictures = 0;
+};
+
+void AddDrawnUnder(api::Transform* node, Drawn& drawn)
+{
+    if (!node->get_gameObject()->get_activeSelf())
+        return;
+    if (ScriptRef<ui::Text> text = node->get_gameObject()->GetComponent<ui::Text>(); text && text->get_enabled())
+        if (std::string shown = scriptapitest::Utf8(text->get_text()); !shown.empty())
+            drawn.texts.push_back(shown);
+    if (ScriptRef<ui::Image> image = node->get_gameObject()->GetComponent<ui::Image>(); image && image->get_enabled())
+        ++drawn.pictures;
+    for (int32_t c = 0; c < node->get_childCount(); ++c)
+        AddDrawnUnder(node->GetChild(c).Get(), drawn);
+}
+
+Drawn DrawnUnder(api::GameObject* node)
+{
+    Drawn drawn;
+    AddDrawnUnder(node->get_transform().Get(), drawn);
+    return drawn;
+}
+
+// A seat place nobody can take invites nobody: the upper side seats (1 and 2), which the room gives
+// no chip spot and the table offers to nobody, draw nothing while free, as the room opens, once
+// the player has left his seat and after a round's end (both reset every seat nobody holds);
+// every seat a player can take invites him to sit while he holds none.
+TEST(Room3Scene, OnlyTheSeatsAPlayerCanTakeInviteHimToSit)
+{
+    BuiltRoom b;
+    room3testing::Room3Table::Reset();
+    struct Place
+    {
+        int32_t seat;
+        bool canBeTaken;
+    };
+    const Place places[] = { { 0, true }, { 1, false }, { 2, false }, { 4, true }, { 5, true }, { 6, true }, { 7, true } };
+    struct Moment
+    {
+        const char* name;
+        std::string reply; // empty: the room as it opens
+        bool seated;
+    };
+    const Moment moments[] = {
+        { "as the room opens", "", false },
+        { "seated", "{\"_cmd\":\"PlayerSeated\",\"seatNumber\":6,\"amount\":1000,\"playerName\":\"ann\"}", true },
+        { "after leaving", "{\"_cmd\":\"PlayerLeftSeat\",\"seatNumber\":6}", false },
+        { "after the round's end", "{\"_cmd\":\"RoundOver\"}", false },
+    };
+    for (const Moment& moment : moments)
+    {
+        SCOPED_TRACE(moment.name);
+        if (!moment.reply.empty())
+            b.Send(moment.reply);
+        b.scope.Frames(10, 0.02);
+        for (const Place& place : places)
+        {
+            SCOPED_TRACE("seat " + std::to_string(place.seat));
+            const Drawn drawn = DrawnUnder(b.room->seats[size_t(place.seat)]->get_gameObject().Get());
+            if (place.canBeTaken && !moment.seated)
+            {
+                const Drawn invitation = DrawnUnder(b.room->seats[size_t(place.seat)]->sitButton.Get());
+                EXPECT_EQ(invitation.texts.size(), 1u) << "a free seat a player can take invites him";
+                EXPECT_GT(invitation.pictures, 0u);
+            }
+            else if (!place.canBeTaken)
+            {
+                EXPECT_TRUE(drawn.texts.empty()) << "the place shows \"" << (drawn.texts.empty() ? std::string() : drawn.texts[0]) << "\"";
+                EXPECT_EQ(drawn.pictures, 0u);
+            }
+        }
+    }
+}
+
+// With every seat a player can take taken, each with a main and a side bet, every seat's bet
+// stacks lie clear of every plate (the bottom seat's side stack touched the lower right seat's
+// plate) and of one another.
+TEST(Room3Scene, EverySeatsBetStacksLieClearOfEveryPlateAtAFullTable)
+{
+    BuiltRoom b;
+    room3testing::Room3Table::Reset();
+    const int32_t players[] = { 0, 4, 5, 6, 7 };
+    for (int32_t i : players)
+        b.Send("{\"_cmd\":\"PlayerSeated\",\"seatNumber\":" + std::to_string(i + 1) + ",\"amount\":5000,\"playerName\":\"p" + std::to_string(i) + "\"}");
+    for (int32_t i : players)
+    {
+        std::string main = "[", side = "[";
+        for (int32_t j = 0; j < Game::kRoom3SeatCount; ++j)
+        {
+            main += std::string(j ? "," : "") + (j == i ? "1000" : "0");
+            side += std::string(j ? "," : "") + (j == i ? "500" : "0");
+        }
+        b.Send("{\"_cmd\":\"PlayerBet\",\"seatNumber\":" + std::to_string(i + 1) + ",\"mainBets\":" + main + "],\"sideBets\":" + side + "]}");
+    }
+    b.scope.Frame(0.02);
+    std::vector<std::pair<std::string, tabletest::Box>> plates, stacks;
+    for (const ScriptRef<Game::SeatView>& seat : b.room->seats)
+    {
+        const std::string name = "seat " + std::to_string(seat->seatIndex);
+        if (seat->occupiedMarker->get_activeSelf())
+            plates.emplace_back(name + "'s plate", tabletest::WorldBox(seat->occupiedMarker->get_transform().Get()));
+        for (const auto& [part, stack] : { std::pair{ "'s bet stack", seat->betLabel.Get() }, std::pair{ "'s side stack", seat->extraNode2.Get() } })
+            if (stack->get_activeSelf())
+                stacks.emplace_back(name + part, tabletest::WorldBox(stack->get_transform().Get()));
+    }
+    ASSERT_EQ(plates.size(), std::size(players) + 1) << "the players' and the dealer's";
+    ASSERT_EQ(stacks.size(), 2 * std::size(players)) << "every seat's bet and side stacks";
+    for (size_t s = 0; s < stacks.size(); ++s)
+    {
+        SCOPED_TRACE(stacks[s].first);
+        for (const auto& [name, plate] : plates)
+            EXPECT_TRUE(tabletest::Apart(stacks[s].second, plate)) << name;
+        for (size_t o = s + 1; o < stacks.size(); ++o)
+            EXPECT_TRUE(tabletest::Apart(stacks[s].second, stacks[o].second)) << stacks[o].first;
+    }
+}
+
 // The own seat's side pile takes the next chips once tapped, its figure under it telling what it
 // holds (captioned, from the start: a bare pile told nothing); the bet sent carries both parts;
 // the panel's close button puts the panel, its piles and the figure away.
@@ -262,25 +387,45 @@ TEST(Room3Scene, TheSidePileTakesTheSideBetAndTheCloseButtonPutsThePanelAway)
 }
 // The server's confirmed bet writes its amounts on the seat's two stacks, whose texts the scene
 // holds where the room writes them; the command runs to its end without an error line.
+// The side stack says which bet it holds: its caption ("Pair") and its figure side by side within
+// its plate (beside the main stack, a second bare figure told nothing of what it was).
 TEST(Room3Scene, AConfirmedBetShowsItsAmountsOnTheSeatsStacks)
 {
-    BuiltRoom b;
-    room3testing::Room3Table::Reset();
-    const auto send = [&b](const char* json) {
-        auto reply = std::make_shared<LegacyJsonObject>();
-        reply->document.Parse(json);
-        b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
-    };
-    send("{\"_cmd\":\"PlayerSeated\",\"seatNumber\":1,\"amount\":1000,\"playerName\":\"ann\"}");
-    ASSERT_EQ(b.room->ownSeat, 0);
-    LogCapture logs;
-    send("{\"_cmd\":\"PlayerBet\",\"seatNumber\":1,\"mainBets\":[1000,0,0,0,0,0,0,0],\"sideBets\":[200,0,0,0,0,0,0,0]}");
-    EXPECT_EQ(Errors(logs), 0u);
-    Game::SeatView* seat = b.room->seats[0].Get();
-    EXPECT_TRUE(seat->betLabel->get_activeSelf());
-    EXPECT_EQ(room3testing::Room3Table::StackText(seat->betLabel), "1,000");
-    EXPECT_TRUE(seat->extraNode2->get_activeSelf());
-    EXPECT_EQ(room3testing::Room3Table::StackText(seat->extraNode2), "200");
+    std::shared_ptr<Game::IndexedCollectionBase> texts = Game::Localization::CurrentTable;
+    auto table = std::make_shared<Game::LocalizationTable>();
+    table->LoadText(std::string("key,a,b,c,d,e,f,g,h\nroom3_side_stack,Pair\n"));
+    Game::Localization::CurrentTable = table;
+    Game::Localization::CurrentLanguage = 0;
+    {
+        BuiltRoom b;
+        room3testing::Room3Table::Reset();
+        b.Send("{\"_cmd\":\"PlayerSeated\",\"seatNumber\":1,\"amount\":1000,\"playerName\":\"ann\"}");
+        ASSERT_EQ(b.room->ownSeat, 0);
+        LogCapture logs;
+        b.Send("{\"_cmd\":\"PlayerBet\",\"seatNumber\":1,\"mainBets\":[1000,0,0,0,0,0,0,0],\"sideBets\":[200,0,0,0,0,0,0,0]}");
+        b.scope.Frame(0.02);
+        EXPECT_EQ(Errors(logs), 0u);
+        Game::SeatView* seat = b.room->seats[0].Get();
+        EXPECT_TRUE(seat->betLabel->get_activeSelf());
+        EXPECT_EQ(room3testing::Room3Table::StackText(seat->betLabel), "1,000");
+        EXPECT_TRUE(seat->extraNode2->get_activeSelf());
+        EXPECT_EQ(room3testing::Room3Table::StackText(seat->extraNode2), "200");
+        EXPECT_EQ(DrawnUnder(seat->betLabel.Get()).texts, std::vector<std::string>{ "1,000" }) << "the main stack shows its figure alone";
+        const Drawn side = DrawnUnder(seat->extraNode2.Get());
+        ASSERT_EQ(side.texts.size(), 2u) << "the side stack shows a caption beside its figure";
+        EXPECT_EQ(std::set<std::string>(side.texts.begin(), side.texts.end()), (std::set<std::string>{ "Pair", "200" }));
+        // Side by side within the plate.
+        std::vector<tabletest::Box> boxes;
+        api::Transform* plate = seat->extraNode2->get_transform().Get();
+        for (ScriptRef<ui::Text> text : { plate->GetChild(0)->GetChild(0)->get_gameObject()->GetComponent<ui::Text>(),
+                                          plate->Find(scriptapitest::Text("Caption").Get())->get_gameObject()->GetComponent<ui::Text>() })
+        {
+            boxes.push_back(tabletest::WorldBox(text->get_transform().Get()));
+            EXPECT_TRUE(tabletest::Inside(boxes.back(), tabletest::WorldBox(plate)));
+        }
+        EXPECT_TRUE(tabletest::Apart(boxes[0], boxes[1])) << "the figure and the caption";
+    }
+    Game::Localization::CurrentTable = texts;
 }
 
 // The seated player types a line in the chat and taps its send button: the line goes to the room
@@ -524,13 +669,8 @@ TEST(Room3Scene, EverySeatsMainAndSideBetChipsLandClearOfThePotTheRoundAndOneAno
     BuiltRoom b;
     Game::RoomController3* room = b.room;
     room3testing::Room3Table::Reset();
-    const auto send = [&b](const std::string& json) {
-        auto reply = std::make_shared<LegacyJsonObject>();
-        reply->document.Parse(json.c_str());
-        b.room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
-    };
-    send("{\"_cmd\":\"RoundNumber\",\"value\":3}");
-    send("{\"_cmd\":\"PotTotal\",\"amountText\":\"10,000\"}");
+    b.Send("{\"_cmd\":\"RoundNumber\",\"value\":3}");
+    b.Send("{\"_cmd\":\"PotTotal\",\"amountText\":\"10,000\"}");
     std::vector<int32_t> players;
     for (int32_t i = 0; i < Game::kRoom3SeatCount; ++i)
         if (Game::MainBetChipSpot(i).x != 0.0f || Game::MainBetChipSpot(i).y != 0.0f)
@@ -544,7 +684,7 @@ TEST(Room3Scene, EverySeatsMainAndSideBetChipsLandClearOfThePotTheRoundAndOneAno
             main += std::string(j ? "," : "") + (j == i ? "1000" : "0");
             side += std::string(j ? "," : "") + (j == i ? "500" : "0");
         }
-        send("{\"_cmd\":\"PlayerBet\",\"seatNumber\":" + std::to_string(i + 1) + ",\"mainBets\":" + main + "],\"sideBets\":" + side + "]}");
+        b.Send("{\"_cmd\":\"PlayerBet\",\"seatNumber\":" + std::to_string(i + 1) + ",\"mainBets\":" + main + "],\"sideBets\":" + side + "]}");
     }
     // Every seat's four dealt cards, as the dealer lays them.
     for (int32_t i = 0; i < Game::kRoom3SeatCount; ++i)
