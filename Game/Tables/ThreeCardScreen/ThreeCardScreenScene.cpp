@@ -156,8 +156,13 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // Bets land between the seat and the middle of the table, far enough up or down to clear the
     // seat's cards: a lower seat's cards stand between it and the middle (at four tenths of the
     // way the bottom seat's bet lay over its cards' tops, and a pile placed while the seat's turn
-    // grew it lands a little short), an upper seat's hand name under its plate.
-    const float betTowardCentre = y < 0.0f ? 0.7f : 0.55f;
+    // grew it lands a little short), an upper seat's hand name under its plate. The side seats'
+    // bets stay off the rails' rows between them (the chat line on the left, the auto-rebuy row on
+    // the right), the upper ones' above, the lower ones' below: the bet is the seat's child and
+    // grows with it at its turn, and nearer the middle the grown pile lay over the chat's send
+    // button and the rebuy chips.
+    const bool side = x != 0.0f;
+    const float betTowardCentre = y < 0.0f ? (side ? 0.5f : 0.7f) : (side ? 0.35f : 0.55f);
     ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * 0.4f, -y * betTowardCentre, 30.0f, 20.0f));
     view->betChips = Pile(bet.Get(), chipPrefab);
     // The dealer's button beside the plate's lower right corner, level with the chips' line: at

@@ -525,19 +525,38 @@ TEST(ThreeCardScreenScene, ASeatsActionWordStandsUnderItsPlateAndKeepsTheName)
 
 // A seat's bet lies toward the felt's middle clear of the seat's own plate and cards, at every
 // seat: the lower seat's bet lay over its cards' upper parts.
-TEST(ThreeCardScreenScene, ASeatsBetLiesClearOfItsPlateAndCards)
+// A seat's bet lies clear of its plate and cards, and at rest or grown with the seat at its turn,
+// of the rails' rows: the chat line and its send button, the auto-rebuy row (an upper side seat's
+// grown pile lay over the send button and the rebuy chips).
+TEST(ThreeCardScreenScene, ASeatsBetLiesClearOfItsPlateAndCardsAndOfTheRailsRows)
 {
     BuiltScreen screen(true);
+    api::Transform* canvas = screen.canvas->get_transform().Get();
+    std::vector<std::pair<std::string, tabletest::Box>> rails;
+    for (const char* path : { "Chat/Line", "Chat/Send", "Seated/AutoRebuyCaption", "Seated/AutoRebuy1", "Seated/AutoRebuy2", "Seated/AutoRebuy3" })
+    {
+        ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(path).Get());
+        ASSERT_TRUE(node) << path;
+        rails.emplace_back(path, tabletest::WorldBox(node.Get()));
+    }
     for (int32_t n = 1; n <= Game::kThreeCardSeats; ++n)
     {
         SCOPED_TRACE(n);
         Game::AltSeatView* seat = screen.view->GetSeatView(n);
         ASSERT_NE(seat, nullptr);
         seat->get_gameObject()->SetActive(true);
-        const tabletest::Box bet = tabletest::WorldBox(seat->GetBetChips()->get_transform().Get());
-        EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(seat->get_transform()->Find(ScriptStringNew("Plate").Get()).Get()))) << "the bet over the plate";
-        for (const auto& slot : seat->GetCardSlots())
-            EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(slot->get_transform().Get()))) << "the bet over a card";
+        for (const bool turn : { false, true })
+        {
+            SCOPED_TRACE(turn ? "at its turn" : "at rest");
+            seat->SetHighlight(turn);
+            screen.scope.Frames(30, 0.02); // the seat's growth
+            const tabletest::Box bet = tabletest::WorldBox(seat->GetBetChips()->get_transform().Get());
+            EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(seat->get_transform()->Find(ScriptStringNew("Plate").Get()).Get()))) << "the bet over the plate";
+            for (const auto& slot : seat->GetCardSlots())
+                EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(slot->get_transform().Get()))) << "the bet over a card";
+            for (const auto& [name, box] : rails)
+                EXPECT_TRUE(tabletest::Apart(bet, box)) << "the bet over " << name;
+        }
     }
 }
 
