@@ -160,10 +160,11 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // bets stay off the rails' rows between them (the chat line on the left, the auto-rebuy row on
     // the right), the upper ones' above, the lower ones' below: the bet is the seat's child and
     // grows with it at its turn, and nearer the middle the grown pile lay over the chat's send
-    // button and the rebuy chips.
+    // button and the rebuy chips. Sideways the side seats' bets keep clear of the dealer's button
+    // beside the plate's inner corner (at four tenths of the way the upper left seat's lay under it).
     const bool side = x != 0.0f;
     const float betTowardCentre = y < 0.0f ? (side ? 0.5f : 0.7f) : (side ? 0.35f : 0.55f);
-    ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * 0.4f, -y * betTowardCentre, 30.0f, 20.0f));
+    ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * (side ? 0.45f : 0.4f), -y * betTowardCentre, 30.0f, 20.0f));
     view->betChips = Pile(bet.Get(), chipPrefab);
     // The dealer's button beside the plate's lower right corner, level with the chips' line: at
     // the plate's middle its "D" stood in the name's line, which a long name ("bot2@Three card 2")

@@ -525,9 +525,10 @@ TEST(ThreeCardScreenScene, ASeatsActionWordStandsUnderItsPlateAndKeepsTheName)
 
 // A seat's bet lies toward the felt's middle clear of the seat's own plate and cards, at every
 // seat: the lower seat's bet lay over its cards' upper parts.
-// A seat's bet lies clear of its plate and cards, and at rest or grown with the seat at its turn,
-// of the rails' rows: the chat line and its send button, the auto-rebuy row (an upper side seat's
-// grown pile lay over the send button and the rebuy chips).
+// A seat's bet lies clear of its plate and cards and of the dealer's button at its anchor, and at
+// rest or grown with the seat at its turn, of the rails' rows: the chat line and its send button,
+// the auto-rebuy row (an upper side seat's grown pile lay over the send button and the rebuy
+// chips; moved above them, the upper left one's lay under the dealer's button).
 TEST(ThreeCardScreenScene, ASeatsBetLiesClearOfItsPlateAndCardsAndOfTheRailsRows)
 {
     BuiltScreen screen(true);
@@ -539,6 +540,9 @@ TEST(ThreeCardScreenScene, ASeatsBetLiesClearOfItsPlateAndCardsAndOfTheRailsRows
         ASSERT_TRUE(node) << path;
         rails.emplace_back(path, tabletest::WorldBox(node.Get()));
     }
+    ScriptRef<api::Transform> dealer = canvas->Find(ScriptStringNew("Table/DealerButton").Get());
+    ASSERT_TRUE(dealer);
+    const tabletest::Box button = tabletest::WorldBox(dealer.Get());
     for (int32_t n = 1; n <= Game::kThreeCardSeats; ++n)
     {
         SCOPED_TRACE(n);
@@ -556,6 +560,13 @@ TEST(ThreeCardScreenScene, ASeatsBetLiesClearOfItsPlateAndCardsAndOfTheRailsRows
                 EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(slot->get_transform().Get()))) << "the bet over a card";
             for (const auto& [name, box] : rails)
                 EXPECT_TRUE(tabletest::Apart(bet, box)) << "the bet over " << name;
+            // The dealer's button, moved to the seat's anchor as hands start (the seats at rest).
+            if (!turn)
+            {
+                const api::Vector3 at = seat->dealerAnchor->get_position();
+                const float halfWidth = (button.right - button.left) / 2.0f, halfHeight = (button.top - button.bottom) / 2.0f;
+                EXPECT_TRUE(tabletest::Apart(bet, tabletest::Box{ at.x - halfWidth, at.y - halfHeight, at.x + halfWidth, at.y + halfHeight })) << "the bet under the dealer's button";
+            }
         }
     }
 }
