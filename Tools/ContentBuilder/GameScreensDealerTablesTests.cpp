@@ -847,7 +847,8 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         EXPECT_EQ(uncaptioned, "") << "the pot figure's caption";
     }
     // The auto-rebuy switches and the chat line lie clear of every seat's plate and cards (the
-    // switches lay over the upper left seat, the chat line's foot over the lower left seat's cards).
+    // switches lay over the upper left seat and then, under the top bar, over the upper middle
+    // one's; the chat line's foot over the lower left seat's cards).
     std::vector<std::string> rails = { "/ThreeCard Canvas/Chat/Line", "/ThreeCard Canvas/Chat/Send", "/ThreeCard Canvas/Seated/AutoRebuyCaption" }, seats;
     for (int32_t i = 1; i <= 3; ++i)
         for (const char* part : { "/Box", "/Label" })
@@ -856,6 +857,10 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         for (const char* part : { "/Plate", "/Card1", "/Card2", "/Card3" })
             seats.push_back("/ThreeCard Canvas/Table/Seat" + std::to_string(number) + part);
     screens::ExpectApart(run.snapshots, rails, seats);
+    // On the right rail the switches lie clear of the felt's middle too: the pot's figure and its
+    // caption, the table's message and note.
+    screens::ExpectApart(run.snapshots, { "/ThreeCard Canvas/Seated/AutoRebuy(Caption|[123](/.*)?)" },
+                         { "/ThreeCard Canvas/Table/(Counting|CountingCaption|Message/Text|Note|Extra)" }, screens::Patterns());
     // The seated note and the stand-up button stand clear of the top-up offer's window and of
     // every seat's cards and plate, grown at its turn too: the offer, opened after a hand, stood
     // over the note in the lower left corner, and the button's foot over the tops of the upper

@@ -1306,6 +1306,11 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     const std::vector<int64_t> balances = { start, start - screens::LabelAmount(sits[0].params.at(lit::kKeyChips)), start };
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
     screens::ExpectHeaderFollowsLedger(snapshots, balances, "/ThreeCard Canvas/Balance");
+    // Each seat's name is its own in any case: the account "ANN" sat beside a scripted "ann".
+    size_t namesJudged = 0;
+    for (const std::string& fault : screens::SeatNamesAlikeFaults(snapshots, "/ThreeCard Canvas/Table/Seat[0-9]+/Name", &namesJudged))
+        ADD_FAILURE() << fault;
+    EXPECT_GT(namesJudged, 0u) << "no seat's name in the snapshots";
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }
@@ -1505,22 +1510,8 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     }
     // Each seat's name is its own in any case: the account "ANN" sat beside a scripted "ann".
     size_t namesJudged = 0;
-    for (const screens::Snapshot& snapshot : snapshots)
-    {
-        std::map<std::string, std::string> seatOf;
-        for (const auto& [path, text] : snapshot.texts)
-        {
-            if (path.rfind("/Table Canvas/Seat", 0) != 0 || path.size() < 5 || path.compare(path.size() - 5, 5, "/Name") != 0 || text.empty() ||
-                snapshot.rects.count(path) == 0)
-                continue;
-            std::string folded = text;
-            std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-            ++namesJudged;
-            const auto [at, added] = seatOf.emplace(folded, path);
-            if (!added)
-                ADD_FAILURE() << "frame " << snapshot.frame << ": " << path << " reads " << text << " and " << at->second << " " << snapshot.Text(at->second);
-        }
-    }
+    for (const std::string& fault : screens::SeatNamesAlikeFaults(snapshots, "/Table Canvas/Seat[0-9]+/Name", &namesJudged))
+        ADD_FAILURE() << fault;
     EXPECT_GT(namesJudged, 0u) << "no seat's name in the snapshots";
     if (!HasFailure())
         std::filesystem::remove_all(folder);

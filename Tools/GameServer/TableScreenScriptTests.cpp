@@ -7,11 +7,10 @@
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/Ledger.h"
+#include "Tools/GameServer/Testing/SeatedNames.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <set>
 #include <string>
 
@@ -169,16 +168,9 @@ TEST(TableScreenScript, TheSnapshotsPlayersNamesDifferInAnyCase)
         gameserver::Ledger ledger;
         ASSERT_EQ(Summary(table.Answer(ledger, user, lit::kCmdSitDown, { IntValue(lit::kKeySeat, 4), IntValue(lit::kKeyChips, 400) }))[0],
                   Status(lit::kCmdSitDown, 0));
-        const auto state = table.Answer(ledger, user, lit::kCmdTableState, {});
-        const TypedArrayRef players = state[0].params->GetObject(lit::kKeyData)->GetArray(lit::kKeyPlayers);
-        std::set<std::string> folded;
-        for (int32_t i = 0; i < players->Size(); ++i)
-        {
-            std::string name = players->GetObject(i)->GetText(lit::kKeyUserName).value_or("");
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-            EXPECT_TRUE(folded.insert(name).second) << "two players named " << name;
-        }
-        EXPECT_EQ(folded.size(), 3u);
+        const std::vector<std::string> names = gameserver::scripttest::FoldedSeatedNames(table.Answer(ledger, user, lit::kCmdTableState, {})[0]);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 3u) << ::testing::PrintToString(names);
+        EXPECT_EQ(names.size(), 3u);
     }
 }
 } // namespace tablescreenscripttests

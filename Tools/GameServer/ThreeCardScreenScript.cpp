@@ -109,7 +109,9 @@ std::shared_ptr<TypedObject> ThreeCardScreenScript::Snapshot() const
     data->PutIntArray(lit::kKeyAutoRebuyAmounts, std::vector<int32_t>{ 500, 1000, 2000 });
     data->PutInt(lit::kKeyDealerSeat, kScriptedSeats[0]);
     auto players = TypedArray::NewInstance();
-    players->AddObject(tcs::PlayerEntry("ann", kScriptedSeats[0], 1500.0));
+    // No scripted name is a player's account in another case: the road's "ANN" sat beside an
+    // "ann", two seats of one name to the player.
+    players->AddObject(tcs::PlayerEntry("cleo", kScriptedSeats[0], 1500.0));
     players->AddObject(tcs::PlayerEntry("ben", kScriptedSeats[1], 1200.0));
     for (const auto& [name, player] : m_Players)
         if (player.seat > 0)

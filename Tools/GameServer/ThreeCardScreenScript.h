@@ -1,7 +1,7 @@
 // The three-card table screen's side of the newer protocol on the local game server: its
 // requests answered, in place of the echo, with the replies the screen reads, each in the first
 // table's reply envelope (status, message, data). The table is scripted: six seats, two players
-// already seated (seats 2 and 5), the dealer at seat 2. A sit-down seats the user and deals a
+// already seated ("cleo" at seat 2 and "ben" at seat 5), the dealer at seat 2. A sit-down seats the user and deals a
 // hand at once: the hand's start, the user's two hidden cards and the user's turn; the user's
 // first action is followed by the third card (the user's three cards). Each user has a balance to buy in from and at most one seat. Runs
 // on the server's event-loop thread only.

@@ -6,8 +6,11 @@
 #include "ServerClient/Data/TypedArray.h"
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
+#include "Tools/GameServer/Testing/SeatedNames.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace threecardscreenscripttests
 {
@@ -111,6 +114,21 @@ TEST(ThreeCardScreenScript, TheDealtHandAndTheActionsCarryTheUsersSeatAndAmounts
         }
         EXPECT_EQ(data(replies[0])->GetInt(lit::kKeyType), c.type);
         EXPECT_EQ(data(replies[0])->GetDouble(lit::kKeyAmount), c.paid);
+    }
+}
+
+// Every seated player's name is his own, whatever its case: the road's account "ANN" sat beside
+// a scripted "ann", two seats of one name to the player.
+TEST(ThreeCardScreenScript, TheSnapshotsPlayersNamesDifferInAnyCase)
+{
+    for (const char* user : { "ANN", "mia" })
+    {
+        SCOPED_TRACE(user);
+        ThreeCardScreenScript script;
+        ASSERT_EQ(Summary(script.Answer(user, lit::kCmdSitDown, { IntValue(lit::kKeySeat, 1), IntValue(lit::kKeyChips, 400) }))[0], Ok(lit::kCmdSitDown));
+        const std::vector<std::string> names = gameserver::scripttest::FoldedSeatedNames(script.Answer(user, lit::kCmdTableState, {})[0]);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 3u) << ::testing::PrintToString(names);
+        EXPECT_EQ(names.size(), 3u);
     }
 }
 } // namespace threecardscreenscripttests

@@ -23,7 +23,7 @@ TEST(AltTableServer, ASitDownDealsThreeCardsAndTheServerRecordsTheSitDownTheActi
     AltScreen s(6, int32_t(server->Port()));
     ASSERT_TRUE(s.signedIn);
     ASSERT_TRUE(s.FramesUntil([&] { return s.model->seats.size() == 6 && !s.model->seats[1]->IsEmpty(); }));
-    EXPECT_EQ(s.model->seats[1]->name.value_or(""), "ann");
+    EXPECT_EQ(s.model->seats[1]->name.value_or(""), "cleo");
     EXPECT_EQ(s.model->maxBuyIn, 2000.0);
     s.Notify(lit::kEvtSeatChosen, nullptr, s.view->emptySeatButtons[0].Get());
     ASSERT_TRUE(s.FramesUntil([&] { return s.model->balance > 0.0; }));

@@ -156,9 +156,15 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // Bets land between the seat and the middle of the table, far enough up or down to clear the
     // seat's cards: a lower seat's cards stand between it and the middle (at four tenths of the
     // way the bottom seat's bet lay over its cards' tops, and a pile placed while the seat's turn
-    // grew it lands a little short), an upper seat's hand name under its plate.
-    const float betTowardCentre = y < 0.0f ? 0.7f : 0.55f;
-    ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * 0.4f, -y * betTowardCentre, 30.0f, 20.0f));
+    // grew it lands a little short), an upper seat's hand name under its plate. The side seats'
+    // bets stay off the rails' rows between them (the chat line on the left, the auto-rebuy row on
+    // the right), the upper ones' above, the lower ones' below: the bet is the seat's child and
+    // grows with it at its turn, and nearer the middle the grown pile lay over the chat's send
+    // button and the rebuy chips. Sideways the side seats' bets keep clear of the dealer's button
+    // beside the plate's inner corner (at four tenths of the way the upper left seat's lay under it).
+    const bool side = x != 0.0f;
+    const float betTowardCentre = y < 0.0f ? (side ? 0.5f : 0.7f) : (side ? 0.35f : 0.55f);
+    ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * (side ? 0.45f : 0.4f), -y * betTowardCentre, 30.0f, 20.0f));
     view->betChips = Pile(bet.Get(), chipPrefab);
     // The dealer's button beside the plate's lower right corner, level with the chips' line: at
     // the plate's middle its "D" stood in the name's line, which a long name ("bot2@Three card 2")
@@ -228,32 +234,33 @@ ScriptRef<ThreeCard::StickerPanel> MakeStickers(api::GameObject* canvas, Message
     return panel;
 }
 
-// The seated bar at the top left: stand up (its outline lit while it can be pressed) in the top
-// row right of the help button, and the three auto-rebuy toggles under their caption right of
-// the upper left seat's cards (a column under it lay over that seat's cards and plate). Under the
-// help button the stand-up button's foot lay over the tops of that seat's cards, which its turn
-// grows further.
+// The seated player's controls: stand up (its outline lit while it can be pressed) in the top row
+// right of the help button, and the three auto-rebuy toggles after their caption on the right
+// rail, as the chat line lies on the left one. Under the help button the stand-up button's foot
+// lay over the tops of the upper left seat's cards, which its turn grows further; in the band
+// under the top bar the toggles lay over the upper middle seat's cards and plate, and that band
+// has no room for them between the upper seats' cards and win badges.
 void MakeSeatedBar(api::GameObject* canvas, MessageHub* hub, AltTableView& view)
 {
-    const float* at = kThreeCardSeatedBar;
-    ScriptRef<api::GameObject> seated = Kit::Node("Seated", canvas, Kit::Place{ 0.0f, 1.0f, at[0], -kContentHeaderHeight - 4.0f, at[1], at[2] });
+    const float* at = kThreeCardStandUpPlace;
+    ScriptRef<api::GameObject> seated = Kit::FillNode("Seated", canvas);
     view.seatedNode = seated->get_transform();
-    ScriptRef<ui::Button> standUp =
-        Kit::AddButton(seated.Get(), "StandUp", Kit::Place{ 0.0f, 1.0f, 0.0f, 0.0f, 96.0f, 28.0f }, Kit::kButtonGold, GameLiterals::ThreeCardScene::kLocStandUp, Style(12, Kit::kTextOnGold, true));
+    ScriptRef<ui::Button> standUp = Kit::AddButton(seated.Get(), "StandUp", Kit::Place{ 0.0f, 1.0f, at[0], -kContentHeaderHeight - 4.0f, at[1], at[2] },
+                                                   Kit::kButtonGold, GameLiterals::ThreeCardScene::kLocStandUp, Style(12, Kit::kTextOnGold, true));
     ScriptRef<ui::Outline> outline = standUp->get_gameObject()->AddComponent<ui::Outline>();
     outline->set_effectColor(api::Color(1.0f, 1.0f, 1.0f, 0.6f));
     tablescreenscene::RaiseOnClick(standUp.Get(), hub, lit::kEvtStandUp);
     view.seatedButton = ScriptRef<ui::Selectable>(standUp.Get());
     // The three rebuy amounts are chips of the kit, smallest first (their amounts come with the
-    // seat), each ticked when chosen.
+    // seat), each ticked when chosen; the row ends at the rail's margin.
+    const float* row = kThreeCardAutoRebuyRow;
     std::vector<ScriptRef<ui::Toggle>> rebuys;
     for (int32_t i = 0; i < 3; ++i)
         rebuys.push_back(tablescenekit::ChipSwitch(seated.Get(), ("AutoRebuy" + std::to_string(i + 1)).c_str(),
-                                                   Kit::Place{ 0.0f, 1.0f, at[3] + at[4] * float(i), -31.0f, 70.0f, 18.0f }, Kit::kChipValues[4 + i]));
-    // Their caption just over them, right of the stand-up button and left of the hand's number:
-    // bare, the three amounts did not say what they were.
-    Kit::AddLabel(Kit::Node("AutoRebuyCaption", seated.Get(), Kit::Place{ 0.0f, 1.0f, at[3], -11.0f, 84.0f, 14.0f }).Get(),
-                  GameLiterals::ThreeCardScene::kLocAutoRebuy, Style(11, Kit::kTextMuted, false, 3));
+                                                   Kit::Place{ 1.0f, 0.5f, -row[0] - row[3] * float(2 - i), row[1], row[2], 18.0f }, Kit::kChipValues[4 + i]));
+    // Their caption just before them: bare, the three amounts did not say what they were.
+    Kit::AddLabel(Kit::Node("AutoRebuyCaption", seated.Get(), Kit::Place{ 1.0f, 0.5f, -row[0] - row[3] * 2.0f - row[2] - 4.0f, row[1], row[4], 14.0f }).Get(),
+                  GameLiterals::ThreeCardScene::kLocAutoRebuy, Style(11, Kit::kTextMuted, false, 5));
     // A choice changed asks the server for the first ticked amount's rebuy, or none.
     for (const auto& rebuy : rebuys)
         tablescreenscene::RaiseOnToggle(rebuy.Get(), hub, lit::kEvtAutoRebuyChanged);
@@ -283,12 +290,13 @@ ScriptRef<ui::Toggle> SoundSwitch(api::GameObject* canvas, const Kit::Place& pla
 }
 
 // The notice that the next hand comes, under the sound switch at the top right over the felt's
-// rim; and the extra plate on the felt right of the pots, between the right seats' win badges.
+// rim; and the extra plate on the felt under the pots' line, right of the middle (right of the pots
+// lies the auto-rebuy row, between the right seats' bets).
 // Both hidden until the table shows them.
 void MakeNotices(api::GameObject* canvas, api::GameObject* table, AltTableView& view)
 {
     view.fadePanel = tablescreenscene::MakeNextHandNotice(canvas, Kit::Place{ 1.0f, 1.0f, -40.0f, -kContentHeaderHeight - 32.0f, 70.0f, 20.0f });
-    ScriptRef<api::GameObject> extra = Kit::Node("Extra", table, Kit::Centre(140.0f, -6.0f, 60.0f, 16.0f));
+    ScriptRef<api::GameObject> extra = Kit::Node("Extra", table, Kit::Centre(56.0f, -44.0f, 60.0f, 16.0f));
     Kit::AddImage(extra.Get(), Kit::kPlate);
     view.extraNode = extra->get_transform();
     extra->SetActive(false);

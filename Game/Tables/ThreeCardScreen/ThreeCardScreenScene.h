@@ -53,11 +53,16 @@ inline constexpr float kThreeCardTickerPlace[4] = { 124.0f, 6.0f, 260.0f, 14.0f 
 // width, height): right of the top-up offer's window in the lower left corner
 // (kTableScreenTopUpOpenWindow, which ends 218 in) and left of the ticker.
 inline constexpr float kThreeCardSeatedNotePlace[4] = { 226.0f, 4.0f, 84.0f, 14.0f };
-// The seated bar (its upper left corner from the screen's top left, under the header): its left
-// edge, in the top row right of the leave and help buttons; its width and height; the auto-rebuy
-// row's left end from the bar's (right of the upper left seat's cards, grown at its turn too) and
-// the step between its switches.
-inline constexpr float kThreeCardSeatedBar[5] = { 82.0f, 316.0f, 50.0f, 102.0f, 72.0f };
+// The stand-up button (its upper left corner from the screen's top left, under the header): its
+// left edge, in the top row right of the leave and help buttons, its width and height.
+inline constexpr float kThreeCardStandUpPlace[3] = { 82.0f, 96.0f, 28.0f };
+// The auto-rebuy row on the right rail, level with the chat line on the left one: the last
+// toggle's right edge from the screen's, the row's centre height from the screen's middle, a
+// toggle's width, the step between toggles and the caption's width (the caption ends just before
+// the first toggle). It lies between the right seats' bets and under the pot's figure, clear of
+// the upper right seat's word under its plate and of the lower right seat's cards, at their
+// turns too.
+inline constexpr float kThreeCardAutoRebuyRow[5] = { 24.0f, 5.0f, 54.0f, 58.0f, 62.0f };
 
 // The chat line (field and send button): its left edge from the screen's left, its centre's
 // height from the screen's middle, width, height. It lies on the left rail between seat 3's

@@ -97,6 +97,60 @@ struct BuiltScreen
     }
 };
 
+// Shows a node and everything under it.
+void Reveal(api::Transform* node)
+{
+    node->get_gameObject()->SetActive(true);
+    for (int32_t i = 0; i < node->get_childCount(); ++i)
+        Reveal(node->GetChild(i).Get());
+}
+
+// The table as full as it gets: every seat with all its parts (cards, plate, name, figures, words
+// and badges) and the named parts of the screen, each with the nodes above it.
+void RevealPlay(api::Transform* canvas, const std::vector<std::string>& parts)
+{
+    std::vector<std::string> shown;
+    for (int32_t seat = 1; seat <= Game::kThreeCardSeats; ++seat)
+        shown.push_back("Table/Seat" + std::to_string(seat));
+    shown.insert(shown.end(), parts.begin(), parts.end());
+    for (const std::string& path : shown)
+    {
+        ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(path.c_str()).Get());
+        ASSERT_TRUE(node) << path;
+        for (api::Transform* up = node.Get(); up != nullptr && up != canvas; up = up->get_parent().Get())
+            up->get_gameObject()->SetActive(true);
+        Reveal(node.Get());
+    }
+}
+
+// The graphics (images and texts) shown on the canvas whose boxes meet the element's, the
+// element's own and the background and felt under everything left out, each as "parent/name";
+// `compared` counts the graphics read.
+std::vector<std::string> GraphicsUnder(api::Transform* canvas, api::Transform* element, size_t* compared = nullptr)
+{
+    const tabletest::Box box = tabletest::WorldBox(element);
+    std::vector<std::string> under;
+    std::function<void(api::Transform*)> walk = [&](api::Transform* node) {
+        if (!node->get_gameObject()->get_activeInHierarchy() || node == element)
+            return;
+        if (node->GetComponent<api::UI::Image>() || node->GetComponent<api::UI::Text>() || node->GetComponent<api::UI::RawImage>())
+        {
+            const std::string name = gametest::Utf8(node->get_name());
+            if (name != "Background" && name != "Felt")
+            {
+                if (compared != nullptr)
+                    ++*compared;
+                if (!tabletest::Apart(box, tabletest::WorldBox(node)))
+                    under.push_back(gametest::Utf8(node->get_parent()->get_name()) + "/" + name);
+            }
+        }
+        for (int32_t i = 0; i < node->get_childCount(); ++i)
+            walk(node->GetChild(i).Get());
+    };
+    walk(canvas);
+    return under;
+}
+
 TEST(ThreeCardScreenScene, TheContextsPartsAndTheSixSeatsAreWired)
 {
     BuiltScreen screen;
@@ -471,19 +525,49 @@ TEST(ThreeCardScreenScene, ASeatsActionWordStandsUnderItsPlateAndKeepsTheName)
 
 // A seat's bet lies toward the felt's middle clear of the seat's own plate and cards, at every
 // seat: the lower seat's bet lay over its cards' upper parts.
-TEST(ThreeCardScreenScene, ASeatsBetLiesClearOfItsPlateAndCards)
+// A seat's bet lies clear of its plate and cards and of the dealer's button at its anchor, and at
+// rest or grown with the seat at its turn, of the rails' rows: the chat line and its send button,
+// the auto-rebuy row (an upper side seat's grown pile lay over the send button and the rebuy
+// chips; moved above them, the upper left one's lay under the dealer's button).
+TEST(ThreeCardScreenScene, ASeatsBetLiesClearOfItsPlateAndCardsAndOfTheRailsRows)
 {
     BuiltScreen screen(true);
+    api::Transform* canvas = screen.canvas->get_transform().Get();
+    std::vector<std::pair<std::string, tabletest::Box>> rails;
+    for (const char* path : { "Chat/Line", "Chat/Send", "Seated/AutoRebuyCaption", "Seated/AutoRebuy1", "Seated/AutoRebuy2", "Seated/AutoRebuy3" })
+    {
+        ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(path).Get());
+        ASSERT_TRUE(node) << path;
+        rails.emplace_back(path, tabletest::WorldBox(node.Get()));
+    }
+    ScriptRef<api::Transform> dealer = canvas->Find(ScriptStringNew("Table/DealerButton").Get());
+    ASSERT_TRUE(dealer);
+    const tabletest::Box button = tabletest::WorldBox(dealer.Get());
     for (int32_t n = 1; n <= Game::kThreeCardSeats; ++n)
     {
         SCOPED_TRACE(n);
         Game::AltSeatView* seat = screen.view->GetSeatView(n);
         ASSERT_NE(seat, nullptr);
         seat->get_gameObject()->SetActive(true);
-        const tabletest::Box bet = tabletest::WorldBox(seat->GetBetChips()->get_transform().Get());
-        EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(seat->get_transform()->Find(ScriptStringNew("Plate").Get()).Get()))) << "the bet over the plate";
-        for (const auto& slot : seat->GetCardSlots())
-            EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(slot->get_transform().Get()))) << "the bet over a card";
+        for (const bool turn : { false, true })
+        {
+            SCOPED_TRACE(turn ? "at its turn" : "at rest");
+            seat->SetHighlight(turn);
+            screen.scope.Frames(30, 0.02); // the seat's growth
+            const tabletest::Box bet = tabletest::WorldBox(seat->GetBetChips()->get_transform().Get());
+            EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(seat->get_transform()->Find(ScriptStringNew("Plate").Get()).Get()))) << "the bet over the plate";
+            for (const auto& slot : seat->GetCardSlots())
+                EXPECT_TRUE(tabletest::Apart(bet, tabletest::WorldBox(slot->get_transform().Get()))) << "the bet over a card";
+            for (const auto& [name, box] : rails)
+                EXPECT_TRUE(tabletest::Apart(bet, box)) << "the bet over " << name;
+            // The dealer's button, moved to the seat's anchor as hands start (the seats at rest).
+            if (!turn)
+            {
+                const api::Vector3 at = seat->dealerAnchor->get_position();
+                const float halfWidth = (button.right - button.left) / 2.0f, halfHeight = (button.top - button.bottom) / 2.0f;
+                EXPECT_TRUE(tabletest::Apart(bet, tabletest::Box{ at.x - halfWidth, at.y - halfHeight, at.x + halfWidth, at.y + halfHeight })) << "the bet under the dealer's button";
+            }
+        }
     }
 }
 
@@ -508,47 +592,13 @@ TEST(ThreeCardScreenScene, TheChatLineLiesClearOfTheSeatsAndThePanelsOfThePlay)
 {
     BuiltScreen screen(true);
     api::Transform* canvas = screen.canvas->get_transform().Get();
-    std::function<void(api::Transform*)> reveal = [&](api::Transform* node) {
-        node->get_gameObject()->SetActive(true);
-        for (int32_t i = 0; i < node->get_childCount(); ++i)
-            reveal(node->GetChild(i).Get());
-    };
-    std::vector<std::string> shown;
-    for (int32_t seat = 1; seat <= Game::kThreeCardSeats; ++seat)
-        shown.push_back("Table/Seat" + std::to_string(seat));
-    for (const char* panel : { "MyTurn/FirstAction", "MyTurn/SecondAction", "MyTurn/Fold", "CallAmount", "PreActions", "Seated", "HandStrength", "Stickers",
-                               "Ticker", "TopUp/Window" })
-        shown.push_back(panel);
-    for (const std::string& path : shown)
-    {
-        ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(path.c_str()).Get());
-        ASSERT_TRUE(node) << path;
-        for (api::Transform* up = node.Get(); up != nullptr && up != canvas; up = up->get_parent().Get())
-            up->get_gameObject()->SetActive(true);
-        reveal(node.Get());
-    }
+    RevealPlay(canvas, { "MyTurn/FirstAction", "MyTurn/SecondAction", "MyTurn/Fold", "CallAmount", "PreActions", "Seated", "HandStrength", "Stickers", "Ticker",
+                         "TopUp/Window" });
     ScriptRef<api::Transform> chat = canvas->Find(ScriptStringNew("Chat").Get());
     ASSERT_TRUE(chat);
-    const tabletest::Box box = tabletest::WorldBox(chat.Get());
-    EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(canvas))) << "the screen";
+    EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(chat.Get()), tabletest::WorldBox(canvas))) << "the screen";
     size_t compared = 0;
-    std::function<void(api::Transform*)> walk = [&](api::Transform* node) {
-        if (!node->get_gameObject()->get_activeInHierarchy() || node == chat.Get())
-            return;
-        if (node->GetComponent<api::UI::Image>() || node->GetComponent<api::UI::Text>() || node->GetComponent<api::UI::RawImage>())
-        {
-            const tabletest::Box other = tabletest::WorldBox(node);
-            const std::string name = gametest::Utf8(node->get_name());
-            if (name != "Background" && name != "Felt")
-            {
-                ++compared;
-                EXPECT_TRUE(tabletest::Apart(box, other)) << gametest::Utf8(node->get_parent()->get_name()) << "/" << gametest::Utf8(node->get_name()) << " lies under it";
-            }
-        }
-        for (int32_t i = 0; i < node->get_childCount(); ++i)
-            walk(node->GetChild(i).Get());
-    };
-    walk(canvas);
+    EXPECT_EQ(GraphicsUnder(canvas, chat.Get(), &compared), std::vector<std::string>{});
     EXPECT_GT(compared, 60u) << "the seats' and panels' graphics were read";
 }
 
@@ -685,6 +735,12 @@ TEST_F(ThreeCardScreenSceneWords, ASeatsWinLineNamesItsFiguresWholeOnItsBadgeCle
 // screen, hidden at first: each answers the view's operations and the controller's calls (the
 // table's reset hides them, a seat taken shows the note, and the fade panel fades in and out),
 // and each, shown, lies on the screen clear of the seats and the panels of the play.
+// The panels of the play and the top bar's parts, shown with every seat's parts in the layout
+// checks.
+const std::vector<std::string> kPlayAndTopBar = { "MyTurn/FirstAction", "MyTurn/SecondAction", "MyTurn/Fold", "CallAmount", "PreActions", "Seated",
+                                                  "HandStrength", "Stickers", "Ticker", "Chat", "Number", "Sound", "Leave", "Help", "BalanceCaption",
+                                                  "TopUp/Window" };
+
 TEST(ThreeCardScreenScene, TheNoticeTheExtraPlateAndTheSeatedNoteAnswerAndCoverNothingNorDoesTheStandUpButton)
 {
     BuiltScreen screen(true);
@@ -733,25 +789,7 @@ TEST(ThreeCardScreenScene, TheNoticeTheExtraPlateAndTheSeatedNoteAnswerAndCoverN
 
     // Shown with every seat's parts and the panels of the play, each covers none of them.
     api::Transform* canvas = screen.canvas->get_transform().Get();
-    std::function<void(api::Transform*)> reveal = [&](api::Transform* node) {
-        node->get_gameObject()->SetActive(true);
-        for (int32_t i = 0; i < node->get_childCount(); ++i)
-            reveal(node->GetChild(i).Get());
-    };
-    std::vector<std::string> shown;
-    for (int32_t seat = 1; seat <= Game::kThreeCardSeats; ++seat)
-        shown.push_back("Table/Seat" + std::to_string(seat));
-    for (const char* panel : { "MyTurn/FirstAction", "MyTurn/SecondAction", "MyTurn/Fold", "CallAmount", "PreActions", "Seated", "HandStrength", "Stickers",
-                               "Ticker", "Chat", "Number", "Sound", "Leave", "Help", "BalanceCaption", "TopUp/Window" })
-        shown.push_back(panel);
-    for (const std::string& path : shown)
-    {
-        ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(path.c_str()).Get());
-        ASSERT_TRUE(node) << path;
-        for (api::Transform* up = node.Get(); up != nullptr && up != canvas; up = up->get_parent().Get())
-            up->get_gameObject()->SetActive(true);
-        reveal(node.Get());
-    }
+    RevealPlay(canvas, kPlayAndTopBar);
     // The seated bar's stand-up button too, which shows with every seat's cards (a seat at the
     // upper left had its cards' tops under the button's foot).
     ScriptRef<api::Transform> standUp = canvas->Find(ScriptStringNew("Seated/StandUp").Get());
@@ -760,27 +798,57 @@ TEST(ThreeCardScreenScene, TheNoticeTheExtraPlateAndTheSeatedNoteAnswerAndCoverN
          { fade->get_transform().Get(), view->extraNode->get_transform().Get(), view->seatedInfoNode->get_transform().Get(), standUp.Get() })
     {
         SCOPED_TRACE(gametest::Utf8(element->get_name()));
-        reveal(element);
+        Reveal(element);
         if (fade->group)
             fade->group->set_alpha(1.0f);
-        const tabletest::Box box = tabletest::WorldBox(element);
-        EXPECT_TRUE(tabletest::Inside(box, tabletest::WorldBox(canvas))) << "the screen";
-        std::function<void(api::Transform*)> walk = [&](api::Transform* node) {
-            if (!node->get_gameObject()->get_activeInHierarchy() || node == element)
-                return;
-            if (node->GetComponent<api::UI::Image>() || node->GetComponent<api::UI::Text>())
-            {
-                const std::string name = gametest::Utf8(node->get_name());
-                if (name != "Background" && name != "Felt")
-                {
-                    EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(node))) << gametest::Utf8(node->get_parent()->get_name()) << "/" << name << " lies under it";
-                }
-            }
-            for (int32_t i = 0; i < node->get_childCount(); ++i)
-                walk(node->GetChild(i).Get());
-        };
-        walk(canvas);
+        EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(element), tabletest::WorldBox(canvas))) << "the screen";
+        EXPECT_EQ(GraphicsUnder(canvas, element), std::vector<std::string>{});
         element->get_gameObject()->SetActive(false);
+    }
+}
+
+// The auto-rebuy choices (the three chips and their caption), which show while the player holds a
+// seat, lie on the screen clear of every seat's cards, plate, name and figures, each seat taken
+// and at rest or grown at its turn, and of the panels of the play and the top bar: under the top
+// bar they lay over the upper middle seat's cards and plate.
+TEST(ThreeCardScreenScene, TheRebuyChoicesLieClearOfEverySeatTakenAtRestOrAtItsTurnAndOfThePlay)
+{
+    BuiltScreen screen(true);
+    ScriptRef<Game::AltTableController> controller = Game::ContextController<Game::AltTableController>(screen.hub);
+    ASSERT_TRUE(controller);
+    Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+    controller->SetSeatCount(Game::kThreeCardSeats);
+    for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+    {
+        const std::string name = number == 1 ? "dana" : "bot" + std::to_string(number) + "@Three card 2";
+        controller->SeatPlayer(number, name, name, "", 2, 4000, 0, 0);
+    }
+    ASSERT_TRUE(screen.view->seatedNode->get_gameObject()->get_activeInHierarchy()) << "the seated player's bar";
+    api::Transform* canvas = screen.canvas->get_transform().Get();
+    RevealPlay(canvas, kPlayAndTopBar);
+    std::vector<ScriptRef<api::Transform>> choices;
+    for (const char* path : { "Seated/AutoRebuyCaption", "Seated/AutoRebuy1", "Seated/AutoRebuy2", "Seated/AutoRebuy3" })
+    {
+        choices.push_back(canvas->Find(ScriptStringNew(path).Get()));
+        ASSERT_TRUE(choices.back()) << path;
+    }
+    for (const bool turn : { false, true })
+    {
+        SCOPED_TRACE(turn ? "every seat grown at its turn" : "every seat at rest");
+        for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+            screen.view->GetSeatView(number)->SetHighlight(turn);
+        screen.scope.Frames(30, 0.02); // the seats' growth
+        for (const ScriptRef<api::Transform>& choice : choices)
+        {
+            SCOPED_TRACE(gametest::Utf8(choice->get_name()));
+            EXPECT_TRUE(tabletest::Inside(tabletest::WorldBox(choice.Get()), tabletest::WorldBox(canvas))) << "the screen";
+            std::vector<std::string> under = GraphicsUnder(canvas, choice.Get());
+            // The choices beside one another (their boxes touch the caption's row) are one row.
+            under.erase(std::remove_if(under.begin(), under.end(),
+                                       [](const std::string& u) { return u.rfind("AutoRebuy", 0) == 0 || u.rfind("Seated/AutoRebuy", 0) == 0; }),
+                        under.end());
+            EXPECT_EQ(under, std::vector<std::string>{});
+        }
     }
 }
 

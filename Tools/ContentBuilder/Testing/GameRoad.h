@@ -2951,6 +2951,31 @@ inline int LetterRows(const imagecheck::Image& picture, const ScreenRect& glyphs
 // height at the 9 points a name box shrinks to at the smallest.
 constexpr int kLegibleNameRows = 6;
 
+// Over every snapshot, each seat's drawn name (the paths the pattern matches) that another seat's
+// matches in any case: the account "ANN" beside a scripted "ann" read as one player in two seats.
+// `judged` counts the names read.
+inline std::vector<std::string> SeatNamesAlikeFaults(const std::vector<Snapshot>& snapshots, const std::string& namePattern, size_t* judged)
+{
+    const std::regex names(namePattern);
+    std::vector<std::string> faults;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        std::map<std::string, std::string> seatOf;
+        for (const auto& [path, text] : snapshot.texts)
+        {
+            if (text.empty() || snapshot.rects.count(path) == 0 || !std::regex_match(path, names))
+                continue;
+            std::string folded = text;
+            std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            ++*judged;
+            const auto [at, added] = seatOf.emplace(folded, path);
+            if (!added)
+                faults.push_back("frame " + std::to_string(snapshot.frame) + ": " + path + " reads " + text + " and " + at->second + " " + snapshot.Text(at->second));
+        }
+    }
+    return faults;
+}
+
 // Every seat's name (a text whose path matches namePattern) reads at a legible size in every
 // snapshot: its letters cover at least floorRows rows of a 480-high screen (more on a larger one,
 // in proportion): shrunk to fit its box, a bot's name ("bot1@Dealer 1") covered 5 of 480, too
