@@ -1078,10 +1078,15 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     EXPECT_GT(balanceLines, 0) << "the balance never showed";
     // Each seat's payout line has its caption ("500" and "won"; bare, "500" under a plate read as
     // nothing), the bank's its take ("taken": read as "won" it claimed more than its stack gained).
-    size_t payouts = 0;
+    // A hand's value says its word in agreement with its figure ("1 point", "7 points").
+    size_t payouts = 0, values = 0;
     for (const screens::Snapshot& snapshot : snapshots)
+    {
         payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table4 Canvas/Table/Seat", 6, gameserver::BankerRules::kBankerSeat, "taken");
+        values += screens::ExpectHandValuesWorded(snapshot, "/Table4 Canvas/Table/Seat", 6);
+    }
     EXPECT_GT(payouts, 0u) << "no payout line read";
+    EXPECT_GT(values, 0u) << "no hand value read";
     // The bank's mark reads on its pill (its letter was dark on the red), judged where the table
     // is not dimmed under the betting panel's backdrop.
     {
@@ -4415,7 +4420,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     // The table names its room (it once stood blank), and every figure and control says what it
     // is: the own line's figure has its caption, and no toggle shows as an empty box.
     int atTable = 0;
-    size_t payouts = 0;
+    size_t payouts = 0, values = 0;
     for (const screens::Snapshot& snapshot : snapshots)
     {
         if (snapshot.Text("/Table2 Canvas/Round").empty())
@@ -4426,6 +4431,8 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
             ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
         // A seat's payout line has its caption ("500" and "won"); the bank's is its take ("taken").
         payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table2 Canvas/Table/Seat", 8, gameserver::BankerRules::kBankerSeat, "taken");
+        // A hand's value says its word in agreement with its figure ("1 point", "7 points").
+        values += screens::ExpectHandValuesWorded(snapshot, "/Table2 Canvas/Table/Seat", 8);
     }
     EXPECT_GT(atTable, 0);
     // The round's figures as a player reads them, over every snapshot of a round: a "won" figure
@@ -4493,6 +4500,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
         }
     }
     EXPECT_GT(payouts, 0u) << "no payout line read";
+    EXPECT_GT(values, 0u) << "no hand value read";
     screens::ExpectFiguresCaptioned(snapshots, { screens::BalanceFigure("/Table2 Canvas/Own") });
     // The bet panel's amount reads under its caption ("Your bet"), inside the panel's window and
     // clear of its close button (it showed a bare "0"). The rectangles are the file's, y down.

@@ -20,6 +20,8 @@
 #include "Game/Shared/TableBuyInPanel.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Components/GalleryView.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
+#include "Game/Services/Localization.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -74,6 +76,22 @@ ScriptRef<api::GameObject> CaptionedValue(const char* name, api::GameObject* par
     word->set_resizeTextMinSize(wordSize - 1);
     word->set_resizeTextMaxSize(wordSize);
     return badge;
+}
+
+void ShowValueFigure(api::GameObject* badge, int32_t value)
+{
+    if (badge == nullptr)
+        return;
+    if (ScriptRef<ui::Text> figure = FirstChildText(badge))
+        figure->set_text(ScriptStringNew(std::to_string(value).c_str()).Get());
+    ScriptRef<api::Transform> caption = badge->get_transform()->Find(ScriptStringNew("Caption").Get());
+    if (!caption)
+        return;
+    const char* key = value == 1 || value == -1 ? kPointCaptionKey : kPointsCaptionKey;
+    if (ScriptRef<LocalizedText> localized = caption->GetComponent<LocalizedText>())
+        localized->Key = ScriptStringNew(key);
+    if (ScriptRef<ui::Text> word = caption->GetComponent<ui::Text>())
+        word->set_text(ScriptStringNew(Localization::Get(key).c_str()).Get());
 }
 
 namespace tablescenekit_detail
