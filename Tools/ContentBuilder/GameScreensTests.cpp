@@ -925,18 +925,6 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     // rank's).
     screens::ExpectApart(snapshots, { "/Table4 Canvas/Table/Seat[0-9]/Value(/.*)?" }, { "/Table4 Canvas/Table/Seat[0-9]/Card[1-3]" },
                          screens::Apart(screens::PickBy::Pattern, false, 0, true, screens::PairSeen::Required));
-    // Its figure says what it is: the word "points" shows with it (the badge showed a bare digit).
-    size_t valuesRead = 0;
-    for (const screens::Snapshot& snapshot : snapshots)
-        for (int seat = 0; seat < 6; ++seat)
-        {
-            const std::string badge = "/Table4 Canvas/Table/Seat" + std::to_string(seat) + "/Value";
-            if (snapshot.Text(badge + "/Text").empty() || snapshot.rects.count(badge) == 0)
-                continue;
-            ++valuesRead;
-            EXPECT_EQ(snapshot.Text(badge + "/Caption"), "points") << "frame " << snapshot.frame << ": " << badge << " shows " << snapshot.Text(badge + "/Text");
-        }
-    EXPECT_GT(valuesRead, 0u) << "no hand value read";
     // The bank's rounds carry no hand number: the header and the table's balance line follow the
     // ledger, the line past the buy-in.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
@@ -1078,7 +1066,8 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     EXPECT_GT(balanceLines, 0) << "the balance never showed";
     // Each seat's payout line has its caption ("500" and "won"; bare, "500" under a plate read as
     // nothing), the bank's its take ("taken": read as "won" it claimed more than its stack gained).
-    // A hand's value says its word in agreement with its figure ("1 point", "7 points").
+    // A hand's value says what it is, its word in agreement with its figure ("1 point", "7
+    // points"; the badge showed a bare digit, then "1 points").
     size_t payouts = 0, values = 0;
     for (const screens::Snapshot& snapshot : snapshots)
     {
@@ -4547,6 +4536,14 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     // The bets' chips lie on the felt by their seat, clear of every plate and card (they once lay
     // by other seats, one past the screen's top edge).
     screens::ExpectLyingClearOf(snapshots, "/Table2 Canvas/Table/ChipAnchor", "/Table2 Canvas/Felt", { "/Player", "/Card1", "/Card2" });
+    // A hand value's word lies clear of every avatar's ring (the avatar drew over the word's last
+    // letters), and the raised badges clear of the chips that rest beside them: the bottom seat's,
+    // whose spot lay above its badge, and the lower right seat's, left of its plate. (Chips in
+    // flight from the bank cross the badges on their way.)
+    screens::ExpectApart(snapshots, { "/Table2 Canvas/Table/Seat[0-9]/Value/Caption" }, { "/Table2 Canvas/Table/Seat[0-9]/Player/Timer" },
+                         screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
+    screens::ExpectApart(snapshots, { "/Table2 Canvas/Table/Seat(0|7)/Value" }, { "/Table2 Canvas/Table/ChipAnchor(0|7)/Chips/.*" },
+                         screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Optional));
     // Each round the player bet her 500 in (seat 0, the bottom one) was settled: won or lost
     // against the bank, her stack after it the one before and what it earned, shown at her seat,
     // and the next round started.

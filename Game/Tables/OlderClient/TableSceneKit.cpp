@@ -252,7 +252,7 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     ScriptRef<api::Sprite> face = Kit::LoadSprite(Kit::AvatarPath(1 + index % Kit::kAvatarCount));
     Kit::ShowSprite(seat->avatar.Get(), face.Get());
     seat->defaultAvatar = seat->avatar->get_texture();
-    ScriptRef<api::GameObject> timer = Kit::Node("Timer", player.Get(), Kit::Place{ 0.0f, 0.5f, 2.0f, 0.0f, 44.0f, 44.0f });
+    ScriptRef<api::GameObject> timer = Kit::Node("Timer", player.Get(), Kit::Place{ 0.0f, 0.5f, 2.0f, 0.0f, kAvatarRingSize, kAvatarRingSize });
     ScriptRef<ui::Image> ring = Kit::AddImage(timer.Get(), Kit::kAvatarRing);
     ring->set_type(ui::Image::Type::Filled);
     ring->set_fillMethod(ui::Image::FillMethod::Radial360);
