@@ -925,18 +925,6 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     // rank's).
     screens::ExpectApart(snapshots, { "/Table4 Canvas/Table/Seat[0-9]/Value(/.*)?" }, { "/Table4 Canvas/Table/Seat[0-9]/Card[1-3]" },
                          screens::Apart(screens::PickBy::Pattern, false, 0, true, screens::PairSeen::Required));
-    // Its figure says what it is: the word "points" shows with it (the badge showed a bare digit).
-    size_t valuesRead = 0;
-    for (const screens::Snapshot& snapshot : snapshots)
-        for (int seat = 0; seat < 6; ++seat)
-        {
-            const std::string badge = "/Table4 Canvas/Table/Seat" + std::to_string(seat) + "/Value";
-            if (snapshot.Text(badge + "/Text").empty() || snapshot.rects.count(badge) == 0)
-                continue;
-            ++valuesRead;
-            EXPECT_EQ(snapshot.Text(badge + "/Caption"), "points") << "frame " << snapshot.frame << ": " << badge << " shows " << snapshot.Text(badge + "/Text");
-        }
-    EXPECT_GT(valuesRead, 0u) << "no hand value read";
     // The bank's rounds carry no hand number: the header and the table's balance line follow the
     // ledger, the line past the buy-in.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
@@ -1078,10 +1066,16 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     EXPECT_GT(balanceLines, 0) << "the balance never showed";
     // Each seat's payout line has its caption ("500" and "won"; bare, "500" under a plate read as
     // nothing), the bank's its take ("taken": read as "won" it claimed more than its stack gained).
-    size_t payouts = 0;
+    // A hand's value says what it is, its word in agreement with its figure ("1 point", "7
+    // points"; the badge showed a bare digit, then "1 points").
+    size_t payouts = 0, values = 0;
     for (const screens::Snapshot& snapshot : snapshots)
+    {
         payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table4 Canvas/Table/Seat", 6, gameserver::BankerRules::kBankerSeat, "taken");
+        values += screens::ExpectHandValuesWorded(snapshot, "/Table4 Canvas/Table/Seat", 6);
+    }
     EXPECT_GT(payouts, 0u) << "no payout line read";
+    EXPECT_GT(values, 0u) << "no hand value read";
     // The bank's mark reads on its pill (its letter was dark on the red), judged where the table
     // is not dimmed under the betting panel's backdrop.
     {
@@ -4424,7 +4418,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     // The table names its room (it once stood blank), and every figure and control says what it
     // is: the own line's figure has its caption, and no toggle shows as an empty box.
     int atTable = 0;
-    size_t payouts = 0;
+    size_t payouts = 0, values = 0;
     for (const screens::Snapshot& snapshot : snapshots)
     {
         if (snapshot.Text("/Table2 Canvas/Round").empty())
@@ -4435,6 +4429,8 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
             ADD_FAILURE() << "frame " << snapshot.frame << ": " << fault;
         // A seat's payout line has its caption ("500" and "won"); the bank's is its take ("taken").
         payouts += screens::ExpectPayoutsCaptioned(snapshot, "/Table2 Canvas/Table/Seat", 8, gameserver::BankerRules::kBankerSeat, "taken");
+        // A hand's value says its word in agreement with its figure ("1 point", "7 points").
+        values += screens::ExpectHandValuesWorded(snapshot, "/Table2 Canvas/Table/Seat", 8);
     }
     EXPECT_GT(atTable, 0);
     // The round's figures as a player reads them, over every snapshot of a round: a "won" figure
@@ -4502,6 +4498,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
         }
     }
     EXPECT_GT(payouts, 0u) << "no payout line read";
+    EXPECT_GT(values, 0u) << "no hand value read";
     screens::ExpectFiguresCaptioned(snapshots, { screens::BalanceFigure("/Table2 Canvas/Own") });
     // The bet panel's amount reads under its caption ("Your bet"), inside the panel's window and
     // clear of its close button (it showed a bare "0"). The rectangles are the file's, y down.
@@ -4548,6 +4545,14 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     // The bets' chips lie on the felt by their seat, clear of every plate and card (they once lay
     // by other seats, one past the screen's top edge).
     screens::ExpectLyingClearOf(snapshots, "/Table2 Canvas/Table/ChipAnchor", "/Table2 Canvas/Felt", { "/Player", "/Card1", "/Card2" });
+    // A hand value's word lies clear of every avatar's ring (the avatar drew over the word's last
+    // letters), and the raised badges clear of the chips that rest beside them: the bottom seat's,
+    // whose spot lay above its badge, and the lower right seat's, left of its plate. (Chips in
+    // flight from the bank cross the badges on their way.)
+    screens::ExpectApart(snapshots, { "/Table2 Canvas/Table/Seat[0-9]/Value/Caption" }, { "/Table2 Canvas/Table/Seat[0-9]/Player/Timer" },
+                         screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
+    screens::ExpectApart(snapshots, { "/Table2 Canvas/Table/Seat(0|7)/Value" }, { "/Table2 Canvas/Table/ChipAnchor(0|7)/Chips/.*" },
+                         screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Optional));
     // Each round the player bet her 500 in (seat 0, the bottom one) was settled: won or lost
     // against the bank, her stack after it the one before and what it earned, shown at her seat,
     // and the next round started.

@@ -11,6 +11,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Tables/OlderClient/ChipOffset.h"
 #include "Game/Tables/OlderClient/TableControllerAParts.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/TableExits.h"
 #include "Game/Tables/Shared/TableScreenElements.h"
@@ -182,7 +183,8 @@ void TableControllerA::PutPicture(OrvexEngine::GameObject* card, OrvexEngine::Sp
 void TableControllerA::ShowHandValue(SeatView* seat, int32_t value, bool visible)
 {
     OrvexEngine::GameObject* node = tablebsteps::Need(seat->labelledMarkers[0].Get());
-    tablebsteps::SetText(FirstChildTextOf(node), std::to_string(value % 10));
+    tablebsteps::Need(FirstChildTextOf(node));
+    tablescenekit::ShowValueFigure(node, value % 10);
     node->SetActive(visible);
 }
 

@@ -116,10 +116,14 @@ constexpr float kRoomLinesWidth = 240.0f;
 // screen's right, the title's 12 from the left, on the 640-pixel screen).
 constexpr float kRoomTitleWidth = 640.0f + kTableAExitHintPlace[0] - kTableAExitHintSize[0] - 12.0f - 8.0f;
 
-// From the bottom seat's centre: its chips' spot left of its two cards (which span 32 each side,
-// from 15 above the centre) and above its hand value's badge, and the bet's figure (centre,
-// width, height) right of its plate, under the lower right seat's bet.
-constexpr float kBesideCardsChips[2] = { -46.0f, 56.0f };
+// From the bottom seat's centre: its chips' spot left of its hand value's badge (which stands on
+// the plate's upper left corner, from 60 left of the centre, left of the two cards that span 32
+// each side from 15 above the centre), and the bet's figure (centre, width, height) right of its
+// plate, under the lower right seat's bet. Above the badge, where it stood lower, the chips would
+// now lie on its figure.
+constexpr float kBesideCardsChips[2] = { -76.0f, 56.0f };
+// How far right of the kit's place table A's hand value badges stand.
+constexpr float kValueBadgeShiftIn = 2.0f;
 constexpr float kBesideCardsBet[4] = { 90.0f, 0.0f, 60.0f, 20.0f };
 // Table A2's pots lie just over its bottom seat's cards: a pile over the cards' side rose into
 // them from its second chip. Its chips lie right of its plate (56 each side), over the dealer
@@ -580,6 +584,13 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     for (size_t i = 0; i < places.size(); ++i)
     {
         table->seatViews.emplace_back(ts::Seat(felt.Get(), int32_t(i), places[i], toward[i], chips, 2, 12));
+        // The hand value's badge stands higher on the plate's upper left corner, its word ending
+        // over the avatar's ring: lower, the avatar drew over the word's last letters. It stays
+        // left of the first card, under the header's buttons over the top seat, and 2 further in
+        // clear of the lower right seat's chips, which lie left of its plate.
+        ScriptRef<api::RectTransform> badge = table->seatViews.back()->labelledMarkers[0]->GetComponent<api::RectTransform>();
+        badge->set_anchoredPosition(
+            api::Vector2(badge->get_anchoredPosition().x + ts::kValueBadgeShiftIn, tablescenekit::ValueBadgeTopClearOfTheAvatar(tablescenekit::kValueWordSize)));
         if (toward[i].x == 0.0f && toward[i].y > 0.0f)
             ts::BetBesideCards(table->seatViews.back().Get());
         if (toward[i].x == 0.0f && toward[i].y < 0.0f)

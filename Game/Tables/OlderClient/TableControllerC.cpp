@@ -18,6 +18,7 @@
 #include "Game/Tables/OlderClient/ChipOffset.h"
 #include "Game/Tables/Shared/TableScreenElements.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/Tables/OlderClient/TableControllerB.h"
 #include "Game/Tables/Effects/PooledDealEffects.h"
 #include "Game/Tables/Shared/TableExits.h"
@@ -473,7 +474,8 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
             }
             if (any)
             {
-                C::SetText(C::Need(FirstChildText(seat->labelledMarkers[0].Get()).Get()), std::to_string(p.IntAt(TC::KeyScores, i)));
+                C::Need(FirstChildText(seat->labelledMarkers[0].Get()).Get());
+                tablescenekit::ShowValueFigure(seat->labelledMarkers[0].Get(), p.IntAt(TC::KeyScores, i));
                 C::Show(seat->labelledMarkers[0].Get(), true);
             }
             C::Show(seat->cardBacks.Get(), false);

@@ -20,6 +20,8 @@
 #include "Game/Shared/TableBuyInPanel.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Game/UIFramework/Components/GalleryView.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
+#include "Game/Services/Localization.h"
 #include "Game/UIFramework/Core/UIPanel.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -74,6 +76,22 @@ ScriptRef<api::GameObject> CaptionedValue(const char* name, api::GameObject* par
     word->set_resizeTextMinSize(wordSize - 1);
     word->set_resizeTextMaxSize(wordSize);
     return badge;
+}
+
+void ShowValueFigure(api::GameObject* badge, int32_t value)
+{
+    if (badge == nullptr)
+        return;
+    if (ScriptRef<ui::Text> figure = FirstChildText(badge))
+        figure->set_text(ScriptStringNew(std::to_string(value).c_str()).Get());
+    ScriptRef<api::Transform> caption = badge->get_transform()->Find(ScriptStringNew("Caption").Get());
+    if (!caption)
+        return;
+    const char* key = value == 1 || value == -1 ? kPointCaptionKey : kPointsCaptionKey;
+    if (ScriptRef<LocalizedText> localized = caption->GetComponent<LocalizedText>())
+        localized->Key = ScriptStringNew(key);
+    if (ScriptRef<ui::Text> word = caption->GetComponent<ui::Text>())
+        word->set_text(ScriptStringNew(Localization::Get(key).c_str()).Get());
 }
 
 namespace tablescenekit_detail
@@ -234,7 +252,7 @@ SeatView* Seat(api::GameObject* parent, int32_t index, api::Vector3 at, api::Vec
     ScriptRef<api::Sprite> face = Kit::LoadSprite(Kit::AvatarPath(1 + index % Kit::kAvatarCount));
     Kit::ShowSprite(seat->avatar.Get(), face.Get());
     seat->defaultAvatar = seat->avatar->get_texture();
-    ScriptRef<api::GameObject> timer = Kit::Node("Timer", player.Get(), Kit::Place{ 0.0f, 0.5f, 2.0f, 0.0f, 44.0f, 44.0f });
+    ScriptRef<api::GameObject> timer = Kit::Node("Timer", player.Get(), Kit::Place{ 0.0f, 0.5f, 2.0f, 0.0f, kAvatarRingSize, kAvatarRingSize });
     ScriptRef<ui::Image> ring = Kit::AddImage(timer.Get(), Kit::kAvatarRing);
     ring->set_type(ui::Image::Type::Filled);
     ring->set_fillMethod(ui::Image::FillMethod::Radial360);

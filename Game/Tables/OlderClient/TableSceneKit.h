@@ -79,6 +79,22 @@ inline constexpr float kValueWordHeight = 9.0f;
 inline constexpr int32_t kValueWordSize = 7;
 ScriptRef<OrvexEngine::GameObject> CaptionedValue(const char* name, OrvexEngine::GameObject* parent, Kit::Place place, const Kit::TextStyle& style,
                                                   const char* captionKey, int32_t wordSize = kValueWordSize);
+// Writes a hand value badge made by CaptionedValue with kPointsCaptionKey: its figure the decimal
+// text of value, and the word under it in agreement with the figure ("1 point", "7 points"), kept
+// as its key so that a change of language says it again.
+void ShowValueFigure(OrvexEngine::GameObject* badge, int32_t value);
+// The avatar's ring (the seat's count-down) on the plate, kAvatarRingSize across, centred on the
+// plate's height: its top edge lies kAvatarRingTop below the plate's.
+inline constexpr float kAvatarRingSize = 44.0f;
+inline constexpr float kAvatarRingTop = (kSeatHeight - kAvatarRingSize) / 2.0f;
+// How far above the plate's top a hand value's badge (its word at wordSize) stands so that its
+// word ends at the ring's top: at the kit's place the word lay over the avatar's corner, which
+// drew over the word's last letters.
+inline constexpr float ValueBadgeTopClearOfTheAvatar(int32_t wordSize)
+{
+    const float word = kValueWordHeight > float(wordSize) + 2.0f ? kValueWordHeight : float(wordSize) + 2.0f;
+    return 22.0f + word - kAvatarRingTop;
+}
 // A switch of the answer panels: the box with its check mark and the caption on the child
 // "Label" the controllers read: a key's text, or (key null) the given text.
 ScriptRef<OrvexEngine::UI::Toggle> Switch(OrvexEngine::GameObject* parent, const char* name, const Kit::Place& place, const char* key, const char* text = "");
@@ -194,8 +210,10 @@ inline constexpr const char kBalanceCaptionKey[] = "table_balance_caption";
 inline constexpr const char kPayoutCaptionKey[] = "table_payout_caption";
 inline constexpr const char kBankTakeCaptionKey[] = "banker_take_caption";
 inline constexpr float kPayoutCaptionWidth = 110.0f;
-// The word over a seat's hand value badge ("points").
+// The word over a seat's hand value badge ("points"), and its singular ("point") for a value of
+// one: "1 points" read as a slip.
 inline constexpr const char kPointsCaptionKey[] = "table_points_caption";
+inline constexpr const char kPointCaptionKey[] = "table_point_caption";
 ScriptRef<OrvexEngine::UI::Text> CaptionedBalance(OrvexEngine::GameObject* canvas, float top);
 // The same captioned balance anywhere on parent (a dialog's window): the caption's and the
 // figure's places and type sizes.

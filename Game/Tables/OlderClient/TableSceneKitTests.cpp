@@ -23,6 +23,7 @@
 
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -96,16 +97,26 @@ TEST_F(TableSceneKit, ASeatPlatesFigureAndCaptionStayInsideThePlateAtFullSizeUpT
 }
 
 // A seat's hand value badge (the banker tables' and room 4's) says what its figure is: the word
-// "points" under the figure, both drawn within the badge, apart. The badge showed a bare digit.
+// under the figure, in agreement with it ("1 point", "6 points"; a value of one read "1 points"),
+// both drawn within the badge, apart. The badge showed a bare digit.
 TEST_F(TableSceneKit, AHandValueBadgeCarriesItsWordUnderItsFigure)
 {
     gametest::GameScope scope;
     LogCapture quiet; // the kit's pictures are not in the tests' content
     auto localization = std::make_shared<Game::LocalizationTable>();
-    localization->LoadText(std::string(Game::tablescenekit::kPointsCaptionKey) + ",points\n");
+    localization->LoadText(std::string(Game::tablescenekit::kPointsCaptionKey) + ",points\n" + Game::tablescenekit::kPointCaptionKey + ",point\n");
     Game::Localization::CurrentTable = localization;
     const int32_t savedLanguage = Game::Localization::CurrentLanguage;
     Game::Localization::CurrentLanguage = 0;
+    struct Restore
+    {
+        int32_t language;
+        ~Restore()
+        {
+            Game::Localization::CurrentTable.reset();
+            Game::Localization::CurrentLanguage = language;
+        }
+    } restore{ savedLanguage };
     ScriptRef<api::GameObject> canvas = scope.MakeObject("Canvas");
     ScriptRef<api::GameObject> parts = scope.MakeObject("Parts");
     const Game::tablescenekit::ChipParts chips = Game::tablescenekit::AddChipParts(parts.Get());
@@ -113,19 +124,37 @@ TEST_F(TableSceneKit, AHandValueBadgeCarriesItsWordUnderItsFigure)
     look.cards = 3;
     look.valueBadge = true;
     Game::SeatView* seat = Game::tablescenekit::Seat(canvas.Get(), 0, api::Vector3{ 0.0f, 0.0f, 0.0f }, api::Vector3{ 0.0f, 1.0f, 0.0f }, chips, look);
-    Game::Localization::CurrentTable.reset();
-    Game::Localization::CurrentLanguage = savedLanguage;
     ASSERT_NE(seat, nullptr);
     api::GameObject* badge = seat->labelledMarkers[0].Get();
     ASSERT_NE(badge, nullptr);
     badge->SetActive(true);
     ScriptRef<api::UI::Text> figure = Game::FirstChildText(badge);
     ASSERT_TRUE(figure);
-    figure->set_text(ScriptStringNew("6").Get());
     ScriptRef<api::Transform> caption = badge->get_transform()->Find(ScriptStringNew("Caption").Get());
     ASSERT_TRUE(caption) << "the badge has no word";
     ScriptRef<api::UI::Text> word = caption->GetComponent<api::UI::Text>();
-    EXPECT_EQ(ScriptStringToUtf8(word->get_text().Get()), "points");
+    EXPECT_EQ(ScriptStringToUtf8(word->get_text().Get()), "points") << "the word as the badge is made";
+    struct Case
+    {
+        int32_t value;
+        const char* figure;
+        const char* word;
+    };
+    const Case cases[] = { { 6, "6", "points" }, { 1, "1", "point" }, { 0, "0", "points" }, { -1, "-1", "point" }, { 9, "9", "points" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        Game::tablescenekit::ShowValueFigure(badge, c.value);
+        EXPECT_EQ(ScriptStringToUtf8(figure->get_text().Get()), c.figure);
+        EXPECT_EQ(ScriptStringToUtf8(word->get_text().Get()), c.word);
+        // A change of language says the word again: what it says follows the figure too.
+        ScriptRef<Game::LocalizedText> localized = caption->GetComponent<Game::LocalizedText>();
+        ASSERT_TRUE(localized);
+        word->set_text(ScriptStringNew("").Get());
+        localized->Refresh();
+        EXPECT_EQ(ScriptStringToUtf8(word->get_text().Get()), c.word) << "after the word is said again";
+    }
+    Game::tablescenekit::ShowValueFigure(badge, 6);
     word->set_font(Font());
     figure->set_font(Font());
     const Box badgeBox = WorldBox(badge->get_transform().Get()), wordBox = WorldBox(caption.Get());

@@ -906,6 +906,26 @@ inline size_t ExpectPayoutsCaptioned(const Snapshot& snapshot, const std::string
     return read;
 }
 
+// Each seat's hand value badge (`seats` + the seat's index + "/Value", for `count` seats) reads a
+// figure over its word, and the word agrees with it: "1 point", "0 points", "7 points" (a value
+// of one read "1 points"). Returns how many badges were read.
+inline size_t ExpectHandValuesWorded(const Snapshot& snapshot, const std::string& seats, int count)
+{
+    size_t read = 0;
+    for (int seat = 0; seat < count; ++seat)
+    {
+        const std::string path = seats + std::to_string(seat) + "/Value";
+        const std::string value = snapshot.Text(path + "/Text");
+        if (value.empty())
+            continue;
+        ++read;
+        EXPECT_TRUE(std::regex_match(value, std::regex("-?[0-9]+"))) << "frame " << snapshot.frame << ": seat " << seat << "'s hand value reads \"" << value << "\"";
+        const std::string word = value == "1" || value == "-1" ? "point" : "points";
+        EXPECT_EQ(snapshot.Text(path + "/Caption"), word) << "frame " << snapshot.frame << ": seat " << seat << "'s hand value " << value;
+    }
+    return read;
+}
+
 // Where a text drew, as a window rectangle (left, top, right, bottom): its glyphs' rectangle when
 // the snapshot's layout has one (a text that overflows its box draws past it), else its box.
 inline std::array<int, 4> DrawnTextRect(const Snapshot& snapshot, const std::string& path, const std::array<int, 4>& box)
