@@ -30,11 +30,6 @@ alignas(64) unsigned char s_Arena[kArenaSize];
 size_t s_ArenaUsed = 0;
 MemoryManager* s_Manager = nullptr;
 
-// No allocator serves blocks from a small-block heap any more (every default heap block is a
-// system malloc, docs/default-heap.md): the table the inline paths of MemoryManager.h read
-// stays null, so those paths always hand over to the general one.
-constinit SmallBlockHeap* g_LabelHeaps[kMemLabelCount] = {};
-constinit SmallBlockHeap* g_NewDeleteHeap = nullptr;
 // Mirrors MemoryManager::IsActive for the entry points at the end of this file.
 constinit bool g_AllocatorsActive = false;
 
