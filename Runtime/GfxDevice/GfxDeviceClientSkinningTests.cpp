@@ -4,8 +4,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ThreadedGPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
+#include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/SmallBlockHeap.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Testing/ScopeExit.h"
 
@@ -122,7 +122,7 @@ TEST(GfxDeviceClientSkinning, PoseBufferProxiesReachTheDeviceThreadedAndPassedTh
         ASSERT_NE(poses, nullptr);
         ASSERT_NE(dynamic_cast<ThreadedGPUSkinPoseBuffer*>(poses), nullptr);
         // The record is the graphics thread's: it lives under that label, and goes back there.
-        if (SmallBlockHeap* heap = memorymanager_detail::g_LabelHeaps[kMemGfxThread])
+        if (BaseAllocator* heap = GetMemoryManager().IsActive() ? GetMemoryManager().GetAllocator(kMemGfxThread) : nullptr)
         {
             EXPECT_TRUE(heap->Contains(dynamic_cast<void*>(poses)));
         }

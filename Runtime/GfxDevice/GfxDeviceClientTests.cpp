@@ -12,8 +12,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/SmallBlockHeap.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -946,7 +946,7 @@ TEST(GfxDeviceWorker, ReturnToMainStreamOnTheMainThreadKeepsThePool)
 // graphics-thread label, in both modes: the render thread frees them under the same label.
 TEST(GfxDeviceClientRecords, RecordsAreMadeUnderTheGraphicsThreadLabel)
 {
-    SmallBlockHeap* heap = memorymanager_detail::g_LabelHeaps[kMemGfxThread];
+    BaseAllocator* heap = GetMemoryManager().IsActive() ? GetMemoryManager().GetAllocator(kMemGfxThread) : nullptr;
     if (heap == nullptr)
         GTEST_SKIP() << "the default allocators are not active";
     for (const uint32_t flags : { uint32_t(kGfxCreateThreaded), uint32_t(0) })

@@ -1,14 +1,9 @@
 #include "Runtime/Memory/MemoryMaintenance.h"
 
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/OrvexDefaultAllocator.h"
+#include <malloc.h>
 
 void ReleaseUnusedPooledMemory()
 {
-    MemoryManager& manager = GetMemoryManager();
-    if (!manager.IsActive())
-        return;
-    for (int i = 0; i < manager.GetAllocatorCount(); ++i)
-        if (auto* heap = dynamic_cast<OrvexDefaultAllocator<LowLevelAllocator>*>(manager.GetAllocatorAt(i)))
-            heap->GetSmallBlockHeap().ReleaseUnusedMemory();
+    // The default heaps' blocks are the system heap's: its free pages are what is left unused.
+    malloc_trim(0);
 }

@@ -1,6 +1,5 @@
-// Memory upkeep outside the per-frame maintenance: the pages of the default heaps' unused
-// pooled spans go back to the system (the mappings stay, so a span is reused as fresh zeroed
-// memory). Any thread; the heaps lock their page lists while they do it.
+// Memory upkeep outside the per-frame maintenance: the system heap, which serves the default
+// heaps' blocks, gives its free pages back to the system. Any thread.
 #pragma once
 
 void ReleaseUnusedPooledMemory();

@@ -30,14 +30,6 @@ alignas(64) unsigned char s_Arena[kArenaSize];
 size_t s_ArenaUsed = 0;
 MemoryManager* s_Manager = nullptr;
 
-// Written only at main-thread initialisation and shutdown, like the label table.
-constinit SmallBlockHeap* g_LabelHeaps[kMemLabelCount] = {};
-constinit SmallBlockHeap* g_NewDeleteHeap = nullptr;
-
-inline SmallBlockHeap* LabelHeap(MemLabelIdentifier label)
-{
-    return static_cast<uint32_t>(label) < static_cast<uint32_t>(kMemLabelCount) ? g_LabelHeaps[label] : nullptr;
-}
 // Mirrors MemoryManager::IsActive for the entry points at the end of this file.
 constinit bool g_AllocatorsActive = false;
 
@@ -180,14 +172,6 @@ void MemoryManager::InitializeDefaultAllocators()
     RegisterAllocator(profiler);
     for (MemLabelIdentifier label : { kMemMemoryProfilerString, kMemMemoryProfiler, kMemProfiler })
         PointLabel(label, profiler);
-
-    for (MemLabelIdentifier label = kMemRegularLabels; label < kMemLabelCount; ++label)
-    {
-        BaseAllocator* allocator = m_Labels[label].allocator;
-        if (allocator == defaultAllocator || allocator == gameObject || allocator == gfx || allocator == profiler)
-            g_LabelHeaps[label] = &static_cast<DefaultAllocator*>(allocator)->GetSmallBlockHeap();
-    }
-    g_NewDeleteHeap = &static_cast<IphoneNewLabelAllocator*>(newDelete)->GetSmallBlockHeap();
 }
 
 void MemoryManager::InitializeMainThreadAllocators()
@@ -459,9 +443,6 @@ void MemoryManager::ThreadCleanup()
     m_ThreadLocalAllocator = nullptr;
     m_AllocatorsActive = false;
     memorymanager_detail::g_AllocatorsActive = false;
-    for (SmallBlockHeap*& heap : memorymanager_detail::g_LabelHeaps)
-        heap = nullptr;
-    memorymanager_detail::g_NewDeleteHeap = nullptr;
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
         m_Allocators[i]->~BaseAllocator();
@@ -499,12 +480,7 @@ const char* GetMemoryLabelName(MemLabelIdentifier label)
 
 namespace memorymanager_detail
 {
-// Out of line, so that the fast paths below stay small enough to need no stack frame.
-__attribute__((noinline)) void* AllocateSlow(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
-{
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
-}
-
+// Out of line, so that the free path below stays small enough to need no stack frame.
 __attribute__((noinline)) void FreeSlow(void* block, MemLabelIdentifier label) noexcept
 {
     GetMemoryManager().Deallocate(block, label);
@@ -516,37 +492,14 @@ __attribute__((noinline)) void FreeTemp(StackAllocator* stack, void* block) noex
     stack->TryDeallocate(block);
 }
 
-// Behind AllocateMemoryOutOfLine when the calling thread's cache had no block ready.
-__attribute__((noinline)) void* AllocateRegularSlow(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
-{
-    if (alignment <= 16 && size - 1 < SmallBlockHeap::kMaxBlockSize)
-        if (SmallBlockHeap* heap = LabelHeap(label))
-            if (void* p = heap->Allocate(size))
-                return p;
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
-}
-
 void* AllocateMemoryOutOfLine(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
-    // Small blocks of a regular label straight from its allocator's heap: the same block
-    // MemoryManager::Allocate would return (no size here can overflow; alignment 16). Only
-    // the thread cache's pop is here, so that this path needs no stack frame.
-    if (alignment <= 16 && size - 1 < SmallBlockHeap::kMaxBlockSize)
-        if (SmallBlockHeap* heap = LabelHeap(label))
-            if (void* p = heap->TryAllocateCached<SmallBlockHeap::kCounted>(size))
-                return p;
-    return AllocateRegularSlow(size, alignment, label, options, file, line);
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
 
 void FreeMemoryOutOfLine(void* block, MemLabelIdentifier label) noexcept
 {
-    // The label's own allocator frees what it owns, as MemoryManager::Deallocate would.
-    if (SmallBlockHeap* heap = LabelHeap(label))
-    {
-        if (heap->TryFree<SmallBlockHeap::kCounted>(block))
-            return;
-    }
-    else if (label == kMemTempAlloc)
+    if (label == kMemTempAlloc)
     {
         if (StackAllocator* stack = ThreadLocalAllocator::GetCurrentStack(); stack != nullptr && g_AllocatorsActive)
             return FreeTemp(stack, block);

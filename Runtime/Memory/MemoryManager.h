@@ -7,7 +7,6 @@
 #pragma once
 
 #include "Runtime/Memory/MemoryLabels.h"
-#include "Runtime/Memory/SmallBlockHeap.h"
 #include "Runtime/Memory/StackAllocator.h"
 
 #include <cstddef>
@@ -21,31 +20,17 @@ namespace memorymanager_detail
 // throws, so that callers that must not (delete) can hand over to it as their last step.
 void* AllocateMemoryOutOfLine(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
 void FreeMemoryOutOfLine(void* block, MemLabelIdentifier label) noexcept;
-// The small-block heap behind global new and delete (label NewDelete) while the default
-// allocators are active, else null: their inline path reaches its thread cache directly.
-extern constinit SmallBlockHeap* g_NewDeleteHeap;
-// The small-block heap serving each regular label while the default allocators are active
-// (null otherwise, and always for the temporary labels and for NewDelete, whose heap counts
-// no blocks and has its own path in global new and delete). Every heap here counts its blocks.
-extern constinit SmallBlockHeap* g_LabelHeaps[kMemLabelCount];
 }
 
-// The common cases are inline: a TempAlloc block that fits the calling thread's stack and the
+// The common case is inline: a TempAlloc block that fits the calling thread's stack and the
 // free of its top (with the label known at the call they compile to a pointer bump and a pop;
-// the engine's scratch memory sits on hot paths), and a small block of any other label known
-// at the call, taken from or given back to the calling thread's cache of its allocator's heap.
-// Everything else goes to the general path out of line; the result is the general path's
-// (docs/temp-allocator-fast-path.md, docs/default-heap.md).
+// the engine's scratch memory sits on hot paths). Everything else goes to the general path out
+// of line; the result is the general path's (docs/temp-allocator-fast-path.md).
 inline void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
     if (label == kMemTempAlloc && size - 1 < (size_t(1) << 40))
         if (void* p = stackalloc_detail::t_CurrentStack->AllocateInStack(size, alignment == 0 ? 16 : ((alignment - 1) | 15) + 1))
             return p;
-    // Only where the label is a constant, so that a call site with a label in a variable stays a call.
-    if (__builtin_constant_p(label) && label >= kMemRegularLabels && label < kMemLabelCount && alignment <= 16 && size - 1 < SmallBlockHeap::kMaxBlockSize)
-        if (SmallBlockHeap* heap = memorymanager_detail::g_LabelHeaps[label])
-            if (void* p = heap->TryAllocateCached<SmallBlockHeap::kCounted>(size))
-                return p;
     return memorymanager_detail::AllocateMemoryOutOfLine(size, alignment, label, options, file, line);
 }
 
@@ -53,9 +38,6 @@ inline void FreeMemory(void* block, MemLabelIdentifier label)
 {
     if (label == kMemTempAlloc && stackalloc_detail::t_CurrentStack->TryFreeTop(block))
         return;
-    if (__builtin_constant_p(label) && label >= kMemRegularLabels && label < kMemLabelCount)
-        if (SmallBlockHeap* heap = memorymanager_detail::g_LabelHeaps[label]; heap != nullptr && heap->TryFree<SmallBlockHeap::kCounted>(block))
-            return;
     memorymanager_detail::FreeMemoryOutOfLine(block, label);
 }
 

@@ -15,11 +15,6 @@ void BlockSizes(const void* user, size_t& requested, size_t& reserved, size_t& o
     reserved = requested + kOverhead;
     overhead = kOverhead;
 }
-
-inline bool IsSmall(size_t size, size_t alignment)
-{
-    return alignment <= 16 && size - 1 < SmallBlockHeap::kMaxBlockSize;
-}
 }
 
 template<class LLAlloc>
@@ -32,15 +27,6 @@ bool OrvexDefaultAllocator<LLAlloc>::Register(void* user, size_t size)
 
 template<class LLAlloc>
 void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
-{
-    if (defaultalloc_detail::IsSmall(size, alignment))
-        if (void* p = m_Small.Allocate(size))
-            return p;
-    return AllocateLarge(size, alignment);
-}
-
-template<class LLAlloc>
-void* OrvexDefaultAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignment)
 {
     void* raw = LLAlloc::Malloc(allocation_header::RequestSize(size, alignment));
     if (raw == nullptr)
@@ -71,8 +57,6 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* block)
 {
     if (block == nullptr)
         return false;
-    if (m_Small.TryFree(block))
-        return true;
     // The header is read only once the block is known to be ours.
     if (!m_Record.RemoveIfPresent(block, &defaultalloc_detail::BlockSizes))
         return false;
@@ -85,18 +69,6 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, size_
 {
     if (block == nullptr)
         return Allocate(size, alignment);
-    if (m_Small.Contains(block))
-    {
-        if (alignment <= 16 && m_Small.TryResize(block, size))
-            return block;
-        void* moved = Allocate(size, alignment);
-        if (moved == nullptr)
-            return nullptr;
-        const size_t oldSize = allocation_header::Size(block);
-        std::memcpy(moved, block, size < oldSize ? size : oldSize);
-        m_Small.TryFree(block);
-        return moved;
-    }
     const size_t oldSize = allocation_header::Size(block);
     const size_t oldPadding = allocation_header::Padding(block);
     // Unregister first: once realloc has run the old address may belong to another block.
@@ -122,7 +94,7 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, size_
 template<class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* block) const
 {
-    return block != nullptr && (m_Small.Contains(block) || m_Record.Contains(block));
+    return block != nullptr && m_Record.Contains(block);
 }
 
 template<class LLAlloc>
@@ -134,45 +106,31 @@ size_t OrvexDefaultAllocator<LLAlloc>::GetPtrSize(const void* block) const
 template<class LLAlloc>
 size_t OrvexDefaultAllocator<LLAlloc>::GetAllocatedMemorySize() const
 {
-    return m_ReportsStatistics ? static_cast<size_t>(m_Small.GetTotals().bytes) + m_Record.Sum().requested : 0;
+    return m_ReportsStatistics ? m_Record.Sum().requested : 0;
 }
 
-// Small blocks are counted as the record counts a system block: the requested size plus the
-// header and the largest padding, so the figures do not depend on which path served a block.
 template<class LLAlloc>
 size_t OrvexDefaultAllocator<LLAlloc>::GetReservedMemorySize() const
 {
-    if (!m_ReportsStatistics)
-        return 0;
-    const SmallBlockHeap::Totals small = m_Small.GetTotals();
-    return static_cast<size_t>(small.bytes + small.count * static_cast<int64_t>(defaultalloc_detail::kOverhead)) + m_Record.Sum().reserved;
+    return m_ReportsStatistics ? m_Record.Sum().reserved : 0;
 }
 
 template<class LLAlloc>
 size_t OrvexDefaultAllocator<LLAlloc>::GetPeakAllocatedMemorySize() const
 {
-    return m_ReportsStatistics ? static_cast<size_t>(m_Small.GetTotals().peak) + m_Record.Sum().peak : 0;
+    return m_ReportsStatistics ? m_Record.Sum().peak : 0;
 }
 
 template<class LLAlloc>
 size_t OrvexDefaultAllocator<LLAlloc>::GetBookKeepingMemorySize() const
 {
-    if (!m_ReportsStatistics)
-        return 0;
-    return static_cast<size_t>(m_Small.GetTotals().count * static_cast<int64_t>(defaultalloc_detail::kOverhead)) + m_Record.Sum().overhead;
+    return m_ReportsStatistics ? m_Record.Sum().overhead : 0;
 }
 
 template<class LLAlloc>
 int OrvexDefaultAllocator<LLAlloc>::GetNumberOfAllocations() const
 {
-    return m_ReportsStatistics ? static_cast<int>(m_Small.GetTotals().count) + m_Record.Sum().count : 0;
-}
-
-template<class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::FrameMaintenance(bool cleanup)
-{
-    if (cleanup)
-        m_Small.ReleaseUnusedMemory();
+    return m_ReportsStatistics ? m_Record.Sum().count : 0;
 }
 
 template class OrvexDefaultAllocator<LowLevelAllocator>;

@@ -1,11 +1,17 @@
 #include "Runtime/Memory/OrvexDefaultAllocator.h"
 
+#include "Runtime/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <malloc.h>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 typedef OrvexDefaultAllocator<LowLevelAllocator> DefaultAllocator;
 
@@ -38,6 +44,41 @@ TEST(OrvexDefaultAllocator, HeaderAndPaddingFollowTheLayout)
             EXPECT_EQ(8u, padding);
         }
         allocator.Deallocate(p);
+    }
+}
+
+// Small blocks as well as large ones are the system heap's: glibc's count of the bytes it has
+// handed out grows by at least the blocks' sizes while they live and falls back when they go.
+TEST(OrvexDefaultAllocator, EveryBlockComesFromTheSystemHeap)
+{
+    struct Case
+    {
+        const char* allocator;
+        size_t size;
+    };
+    const Case kCases[] = {
+        { "default", 16 }, { "default", 200 }, { "default", 16368 }, { "default", 20000 },
+        { "new_delete", 16 }, { "new_delete", 4096 },
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.allocator << " " << c.size);
+        std::unique_ptr<BaseAllocator> allocator;
+        if (std::string(c.allocator) == "default")
+            allocator = std::make_unique<DefaultAllocator>("test");
+        else
+            allocator = std::make_unique<IphoneNewLabelAllocator>("test new_delete");
+        // Enough blocks that they stand out of whatever else the process allocates meanwhile.
+        const size_t count = std::max<size_t>(64, (size_t(1) << 20) / c.size);
+        const size_t before = mallinfo2().uordblks;
+        std::vector<void*> blocks;
+        for (size_t i = 0; i < count; ++i)
+            blocks.push_back(allocator->Allocate(c.size, 16));
+        const size_t live = mallinfo2().uordblks;
+        EXPECT_GE(live, before + count * c.size);
+        for (void* block : blocks)
+            allocator->Deallocate(block);
+        EXPECT_LE(mallinfo2().uordblks + count * c.size, live);
     }
 }
 

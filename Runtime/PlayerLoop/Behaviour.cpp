@@ -1,51 +1,48 @@
 #include "Runtime/PlayerLoop/Behaviour.h"
 
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/PlayerLoop/LabelledStlAllocator.h"
 
 ORVEX_DEFINE_OBJECT_CLASS(Behaviour)
 
-struct BehaviourManagerEntry
-{
-    Behaviour* owner; // null once the member has left
-    BehaviourManagerNode* node;
-};
-
-struct BehaviourOrderList
-{
-    typedef std::vector<BehaviourManagerEntry, LabelledStlAllocator<BehaviourManagerEntry, kMemManager>> Entries;
-    Entries active;
-    Entries pending;
-    uint32_t activeHoles = 0;
-    uint32_t pendingHoles = 0;
-};
-
 namespace behaviour_detail
 {
-// How many members ahead a pass fetches, and how much of each: the members are scattered on
-// the heap, and what a per-frame call reads of a behaviour (its class pointer, its flags and
-// what its own class keeps for that call) lies in its first 80 bytes, two cache lines at most.
-constexpr size_t kFetchAhead = 16;
-constexpr size_t kFetchBytes = 80;
-
 BaseBehaviourManager* s_BehaviourManager = nullptr;
 BaseBehaviourManager* s_FixedBehaviourManager = nullptr;
 BaseBehaviourManager* s_LateBehaviourManager = nullptr;
 BaseBehaviourManager* s_UpdateManager = nullptr;
 
-// Closes the holes of members that left, keeping the order of the rest.
-void CloseHoles(BehaviourOrderList::Entries& entries)
+BehaviourListNode* NewSentinel()
 {
-    size_t kept = 0;
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        if (entries[i].node == nullptr)
-            continue;
-        entries[kept] = entries[i];
-        entries[kept].node->index = uint32_t(kept);
-        ++kept;
-    }
-    entries.resize(kept);
+    BehaviourListNode* sentinel = ORVEX_NEW(BehaviourListNode, kMemManager)();
+    sentinel->previous = sentinel->next = sentinel;
+    return sentinel;
+}
+
+bool IsEmpty(const BehaviourListNode& sentinel)
+{
+    return sentinel.next == &sentinel;
+}
+
+void LinkAtEnd(BehaviourListNode& node, BehaviourListNode& sentinel)
+{
+    node.previous = sentinel.previous;
+    node.next = &sentinel;
+    sentinel.previous->next = &node;
+    sentinel.previous = &node;
+}
+
+// Moves every node of one list to the end of another, in their order; the first is left empty.
+void MoveAllToEnd(BehaviourListNode& from, BehaviourListNode& to)
+{
+    if (IsEmpty(from))
+        return;
+    BehaviourListNode* first = from.next;
+    BehaviourListNode* last = from.previous;
+    first->previous = to.previous;
+    to.previous->next = first;
+    last->next = &to;
+    to.previous = last;
+    from.previous = from.next = &from;
 }
 
 bool IsGameObjectActive(const Behaviour& behaviour)
@@ -135,31 +132,17 @@ BaseBehaviourManager* GetFixedBehaviourManager() { return s_FixedBehaviourManage
 BaseBehaviourManager* GetLateBehaviourManager() { return s_LateBehaviourManager; }
 BaseBehaviourManager* GetUpdateManager() { return s_UpdateManager; }
 
-void BehaviourManagerNode::Unlink()
-{
-    if (list == nullptr)
-        return;
-    BehaviourManagerEntry& entry = pending ? list->pending[index] : list->active[index];
-    entry.owner = nullptr;
-    entry.node = nullptr;
-    if (pending)
-        ++list->pendingHoles;
-    else
-        ++list->activeHoles;
-    list = nullptr;
-    pending = false;
-}
-
 BaseBehaviourManager::~BaseBehaviourManager()
 {
-    // Members still in the manager lose their place instead of pointing at freed memory.
-    for (auto& [order, list] : m_Lists)
+    // Members still in the manager lose their place instead of pointing at freed sentinels.
+    for (auto& [order, lists] : m_Lists)
     {
-        for (BehaviourOrderList::Entries* entries : { &list->active, &list->pending })
-            for (BehaviourManagerEntry& entry : *entries)
-                if (entry.node != nullptr)
-                    entry.node->list = nullptr;
-        ORVEX_DELETE(list, kMemManager);
+        for (BehaviourListNode* sentinel : { lists.active, lists.pending })
+        {
+            while (!IsEmpty(*sentinel))
+                sentinel->next->Unlink();
+            ORVEX_DELETE(sentinel, kMemManager);
+        }
     }
 }
 
@@ -167,99 +150,58 @@ void BaseBehaviourManager::AddBehaviour(BehaviourManagerNode& node, int32_t exec
 {
     auto found = m_Lists.find(executionOrder);
     if (found == m_Lists.end())
-        found = m_Lists.emplace(executionOrder, ORVEX_NEW(BehaviourOrderList, kMemManager)()).first;
+        found = m_Lists.emplace(executionOrder, OrderLists{ NewSentinel(), NewSentinel() }).first;
     node.Unlink();
-    BehaviourOrderList& list = *found->second;
-    // Members that join and leave while no pass runs (a manager whose slot is skipped, as the
-    // fixed-step one is while time stands still) leave holes here: they are closed once they
-    // are half the array, so it stays within twice the members waiting. No pass reads the
-    // pending members by index, so this is safe at any time.
-    if (list.pendingHoles >= 16 && size_t(list.pendingHoles) * 2 >= list.pending.size())
-    {
-        CloseHoles(list.pending);
-        list.pendingHoles = 0;
-    }
-    node.list = &list;
-    node.pending = true;
-    node.index = uint32_t(list.pending.size());
-    list.pending.push_back(BehaviourManagerEntry{ node.owner, &node });
+    LinkAtEnd(node, *found->second.pending);
 }
 
 void BaseBehaviourManager::RemoveBehaviour(BehaviourManagerNode& node) { node.Unlink(); }
 
-size_t BaseBehaviourManager::GetSlotCount() const
-{
-    size_t count = 0;
-    for (const auto& [order, list] : m_Lists)
-        count += list->active.size() + list->pending.size();
-    return count;
-}
-
 size_t BaseBehaviourManager::GetMemberCount() const
 {
     size_t count = 0;
-    for (const auto& [order, list] : m_Lists)
-        for (const BehaviourOrderList::Entries* entries : { &list->active, &list->pending })
-            for (const BehaviourManagerEntry& entry : *entries)
-                count += entry.node != nullptr ? 1 : 0;
+    for (const auto& [order, lists] : m_Lists)
+        for (const BehaviourListNode* sentinel : { lists.active, lists.pending })
+            for (const BehaviourListNode* node = sentinel->next; node != sentinel; node = node->next)
+                ++count;
     return count;
 }
 
-// Closes the holes of the active members (only outside every pass: a pass walks them by index)
-// and appends the pending members, in the order they came.
-void BaseBehaviourManager::IntegratePending(bool compact)
+void BaseBehaviourManager::IntegratePending()
 {
-    for (auto& [order, list] : m_Lists)
-    {
-        BehaviourOrderList::Entries& active = list->active;
-        if (compact && list->activeHoles != 0)
-        {
-            CloseHoles(active);
-            list->activeHoles = 0;
-        }
-        for (const BehaviourManagerEntry& entry : list->pending)
-        {
-            if (entry.node == nullptr)
-                continue;
-            entry.node->pending = false;
-            entry.node->index = uint32_t(active.size());
-            active.push_back(entry);
-        }
-        list->pending.clear();
-        list->pendingHoles = 0;
-    }
+    for (auto& [order, lists] : m_Lists)
+        MoveAllToEnd(*lists.pending, *lists.active);
 }
 
 template<BaseBehaviourManager::MemberCall Call>
 void BaseBehaviourManager::CommonUpdate()
 {
-    // A member that throws ends the pass; the members not yet called stay where they are.
-    struct Depth
+    IntegratePending();
+    for (auto& [order, lists] : m_Lists)
     {
-        int32_t& depth;
-        ~Depth() { --depth; }
-    } depth{ ++m_PassDepth };
-    IntegratePending(m_PassDepth == 1);
-
-    for (auto& [order, list] : m_Lists)
-    {
-        // Members added from here on go to the pending arrays, so the count is fixed; members
-        // that leave clear their slot, which is read again before each call.
-        const BehaviourOrderList::Entries& active = list->active;
-        const size_t count = active.size();
-        for (size_t i = 0; i < count; ++i)
+        BehaviourListNode& active = *lists.active;
+        if (IsEmpty(active))
+            continue;
+        // The pass's own list: each member goes back to the active list just before its call,
+        // so one that leaves before its turn is unlinked from here and never called. A member
+        // that throws ends the pass; those not yet called go back behind it, in their order.
+        struct Iteration
         {
-            if (i + kFetchAhead < count)
+            BehaviourListNode& active;
+            BehaviourListNode list;
+            explicit Iteration(BehaviourListNode& a) : active(a)
             {
-                const char* ahead = reinterpret_cast<const char*>(active[i + kFetchAhead].owner);
-                if (ahead != nullptr)
-                {
-                    __builtin_prefetch(ahead);
-                    __builtin_prefetch(ahead + kFetchBytes - 1);
-                }
+                list.previous = list.next = &list;
+                MoveAllToEnd(active, list);
             }
-            if (Behaviour* member = active[i].owner)
-                (member->*Call)();
+            ~Iteration() { MoveAllToEnd(list, active); }
+        } iteration(active);
+        while (!IsEmpty(iteration.list))
+        {
+            BehaviourListNode* node = iteration.list.next;
+            node->Unlink();
+            LinkAtEnd(*node, active);
+            (node->owner->*Call)();
         }
     }
 }

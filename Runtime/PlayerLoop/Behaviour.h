@@ -14,8 +14,9 @@
 
 class Behaviour;
 
-// A node of an intrusive list of behaviours (the OnGUI and render-object lists of the modules
-// above); a node in no list has null links.
+// A node of an intrusive circular list of behaviours (the update managers' lists, and the
+// OnGUI and render-object lists of the modules above); a node in no list has null links, a
+// list's sentinel has no owner.
 struct BehaviourListNode
 {
     BehaviourListNode* previous = nullptr;
@@ -74,31 +75,15 @@ private:
     bool m_IsAddedToManager = false;
 };
 
-struct BehaviourOrderList;
+// A behaviour's place in one update manager: a node of its execution order's active or
+// pending list. A node in no manager has null links.
+typedef BehaviourListNode BehaviourManagerNode;
 
-// A behaviour's place in one update manager: the list of its execution order and its slot
-// there. A node in no manager has a null list.
-struct BehaviourManagerNode
-{
-    Behaviour* owner = nullptr;
-    BehaviourOrderList* list = nullptr;
-    uint32_t index = 0;
-    bool pending = false;
-
-    explicit BehaviourManagerNode(Behaviour* behaviour = nullptr) : owner(behaviour) {}
-    BehaviourManagerNode(const BehaviourManagerNode&) = delete;
-    BehaviourManagerNode& operator=(const BehaviourManagerNode&) = delete;
-    ~BehaviourManagerNode() { Unlink(); }
-
-    bool IsLinked() const { return list != nullptr; }
-    // Leaves the manager at once: a pass in progress skips the member.
-    void Unlink();
-};
-
-// An ordered map from execution order to two dense arrays: the active members and those added
-// since the last pass. A pass walks the active array in place, so it touches each member once
-// and can fetch members ahead; a member that leaves clears its slot, and the holes are closed
-// (keeping the order) when the next outermost pass takes in the pending members.
+// An ordered map from execution order to two circular lists, each with its own sentinel node
+// on the heap: the active members and those added since the last pass. A pass moves an order's
+// active list into a list of its own and puts each member back on the active list just before
+// calling it, so a member that leaves during the pass is unlinked wherever it stands and is
+// skipped at once, and a member added during the pass waits on the pending list.
 class BaseBehaviourManager
 {
 public:
@@ -108,13 +93,12 @@ public:
     virtual ~BaseBehaviourManager();
     virtual void Update() = 0;
 
-    // Adds the node at the end of the order's pending members (leaving any manager it was in).
+    // Adds the node at the end of the order's pending list (leaving whatever list it was in).
     void AddBehaviour(BehaviourManagerNode& node, int32_t executionOrder);
     void RemoveBehaviour(BehaviourManagerNode& node);
 
     size_t GetOrderCount() const { return m_Lists.size(); }
     size_t GetMemberCount() const; // active and pending
-    size_t GetSlotCount() const;   // the slots the members take, those left by leavers included
 
 protected:
     typedef void (Behaviour::*MemberCall)();
@@ -123,10 +107,14 @@ protected:
     void CommonUpdate();
 
 private:
-    void IntegratePending(bool compact);
+    struct OrderLists
+    {
+        BehaviourListNode* active;  // sentinel
+        BehaviourListNode* pending; // sentinel
+    };
+    void IntegratePending();
 
-    std::map<int32_t, BehaviourOrderList*> m_Lists;
-    int32_t m_PassDepth = 0;
+    std::map<int32_t, OrderLists> m_Lists;
 };
 
 // Calls Behaviour::Update, FixedUpdate or LateUpdate of every member.

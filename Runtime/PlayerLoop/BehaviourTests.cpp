@@ -240,9 +240,8 @@ TEST(BehaviourManager, MembersLeavingOrRejoiningDuringAPass)
 }
 
 // A manager whose slot does not run for a while (the fixed-step one while time stands still)
-// still sees members leave and join: its storage stays near the member count, and the members
-// keep their order.
-TEST(BehaviourManager, JoiningAndLeavingWithoutAPassKeepsTheStorageBounded)
+// still sees members leave and join: it keeps each member once, in the order they last joined.
+TEST(BehaviourManager, JoiningAndLeavingWithoutAPassKeepsEachMemberOnce)
 {
     ManagerScope scope;
     std::vector<std::unique_ptr<PassBehaviour>> behaviours;
@@ -259,7 +258,6 @@ TEST(BehaviourManager, JoiningAndLeavingWithoutAPassKeepsTheStorageBounded)
             member->UpdateManagerMembership(true);
         }
     EXPECT_EQ(3u, scope.manager.GetMemberCount());
-    EXPECT_LE(scope.manager.GetSlotCount(), 64u);
     s_Called.clear();
     scope.manager.Update();
     EXPECT_EQ((std::vector<std::string>{ "b", "a", "c" }), s_Called);
@@ -268,6 +266,47 @@ TEST(BehaviourManager, JoiningAndLeavingWithoutAPassKeepsTheStorageBounded)
     s_Called.clear();
     scope.manager.Update();
     EXPECT_EQ(std::vector<std::string>{ "b" }, s_Called) << "each left from its current slot";
+}
+
+// A member that runs the manager's pass from inside the pass: the inner pass calls the members
+// of its order the outer pass has reached (they are back on the active list), then every later
+// order; the outer pass then goes on with the members it had not reached, and the later orders.
+TEST(BehaviourManager, APassRunFromInsideAPass)
+{
+    struct Case
+    {
+        const char* nester;
+        const char* expected;
+    };
+    const Case kCases[] = {
+        { "a", "a" "ac" "bc" }, // b waits in the outer pass's own list: the inner pass skips it
+        { "b", "ab" "abc" "c" },
+        { "c", "abc" "abc" },
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.nester);
+        ManagerScope scope;
+        std::vector<std::unique_ptr<PassBehaviour>> behaviours;
+        Make(behaviours, "a", 0)->Join();
+        Make(behaviours, "b", 0)->Join();
+        Make(behaviours, "c", 5)->Join();
+        PassBehaviour* nester = behaviours[size_t(c.nester[0] - 'a')].get();
+        nester->action = [&] {
+            PassBehaviour& self = *nester;
+            BehaviourManager& manager = scope.manager;
+            self.action = nullptr; // the inner pass calls it without nesting again
+            manager.Update();
+        };
+        scope.manager.Update();
+        std::string calls;
+        for (const std::string& name : s_Called)
+            calls += name;
+        EXPECT_EQ(c.expected, calls);
+        s_Called.clear();
+        scope.manager.Update();
+        ASSERT_EQ((std::vector<std::string>{ "a", "b", "c" }), s_Called) << "each member once in the next pass";
+    }
 }
 
 TEST(BehaviourManager, DestroyedManagerLetsGoOfItsMembers)

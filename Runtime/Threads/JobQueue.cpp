@@ -405,21 +405,16 @@ JobGroup* JobQueue::AllocateGroup(int jobCount, JobGroup* dependency, uint64_t d
 
 JobGroup* JobQueue::AllocateForEachGroup(JobForEachFunc function, void* userData, int count, JobFunc combine, JobGroup* dependency, uint64_t dependencyVersion)
 {
-    // One runner per thread that can take part (the workers and the one that waits); each
-    // runs iterations until none is left.
-    const uint32_t iterations = static_cast<uint32_t>(std::min(count, static_cast<int>(kJobIndexMask) + 1));
-    const int runners = std::min(static_cast<int>(iterations), m_WorkerCount + 1);
-    JobGroup* group = AllocateGroup(runners, dependency, dependencyVersion);
-    group->forEachFunction = function;
-    group->forEachData = userData;
-    group->nextIteration.store(0, std::memory_order_relaxed);
-    group->iterationCount = iterations;
-    group->runnerCount = static_cast<uint32_t>(runners);
-    for (JobInfo* job = FirstJob(AtomicLoadPair(&group->state)); job != nullptr; job = static_cast<JobInfo*>(job->Next()))
+    // One job per iteration, its index in the job's index word (30 bits: larger counts stop
+    // at the last index the word can hold).
+    const int iterations = std::min(count, static_cast<int>(kJobIndexMask) + 1);
+    JobGroup* group = AllocateGroup(iterations, dependency, dependencyVersion);
+    uint32_t index = 0;
+    for (JobInfo* job = FirstJob(AtomicLoadPair(&group->state)); job != nullptr; job = static_cast<JobInfo*>(job->Next()), ++index)
     {
         job->forEachFunction = function;
         job->userData = userData;
-        job->index = kJobRunnerBit;
+        job->index = index | kJobIndexBit;
     }
     if (combine != nullptr)
     {
@@ -428,29 +423,6 @@ JobGroup* JobQueue::AllocateForEachGroup(JobForEachFunc function, void* userData
         group->count.fetch_add(1);
     }
     return group;
-}
-
-void JobQueue::RunIterations(JobGroup* group)
-{
-    // Chunks shrink with what is left (a quarter of a fair share), so that the threads finish
-    // together: large claims while much is left, single iterations at the end.
-    const uint32_t total = group->iterationCount;
-    const uint32_t divisor = 4 * group->runnerCount;
-    const JobForEachFunc function = group->forEachFunction;
-    void* const data = group->forEachData;
-    for (;;)
-    {
-        const uint32_t seen = group->nextIteration.load(std::memory_order_relaxed);
-        if (seen >= total)
-            return;
-        const uint32_t chunk = std::max<uint32_t>(1, (total - seen) / divisor);
-        const uint32_t first = group->nextIteration.fetch_add(chunk, std::memory_order_relaxed);
-        if (first >= total)
-            return;
-        const uint32_t end = std::min(total, first + chunk);
-        for (uint32_t i = first; i < end; ++i)
-            function(data, i);
-    }
 }
 
 JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
@@ -602,9 +574,7 @@ int JobQueue::ExecuteJob(JobInfo* job, uint64_t completionVersion, uint32_t coun
     if (JobQueueInternals::HasRealDependency(group))
         HelpDependency(group);
 
-    if ((job->index & kJobRunnerBit) != 0)
-        RunIterations(group);
-    else if ((job->index & kJobIndexBit) != 0)
+    if ((job->index & kJobIndexBit) != 0)
         job->forEachFunction(job->userData, job->index & kJobIndexMask);
     else
         job->function(job->userData);

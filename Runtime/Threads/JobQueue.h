@@ -40,8 +40,6 @@ static_assert(sizeof(JobInfo) == 64, "a job is one cache line");
 constexpr uint32_t kJobGroupQueuedBit = 0x80000000u;
 constexpr uint32_t kJobIndexBit = 0x40000000u;
 constexpr uint32_t kJobIndexMask = 0x3FFFFFFFu;
-// Index bit of a ForEach runner: the job runs iterations of its group until none is left.
-constexpr uint32_t kJobRunnerBit = 0x80000000u;
 
 struct alignas(64) JobGroup
 {
@@ -58,16 +56,9 @@ struct alignas(64) JobGroup
     AtomicNode* node; // pool node; data[0] points back to the group
     JobGroup* dependency;
     JobQueue* queue; // the queue whose counters and workers the group's jobs use
-    // Read only with a combine, a real dependency or a ForEach.
+    // Read only with a combine or a real dependency.
     void* combineData;
     uint64_t dependencyVersion;
-    // A ForEach: its runners claim iterations from nextIteration in shrinking chunks, so that
-    // a tiny iteration costs a call, not a job (docs/job-system-internals.md).
-    JobForEachFunc forEachFunction;
-    void* forEachData;
-    std::atomic<uint32_t> nextIteration;
-    uint32_t iterationCount;
-    uint32_t runnerCount;
 };
 
 static_assert(offsetof(JobGroup, combineData) == 64, "the fields of a plain group fill the first cache line");
@@ -149,7 +140,6 @@ private:
     int ExecuteJob(JobInfo* job, uint64_t completionVersion, uint32_t countDelta);
     void HelpDependency(JobGroup* group);
     bool AttachWaiter(JobGroup* group, uint64_t fenceVersion, void* holder);
-    static void RunIterations(JobGroup* group);
     // The main thread's wait, without running jobs, until the group is past fenceVersion - 1:
     // a short spin, then asleep on the thread's waiter semaphore.
     void WaitWhileRunning(JobGroup* group, uint64_t fenceVersion);

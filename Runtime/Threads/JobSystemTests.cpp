@@ -214,8 +214,8 @@ TEST_F(JobSystemTest, ForEachRunsEveryIndexOnceAndCombinesOnceAfterAll)
     }
 }
 
-// Large ForEach groups are claimed in chunks by a few runners: every index still runs once,
-// the combine once after all of them, whichever way the group is scheduled.
+// Large ForEach groups, one job per index: every index runs once, the combine once after all of
+// them, whichever way the group is scheduled.
 TEST_F(JobSystemTest, ManyTinyIterationsEachRunOnceThroughEveryScheduler)
 {
     struct Case { const char* how; int count; };
@@ -240,6 +240,33 @@ TEST_F(JobSystemTest, ManyTinyIterationsEachRunOnceThroughEveryScheduler)
         for (auto& h : state.hits)
             wrong += h.load() != 1;
         EXPECT_EQ(0, wrong);
+    }
+}
+
+// A ForEach group is one job per iteration, whatever the number of workers: a batch counts its
+// iterations, and a batch limit counted in jobs is reached by one ForEach of that many.
+TEST_F(JobSystemTest, ForEachGroupHoldsOneJobPerIteration)
+{
+    struct Case { int count; int limit; int jobsInBatch; };
+    const Case cases[] = {
+        { 1, -1, 1 },
+        { kWorkers + 2, -1, kWorkers + 2 }, // more iterations than threads that can take part
+        { 100, -1, 100 },
+        { 10, 10, 0 }, // kicked at the limit
+        { 9, 10, 9 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " iterations, limit " << c.limit);
+        ForEachState state(c.count);
+        JobFence fence;
+        {
+            JobBatchDispatcher batch(kJobScheduleDefault, c.limit);
+            batch.ScheduleJobForEach(fence, &CountIteration, &state, c.count, &CombineIterations);
+            EXPECT_EQ(c.jobsInBatch, batch.GetBatchJobCount());
+        }
+        CompleteJobFence(fence);
+        EXPECT_EQ(c.count, state.doneAtCombine.load());
     }
 }
 

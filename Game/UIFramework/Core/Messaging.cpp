@@ -6,6 +6,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Events.h"
 #include "ScriptApi/Core/Logging.h"
+#include "ScriptApi/Core/ScriptCollections.h"
 
 namespace Game
 {
@@ -133,18 +134,24 @@ void MessageHub::Broadcast(ScriptString* name, ScriptObject* sender, ScriptArray
         held = EmptyArguments();
     ScriptTypeObject* receiverType = ScriptClassGetTypeObject(MessageReceiverClass());
     ScriptMethod* hook = ReceiveMessageMethod();
-    // One engine query gathers the receivers in the walk's order (pre-order from the hub's own
-    // object, each object's in their order on it, inactive objects too), rather than one query
-    // and two child calls per object of the tree.
-    ScriptRef<ScriptArray> receivers = get_transform()->GetComponentsInChildren(receiverType, true);
-    const size_t count = receivers ? ScriptArrayLength(receivers.Get()) : 0;
-    for (size_t i = 0; i < count; ++i)
-    {
-        // A receiver destroyed at once by an earlier one is passed over.
-        auto* receiver = receivers->At<MessageReceiver*>(i);
-        if (IsAlive(receiver))
-            OrvexEngine::CallVirtualMethod(receiver, hook, name, sender, held.Get());
-    }
+    // The walk reads the tree as it stands when it reaches each object: an object a receiver adds
+    // or moves to a part of the tree not yet visited hears this broadcast, one added to or moved
+    // into a part already visited hears the next. Each object's receivers are taken when the walk
+    // reaches it, in their order on it, inactive objects included; the hub's own object first.
+    // One list per broadcast, filled again at each object (a receiver's own broadcast makes its
+    // own), so that an object's receivers cost no array of their own.
+    ScriptRef<ScriptList> receivers = OrvexEngine::NewScriptList(MessageReceiverClass());
+    VisitHierarchy([&](OrvexEngine::Transform* node) {
+        node->GetComponents(receiverType, receivers.Get());
+        for (int32_t i = 0; i < receivers->m_Size; ++i)
+        {
+            // A receiver destroyed at once by an earlier one on the same object is passed over.
+            auto* receiver = receivers->m_Items->At<MessageReceiver*>(size_t(i));
+            if (IsAlive(receiver))
+                OrvexEngine::CallVirtualMethod(receiver, hook, name, sender, held.Get());
+        }
+        return true;
+    });
 }
 
 void MessageHub::Broadcast(ScriptString* name, ScriptObject* sender)

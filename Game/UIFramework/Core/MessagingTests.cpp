@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,14 +40,17 @@ std::string ObjectName(OrvexEngine::Component* component)
     return behaviour != nullptr ? behaviour->GetGameObject().GetName() : std::string("<dead>");
 }
 
-// The component the hub's own receiver destroys at once on the message "Cut".
-ScriptRef<OrvexEngine::Component>& CutTarget()
+// What a test has a receiver do on delivery, given the receiving object's name and the message:
+// change the tree the broadcast is walking.
+using Reaction = std::function<void(const std::string& object, const std::string& message)>;
+Reaction& Reacting()
 {
-    static ScriptRef<OrvexEngine::Component> target;
-    return target;
+    static Reaction reaction;
+    return reaction;
 }
 
-// Records every message; raises for the message "Fail" when its object is named "Raiser".
+// Records every message, then runs the test's reaction; raises for the message "Fail" when its
+// object is named "Raiser".
 struct RecordingReceiver : MessageReceiver
 {
     void ReceiveMessage(ScriptString* name, ScriptObject* sender, ScriptArray* args)
@@ -56,8 +60,8 @@ struct RecordingReceiver : MessageReceiver
         Deliveries().push_back({ object, message, args != nullptr ? int64_t(ScriptArrayLength(args)) : -1, sender });
         if (message == "Fail" && object == "Raiser")
             OrvexEngine::RaiseScriptException(ScriptGetCorlibClasses().invalidOperationException, "receiver failed");
-        if (message == "Cut" && object == "Hub" && CutTarget())
-            OrvexEngine::Object::DestroyImmediate(CutTarget().Get());
+        if (Reacting())
+            Reacting()(object, message);
     }
 };
 
@@ -183,15 +187,57 @@ TEST(MessageHub, RaisingReceiverStopsTheBroadcastAndReachesTheSender)
     EXPECT_EQ(f.Order(), (std::vector<std::string>{ "Hub", "A", "A", "Raiser" }));
 }
 
-TEST(MessageHub, AReceiverDestroyedDuringTheBroadcastIsPassedOver)
+// The broadcast walks the tree as it stands when it reaches each object: what a receiver adds,
+// moves or destroys ahead of the walk counts in this broadcast, what it adds behind it does not.
+TEST(MessageHub, ReceiversChangingTheTreeDuringTheBroadcast)
 {
-    HubFixture f;
-    ScriptRef<ScriptArray> found = static_cast<OrvexEngine::GameObject*>(GetOrCreateScriptingWrapper(f.b1))->GetComponents<RecordingReceiver>();
-    ASSERT_EQ(ScriptArrayLength(found.Get()), 1u);
-    CutTarget() = ScriptRef<OrvexEngine::Component>(found->At<OrvexEngine::Component*>(0));
-    f.outsider->Send("Cut", nullptr);
-    CutTarget() = nullptr;
-    EXPECT_EQ(f.Order(), (std::vector<std::string>{ "Hub", "A", "A", "A1" })) << "B1's receiver went with the first delivery";
+    struct Case
+    {
+        const char* what;
+        const char* at; // the object whose receiver changes the tree
+        std::function<void(HubFixture&)> change;
+        std::vector<std::string> order;
+    };
+    const auto addReceiverUnder = [](HubFixture& f, ::GameObject* parent, const char* name) {
+        Attach<RecordingReceiver>(f.scope.Make(name, parent), ReceiverClass());
+    };
+    const std::vector<Case> cases = {
+        { "an object added ahead of the walk hears it", "Hub", [&](HubFixture& f) { addReceiverUnder(f, f.b, "Late"); },
+          { "Hub", "A", "A", "A1", "B1", "Late" } },
+        { "an object added behind the walk does not", "B1", [&](HubFixture& f) { addReceiverUnder(f, f.a, "Late"); },
+          { "Hub", "A", "A", "A1", "B1" } },
+        { "an object moved ahead of the walk hears it where it now stands", "Hub",
+          [](HubFixture& f) { f.a1->FindTransform()->SetParent(f.b->FindTransform(), kSetParentLocalValues); },
+          { "Hub", "A", "A", "B1", "A1" } },
+        { "an object moved out from under the hub does not", "Hub",
+          [](HubFixture& f) { f.b1->FindTransform()->SetParent(nullptr, kSetParentLocalValues); },
+          { "Hub", "A", "A", "A1" } },
+        { "a receiver destroyed at once ahead of the walk is passed over", "Hub",
+          [](HubFixture& f) {
+              ScriptRef<ScriptArray> found =
+                  static_cast<OrvexEngine::GameObject*>(GetOrCreateScriptingWrapper(f.b1))->GetComponents<RecordingReceiver>();
+              ASSERT_EQ(ScriptArrayLength(found.Get()), 1u);
+              OrvexEngine::Object::DestroyImmediate(found->At<OrvexEngine::Component*>(0));
+          },
+          { "Hub", "A", "A", "A1" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HubFixture f;
+        bool changed = false;
+        Reacting() = [&](const std::string& object, const std::string& message) {
+            if (message == "Change" && object == c.at && !changed)
+            {
+                changed = true;
+                c.change(f);
+            }
+        };
+        f.outsider->Send("Change", nullptr);
+        Reacting() = nullptr;
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(f.Order(), c.order);
+    }
 }
 
 TEST(MessageHub, NoHubMeansNothingIsSentOrLogged)

@@ -4,8 +4,8 @@
 #include "Runtime/GfxDevice/metal/MetalTestDevice.h"
 #include "Runtime/GfxDevice/DefaultTexture.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/SmallBlockHeap.h"
 
 #include <gtest/gtest.h>
 
@@ -1166,7 +1166,7 @@ TEST(GfxDeviceMetalDraw, DynamicChunksCountTheirVertexAndIndexBytes)
 // The chunk records are kept under the renderer's memory label.
 TEST(GfxDeviceMetalDraw, DynamicChunkRecordsLiveUnderTheRendererLabel)
 {
-    SmallBlockHeap* heap = memorymanager_detail::g_LabelHeaps[kMemRenderer];
+    BaseAllocator* heap = GetMemoryManager().IsActive() ? GetMemoryManager().GetAllocator(kMemRenderer) : nullptr;
     if (heap == nullptr)
         GTEST_SKIP() << "the default allocators are not active";
     mtl::AutoreleasePool pool;

@@ -24,8 +24,8 @@
 #include "Runtime/Images/TextureDecompression.h"
 #include "Runtime/Images/TextureFormat.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/SmallBlockHeap.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/SceneManager/InterfaceRegistry.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -554,7 +554,7 @@ TEST_P(GfxDeviceGLESTest, ARenderTextureClearedToAColourReadsBackThoseBytes)
 // the graphics-device label, whichever way a record comes to be.
 TEST_P(GfxDeviceGLESTest, TextureRecordsAndSurfaceCountersAreMadeUnderTheDeviceLabel)
 {
-    SmallBlockHeap* heap = memorymanager_detail::g_LabelHeaps[kMemGfxDevice];
+    BaseAllocator* heap = GetMemoryManager().IsActive() ? GetMemoryManager().GetAllocator(kMemGfxDevice) : nullptr;
     if (heap == nullptr)
         GTEST_SKIP() << "the default allocators are not active";
     const TextureID sampled = m_Device->CreateTextureID();
