@@ -84,13 +84,13 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, false);
     const float* seat = Game::kRoom1SeatPlaces[t::kSeatIndex];
     auto at = [](int frame) { return "@Room1+" + std::to_string(frame); };
     auto tap = [&](const float* point, int frame) { return screens::TapAt(point[0], point[1], at(frame).c_str()); };
     std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
                                            std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-                                           screens::Kind4RowTap(room.name, server.LegacyPort(), "@Lobby+20"), "--hold",
+                                           screens::Kind4RowTap(room.name, webOptions, "@Lobby+20"), "--hold",
                                            std::string(room.name) + screens::kLobbyRowsHold, "--tap", tap(seat, 6), "--hold",
                                            std::string("ANN") + R1::kSeatLogFirst + at(7) };
     screens::WaitForAnswer(arguments, "Room1", 6);
@@ -204,6 +204,8 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
     screens::ExpectTextsUncrowded(shots);
+    // The lobby the road passed through listed the rooms the game server runs, as it has them.
+    screens::ExpectLobbyRowsOfTheServersRooms(shots, options, webOptions, 4);
     // Each seat's result figure says what it is ("2,000 won"): bare, it read as nothing.
     screens::ExpectSeatPopupFiguresCaptioned(shots, "Result");
     // A seat's bust and 21 badges keep off its own cards (both hands' rows) and off what its

@@ -66,15 +66,15 @@ std::vector<std::string> Fields(const std::string& record)
     }
 }
 
-// The kind's records as the lobby is answered: with the game server's tables file, only the rooms
-// it runs, each counted table's players as the server has them seated (its seats too); without
-// one, the demo rooms. A file not written (yet) holds no room.
-std::vector<std::string> AnsweredRecords(const std::string& kindName, const std::string& category, const ServiceState& state)
+} // namespace lobbyanswers
+
+std::vector<std::string> LobbyAnsweredRecords(const std::string& kindName, const std::string& category, const GameWebServiceOptions& options)
 {
+    using namespace lobbyanswers;
     const auto records = [&](const std::string& of) {
-        return LobbyRoomRecords(kindName, of, state.options.roomHost, state.options.roomPort, state.options.newerRoomPort);
+        return LobbyRoomRecords(kindName, of, options.roomHost, options.roomPort, options.newerRoomPort);
     };
-    if (state.options.tablesFile.empty())
+    if (options.tablesFile.empty())
         return records(category);
     // "Hot" holds the rooms of three players or more: counted from the tables as they are seated,
     // among the rooms that list may hold.
@@ -85,7 +85,7 @@ std::vector<std::string> AnsweredRecords(const std::string& kindName, const std:
             hotNames.push_back(fields[1]);
     for (const DemoRoom& room : kRooms)
         hotNames.push_back(room.name);
-    const gameserver::TablesRecord tables = gameserver::ReadTablesFile(state.options.tablesFile).value_or(gameserver::TablesRecord());
+    const gameserver::TablesRecord tables = gameserver::ReadTablesFile(options.tablesFile).value_or(gameserver::TablesRecord());
     std::vector<std::string> run;
     for (const std::string& record : records(hot ? std::string() : category))
     {
@@ -107,6 +107,9 @@ std::vector<std::string> AnsweredRecords(const std::string& kindName, const std:
     }
     return run;
 }
+
+namespace lobbyanswers
+{
 
 // The quick join's answer from the answered records: the first room that is not full.
 std::string QuickJoinOfRecords(const std::vector<std::string>& records)
@@ -189,7 +192,7 @@ void AddLobbyAnswerPaths(GameWebService& service)
     service.AddPath(quick, [](const WebRequest& request, ServiceState& state) {
         const std::string kind = request.Value(std::string(L::kQuickJoinKindPart).substr(1, std::string(L::kQuickJoinKindPart).size() - 2));
         if (!state.options.tablesFile.empty())
-            return WebAnswer::Text(lobbyanswers::QuickJoinOfRecords(lobbyanswers::AnsweredRecords(kind, std::string(), state)));
+            return WebAnswer::Text(lobbyanswers::QuickJoinOfRecords(LobbyAnsweredRecords(kind, std::string(), state.options)));
         return WebAnswer::Text(LobbyQuickJoinAnswer(kind, state.options.roomHost, state.options.roomPort));
     });
     const std::string prefix = api + L::kListUrlKindPart;
@@ -220,7 +223,7 @@ void AddLobbyAnswerPaths(GameWebService& service)
         else
             return WebAnswer::Status(404, "no such list");
         std::string body;
-        for (const std::string& record : lobbyanswers::AnsweredRecords(rest.substr(0, kindEnd), category, state))
+        for (const std::string& record : LobbyAnsweredRecords(rest.substr(0, kindEnd), category, state.options))
             body += record + "#";
         return WebAnswer::Text(body);
     });
