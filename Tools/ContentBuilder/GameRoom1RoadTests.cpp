@@ -204,8 +204,19 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
     screens::ExpectTextsUncrowded(shots);
-    // The lobby the road passed through listed the rooms the game server runs, as it has them.
+    // The lobby the road passed through listed the rooms the game server runs, as it has them,
+    // the room's row with the bet limits the room's lines show (its maximum as its limit).
     screens::ExpectLobbyRowsOfTheServersRooms(shots, options, webOptions, 4);
+    const auto figure = [&shots](const std::string& path) {
+        for (const screens::Snapshot& shot : shots)
+            if (const std::string line = shot.Text(path); !line.empty())
+                return line.substr(line.rfind(' ') + 1);
+        return std::string();
+    };
+    const std::string canvas = std::string("/") + Game::kRoom1CanvasName + "/";
+    const std::string minimum = figure(canvas + "MinBet"), maximum = figure(canvas + "MaxBet");
+    ASSERT_FALSE(minimum.empty() || maximum.empty()) << "no snapshot shows the room's bet limits";
+    screens::ExpectLobbyRowFigures(shots, room.name, minimum + "/" + maximum, maximum);
     // Each seat's result figure says what it is ("2,000 won"): bare, it read as nothing.
     screens::ExpectSeatPopupFiguresCaptioned(shots, "Result");
     // A seat's bust and 21 badges keep off its own cards (both hands' rows) and off what its

@@ -4,6 +4,7 @@
 #include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
+#include "Tools/GameServer/CardRoomLimits.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
 #include "Tools/GameServer/TablesFile.h"
 #include "Tools/GameWebService/GameWebService.h"
@@ -158,13 +159,20 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
         records.push_back(std::string("204,") + kFourthRoom + ",100,500,1000,2/8," + host + ":" + std::to_string(port));
     if (newerPort != 0 && kind4 && category != "Hot")
         records.push_back(std::string("211,") + kNewerDealerRoom + ",5,10,200,2/6," + host + ":" + std::to_string(newerPort));
-    // The card rooms 1, 5 and 2 on the older server, empty (so they list after the others), with
-    // a limit of 40 (the fifth room's buy-in limits are ten and a hundred times it).
+    // The card rooms 1, 5 and 2 on the older server, empty (so they list after the others). The
+    // fifth room's row gives its ante and least bet and a limit of 40 (its buy-in limits are ten
+    // and a hundred times it); the first and second rooms' rows the bet limits their tables take
+    // (the minimum and the maximum, which is also their limit), as the rooms' own lines show them:
+    // the fifth room's figures there were nothing either room plays by.
     if (kind4 && category != "Hot")
         for (size_t i = 0; i < std::size(GameLiterals::CardRooms::kRooms); ++i)
         {
             const auto& room = GameLiterals::CardRooms::kRooms[i];
-            records.push_back(std::to_string(311 + i) + "," + room.name + ",10,20,40,0/" + std::to_string(room.seats) + "," + host + ":" + std::to_string(port));
+            const std::string maximum = std::to_string(gameserver::kCardRoomLimits.maximum);
+            const std::string stakes = &room == &GameLiterals::CardRooms::kRooms[1]
+                                           ? std::string("10,20,40")
+                                           : std::to_string(gameserver::kCardRoomLimits.minimum) + "," + maximum + "," + maximum;
+            records.push_back(std::to_string(311 + i) + "," + room.name + "," + stakes + ",0/" + std::to_string(room.seats) + "," + host + ":" + std::to_string(port));
         }
     // The first card room on the newer server (six server seats), listed last.
     if (newerPort != 0 && kind4 && category != "Hot")

@@ -654,6 +654,26 @@ inline size_t ExpectLobbyRowsOfTheServersRooms(const std::vector<Snapshot>& snap
     return read;
 }
 
+// The lobby's row of `room` shows the figures the room plays by: in every snapshot of the lobby
+// that shows it, its pair reads `pair` and its third amount `third` (the figures the room's own
+// lines show, which the caller reads from the room's snapshots). Answers how many snapshots
+// showed the row (0 fails).
+inline size_t ExpectLobbyRowFigures(const std::vector<Snapshot>& snapshots, const std::string& room, const std::string& pair, const std::string& third)
+{
+    const std::string row = "/Lobby Canvas/List3/" + std::string(Game::kLobbyRowsViewName) + "/" + Game::kLobbyRowsName + "/" + room + "/";
+    size_t shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.texts.find(row + "Name") == snapshot.texts.end())
+            continue;
+        ++shown;
+        EXPECT_EQ(snapshot.Text(row + "Pair"), pair) << "frame " << snapshot.frame << ": the stakes of " << room << "'s row";
+        EXPECT_EQ(snapshot.Text(row + "AmountC"), third) << "frame " << snapshot.frame << ": the limit of " << room << "'s row";
+    }
+    EXPECT_GT(shown, 0u) << "no snapshot of the lobby shows the row of " << room;
+    return shown;
+}
+
 // No snapshot's text leaves the screen (TextsOffTheScreen), each fault reported with its frame; a
 // run none of whose snapshots has both a screen and a text fails, as the check would pass on
 // nothing. Texts under a path of `sliding` (a menu that slides in from the screen's edge, caught
