@@ -91,7 +91,7 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
                                            std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
                                            screens::Kind4RowTap(room.name, webOptions, "@Lobby+20"), "--hold",
-                                           std::string(room.name) + screens::kLobbyRowsHold, "--tap", tap(seat, 6), "--hold",
+                                           std::string(room.name) + screens::kLobbyRowsHold, "--snapshot-at", "Lobby+20", "--tap", tap(seat, 6), "--hold",
                                            std::string("ANN") + R1::kSeatLogFirst + at(7) };
     screens::WaitForAnswer(arguments, "Room1", 6);
     // Each round from frame f: its round line shows and the panel opens, the chip and the confirm

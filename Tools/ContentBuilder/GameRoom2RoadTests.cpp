@@ -352,6 +352,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
                                            std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
                                            screens::kNameColumnTaps[0], "--tap", screens::kNameColumnTaps[1], "--tap",
                                            screens::NameOrderRowTap(room.name, webOptions, "@Lobby+22"), "--hold", std::string(room.name) + screens::kNameOrderRowsHold,
+                                           "--snapshot-at", "Lobby+21",
                                            "--tap", screens::TapAt(seatX, seatY, "@Room2+6") };
     const std::string panelCaption = "By rank";
     int r = t::kFirstRound;

@@ -151,7 +151,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
                                            std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", R::kNameColumn[0], "--tap",
                                            R::kNameColumn[1], "--tap", screens::NameOrderRowTap(room.name, webOptions, "@Lobby+22"), "--hold",
-                                           std::string(room.name) + screens::kNameOrderRowsHold, "--tap", screens::TapAt(seat[0], seat[1], "@Room5+6"),
+                                           std::string(room.name) + screens::kNameOrderRowsHold, "--snapshot-at", "Lobby+21", "--tap", screens::TapAt(seat[0], seat[1], "@Room5+6"),
                                            "--tap", screens::TapAt(Game::kRoom5BuyInConfirm[0], Game::kRoom5BuyInConfirm[1], "@Room5+12"), "--hold",
                                            "Maximum@Room5+7", "--hold", std::string("ANN") + FR::kSeatTakenLog + "@Room5+13" };
     constexpr int kRounds = 5, kFirst = 20, kRoundFrames = 66, kResultHold = 42, kResultShot = 22;

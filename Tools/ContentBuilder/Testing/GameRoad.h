@@ -618,7 +618,9 @@ inline std::vector<long> ExpectLobbyOfTheGame(const std::vector<Snapshot>& snaps
 // answers them: in every snapshot of the lobby, each row (a child of a list's rows, named after its
 // room) names a room of `server` and shows the players the service's record of the kind's list
 // gives it. A demo row of a room the server does not run could not be joined, and its figures were
-// nobody's. Answers the number of rows read (0 fails: the check would pass on nothing).
+// nobody's. Answers the number of rows read (0 fails: the check would pass on nothing; a road
+// takes a snapshot of its lobby with --snapshot-at once its row shows, whatever moments the
+// snapshots of its --snapshot-every catch).
 inline size_t ExpectLobbyRowsOfTheServersRooms(const std::vector<Snapshot>& snapshots, const gameserver::GameServerOptions& server,
                                                const gamewebservice::GameWebServiceOptions& web, int32_t kind)
 {
