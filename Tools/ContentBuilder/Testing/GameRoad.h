@@ -16,6 +16,7 @@
 #include "Tools/GameServer/Dealer/Testing/HandRecordChips.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/TablesFile.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
 
@@ -617,7 +618,8 @@ inline std::vector<long> ExpectLobbyOfTheGame(const std::vector<Snapshot>& snaps
 // The lobby a road passes through lists the rooms the road's game server runs, as its web service
 // answers them: in every snapshot of the lobby, each row (a child of a list's rows, named after its
 // room) names a room of `server` and shows the players the service's record of the kind's list
-// gives it. A demo row of a room the server does not run could not be joined, and its figures were
+// gives it (for a table whose seated players the server counts, which change as players sit, its
+// seats: the record read after the road holds the count at its end). A demo row of a room the server does not run could not be joined, and its figures were
 // nobody's. Answers the number of rows read (0 fails: the check would pass on nothing; a road
 // takes a snapshot of its lobby with --snapshot-at once its row shows, whatever moments the
 // snapshots of its --snapshot-every catch).
@@ -634,6 +636,12 @@ inline size_t ExpectLobbyRowsOfTheServersRooms(const std::vector<Snapshot>& snap
         if (fields.size() > 5)
             players[fields[1]] = fields[5];
     }
+    const gameserver::TablesRecord tables = gameserver::ReadTablesFile(web.tablesFile).value_or(gameserver::TablesRecord());
+    const auto counted = [&tables](const std::string& room) {
+        const auto table = tables.find(room);
+        return table != tables.end() && table->second.seated >= 0;
+    };
+    const auto seatsOf = [](const std::string& players) { return players.substr(std::min(players.find('/'), players.size())); };
     const std::regex row("^/Lobby Canvas/List[0-9]+/" + std::string(Game::kLobbyRowsViewName) + "/" + Game::kLobbyRowsName + "/([^/]+)/Name$");
     size_t read = 0;
     for (const Snapshot& snapshot : snapshots)
@@ -647,9 +655,13 @@ inline size_t ExpectLobbyRowsOfTheServersRooms(const std::vector<Snapshot>& snap
             EXPECT_TRUE(run) << "frame " << snapshot.frame << ": the lobby lists \"" << text << "\", a room the game server does not run";
             const std::string shown = snapshot.Text(path.substr(0, path.size() - 4) + "Players");
             const auto answered = players.find(text);
-            if (run && answered != players.end())
+            if (run && answered != players.end() && !counted(text))
             {
                 EXPECT_EQ(shown, answered->second) << "frame " << snapshot.frame << ": the players of " << text;
+            }
+            else if (run && answered != players.end())
+            {
+                EXPECT_EQ(seatsOf(shown), seatsOf(answered->second)) << "frame " << snapshot.frame << ": the seats of " << text;
             }
         }
     EXPECT_GT(read, 0u) << "no snapshot shows a row of the lobby";
