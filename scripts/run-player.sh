@@ -353,9 +353,11 @@ web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password"
 server_rooms=(--room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
   --bot-delay 100 --hand-pause 800 --showdown-pause 2000)
 case "$mode" in
-  # The card rooms' rows follow "Ace Lounge" in name order (the taps of the Player tests
-  # GameScreens.TheKind4Lobbys...CardRoomRowLeadsIntoRoom...).
-  rooms | room5 | room-two) server_rooms=(--room "Card room 1" --room "Card room 5" --room "Card room 2") ;;
+  # The card rooms on the older server. The lobby lists them alone (the roads' web service is
+  # given no newer server's rooms: their rows' figures are the demo set's, nobody's).
+  rooms | room5 | room-two)
+    web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password")
+    server_rooms=(--room "Card room 1" --room "Card room 5" --room "Card room 2") ;;
   room1-newer)
     web_args+=(--account "BOB:$password")
     server_rooms=(--room "First room newer") ;;
@@ -386,12 +388,14 @@ esac
 # figure, one top buy-in).
 start_balance=()
 [ "$mode" != game ] || start_balance=(--balance "ANN:30000")
-# The default road's lobby lists the tables the game server runs, with the players it has seated
-# at each (the server writes them in the run's tables file, the web service answers the lobby from
-# it): its quick join taps no row. The other roads tap their rows where the demo rooms place them.
+# The lobbies of the default road and the card rooms' roads list the tables the game server runs,
+# with the players it has seated at each (the server writes them in the run's tables file, the web
+# service answers the lobby from it): the default road's quick join taps no row, the card rooms'
+# roads tap their room's row where the lobby draws it (lobby_row_tap). The other roads tap their
+# rows where the demo rooms place them.
 start_servers() { # start_servers <the logs' suffix>
   local tables=()
-  [ "$mode" != game ] || [ -n "$1" ] || tables=(--tables-file "$run/tables$1.txt")
+  case "$mode" in game | rooms | room5 | room-two) [ -n "$1" ] || tables=(--tables-file "$run/tables$1.txt") ;; esac
   start_server "$run/web$1.log" "$web_service" "${web_args[@]}" --ledger-file "$run/ledger$1.txt" "${tables[@]}"
   start_server "$run/server$1.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
     --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${tables[@]}" "${start_balance[@]}" "${server_rooms[@]}"
@@ -480,16 +484,36 @@ play_road() { # play_road <road> <its table's scene> <Player arguments...>
     last_road_failed=1
   fi
 }
+# The kind-4 lobby's way to a room's row by its name: the room's row held until it shows, two taps
+# on the name column (the first orders the rows by name descending, the second ascending), then
+# the row where that order draws it among the rows the web service lists (the first at 197, 33
+# apart; six show). A room the list does not hold, or one below the view, ends the run here.
+lobby_row_taps() { # lobby_row_taps <room name>
+  local index
+  index=$(python3 - "http://127.0.0.1:$web_port/api/rooms/ThreeCard/all/list2.txt" "$1" <<'PY'
+import sys, urllib.request
+body = urllib.request.urlopen(sys.argv[1], timeout=10).read().decode("utf-8")
+names = sorted((record.split(",")[1] for record in body.split("#") if record.count(",") >= 6), key=str.lower)
+print(names.index(sys.argv[2]) if sys.argv[2] in names else -1)
+PY
+) || index=-1
+  if [ "$index" -lt 0 ] || [ "$index" -ge 6 ]; then
+    echo "run-player: the lobby's list does not show a row of \"$1\" (its place: $index)" >&2
+    exit 1
+  fi
+  printf '%s\n' --hold "$1@Lobby+185" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --tap "254,$((197 + 33 * index))@Lobby+230"
+}
 # Card rooms 5 and 2, as --room5 and --room-two play them and --rooms after room 1.
-room5_taps() { # room5_taps <last frame>: the seat, the buy-in, then a tap every 10 frames on the
-  # action bar (the first that finds the player's turn plays it): check or call, check or call,
-  # fold. The table opens each next round three seconds after its showdown.
+room5_taps() { # room5_taps <last frame>: the room's row, the seat, the buy-in, then a tap every 10
+  # frames on the action bar (the first that finds the player's turn plays it): check or call,
+  # check or call, fold. The table opens each next round three seconds after its showdown.
   local cycle=(465,448 465,448 350,448) frame step=0
-  printf '%s\n' --tap "254,296@Lobby+230" --tap "200,110@Room5+36" --screenshot "$shots/room5-buy-in.png@Room5+60" \
+  lobby_row_taps "Card room 5"
+  printf '%s\n' --tap "200,110@Room5+36" --screenshot "$shots/room5-buy-in.png@Room5+60" \
     --tap "370,312@Room5+72" --screenshot "$shots/room5.png@Room5+100"
   for ((frame = 120; frame < $1; frame += 10, step++)); do printf '%s\n' --tap "${cycle[step % ${#cycle[@]}]}@Room5+$frame"; done
 }
-room2_taps() { # room2_taps: the seat, then five rounds.
+room2_taps() { # room2_taps: the room's row, the seat, then five rounds.
   # The taps of the Player test GameRoom2Road.TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheLedger
   # (its frames are 0.1 s, these a sixth of that): each round from its "Round n" (test frame 8, a
   # round every 94): the bet panel's 1,000 chip and confirm, the arrange panel's hand tapped card by
@@ -498,7 +522,8 @@ room2_taps() { # room2_taps: the seat, then five rounds.
   local orders=("0 2 6 8 12 1 4 5 9 11 3 7 10" "3 4 7 8 10 0 2 5 9 12 1 6 11" "0 1 4 5 7 2 3 9 10 11 6 8 12"
                 "4 6 10 11 12 1 2 5 7 9 0 3 8" "0 1 3 7 11 2 5 6 8 9 4 10 12")
   local round r slot card
-  printf '%s\n' --tap "254,263@Lobby+230" --tap "160,396@Room2+36"
+  lobby_row_taps "Card room 2"
+  printf '%s\n' --tap "160,396@Room2+36"
   for round in 0 1 2 3 4; do
     r=$((8 + 94 * round))
     printf '%s\n' --hold "Round $((round + 1))@Room2+$((r * 6))" --tap "355,238@Room2+$(((r + 2) * 6))" --tap "410,296@Room2+$(((r + 4) * 6))" \
@@ -513,13 +538,15 @@ room2_taps() { # room2_taps: the seat, then five rounds.
 }
 case "$mode" in
 rooms)
-  road=("${net[@]}" "${sign_in[@]}" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210")
+  road=("${net[@]}" "${sign_in[@]}" --tap "95,274@Home+160")
   # Room 1 against the dealer, the taps of the Player test
   # GameScreens.TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsArePlayedAndSettled at a
   # sixth of its step: seat 2, then each round the 1,000 chip and the confirm once the round's line
   # shows and stand once the deal shows the action bar; the server opens the next round once the
   # result has stood.
-  room1=(--tap "254,230@Lobby+230" --tap "84,316@Room1+36" --hold "ANN sat down; @Room1+42")
+  taps=$(lobby_row_taps "Card room 1")
+  mapfile -t room1 <<< "$taps"
+  room1+=(--tap "84,316@Room1+36" --hold "ANN sat down; @Room1+42")
   for round in 0 1 2; do
     f=$((60 + round * 600))
     room1+=(--hold "Round $((round + 1))@Room1+$f" --tap "355,238@Room1+$((f + 30))" --tap "410,296@Room1+$((f + 54))"
@@ -530,15 +557,18 @@ rooms)
   done
   play_road "room 1" Room1 "${road[@]}" --frames 3000 "${room1[@]}" "${player_args[@]}"
   # Room 5's rounds for about half a minute, then room 2's five rounds, each to its result.
-  mapfile -t room5 < <(room5_taps 2400)
+  taps=$(room5_taps 2400)
+  mapfile -t room5 <<< "$taps"
   play_road "room 5" Room5 "${road[@]}" --frames 2400 --snapshot-every 60 "$shots/room5" "${room5[@]}" "${player_args[@]}"
-  mapfile -t room2 < <(room2_taps)
+  taps=$(room2_taps)
+  mapfile -t room2 <<< "$taps"
   play_road "room 2" Room2 "${road[@]}" --frames 4000 "${room2[@]}" "${player_args[@]}"
   ;;
 room-two)
-  mapfile -t room2 < <(room2_taps)
+  taps=$(room2_taps)
+  mapfile -t room2 <<< "$taps"
   play_road "room 2" Room2 "${net[@]}" "${sign_in[@]}" --frames 4000 \
-    --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" "${room2[@]}" "${player_args[@]}"
+    --tap "95,274@Home+160" "${room2[@]}" "${player_args[@]}"
   ;;
 room1-newer)
   # Room 1 over the newer client against the local dealer, after the Player test
@@ -688,9 +718,10 @@ table-a)
   ;;
 room5)
   # The kind-4 lobby's card room 5 row in name order, then a minute of rounds.
-  mapfile -t room5 < <(room5_taps 15000)
+  taps=$(room5_taps 15000)
+  mapfile -t room5 <<< "$taps"
   play_road "room 5" Room5 "${net[@]}" "${sign_in[@]}" --frames 15000 --seconds 60 --snapshot-every 60 "$shots/room5" \
-    --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" "${room5[@]}" "${player_args[@]}"
+    --tap "95,274@Home+160" "${room5[@]}" "${player_args[@]}"
   ;;
 table-c)
   # The taps of the Player test GameScreens.TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBets...:

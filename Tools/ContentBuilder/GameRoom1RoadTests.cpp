@@ -84,14 +84,14 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, false);
     const float* seat = Game::kRoom1SeatPlaces[t::kSeatIndex];
     auto at = [](int frame) { return "@Room1+" + std::to_string(frame); };
     auto tap = [&](const float* point, int frame) { return screens::TapAt(point[0], point[1], at(frame).c_str()); };
     std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
                                            std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-                                           screens::Kind4RowTap(room.name, server.LegacyPort(), "@Lobby+20"), "--hold",
-                                           std::string(room.name) + screens::kLobbyRowsHold, "--tap", tap(seat, 6), "--hold",
+                                           screens::Kind4RowTap(room.name, webOptions, "@Lobby+20"), "--hold",
+                                           std::string(room.name) + screens::kLobbyRowsHold, "--snapshot-at", "Lobby+20", "--tap", tap(seat, 6), "--hold",
                                            std::string("ANN") + R1::kSeatLogFirst + at(7) };
     screens::WaitForAnswer(arguments, "Room1", 6);
     // Each round from frame f: its round line shows and the panel opens, the chip and the confirm
@@ -204,6 +204,19 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
     screens::ExpectTextsUncrowded(shots);
+    // The lobby the road passed through listed the rooms the game server runs, as it has them,
+    // the room's row with the bet limits the room's lines show (its maximum as its limit).
+    screens::ExpectLobbyRowsOfTheServersRooms(shots, options, webOptions, 4);
+    const auto figure = [&shots](const std::string& path) {
+        for (const screens::Snapshot& shot : shots)
+            if (const std::string line = shot.Text(path); !line.empty())
+                return line.substr(line.rfind(' ') + 1);
+        return std::string();
+    };
+    const std::string canvas = std::string("/") + Game::kRoom1CanvasName + "/";
+    const std::string minimum = figure(canvas + "MinBet"), maximum = figure(canvas + "MaxBet");
+    ASSERT_FALSE(minimum.empty() || maximum.empty()) << "no snapshot shows the room's bet limits";
+    screens::ExpectLobbyRowFigures(shots, room.name, minimum + "/" + maximum, maximum);
     // Each seat's result figure says what it is ("2,000 won"): bare, it read as nothing.
     screens::ExpectSeatPopupFiguresCaptioned(shots, "Result");
     // A seat's bust and 21 badges keep off its own cards (both hands' rows) and off what its

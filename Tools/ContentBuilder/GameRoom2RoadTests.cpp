@@ -344,7 +344,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, false);
 
     auto at = [](int frame) { return "@Room2+" + std::to_string(frame); };
     const float seatX = Game::kRoom2SeatPlaces[0][0] + Game::kRoom2PlateAt(0, 0), seatY = Game::kRoom2SeatPlaces[0][1] + Game::kRoom2PlateAt(0, 1);
@@ -352,6 +352,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
                                            std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
                                            screens::kNameColumnTaps[0], "--tap", screens::kNameColumnTaps[1], "--tap",
                                            screens::NameOrderRowTap(room.name, webOptions, "@Lobby+22"), "--hold", std::string(room.name) + screens::kNameOrderRowsHold,
+                                           "--snapshot-at", "Lobby+21",
                                            "--tap", screens::TapAt(seatX, seatY, "@Room2+6") };
     const std::string panelCaption = "By rank";
     int r = t::kFirstRound;
@@ -504,6 +505,8 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     // plate, the notice's line within its field as it scrolls through.
     screens::ExpectSoundTexts(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    // The lobby the road passed through listed the rooms the game server runs, as it has them.
+    screens::ExpectLobbyRowsOfTheServersRooms(shots, options, webOptions, 4);
     screens::ExpectTextsUncrowded(shots);
     // The header's balance is the ledger's.
     screens::ExpectHeaderFollowsLedger(shots, balances);

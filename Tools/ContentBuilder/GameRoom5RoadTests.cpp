@@ -146,12 +146,12 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     ASSERT_TRUE(server.Start(&why)) << why;
     ASSERT_NE(R::kLedgerBalance, gameserver::Ledger::kDefaultBalance) << "the sign-in's figure would hide whose the header shows";
     server.SetBalance("ANN", R::kLedgerBalance);
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, false);
     const float* seat = Game::kRoom5SeatPlaces[2];
     std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
                                            std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", R::kNameColumn[0], "--tap",
                                            R::kNameColumn[1], "--tap", screens::NameOrderRowTap(room.name, webOptions, "@Lobby+22"), "--hold",
-                                           std::string(room.name) + screens::kNameOrderRowsHold, "--tap", screens::TapAt(seat[0], seat[1], "@Room5+6"),
+                                           std::string(room.name) + screens::kNameOrderRowsHold, "--snapshot-at", "Lobby+21", "--tap", screens::TapAt(seat[0], seat[1], "@Room5+6"),
                                            "--tap", screens::TapAt(Game::kRoom5BuyInConfirm[0], Game::kRoom5BuyInConfirm[1], "@Room5+12"), "--hold",
                                            "Maximum@Room5+7", "--hold", std::string("ANN") + FR::kSeatTakenLog + "@Room5+13" };
     constexpr int kRounds = 5, kFirst = 20, kRoundFrames = 66, kResultHold = 42, kResultShot = 22;
@@ -283,6 +283,8 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     EXPECT_EQ(last->Text("/Interface/Balance/Amount"), seated + GameLiterals::Services::kBalanceSuffix7) << "the buy-in left the header's balance";
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    // The lobby the road passed through listed the rooms the game server runs, as it has them.
+    screens::ExpectLobbyRowsOfTheServersRooms(shots, options, webOptions, 4);
     // No seat's cards, plate or win frame touches the screen's edges (the side seats' outer cards
     // touched both edges, the right seat's win frame ran past its edge), and no seat's graphic
     // lies over the winner's banner: a fold's cards flying to the dealer crossed it and were

@@ -1756,11 +1756,10 @@ namespace gamescreenstests
 // first at 197.
 // The local web service's kind-4 rows ("all"), each its players and its room's name, in the
 // service's order.
-std::vector<std::pair<int, std::string>> Kind4Rows(int32_t port, int32_t newerPort)
+std::vector<std::pair<int, std::string>> Kind4Rows(const gamewebservice::GameWebServiceOptions& options)
 {
     std::vector<std::pair<int, std::string>> rows;
-    for (const std::string& record : gamewebservice::LobbyRoomRecords(GameLiterals::Lobby::kGameKindNames[4], GameLiterals::Lobby::kFilterAllA, "127.0.0.1", port,
-                                                                      newerPort))
+    for (const std::string& record : gamewebservice::LobbyAnsweredRecords(GameLiterals::Lobby::kGameKindNames[4], GameLiterals::Lobby::kFilterAllA, options))
     {
         std::vector<std::string> fields;
         for (size_t at = 0; at <= record.size();)
@@ -1802,11 +1801,19 @@ std::string RowTap(const std::vector<std::pair<int, std::string>>& rows, const s
     return drag + ";" + std::to_string(x) + "," + std::to_string(first + pitch * index - offset) + scene + std::to_string(frame + rowsScrolled + 4);
 }
 
-std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort)
+std::string Kind4RowTap(const std::string& name, const gamewebservice::GameWebServiceOptions& options, const char* moment)
 {
-    std::vector<std::pair<int, std::string>> rows = Kind4Rows(port, newerPort);
+    std::vector<std::pair<int, std::string>> rows = Kind4Rows(options);
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     return RowTap(rows, name, moment);
+}
+
+std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort)
+{
+    gamewebservice::GameWebServiceOptions options;
+    options.roomPort = port;
+    options.newerRoomPort = newerPort;
+    return Kind4RowTap(name, options, moment);
 }
 } // namespace gamescreenstests
 
@@ -2323,7 +2330,7 @@ namespace gamescreenstests
 {
 std::string NameOrderRowTap(const char* room, const gamewebservice::GameWebServiceOptions& options, const char* moment)
 {
-    std::vector<std::pair<int, std::string>> rows = Kind4Rows(options.roomPort, options.newerRoomPort);
+    std::vector<std::pair<int, std::string>> rows = Kind4Rows(options);
     const auto lower = [](const std::string& text) {
         std::string folded = text;
         for (char& c : folded)

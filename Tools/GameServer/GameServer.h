@@ -119,6 +119,7 @@ public:
     uint16_t Port() const { return m_Port; }
     // The file the ledger keeps its balances in (GameServerOptions::ledgerFile), empty for none.
     const std::string& LedgerFile() const { return m_Options.ledgerFile; }
+    const std::string& TablesFile() const { return m_Options.tablesFile; }
 
     // Drops every connection and stops listening; sessions kept for reconnection stay kept.
     void Suspend();

@@ -4,6 +4,7 @@
 #include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
+#include "Tools/GameServer/CardRoomLimits.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
 #include "Tools/GameServer/TablesFile.h"
 #include "Tools/GameWebService/GameWebService.h"
@@ -66,15 +67,15 @@ std::vector<std::string> Fields(const std::string& record)
     }
 }
 
-// The kind's records as the lobby is answered: with the game server's tables file, only the rooms
-// it runs, each counted table's players as the server has them seated (its seats too); without
-// one, the demo rooms. A file not written (yet) holds no room.
-std::vector<std::string> AnsweredRecords(const std::string& kindName, const std::string& category, const ServiceState& state)
+} // namespace lobbyanswers
+
+std::vector<std::string> LobbyAnsweredRecords(const std::string& kindName, const std::string& category, const GameWebServiceOptions& options)
 {
+    using namespace lobbyanswers;
     const auto records = [&](const std::string& of) {
-        return LobbyRoomRecords(kindName, of, state.options.roomHost, state.options.roomPort, state.options.newerRoomPort);
+        return LobbyRoomRecords(kindName, of, options.roomHost, options.roomPort, options.newerRoomPort);
     };
-    if (state.options.tablesFile.empty())
+    if (options.tablesFile.empty())
         return records(category);
     // "Hot" holds the rooms of three players or more: counted from the tables as they are seated,
     // among the rooms that list may hold.
@@ -85,7 +86,7 @@ std::vector<std::string> AnsweredRecords(const std::string& kindName, const std:
             hotNames.push_back(fields[1]);
     for (const DemoRoom& room : kRooms)
         hotNames.push_back(room.name);
-    const gameserver::TablesRecord tables = gameserver::ReadTablesFile(state.options.tablesFile).value_or(gameserver::TablesRecord());
+    const gameserver::TablesRecord tables = gameserver::ReadTablesFile(options.tablesFile).value_or(gameserver::TablesRecord());
     std::vector<std::string> run;
     for (const std::string& record : records(hot ? std::string() : category))
     {
@@ -107,6 +108,9 @@ std::vector<std::string> AnsweredRecords(const std::string& kindName, const std:
     }
     return run;
 }
+
+namespace lobbyanswers
+{
 
 // The quick join's answer from the answered records: the first room that is not full.
 std::string QuickJoinOfRecords(const std::vector<std::string>& records)
@@ -155,13 +159,20 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
         records.push_back(std::string("204,") + kFourthRoom + ",100,500,1000,2/8," + host + ":" + std::to_string(port));
     if (newerPort != 0 && kind4 && category != "Hot")
         records.push_back(std::string("211,") + kNewerDealerRoom + ",5,10,200,2/6," + host + ":" + std::to_string(newerPort));
-    // The card rooms 1, 5 and 2 on the older server, empty (so they list after the others), with
-    // a limit of 40 (the fifth room's buy-in limits are ten and a hundred times it).
+    // The card rooms 1, 5 and 2 on the older server, empty (so they list after the others). The
+    // fifth room's row gives its ante and least bet and a limit of 40 (its buy-in limits are ten
+    // and a hundred times it); the first and second rooms' rows the bet limits their tables take
+    // (the minimum and the maximum, which is also their limit), as the rooms' own lines show them:
+    // the fifth room's figures there were nothing either room plays by.
     if (kind4 && category != "Hot")
         for (size_t i = 0; i < std::size(GameLiterals::CardRooms::kRooms); ++i)
         {
             const auto& room = GameLiterals::CardRooms::kRooms[i];
-            records.push_back(std::to_string(311 + i) + "," + room.name + ",10,20,40,0/" + std::to_string(room.seats) + "," + host + ":" + std::to_string(port));
+            const std::string maximum = std::to_string(gameserver::kCardRoomLimits.maximum);
+            const std::string stakes = &room == &GameLiterals::CardRooms::kRooms[1]
+                                           ? std::string("10,20,40")
+                                           : std::to_string(gameserver::kCardRoomLimits.minimum) + "," + maximum + "," + maximum;
+            records.push_back(std::to_string(311 + i) + "," + room.name + "," + stakes + ",0/" + std::to_string(room.seats) + "," + host + ":" + std::to_string(port));
         }
     // The first card room on the newer server (six server seats), listed last.
     if (newerPort != 0 && kind4 && category != "Hot")
@@ -189,7 +200,7 @@ void AddLobbyAnswerPaths(GameWebService& service)
     service.AddPath(quick, [](const WebRequest& request, ServiceState& state) {
         const std::string kind = request.Value(std::string(L::kQuickJoinKindPart).substr(1, std::string(L::kQuickJoinKindPart).size() - 2));
         if (!state.options.tablesFile.empty())
-            return WebAnswer::Text(lobbyanswers::QuickJoinOfRecords(lobbyanswers::AnsweredRecords(kind, std::string(), state)));
+            return WebAnswer::Text(lobbyanswers::QuickJoinOfRecords(LobbyAnsweredRecords(kind, std::string(), state.options)));
         return WebAnswer::Text(LobbyQuickJoinAnswer(kind, state.options.roomHost, state.options.roomPort));
     });
     const std::string prefix = api + L::kListUrlKindPart;
@@ -220,7 +231,7 @@ void AddLobbyAnswerPaths(GameWebService& service)
         else
             return WebAnswer::Status(404, "no such list");
         std::string body;
-        for (const std::string& record : lobbyanswers::AnsweredRecords(rest.substr(0, kindEnd), category, state))
+        for (const std::string& record : LobbyAnsweredRecords(rest.substr(0, kindEnd), category, state.options))
             body += record + "#";
         return WebAnswer::Text(body);
     });

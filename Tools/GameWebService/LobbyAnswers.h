@@ -61,6 +61,12 @@ inline constexpr const char kQuickJoinRoom[] = "Royal Flush";
 std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std::string& category, const std::string& host, int32_t port,
                                           int32_t newerPort = 0);
 
+struct GameWebServiceOptions;
+// The records a list answer of the service holds with these options, in order: the demo rooms
+// (LobbyRoomRecords), or with the game server's tables file only the rooms the server runs, each
+// counted table's players as the server has them seated. What a road computes its row taps from.
+std::vector<std::string> LobbyAnsweredRecords(const std::string& kindName, const std::string& category, const GameWebServiceOptions& options);
+
 // The quick join's answer for a kind's member name: "id#name#host:port" of the first room that
 // is not full, or the refusal marker when there is none (an unknown kind has none).
 std::string LobbyQuickJoinAnswer(const std::string& kindName, const std::string& host, int32_t port);

@@ -5,6 +5,7 @@
 #include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
+#include "Tools/GameServer/CardRoomLimits.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/TableListAnswers.h"
@@ -172,6 +173,33 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsEndWithTheEmptyCardRoomsOnTheOlder
                 continue;
             EXPECT_NE(found->find(",0/" + std::to_string(room.seats) + ",127.0.0.1:9339"), std::string::npos) << *found;
         }
+    }
+}
+
+// Each card room's row carries the figures its table plays by: the first and second rooms the bet
+// limits the server's tables take (the minimum, the maximum, and the maximum as the limit), the
+// fifth its ante and least bet and the limit its buy-in range is read from.
+TEST(GameWebServiceLobbyAnswers, TheCardRoomsRowsCarryTheFiguresTheirTablesPlayBy)
+{
+    const std::string limits = std::to_string(gameserver::kCardRoomLimits.minimum) + "," + std::to_string(gameserver::kCardRoomLimits.maximum) + "," +
+                               std::to_string(gameserver::kCardRoomLimits.maximum);
+    struct Case
+    {
+        const char* room;
+        std::string stakes;
+    };
+    const Case cases[] = { { GameLiterals::CardRooms::kRooms[0].name, limits },
+                           { GameLiterals::CardRooms::kRooms[1].name, "10,20,40" },
+                           { GameLiterals::CardRooms::kRooms[2].name, limits } };
+    const std::vector<std::string> records = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.room);
+        const auto found = std::find_if(records.begin(), records.end(), [&c](const std::string& record) {
+            return record.find(std::string(",") + c.room + ",") != std::string::npos;
+        });
+        ASSERT_NE(found, records.end());
+        EXPECT_NE(found->find(std::string(",") + c.room + "," + c.stakes + ",0/"), std::string::npos) << *found;
     }
 }
 

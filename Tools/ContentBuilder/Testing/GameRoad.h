@@ -5,7 +5,9 @@
 // hands the player played there.
 #pragma once
 
+#include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
+#include "Game/Lobby/LobbyScreenScene.h"
 #include "Game/Rooms/Shared/TableFelt.h"
 #include "Game/UIFramework/Components/BubbleView.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
@@ -14,6 +16,7 @@
 #include "Tools/GameServer/Dealer/Testing/HandRecordChips.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/GameServer.h"
+#include "Tools/GameServer/TablesFile.h"
 #include "Tools/GameWebService/GameWebService.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
 
@@ -72,15 +75,18 @@ inline std::string OutputFolder()
 }
 
 // The local game server of a road: both protocols on free ports of 127.0.0.1, with one more
-// table room when one is named. It keeps its ledger in a file of its own, as the demo run's
-// server does, for the road's web service to answer balances from (see RoadWebOptions).
+// table room when one is named. It keeps its ledger and its tables (the rooms it runs) in files
+// of its own, as the demo run's server does, for the road's web service to answer balances and
+// the lobby's rows from (see RoadWebOptions and ServedRoomsWebOptions).
 inline gameserver::GameServerOptions RoadServerOptions(const char* room = nullptr)
 {
     static std::atomic<int> servers{ 0 };
     gameserver::GameServerOptions options;
     options.port = 0;
     options.legacyPort = 0;
-    options.ledgerFile = OutputFolder() + "/ledger-" + std::to_string(::getpid()) + "-" + std::to_string(servers++) + ".txt";
+    const std::string name = std::to_string(::getpid()) + "-" + std::to_string(servers++) + ".txt";
+    options.ledgerFile = OutputFolder() + "/ledger-" + name;
+    options.tablesFile = OutputFolder() + "/tables-" + name;
     if (room != nullptr)
         options.rooms.push_back({ room, "tables", 9, "" });
     return options;
@@ -99,11 +105,22 @@ inline gamewebservice::GameWebServiceOptions RoadWebOptions(const gameserver::Ga
         options.newerRoomPort = server.Port();
     return options;
 }
+// A road's web service whose lobby lists the rooms its game server runs (the server's tables
+// file), as the demo run's does: no demo row of a room nobody could join.
+inline gamewebservice::GameWebServiceOptions ServedRoomsWebOptions(const gameserver::GameServer& server, bool newer)
+{
+    gamewebservice::GameWebServiceOptions options = RoadWebOptions(server, newer);
+    options.tablesFile = server.TablesFile();
+    return options;
+}
 
 // Where the kind-4 lobby draws a row by name, among the rows of both servers when the newer
 // one's port is given: a tap there at the moment (a row below the list's view scrolled up to it
 // first: see RowTap).
 std::string Kind4RowTap(const std::string& name, int32_t port, const char* moment, int32_t newerPort = 0);
+// The same among the rows the web service of these options answers (the server's rooms with its
+// tables file).
+std::string Kind4RowTap(const std::string& name, const gamewebservice::GameWebServiceOptions& options, const char* moment);
 // A kind-4 lobby row by name (the rows other roads append would move a row sorted by players): two
 // taps on the list's name column (the first orders the rooms by name descending, the second
 // ascending) and one on the room's row where that order draws it (640 x 480, from the top left:
@@ -596,6 +613,79 @@ inline std::vector<long> ExpectLobbyOfTheGame(const std::vector<Snapshot>& snaps
     }
     EXPECT_FALSE(frames.empty()) << "no snapshot of the lobby";
     return frames;
+}
+
+// The lobby a road passes through lists the rooms the road's game server runs, as its web service
+// answers them: in every snapshot of the lobby, each row (a child of a list's rows, named after its
+// room) names a room of `server` and shows the players the service's record of the kind's list
+// gives it (for a table whose seated players the server counts, which change as players sit, its
+// seats: the record read after the road holds the count at its end). A demo row of a room the server does not run could not be joined, and its figures were
+// nobody's. Answers the number of rows read (0 fails: the check would pass on nothing; a road
+// takes a snapshot of its lobby with --snapshot-at once its row shows, whatever moments the
+// snapshots of its --snapshot-every catch).
+inline size_t ExpectLobbyRowsOfTheServersRooms(const std::vector<Snapshot>& snapshots, const gameserver::GameServerOptions& server,
+                                               const gamewebservice::GameWebServiceOptions& web, int32_t kind)
+{
+    std::map<std::string, std::string> players;
+    for (const std::string& record : gamewebservice::LobbyAnsweredRecords(GameLiterals::Lobby::kGameKindNames[kind], GameLiterals::Lobby::kFilterAllA, web))
+    {
+        std::vector<std::string> fields;
+        std::stringstream in(record);
+        for (std::string field; std::getline(in, field, ',');)
+            fields.push_back(field);
+        if (fields.size() > 5)
+            players[fields[1]] = fields[5];
+    }
+    const gameserver::TablesRecord tables = gameserver::ReadTablesFile(web.tablesFile).value_or(gameserver::TablesRecord());
+    const auto counted = [&tables](const std::string& room) {
+        const auto table = tables.find(room);
+        return table != tables.end() && table->second.seated >= 0;
+    };
+    const auto seatsOf = [](const std::string& players) { return players.substr(std::min(players.find('/'), players.size())); };
+    const std::regex row("^/Lobby Canvas/List[0-9]+/" + std::string(Game::kLobbyRowsViewName) + "/" + Game::kLobbyRowsName + "/([^/]+)/Name$");
+    size_t read = 0;
+    for (const Snapshot& snapshot : snapshots)
+        for (const auto& [path, text] : snapshot.texts)
+        {
+            std::smatch match;
+            if (!std::regex_match(path, match, row))
+                continue;
+            ++read;
+            const bool run = std::any_of(server.rooms.begin(), server.rooms.end(), [&](const gameserver::RoomConfig& room) { return room.name == text; });
+            EXPECT_TRUE(run) << "frame " << snapshot.frame << ": the lobby lists \"" << text << "\", a room the game server does not run";
+            const std::string shown = snapshot.Text(path.substr(0, path.size() - 4) + "Players");
+            const auto answered = players.find(text);
+            if (run && answered != players.end() && !counted(text))
+            {
+                EXPECT_EQ(shown, answered->second) << "frame " << snapshot.frame << ": the players of " << text;
+            }
+            else if (run && answered != players.end())
+            {
+                EXPECT_EQ(seatsOf(shown), seatsOf(answered->second)) << "frame " << snapshot.frame << ": the seats of " << text;
+            }
+        }
+    EXPECT_GT(read, 0u) << "no snapshot shows a row of the lobby";
+    return read;
+}
+
+// The lobby's row of `room` shows the figures the room plays by: in every snapshot of the lobby
+// that shows it, its pair reads `pair` and its third amount `third` (the figures the room's own
+// lines show, which the caller reads from the room's snapshots). Answers how many snapshots
+// showed the row (0 fails).
+inline size_t ExpectLobbyRowFigures(const std::vector<Snapshot>& snapshots, const std::string& room, const std::string& pair, const std::string& third)
+{
+    const std::string row = "/Lobby Canvas/List3/" + std::string(Game::kLobbyRowsViewName) + "/" + Game::kLobbyRowsName + "/" + room + "/";
+    size_t shown = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        if (snapshot.texts.find(row + "Name") == snapshot.texts.end())
+            continue;
+        ++shown;
+        EXPECT_EQ(snapshot.Text(row + "Pair"), pair) << "frame " << snapshot.frame << ": the stakes of " << room << "'s row";
+        EXPECT_EQ(snapshot.Text(row + "AmountC"), third) << "frame " << snapshot.frame << ": the limit of " << room << "'s row";
+    }
+    EXPECT_GT(shown, 0u) << "no snapshot of the lobby shows the row of " << room;
+    return shown;
 }
 
 // No snapshot's text leaves the screen (TextsOffTheScreen), each fault reported with its frame; a
