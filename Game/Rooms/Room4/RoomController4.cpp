@@ -19,6 +19,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Tables/OlderClient/ChipOffset.h"
 #include "Game/Tables/OlderClient/TableBSteps.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
 #include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Platform/GameKits/Tween/SequenceKit.h"
@@ -157,7 +158,11 @@ bool RoomController4::ShowFace(SeatView& seat, int32_t image, int32_t code)
 
 void RoomController4::ShowPoints(SeatView& seat, int32_t points)
 {
-    roomcontroller1::SetText(roomcontroller1::LabelOn(seat.labelledMarkers[0].Get()), std::to_string(points % 10));
+    // The word under the figure agrees with it ("1 point", "7 points"); a badge without its
+    // figure fails as before.
+    OrvexEngine::GameObject* badge = seat.labelledMarkers[0].Get();
+    roomcontroller1::LabelOn(badge);
+    tablescenekit::ShowValueFigure(badge, points % 10);
 }
 
 void RoomController4::ShowCountdown(int32_t value)

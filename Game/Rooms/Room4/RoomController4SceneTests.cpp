@@ -18,6 +18,8 @@
 #include "Game/Services/Localization.h"
 #include "Game/Services/LocalizationTable.h"
 #include "Game/Tables/Shared/Testing/WorldBoxes.h"
+#include "Game/Tables/OlderClient/TableSceneKit.h"
+#include "Game/UIFramework/Components/SmallUIComponents.h"
 #include "Game/UIFramework/Components/BuyInPanel.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Graphics/Image.h"
@@ -186,6 +188,9 @@ TEST(Room4Scene, TheSeatOptionAndShowHandButtonsPlayARound)
         EXPECT_GT(image->get_transform()->GetSiblingIndex(), seat->cardBacks->get_transform()->GetSiblingIndex()) << "the face is drawn over the backs";
     }
     EXPECT_EQ(room3testing::Room3Table::Shown(seat->labelledMarkers[0]->get_transform()->GetChild(0)->get_gameObject()->GetComponent<ui::Text>()), "1");
+    ScriptRef<api::Transform> caption = seat->labelledMarkers[0]->get_transform()->Find(ScriptStringNew("Caption").Get());
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(ScriptStringToUtf8(caption->GetComponent<Game::LocalizedText>()->Key.Get()), Game::tablescenekit::kPointCaptionKey) << "one point is said in the singular";
     EXPECT_EQ(Errors(logs), 0u);
 }
 

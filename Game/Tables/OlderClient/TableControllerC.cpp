@@ -353,8 +353,12 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         }
         for (int32_t i = 0; i < p.Length(TC::KeyNames); ++i)
         {
+            // An empty name skips its place before its amount is read: the amounts list may
+            // end before such a place.
+            if (p.TextAt(TC::KeyNames, i).empty())
+                continue;
             const double amount = p.NumberAt(TC::KeyAmounts, i);
-            if (p.TextAt(TC::KeyNames, i).empty() || !(amount > 0.0))
+            if (!(amount > 0.0))
                 continue;
             SeatView* seat = C::Need(SeatAt(seats, i));
             seat->hasBet = true;

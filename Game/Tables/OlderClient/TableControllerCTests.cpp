@@ -465,5 +465,7 @@ TEST(TableControllerC, PlacedBetsShowTheDealWhichServesTheBankerWithoutABet)
     EXPECT_FALSE(banker->cardBacks->get_activeSelf()) << "the deal hides the seats' cards first";
     f.scope.Frames(8, 0.05);
     EXPECT_TRUE(banker->cardBacks->get_activeSelf()) << "the banker's first card landed";
+    // A place without a name is passed over before its amount is read: the amounts may stop short.
+    EXPECT_NO_THROW(f.Command(TC::CmdBetsPlaced, R"({"names":["","","","","",""],"amounts":[0,0,0,0]})"));
 }
 } // namespace tablecontrollerctests
