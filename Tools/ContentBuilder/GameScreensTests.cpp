@@ -2714,10 +2714,12 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // turned up before the board runs out (a seat's card keeps its graphic face down: its picture
     // reads as the card back), and the pre-selected answers are down, as nobody can answer them.
     handsShown.board = "/Table Canvas/Board/Board";
-    for (const std::string& fault : screens::FaceDownRunOutFaults(snapshots, handsShown, screens::CardBackPictured()))
+    int runOutShots = 0;
+    for (const std::string& fault : screens::FaceDownRunOutFaults(snapshots, handsShown, screens::CardBackPictured(), &runOutShots))
         ADD_FAILURE() << fault;
     for (const std::string& fault : screens::PreActionsInRunOutFaults(snapshots, handsShown, "/Table Canvas/PreActions/"))
         ADD_FAILURE() << fault;
+    std::printf("dealer road: %d snapshots of boards run out with nobody able to bet\n", runOutShots);
     // The header and the table's balance line follow the ledger: the buy-in and every top-up
     // leave them, and the session's minute poll of the account does not take the header back.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
