@@ -2717,9 +2717,19 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         screens::ExpectTextsUncrowded(snapshots, crowding);
     }
     // The hand number follows the dealer's hands, and no seat is dealt in with 0 chips.
-    screens::ExpectHandsAsServed(snapshots,
-                                 screens::SeatsHandsShown("/Table Canvas/HandNumber", lit::kNumberPrefix, "/Table Canvas/Seat", 1, Game::kTableScreenSeats, "/Chips", { "/Card" }),
-                                 hands);
+    screens::TableHandsShown handsShown =
+        screens::SeatsHandsShown("/Table Canvas/HandNumber", lit::kNumberPrefix, "/Table Canvas/Seat", 1, Game::kTableScreenSeats, "/Chips", { "/Card" });
+    screens::ExpectHandsAsServed(snapshots, handsShown, hands);
+    // Once nobody can bet again (every seat in the hand but one at most all in), the hands are
+    // turned up before the board runs out (a seat's card keeps its graphic face down: its picture
+    // reads as the card back), and the pre-selected answers are down, as nobody can answer them.
+    handsShown.board = "/Table Canvas/Board/Board";
+    int runOutShots = 0;
+    for (const std::string& fault : screens::FaceDownRunOutFaults(snapshots, handsShown, screens::CardBackPictured(), &runOutShots))
+        ADD_FAILURE() << fault;
+    for (const std::string& fault : screens::PreActionsInRunOutFaults(snapshots, handsShown, "/Table Canvas/PreActions/"))
+        ADD_FAILURE() << fault;
+    std::printf("dealer road: %d snapshots of boards run out with nobody able to bet\n", runOutShots);
     // The header and the table's balance line follow the ledger: the buy-in and every top-up
     // leave them, and the session's minute poll of the account does not take the header back.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);

@@ -161,7 +161,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
     case DealerEventType::HoleCards:
     {
         m_Hole[e.seat] = t::Hole(e.cards);
-        m_ChipsLeft.emplace(e.seat, true);
+        m_RunOut.Keep(e);
         LegacyDataObject reply = Command(m_Words->holeCards);
         t::Put(reply, A2L::Key2, int64_t(e.seat));
         t::PutCards(reply, 3, t::Hole(e.cards), *m_Words);
@@ -186,7 +186,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
     case DealerEventType::ActionTaken:
     {
         m_Put[e.seat] += e.amount;
-        m_ChipsLeft[e.seat] = e.stack > 0;
+        m_RunOut.Keep(e);
         if (e.action == ActionKind::Fold)
             m_Hole.erase(e.seat);
         switch (e.action)
@@ -248,7 +248,7 @@ std::vector<LegacySpokenReply> TableA2Speaker::Speak(const DealerEvent& e, const
     }
     case DealerEventType::BetReturned:
         m_Outcome.Keep(e);
-        m_ChipsLeft[e.seat] = e.stack > 0;
+        m_RunOut.Keep(e);
         // An uncalled bet back as its betting round closes: the seat's chips show it now (a
         // bet reply of no bet writes only the stack).
         if (e.street != Street::Showdown)
@@ -355,19 +355,13 @@ void TableA2Speaker::ClearHand()
     m_Put.clear();
     m_Outcome.Clear();
     m_Hole.clear();
-    m_ChipsLeft.clear();
-    m_TurnedUp = false;
+    m_RunOut.Clear();
 }
 
 void TableA2Speaker::TurnUpWhenNoOneCanBet(std::vector<LegacySpokenReply>& out, const std::vector<std::string>& watchers)
 {
     namespace t = tablea2speaker;
-    if (m_Words->table != OlderTable::A2 || m_TurnedUp || m_Hole.size() < 2)
-        return;
-    size_t withChips = 0;
-    for (const auto& [seat, cards] : m_Hole)
-        withChips += m_ChipsLeft[seat] ? 1 : 0;
-    if (withChips > 1)
+    if (m_Words->table != OlderTable::A2 || !m_RunOut.TurnUpNow())
         return;
     // The showdown's records, every seat in the hand: the same reply the hand's end sends for
     // the hands that did not win.
@@ -382,7 +376,6 @@ void TableA2Speaker::TurnUpWhenNoOneCanBet(std::vector<LegacySpokenReply>& out, 
     LegacyDataObject reply = Command(m_Words->shownHands);
     reply.Put(std::string(t::A2L::Key2), shown);
     t::ToAll(out, watchers, reply);
-    m_TurnedUp = true;
 }
 
 std::vector<LegacyDataObject> TableA2Speaker::State(const TableDealer& dealer) const

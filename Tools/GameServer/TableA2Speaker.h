@@ -64,11 +64,10 @@ private:
     // shown hands.
     std::map<int, int64_t> m_Put;
     HandOutcome m_Outcome;
-    // This hand's seats still in it (dealt, not folded) with their cards, whether chips are left
-    // behind each, and whether their hands were turned up for a board run out with no betting.
+    // This hand's seats still in it (dealt, not folded) with their cards, and when nobody can
+    // bet any more.
     std::map<int, std::vector<Card>> m_Hole;
-    std::map<int, bool> m_ChipsLeft;
-    bool m_TurnedUp = false;
+    RunOutWatch m_RunOut;
     void ClearHand();
     // Table A2's seats turn their hands up as soon as a betting round closes with two or more
     // of them in and at most one with chips left: nobody can bet again, so the board is dealt

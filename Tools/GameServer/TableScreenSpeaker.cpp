@@ -114,6 +114,7 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
     {
         m_Outcome.Clear();
         m_Hole.clear();
+        m_RunOut.Clear();
         ts::ObjectPtr hand = TypedObject::NewInstance();
         hand->PutInt(lit::kKeyHandNumber, e.handNumber);
         ToAll(out, watchers, lit::kCmdClearTable, TypedObject::NewInstance());
@@ -130,6 +131,7 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         data->PutIntArray(lit::kKeyCards, CardCodes(e.cards));
         ToOne(out, watchers, e.name, lit::kCmdSeatCards, data);
         m_Hole[e.seat] = e;
+        m_RunOut.Keep(e);
         break;
     }
     case DealerEventType::TurnStarted:
@@ -145,6 +147,7 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
     }
     case DealerEventType::ActionTaken:
     {
+        m_RunOut.Keep(e);
         ts::ObjectPtr data = ts::SeatOnly(e.seat);
         data->PutInt(lit::kKeyAction, ActionCode(e.action));
         data->PutDouble(lit::kKeyAmount, double(e.amount));
@@ -160,6 +163,20 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         data->PutIntArray(lit::kKeyPots, pots);
         ToAll(out, watchers, lit::kCmdCollectPots, data);
         m_Pots = e.pots;
+        // A betting round that leaves nobody able to bet turns the hands up before the board
+        // runs out: the seat-cards reply, which shows a seat's cards, to every watcher but the
+        // owner, who holds them face up already.
+        if (e.street != Street::Showdown && m_RunOut.TurnUpNow())
+            for (const auto& [seat, hole] : m_Hole)
+            {
+                if (m_RunOut.in.count(seat) == 0)
+                    continue;
+                ts::ObjectPtr shown = ts::SeatOnly(seat);
+                shown->PutIntArray(lit::kKeyCards, CardCodes(hole.cards));
+                for (const std::string& user : watchers)
+                    if (user != hole.name)
+                        out.push_back({ user, lit::kCmdSeatCards, TableScreenScript::Envelope(0, {}, shown) });
+            }
         break;
     }
     case DealerEventType::BoardDealt:
@@ -184,6 +201,7 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         break;
     }
     case DealerEventType::BetReturned:
+        m_RunOut.Keep(e);
         if (e.street == Street::Showdown)
         {
             m_Outcome.Keep(e);
@@ -253,6 +271,7 @@ std::vector<SpokenReply> TableScreenSpeaker::Speak(const DealerEvent& e, const s
         m_Outcome.Clear();
         m_Pots.clear();
         m_Hole.clear();
+        m_RunOut.Clear();
         break;
     }
     case DealerEventType::SatOut:

@@ -2,7 +2,8 @@
 // screen reads, each in its envelope (status, message, data), to every user watching the room.
 // Seats count from 1 on the wire; cards are suit x 100000 + rank; action, option and category
 // codes as docs/table-dealer-rules.md gives them. Hole cards go to their owner only; bots get
-// nothing. A hand's result goes out per pot once the hand has ended. Not wired to a protocol
+// nothing, until nobody can bet any more: the hands still in play are then turned up (each seat's
+// cards to everyone but their owner). A hand's result goes out per pot once the hand has ended. Not wired to a protocol
 // service yet. Runs on the server's event-loop thread only.
 #pragma once
 
@@ -51,6 +52,8 @@ public:
 private:
     // This hand's hole cards by seat (the owner's name with them), for the best-hand notes.
     std::map<int, DealerEvent> m_Hole;
+    // When nobody can bet any more: the hands in play are then turned up, each to the others.
+    RunOutWatch m_RunOut;
     // This hand's, until it ends: the pots won (and the returned bet), the shown hands and the
     // final pots.
     HandOutcome m_Outcome;

@@ -343,3 +343,91 @@ TEST(DealerTableScreenSpeaker, ASitDownAnswersTheBalanceItLeft)
         }
     }
 }
+
+// Once a betting round closes with nobody left who can bet (every seat in the hand all in but one
+// at most), each seat's hand is turned up to every watcher but its owner (the seat-cards reply,
+// the cards as dealt) before the next board card; a hand bet to the river turns none up before
+// its result.
+TEST(DealerTableScreenSpeaker, HandsAllInTurnUpBeforeTheBoardRunsOut)
+{
+    namespace t = tablescreenspeakertests;
+    struct Case
+    {
+        const char* name;
+        gameserver::RequestKind answer;
+        bool turnedUp;
+    };
+    const Case cases[] = {
+        { "all in before the flop", gameserver::RequestKind::AllIn, true },
+        { "called to the river", gameserver::RequestKind::Call, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        t::Room room;
+        room.dealer.Advance(0);
+        room.Speak();
+        ASSERT_TRUE(room.dealer.InHand());
+        std::map<int32_t, std::vector<int32_t>> dealt; // by the screen's seat number
+        for (const auto& s : room.dealer.Seats())
+            if (s.occupied)
+                dealt[room.dealer.SeatOf(s.name) + 1] = gameserver::TableScreenSpeaker::CardCodes(s.hole);
+        // The players answer every turn so (an all in refused calls), the bot as it likes.
+        for (int step = 0; step < 200 && room.dealer.InHand(); ++step)
+        {
+            const int turn = room.dealer.TurnSeat();
+            if (turn >= 0 && !room.dealer.Seats()[size_t(turn)].bot)
+            {
+                const std::string name = room.dealer.Seats()[size_t(turn)].name;
+                if (!room.dealer.Act(name, { c.answer, 0 }, room.now))
+                    room.dealer.Act(name, { gameserver::RequestKind::Call, 0 }, room.now);
+            }
+            room.now += 200;
+            room.dealer.Advance(room.now);
+            room.Speak();
+        }
+        ASSERT_FALSE(room.dealer.InHand());
+        // What the watcher heard, in order: the seats turned up, the first board, the result.
+        std::map<int32_t, std::vector<int32_t>> shown;
+        size_t shownAt = room.sent.size(), boardAt = room.sent.size(), resultAt = room.sent.size();
+        for (size_t i = 0; i < room.sent.size(); ++i)
+        {
+            const gameserver::SpokenReply& r = room.sent[i];
+            if (r.user != "cy")
+                continue;
+            if (r.command == std::string(t::lit::kCmdSeatCards))
+            {
+                shownAt = std::min(shownAt, i);
+                shown[t::Data(r)->GetInt(t::lit::kKeySeat)] = *t::Data(r)->GetIntArray(t::lit::kKeyCards);
+            }
+            if (r.command == std::string(t::lit::kCmdBoardCards))
+                boardAt = std::min(boardAt, i);
+            if (r.command == std::string(t::lit::kCmdHandResult))
+                resultAt = std::min(resultAt, i);
+        }
+        ASSERT_LT(resultAt, room.sent.size()) << "the hand had no result";
+        if (!c.turnedUp)
+        {
+            EXPECT_TRUE(shown.empty()) << "hands turned up while the betting was open";
+            continue;
+        }
+        ASSERT_LT(shownAt, room.sent.size()) << "no hand was turned up";
+        EXPECT_LT(shownAt, boardAt) << "the board ran out to hands face down";
+        ASSERT_GE(shown.size(), 2u);
+        for (const auto& [seat, cards] : shown)
+        {
+            SCOPED_TRACE(seat);
+            EXPECT_EQ(cards, dealt[seat]);
+        }
+        // Each player heard his own cards once, as they were dealt, and the others' turned up.
+        for (const char* user : { "ann", "bob" })
+        {
+            const int32_t own = room.dealer.SeatOf(user) + 1;
+            int ownHeard = 0;
+            for (const auto& r : room.To(user, t::lit::kCmdSeatCards))
+                ownHeard += t::Data(r)->GetInt(t::lit::kKeySeat) == own ? 1 : 0;
+            EXPECT_EQ(ownHeard, 1) << user;
+            EXPECT_EQ(room.To(user, t::lit::kCmdSeatCards).size(), 1u + shown.size() - shown.count(own)) << user;
+        }
+    }
+}

@@ -1723,15 +1723,13 @@ inline void ExpectHandsAsServed(const std::vector<Snapshot>& snapshots, const Ta
     EXPECT_TRUE(table.results.empty() || hands.size() < 2 || resulted > 0) << "no snapshot shows a hand's result";
 }
 
-// A board run out to hands face down: in a hand (its number), once every seat in it (showing its
-// cards, face up or down) but one at most shows 0 chips, nobody can bet again and the hands turn
-// up before the next board card. A later snapshot of that hand whose board shows more cards while
-// a seat's cards are face down (a card root of the table's seats that ends with faceDown) is a
-// fault; each fault names its frame. `judged` counts the snapshots of a board that grew so.
-inline std::vector<std::string> FaceDownRunOutFaults(const std::vector<Snapshot>& snapshots, const TableHandsShown& table, const std::string& faceDown,
-                                                     int* judged = nullptr)
+// The snapshots of boards run out with nobody able to bet: in a hand (its number), once a snapshot
+// shows every seat in it (showing its cards, face up or down) but one at most with 0 chips,
+// nobody can bet again; each later snapshot of that hand whose board shows more cards than then
+// is visited with the board's count then, in frame order. Returns how many were visited.
+inline int ForEachRunOutSnapshot(const std::vector<Snapshot>& snapshots, const TableHandsShown& table,
+                                 const std::function<void(const Snapshot& shot, size_t closedBoard, size_t board)>& visit)
 {
-    std::vector<std::string> faults;
     std::map<std::string, size_t> closedAt; // by the hand's label: the board's cards then
     int count = 0;
     auto shows = [](const Snapshot& shot, const std::string& root) {
@@ -1747,18 +1745,9 @@ inline std::vector<std::string> FaceDownRunOutFaults(const std::vector<Snapshot>
         for (auto at = shot->rects.lower_bound(table.board); at != shot->rects.end() && at->first.rfind(table.board, 0) == 0; ++at)
             ++board;
         int inHand = 0, withChips = 0;
-        bool faceDownShown = false;
         for (const SeatShown& seat : table.seats)
         {
-            bool holds = false;
-            for (const std::string& cards : seat.cards)
-                if (shows(*shot, cards))
-                {
-                    holds = true;
-                    const bool down = cards.size() >= faceDown.size() && cards.compare(cards.size() - faceDown.size(), faceDown.size(), faceDown) == 0;
-                    faceDownShown = faceDownShown || down;
-                }
-            if (!holds)
+            if (std::none_of(seat.cards.begin(), seat.cards.end(), [&](const std::string& cards) { return shows(*shot, cards); }))
                 continue;
             ++inHand;
             const std::string chips = shot->Text(seat.chips);
@@ -1768,13 +1757,106 @@ inline std::vector<std::string> FaceDownRunOutFaults(const std::vector<Snapshot>
         if (closed != closedAt.end() && board > closed->second)
         {
             ++count;
-            if (faceDownShown)
-                faults.push_back("frame " + std::to_string(shot->frame) + ": hand " + hand + "'s board runs out to cards face down (" + std::to_string(board) +
-                                 " cards, nobody could bet at " + std::to_string(closed->second) + ")");
+            visit(*shot, closed->second, board);
         }
         if (closed == closedAt.end() && inHand >= 2 && withChips <= 1)
             closedAt[hand] = board;
     }
+    return count;
+}
+
+// A board run out to hands face down: nobody can bet again (ForEachRunOutSnapshot) and the hands
+// turn up before the next board card. A snapshot of such a board where a seat's card is face
+// down (faceDown of the snapshot, the card root of the table's seats and each graphic under it)
+// is a fault; each fault names its frame. `judged` counts the snapshots of a board that grew so.
+inline std::vector<std::string>
+FaceDownRunOutFaults(const std::vector<Snapshot>& snapshots, const TableHandsShown& table,
+                     const std::function<bool(const Snapshot& shot, const std::string& root, const std::string& path, const std::array<int, 4>& rect)>& faceDown,
+                     int* judged = nullptr)
+{
+    std::vector<std::string> faults;
+    const int count = ForEachRunOutSnapshot(snapshots, table, [&](const Snapshot& shot, size_t closedBoard, size_t board) {
+        std::string down;
+        for (const SeatShown& seat : table.seats)
+            for (const std::string& root : seat.cards)
+                for (auto at = shot.rects.lower_bound(root); down.empty() && at != shot.rects.end() && at->first.rfind(root, 0) == 0; ++at)
+                    if (faceDown(shot, root, at->first, at->second))
+                        down = at->first;
+        if (!down.empty())
+            faults.push_back("frame " + std::to_string(shot.frame) + ": hand " + shot.Text(table.handNumber) + "'s board runs out to cards face down (" + down + "; " +
+                             std::to_string(board) + " cards, nobody could bet at " + std::to_string(closedBoard) + ")");
+    });
+    if (judged != nullptr)
+        *judged = count;
+    return faults;
+}
+
+// The same, a card face down being one under a card root that ends with faceDown (a table that
+// draws its backs as graphics of their own).
+inline std::vector<std::string> FaceDownRunOutFaults(const std::vector<Snapshot>& snapshots, const TableHandsShown& table, const std::string& faceDown,
+                                                     int* judged = nullptr)
+{
+    return FaceDownRunOutFaults(
+        snapshots, table,
+        [&faceDown](const Snapshot&, const std::string& root, const std::string&, const std::array<int, 4>&) {
+            return root.size() >= faceDown.size() && root.compare(root.size() - faceDown.size(), faceDown.size(), faceDown) == 0;
+        },
+        judged);
+}
+
+// The share of a rectangle of a picture drawn in the card back's deep red: its lattice's ground
+// (#9b1c28) or lines (#c2414c), each within 45 summed over the channels. A face's red suits
+// (#c8102e) lie farther from both, dimmed or not; a card face down reads well above a quarter.
+inline double CardBackShare(const imagecheck::Image& picture, const std::array<int, 4>& rect)
+{
+    static constexpr int kBack[2][3] = { { 0x9b, 0x1c, 0x28 }, { 0xc2, 0x41, 0x4c } };
+    int back = 0, all = 0;
+    for (int y = std::max(rect[1], 0); y < std::min(rect[3], picture.height); ++y)
+        for (int x = std::max(rect[0], 0); x < std::min(rect[2], picture.width); ++x, ++all)
+        {
+            const uint8_t* p = picture.Pixel(x, y);
+            for (const auto& colour : kBack)
+                if (std::abs(p[0] - colour[0]) + std::abs(p[1] - colour[1]) + std::abs(p[2] - colour[2]) <= 45)
+                {
+                    ++back;
+                    break;
+                }
+        }
+    return all == 0 ? 0.0 : double(back) / double(all);
+}
+
+// A "face down?" test for tables whose seat cards keep one graphic, face up or down: the card's
+// rectangle in the snapshot's picture reads as the card back (CardBackShare above a quarter).
+// Each snapshot's picture is read once, on its first question.
+inline std::function<bool(const Snapshot&, const std::string&, const std::string&, const std::array<int, 4>&)> CardBackPictured()
+{
+    auto pictures = std::make_shared<std::map<long, std::optional<imagecheck::Image>>>();
+    return [pictures](const Snapshot& shot, const std::string&, const std::string&, const std::array<int, 4>& rect) {
+        auto [at, added] = pictures->try_emplace(shot.frame);
+        if (added)
+        {
+            imagecheck::Image picture;
+            if (imagecheck::ReadPng(shot.picture, picture))
+                at->second = std::move(picture);
+        }
+        return at->second.has_value() && CardBackShare(*at->second, rect) > 0.25;
+    };
+}
+
+// Pre-selected answers over a board run out with nobody able to bet (ForEachRunOutSnapshot): a
+// snapshot of such a board that shows a graphic under root (the answers' row) is a fault, as none
+// of them could be answered. `judged` counts the snapshots judged.
+inline std::vector<std::string> PreActionsInRunOutFaults(const std::vector<Snapshot>& snapshots, const TableHandsShown& table, const std::string& root,
+                                                         int* judged = nullptr)
+{
+    std::vector<std::string> faults;
+    const int count = ForEachRunOutSnapshot(snapshots, table, [&](const Snapshot& shot, size_t closedBoard, size_t board) {
+        const auto at = shot.rects.lower_bound(root);
+        if (at != shot.rects.end() && at->first.rfind(root, 0) == 0)
+            faults.push_back("frame " + std::to_string(shot.frame) + ": hand " + shot.Text(table.handNumber) + "'s pre-selected answers (" + at->first +
+                             ") show over a board run out with nobody able to bet (" + std::to_string(board) + " cards, closed at " +
+                             std::to_string(closedBoard) + ")");
+    });
     if (judged != nullptr)
         *judged = count;
     return faults;

@@ -11,7 +11,9 @@
 #include "Tools/GameServer/Dealer/TableRules.h"
 
 #include <cstdint>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,52 @@ struct HandOutcome
     static int64_t StackAfter(const DealerEvent& ended, int seat)
     {
         return size_t(seat) < ended.stacks.size() ? ended.stacks[size_t(seat)] : int64_t(0);
+    }
+};
+
+// What a table's speaker keeps of a hand to know when nobody can bet any more: the seats still
+// in it (dealt, not folded) and whether chips are left behind each (a blind may take a stack
+// before the cards come). Once a betting round closes with two or more seats in and at most one
+// of them with chips, the board is dealt to hands that nothing can change: they are turned up.
+struct RunOutWatch
+{
+    std::set<int> in;
+    std::map<int, bool> chipsLeft;
+    bool turnedUp = false;
+    // Reads a HoleCards, ActionTaken or BetReturned event; the others change nothing here.
+    void Keep(const DealerEvent& e)
+    {
+        if (e.type == DealerEventType::HoleCards)
+        {
+            in.insert(e.seat);
+            chipsLeft.emplace(e.seat, true);
+        }
+        else if (e.type == DealerEventType::ActionTaken || e.type == DealerEventType::BetReturned)
+        {
+            chipsLeft[e.seat] = e.stack > 0;
+            if (e.type == DealerEventType::ActionTaken && e.action == ActionKind::Fold)
+                in.erase(e.seat);
+        }
+    }
+    // True once in a hand: at the first betting round's close (its pots collected) that leaves
+    // nobody who can bet.
+    bool TurnUpNow()
+    {
+        if (turnedUp || in.size() < 2)
+            return false;
+        size_t withChips = 0;
+        for (int seat : in)
+            withChips += chipsLeft[seat] ? 1 : 0;
+        if (withChips > 1)
+            return false;
+        turnedUp = true;
+        return true;
+    }
+    void Clear()
+    {
+        in.clear();
+        chipsLeft.clear();
+        turnedUp = false;
     }
 };
 
