@@ -722,6 +722,11 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     for (const std::string& win : wins)
         texts.push_back(win + "/Text");
     screens::ExpectWinLinesNamed(run.snapshots, texts);
+    // Both lines of a win read on its pill (its dark figure and caption on the red pill read as
+    // a smudge: under 90 by this measure).
+    EXPECT_GT(screens::ExpectTextsContrastWithTheirPlates(run.snapshots, "/ThreeCard Canvas/Table/Seat[1-6]/Win/Text", 100,
+                                                                  screens::ContrastRead::AroundTheLetters),
+              0u);
     // The win shows with the seat's name, and the seat's action word under the plate is gone by
     // then, an all-in winner's and that of a hand won by folds included.
     int winsJudged = 0;
