@@ -729,6 +729,11 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     for (const std::string& win : wins)
         texts.push_back(win + "/Text");
     screens::ExpectWinLinesNamed(run.snapshots, texts);
+    // Both lines of a win read on its pill (its dark figure and caption on the red pill read as
+    // a smudge: under 90 by this measure).
+    EXPECT_GT(screens::ExpectTextsContrastWithTheirPlates(run.snapshots, "/ThreeCard Canvas/Table/Seat[1-6]/Win/Text", 100,
+                                                                  screens::ContrastRead::AroundTheLetters),
+              0u);
     // The win shows with the seat's name, and the seat's action word under the plate is gone by
     // then, an all-in winner's and that of a hand won by folds included.
     int winsJudged = 0;
@@ -747,6 +752,40 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         }
     }
     EXPECT_GT(winsJudged, 0) << "the road's snapshots catch a win";
+    // A win pill's figure is what the server paid its seat in the hand shown: its pots added up,
+    // in the order paid (a snapshot between two awards reads the first alone; the side pot's
+    // share alone stood beside a stack grown by both pots).
+    {
+        int paidJudged = 0;
+        for (const screens::Snapshot& snapshot : run.snapshots)
+        {
+            const std::string number = snapshot.Text("/ThreeCard Canvas/Number");
+            if (number.rfind(lit::kNumberPrefix, 0) != 0)
+                continue;
+            const int hand = std::atoi(number.c_str() + std::strlen(lit::kNumberPrefix));
+            const auto record = std::find_if(run.hands.begin(), run.hands.end(), [&](const gameserver::HandRecord& h) { return h.handNumber == hand; });
+            if (record == run.hands.end())
+                continue;
+            const auto drawn = screens::DrawnTexts(snapshot);
+            for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+            {
+                const std::string path = "/ThreeCard Canvas/Table/Seat" + std::to_string(number) + "/Win/Text";
+                if (std::none_of(drawn.begin(), drawn.end(), [&](const auto& t) { return t.first == path; }))
+                    continue;
+                const std::string text = snapshot.Text(path);
+                const int64_t won = screens::LabelAmount(text.substr(0, text.find(' ')));
+                std::set<int64_t> paid;
+                int64_t sum = 0;
+                for (const gameserver::PotPayout& payout : record->payouts)
+                    if (payout.seat == number - 1)
+                        paid.insert(sum += payout.amount);
+                ++paidJudged;
+                EXPECT_TRUE(paid.count(won)) << "frame " << snapshot.frame << ": " << path << " reads \"" << text << "\" of hand " << hand << ", whose pots paid seat "
+                                             << number << " " << sum << " in all";
+            }
+        }
+        EXPECT_GT(paidJudged, 0) << "the road's snapshots catch no win pill";
+    }
     // No popup comes over the table: each turn's action goes to the server once (a second one
     // was refused, "action refused" in a popup over the whole table).
     for (const screens::Snapshot& snapshot : run.snapshots)

@@ -196,11 +196,16 @@ void AltSeatView::ShowWin(const std::vector<ScriptRef<CardEntry>>* cards, double
         RaiseNullReferenceError();
     tableparts::SetLabel(winLabel.Get(),
                          NumberText::FormatAmountText(first) + lit::kWinTextMiddle + NumberText::FormatAmountText(second) + lit::kWinTextEnd);
+    winShown = first;
     tableparts::SetShown(winNode.Get(), true);
     ShowCards(cardSlots, cards);
 }
 
-void AltSeatView::HideWin() { tableparts::SetShown(winNode.Get(), false); }
+void AltSeatView::HideWin()
+{
+    winShown = 0.0;
+    tableparts::SetShown(winNode.Get(), false);
+}
 
 void AltSeatView::ResetView()
 {

@@ -63,6 +63,7 @@ struct AltSeatView : MessagingBehaviour
     bool folded = false;
     std::shared_ptr<GameKits::Tween> timerTween;
     std::string avatarAddress; // the address the avatar loader was last given
+    double winShown = 0.0;     // the win figure on the pill; 0 while it is hidden
 
     const SceneArray<CardView>& GetCardSlots() const { return cardSlots; }
     ChipStack* GetBetChips() const { return betChips.Get(); }
@@ -91,6 +92,8 @@ struct AltSeatView : MessagingBehaviour
     // Every slot face down and hidden.
     void HideCards();
     void ShowWin(const std::vector<ScriptRef<CardEntry>>* cards, double first, double second);
+    // What the pill shows the seat won of the hand so far (0 with the pill hidden).
+    double WinShown() const { return winShown; }
     // The win text goes with its hand: hidden at the next hand's start as at a reset.
     void HideWin();
     void ResetView();

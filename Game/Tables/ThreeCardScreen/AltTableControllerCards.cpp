@@ -303,7 +303,10 @@ void AltTableController::AwardPot(int32_t pot, int32_t seat, const AltCardList* 
     record.chips += won;
     GetModel().AddToPots(pot, rest);
     seatView->SetChips(true, nullptr, record.chips);
-    seatView->ShowWin(cards, won, second);
+    // A seat that takes more than one pot of a hand (the main pot and a side pot) reads all it
+    // won on its pill: with each pot's award alone the last pot's share stood beside a stack
+    // grown by the pots together.
+    seatView->ShowWin(cards, seatView->WinShown() + won, second);
     cc::PlaySound(7);
 }
 

@@ -421,6 +421,39 @@ TEST(AltTableController, TheMainPotGoesToTheWinnerAndTheSidePotsShowNothing)
     EXPECT_EQ(altscreentest::FailureOf([&] { s.controller->SetPot(4, 10.0); }).rfind("NullReferenceException", 0), 0u);
 }
 
+// A seat's pill reads all the seat won of the hand, each pot it took added (the side pot's share
+// alone stood beside a stack grown by both pots); the next hand's start begins from nothing.
+TEST(AltTableController, AWinPillCountsEveryPotItsSeatTookInTheHand)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::array<double, 3>> awards; // pot, won, chips after
+        bool newHandBetween;                        // the hand start falls before the last award
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        { "one pot", { { 1.0, 1260.0, 2260.0 } }, false, "1,260 won\n2,260 chips" },
+        { "the main and a side pot", { { 1.0, 1260.0, 2260.0 }, { 2.0, 3638.0, 5898.0 } }, false, "4,898 won\n5,898 chips" },
+        { "one pot a hand", { { 1.0, 1260.0, 2260.0 }, { 1.0, 30.0, 2290.0 } }, true, "30 won\n2,290 chips" },
+    };
+    for (const Case& c : cases)
+    {
+        AltScreen s;
+        s.Sit(1, "erin", 1000.0);
+        for (size_t i = 0; i < c.awards.size(); ++i)
+        {
+            if (c.newHandBetween && i + 1 == c.awards.size())
+                s.controller->ResetHand();
+            const int32_t pot = int32_t(c.awards[i][0]);
+            s.controller->SetPot(pot, c.awards[i][1]);
+            const AltCardList cards;
+            ASSERT_EQ(altscreentest::FailureOf([&] { s.controller->AwardPot(pot, 1, &cards, c.awards[i][1], c.awards[i][1], c.awards[i][2]); }), "") << c.name;
+        }
+        EXPECT_EQ(gametest::Utf8(s.Seat(1)->winLabel->get_text().Get()), c.shown) << c.name;
+    }
+}
+
 TEST(AltTableController, AnEmptyRevealPlaysNothingAndALocalRevealShowsTheHand)
 {
     AltScreen s;

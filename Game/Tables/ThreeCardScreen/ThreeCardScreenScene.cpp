@@ -140,8 +140,10 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     const float winX = kThreeCardSlotX[2] + kThreeCardSlot[0] / 2.0f + 4.0f + kThreeCardWin[0] / 2.0f;
     const float winY = height / 2.0f + 1.0f + kThreeCardWin[1] / 2.0f;
     ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), Kit::Centre(x > 0.0f ? -winX : winX, winY, kThreeCardWin[0], kThreeCardWin[1]));
-    Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
-    view->winLabel = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(12, Kit::kTextOnGold, true));
+    // The kit's red pill with both lines in white: tinted gold the pill still drew red, and the
+    // dark figure and caption meant for gold hardly read on it.
+    Kit::AddImage(win.Get(), Kit::kBadge);
+    view->winLabel = Kit::AddText(Kit::FillNode("Text", win.Get()).Get(), "", Style(12, Kit::kWhite, true));
     // Both lines clear of the badge's rim, as on the first screen; a house's eight digits and
     // more shrink to keep both lines on the badge.
     view->winLabel->set_lineSpacing(tablescenekit::kWinLineSpacing);
