@@ -491,8 +491,7 @@ TEST(RoadLayoutCheck, HandNumbersTheServerNeverDealtAndBustSeatsHoldingCardsAreF
 // The run-out check over a table's snapshots: once every seat in the hand but one at most has no
 // chips left, nobody can bet and the hands are turned up before the board grows; a board that
 // grows with a seat's cards still face down is a fault, while a seat with chips left to bet
-// against another keeps them down, and the next hand starts afresh. The pre-selected answers'
-// row shown over such a board is a fault of its own.
+// against another keeps them down, and the next hand starts afresh.
 TEST(RoadLayoutCheck, ABoardRunOutToHandsFaceDownIsAFault)
 {
     namespace road = gamescreenstests;
@@ -502,22 +501,19 @@ TEST(RoadLayoutCheck, ABoardRunOutToHandsFaceDownIsAFault)
                                          { "/T/Seat3/Chips", { "/T/Seat3/Card", "/T/Seat3/Backs" } } },
                                        "", "/T/Board/", {} };
     // A snapshot: the hand, the board's cards, and each seat's chips (none: not in the hand) and
-    // whether its cards are face down (else face up under their own name), and whether the
-    // pre-selected answers show.
+    // whether its cards are face down (else face up under their own name).
     struct Shot
     {
         const char* number;
         int board;
         std::vector<const char*> chips;
         std::vector<bool> down;
-        bool preActions = false;
     };
     struct Case
     {
         const char* name;
         std::vector<Shot> shots;
         size_t faults;
-        size_t preActionFaults = 0;
     };
     const Case cases[] = {
         { "the hands turn up before the board runs out",
@@ -528,14 +524,6 @@ TEST(RoadLayoutCheck, ABoardRunOutToHandsFaceDownIsAFault)
           { { "#4", 3, { "0", "900", nullptr }, { true, false, false } }, { "#4", 5, { "0", "900", nullptr }, { true, false, false } } }, 1 },
         { "two seats with chips bet on over an all-in seat's cards",
           { { "#4", 3, { "0", "900", "900" }, { true, true, false } }, { "#4", 4, { "0", "900", "900" }, { true, true, false } } }, 0 },
-        { "the pre-selected answers over the board run out",
-          { { "#4", 3, { "0", "900", nullptr }, { false, false, false }, true }, { "#4", 4, { "0", "900", nullptr }, { false, false, false }, true } },
-          0,
-          1 },
-        { "the pre-selected answers while two seats with chips bet on",
-          { { "#4", 3, { "0", "900", "900" }, { true, true, false }, true }, { "#4", 4, { "0", "900", "900" }, { true, true, false }, true } },
-          0,
-          0 },
         { "the next hand's board",
           { { "#4", 5, { "0", "0", nullptr }, { false, false, false } }, { "#5", 3, { "900", "900", nullptr }, { true, false, false } },
             { "#5", 4, { "900", "900", nullptr }, { true, false, false } } },
@@ -560,14 +548,10 @@ TEST(RoadLayoutCheck, ABoardRunOutToHandsFaceDownIsAFault)
                 snapshot.texts[seat + "/Chips"] = shot.chips[s];
                 snapshot.rects[seat + (shot.down[s] ? "/Backs/Back" : "/Card1")] = { 10, 10, 30, 40 };
             }
-            if (shot.preActions)
-                snapshot.rects["/T/PreActions/Check"] = { 10, 440, 30, 460 };
             snapshots.push_back(std::move(snapshot));
         }
         const std::vector<std::string> faults = road::FaceDownRunOutFaults(snapshots, table, "/Backs");
         EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
-        const std::vector<std::string> preActionFaults = road::PreActionsInRunOutFaults(snapshots, table, "/T/PreActions/");
-        EXPECT_EQ(preActionFaults.size(), c.preActionFaults) << (preActionFaults.empty() ? std::string() : preActionFaults[0]);
     }
 }
 

@@ -2722,12 +2722,10 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     screens::ExpectHandsAsServed(snapshots, handsShown, hands);
     // Once nobody can bet again (every seat in the hand but one at most all in), the hands are
     // turned up before the board runs out (a seat's card keeps its graphic face down: its picture
-    // reads as the card back), and the pre-selected answers are down, as nobody can answer them.
+    // reads as the card back).
     handsShown.board = "/Table Canvas/Board/Board";
     int runOutShots = 0;
     for (const std::string& fault : screens::FaceDownRunOutFaults(snapshots, handsShown, screens::CardBackPictured(), &runOutShots))
-        ADD_FAILURE() << fault;
-    for (const std::string& fault : screens::PreActionsInRunOutFaults(snapshots, handsShown, "/Table Canvas/PreActions/"))
         ADD_FAILURE() << fault;
     std::printf("dealer road: %d snapshots of boards run out with nobody able to bet\n", runOutShots);
     // The header and the table's balance line follow the ledger: the buy-in and every top-up

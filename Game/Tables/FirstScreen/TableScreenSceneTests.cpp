@@ -1999,10 +1999,8 @@ TEST(TableScreenScene, TheBetPillsAndThePotBadgeNeverShowABareZero)
 namespace tablescreenscenetests
 {
 // An all in called, the other seat's hand turned up by the server before the board runs out:
-// its cards show face up, and the pre-selected answers (check, check or fold, call any) go with
-// their ticks, as nobody can bet any more; they stay down over the rest of the board and come
-// back with the next hand's betting.
-TEST(TableScreenScene, AHandTurnedUpInPlayTakesThePreSelectedAnswersDown)
+// its cards show face up and stay so over the rest of the board.
+TEST(TableScreenScene, AHandTurnedUpInPlayShowsFaceUpOverTheBoardsRunOut)
 {
     BuiltScreen screen(true, true);
     ScriptRef<Game::TablePresenter> presenter = SeatTheLocalPlayer(screen, 1000);
@@ -2015,14 +2013,6 @@ TEST(TableScreenScene, AHandTurnedUpInPlayTakesThePreSelectedAnswersDown)
         for (int i = 0; i < count; ++i)
             screen.scope.Frame(0.05);
     };
-    ScriptRef<api::Transform> panel = screen.canvas->get_transform()->Find(ScriptStringNew("PreActions").Get());
-    ASSERT_TRUE(panel);
-    namespace tp = GameLiterals::TablePresenterTexts;
-    ScriptRef<api::Transform> callAny = panel->Find(ScriptStringNew(tp::kAutoCallAny).Get());
-    ASSERT_TRUE(callAny);
-    ScriptRef<api::UI::Toggle> callAnyTick = callAny->GetComponent<api::UI::Toggle>();
-    ASSERT_TRUE(callAnyTick);
-    auto panelShown = [&] { return panel->get_gameObject()->get_activeInHierarchy(); };
     auto faceUp = [&](int32_t seat) {
         int up = 0;
         for (const auto& slot : screen.view->GetSeatView(seat)->GetCardViews())
@@ -2048,30 +2038,19 @@ TEST(TableScreenScene, AHandTurnedUpInPlayTakesThePreSelectedAnswersDown)
         frames(20);
     };
     hand(4);
-    // Before the hands turn up (the player still holds chips, bo has none) the row stands, as
-    // this screen shows it between her turns.
-    presenter->RefreshActionControls();
-    ASSERT_TRUE(panelShown()) << "the pre-selected answers never showed";
-    callAnyTick->set_isOn(true);
+    EXPECT_EQ(faceUp(6), 0) << "the other seat's hand showed before it was turned up";
     send(lit::kCmdSeatCards, [](TypedObject& d) {
         d.PutInt(lit::kKeySeat, 6);
         d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 300014, 400009 });
     });
     frames(40);
     EXPECT_EQ(faceUp(6), 2) << "the turned-up hand stays face down";
-    EXPECT_FALSE(panelShown()) << "the pre-selected answers stand while nobody can bet";
-    EXPECT_FALSE(callAnyTick->get_isOn()) << "a tick left on for nobody's bet";
     for (const std::vector<int32_t>& board : { std::vector<int32_t>{ 100002, 200007, 300010 }, std::vector<int32_t>{ 100002, 200007, 300010, 400004 } })
     {
         send(lit::kCmdBoardCards, [&board](TypedObject& d) { d.PutIntArray(lit::kKeyBoardCards, board); });
         send(lit::kCmdCollectPots, [](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 2000 }); });
-        presenter->RefreshActionControls();
         frames(5);
-        EXPECT_FALSE(panelShown()) << "the pre-selected answers came back over the board's " << board.size() << " cards";
+        EXPECT_EQ(faceUp(6), 2) << "the hand went down again over the board's " << board.size() << " cards";
     }
-    // The next hand bets again.
-    hand(5);
-    presenter->RefreshActionControls();
-    EXPECT_TRUE(panelShown()) << "the next hand's pre-selected answers stay down";
 }
 } // namespace tablescreenscenetests

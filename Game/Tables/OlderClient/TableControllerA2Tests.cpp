@@ -2013,6 +2013,19 @@ TEST(TableControllerA2, ShortRepliesLeaveWhatTheyReachedBeforeFailing)
         EXPECT_TRUE(f.table->actionPanel->get_activeSelf()) << "nothing changed";
     }
     {
+        SCOPED_TRACE("a seat the table does not have");
+        A2Fixture f;
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(0);
+        f.table->actionPanel->SetActive(true);
+        f.table->turnReset = true;
+        auto turn = Command(A2L::CmdTurn);
+        turn->Put(std::string(A2L::Key2), 9.0);
+        turn->Put(std::string(A2L::Key4), std::string("15"));
+        EXPECT_THROW(f.Reply(turn), ScriptExceptionError);
+        EXPECT_FALSE(f.table->actionPanel->get_activeSelf()) << "the panels change before the seat is looked up";
+        EXPECT_TRUE(f.table->turnReset) << "the reply ended at the seat";
+    }
+    {
         SCOPED_TRACE("no seconds: a turn of 0 seconds");
         A2Fixture f;
         PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(0);

@@ -122,6 +122,9 @@ void TableControllerA2::OnTurn(const LegacyDataObject& data)
                 tablea2::ShowObject(preActionPanel.Get(), true);
         }
     }
+    // A seat the table does not have ends the reply here, the panels already changed.
+    if (seat < 0 || size_t(seat) >= seatViews.size())
+        tablea2::RaiseIndexFailure();
     for (size_t i = 0; i < seatViews.size(); ++i)
     {
         SeatView* view = tablea2::Seat(*this, int32_t(i));

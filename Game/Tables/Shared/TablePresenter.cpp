@@ -202,7 +202,6 @@ void TablePresenter::Construct()
     ownCardsDealing = false;
     ownRevealQueued = false;
     actionSent = false;
-    handsTurnedUp = false;
     handRank = -999;
 }
 
@@ -901,7 +900,6 @@ void TablePresenter::ResetHand()
     cardsDealt = false;
     ownCardsDealing = false;
     ownRevealQueued = false;
-    handsTurnedUp = false;
     ++handsReset;
     ShowBestHand(-999, {});
     boardCards.clear();
@@ -1213,7 +1211,7 @@ void TablePresenter::RefreshActionControls()
     view->SetSeatedNodeBShown(seated && !pending);
     view->SetSpareNodeShown(seated && pending);
     view->SetMyTurnNodeShown(acting && !OwnCardsPending());
-    view->SetPreActionPanelShown(seated && !acting && !handsTurnedUp && st != 2 && st != 11 && st != 12);
+    view->SetPreActionPanelShown(seated && !acting && st != 2 && st != 11 && st != 12);
     view->SetRaisePanelShown(view->IsRaisePanelShown() && seated && acting && st != 2 && st != 12);
     view->SetSeatedNodeShown(seated);
 }
@@ -1304,20 +1302,8 @@ void TablePresenter::RevealSeatCards(int32_t seat, const CardList& cards)
 {
     // A seat the model does not hold stops the reveal itself, later, as before.
     if (ScriptRef<TableSeatModel> model = Model())
-        if (seat >= 1 && size_t(seat) <= model->seats.size() && model->seats[size_t(seat) - 1])
-        {
-            if (model->seats[size_t(seat) - 1]->IsLocalPlayer())
-                ownRevealQueued = true;
-            else if (!handsTurnedUp)
-            {
-                // Another seat's hand turns up before the result only once nobody can bet any
-                // more: the pre-selected check, call or fold could never be answered, so they go.
-                handsTurnedUp = true;
-                if (ScriptRef<TableView> view = View())
-                    view->DeselectAllPreActions();
-                RefreshActionControls();
-            }
-        }
+        if (seat >= 1 && size_t(seat) <= model->seats.size() && model->seats[size_t(seat) - 1] && model->seats[size_t(seat) - 1]->IsLocalPlayer())
+            ownRevealQueued = true;
     StartCoroutine(tablepresenter::RevealAfterDeal(ScriptRef<TablePresenter>(this), seat, cards));
 }
 

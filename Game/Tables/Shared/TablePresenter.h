@@ -43,7 +43,6 @@ struct TablePresenter : MessageReceiver
     bool ownRevealQueued = false;     // her cards came and wait for the deal's end to turn up
     int32_t handsReset = 0;           // counts the hand resets, so a late turn over knows its hand
     bool actionSent = false;          // this turn's action is out: nothing more until new options
-    bool handsTurnedUp = false;       // another seat's cards turned up in play: nobody can bet any more
     // ---- What the screen last showed (read where no view is in the scene) ----
     int32_t handRank = -999;          // the hand rank last shown; -999 none
     std::string title;

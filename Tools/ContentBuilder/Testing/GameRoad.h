@@ -1843,25 +1843,6 @@ inline std::function<bool(const Snapshot&, const std::string&, const std::string
     };
 }
 
-// Pre-selected answers over a board run out with nobody able to bet (ForEachRunOutSnapshot): a
-// snapshot of such a board that shows a graphic under root (the answers' row) is a fault, as none
-// of them could be answered. `judged` counts the snapshots judged.
-inline std::vector<std::string> PreActionsInRunOutFaults(const std::vector<Snapshot>& snapshots, const TableHandsShown& table, const std::string& root,
-                                                         int* judged = nullptr)
-{
-    std::vector<std::string> faults;
-    const int count = ForEachRunOutSnapshot(snapshots, table, [&](const Snapshot& shot, size_t closedBoard, size_t board) {
-        const auto at = shot.rects.lower_bound(root);
-        if (at != shot.rects.end() && at->first.rfind(root, 0) == 0)
-            faults.push_back("frame " + std::to_string(shot.frame) + ": hand " + shot.Text(table.handNumber) + "'s pre-selected answers (" + at->first +
-                             ") show over a board run out with nobody able to bet (" + std::to_string(board) + " cards, closed at " +
-                             std::to_string(closedBoard) + ")");
-    });
-    if (judged != nullptr)
-        *judged = count;
-    return faults;
-}
-
 // The header's balance against the ledger's record of the account (every balance it held, in
 // order): over the snapshots in frame order, the header's amount is one the ledger held, never one
 // it held before the last the header showed (the header follows the ledger without going back to
