@@ -203,6 +203,7 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     screens::ExpectApart(shots, screens::HeaderBalanceParts(), t::UpperLeftLines());
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    screens::ExpectPlayerNamesPlain(shots);
     screens::ExpectTextsUncrowded(shots);
     // Each seat's result figure says what it is ("2,000 won"): bare, it read as nothing.
     screens::ExpectSeatPopupFiguresCaptioned(shots, "Result");

@@ -504,6 +504,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     // plate, the notice's line within its field as it scrolls through.
     screens::ExpectSoundTexts(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    screens::ExpectPlayerNamesPlain(shots);
     screens::ExpectTextsUncrowded(shots);
     // The header's balance is the ledger's.
     screens::ExpectHeaderFollowsLedger(shots, balances);

@@ -215,6 +215,7 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     const std::string canvas = std::string("/") + Game::kRoom4CanvasName + "/";
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectTextsOnTheScreen(shots);
+    screens::ExpectPlayerNamesPlain(shots);
     screens::ExpectTextsUncrowded(shots);
     EXPECT_GE(screens::ExpectTickerScrolls(shots, canvas + "InfoBubble"), 2u) << "the info line never showed";
     // It runs in from the right, its start first: the other way its start was the part always cut

@@ -283,6 +283,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     EXPECT_EQ(last->Text("/Interface/Balance/Amount"), seated + GameLiterals::Services::kBalanceSuffix7) << "the buy-in left the header's balance";
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    screens::ExpectPlayerNamesPlain(shots);
     // No seat's cards, plate or win frame touches the screen's edges (the side seats' outer cards
     // touched both edges, the right seat's win frame ran past its edge), and no seat's graphic
     // lies over the winner's banner: a fold's cards flying to the dealer crossed it and were
