@@ -323,6 +323,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
+    screens::ExpectPlayerNamesPlain(snapshots);
     // A seat's bust and 21 badges and its hand values keep off its own cards (over the first
     // row's top, and beside the plate's upper corners, they hid the cards they speak of).
     const std::vector<std::string> ownParts = { "RowA", "RowB", "Player" };

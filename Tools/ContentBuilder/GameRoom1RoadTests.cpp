@@ -203,6 +203,7 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     screens::ExpectApart(shots, screens::HeaderBalanceParts(), t::UpperLeftLines());
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    screens::ExpectPlayerNamesPlain(shots);
     screens::ExpectTextsUncrowded(shots);
     // The lobby the road passed through listed the rooms the game server runs, as it has them,
     // the room's row with the bet limits the room's lines show (its maximum as its limit).

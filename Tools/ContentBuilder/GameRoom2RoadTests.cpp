@@ -507,6 +507,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     screens::ExpectTextsOnTheScreen(shots);
     // The lobby the road passed through listed the rooms the game server runs, as it has them.
     screens::ExpectLobbyRowsOfTheServersRooms(shots, options, webOptions, 4);
+    screens::ExpectPlayerNamesPlain(shots);
     screens::ExpectTextsUncrowded(shots);
     // The header's balance is the ledger's.
     screens::ExpectHeaderFollowsLedger(shots, balances);

@@ -215,6 +215,7 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     const std::string canvas = std::string("/") + Game::kRoom4CanvasName + "/";
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectTextsOnTheScreen(shots);
+    screens::ExpectPlayerNamesPlain(shots);
     screens::ExpectTextsUncrowded(shots);
     // The house holds the dealer's seat, its plate named: left free, it read "Sit here" though no
     // sit-down takes it.

@@ -285,6 +285,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     screens::ExpectTextsOnTheScreen(shots);
     // The lobby the road passed through listed the rooms the game server runs, as it has them.
     screens::ExpectLobbyRowsOfTheServersRooms(shots, options, webOptions, 4);
+    screens::ExpectPlayerNamesPlain(shots);
     // No seat's cards, plate or win frame touches the screen's edges (the side seats' outer cards
     // touched both edges, the right seat's win frame ran past its edge), and no seat's graphic
     // lies over the winner's banner: a fold's cards flying to the dealer crossed it and were

@@ -398,6 +398,37 @@ TEST(RoadLayoutCheck, ActiveTextsPastTheScreensEdgeAreFaults)
     }
 }
 
+// A player's name shown as a ledger account ("bot1@Dealer 1", the room in it) is a fault wherever
+// a name shows (a seat's plate, the own seat's, a winner's banner); a plain name, a name with no
+// "@" and an "@" in a text that is no name are not.
+TEST(RoadLayoutCheck, APlayersNameShownAsAnAccountIsAFault)
+{
+    namespace road = gamescreenstests;
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        const char* text;
+        size_t faults;
+    };
+    const Case cases[] = {
+        { "a bot's plain name", "/Table Canvas/Seat2/Name", "bot1", 0 },
+        { "the player's name", "/Table Canvas/Seat5/Name", "ANN", 0 },
+        { "a bot's account on its plate", "/Table Canvas/Seat2/Name", "bot1@Dealer 1", 1 },
+        { "an account on a nested plate", "/Table1 Canvas/Table/Seat3/Player/Name", "bot2@Royal Flush", 1 },
+        { "an account on the winner's banner", "/SecondTable Canvas/Winner/Plate/Name", "bot2@Second table", 1 },
+        { "an \"@\" in a text that is no name", "/Table Canvas/Chat/Line", "ann@home: hi", 0 },
+        { "an \"@\" in the table's name", "/Table4 Canvas/TableName", "Room @ 1", 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        road::Snapshot snapshot;
+        snapshot.texts[c.path] = c.text;
+        EXPECT_EQ(road::AccountNameFaults(snapshot).size(), c.faults);
+    }
+}
+
 // The hands check over a table's snapshots: the hand number shown is one the server dealt (or
 // the hand after its last record, still in play), never falls back and moves on with the server's
 // hands; a seat with 0 chips shows no cards in a hand it put nothing into, while an all-in seat,

@@ -602,6 +602,7 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
         screens::ExpectTextsUncrowded(snapshots);
         EXPECT_FALSE(snapshots.empty()) << "no snapshot of the way";
         screens::ExpectTextsOnTheScreen(snapshots);
+        screens::ExpectPlayerNamesPlain(snapshots);
         gameserver::HandRecord scripted;
         scripted.handNumber = gameserver::HoldemScriptHand::kHandNumber;
         screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(false), { scripted });
@@ -908,6 +909,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
+    screens::ExpectPlayerNamesPlain(snapshots);
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table4 Canvas/Table/Seat" + std::to_string(screens::kTableCSeat), screens::kTableCTopBar), 10);
     // Every seat's name stands on one line of letters a player reads (one line at the plate's 12
     // pixels draws 11 high; the bots' and the banker's names wrapped onto two lines of 7-pixel
@@ -1288,6 +1290,7 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
+    screens::ExpectPlayerNamesPlain(snapshots);
     gameserver::HandRecord scripted;
     scripted.handNumber = gameserver::ThreeCardScreenScript::kHandNumber;
     screens::ExpectHandsAsServed(snapshots,
@@ -1455,6 +1458,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
+    screens::ExpectPlayerNamesPlain(snapshots);
     // His check's word, at rest on his plate, leaves his cards in view (on the plate's upper edge
     // it lay over them).
     screens::ExpectActionWordsOffOwnCards(snapshots, "/Table Canvas/Seat", Game::kTableScreenSeats, "/Action/Text", { "/Card1", "/Card2" }, "/Plate");
@@ -2056,6 +2060,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     // (the road's rounds show two at least).
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectTextsOnTheScreen(shots);
+    screens::ExpectPlayerNamesPlain(shots);
     // The wallet opens as a window over the table and hides what lies under it: the table's
     // texts behind it are not read.
     screens::TextsCrowding crowding;
@@ -2707,6 +2712,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         << "the road's lobby was not seen both before the table and after the leave";
     // The table menu slides out from the left edge (half a second): a slower run catches it on the way.
     screens::ExpectTextsOnTheScreen(snapshots, { "/Table Canvas/MenuItems/" });
+    screens::ExpectPlayerNamesPlain(snapshots);
     // No two of the screen's texts over each other, none cut by the screen's edge; a seat's action
     // word pops in larger than it settles and is judged at rest.
     {
@@ -3241,6 +3247,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereTheBuyInPanel
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectLayoutInPlace(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
+    screens::ExpectPlayerNamesPlain(snapshots);
     for (const screens::Snapshot& snapshot : snapshots)
         if (snapshot.texts.count(balance) != 0 && snapshot.frame > frame)
         {
@@ -3476,6 +3483,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
+    screens::ExpectPlayerNamesPlain(snapshots);
     // The first tile's lobby, which the road passes through, is the hold'em tables'.
     screens::ExpectLobbyOfTheGame(snapshots, "HOLD'EM TABLES");
     // The round line follows the dealer's hands, no seat is dealt in with 0 chips, and the hand's
@@ -3793,6 +3801,7 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
     screens::ExpectTextsUncrowded(snapshots);
     EXPECT_FALSE(snapshots.empty()) << "no snapshot of the road";
     screens::ExpectTextsOnTheScreen(snapshots);
+    screens::ExpectPlayerNamesPlain(snapshots);
     screens::ExpectHandsAsServed(snapshots, screens::TableA2HandsShown(false), hands);
     screens::ExpectTableA2TopUpOffersFitThePlay(snapshots, kOwnSeat);
     EXPECT_GT(screens::ExpectTableA2BoardInItsSuitsColour(snapshots), 0u) << "no board card judged";
@@ -3947,6 +3956,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
+    screens::ExpectPlayerNamesPlain(snapshots);
     screens::ExpectTextsUncrowded(snapshots);
     // A winner's trophy stands clear of his name's end (it covered the name's last letters).
     screens::ExpectApart(snapshots, { "/Table1 Canvas/Table/Seat[0-9]/Trophy" }, { "/Table1 Canvas/Table/Seat[0-9]/Player/Name" },
@@ -4409,6 +4419,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     screens::ExpectApart(snapshots, { "/Table2 Canvas/Table/Seat[0-9]/Payout" }, { "/Table2 Canvas/Table/Seat[0-9]/Player/Name" },
                          screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
     screens::ExpectTextsOnTheScreen(snapshots);
+    screens::ExpectPlayerNamesPlain(snapshots);
     // The third tile's lobby, which the road passes through, is the banker game's.
     screens::ExpectLobbyOfTheGame(snapshots, "BANKER");
     // The round line follows the bank's rounds and no seat holds cards with 0 chips. The table

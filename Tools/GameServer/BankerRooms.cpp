@@ -28,15 +28,18 @@ bool BankerRooms::AddRoom(const std::string& name, const TableRules& rules, int6
     if (HasRoom(name))
         return false;
     Room& room = m_Rooms[name];
+    room.name = name;
     room.table = std::make_unique<BankerTable>(rules);
     room.three = rules.kind == TableKind::BankerThree;
     const int seats = BankerRules::SeatsOf(room.table->Rules().kind);
-    room.banker = "banker@" + name;
+    // The bank and the bots sit under plain names; their money is the room's accounts of them.
+    room.banker = "Banker";
     // The house's bank: its own balance, once, of which a tenth is on the table at a time.
-    m_Ledger->SetBalance(room.banker, kBankroll);
+    const std::string bankAccount = HouseSeatAccount(name, room.banker);
+    m_Ledger->SetBalance(bankAccount, kBankroll);
     const int64_t bank = kBankroll / 10;
-    if (m_Ledger->Debit(room.banker, bank) && room.table->SeatBanker(room.banker, bank))
-        room.users[room.banker] = true;
+    if (m_Ledger->Debit(bankAccount, bank) && room.table->SeatBanker(room.banker, bank))
+        room.users[bankAccount] = true;
     // The bots take the seats from the last one down: the bottom seat, the first, stays free for
     // the player who comes in.
     const int bots = std::min(rules.bots, seats - 2);
@@ -44,13 +47,29 @@ bool BankerRooms::AddRoom(const std::string& name, const TableRules& rules, int6
     {
         if (seat == BankerRules::kBankerSeat)
             --seat;
-        const std::string bot = "bot" + std::to_string(i) + "@" + name;
+        const std::string bot = "bot" + std::to_string(i);
         room.bots.push_back(bot);
         Sit(room, bot, seat, true);
     }
     room.table->Advance(now);
     Speak(room);
     return true;
+}
+
+bool BankerRooms::IsHouseSeat(const Room& room, const std::string& name)
+{
+    return name == room.banker || std::find(room.bots.begin(), room.bots.end(), name) != room.bots.end();
+}
+
+std::string BankerRooms::AccountOf(const Room& room, const std::string& name)
+{
+    return IsHouseSeat(room, name) ? HouseSeatAccount(room.name, name) : name;
+}
+
+std::string BankerRooms::Account(const std::string& room, const std::string& name) const
+{
+    auto found = m_Rooms.find(room);
+    return found == m_Rooms.end() ? name : AccountOf(found->second, name);
 }
 
 const BankerTable* BankerRooms::Table(const std::string& room) const
@@ -64,12 +83,13 @@ int BankerRooms::Sit(Room& room, const std::string& user, int seat, bool bot)
     BankerTable& table = *room.table;
     // The seat takes the top buy-in, or what the balance covers; the table refuses less than
     // its smallest buy-in.
-    const int64_t amount = std::min(table.Rules().maxBuyIn, m_Ledger->Balance(user));
+    const std::string account = AccountOf(room, user);
+    const int64_t amount = std::min(table.Rules().maxBuyIn, m_Ledger->Balance(account));
     const int taken = table.Sit(user, seat, std::max<int64_t>(amount, 0), bot);
     if (taken < 0)
         return -1;
-    m_Ledger->Debit(user, amount);
-    room.users[user] = true;
+    m_Ledger->Debit(account, amount);
+    room.users[account] = true;
     return taken;
 }
 
@@ -103,6 +123,10 @@ bool BankerRooms::Request(const std::string& user, const std::string& roomName, 
     if (!ours)
         return false; // the lobby's and the session's requests in the room stay the extension's
     Room& room = found->second;
+    // A player signed in under the name of the room's bank or one of its bots speaks for no
+    // seat of the house: his requests there are dropped.
+    if (IsHouseSeat(room, user))
+        return true;
     BankerTable& table = *room.table;
     // A request in one banker room ends the user's watch of the others.
     for (auto& [other, kept] : m_Rooms)
@@ -197,15 +221,17 @@ void BankerRooms::TopUps(Room& room)
         const int seat = table.SeatOf(bot);
         if (seat < 0 || table.Seats()[size_t(seat)].stack >= BankerRules::MinBet(table.Rules()))
             continue;
-        const int64_t amount = std::min(table.Rules().maxBuyIn, m_Ledger->Balance(bot));
-        if (amount >= table.Rules().minBuyIn && m_Ledger->Debit(bot, amount))
+        const std::string account = AccountOf(room, bot);
+        const int64_t amount = std::min(table.Rules().maxBuyIn, m_Ledger->Balance(account));
+        if (amount >= table.Rules().minBuyIn && m_Ledger->Debit(account, amount))
             table.TopUp(seat, amount);
     }
     const int bank = table.SeatOf(room.banker);
     if (bank >= 0)
     {
-        const int64_t need = std::min(kBankroll / 10 - table.Seats()[size_t(bank)].stack, m_Ledger->Balance(room.banker));
-        if (need > 0 && m_Ledger->Debit(room.banker, need))
+        const std::string account = AccountOf(room, room.banker);
+        const int64_t need = std::min(kBankroll / 10 - table.Seats()[size_t(bank)].stack, m_Ledger->Balance(account));
+        if (need > 0 && m_Ledger->Debit(account, need))
             table.TopUp(bank, need);
     }
 }
@@ -246,6 +272,8 @@ void BankerRooms::Gone(const std::string& user)
 {
     for (auto& [name, room] : m_Rooms)
     {
+        if (IsHouseSeat(room, user))
+            continue;
         room.table->Leave(user);
         room.watchers.erase(std::remove(room.watchers.begin(), room.watchers.end(), user), room.watchers.end());
         Speak(room);
@@ -258,7 +286,7 @@ void BankerRooms::Speak(Room& room)
     for (const BankerEvent& e : table.TakeEvents())
     {
         if (e.type == BankerEventType::StoodUp)
-            m_Ledger->Credit(e.name, e.amount);
+            m_Ledger->Credit(AccountOf(room, e.name), e.amount);
         if (e.type == BankerEventType::Refused)
         {
             m_Push(e.name, room.three ? TableCSpeaker::Refusal(e) : BankerTableSpeaker::Refusal(e));

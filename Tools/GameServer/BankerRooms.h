@@ -1,5 +1,6 @@
 // The game server's banker rooms: one banker table per room over the server's one ledger. The
-// house's banker ("banker@room") and the bots ("bot1@room" ...) are users of the ledger too; a
+// house's banker ("Banker") and the bots ("bot1" ...) sit under plain names, their money in the
+// room's accounts of them (HouseSeatAccount: "Banker@room", "bot1@room"); a
 // seat's buy-in (the top buy-in, or what the balance covers) leaves the balance and its stack
 // comes back when it stands up; a broke bot and a short bank buy back in between rounds. The
 // banker table's JSON requests in such a room are answered here, and every event is spoken to
@@ -32,6 +33,9 @@ public:
     bool AddRoom(const std::string& room, const TableRules& rules, int64_t now);
     bool HasRoom(const std::string& room) const { return m_Rooms.count(room) != 0; }
     const BankerTable* Table(const std::string& room) const;
+    // The ledger account of a name seated in the room: the bank's and a bot's are the room's
+    // accounts of them, anyone else's is the name itself.
+    std::string Account(const std::string& room, const std::string& name) const;
     // The table's requests (parameters as texts): the seat, the stand-up, the bet, the automatic
     // bet and the reveal. false when the room is not a banker room (the request is not ours).
     bool Request(const std::string& user, const std::string& room, const std::string& command, const std::map<std::string, std::string>& fields,
@@ -56,6 +60,7 @@ public:
 private:
     struct Room
     {
+        std::string name;
         std::unique_ptr<BankerTable> table;
         BankerTableSpeaker speaker;
         TableCSpeaker tableC;
@@ -63,13 +68,15 @@ private:
         std::string banker;
         std::vector<std::string> bots;
         std::vector<std::string> watchers;
-        std::map<std::string, bool> users; // every name seated here
+        std::map<std::string, bool> users; // every account seated here
         std::vector<BankerRound> rounds;
     };
     void Speak(Room& room);
     void Watch(Room& room, const std::string& user);
     bool TableCRequest(Room& room, const std::string& user, const std::string& command, const std::map<std::string, std::string>& fields);
     int Sit(Room& room, const std::string& user, int seat, bool bot);
+    static bool IsHouseSeat(const Room& room, const std::string& name);
+    static std::string AccountOf(const Room& room, const std::string& name);
     void TopUps(Room& room);
 
     std::shared_ptr<Ledger> m_Ledger;

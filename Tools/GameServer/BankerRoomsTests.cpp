@@ -85,7 +85,17 @@ TEST(BankerRooms, ASeatRequestShowsTheTableAndSeatsTheUserWithTheBuyInFromHisBal
     std::map<int, std::string> seated;
     for (const auto& s : sits)
         seated[s->json["seat"].GetInt()] = s->json["name"].GetString();
-    EXPECT_EQ(seated, (std::map<int, std::string>{ { 1, "ANN" }, { 4, "banker@Bank" }, { 6, "bot3@Bank" }, { 7, "bot2@Bank" }, { 8, "bot1@Bank" } }));
+    EXPECT_EQ(seated, (std::map<int, std::string>{ { 1, "ANN" }, { 4, "Banker" }, { 6, "bot3" }, { 7, "bot2" }, { 8, "bot1" } }));
+    // The house's seats show plain names; what each took to the table left the room's account.
+    for (const auto& s : sits)
+    {
+        const std::string name = s->json["name"].GetString();
+        if (name == "ANN")
+            continue;
+        const int64_t start = name == "Banker" ? gameserver::BankerRooms::kBankroll : gameserver::Ledger::kDefaultBalance;
+        EXPECT_EQ(r.ledger->Balance(r.rooms.Account("Bank", name)) + int64_t(s->json["amount"].GetDouble()), start) << name;
+        EXPECT_EQ(r.rooms.Account("Bank", name), name + "@Bank");
+    }
     EXPECT_EQ(std::string(sits.back()->json["name"].GetString()), "ANN");
     EXPECT_EQ(sits.back()->json["seat"].GetInt(), 1);
     EXPECT_EQ(sits.back()->json["amount"].GetDouble(), 10000.0);

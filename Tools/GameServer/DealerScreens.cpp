@@ -281,6 +281,7 @@ TableA2Speaker& DealerScreens::A2Speaker(const std::string& room)
         found = m_A2Speakers
                     .emplace(room, TableA2Speaker(m_House.Dealer(room)->Rules(), &m_Ledger, table == m_OlderTables.end() ? OlderTable::A2 : table->second))
                     .first;
+        found->second.SetAccounts([this, room](const std::string& name) { return m_House.Account(room, name); });
     }
     return found->second;
 }

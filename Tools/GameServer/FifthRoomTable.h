@@ -26,6 +26,7 @@
 
 #include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Tools/GameServer/Dealer/Deck.h"
+#include "Tools/GameServer/Ledger.h"
 
 #include <array>
 #include <cstdint>
@@ -108,7 +109,7 @@ public:
     std::vector<RoundRecord> Rounds(const std::string& room) const;
     // The chips the table holds of an account (its stack and what it put into a running pot).
     int64_t Held(const std::string& user) const;
-    static std::string BotAccount(const std::string& room, int32_t bot) { return "bot" + std::to_string(bot) + "@" + room; }
+    static std::string BotAccount(const std::string& room, int32_t bot) { return HouseSeatAccount(room, "bot" + std::to_string(bot)); }
 
 private:
     enum class Phase

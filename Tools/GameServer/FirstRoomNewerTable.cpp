@@ -113,7 +113,7 @@ bool FirstRoomNewerTable::PlaysIn(const std::string& room)
     return room == name || room.rfind(name + " ", 0) == 0;
 }
 
-std::string FirstRoomNewerTable::BotAccount(const std::string& room, int32_t bot) { return "bot" + std::to_string(bot) + "@" + room; }
+std::string FirstRoomNewerTable::BotAccount(const std::string& room, int32_t bot) { return HouseSeatAccount(room, "bot" + std::to_string(bot)); }
 
 std::string FirstRoomNewerTable::BotName(int32_t number) { return "Bot " + std::to_string(number == kBotSeats[0] ? 1 : 2); }
 

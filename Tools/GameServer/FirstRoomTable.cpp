@@ -82,7 +82,7 @@ int64_t FirstRoomTable::SeatPayout(const std::vector<Card>& house, const std::ve
     return paid;
 }
 
-std::string FirstRoomTable::BotAccount(const std::string& room, int32_t bot) { return "bot" + std::to_string(bot) + "@" + room; }
+std::string FirstRoomTable::BotAccount(const std::string& room, int32_t bot) { return HouseSeatAccount(room, "bot" + std::to_string(bot)); }
 
 std::string FirstRoomTable::HouseAccount(const std::string& room) { return "house@" + room; }
 

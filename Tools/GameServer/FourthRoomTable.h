@@ -29,6 +29,7 @@
 
 #include "Game/Rooms/Room4/RoomController4Literals.h"
 #include "Tools/GameServer/Dealer/Deck.h"
+#include "Tools/GameServer/Ledger.h"
 
 #include <array>
 #include <cstdint>
@@ -88,7 +89,7 @@ public:
     static bool IsRoom(const std::string& room) { return room.rfind(kRoomPrefix, 0) == 0; }
     // Whether the table offers the 1-based seat to the player (not the house's, not a bot's).
     static bool IsPlayerSeat(int32_t seat);
-    static std::string BotAccount(const std::string& room, int32_t bot) { return "bot" + std::to_string(bot) + "@" + room; }
+    static std::string BotAccount(const std::string& room, int32_t bot) { return HouseSeatAccount(room, "bot" + std::to_string(bot)); }
     static std::string HouseAccount(const std::string& room) { return "house@" + room; }
 
     // The replies to one of the user's commands in the room (the announce and the info request

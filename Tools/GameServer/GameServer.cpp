@@ -64,7 +64,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
             {
                 const DealerSeat& seat = dealer->Seats()[i];
                 if (seat.occupied)
-                    seated.push_back({ seat.name, int(i), seat.stack, m_Ledger->Balance(seat.name) });
+                    seated.push_back({ seat.name, int(i), seat.stack, m_Ledger->Balance(m_House->Account(room, seat.name)) });
             }
         return seated;
     });

@@ -55,6 +55,11 @@ private:
     std::string m_File;
 };
 
+// The ledger account of a seat the house fills in a room (a bot, a bank): the seat shows its
+// plain name ("bot1"), unique at its table only, while its money stays the room's own
+// ("bot1@Dealer 1"), so that the same bot name in two rooms never shares a balance.
+inline std::string HouseSeatAccount(const std::string& room, const std::string& seatName) { return seatName + "@" + room; }
+
 // The user's balance in a ledger file KeepIn writes; nothing when the file or the user is missing.
 std::optional<int64_t> ReadKeptBalance(const std::string& path, const std::string& user);
 

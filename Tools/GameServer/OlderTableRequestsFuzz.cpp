@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const std::string& user : users)
             total += ledger->Balance(user);
         for (int i = 1; i <= rules.bots; ++i)
-            total += ledger->Balance("bot" + std::to_string(i) + "@" + room);
+            total += ledger->Balance(house.Account(room, "bot" + std::to_string(i)));
         return total;
     };
     int64_t now = 0;

@@ -106,7 +106,7 @@ int32_t SecondRoomTable::WireCode(Card card) { return CardSuit(card) * 13 + (Car
 
 Card SecondRoomTable::FromWire(int32_t code) { return MakeCard((code % 13 + 12) % 13, code / 13); }
 
-std::string SecondRoomTable::BotAccount(const std::string& room, int32_t bot) { return "bot" + std::to_string(bot) + "@" + room; }
+std::string SecondRoomTable::BotAccount(const std::string& room, int32_t bot) { return HouseSeatAccount(room, "bot" + std::to_string(bot)); }
 
 std::string SecondRoomTable::HouseAccount(const std::string& room) { return "house@" + room; }
 

@@ -96,13 +96,14 @@ LegacyDataObject TableA2Speaker::Seated(const std::string& name, int64_t chips, 
     t::Put(reply, t::A2L::Key4, chips);
     t::Put(reply, t::A2L::Key5, std::to_string(seat));
     t::Put(reply, t::A2L::Key6, std::string());
-    t::Put(reply, t::A2L::Key8, m_Ledger ? m_Ledger->Balance(name) : int64_t(0));
+    const int64_t balance = m_Ledger ? m_Ledger->Balance(m_AccountOf ? m_AccountOf(name) : name) : int64_t(0);
+    t::Put(reply, t::A2L::Key8, balance);
     if (m_Words->table == OlderTable::A2)
     {
         // A2 offers its seated player the automatic top-up's amounts with the seat: only amounts
         // that raise the stack, and none (no panel) when nothing can.
         std::string text;
-        for (int64_t amount : m_Rules.TopUpChoices(chips, m_Ledger ? m_Ledger->Balance(name) : 0))
+        for (int64_t amount : m_Rules.TopUpChoices(chips, balance))
             text += (text.empty() ? "" : "*") + std::to_string(amount);
         t::Put(reply, m_Words->amountsKey, text);
         return reply;

@@ -11,6 +11,7 @@
 #include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Tools/GameServer/OlderTableWords.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ public:
     {
     }
     const OlderTableWords& Words() const { return *m_Words; }
+    // The ledger account of a seated name, whose balance the seated reply shows: a bot's is its
+    // room's account of it (TableHouse::Account); the name itself until one is given.
+    void SetAccounts(std::function<std::string(const std::string& name)> accountOf) { m_AccountOf = std::move(accountOf); }
 
     // Table A2's cards: "2" ... "10", "J", "Q", "K", "A"; "s", "h", "c", "d".
     static std::string RankName(Card card);
@@ -60,6 +64,7 @@ private:
     TableRules m_Rules;
     const Ledger* m_Ledger;
     const OlderTableWords* m_Words;
+    std::function<std::string(const std::string& name)> m_AccountOf;
     // This hand's, until it ends: what each seat put in, the pots won and the returned bet, the
     // shown hands.
     std::map<int, int64_t> m_Put;

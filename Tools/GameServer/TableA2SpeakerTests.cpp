@@ -582,6 +582,54 @@ TEST(DealerTableA2Speaker, TheJoinByIdListsThePlayersSeatedAtTheRoomsTable)
     }
 }
 
+// The bots sit under plain names, unique at their table, and are sent so: the table state's
+// seated reply of each names "bot1", "bot2" (no room in the name) with the balance of the room's
+// account of that bot, which its buy-in left; two rooms' "bot1" keep two balances, and none is
+// kept under the plain name. A player signed in under a bot's name is refused that room's seat.
+TEST(DealerTableA2Speaker, TheBotsAreSentUnderPlainNamesWhileTheirMoneyIsTheRoomsAccount)
+{
+    namespace t = tablea2speakertests;
+    namespace A2L = t::A2L;
+    auto ledger = std::make_shared<gameserver::Ledger>();
+    gameserver::TableHouse house(ledger);
+    gameserver::TableRules rules = t::Room::Rules();
+    rules.bots = 2;
+    rules.maxBuyIn = 3000;
+    ASSERT_TRUE(house.AddTable("Dealer 1", rules, 0));
+    rules.maxBuyIn = 2000;
+    ASSERT_TRUE(house.AddTable("Dealer 2", rules, 0));
+    std::map<std::string, std::vector<LegacyDataObject>> heard;
+    gameserver::DealerScreens screens(
+        house, *ledger, [](const std::string&, const std::string&, const std::shared_ptr<TypedObject>&) {},
+        [&](const std::string& user, const LegacyDataObject& reply) { heard[user].push_back(reply); });
+    const std::string seated = gameserver::OlderTableWords::For(gameserver::OlderTable::A2).seatedCommand;
+    struct Case
+    {
+        const char* room;
+        int64_t buyIn;
+    };
+    const Case cases[] = { { "Dealer 1", 3000 }, { "Dealer 2", 2000 } };
+    constexpr int64_t kStart = gameserver::Ledger::kDefaultBalance;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.room);
+        heard.clear();
+        ASSERT_TRUE(screens.LegacyRequest("ann", c.room, A2L::CmdTableState, {}, 0));
+        std::map<std::string, double> sent; // name as sent, balance as sent
+        for (const LegacyDataObject& r : heard["ann"])
+            if (t::Text(r, A2L::LitEmptyAmount) == seated)
+                sent[t::Text(r, A2L::Key2)] = t::Number(r, A2L::Key8);
+        EXPECT_EQ(sent, (std::map<std::string, double>{ { "bot1", double(kStart - c.buyIn) }, { "bot2", double(kStart - c.buyIn) } }));
+        for (const char* bot : { "bot1", "bot2" })
+        {
+            EXPECT_EQ(house.Account(c.room, bot), std::string(bot) + "@" + c.room);
+            EXPECT_EQ(ledger->History(house.Account(c.room, bot)), (std::vector<int64_t>{ kStart, kStart - c.buyIn })) << bot << ": the buy-in left the room's account";
+        }
+        EXPECT_EQ(house.Sit(c.room, "bot1", 500, 0), -1) << "a player under a bot's name";
+    }
+    EXPECT_EQ(ledger->History("bot1"), std::vector<int64_t>{ kStart }) << "no money moved under the plain name";
+}
+
 // Table A2's requests in a dealer room, without the wire: the refusals are notices, the auto
 // action checks when free and folds otherwise, the top-up arms and disarms, and a three-card
 // room is not this table's.

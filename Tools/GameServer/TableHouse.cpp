@@ -28,15 +28,34 @@ bool TableHouse::AddTable(const std::string& room, const TableRules& rules, int6
             std::find(rules.botSeats.begin(), rules.botSeats.begin() + std::ptrdiff_t(i), rules.botSeats[i]) != rules.botSeats.begin() + std::ptrdiff_t(i))
             return false;
     Table& table = m_Tables[room];
+    table.room = room;
     table.dealer = std::move(dealer);
     const int bots = std::min(rules.botSeats.empty() ? rules.bots : int(rules.botSeats.size()), table.dealer->Rules().seats);
     for (int i = 1; i <= bots; ++i)
     {
-        const std::string name = "bot" + std::to_string(i) + "@" + room;
+        // The seat shows the bot's plain name; its money is the room's account of it.
+        const std::string name = "bot" + std::to_string(i);
         table.bots.push_back(name);
-        Sit(room, name, std::min(rules.maxBuyIn, m_Ledger->Balance(name)), now, rules.botSeats.empty() ? -1 : rules.botSeats[size_t(i - 1)]);
+        SitAt(table, name, std::min(rules.maxBuyIn, m_Ledger->Balance(AccountOf(table, name))), now,
+              rules.botSeats.empty() ? -1 : rules.botSeats[size_t(i - 1)], kBrokeSeatMs);
     }
     return true;
+}
+
+bool TableHouse::IsBot(const Table& table, const std::string& name)
+{
+    return std::find(table.bots.begin(), table.bots.end(), name) != table.bots.end();
+}
+
+std::string TableHouse::AccountOf(const Table& table, const std::string& name) const
+{
+    return IsBot(table, name) ? HouseSeatAccount(table.room, name) : name;
+}
+
+std::string TableHouse::Account(const std::string& room, const std::string& name) const
+{
+    auto found = m_Tables.find(room);
+    return found == m_Tables.end() ? name : AccountOf(found->second, name);
 }
 
 std::vector<std::string> TableHouse::Rooms() const
@@ -55,31 +74,39 @@ const TableDealer* TableHouse::Dealer(const std::string& room) const
 
 int TableHouse::Sit(const std::string& room, const std::string& user, int64_t amount, int64_t now, int wanted, int64_t rebuyWindowMs)
 {
-    // A closed house seats no one: its tables will never deal again.
+    // A player signed in under a bot's name of the room speaks for no bot there: the name is
+    // the bot's at this table.
     auto found = m_Tables.find(room);
-    if (m_Closed || found == m_Tables.end() || amount <= 0 || amount > m_Ledger->Balance(user))
+    if (found == m_Tables.end() || IsBot(found->second, user))
         return -1;
-    Table& table = found->second;
-    const bool bot = std::find(table.bots.begin(), table.bots.end(), user) != table.bots.end();
-    const int seat = table.dealer->Sit(user, amount, bot, now, wanted);
+    return SitAt(found->second, user, amount, now, wanted, rebuyWindowMs);
+}
+
+int TableHouse::SitAt(Table& table, const std::string& user, int64_t amount, int64_t now, int wanted, int64_t rebuyWindowMs)
+{
+    // A closed house seats no one: its tables will never deal again.
+    const std::string account = AccountOf(table, user);
+    if (m_Closed || amount <= 0 || amount > m_Ledger->Balance(account))
+        return -1;
+    const int seat = table.dealer->Sit(user, amount, IsBot(table, user), now, wanted);
     if (seat >= 0)
     {
-        m_Ledger->Debit(user, amount);
-        m_Users[user] = true;
-        table.users[user] = true;
+        m_Ledger->Debit(account, amount);
+        m_Users[account] = true;
+        table.users[account] = true;
         if (rebuyWindowMs != kBrokeSeatMs)
             table.rebuyWindows[user] = rebuyWindowMs;
         else
             table.rebuyWindows.erase(user);
     }
-    Collect(room, table);
+    Collect(table.room, table);
     return seat;
 }
 
 void TableHouse::Leave(const std::string& room, const std::string& user, int64_t now)
 {
     auto found = m_Tables.find(room);
-    if (found == m_Tables.end())
+    if (found == m_Tables.end() || IsBot(found->second, user))
         return;
     found->second.dealer->Leave(user, now);
     Collect(room, found->second);
@@ -88,7 +115,7 @@ void TableHouse::Leave(const std::string& room, const std::string& user, int64_t
 void TableHouse::Drop(const std::string& user, int64_t now)
 {
     for (auto& [room, table] : m_Tables)
-        if (table.dealer->SeatOf(user) >= 0)
+        if (!IsBot(table, user) && table.dealer->SeatOf(user) >= 0)
         {
             table.dealer->Leave(user, now);
             Collect(room, table);
@@ -98,7 +125,7 @@ void TableHouse::Drop(const std::string& user, int64_t now)
 bool TableHouse::Act(const std::string& room, const std::string& user, const ActionRequest& request, int64_t now)
 {
     auto found = m_Tables.find(room);
-    if (found == m_Tables.end())
+    if (found == m_Tables.end() || IsBot(found->second, user))
         return false;
     const bool ok = found->second.dealer->Act(user, request, now);
     Collect(room, found->second);
@@ -108,7 +135,7 @@ bool TableHouse::Act(const std::string& room, const std::string& user, const Act
 void TableHouse::SitBack(const std::string& room, const std::string& user)
 {
     auto found = m_Tables.find(room);
-    if (found == m_Tables.end())
+    if (found == m_Tables.end() || IsBot(found->second, user))
         return;
     found->second.dealer->SitBack(user);
     Collect(room, found->second);
@@ -117,7 +144,7 @@ void TableHouse::SitBack(const std::string& room, const std::string& user)
 bool TableHouse::TopUp(const std::string& room, const std::string& user, int64_t amount)
 {
     auto found = m_Tables.find(room);
-    if (m_Closed || found == m_Tables.end())
+    if (m_Closed || found == m_Tables.end() || IsBot(found->second, user))
         return false;
     const bool ok = MoveToStack(found->second, user, amount);
     Collect(room, found->second);
@@ -136,7 +163,7 @@ bool TableHouse::DealHands(const std::string& room, int count)
 void TableHouse::ArmTopUp(const std::string& room, const std::string& user, int64_t amount)
 {
     auto found = m_Tables.find(room);
-    if (found == m_Tables.end())
+    if (found == m_Tables.end() || IsBot(found->second, user))
         return;
     if (amount > 0)
         found->second.topUps[user] = amount;
@@ -146,11 +173,12 @@ void TableHouse::ArmTopUp(const std::string& room, const std::string& user, int6
 
 bool TableHouse::MoveToStack(Table& table, const std::string& user, int64_t amount)
 {
-    if (amount <= 0 || !m_Ledger->Debit(user, amount))
+    const std::string account = AccountOf(table, user);
+    if (amount <= 0 || !m_Ledger->Debit(account, amount))
         return false;
     if (table.dealer->TopUp(user, amount))
         return true;
-    m_Ledger->Credit(user, amount);
+    m_Ledger->Credit(account, amount);
     return false;
 }
 
@@ -168,7 +196,7 @@ void TableHouse::TopUpArmed(Table& table)
             continue;
         }
         const int64_t target = std::min(it->second, dealer.Rules().maxBuyIn);
-        const int64_t need = std::min(target - dealer.Seats()[size_t(seat)].stack, m_Ledger->Balance(it->first));
+        const int64_t need = std::min(target - dealer.Seats()[size_t(seat)].stack, m_Ledger->Balance(AccountOf(table, it->first)));
         if (need > 0)
             MoveToStack(table, it->first, need);
         ++it;
@@ -203,12 +231,13 @@ void TableHouse::TopUpBots(Table& table)
             continue;
         // Bots play on the house's money: one whose balance no longer covers the smallest
         // buy-in is given the top one.
-        if (m_Ledger->Balance(bot) < dealer.Rules().minBuyIn)
+        const std::string account = AccountOf(table, bot);
+        if (m_Ledger->Balance(account) < dealer.Rules().minBuyIn)
         {
-            m_Ledger->Credit(bot, dealer.Rules().maxBuyIn);
+            m_Ledger->Credit(account, dealer.Rules().maxBuyIn);
             table.refilled += dealer.Rules().maxBuyIn;
         }
-        MoveToStack(table, bot, std::min(dealer.Rules().maxBuyIn, m_Ledger->Balance(bot)));
+        MoveToStack(table, bot, std::min(dealer.Rules().maxBuyIn, m_Ledger->Balance(account)));
     }
 }
 
@@ -246,7 +275,7 @@ void TableHouse::Collect(const std::string& room, Table& table)
     {
         if (e.type == DealerEventType::StoodUp)
         {
-            m_Ledger->Credit(e.name, e.amount);
+            m_Ledger->Credit(AccountOf(table, e.name), e.amount);
             table.rebuyWindows.erase(e.name);
         }
         m_Events.push_back({ room, std::move(e) });
@@ -291,7 +320,7 @@ int64_t TableHouse::Returning(const std::string& user) const
     int64_t returning = 0;
     for (const auto& [room, table] : m_Tables)
         for (const DealerSeat& seat : table.dealer->Seats())
-            if (seat.occupied && seat.leaving && seat.name == user)
+            if (seat.occupied && seat.leaving && seat.name == user && !IsBot(table, user))
                 returning += seat.stack;
     return returning;
 }

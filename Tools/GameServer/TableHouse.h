@@ -34,20 +34,26 @@ public:
 
     explicit TableHouse(std::shared_ptr<Ledger> ledger);
 
-    // A dealer room and its bots ("bot1@room" ...), seated at once at the top buy-in (or what
-    // their balance covers), at the rules' bot seats when given. false when the room already has
-    // a table.
+    // A dealer room and its bots, seated at once under their plain names ("bot1" ...) at the top
+    // buy-in (or what their balance covers), at the rules' bot seats when given; each bot's money
+    // is the room's account of it (HouseSeatAccount: "bot1@room"). false when the room already
+    // has a table.
     bool AddTable(const std::string& room, const TableRules& rules, int64_t now);
     bool HasTable(const std::string& room) const { return m_Tables.count(room) != 0; }
     std::vector<std::string> Rooms() const;
     // The room's dealer, or nullptr.
     const TableDealer* Dealer(const std::string& room) const;
+    // The ledger account of a name seated (or to be seated) in the room: a bot's is the room's
+    // account of it, anyone else's is the name itself.
+    std::string Account(const std::string& room, const std::string& name) const;
 
     // The seat taken with amount moved from the user's balance, or -1 (no such table, an amount
     // outside the buy-ins or past the balance, the user seated or the table full). wanted: the
     // seat asked for (0-based; refused when taken), -1 the lowest free one. rebuyWindowMs: how
     // long the seat waits once without chips between hands (0: no wait, for a screen that offers
-    // no rebuy); a human player is never refilled by the house.
+    // no rebuy); a human player is never refilled by the house. A user under the name of one of
+    // the room's bots is refused, and so are that name's leave, drop, actions and top-ups: the
+    // name at that table is the bot's.
     int Sit(const std::string& room, const std::string& user, int64_t amount, int64_t now, int wanted = -1,
             int64_t rebuyWindowMs = kBrokeSeatMs);
     // A leave or a dropped connection: the stack goes back at once between hands, after the
@@ -91,11 +97,12 @@ public:
 private:
     struct Table
     {
+        std::string room;
         std::unique_ptr<TableDealer> dealer;
         std::vector<std::string> bots;
         std::vector<HandRecord> hands;
         std::map<std::string, int64_t> topUps; // armed, by user
-        std::map<std::string, bool> users;     // every name seated here
+        std::map<std::string, bool> users;     // every account seated here
         std::map<std::string, int64_t> broke;  // players without chips, since when
         std::map<std::string, int64_t> rebuyWindows; // by seated user, when not kBrokeSeatMs
         int64_t refilled = 0;                  // what the house gave this table's broke bots
@@ -105,10 +112,13 @@ private:
     void TopUpArmed(Table& table);
     void StandUpBroke(Table& table, int64_t now);
     bool MoveToStack(Table& table, const std::string& user, int64_t amount);
+    int SitAt(Table& table, const std::string& user, int64_t amount, int64_t now, int wanted, int64_t rebuyWindowMs);
+    static bool IsBot(const Table& table, const std::string& name);
+    std::string AccountOf(const Table& table, const std::string& name) const;
 
     std::shared_ptr<Ledger> m_Ledger;
     std::map<std::string, Table> m_Tables;
-    std::map<std::string, bool> m_Users; // every name the house moved chips for
+    std::map<std::string, bool> m_Users; // every account the house moved chips for
     std::vector<HouseEvent> m_Events;
     bool m_Closed = false;
 };

@@ -74,7 +74,7 @@ TEST(GameServerTableHouse, BotsAndAPlayerKeepEveryChipAndEachHandIsRecorded)
     gameserver::TableHouse house(ledger);
     ASSERT_TRUE(house.AddTable("Dealer 1", t::Rules(3), 0));
     ASSERT_TRUE(house.AddTable("Dealer 2", [] { auto r = tablehousetests::Rules(2); r.kind = gameserver::TableKind::ThreeCard; r.ante = 20; return r; }(), 0));
-    ASSERT_EQ(house.Dealer("Dealer 1")->Seats()[0].name, "bot1@Dealer 1");
+    ASSERT_EQ(house.Dealer("Dealer 1")->Seats()[0].name, "bot1");
     EXPECT_EQ(ledger->Balance("bot1@Dealer 1"), gameserver::Ledger::kDefaultBalance - 1000);
     ASSERT_GE(house.Sit("Dealer 1", "ann", 500, 0), 0);
     const int64_t chips = house.ChipsInPlay();
@@ -364,9 +364,9 @@ TEST(GameServerTableHouse, BotsSitAtTheRulesBotSeatsOrElseInTheLowestSeats)
         int playerSeat;
     };
     const Case cases[] = {
-        { "lowest", {}, 2, { "bot1@Dealer", "bot2@Dealer", "", "", "", "", "", "", "" }, 2 },
-        { "given", { 0, 6, 7 }, 1, { "bot1@Dealer", "", "", "", "", "", "bot2@Dealer", "bot3@Dealer", "" }, 1 },
-        { "far first", { 8, 2 }, 0, { "", "", "bot2@Dealer", "", "", "", "", "", "bot1@Dealer" }, 0 },
+        { "lowest", {}, 2, { "bot1", "bot2", "", "", "", "", "", "", "" }, 2 },
+        { "given", { 0, 6, 7 }, 1, { "bot1", "", "", "", "", "", "bot2", "bot3", "" }, 1 },
+        { "far first", { 8, 2 }, 0, { "", "", "bot2", "", "", "", "", "", "bot1" }, 0 },
     };
     for (const Case& c : cases)
     {
@@ -414,7 +414,7 @@ TEST(GameServerTableHouse, ClosingTheHouseInAHandGivesEveryStackAndBetBackToTheL
     std::map<std::string, int64_t> before; // each seated name's balance before its buy-in
     for (const gameserver::DealerSeat& s : dealer->Seats())
         if (s.occupied)
-            before[s.name] = ledger->Balance(s.name) + s.stack;
+            before[s.name] = ledger->Balance(house.Account("Dealer 1", s.name)) + s.stack;
     before["ann"] = ledger->Balance("ann");
     const int seat = house.Sit("Dealer 1", "ann", 400, 0);
     ASSERT_GE(seat, 0);
@@ -440,7 +440,7 @@ TEST(GameServerTableHouse, ClosingTheHouseInAHandGivesEveryStackAndBetBackToTheL
     {
         SCOPED_TRACE(name);
         EXPECT_EQ(dealer->SeatOf(name), -1) << "still seated";
-        EXPECT_EQ(ledger->Balance(name), balance) << "her buy-in, bets included, back in the ledger";
+        EXPECT_EQ(ledger->Balance(house.Account("Dealer 1", name)), balance) << "her buy-in, bets included, back in the ledger";
     }
     EXPECT_EQ(dealer->ChipsOnTable(), 0);
     EXPECT_EQ(house.ChipsInPlay(), chips) << "no chip made or lost";

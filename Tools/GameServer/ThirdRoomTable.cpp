@@ -64,7 +64,7 @@ int64_t ThirdRoomTable::SidePayout(const std::vector<Card>& cards, int64_t side)
     return cards.size() >= 2 && CardRank(cards[0]) == CardRank(cards[1]) ? 2 * side : 0;
 }
 
-std::string ThirdRoomTable::BotAccount(const std::string& room, int32_t bot) { return "bot" + std::to_string(bot) + "@" + room; }
+std::string ThirdRoomTable::BotAccount(const std::string& room, int32_t bot) { return HouseSeatAccount(room, "bot" + std::to_string(bot)); }
 
 std::string ThirdRoomTable::HouseAccount(const std::string& room) { return "house@" + room; }
 

@@ -2147,14 +2147,45 @@ inline DealerRoad RunDealerRoad(gameserver::GameServer& server, const std::strin
     return run;
 }
 
+// ---- The players' names ----
+
+// The players' names of a snapshot that a player does not read as a name: every text at a path
+// ending "/Name" (a seat's plate, the own seat's, a winner's banner, the info box) that carries
+// "@" is a ledger account ("bot1@Dealer 1"), not a player's name. Each names its path and text.
+inline std::vector<std::string> AccountNameFaults(const Snapshot& snapshot)
+{
+    std::vector<std::string> faults;
+    for (const auto& [path, text] : snapshot.texts)
+        if (path.size() >= 5 && path.compare(path.size() - 5, 5, "/Name") == 0 && text.find('@') != std::string::npos)
+            faults.push_back(path + " \"" + text + "\"");
+    return faults;
+}
+
+// No snapshot of the road shows a ledger account as a player's name (AccountNameFaults), each
+// fault reported with its frame. Answers how many names (texts at "/Name" paths) were judged.
+inline size_t ExpectPlayerNamesPlain(const std::vector<Snapshot>& snapshots)
+{
+    size_t judged = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        for (const auto& [path, text] : snapshot.texts)
+            judged += path.size() >= 5 && path.compare(path.size() - 5, 5, "/Name") == 0 && !text.empty() ? 1 : 0;
+        for (const std::string& fault : AccountNameFaults(snapshot))
+            ADD_FAILURE() << "frame " << snapshot.frame << ": an account for a player's name: " << fault;
+    }
+    return judged;
+}
+
 // The road reached the table and the player sat at the tapped seat (its name label, at namePath,
-// showed "ANN" in a snapshot); no exception, and the snapshots' texts are sound and on the screen.
+// showed "ANN" in a snapshot); no exception, and the snapshots' texts are sound, on the screen
+// and show plain players' names.
 inline ::testing::AssertionResult DealerRoadSeated(const DealerRoad& run, const std::string& namePath)
 {
     if (run.road.run.status != 0 || run.road.run.output.find("Exception") != std::string::npos || run.snapshots.empty())
         return ::testing::AssertionFailure() << "status " << run.road.run.status << ", " << run.snapshots.size() << " snapshots\n" << run.road.run.output;
     ExpectSoundTexts(run.snapshots);
     ExpectTextsOnTheScreen(run.snapshots);
+    ExpectPlayerNamesPlain(run.snapshots);
     for (const Snapshot& snapshot : run.snapshots)
         if (snapshot.Text(namePath) == "ANN")
             return ::testing::AssertionSuccess();

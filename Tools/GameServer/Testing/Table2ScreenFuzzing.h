@@ -39,11 +39,11 @@ inline void FuzzTable2ScreenRequests(const uint8_t* data, size_t size)
     DealerScreens screens(house, *ledger, [&](const std::string& user, const std::string& command, const std::shared_ptr<TypedObject>& params) {
         pushed.push_back({ user, command, params });
     });
-    const std::vector<std::string> users = { "p0", "p1", "p2", "bot1@t", "bot2@t" };
+    const std::vector<std::string> users = { "p0", "p1", "p2", "bot1", "bot2" };
     auto total = [&] {
         int64_t sum = house.Dealer(room)->ChipsOnTable() - house.HouseRefills(room);
         for (const std::string& user : users)
-            sum += ledger->Balance(user);
+            sum += ledger->Balance(house.Account(room, user));
         return sum;
     };
     const int64_t start = total();
