@@ -3893,14 +3893,14 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     const int64_t chipsAtStart = server.TableChips(gamewebservice::kQuickJoinRoom) + server.Balance("ANN");
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, false);
     const std::string folder = screens::OutputFolder() + "/table-b-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
     const float* free = Game::kTableBSeatPlaces[screens::kTableBDealerSeat];
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kTableBDealerSeconds,
                                        "--snapshot-every", std::to_string(screens::kTableBDealerSnapshotEvery), folder,
                                        "--tap", std::string(screens::kKind1TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap,
-                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
+                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold, "--snapshot-at", "Lobby+20",
                                        // The join notice's answer seats the bot and brings the
                                        // account's balance to the wallet: the tap waits for both.
                                        "--hold", "bot1@Table1+4", "--hold", std::string(kWallet) + "=10,000@Table1+4", "--tap",
@@ -3934,6 +3934,8 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     // Every chip stays in the room's ledger: the bots' and the player's balances and stacks.
     EXPECT_EQ(chipsAtEnd, chipsAtStart);
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    // The kind-1 lobby lists the room the server runs, with its seats (its nine read six).
+    screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 1);
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectTextsUncrowded(snapshots);
