@@ -388,14 +388,14 @@ esac
 # figure, one top buy-in).
 start_balance=()
 [ "$mode" != game ] || start_balance=(--balance "ANN:30000")
-# The lobbies of the default road, table B's and the card rooms' roads list the tables the game
-# server runs, with the players it has seated at each (the server writes them in the run's tables
-# file, the web service answers the lobby from it): the default road's and table B's quick joins
-# tap no row, the card rooms' roads tap their room's row where the lobby draws it (lobby_row_tap).
+# The lobbies of the default road, tables B's and A's and the card rooms' roads list the tables the
+# game server runs, with the players it has seated at each (the server writes them in the run's
+# tables file, the web service answers the lobby from it): the quick joins of the default road and
+# tables B and A tap no row, the card rooms' roads tap their room's row where the lobby draws it (lobby_row_tap).
 # The other roads tap their rows where the demo rooms place them.
 start_servers() { # start_servers <the logs' suffix>
   local tables=()
-  case "$mode" in game | rooms | room5 | room-two | table-b) [ -n "$1" ] || tables=(--tables-file "$run/tables$1.txt") ;; esac
+  case "$mode" in game | rooms | room5 | room-two | table-b | table-a) [ -n "$1" ] || tables=(--tables-file "$run/tables$1.txt") ;; esac
   start_server "$run/web$1.log" "$web_service" "${web_args[@]}" --ledger-file "$run/ledger$1.txt" "${tables[@]}"
   start_server "$run/server$1.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
     --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${tables[@]}" "${start_balance[@]}" "${server_rooms[@]}"

@@ -4357,12 +4357,13 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     ASSERT_TRUE(server.Start(&why)) << why;
     // The player's balance counts with the room's once she sits there.
     const int64_t chips = server.TableChips(gamewebservice::kQuickJoinRoom) + server.Balance("ANN");
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, false);
     const std::string folder = screens::OutputFolder() + "/banker-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--snapshot-every", "5", folder,
                                        "--tap", std::string(screens::kKind2TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap,
-                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold, "--tap", screens::kBankerSeatTap };
+                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold, "--snapshot-at", "Lobby+20",
+                                       "--tap", screens::kBankerSeatTap };
     std::vector<std::string> moments;
     int frame = 25;
     const std::string at = "@Table2+";
@@ -4393,6 +4394,8 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
 
     // What the table showed: the round numbers and the player's stack at her seat.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    // The kind-2 lobby lists the banker room the server runs, with the seats its table has.
+    screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 2);
     screens::ExpectTextsUncrowded(snapshots);
     // The round's count-down stays in view while the bet panel is open (it counted under its window).
     EXPECT_GT(screens::ExpectTextClearOfWindows(snapshots, "/Table2 Canvas/Table/Countdown"), 0) << "the count-down never showed with the bet panel open";
