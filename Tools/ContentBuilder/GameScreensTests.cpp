@@ -872,13 +872,13 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     const int64_t chips = server.TableChips(gamewebservice::kThreeCardRoom) + server.Balance("ANN");
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, false);
     const float* seat = Game::kTableCSeatPlaces[screens::kTableCSeat];
     const std::string at = "@Table4+";
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kTableCSeconds, "--snapshot-every", "5", folder,
                                        "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment,
-                                       "--tap", screens::Kind4RowTap(gamewebservice::kThreeCardRoom, server.LegacyPort(), "@Lobby+20"),
-                                       "--hold", std::string(gamewebservice::kThreeCardRoom) + screens::kLobbyRowsHold,
+                                       "--tap", screens::Kind4RowTap(gamewebservice::kThreeCardRoom, webOptions, "@Lobby+20"),
+                                       "--hold", std::string(gamewebservice::kThreeCardRoom) + screens::kLobbyRowsHold, "--snapshot-at", "Lobby+20",
                                        "--tap", screens::TapAt(seat[0], seat[1], "@Table4+6"),
                                        // The first round: the panel shows, its chip and confirm.
                                        "--hold", std::string(screens::kTableCBetAmount) + at + "8", "--tap", screens::kTableCChipTap + at + "9",
@@ -906,6 +906,8 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     screens::ExpectNoPoolRefused(road.run.output);
 
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    // The kind-4 lobby lists the rooms the server runs: the three-card row with its table's seats.
+    screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 4);
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     EXPECT_GT(screens::ExpectTopBarClearAndSeatInside(snapshots, "/Table4 Canvas/Table/Seat" + std::to_string(screens::kTableCSeat), screens::kTableCTopBar), 10);
