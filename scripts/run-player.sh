@@ -368,9 +368,11 @@ case "$mode" in
   table-b) server_rooms=(--room "Three card 2" --seed 7 --dealer-room "Royal Flush:tableb,50,100,2000,10000,seats=9,bots=0/6/7" --room "Second table" --room "Room 4 tiles") ;;
   # The kind-2 lobby's quick join lands in a banker room: the house's bank and three bots.
   table-a) server_rooms=(--seed 5 --dealer-room "Royal Flush:banker") ;;
-  # The kind-4 lobby's three-card row on the older server joins a dealer room of table C's game.
-  table-c) server_rooms=(--room "Three card 2" --room "Royal Flush" --room "Second table" --seed 5 --dealer-room "Three card 1:tablec"
-    --room "Dealer room 1" --room "Room 4 tiles") ;;
+  # The kind-4 lobby's three-card row on the older server joins a dealer room of table C's game,
+  # the one room its lobby lists (no newer server's rooms: their rows' figures are nobody's).
+  table-c)
+    web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password")
+    server_rooms=(--seed 5 --dealer-room "Three card 1:tablec") ;;
   # The three-card and second table rooms are dealer rooms, their stakes those of their rows.
   three-card) server_rooms=(--dealer-room "Three card 2:threecard,10,400,4000" --room "Royal Flush"
     --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
@@ -388,14 +390,14 @@ esac
 # figure, one top buy-in).
 start_balance=()
 [ "$mode" != game ] || start_balance=(--balance "ANN:30000")
-# The lobbies of the default road and the card rooms' roads list the tables the game server runs,
-# with the players it has seated at each (the server writes them in the run's tables file, the web
-# service answers the lobby from it): the default road's quick join taps no row, the card rooms'
-# roads tap their room's row where the lobby draws it (lobby_row_tap). The other roads tap their
-# rows where the demo rooms place them.
+# The lobbies of the default road, tables B's and A's and the card rooms' roads list the tables the
+# game server runs, with the players it has seated at each (the server writes them in the run's
+# tables file, the web service answers the lobby from it): the quick joins of the default road and
+# tables B and A tap no row, table C's and the card rooms' roads tap their room's row where the
+# lobby draws it (lobby_row_taps). The other roads tap their rows where the demo rooms place them.
 start_servers() { # start_servers <the logs' suffix>
   local tables=()
-  case "$mode" in game | rooms | room5 | room-two) [ -n "$1" ] || tables=(--tables-file "$run/tables$1.txt") ;; esac
+  case "$mode" in game | rooms | room5 | room-two | table-b | table-a | table-c) [ -n "$1" ] || tables=(--tables-file "$run/tables$1.txt") ;; esac
   start_server "$run/web$1.log" "$web_service" "${web_args[@]}" --ledger-file "$run/ledger$1.txt" "${tables[@]}"
   start_server "$run/server$1.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
     --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${tables[@]}" "${start_balance[@]}" "${server_rooms[@]}"
@@ -733,8 +735,10 @@ table-c)
   for ((frame = 420; frame < 40000; frame += 10)); do
     c_taps+=(--tap-if "/Table4 Canvas/BetPanel/Root/Window/Amount@320,296@Table4+$frame")
   done
+  taps=$(lobby_row_taps "Three card 1")
+  mapfile -t c_lobby <<< "$taps"
   play_road "table C" Table4 "${net[@]}" "${sign_in[@]}" --frames 40000 --seconds 90 --snapshot-every 60 "$shots/table-c" \
-    --tap "95,274@Home+160" --tap "254,362@Lobby+200" --tap "84,336@Table4+36" \
+    --tap "95,274@Home+160" "${c_lobby[@]}" --tap "84,336@Table4+36" \
     --hold "/Table4 Canvas/BetPanel/Root/Window/Amount@Table4+48" --tap "285,238@Table4+54" --tap "410,296@Table4+60" \
     --hold "Table C: command revealAll@Table4+66" --screenshot "$shots/table-c-result.png@Table4+186" \
     "${c_taps[@]}" "${player_args[@]}"

@@ -97,6 +97,13 @@ int32_t SeatCount(const std::string& seats)
 
 std::string SeatText(int32_t seats) { return std::to_string(seats); }
 const std::string& SeatText(const std::string& seats) { return seats; }
+// List 1's players of the room's seats, as its open test counts them: a row of a nine-seat table
+// read "3/6" beside an open status, six seats the table does not have. Six stands for a record
+// that carries no seat count (the older server's list of the kind names none).
+std::string List1PlayersText(const TableRecord1& room)
+{
+    return std::to_string(room.players) + RowLit::kCountSeparator + std::to_string(room.maxPlayers > 0 ? room.maxPlayers : RowLit::kList1Seats);
+}
 
 // Removes every occurrence of the marker from the shown name and shows the badge; a name
 // without it leaves the badge as it is.
@@ -305,8 +312,7 @@ void LobbyController::BuildRoomList1()
         RowText(row.nameText, room.RoomName);
         ApplyNameMarker(row, RowLit::kNameMarkA);
         WritePairAndThird(*this, row, room);
-        // List 1's rooms all seat six, whatever the record's seat count (its open test uses it).
-        RowText(row.playersText, std::to_string(room.players) + RowLit::kCountSeparator + std::to_string(RowLit::kList1Seats));
+        RowText(row.playersText, List1PlayersText(room));
         RowText(row.markValueText, PlainNumberText(room.markValue));
         row.roomId = room.id;
         row.host = room.Host;
@@ -474,7 +480,7 @@ void RefillNamedRows(LobbyController& lobby, Map& rooms, api::Transform* contain
         int32_t seats = 0;
         if constexpr (std::is_same_v<std::decay_t<decltype(room)>, TableRecord1>)
         {
-            RowText(row.playersText, std::to_string(room.players) + RowLit::kCountSeparator + std::to_string(RowLit::kList1Seats));
+            RowText(row.playersText, List1PlayersText(room));
             RowText(row.markValueText, PlainNumberText(room.markValue));
             seats = room.maxPlayers;
         }

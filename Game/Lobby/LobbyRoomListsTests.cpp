@@ -154,7 +154,7 @@ TEST(LobbyRoomLists, ABuildCreatesOneRowPerRoomAndASecondBuildOnlyUpdatesThem)
     auto& rooms = f.events->NameCatalogueA->Tables;
     rooms["Beta"] = Room1("Beta", 2, 9);
     rooms["Alpha"] = Room1("Alpha", 6, 6);
-    rooms["a/b"] = Room1("a/b", 7, 6);
+    rooms["a/b"] = Room1("a/b", 7, 0); // no seat count in the record
     f.lobby->BuildRoomList1();
     ASSERT_EQ(f.List(1)->get_childCount(), 3);
     f.List(1)->GetChild(1)->get_gameObject()->SetActive(false); // a filter hid it
@@ -164,7 +164,8 @@ TEST(LobbyRoomLists, ABuildCreatesOneRowPerRoomAndASecondBuildOnlyUpdatesThem)
     EXPECT_FALSE(f.List(1)->GetChild(1)->get_gameObject()->get_activeSelf()) << "an update keeps the row's active state";
 
     const char* names[] = { "Beta", "Alpha", "a/b" };
-    const char* players[] = { "5/6", "6/6", "7/6" }; // list 1 shows six seats whatever the record holds
+    // The record's seats (a nine-seat table read "/6"), six where the record has none.
+    const char* players[] = { "5/9", "6/6", "7/6" };
     const char* statuses[] = { "open", "full", "full" };
     for (int32_t i = 0; i < 3; ++i)
     {
@@ -336,7 +337,7 @@ TEST(LobbyRoomSorting, ThreeUsesOfOneControlGiveDescendingAscendingDescendingAnd
         EXPECT_EQ(keys, names) << "the table is rebuilt in the new order";
     }
     EXPECT_EQ(f.List(1)->get_childCount(), 4) << "a sort makes no row";
-    EXPECT_EQ(TextOf(f.RowAt<RoomRow1>(1, 0)->playersText), "5/6") << "list 1 shows six seats";
+    EXPECT_EQ(TextOf(f.RowAt<RoomRow1>(1, 0)->playersText), "5/9") << "the refill shows the room's own seats";
 }
 
 TEST(LobbyRoomSorting, OtherKindsOnlyTurnTheDirectionAroundAndNamesFollowTheRootCollation)

@@ -873,13 +873,13 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     const int64_t chips = server.TableChips(gamewebservice::kThreeCardRoom) + server.Balance("ANN");
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, false);
     const float* seat = Game::kTableCSeatPlaces[screens::kTableCSeat];
     const std::string at = "@Table4+";
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kTableCSeconds, "--snapshot-every", "5", folder,
                                        "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment,
-                                       "--tap", screens::Kind4RowTap(gamewebservice::kThreeCardRoom, server.LegacyPort(), "@Lobby+20"),
-                                       "--hold", std::string(gamewebservice::kThreeCardRoom) + screens::kLobbyRowsHold,
+                                       "--tap", screens::Kind4RowTap(gamewebservice::kThreeCardRoom, webOptions, "@Lobby+20"),
+                                       "--hold", std::string(gamewebservice::kThreeCardRoom) + screens::kLobbyRowsHold, "--snapshot-at", "Lobby+20",
                                        "--tap", screens::TapAt(seat[0], seat[1], "@Table4+6"),
                                        // The first round: the panel shows, its chip and confirm.
                                        "--hold", std::string(screens::kTableCBetAmount) + at + "8", "--tap", screens::kTableCChipTap + at + "9",
@@ -907,6 +907,8 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     screens::ExpectNoPoolRefused(road.run.output);
 
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    // The kind-4 lobby lists the rooms the server runs: the three-card row with its table's seats.
+    screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 4);
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectPlayerNamesPlain(snapshots);
@@ -3913,14 +3915,14 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     const int64_t chipsAtStart = server.TableChips(gamewebservice::kQuickJoinRoom) + server.Balance("ANN");
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, false);
     const std::string folder = screens::OutputFolder() + "/table-b-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
     const float* free = Game::kTableBSeatPlaces[screens::kTableBDealerSeat];
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kTableBDealerSeconds,
                                        "--snapshot-every", std::to_string(screens::kTableBDealerSnapshotEvery), folder,
                                        "--tap", std::string(screens::kKind1TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap,
-                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
+                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold, "--snapshot-at", "Lobby+20",
                                        // The join notice's answer seats the bot and brings the
                                        // account's balance to the wallet: the tap waits for both.
                                        "--hold", "bot1@Table1+4", "--hold", std::string(kWallet) + "=10,000@Table1+4", "--tap",
@@ -3954,6 +3956,8 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     // Every chip stays in the room's ledger: the bots' and the player's balances and stacks.
     EXPECT_EQ(chipsAtEnd, chipsAtStart);
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    // The kind-1 lobby lists the room the server runs, with its seats (its nine read six).
+    screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 1);
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectPlayerNamesPlain(snapshots);
@@ -4376,12 +4380,13 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     ASSERT_TRUE(server.Start(&why)) << why;
     // The player's balance counts with the room's once she sits there.
     const int64_t chips = server.TableChips(gamewebservice::kQuickJoinRoom) + server.Balance("ANN");
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, false);
     const std::string folder = screens::OutputFolder() + "/banker-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--snapshot-every", "5", folder,
                                        "--tap", std::string(screens::kKind2TileTap) + screens::kHomeMoment, "--tap", screens::kQuickJoinTap,
-                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold, "--tap", screens::kBankerSeatTap };
+                                       "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold, "--snapshot-at", "Lobby+20",
+                                       "--tap", screens::kBankerSeatTap };
     std::vector<std::string> moments;
     int frame = 25;
     const std::string at = "@Table2+";
@@ -4412,6 +4417,8 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
 
     // What the table showed: the round numbers and the player's stack at her seat.
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
+    // The kind-2 lobby lists the banker room the server runs, with the seats its table has.
+    screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 2);
     screens::ExpectTextsUncrowded(snapshots);
     // The round's count-down stays in view while the bet panel is open (it counted under its window).
     EXPECT_GT(screens::ExpectTextClearOfWindows(snapshots, "/Table2 Canvas/Table/Countdown"), 0) << "the count-down never showed with the bet panel open";

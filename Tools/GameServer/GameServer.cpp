@@ -133,6 +133,14 @@ void GameServer::KeepTablesFile()
             for (const DealerSeat& seat : dealer->Seats())
                 seats.seated += seat.occupied ? 1 : 0;
         }
+        else if (const BankerTable* banker = m_Banker->Table(room.name))
+        {
+            // The seats taken at the bank's table: the bank's own among them, as the table shows it.
+            seats.seats = int(banker->Seats().size());
+            seats.seated = 0;
+            for (const BankerSeat& seat : banker->Seats())
+                seats.seated += seat.occupied ? 1 : 0;
+        }
     }
     const std::string text = TablesFileText(tables);
     if (text != m_TablesWritten && WriteTablesFile(m_Options.tablesFile, text))

@@ -4,6 +4,7 @@
 #include "Game/Literals/SignInLiterals.h"
 #include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
+#include "Tools/GameServer/Dealer/BankerRules.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/TablesFile.h"
 #include "Tools/GameWebService/LobbyAnswers.h"
@@ -404,6 +405,12 @@ TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeated
     dealerRoom.table.bots = 2;
     serverOptions.rooms.push_back(dealerRoom);
     serverOptions.rooms.push_back({ gamewebservice::kFourthRoom, "tables", 9, "" });
+    // A banker room (table C's): the bank and its three bots hold four of its seats.
+    gameserver::RoomConfig bankerRoom{ gamewebservice::kThreeCardRoom, "tables", 9, "" };
+    bankerRoom.dealer = true;
+    bankerRoom.table.kind = gameserver::TableKind::BankerThree;
+    bankerRoom.table.bots = 3;
+    serverOptions.rooms.push_back(bankerRoom);
     gameserver::GameServer server(serverOptions);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
@@ -424,6 +431,9 @@ TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeated
     const std::string kind4 = BodyOf(Get(service.Port(), api + L::kListUrlKindPart + L::kGameKindNames[4] + "/all" + L::kListUrlEndA));
     EXPECT_NE(kind4.find(std::string(gamewebservice::kFourthRoom) + ",100,500,1000,2/8,"), std::string::npos) << kind4;
     EXPECT_EQ(kind4.find("Lucky Seven"), std::string::npos) << kind4;
+    EXPECT_NE(kind4.find(std::string(gamewebservice::kThreeCardRoom) + ",100,200,1000,4/" + std::to_string(gameserver::BankerRules::kThreeSeats) + ","),
+              std::string::npos)
+        << kind4;
     // Two players are not a "Hot" table, whatever the demo row said.
     const std::string hot = api + L::kListUrlKindPart + L::kGameKindNames[0] + "/Hot" + L::kListUrlEndA;
     EXPECT_EQ(BodyOf(Get(service.Port(), hot)), "");
