@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <memory>
@@ -51,6 +52,16 @@ TEST(OrvexDefaultAllocator, HeaderAndPaddingFollowTheLayout)
 // handed out grows by at least the blocks' sizes while they live and falls back when they go.
 TEST(OrvexDefaultAllocator, EveryBlockComesFromTheSystemHeap)
 {
+    {
+        // Under ThreadSanitizer or AddressSanitizer their own heap stands in for glibc's, whose
+        // count then sees no block at all.
+        const size_t before = mallinfo2().uordblks;
+        void* probe = std::malloc(32768);
+        const bool counted = mallinfo2().uordblks >= before + 32768;
+        std::free(probe);
+        if (!counted)
+            GTEST_SKIP() << "the system heap's count does not see its blocks in this build";
+    }
     struct Case
     {
         const char* allocator;
