@@ -564,8 +564,9 @@ TEST(MemoryManagerDeathTest, AFailedFallbackAllocationAnswersNullQuietly)
         testing::ExitedWithCode(0), "");
 }
 
-// Every form of global new reports a failure once under NewDelete with its call-site name; the
-// throwing forms then throw (a throwing new may not answer null), the nothrow forms answer null.
+// Every form of global new, plain or aligned, reports a failure once under NewDelete with its
+// call-site name; the throwing forms then throw (a throwing new may not answer null), the
+// nothrow forms answer null.
 TEST(MemoryManager, GlobalNewReportsAFailureThenThrowsOrAnswersNull)
 {
     volatile size_t impossible = size_t(1) << 62;
@@ -581,6 +582,10 @@ TEST(MemoryManager, GlobalNewReportsAFailureThenThrowsOrAnswersNull)
         { "new[]", [](size_t n) { return ::operator new[](n); }, true, "in Overloaded New[]\n" },
         { "nothrow new", [](size_t n) { return ::operator new(n, std::nothrow); }, false, "in Overloaded New\n" },
         { "nothrow new[]", [](size_t n) { return ::operator new[](n, std::nothrow); }, false, "in Overloaded New[]\n" },
+        { "aligned new", [](size_t n) { return ::operator new(n, std::align_val_t(64)); }, true, "in Overloaded New\n" },
+        { "aligned new[]", [](size_t n) { return ::operator new[](n, std::align_val_t(64)); }, true, "in Overloaded New[]\n" },
+        { "aligned nothrow new", [](size_t n) { return ::operator new(n, std::align_val_t(64), std::nothrow); }, false, "in Overloaded New\n" },
+        { "aligned nothrow new[]", [](size_t n) { return ::operator new[](n, std::align_val_t(64), std::nothrow); }, false, "in Overloaded New[]\n" },
     };
     for (const Case& c : cases)
     {

@@ -33,7 +33,7 @@ public:
 
 protected:
     // reportsStatistics false: the getters report 0 (the allocator behind global new).
-    OrvexDefaultAllocator(const char* name, bool reportsStatistics) : BaseAllocator(name), m_ReportsStatistics(reportsStatistics) {}
+    OrvexDefaultAllocator(const char* name, bool reportsStatistics) : BaseAllocator(name), m_Record(reportsStatistics), m_ReportsStatistics(reportsStatistics) {}
 
 private:
     bool Register(void* user, size_t size);

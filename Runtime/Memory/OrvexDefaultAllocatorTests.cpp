@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <memory>
@@ -51,6 +52,16 @@ TEST(OrvexDefaultAllocator, HeaderAndPaddingFollowTheLayout)
 // handed out grows by at least the blocks' sizes while they live and falls back when they go.
 TEST(OrvexDefaultAllocator, EveryBlockComesFromTheSystemHeap)
 {
+    {
+        // Under ThreadSanitizer or AddressSanitizer their own heap stands in for glibc's, whose
+        // count then sees no block at all.
+        const size_t before = mallinfo2().uordblks;
+        void* probe = std::malloc(32768);
+        const bool counted = mallinfo2().uordblks >= before + 32768;
+        std::free(probe);
+        if (!counted)
+            GTEST_SKIP() << "the system heap's count does not see its blocks in this build";
+    }
     struct Case
     {
         const char* allocator;
@@ -116,6 +127,47 @@ TEST(OrvexDefaultAllocator, StatisticsFollowLiveBlocks)
     EXPECT_EQ(0u, allocator.GetBookKeepingMemorySize());
 }
 
+// The peak is the highest total of live requested bytes, wherever the blocks lie: rounds of
+// blocks that come and go over different 64 KiB chunks (so in different record shards) leave
+// it at the largest round, not at the sum of what each shard once held.
+TEST(OrvexDefaultAllocator, PeakIsTheHighestLiveTotalReached)
+{
+    struct Round
+    {
+        size_t count;
+        size_t size;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Round> rounds;
+    };
+    const Case cases[] = {
+        // 160 KiB of small blocks spans at least three chunks; the large block lies elsewhere.
+        { "small blocks, then one large block", { { 20, 8192 }, { 1, 300000 } } },
+        { "one large block, then small blocks", { { 1, 300000 }, { 20, 8192 } } },
+        { "a lower round leaves the peak", { { 20, 8192 }, { 10, 8192 }, { 1, 100 } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DefaultAllocator allocator("test");
+        size_t highest = 0;
+        for (const Round& round : c.rounds)
+        {
+            std::vector<void*> blocks;
+            for (size_t i = 0; i < round.count; ++i)
+                blocks.push_back(allocator.Allocate(round.size, 16));
+            highest = std::max(highest, round.count * round.size);
+            EXPECT_EQ(highest, allocator.GetPeakAllocatedMemorySize());
+            for (void* block : blocks)
+                allocator.Deallocate(block);
+            EXPECT_EQ(0u, allocator.GetAllocatedMemorySize());
+            EXPECT_EQ(highest, allocator.GetPeakAllocatedMemorySize());
+        }
+    }
+}
+
 TEST(OrvexDefaultAllocator, ReallocateMovesRegistrationAndData)
 {
     struct Case { size_t from; size_t to; size_t alignment; };
@@ -163,6 +215,9 @@ TEST(OrvexDefaultAllocator, ThreadsAllocateAndAskOwnershipTogether)
         EXPECT_TRUE(ok[t]);
     }
     EXPECT_EQ(0, allocator.GetNumberOfAllocations());
+    // Each thread holds one block of at most 215 bytes at a time, whatever shards they use.
+    EXPECT_GE(allocator.GetPeakAllocatedMemorySize(), 16u);
+    EXPECT_LE(allocator.GetPeakAllocatedMemorySize(), 4u * 215);
 }
 
 TEST(AllocatedPointerTree, RecordsAddressesAcrossRegions)

@@ -3,18 +3,22 @@
 #include <cstdlib>
 #include <new>
 
-ShardedPointerRecord::ShardedPointerRecord()
+ShardedPointerRecord::ShardedPointerRecord(bool keepsPeak)
 {
+    static_assert(alignof(Running) <= alignof(Shard) && sizeof(Shard) % alignof(Running) == 0, "the running totals follow the shards in one block");
     void* memory = nullptr;
-    if (posix_memalign(&memory, alignof(Shard), sizeof(Shard) * kShardCount) != 0)
+    if (posix_memalign(&memory, alignof(Shard), sizeof(Shard) * kShardCount + (keepsPeak ? sizeof(Running) : 0)) != 0)
         __builtin_trap(); // at start-up, before anything else could fail more gracefully
     m_Shards = static_cast<Shard*>(memory);
     for (int i = 0; i < kShardCount; ++i)
         new (&m_Shards[i]) Shard();
+    m_Running = keepsPeak ? new (&m_Shards[kShardCount]) Running() : nullptr;
 }
 
 ShardedPointerRecord::~ShardedPointerRecord()
 {
+    if (m_Running != nullptr)
+        m_Running->~Running();
     for (int i = 0; i < kShardCount; ++i)
         m_Shards[i].~Shard();
     std::free(m_Shards);
@@ -33,8 +37,16 @@ AllocatedPointerTree::InsertResult ShardedPointerRecord::Insert(const void* p, s
     t.requested += requested;
     t.reserved += reserved;
     ++t.count;
-    if (t.requested > t.peak)
-        t.peak = t.requested;
+    if (m_Running != nullptr)
+    {
+        // Every value the total takes is one it really reached in the order of these atomic
+        // steps, so the highest of them is the true peak, across shards and threads.
+        const size_t total = m_Running->requested.fetch_add(requested, std::memory_order_relaxed) + requested;
+        size_t peak = m_Running->peak.load(std::memory_order_relaxed);
+        while (total > peak && !m_Running->peak.compare_exchange_weak(peak, total, std::memory_order_relaxed))
+        {
+        }
+    }
     return result;
 }
 
@@ -66,8 +78,8 @@ ShardedPointerRecord::Totals ShardedPointerRecord::Sum() const
         sum.requested += t.requested;
         sum.reserved += t.reserved;
         sum.overhead += t.overhead;
-        sum.peak += t.peak;
         sum.count += t.count;
     }
+    sum.peak = m_Running != nullptr ? m_Running->peak.load(std::memory_order_relaxed) : 0;
     return sum;
 }

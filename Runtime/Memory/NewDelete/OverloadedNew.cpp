@@ -54,14 +54,19 @@ void* operator new[](size_t size, std::align_val_t align, const std::nothrow_t&)
     return AllocateMemory(size, static_cast<size_t>(align), kMemNewDelete, 0, "Overloaded New[]", 0);
 }
 
+// The aligned forms keep the plain forms' contract: the report, then the exception.
 void* operator new(size_t size, std::align_val_t align)
 {
-    return AllocateMemory(size == 0 ? 4 : size, static_cast<size_t>(align), kMemNewDelete, 0, "Overloaded New", 0);
+    if (void* p = AllocateMemory(size == 0 ? 4 : size, static_cast<size_t>(align), kMemNewDelete, 0, "Overloaded New", 0))
+        return p;
+    throw std::bad_alloc();
 }
 
 void* operator new[](size_t size, std::align_val_t align)
 {
-    return AllocateMemory(size == 0 ? 4 : size, static_cast<size_t>(align), kMemNewDelete, 0, "Overloaded New[]", 0);
+    if (void* p = AllocateMemory(size == 0 ? 4 : size, static_cast<size_t>(align), kMemNewDelete, 0, "Overloaded New[]", 0))
+        return p;
+    throw std::bad_alloc();
 }
 
 void operator delete(void* p) noexcept { DeleteBlock(p); }
