@@ -2912,6 +2912,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
                 snapshot.rects.count(root + "/Action/Text") != 0)
                 ADD_FAILURE() << "frame " << snapshot.frame << ": seat " << seat << " reads " << snapshot.Text(root + "/Action/Text") << " beside its win";
         }
+    // Both lines of a win read on its pill (its dark figure and caption on the red pill read as
+    // a smudge).
+    EXPECT_GT(screens::ExpectTextsContrastWithTheirPlates(snapshots, "/Table Canvas/Seat[0-9]/Win/Text", 100, screens::ContrastRead::AroundTheLetters), 0u);
     // The acting seat's seconds left read with their unit ("14s"): a bare "14" by the avatar meant
     // nothing to the player.
     {
