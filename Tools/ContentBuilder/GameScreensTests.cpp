@@ -1484,6 +1484,8 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     for (int32_t number = 1; number <= Game::kTableScreenSeats; ++number)
         winLines.push_back("/Table Canvas/Seat" + std::to_string(number) + "/Win/Text");
     screens::ExpectWinLinesNamed(snapshots, winLines);
+    // Both lines of the win read on its pill, as at the dealer's table.
+    EXPECT_GT(screens::ExpectTextsContrastWithTheirPlates(snapshots, "/Table Canvas/Seat[0-9]/Win/Text", 100, screens::ContrastRead::AroundTheLetters), 0u);
     // A top-up offer the showdown brings covers none of the play.
     screens::ExpectPanelClearOfPlay(snapshots, screens::kTableScreenTopUpWindow, screens::TableScreenPlay(), { "/Table Canvas/SitInDialog/" });
     // Each bet at rest on a pill is a blind of the title's ("TABLE 1  10/20  400-4K"): the hand's
@@ -2918,6 +2920,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
                 snapshot.rects.count(root + "/Action/Text") != 0)
                 ADD_FAILURE() << "frame " << snapshot.frame << ": seat " << seat << " reads " << snapshot.Text(root + "/Action/Text") << " beside its win";
         }
+    // Both lines of a win read on its pill (its dark figure and caption on the red pill read as
+    // a smudge).
+    EXPECT_GT(screens::ExpectTextsContrastWithTheirPlates(snapshots, "/Table Canvas/Seat[0-9]/Win/Text", 100, screens::ContrastRead::AroundTheLetters), 0u);
     // The acting seat's seconds left read with their unit ("14s"): a bare "14" by the avatar meant
     // nothing to the player.
     {

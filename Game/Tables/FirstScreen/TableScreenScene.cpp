@@ -229,12 +229,14 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<ui::Text> bubbleText = Kit::AddText(Kit::FillNode("Text", bubble.Get(), 3.0f).Get(), "", Style(11, Kit::kText, false));
     bubble->SetActive(false);
     ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), WinBadgePlace(x, y));
-    Kit::AddImage(win.Get(), Kit::kBadge, Kit::kGold);
+    // The kit's red pill with both lines in white: tinted gold the pill still drew red, and the
+    // dark figure and caption meant for gold hardly read on it.
+    Kit::AddImage(win.Get(), Kit::kBadge);
     // The text's box a little above the badge's middle: its two lines drawn closer than the font's
     // spacing sit low in their box, and the second line's foot stood on the pill's rim.
     ScriptRef<api::GameObject> winLines = Kit::FillNode("Text", win.Get());
     winLines->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(0.0f, kTableScreenWinTextLift));
-    ScriptRef<ui::Text> winText = Kit::AddText(winLines.Get(), "", Style(11, Kit::kTextOnGold, true));
+    ScriptRef<ui::Text> winText = Kit::AddText(winLines.Get(), "", Style(11, Kit::kWhite, true));
     // The two lines a little closer than the font's own spacing, so that the lower one's
     // descenders stay off the badge's rim; a house's eight digits and more shrink to keep both
     // lines on the badge.
