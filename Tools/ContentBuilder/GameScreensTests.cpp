@@ -2732,7 +2732,8 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     screens::ExpectHandsAsServed(snapshots, handsShown, hands);
     // Once nobody can bet again (every seat in the hand but one at most all in), the hands are
     // turned up before the board runs out (a seat's card keeps its graphic face down: its picture
-    // reads as the card back).
+    // reads as the card back). A road whose hands hold no all in called before the river judges
+    // none, so how many it judged is printed, not required.
     handsShown.board = "/Table Canvas/Board/Board";
     int runOutShots = 0;
     for (const std::string& fault : screens::FaceDownRunOutFaults(snapshots, handsShown, screens::CardBackPictured(), &runOutShots))

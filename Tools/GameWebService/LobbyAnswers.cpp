@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <string_view>
 
 namespace gamewebservice
 {
@@ -169,7 +170,7 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
         {
             const auto& room = GameLiterals::CardRooms::kRooms[i];
             const std::string maximum = std::to_string(gameserver::kCardRoomLimits.maximum);
-            const std::string stakes = &room == &GameLiterals::CardRooms::kRooms[1]
+            const std::string stakes = std::string_view(room.scene) == "Room5"
                                            ? std::string("10,20,40")
                                            : std::to_string(gameserver::kCardRoomLimits.minimum) + "," + maximum + "," + maximum;
             records.push_back(std::to_string(311 + i) + "," + room.name + "," + stakes + ",0/" + std::to_string(room.seats) + "," + host + ":" + std::to_string(port));

@@ -112,6 +112,8 @@ void AddRoomParts(SeatView& seat, int32_t index)
     // The side stack says which bet it holds ("Pair 1,000"), its caption at its left and the
     // figure right of it: beside the main stack, a second bare figure told nothing of what it was.
     ScriptRef<api::Transform> sideFigure = seat.extraNode2->get_transform()->GetChild(0)->GetChild(0);
+    if (!sideFigure)
+        RaiseNullReferenceError();
     static_cast<api::RectTransform*>(sideFigure.Get())->set_offsetMin(api::Vector2(kRoom3SideCaptionWidth, 2.0f));
     constexpr int32_t kMiddleRight = 5;
     sideFigure->get_gameObject()->GetComponent<ui::Text>()->set_alignment(static_cast<api::TextAnchor>(kMiddleRight));
@@ -132,6 +134,8 @@ void AddRoomParts(SeatView& seat, int32_t index)
                                    kit::Style(12, Kit::kGold, true));
     tableparts::CaptionFigure(seat.payoutText.Get(), kit::kPayoutCaptionKey, kit::kPayoutCaptionWidth - 8.0f);
     ScriptRef<api::Transform> caption = seat.payoutText->get_transform()->Find(ScriptStringNew("Caption").Get());
+    if (!caption)
+        RaiseNullReferenceError();
     caption->get_gameObject()->GetComponent<ui::Text>()->set_color(api::Color{ Kit::kText.r, Kit::kText.g, Kit::kText.b, Kit::kText.a });
     badge->SetActive(false);
     seat.resultObject = kit::Hidden(popup);

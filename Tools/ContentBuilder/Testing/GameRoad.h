@@ -651,7 +651,7 @@ inline size_t ExpectLobbyRowsOfTheServersRooms(const std::vector<Snapshot>& snap
             if (!std::regex_match(path, match, row))
                 continue;
             ++read;
-            const bool run = std::any_of(server.rooms.begin(), server.rooms.end(), [&](const gameserver::RoomConfig& room) { return room.name == text; });
+            const bool run = std::any_of(server.rooms.begin(), server.rooms.end(), [&text = text](const gameserver::RoomConfig& room) { return room.name == text; });
             EXPECT_TRUE(run) << "frame " << snapshot.frame << ": the lobby lists \"" << text << "\", a room the game server does not run";
             const std::string shown = snapshot.Text(path.substr(0, path.size() - 4) + "Players");
             const auto answered = players.find(text);
