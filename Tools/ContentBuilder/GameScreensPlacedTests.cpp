@@ -522,7 +522,8 @@ TEST(RoadLayoutCheck, HandNumbersTheServerNeverDealtAndBustSeatsHoldingCardsAreF
 // The run-out check over a table's snapshots: once every seat in the hand but one at most has no
 // chips left, nobody can bet and the hands are turned up before the board grows; a board that
 // grows with a seat's cards still face down is a fault, while a seat with chips left to bet
-// against another keeps them down, and the next hand starts afresh.
+// against another keeps them down, a board caught once on its way is not judged, and the next
+// hand starts afresh.
 TEST(RoadLayoutCheck, ABoardRunOutToHandsFaceDownIsAFault)
 {
     namespace road = gamescreenstests;
@@ -539,6 +540,7 @@ TEST(RoadLayoutCheck, ABoardRunOutToHandsFaceDownIsAFault)
         int board;
         std::vector<const char*> chips;
         std::vector<bool> down;
+        bool passing = false; // caught once on its way (a settled state stands for two snapshots)
     };
     struct Case
     {
@@ -555,6 +557,11 @@ TEST(RoadLayoutCheck, ABoardRunOutToHandsFaceDownIsAFault)
           { { "#4", 3, { "0", "900", nullptr }, { true, false, false } }, { "#4", 5, { "0", "900", nullptr }, { true, false, false } } }, 1 },
         { "two seats with chips bet on over an all-in seat's cards",
           { { "#4", 3, { "0", "900", "900" }, { true, true, false } }, { "#4", 4, { "0", "900", "900" }, { true, true, false } } }, 0 },
+        { "a board caught as its cards land, the hands turning up a moment later",
+          { { "#4", 3, { "0", "0", nullptr }, { true, false, false } },
+            { "#4", 4, { "0", "0", nullptr }, { true, false, false }, true },
+            { "#4", 4, { "0", "0", nullptr }, { false, false, false } } },
+          0 },
         { "the next hand's board",
           { { "#4", 5, { "0", "0", nullptr }, { false, false, false } }, { "#5", 3, { "900", "900", nullptr }, { true, false, false } },
             { "#5", 4, { "900", "900", nullptr }, { true, false, false } } },
@@ -567,7 +574,6 @@ TEST(RoadLayoutCheck, ABoardRunOutToHandsFaceDownIsAFault)
         for (const Shot& shot : c.shots)
         {
             road::Snapshot snapshot;
-            snapshot.frame = long(snapshots.size() + 1) * 20;
             snapshot.texts[table.handNumber] = shot.number;
             for (int b = 0; b < shot.board; ++b)
                 snapshot.rects["/T/Board/" + std::to_string(b)] = { 100 + 30 * b, 100, 120 + 30 * b, 140 };
@@ -579,8 +585,13 @@ TEST(RoadLayoutCheck, ABoardRunOutToHandsFaceDownIsAFault)
                 snapshot.texts[seat + "/Chips"] = shot.chips[s];
                 snapshot.rects[seat + (shot.down[s] ? "/Backs/Back" : "/Card1")] = { 10, 10, 30, 40 };
             }
+            if (!shot.passing)
+                snapshots.push_back(snapshot);
             snapshots.push_back(std::move(snapshot));
         }
+        // A hundred frames between snapshots: longer than a street takes to land and turn up.
+        for (size_t i = 0; i < snapshots.size(); ++i)
+            snapshots[i].frame = long(i + 1) * 100;
         const std::vector<std::string> faults = road::FaceDownRunOutFaults(snapshots, table, "/Backs");
         EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? std::string() : faults[0]);
     }

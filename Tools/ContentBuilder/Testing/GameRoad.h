@@ -1726,11 +1726,14 @@ inline void ExpectHandsAsServed(const std::vector<Snapshot>& snapshots, const Ta
 // The snapshots of boards run out with nobody able to bet: in a hand (its number), once a snapshot
 // shows every seat in it (showing its cards, face up or down) but one at most with 0 chips,
 // nobody can bet again; each later snapshot of that hand whose board shows more cards than then
-// is visited with the board's count then, in frame order. Returns how many were visited.
+// is visited with the board's count then, in frame order, once the board has shown its count for
+// settleFrames (the street's cards land and the hands turn up over a moment: a slow run's
+// snapshot catches them on their way). Returns how many were visited.
 inline int ForEachRunOutSnapshot(const std::vector<Snapshot>& snapshots, const TableHandsShown& table,
-                                 const std::function<void(const Snapshot& shot, size_t closedBoard, size_t board)>& visit)
+                                 const std::function<void(const Snapshot& shot, size_t closedBoard, size_t board)>& visit, long settleFrames = 60)
 {
     std::map<std::string, size_t> closedAt; // by the hand's label: the board's cards then
+    std::map<std::string, std::pair<size_t, long>> grownAt; // by the hand's label: the board's count and its first frame
     int count = 0;
     auto shows = [](const Snapshot& shot, const std::string& root) {
         const auto at = shot.rects.lower_bound(root);
@@ -1756,8 +1759,14 @@ inline int ForEachRunOutSnapshot(const std::vector<Snapshot>& snapshots, const T
         const auto closed = closedAt.find(hand);
         if (closed != closedAt.end() && board > closed->second)
         {
-            ++count;
-            visit(*shot, closed->second, board);
+            auto [grown, added] = grownAt.try_emplace(hand, board, shot->frame);
+            if (!added && grown->second.first != board)
+                grown->second = { board, shot->frame };
+            if (shot->frame - grown->second.second >= settleFrames)
+            {
+                ++count;
+                visit(*shot, closed->second, board);
+            }
         }
         if (closed == closedAt.end() && inHand >= 2 && withChips <= 1)
             closedAt[hand] = board;
