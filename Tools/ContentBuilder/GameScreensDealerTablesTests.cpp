@@ -752,6 +752,15 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         }
     }
     EXPECT_GT(winsJudged, 0) << "the road's snapshots catch a win";
+    // The server's record of the hand a snapshot shows by its number, or none.
+    const auto handShown = [&](const screens::Snapshot& snapshot) -> const gameserver::HandRecord* {
+        const std::string number = snapshot.Text("/ThreeCard Canvas/Number");
+        if (number.rfind(lit::kNumberPrefix, 0) != 0)
+            return nullptr;
+        const int hand = std::atoi(number.c_str() + std::strlen(lit::kNumberPrefix));
+        const auto record = std::find_if(run.hands.begin(), run.hands.end(), [&](const gameserver::HandRecord& h) { return h.handNumber == hand; });
+        return record == run.hands.end() ? nullptr : &*record;
+    };
     // A win pill's figure is what the server paid its seat in the hand shown: its pots added up,
     // in the order paid (a snapshot between two awards reads the first alone; the side pot's
     // share alone stood beside a stack grown by both pots).
@@ -759,13 +768,10 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         int paidJudged = 0;
         for (const screens::Snapshot& snapshot : run.snapshots)
         {
-            const std::string number = snapshot.Text("/ThreeCard Canvas/Number");
-            if (number.rfind(lit::kNumberPrefix, 0) != 0)
+            const gameserver::HandRecord* record = handShown(snapshot);
+            if (record == nullptr)
                 continue;
-            const int hand = std::atoi(number.c_str() + std::strlen(lit::kNumberPrefix));
-            const auto record = std::find_if(run.hands.begin(), run.hands.end(), [&](const gameserver::HandRecord& h) { return h.handNumber == hand; });
-            if (record == run.hands.end())
-                continue;
+            const int hand = record->handNumber;
             const auto drawn = screens::DrawnTexts(snapshot);
             for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
             {
@@ -816,13 +822,10 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
             for (int32_t seat = 1; seat <= Game::kThreeCardSeats; ++seat)
                 settled = settled && previous->Text(seatPart(seat, "/Action/Text")) == snapshot.Text(seatPart(seat, "/Action/Text"));
             previous = &snapshot;
-            const std::string number = snapshot.Text("/ThreeCard Canvas/Number");
-            if (number.rfind(lit::kNumberPrefix, 0) != 0)
+            const gameserver::HandRecord* record = handShown(snapshot);
+            if (record == nullptr)
                 continue;
-            const int hand = std::atoi(number.c_str() + std::strlen(lit::kNumberPrefix));
-            const auto record = std::find_if(run.hands.begin(), run.hands.end(), [&](const gameserver::HandRecord& h) { return h.handNumber == hand; });
-            if (record == run.hands.end())
-                continue;
+            const int hand = record->handNumber;
             const auto drawn = screens::DrawnTexts(snapshot);
             for (int32_t seat = 1; seat <= Game::kThreeCardSeats; ++seat)
             {

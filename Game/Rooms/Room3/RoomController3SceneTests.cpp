@@ -125,6 +125,23 @@ TEST(Room3Scene, EveryPartTheRoomUsesIsWiredAndItStartsWithoutAnError)
     EXPECT_FALSE(panel->IsShown());
 }
 
+// The player's own seat as the room's replies move it: the room as it opens, the player seated at
+// seat 6, and after he left it.
+struct SeatMoment
+{
+    const char* name;
+    std::string reply; // empty: the room as it opens
+    bool seated;
+};
+std::vector<SeatMoment> SeatAndLeave()
+{
+    return {
+        { "as the room opens", "", false },
+        { "seated", "{\"_cmd\":\"PlayerSeated\",\"seatNumber\":6,\"amount\":1000,\"playerName\":\"ann\"}", true },
+        { "after leaving", "{\"_cmd\":\"PlayerLeftSeat\",\"seatNumber\":6}", false },
+    };
+}
+
 // The turn's three buttons (draw, stand, leave) do nothing for a player without a seat: they read
 // as disabled until the player sits, usable while he holds the seat, disabled again once he has
 // left it.
@@ -141,18 +158,7 @@ TEST(Room3Scene, TheTurnButtonsAreUsableOnlyWhileThePlayerIsSeated)
         }
         return button->get_gameObject()->GetComponent<ui::Button>()->IsInteractable();
     };
-    struct Step
-    {
-        const char* name;
-        std::string reply; // empty: the room as it opens
-        bool seated;
-    };
-    const Step steps[] = {
-        { "before the seat", "", false },
-        { "seated", "{\"_cmd\":\"PlayerSeated\",\"seatNumber\":6,\"amount\":1000,\"playerName\":\"ann\"}", true },
-        { "after leaving", "{\"_cmd\":\"PlayerLeftSeat\",\"seatNumber\":6}", false },
-    };
-    for (const Step& step : steps)
+    for (const SeatMoment& step : SeatAndLeave())
     {
         SCOPED_TRACE(step.name);
         if (!step.reply.empty())
@@ -254,19 +260,9 @@ TEST(Room3Scene, OnlyTheSeatsAPlayerCanTakeInviteHimToSit)
         bool canBeTaken;
     };
     const Place places[] = { { 0, true }, { 1, false }, { 2, false }, { 4, true }, { 5, true }, { 6, true }, { 7, true } };
-    struct Moment
-    {
-        const char* name;
-        std::string reply; // empty: the room as it opens
-        bool seated;
-    };
-    const Moment moments[] = {
-        { "as the room opens", "", false },
-        { "seated", "{\"_cmd\":\"PlayerSeated\",\"seatNumber\":6,\"amount\":1000,\"playerName\":\"ann\"}", true },
-        { "after leaving", "{\"_cmd\":\"PlayerLeftSeat\",\"seatNumber\":6}", false },
-        { "after the round's end", "{\"_cmd\":\"RoundOver\"}", false },
-    };
-    for (const Moment& moment : moments)
+    std::vector<SeatMoment> moments = SeatAndLeave();
+    moments.push_back({ "after the round's end", "{\"_cmd\":\"RoundOver\"}", false });
+    for (const SeatMoment& moment : moments)
     {
         SCOPED_TRACE(moment.name);
         if (!moment.reply.empty())

@@ -25,6 +25,28 @@ struct ChipScope : GameScope
     ~ChipScope() { GameKits::KillAllTweens(); }
 };
 
+// A pile and the amount label that follows it in format A, the label's text on an inactive object
+// of its own: no canvas is needed to hold its string.
+struct CountedPile
+{
+    ScriptRef<Game::ChipStack> stack;
+    ScriptRef<OrvexEngine::GameObject> labelObject;
+    ScriptRef<Game::AmountLabel> label;
+};
+CountedPile MakeCountedPile(ChipScope& scope)
+{
+    CountedPile pile;
+    pile.stack = scope.MakeObject("Pile")->AddComponent<Game::ChipStack>();
+    pile.labelObject = scope.MakeObject("Label");
+    pile.label = pile.labelObject->AddComponent<Game::AmountLabel>();
+    pile.label->stack = pile.stack;
+    ScriptRef<OrvexEngine::GameObject> textObject = scope.MakeObject("LabelText");
+    textObject->SetActive(false);
+    pile.label->label = textObject->AddComponent<OrvexEngine::UI::Text>();
+    pile.label->useFormatA = true;
+    return pile;
+}
+
 ScriptRef<ScriptArray> Floats(std::initializer_list<float> values)
 {
     ScriptRef<ScriptArray> array = ScriptArrayNew(ScriptGetCorlibClasses().single, values.size());
@@ -165,16 +187,10 @@ TEST(Chips, TheAmountAnimationPilesPooledChipsThenTellsTheLabel)
 TEST(Chips, TheAmountLabelCountsUpAndHidesAtZero)
 {
     ChipScope scope;
-    ScriptRef<OrvexEngine::GameObject> pileObject = scope.MakeObject("Pile");
-    ScriptRef<Game::ChipStack> stack = pileObject->AddComponent<Game::ChipStack>();
-    ScriptRef<OrvexEngine::GameObject> labelObject = scope.MakeObject("Label");
-    ScriptRef<Game::AmountLabel> label = labelObject->AddComponent<Game::AmountLabel>();
-    label->stack = stack;
-    // The text lives on an inactive object of its own: no canvas is needed to hold its string.
-    ScriptRef<OrvexEngine::GameObject> textObject = scope.MakeObject("LabelText");
-    textObject->SetActive(false);
-    label->label = textObject->AddComponent<OrvexEngine::UI::Text>();
-    label->useFormatA = true;
+    const CountedPile pile = MakeCountedPile(scope);
+    Game::ChipStack* stack = pile.stack.Get();
+    Game::AmountLabel* label = pile.label.Get();
+    OrvexEngine::GameObject* labelObject = pile.labelObject.Get();
     scope.Frames(1, 0.02);
     EXPECT_FALSE(labelObject->get_activeSelf()) << "hidden after set-up";
     EXPECT_EQ(stack->amountShown.Count(), 1u);
@@ -219,16 +235,10 @@ TEST(Chips, TheAmountLabelCountsFromTheFigureItsTextGivesInAnyNumberStyle)
     {
         SCOPED_TRACE(c.text);
         ChipScope scope;
-        ScriptRef<OrvexEngine::GameObject> pileObject = scope.MakeObject("Pile");
-        ScriptRef<Game::ChipStack> stack = pileObject->AddComponent<Game::ChipStack>();
-        ScriptRef<OrvexEngine::GameObject> labelObject = scope.MakeObject("Label");
-        ScriptRef<Game::AmountLabel> label = labelObject->AddComponent<Game::AmountLabel>();
-        label->stack = stack;
+        const CountedPile pile = MakeCountedPile(scope);
+        Game::ChipStack* stack = pile.stack.Get();
+        Game::AmountLabel* label = pile.label.Get();
         label->alwaysShow = true;
-        label->useFormatA = true;
-        ScriptRef<OrvexEngine::GameObject> textObject = scope.MakeObject("LabelText");
-        textObject->SetActive(false);
-        label->label = textObject->AddComponent<OrvexEngine::UI::Text>();
         scope.Frames(1, 0.02);
         label->label->set_text(ScriptStringNew(c.text).Get());
 
