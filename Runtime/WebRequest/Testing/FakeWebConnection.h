@@ -119,6 +119,13 @@ public:
         m_Shared->released = false;
         m_Shared->held = 0;
     }
+    // Waits until every connection made so far is gone, for at most the given time; answers
+    // whether they are.
+    bool WaitUntilAllGone(std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_Shared->mutex);
+        return m_Shared->changed.wait_for(lock, limit, [&] { return m_Shared->destroyed >= m_Shared->created; });
+    }
     // Waits until a held answer reached its hold (bounded generously, only against a hang).
     bool WaitUntilHeld()
     {

@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -113,18 +114,23 @@ struct WebServiceRelay
         session->SetBaseUrl(service.BaseUrl());
     }
     // Frames run until every request made so far has ended (its connection gone, its answer
-    // delivered); false when they have not within the limit.
+    // delivered); false when they have not within the web tests' bound of real time. A request's
+    // connection can go on a worker thread after its answer was handed back, and a loaded machine
+    // runs many frames before that thread gets its turn: the wait is bounded by real time, not by
+    // a count of frames, and between two frames it waits for the connections to go.
     template<class Scope>
-    bool FramesUntilAllEnded(Scope& scope, int limit = 500)
+    bool FramesUntilAllEnded(Scope& scope)
     {
-        for (int i = 0; i < limit; ++i)
+        const auto limit = std::chrono::steady_clock::now() + webrequesttest::kWebWaitBound;
+        for (;;)
         {
             webrequesttest::PumpUntilSettled();
-            if (connection.Destroyed() == connection.Created())
+            if (connection.WaitUntilAllGone(std::chrono::milliseconds(2)))
                 return true;
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
             scope.Frame(0.02);
         }
-        return false;
     }
     // A request of that address was made.
     bool Asked(const std::string& url)
