@@ -5,7 +5,6 @@
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
-#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/NetworkCheck.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
@@ -31,7 +30,6 @@ namespace sessionconnectiontests
 using namespace Game;
 namespace L = GameLiterals::Services;
 
-std::vector<std::string> s_Scenes;
 bool s_NetworkUp = true;
 int s_Checks = 0;
 
@@ -47,19 +45,16 @@ struct LossFixture
     UIManager* ui = UIManager::GetInstance();
     std::string host = session->host;
     int32_t port = session->Port;
+    gametest::SceneLoadsRecorded sceneLoads; // the scenes asked for, read back as gametest::RequestedScenes()
+    gametest::LoadedTexts texts{ "connection_lost_signed_out,signed out A\nconnection_lost,lost B\nno_network,no network\n" };
 
     LossFixture()
     {
-        auto table = std::make_shared<LocalizationTable>();
-        table->LoadText(std::string("connection_lost_signed_out,signed out A\nconnection_lost,lost B\nno_network,no network\n"));
-        Localization::CurrentTable = table;
         NetworkCheck::SetCheck(+[] {
             ++s_Checks;
             return s_NetworkUp;
         });
         s_Checks = 0;
-        s_Scenes.clear();
-        SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
         gamewebservice::GameWebService dead;
         std::string error;
         dead.Start(&error);
@@ -80,8 +75,6 @@ struct LossFixture
         session->host = host;
         session->Port = port;
         NetworkCheck::SetCheck(nullptr);
-        SetSceneLoadCall(nullptr);
-        Localization::CurrentTable.reset();
         ui->messages.clear();
         ui->messageCallback = nullptr;
         ui->popupOpen = false;
@@ -191,7 +184,7 @@ TEST(SessionConnectionLoss, ASecondLossAddsNoDialogAndTheButtonsDoTheirWork)
         if (up)
         {
             EXPECT_TRUE(f.ui->CloseMessage());
-            EXPECT_EQ(s_Scenes, std::vector<std::string>{L::kEntryScene}) << "sign-out returns to the entry scene";
+            EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{L::kEntryScene}) << "sign-out returns to the entry scene";
             CredentialStore store;
             store.Load();
             EXPECT_EQ(store.GetValue(PreferenceSlot::Option3), L::kSignOutValue) << "and stores the sign-out value";
