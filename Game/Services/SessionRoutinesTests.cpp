@@ -338,7 +338,6 @@ TEST(SessionAvatar, TheHeaderFetchesTheAvatarOnlyWhileItsHolderIsHidden)
 
 // ---- The store page ----
 
-std::vector<std::string> s_Opened;
 int32_t s_Platform = 8;
 
 TEST(SessionStorePage, TheAddressOfEachPlatform)
@@ -372,14 +371,12 @@ struct AnswerFixture
     std::shared_ptr<SessionConfig> config = session->config;
     std::string zone = session->Zone;
     bool pending = session->versionCheckPending;
-    FakedCall<"OrvexEngine.Application::OpenURL(System.String)", void(ScriptString*)> open{
-        +[](ScriptString* url) { s_Opened.push_back(ScriptStringToUtf8(url)); }};
+    gametest::PagesOpened pages; // read back as gametest::OpenedPages()
     FakedCall<"OrvexEngine.Application::get_platform()", int32_t()> platform{+[] { return s_Platform; }};
     gametest::LoadedTexts texts{ "version_update,update\n" };
 
     AnswerFixture()
     {
-        s_Opened.clear();
         session->config = std::make_shared<SessionConfig>();
         session->config->appVersion = "1.0.0";
         ui->messages.clear();
@@ -404,9 +401,9 @@ TEST(SessionStorePage, TheUpdateDialogOpensThisPlatformsStorePage)
         s_Platform = platform;
         f.session->OnVersionJson(R"({"version":"2.0.0","appId":"77","stopFlag":0})", {});
         ASSERT_EQ(f.ui->messages, std::vector<std::string>{"update (2.0.0)"});
-        EXPECT_TRUE(s_Opened.empty()) << "nothing opens before the button";
+        EXPECT_TRUE(gametest::OpenedPages().empty()) << "nothing opens before the button";
         EXPECT_TRUE(f.ui->CloseMessage());
-        EXPECT_EQ(s_Opened, std::vector<std::string>{SessionManager::StoreAddress(platform, "77")});
+        EXPECT_EQ(gametest::OpenedPages(), std::vector<std::string>{SessionManager::StoreAddress(platform, "77")});
     }
     s_Platform = 8;
 }
