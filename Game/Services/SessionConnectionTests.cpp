@@ -276,6 +276,13 @@ std::unique_ptr<gameserver::GameServer> StartLegacyServer()
     return clienttest::StartServer(options);
 }
 
+// The keep-alive pair as the server records it: each of its two commands carries the session's
+// token.
+std::vector<std::string> KeepAlivePair(const SessionManager* session)
+{
+    return {std::string(L::kKeepAliveCommand1) + " " + session->serverToken, std::string(L::kKeepAliveCommand2) + " " + session->serverToken};
+}
+
 // The session connects, is given the server's token and signs in as kim.
 ::testing::AssertionResult ConnectAndSignIn(gametest::GameScope& scope, SessionManager* session)
 {
@@ -329,9 +336,7 @@ TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesI
     session->StartKeepAlive();
     ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return server->KeepAlives("kim").size() >= 2; }));
     scope.Frames(10);
-    const std::vector<std::string> expected = {std::string(L::kKeepAliveCommand1) + " " + session->serverToken,
-                                               std::string(L::kKeepAliveCommand2) + " " + session->serverToken};
-    EXPECT_EQ(server->KeepAlives("kim"), expected);
+    EXPECT_EQ(server->KeepAlives("kim"), KeepAlivePair(session));
     EXPECT_TRUE(server->GameRecords("kim").size() == 1u) << "only the sign-in among the game's steps";
     session->CancelInvoke();
     local.Close(scope);
@@ -356,9 +361,7 @@ TEST(SessionConnection, TheStartHookMakesTheClientThatTheKeepAliveNeeds)
     EXPECT_TRUE(session->Connected);
     session->SendKeepAlive();
     ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return server->KeepAlives("kim").size() >= 2; }));
-    const std::vector<std::string> expected = {std::string(L::kKeepAliveCommand1) + " " + session->serverToken,
-                                               std::string(L::kKeepAliveCommand2) + " " + session->serverToken};
-    EXPECT_EQ(server->KeepAlives("kim"), expected);
+    EXPECT_EQ(server->KeepAlives("kim"), KeepAlivePair(session));
     local.Close(scope);
 }
 
