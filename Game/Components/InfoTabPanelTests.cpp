@@ -5,8 +5,9 @@
 #include "Game/Components/Testing/GameComponentTestSupport.h"
 #include "Game/Literals/ComponentsLiterals.h"
 #include "Game/Services/Localization.h"
-#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/SoundController.h"
+#include "Game/Testing/FakedCall.h"
+#include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "ScriptApi/Core/InternalCall.h"
@@ -21,15 +22,6 @@ namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace lit = GameLiterals::Components;
 
-constexpr const char kOpenUrl[] = "OrvexEngine.Application::OpenURL(System.String)";
-using OpenUrlSlot = api::InternalCallSlot<"OrvexEngine.Application::OpenURL(System.String)", void(ScriptString*)>;
-
-std::vector<std::string>& Opened()
-{
-    static std::vector<std::string> opened;
-    return opened;
-}
-
 struct InfoFixture
 {
     componenttest::ComponentScope scope;
@@ -38,18 +30,13 @@ struct InfoFixture
     std::vector<ScriptRef<api::GameObject>> tabs;     // the optional tabs, then the fixed one
     std::vector<ScriptRef<api::GameObject>> sections; // the same order
     int32_t savedSwitches[4];
-    const void* realOpenUrl = ScriptResolveInternalCall(kOpenUrl);
+    gametest::PagesOpened pages; // read back as gametest::OpenedPages()
+    gametest::LoadedTexts texts{ std::string(lit::kInfoFixedKey) + ",About the game \xC3\xA9t\xC3\xA9\n" };
 
     InfoFixture()
     {
         for (int i = 0; i < 4; ++i)
             savedSwitches[i] = GlobalSettings::ConfigSwitch(lit::kInfoOptionalSwitches[i]);
-        auto table = std::make_shared<LocalizationTable>();
-        table->LoadText(std::string(lit::kInfoFixedKey) + ",About the game \xC3\xA9t\xC3\xA9\n");
-        Localization::CurrentTable = table;
-        Opened().clear();
-        scriptapitest::FakeNative(kOpenUrl, +[](ScriptString* url) { Opened().push_back(ScriptStringToUtf8(url)); });
-        OpenUrlSlot::s_Function.store(nullptr);
 
         panelObject->SetActive(false);
         panel = Add<InfoTabPanel>(panelObject.Get(), "InfoTabPanel");
@@ -69,9 +56,6 @@ struct InfoFixture
     {
         for (int i = 0; i < 4; ++i)
             GlobalSettings::ConfigSwitch(lit::kInfoOptionalSwitches[i]) = savedSwitches[i];
-        Localization::CurrentTable.reset();
-        RegisterInternalCall(kOpenUrl, realOpenUrl);
-        OpenUrlSlot::s_Function.store(nullptr);
     }
     bool Selected(size_t tab) { return tabs[tab]->get_transform()->GetChild(0)->GetComponent<ui::Text>()->get_color() == OptionColors::kTabSelected; }
     std::vector<bool> SectionsShown()
@@ -156,6 +140,6 @@ TEST(InfoTabPanel, LinksOpenTheirPagesAndUnknownKeysNothing)
         f.panel->OpenLink(lit::kInfoLinkKeys[i]);
     f.panel->OpenLink("");
     f.panel->OpenLink("NoSuchLink");
-    EXPECT_EQ(Opened(), std::vector<std::string>(std::begin(lit::kInfoLinkPages), std::end(lit::kInfoLinkPages)));
+    EXPECT_EQ(gametest::OpenedPages(), std::vector<std::string>(std::begin(lit::kInfoLinkPages), std::end(lit::kInfoLinkPages)));
 }
 } // namespace infotabpaneltests

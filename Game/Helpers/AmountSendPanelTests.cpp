@@ -19,12 +19,6 @@ namespace amountsendpaneltests
 namespace api = OrvexEngine;
 namespace A = Game::AmountPanelLiterals;
 
-std::vector<std::string>& Scenes()
-{
-    static std::vector<std::string> scenes;
-    return scenes;
-}
-
 TEST(AmountSendPanel, AConfirmWithBothPartiesSendsOnceAndDisablesItself)
 {
     gametest::GameScope scope;
@@ -89,11 +83,9 @@ TEST(AmountSendPanel, AConfirmWithBothPartiesSendsOnceAndDisablesItself)
 
 TEST(PanelCloser, ReturnsToTheLobbyWhateverSceneItIsGiven)
 {
-    Scenes().clear();
-    Game::SetSceneLoadCall(+[](const std::string& name) { Scenes().push_back(name); });
+    const gametest::SceneLoadsRecorded sceneLoads;
     for (const char* name : { "Room3", "", "Lobby" })
         Game::PanelCloser::ReturnToScene(name);
-    Game::SetSceneLoadCall(nullptr);
-    EXPECT_EQ(Scenes(), (std::vector<std::string>{ A::kReturnSceneName, A::kReturnSceneName, A::kReturnSceneName }));
+    EXPECT_EQ(gametest::RequestedScenes(), (std::vector<std::string>{ A::kReturnSceneName, A::kReturnSceneName, A::kReturnSceneName }));
 }
 } // namespace amountsendpaneltests

@@ -146,7 +146,7 @@ TEST(AccountSettingsPanel, PasswordsReachTheServiceEscapedAndNeverTheLog)
 
         // Closing the changed-password message returns to the entry scene.
         EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
-        EXPECT_EQ(Scenes().size(), 1u);
+        EXPECT_EQ(gametest::RequestedScenes().size(), 1u);
     }
 }
 
@@ -231,7 +231,7 @@ TEST(AccountSettingsPanel, TheFirstPartHoldingAMarkerDecides)
     ASSERT_TRUE(f.RunUntil([&] { return !f.Messages().empty(); }));
     EXPECT_EQ(f.Messages()[0], WebPanelFixture::Text(H::kPasswordKeys[6]));
     UIManager::GetInstance()->CloseMessage();
-    EXPECT_TRUE(Scenes().empty());
+    EXPECT_TRUE(gametest::RequestedScenes().empty());
 }
 
 TEST(AccountSettingsPanel, OpeningRestoresTheSavedTabAfreshOrShowsThePanelAlone)

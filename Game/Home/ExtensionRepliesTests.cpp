@@ -27,8 +27,6 @@ namespace F = GameLiterals::FixedAccount;
 namespace H = GameLiterals::Home;
 namespace S = GameLiterals::Server;
 
-std::vector<std::string> s_Scenes;
-
 std::any ObjectReply(std::initializer_list<std::pair<const char*, LegacyValue>> entries)
 {
     auto data = std::make_shared<LegacyDataObject>();
@@ -70,13 +68,13 @@ Outcome HandleOne(ReplyReader reader, const std::any& data, const std::string& f
     events->SelectedId = pendingTable;
     ui->messages.clear();
     ui->ShowLoading(false, true);
-    s_Scenes.clear();
-    SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
-    HandleExtensionReply(ReplyReaderSettings{ reader, "ViewerReturn" }, data, format);
-    SetSceneLoadCall(nullptr);
+    {
+        const SceneLoadsRecorded sceneLoads;
+        HandleExtensionReply(ReplyReaderSettings{ reader, "ViewerReturn" }, data, format);
+    }
     EXPECT_EQ(session->LoggedIn, session->commandFlag) << "the confirmation sets both";
     Outcome outcome{ session->commandFlag, events->ReplyFlag, ui->messages.size(), PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(),
-                     PlayerRegistry::GetInstance()->GetLocalPlayer()->amountUpdateText, ui->IsLoadingShown(), s_Scenes };
+                     PlayerRegistry::GetInstance()->GetLocalPlayer()->amountUpdateText, ui->IsLoadingShown(), RequestedScenes() };
     ui->HideLoading(true);
     events->SelectedId = -1;
     events->ReplyFlag = false;

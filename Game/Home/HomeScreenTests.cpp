@@ -640,7 +640,7 @@ TEST(HomeScreen, PanelsOpenAndCloseByName)
     f.screen->OnMenuChoice(std::string(H::kMenuClose));
     EXPECT_FALSE(f.Panel(10)->get_activeSelf());
     f.screen->OnMenuChoice(std::string(H::kMenuEntry));
-    EXPECT_EQ(Scenes().size(), 1u) << "the entry scene";
+    EXPECT_EQ(gametest::RequestedScenes().size(), 1u) << "the entry scene";
 
     // Without the manager's version text the about panel opens and its label keeps its text:
     // the opening fails on the missing text.
@@ -733,13 +733,13 @@ TEST(HomeScreen, TeardownRemovesItsHandlers)
     const size_t signedOut = handlers.SignedOut().Count();
     // Signed out while the screen lives: the sign-out value is stored, the entry scene loads.
     handlers.SignedOut().Invoke();
-    EXPECT_EQ(Scenes().size(), 1u);
+    EXPECT_EQ(gametest::RequestedScenes().size(), 1u);
     EXPECT_EQ(f.Saved(PreferenceSlot::Option3), "False");
     f.screen->OnDestroy();
     EXPECT_EQ(handlers.ExtensionResponse().Count(), replies - 1);
     EXPECT_EQ(handlers.SignedOut().Count(), signedOut - 1);
     handlers.SignedOut().Invoke();
-    EXPECT_EQ(Scenes().size(), 1u) << "no handler of the screen is left";
+    EXPECT_EQ(gametest::RequestedScenes().size(), 1u) << "no handler of the screen is left";
 }
 
 // ---- Entering the game ----------------------------------------------------------------------------
@@ -782,7 +782,7 @@ TEST(HomeScreen, EnterGameSignsInWithTheAccountValuesAndLoadsTheLobby)
         EXPECT_EQ(names[0], "100042");
         ASSERT_FALSE(server->GameRecords("100042").empty());
         EXPECT_EQ(server->GameRecords("100042")[0].kind, "signIn");
-        EXPECT_EQ(Scenes(), std::vector<std::string>{ GameLiterals::Network::kLobbySceneName });
+        EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ GameLiterals::Network::kLobbySceneName });
         EXPECT_EQ(f.session->keepAliveStarts, keepAlives + (c.defaultExtension ? 1 : 0));
         EXPECT_FALSE(f.log.Contains("cred-5f3a9")) << "no log line holds the credential";
 
@@ -929,12 +929,12 @@ TEST(HomeScreenScene, ItsTabsAboutAndEnterButtonsReachTheScreen)
     f.session->Port = server->LegacyPort();
     f.session->accountId = "100077";
     f.session->SetLoginCredential("cred-77b1");
-    Scenes().clear();
+    gametest::RequestedScenes().clear();
     click(menu, "EnterGame");
     click(menu, "EnterGame"); // a second press while it waits starts no second entering
     ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return screen->enterState == -1; }));
     EXPECT_EQ(server->LegacyRecord().signedInNames, std::vector<std::string>{ "100077" });
-    EXPECT_EQ(Scenes(), std::vector<std::string>{ GameLiterals::Network::kLobbySceneName });
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ GameLiterals::Network::kLobbySceneName });
     // The server's home replies after the sign-in land before the test puts the values back.
     EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] { return GlobalSettings::amountLevel3 == 5000.0; }));
     GlobalSettings::amountLevel1 = 100.0;

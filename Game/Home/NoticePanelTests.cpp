@@ -9,8 +9,8 @@
 
 #include "Game/Literals/HomeLiterals.h"
 #include "Game/Services/Localization.h"
-#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/Testing/FakedCall.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "Platform/GameKits/Pool/SpawnPool.h"
@@ -29,15 +29,6 @@ using namespace Game;
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 namespace H = GameLiterals::Home;
-
-constexpr const char kOpenUrl[] = "OrvexEngine.Application::OpenURL(System.String)";
-using OpenUrlSlot = api::InternalCallSlot<"OrvexEngine.Application::OpenURL(System.String)", void(ScriptString*)>;
-
-std::vector<std::string>& Opened()
-{
-    static std::vector<std::string> opened;
-    return opened;
-}
 
 ScriptRef<api::GameObject> NewObject(const char* name, api::GameObject* parent = nullptr)
 {
@@ -74,17 +65,11 @@ struct PanelFixture
     GameKits::SpawnPool* pool = GameKits::PoolRegistry::Create(pools.Get(), "notice-rows");
     NoticePanel* panel = nullptr;
     NoticeDetailBox* box = nullptr;
-    const void* realOpenUrl = ScriptResolveInternalCall(kOpenUrl);
+    gametest::PagesOpened pages; // read back as gametest::OpenedPages()
+    gametest::LoadedTexts texts{ std::string(H::kNoticeLabelKey1) + ",Title\n" + H::kNoticeLabelKey2 + ",Date\n" };
 
     PanelFixture()
     {
-        Opened().clear();
-        scriptapitest::FakeNative(kOpenUrl, +[](ScriptString* url) { Opened().push_back(ScriptStringToUtf8(url)); });
-        OpenUrlSlot::s_Function.store(nullptr);
-        auto table = std::make_shared<LocalizationTable>();
-        table->LoadText(std::string(H::kNoticeLabelKey1) + ",Title\n" + H::kNoticeLabelKey2 + ",Date\n");
-        Localization::CurrentTable = table;
-        Localization::CurrentLanguage = 0;
 
         ScriptRef<api::GameObject> prefab = NewObject("NoticeRow");
         prefab->SetActive(false);
@@ -118,9 +103,6 @@ struct PanelFixture
     {
         // The box's shakes outlive the test's objects: none is left running for the next test.
         GameKits::KillAllTweens();
-        Localization::CurrentTable.reset();
-        RegisterInternalCall(kOpenUrl, realOpenUrl);
-        OpenUrlSlot::s_Function.store(nullptr);
     }
 
     api::Transform* Row(int i) { return panel->rowContainer->GetChild(i).Get(); }
@@ -200,7 +182,7 @@ TEST(NoticePanel, ARowClickShowsTheNoticeAndMarksItReadForTheAccount)
     EXPECT_EQ(ScriptStringToUtf8(f.box->text->label->get_text().Get()), "nowhere and the notice");
     f.box->text->ClickLink(0);
     f.box->text->ClickLink(1);
-    EXPECT_EQ(Opened(), std::vector<std::string>{ "https://example.test/notice" }) << "an empty link opens nothing";
+    EXPECT_EQ(gametest::OpenedPages(), std::vector<std::string>{ "https://example.test/notice" }) << "an empty link opens nothing";
     f.box->Hide();
     EXPECT_FALSE(f.box->box->get_gameObject()->get_activeSelf());
     session->accountId.clear();

@@ -177,7 +177,7 @@ TEST(LobbyJsonReplies, KindsOneToThreeEnterOnTheJackpotReplyAfterTheDetails)
         f.Send(c.kind, L::kResetTableCommand,
                std::string(R"("valueA":1,"valueB":2,"valueC":3,"valueD":4,"valueE":5,"valueF":6,"valueG":7,"amountA":10,"amountB":20,"amountC":30,)") +
                    R"("markValue":9,"seatNumber":3,)" + kPlayers);
-        EXPECT_TRUE(Scenes().empty());
+        EXPECT_TRUE(gametest::RequestedScenes().empty());
         PlayerInfo* bob = PlayerRegistry::GetInstance()->GetPlayer("bob");
         ASSERT_NE(bob, nullptr);
         EXPECT_EQ(bob->GetNumber(), 2);
@@ -200,7 +200,7 @@ TEST(LobbyJsonReplies, KindsOneToThreeEnterOnTheJackpotReplyAfterTheDetails)
         f.Send(c.kind, L::kJackpotAmountCommand, R"("jackpot":"12,500")");
         EXPECT_EQ(GlobalSettings::jackpot, 12500.0);
         EXPECT_EQ(GlobalSettings::nextScene, c.scene);
-        EXPECT_EQ(Scenes(), std::vector<std::string>{ L::kLoadingScene });
+        EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ L::kLoadingScene });
         // The entered room is now the listed one, with the jackpot text and the staged values.
         EXPECT_EQ(listed->Label, "12,500");
         EXPECT_EQ(listed->tableValueA, 1.0);
@@ -282,11 +282,11 @@ TEST(LobbyJsonReplies, KindsFourToSevenEnterOnTheDetailsAloneAndIgnoreTheJackpot
 
         f.Send(c.kind, L::kJackpotAmountCommand, R"("jackpot":"12,500")");
         EXPECT_EQ(GlobalSettings::jackpot, 0.0);
-        EXPECT_TRUE(Scenes().empty());
+        EXPECT_TRUE(gametest::RequestedScenes().empty());
 
         f.Send(c.kind, L::kResetTableCommand, details);
         EXPECT_EQ(GlobalSettings::nextScene, c.scene);
-        EXPECT_EQ(Scenes(), std::vector<std::string>{ L::kLoadingScene });
+        EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ L::kLoadingScene });
         ASSERT_NE(PlayerRegistry::GetInstance()->GetPlayer("bob"), nullptr);
         switch (c.kind)
         {
@@ -357,7 +357,7 @@ TEST(LobbyJsonReplies, AKindFourDealerRoomEntersRoomThreeWithItsStakesAsTheBetLi
         // The details' own stakes are not the limits: the listed room's are.
         f.Send(c.kind, L::kResetTableCommand, std::string(R"("amountA":10,"amountB":20,"baseValue":5,)") + kPlayers);
         EXPECT_EQ(GlobalSettings::nextScene, c.scene);
-        EXPECT_EQ(Scenes(), std::vector<std::string>{ L::kLoadingScene });
+        EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ L::kLoadingScene });
         ASSERT_EQ(f.events->Settings != nullptr, c.limits);
         if (!c.limits)
             continue;
@@ -401,7 +401,7 @@ TEST(LobbyJsonReplies, AKind4RoomOfTheFourthRoomEntersItsSceneWithItsStateAndCap
         f.events->Settings.reset();
         f.Send(4, L::kResetTableCommand, std::string(R"("amountA":10,"amountB":20,"baseValue":5,"settingA":100,"settingB":1000,)") + kPlayers);
         EXPECT_EQ(GlobalSettings::nextScene, c.scene);
-        EXPECT_EQ(Scenes(), std::vector<std::string>{ L::kLoadingScene });
+        EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ L::kLoadingScene });
         EXPECT_EQ(LobbyController::RoomMode, c.fourth ? 2 : 0);
         // The details' bet limits become the room's settings, which the bet entry checks.
         ASSERT_EQ(bool(f.events->Settings), c.fourth);
@@ -478,7 +478,7 @@ TEST(LobbyJsonReplies, AKind4CardRoomRowEntersTheRoomsOwnScene)
         else
             EXPECT_EQ(f.events->Settings, earlier) << "the room's settings are not the card rooms'";
         f.events->Settings.reset();
-        EXPECT_EQ(Scenes(), std::vector<std::string>{ L::kLoadingScene });
+        EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ L::kLoadingScene });
         EXPECT_EQ(f.events->RoomCaption, c.room ? c.key : "");
         ASSERT_EQ(bool(f.events->RoomInfo), c.room);
         if (c.room)

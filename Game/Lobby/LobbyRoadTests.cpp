@@ -145,8 +145,8 @@ struct LobbyRoadFixture : webpaneltest::WebPanelFixture
     {
         auto* entry = scope.AddScript<Game::LobbyEntry>(gametest::GameClass("LobbyEntry"));
         entry->EnterLobby(ScriptStringNew(std::to_string(kind).c_str()).Get());
-        ASSERT_TRUE(RunUntil([&] { return !webpaneltest::Scenes().empty(); }));
-        ASSERT_EQ(webpaneltest::Scenes().back(), L::kLobbyScene);
+        ASSERT_TRUE(RunUntil([&] { return !gametest::RequestedScenes().empty(); }));
+        ASSERT_EQ(gametest::RequestedScenes().back(), L::kLobbyScene);
         EXPECT_TRUE(session->LoggedIn);
     }
     // The lobby scene as the content has it (no list of its own: the server's reply asks).
@@ -221,8 +221,8 @@ TEST(LobbyRoad, TheCarouselsLaunchSignsInBeforeTheLoadingSceneAndQuickJoinReache
         item->gameName = GameLiterals::Carousel::LitChipPool;
         item->Launch();
         EXPECT_EQ(f.session->GetHost(), "localhost");
-        ASSERT_TRUE(f.RunUntil([&] { return !webpaneltest::Scenes().empty(); })) << t::LogText(f.log);
-        EXPECT_EQ(webpaneltest::Scenes().back(), L::kLoadingScene);
+        ASSERT_TRUE(f.RunUntil([&] { return !gametest::RequestedScenes().empty(); })) << t::LogText(f.log);
+        EXPECT_EQ(gametest::RequestedScenes().back(), L::kLoadingScene);
         EXPECT_EQ(Game::GlobalSettings::nextScene, L::kLobbyScene);
         EXPECT_TRUE(f.session->LoggedIn) << t::LogText(f.log);
         EXPECT_EQ(t::Steps(*f.first, "alice"), std::vector<std::string>{ "signIn alice" });
@@ -232,7 +232,7 @@ TEST(LobbyRoad, TheCarouselsLaunchSignsInBeforeTheLoadingSceneAndQuickJoinReache
     EXPECT_TRUE(f.RunUntil([&] { return f.Rows(0) == int32_t(served); })) << t::LogText(f.log);
     f.Settle();
     f.scene->lobby->OnQuickJoinClicked();
-    EXPECT_TRUE(f.RunUntil([&] { return webpaneltest::Scenes().back() == L::kLoadingScene && Game::GlobalSettings::nextScene == L::kTable0Scene; }))
+    EXPECT_TRUE(f.RunUntil([&] { return gametest::RequestedScenes().back() == L::kLoadingScene && Game::GlobalSettings::nextScene == L::kTable0Scene; }))
         << t::LogText(f.log);
     const std::vector<std::string> expected = { "signIn alice", "join Lobby", "command joinReply" };
     EXPECT_EQ(t::Steps(*f.first, "alice"), expected);
@@ -255,7 +255,7 @@ TEST(LobbyRoad, KindZeroSignsInListsItsRoomsAndQuickJoinsOnTheSameServer)
     EXPECT_EQ(f.service->RequestCount(f.Path("rooms/Banker/all/list.txt")), 1u);
 
     f.scene->lobby->OnQuickJoinClicked();
-    ASSERT_TRUE(f.RunUntil([&] { return webpaneltest::Scenes().back() == L::kLoadingScene; })) << t::LogText(f.log);
+    ASSERT_TRUE(f.RunUntil([&] { return gametest::RequestedScenes().back() == L::kLoadingScene; })) << t::LogText(f.log);
     EXPECT_EQ(Game::GlobalSettings::nextScene, L::kTable0Scene);
     EXPECT_NE(f.scene->lobby->pendingRoomText.find(L::kRoomTextStart), std::string::npos);
     EXPECT_EQ(f.events->SelectedId, 101);
@@ -294,7 +294,7 @@ TEST(LobbyRoad, KindTwoQuickJoinMovesToTheRoomsServerAndEntersItsTable)
     f.Settle();
 
     f.scene->lobby->OnQuickJoinClicked();
-    ASSERT_TRUE(f.RunUntil([&] { return webpaneltest::Scenes().back() == L::kLoadingScene; })) << t::LogText(f.log);
+    ASSERT_TRUE(f.RunUntil([&] { return gametest::RequestedScenes().back() == L::kLoadingScene; })) << t::LogText(f.log);
     EXPECT_EQ(Game::GlobalSettings::nextScene, L::kTableScenes[2]);
     EXPECT_EQ(f.session->GetHost(), "LOCALHOST");
     EXPECT_FALSE(f.session->Reconnecting);
@@ -369,8 +369,8 @@ TEST(LobbyRoad, ARefusedConnectionStillOpensTheLobby)
     f.session->Port = 1; // nothing listens there
     auto* entry = f.scope.AddScript<Game::LobbyEntry>(gametest::GameClass("LobbyEntry"));
     entry->EnterLobby(ScriptStringNew("0").Get());
-    ASSERT_TRUE(f.RunUntil([&] { return !webpaneltest::Scenes().empty(); }));
-    EXPECT_EQ(webpaneltest::Scenes().back(), L::kLobbyScene);
+    ASSERT_TRUE(f.RunUntil([&] { return !gametest::RequestedScenes().empty(); }));
+    EXPECT_EQ(gametest::RequestedScenes().back(), L::kLobbyScene);
     EXPECT_FALSE(f.session->LoggedIn);
     EXPECT_FALSE(f.session->Connected);
     EXPECT_TRUE(f.log.Contains(GameLiterals::Services::kConnectFailedLine));
@@ -396,18 +396,18 @@ TEST(LobbyRoad, TheTableListKindsTilesOpenTheTableBrowserForTheirKind)
         f.session->Port = 1; // nothing listens there: the way in goes on without the sign-in
         Game::GameSelection::Instance().SetGameKind(0);
         Game::LobbyController::currentGameKind = 0;
-        webpaneltest::Scenes().clear();
+        gametest::RequestedScenes().clear();
         auto* entry = f.scope.AddScript<Game::LobbyEntry>(gametest::GameClass("LobbyEntry"));
         entry->EnterLobby(ScriptStringNew(c.text).Get());
         if (c.scene == nullptr)
         {
             f.scope.Frames(3);
-            EXPECT_TRUE(webpaneltest::Scenes().empty());
+            EXPECT_TRUE(gametest::RequestedScenes().empty());
             EXPECT_EQ(Game::LobbyController::currentGameKind, 0);
             continue;
         }
-        ASSERT_TRUE(f.RunUntil([&] { return !webpaneltest::Scenes().empty(); }));
-        EXPECT_EQ(webpaneltest::Scenes().back(), c.scene);
+        ASSERT_TRUE(f.RunUntil([&] { return !gametest::RequestedScenes().empty(); }));
+        EXPECT_EQ(gametest::RequestedScenes().back(), c.scene);
         EXPECT_EQ(Game::LobbyController::currentGameKind, c.kind);
         EXPECT_EQ(Game::GameSelection::Instance().GetGameKind(), c.kind);
     }

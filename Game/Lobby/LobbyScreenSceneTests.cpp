@@ -227,8 +227,8 @@ TEST(LobbyScreenScene, AHomeTileLeadsToItsKindsLobby)
     f.session->Connected = false;
     f.session->LoggedIn = false;
     EXPECT_EQ(Game::LobbyController::currentGameKind, 3);
-    ASSERT_FALSE(webpaneltest::Scenes().empty());
-    EXPECT_EQ(webpaneltest::Scenes().back(), L::kLobbyScene);
+    ASSERT_FALSE(gametest::RequestedScenes().empty());
+    EXPECT_EQ(gametest::RequestedScenes().back(), L::kLobbyScene);
 }
 
 // Kind 4's rows carry the room-join flow over the row's own texts: after the build and the sort's
@@ -646,14 +646,14 @@ TEST(LobbyScreenScene, TheBottomBarsSignOutHidesTheBannerSignsOutAndLoadsTheSign
     } restore{ manager, f.session };
     f.Start(0, 0.0f);
     EXPECT_TRUE(banner->get_activeSelf()) << "the lobby shows the banner";
-    webpaneltest::Scenes().clear();
+    gametest::RequestedScenes().clear();
     ScriptRef<api::Transform> signOut = f.scene->lobby->get_transform()->Find(ScriptStringNew("BottomBar/SignOut").Get());
     ASSERT_TRUE(signOut);
     EXPECT_TRUE(signOut->get_gameObject()->get_activeInHierarchy());
     signOut->GetComponent<ui::Button>()->get_onClick()->Invoke();
     EXPECT_FALSE(banner->get_activeSelf());
     EXPECT_TRUE(f.session->Reconnecting);
-    EXPECT_EQ(webpaneltest::Scenes(), std::vector<std::string>{ L::kLoginScene });
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ L::kLoginScene });
     const std::string logout = std::string("action='") + LegacyLiterals::Request::kLogout + "'";
     EXPECT_TRUE(gametest::FramesUntil(f.scope, [&] {
         for (const std::string& message : served.server->LegacyRecord().messages)

@@ -616,10 +616,10 @@ TEST(LobbyExits, LeavingWhileDisconnectedChangesTheSceneSevenTenthsOfASecondLate
     EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
     for (int i = 0; i < 6; ++i)
         f.scope.Frame(0.1);
-    EXPECT_TRUE(webpaneltest::Scenes().empty()) << "0.6 s in";
+    EXPECT_TRUE(gametest::RequestedScenes().empty()) << "0.6 s in";
     for (int i = 0; i < 3; ++i)
         f.scope.Frame(0.1);
-    EXPECT_EQ(webpaneltest::Scenes(), std::vector<std::string>{ L::kLoadingScene });
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ L::kLoadingScene });
     EXPECT_EQ(GlobalSettings::nextScene, L::kLoginScene);
     GlobalSettings::nextScene.clear();
 }
@@ -635,7 +635,7 @@ TEST(LobbyExits, SigningOutSkipsTheNextListRequestAndSwitchesAtOnce)
     EXPECT_TRUE(f.session->Reconnecting);
     EXPECT_FALSE(banner->get_activeSelf());
     EXPECT_FALSE(manager->IsLoadingShown());
-    EXPECT_EQ(webpaneltest::Scenes(), std::vector<std::string>{ L::kLoginScene });
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ L::kLoginScene });
     manager->bannerObject = nullptr;
     f.session->Reconnecting = false;
     // The title entries' predicate matches the current kind only.

@@ -5,7 +5,6 @@
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
-#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/NetworkCheck.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
@@ -31,7 +30,6 @@ namespace sessionconnectiontests
 using namespace Game;
 namespace L = GameLiterals::Services;
 
-std::vector<std::string> s_Scenes;
 bool s_NetworkUp = true;
 int s_Checks = 0;
 
@@ -47,19 +45,16 @@ struct LossFixture
     UIManager* ui = UIManager::GetInstance();
     std::string host = session->host;
     int32_t port = session->Port;
+    gametest::SceneLoadsRecorded sceneLoads; // the scenes asked for, read back as gametest::RequestedScenes()
+    gametest::LoadedTexts texts{ "connection_lost_signed_out,signed out A\nconnection_lost,lost B\nno_network,no network\n" };
 
     LossFixture()
     {
-        auto table = std::make_shared<LocalizationTable>();
-        table->LoadText(std::string("connection_lost_signed_out,signed out A\nconnection_lost,lost B\nno_network,no network\n"));
-        Localization::CurrentTable = table;
         NetworkCheck::SetCheck(+[] {
             ++s_Checks;
             return s_NetworkUp;
         });
         s_Checks = 0;
-        s_Scenes.clear();
-        SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
         gamewebservice::GameWebService dead;
         std::string error;
         dead.Start(&error);
@@ -80,8 +75,6 @@ struct LossFixture
         session->host = host;
         session->Port = port;
         NetworkCheck::SetCheck(nullptr);
-        SetSceneLoadCall(nullptr);
-        Localization::CurrentTable.reset();
         ui->messages.clear();
         ui->messageCallback = nullptr;
         ui->popupOpen = false;
@@ -191,7 +184,7 @@ TEST(SessionConnectionLoss, ASecondLossAddsNoDialogAndTheButtonsDoTheirWork)
         if (up)
         {
             EXPECT_TRUE(f.ui->CloseMessage());
-            EXPECT_EQ(s_Scenes, std::vector<std::string>{L::kEntryScene}) << "sign-out returns to the entry scene";
+            EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{L::kEntryScene}) << "sign-out returns to the entry scene";
             CredentialStore store;
             store.Load();
             EXPECT_EQ(store.GetValue(PreferenceSlot::Option3), L::kSignOutValue) << "and stores the sign-out value";
@@ -283,6 +276,13 @@ std::unique_ptr<gameserver::GameServer> StartLegacyServer()
     return clienttest::StartServer(options);
 }
 
+// The keep-alive pair as the server records it: each of its two commands carries the session's
+// token.
+std::vector<std::string> KeepAlivePair(const SessionManager* session)
+{
+    return {std::string(L::kKeepAliveCommand1) + " " + session->serverToken, std::string(L::kKeepAliveCommand2) + " " + session->serverToken};
+}
+
 // The session connects, is given the server's token and signs in as kim.
 ::testing::AssertionResult ConnectAndSignIn(gametest::GameScope& scope, SessionManager* session)
 {
@@ -336,9 +336,7 @@ TEST(SessionConnection, AConnectionAsksForTheServersTokenAndTheKeepAliveCarriesI
     session->StartKeepAlive();
     ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return server->KeepAlives("kim").size() >= 2; }));
     scope.Frames(10);
-    const std::vector<std::string> expected = {std::string(L::kKeepAliveCommand1) + " " + session->serverToken,
-                                               std::string(L::kKeepAliveCommand2) + " " + session->serverToken};
-    EXPECT_EQ(server->KeepAlives("kim"), expected);
+    EXPECT_EQ(server->KeepAlives("kim"), KeepAlivePair(session));
     EXPECT_TRUE(server->GameRecords("kim").size() == 1u) << "only the sign-in among the game's steps";
     session->CancelInvoke();
     local.Close(scope);
@@ -363,9 +361,7 @@ TEST(SessionConnection, TheStartHookMakesTheClientThatTheKeepAliveNeeds)
     EXPECT_TRUE(session->Connected);
     session->SendKeepAlive();
     ASSERT_TRUE(gametest::FramesUntil(scope, [&] { return server->KeepAlives("kim").size() >= 2; }));
-    const std::vector<std::string> expected = {std::string(L::kKeepAliveCommand1) + " " + session->serverToken,
-                                               std::string(L::kKeepAliveCommand2) + " " + session->serverToken};
-    EXPECT_EQ(server->KeepAlives("kim"), expected);
+    EXPECT_EQ(server->KeepAlives("kim"), KeepAlivePair(session));
     local.Close(scope);
 }
 

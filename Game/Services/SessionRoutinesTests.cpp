@@ -11,7 +11,6 @@
 #include "Game/Literals/WebPagesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
-#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
@@ -200,8 +199,6 @@ TEST(SessionPing, AnUnansweredPingLeavesTheLabelAsItIs)
 
 // ---- The older client's login ----
 
-std::vector<std::string> s_Scenes;
-
 struct LoginFixture
 {
     gametest::GameScope scope;
@@ -213,6 +210,7 @@ struct LoginFixture
     std::shared_ptr<SessionConfig> config = session->config;
     std::unique_ptr<gameserver::GameServer> server;
     gamewebservice::GameWebService web;
+    gametest::SceneLoadsRecorded sceneLoads; // the scenes asked for, read back as gametest::RequestedScenes()
 
     LoginFixture()
     {
@@ -230,8 +228,6 @@ struct LoginFixture
         session->baseUrl = web.BaseUrl();
         session->host = "127.0.0.1";
         session->Port = server ? server->LegacyPort() : 0;
-        s_Scenes.clear();
-        SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
         ui->HideLoading(false);
     }
     ~LoginFixture()
@@ -248,7 +244,6 @@ struct LoginFixture
         session->loginCredential = credential;
         session->baseUrl = baseUrl;
         session->config = config;
-        SetSceneLoadCall(nullptr);
         ui->HideLoading(true);
         // The web module's services stay installed: other tests take them as they find them.
         SetWebConnectionFunctions(WebConnectionFunctions());
@@ -271,9 +266,9 @@ TEST(SessionLogin, NoticesTheSignInConnectsSignsInThenLoadsTheLobby)
     f.session->StartLogin();
     EXPECT_TRUE(f.ui->IsLoadingShown()) << "the overlay shows while the routine works";
     ASSERT_TRUE(f.RunUntil([&] { return !f.server->GameRecords("kim").empty(); }));
-    EXPECT_TRUE(s_Scenes.empty()) << "the lobby waits for the pause after the sign-in";
-    ASSERT_TRUE(f.RunUntil([&] { return !s_Scenes.empty(); }));
-    EXPECT_EQ(s_Scenes, std::vector<std::string>{GameLiterals::Network::kLobbySceneName});
+    EXPECT_TRUE(gametest::RequestedScenes().empty()) << "the lobby waits for the pause after the sign-in";
+    ASSERT_TRUE(f.RunUntil([&] { return !gametest::RequestedScenes().empty(); }));
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{GameLiterals::Network::kLobbySceneName});
     EXPECT_FALSE(f.ui->IsLoadingShown());
     EXPECT_EQ(f.server->GameRecords("kim").front().kind, "signIn");
 
@@ -294,7 +289,7 @@ TEST(SessionLogin, WaitsWithoutAConnection)
     f.session->StartLogin();
     f.RunUntil([&] { return f.web.RequestCount(std::string(L::kWebRequestPath) + L::kLoginNoticePath) > 0; });
     webrequesttest::FramesSettled(50, [&] { f.scope.Frame(0.02); });
-    EXPECT_TRUE(s_Scenes.empty());
+    EXPECT_TRUE(gametest::RequestedScenes().empty());
     EXPECT_TRUE(f.ui->IsLoadingShown());
 }
 
@@ -343,7 +338,6 @@ TEST(SessionAvatar, TheHeaderFetchesTheAvatarOnlyWhileItsHolderIsHidden)
 
 // ---- The store page ----
 
-std::vector<std::string> s_Opened;
 int32_t s_Platform = 8;
 
 TEST(SessionStorePage, TheAddressOfEachPlatform)
@@ -377,18 +371,14 @@ struct AnswerFixture
     std::shared_ptr<SessionConfig> config = session->config;
     std::string zone = session->Zone;
     bool pending = session->versionCheckPending;
-    FakedCall<"OrvexEngine.Application::OpenURL(System.String)", void(ScriptString*)> open{
-        +[](ScriptString* url) { s_Opened.push_back(ScriptStringToUtf8(url)); }};
+    gametest::PagesOpened pages; // read back as gametest::OpenedPages()
     FakedCall<"OrvexEngine.Application::get_platform()", int32_t()> platform{+[] { return s_Platform; }};
+    gametest::LoadedTexts texts{ "version_update,update\n" };
 
     AnswerFixture()
     {
-        s_Opened.clear();
         session->config = std::make_shared<SessionConfig>();
         session->config->appVersion = "1.0.0";
-        auto table = std::make_shared<LocalizationTable>();
-        table->LoadText(std::string("version_update,update\n"));
-        Localization::CurrentTable = table;
         ui->messages.clear();
     }
     ~AnswerFixture()
@@ -396,7 +386,6 @@ struct AnswerFixture
         session->config = config;
         session->Zone = zone;
         session->versionCheckPending = pending;
-        Localization::CurrentTable.reset();
         ui->messages.clear();
         ui->messageCallback = nullptr;
         ui->popupOpen = false;
@@ -412,9 +401,9 @@ TEST(SessionStorePage, TheUpdateDialogOpensThisPlatformsStorePage)
         s_Platform = platform;
         f.session->OnVersionJson(R"({"version":"2.0.0","appId":"77","stopFlag":0})", {});
         ASSERT_EQ(f.ui->messages, std::vector<std::string>{"update (2.0.0)"});
-        EXPECT_TRUE(s_Opened.empty()) << "nothing opens before the button";
+        EXPECT_TRUE(gametest::OpenedPages().empty()) << "nothing opens before the button";
         EXPECT_TRUE(f.ui->CloseMessage());
-        EXPECT_EQ(s_Opened, std::vector<std::string>{SessionManager::StoreAddress(platform, "77")});
+        EXPECT_EQ(gametest::OpenedPages(), std::vector<std::string>{SessionManager::StoreAddress(platform, "77")});
     }
     s_Platform = 8;
 }

@@ -6,7 +6,6 @@
 #include "Classes/OrvexAppController.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Services/Localization.h"
-#include "Game/Services/LocalizationTable.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/UIManager.h"
@@ -46,7 +45,6 @@ const char kTable[] = "web_request_failed,failed A\n"
                       "version_stopped,stopped\n"
                       "version_update,update\n";
 
-std::vector<std::string> s_Scenes;
 // The fake draw's answer: the lower bound, or the highest value below the upper bound.
 bool s_DrawHighest = false;
 
@@ -90,6 +88,8 @@ struct WebSessionFixture
     const WebRequestModuleInterface* savedWebServices = GetWebRequestServices();
     SessionStateGuard saved;
     SessionManager* session = nullptr;
+    gametest::SceneLoadsRecorded sceneLoads; // the scenes asked for, read back as gametest::RequestedScenes()
+    gametest::LoadedTexts texts{ kTable };
 
     // The web module's coroutine services (a request yielded by a coroutine resumes it once
     // done), kept only while the fixture lives.
@@ -106,12 +106,6 @@ struct WebSessionFixture
         session->config = std::make_shared<SessionConfig>();
         session->config->appVersion = "1.0.0";
         session->config->requestPath = L::kWebRequestPath;
-        auto table = std::make_shared<LocalizationTable>();
-        table->LoadText(std::string(kTable));
-        Localization::CurrentTable = table;
-        Localization::CurrentLanguage = 0;
-        s_Scenes.clear();
-        SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
         GlobalSettings::entryList.reset();
         UIManager::GetInstance()->messages.clear();
         session->versionCheckPending = true;
@@ -119,8 +113,6 @@ struct WebSessionFixture
     }
     ~WebSessionFixture()
     {
-        SetSceneLoadCall(nullptr);
-        Localization::CurrentTable.reset();
         RegisterInternalCall(kRandomRange, realRandom);
         RandomRangeSlot::s_Function.store(nullptr);
         SetWebConnectionFunctions(WebConnectionFunctions());
@@ -190,7 +182,7 @@ TEST(SessionVersionCheck, WhenEveryServerFailsOneMessageFollowsTheLastTry)
     EXPECT_EQ(f.Messages()[0], "unreachable C") << "the error names a server that cannot be reached";
     // Its button returns to the entry scene.
     EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
-    EXPECT_EQ(s_Scenes, std::vector<std::string>{L::kEntryScene});
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{L::kEntryScene});
 }
 
 TEST(SessionVersionCheck, ShuffleSwapsEachPlaceWithADrawFromItToTheEnd)

@@ -173,8 +173,8 @@ TEST(AccountInputRequest, TheRequiredStepMovesOnCountsTriesAndRefusesShortValues
 
     f.Type("right value");
     f.panel->Submit();
-    ASSERT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
-    EXPECT_EQ(Scenes(), std::vector<std::string>{ S::kAccountLobbyScene });
+    ASSERT_TRUE(f.RunUntil([&] { return !gametest::RequestedScenes().empty(); }));
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ S::kAccountLobbyScene });
 }
 
 TEST(AccountInputRequest, AFailedRequestOffersOnlyTheSignOut)
@@ -192,7 +192,7 @@ TEST(AccountInputRequest, AFailedRequestOffersOnlyTheSignOut)
         EXPECT_FALSE(f.Logged("secret value 1"));
         EXPECT_FALSE(f.Logged("secret+value+1"));
         EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
-        EXPECT_EQ(Scenes().size(), 1u) << "the entry scene";
+        EXPECT_EQ(gametest::RequestedScenes().size(), 1u) << "the entry scene";
     }
 }
 } // namespace accountinputtests
@@ -238,12 +238,12 @@ TEST(AccountInputRequest, LockedAndBackSignOutWithTheSignOutValue)
             f.panel->Back();
             if (c.signsOut)
             {
-                EXPECT_TRUE(Scenes().empty()) << "a quarter second first";
-                ASSERT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
+                EXPECT_TRUE(gametest::RequestedScenes().empty()) << "a quarter second first";
+                ASSERT_TRUE(f.RunUntil([&] { return !gametest::RequestedScenes().empty(); }));
             }
             f.Settle();
         }
-        EXPECT_EQ(Scenes().size(), c.signsOut ? 1u : 0u);
+        EXPECT_EQ(gametest::RequestedScenes().size(), c.signsOut ? 1u : 0u);
         EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Option3), c.signsOut ? GameLiterals::Services::kSignOutValue : "True");
     }
 }
@@ -272,6 +272,6 @@ TEST(AccountInputRequest, TheSignOutRoutineRefusesAResetAndEndsWhenDisposed)
     EXPECT_FALSE(ScriptEnumeratorMoveNext(routine.Get()));
     f.scope.Frame(0.5);
     EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Option3), "True");
-    EXPECT_TRUE(Scenes().empty());
+    EXPECT_TRUE(gametest::RequestedScenes().empty());
 }
 } // namespace accountinputtests

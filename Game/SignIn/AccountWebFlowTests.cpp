@@ -14,7 +14,6 @@ namespace accountwebflowtests
 {
 using namespace Game;
 using namespace signintest;
-using webpaneltest::Scenes;
 namespace api = OrvexEngine;
 
 TEST(SignInAnswers, ReadsCredentialAnswersByLengthAndFields)
@@ -94,8 +93,8 @@ TEST(AccountWebFlow, SignsInAppliesTheProfileAndLoadsTheHomeSceneAtOnce)
 {
     FlowFixture f;
     f.Run(kUser, std::string("  ") + kPassword + " ");
-    ASSERT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
-    EXPECT_EQ(Scenes(), std::vector<std::string>{ S::kSignedInScene });
+    ASSERT_TRUE(f.RunUntil([&] { return !gametest::RequestedScenes().empty(); }));
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ S::kSignedInScene });
     EXPECT_EQ(f.session->GetLoginCredential(), kCredential);
     EXPECT_EQ(f.session->GetAccountId(), kUser);
     EXPECT_EQ(f.session->webText, "CHIPS");
@@ -172,7 +171,7 @@ TEST(AccountWebFlow, TheFollowUpPaths)
             ASSERT_EQ(f.Messages().size(), 1u);
             EXPECT_EQ(f.Messages()[0], c.message);
         }
-        EXPECT_TRUE(Scenes().empty());
+        EXPECT_TRUE(gametest::RequestedScenes().empty());
         f.ExpectNoSecretLogged();
     }
 }
@@ -231,7 +230,7 @@ TEST(AccountWebFlow, RefusalsShowTheirMessages)
         {
             EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
             EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Option3), GameLiterals::Services::kSignOutValue);
-            EXPECT_EQ(Scenes().size(), 1u);
+            EXPECT_EQ(gametest::RequestedScenes().size(), 1u);
         }
     }
 }
@@ -252,8 +251,8 @@ TEST(AccountWebFlow, AFailedProfileRequestStillReachesTheHomeScene)
     FlowFixture f;
     f.service->ScriptNextDrop(f.Path(std::string(GameLiterals::Services::kProfilePath) + kUser));
     f.Run(kUser, kPassword);
-    ASSERT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
-    EXPECT_EQ(Scenes(), std::vector<std::string>{ S::kSignedInScene });
+    ASSERT_TRUE(f.RunUntil([&] { return !gametest::RequestedScenes().empty(); }));
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ S::kSignedInScene });
     EXPECT_NE(f.session->webText, "CHIPS");
     f.ExpectNoSecretLogged();
 }

@@ -163,8 +163,6 @@ TEST(FixedAccountReplies, ErrorsShowTheirMessageAndTheSignInStillCounts)
     NetworkEvents::GetInstance()->Settings.reset();
 }
 
-std::vector<std::string> s_Scenes;
-
 // The web service with the account "fixed" (web password "w-secret", code "482913"), a game
 // server with the room "Fixed", and the settings pointing at both.
 struct FlowFixture
@@ -176,6 +174,7 @@ struct FlowFixture
     std::unique_ptr<gws::GameWebService> web;
     SessionManager* session = SessionManager::GetInstance();
     std::string savedLobbyRoom = NetworkEvents::LobbyRoomName;
+    gametest::SceneLoadsRecorded sceneLoads; // the scenes asked for, read back as gametest::RequestedScenes()
 
     static const WebRequestModuleInterface* WebServices() { return webrequesttest::ModuleServices(); }
 
@@ -206,13 +205,10 @@ struct FlowFixture
         settings.room = "Fixed";
         settings.scene = "FixedTable";
         FixedAccountSettings::Override() = settings;
-        s_Scenes.clear();
-        SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
     }
     ~FlowFixture()
     {
         FixedAccountSettings::Override().reset();
-        SetSceneLoadCall(nullptr);
         session->GetClient().Disconnect();
         NetworkEvents::LobbyRoomName = savedLobbyRoom;
         NetworkEvents::GetInstance()->Reset();
@@ -232,8 +228,8 @@ TEST(FixedAccountSignIn, SignsInAtTheWebServiceAndTheGameServerAndLoadsItsScene)
     const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + F::kWebPath;
     f.web->ScriptNext(path, gws::WebAnswer::Text("answer-body-1"));
     f.scope.AddScript<FixedAccountSignIn>(GameClass("FixedAccountSignIn"));
-    ASSERT_TRUE(f.RunUntil([&] { return !s_Scenes.empty(); }));
-    EXPECT_EQ(s_Scenes, std::vector<std::string>{ "FixedTable" });
+    ASSERT_TRUE(f.RunUntil([&] { return !RequestedScenes().empty(); }));
+    EXPECT_EQ(RequestedScenes(), std::vector<std::string>{ "FixedTable" });
     const auto posts = f.web->RequestsFor(path);
     ASSERT_EQ(posts.size(), 2u);
     EXPECT_EQ(posts[0].method, "POST");
@@ -264,6 +260,6 @@ TEST(FixedAccountSignIn, AFailedFirstPostEndsTheSignIn)
     EXPECT_EQ(f.web->RequestCount(path), 1u);
     EXPECT_FALSE(f.session->Connected);
     EXPECT_TRUE(f.server->GameRecords("fixed").empty());
-    EXPECT_TRUE(s_Scenes.empty());
+    EXPECT_TRUE(RequestedScenes().empty());
 }
 } // namespace fixedaccounttests

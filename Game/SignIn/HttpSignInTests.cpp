@@ -35,8 +35,6 @@ namespace L = GameLiterals::HttpSignIn;
 namespace gws = gamewebservice;
 namespace api = OrvexEngine;
 
-std::vector<std::string> s_Scenes;
-
 // The web service with the account "player" (password "p&ss w"; the newer client's password
 // "n-secret" and room key "rk-1"), a game server for the login flow, and the screen with its two
 // fields, not yet started.
@@ -52,6 +50,7 @@ struct SignInFixture
     HttpSignIn* screen = nullptr;
     int32_t savedMode = LobbyController::currentGameKind;
     const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + L::kAddressPath;
+    gametest::SceneLoadsRecorded sceneLoads; // the scenes asked for, read back as gametest::RequestedScenes()
 
     static const WebRequestModuleInterface* WebServices() { return webrequesttest::ModuleServices(); }
 
@@ -75,14 +74,11 @@ struct SignInFixture
         screen->firstValue = ScriptStringNew("one");
         screen->secondValue = ScriptStringNew("two");
         scope.Frame(0.02); // the screen's start: the fields pre-filled
-        s_Scenes.clear();
-        SetSceneLoadCall(+[](const std::string& name) { s_Scenes.push_back(name); });
         LobbyController::currentGameKind = 1;
     }
     ~SignInFixture()
     {
         LobbyController::currentGameKind = savedMode;
-        SetSceneLoadCall(nullptr);
         flow->Reset();
         web->Stop();
         SetWebConnectionFunctions(WebConnectionFunctions());
@@ -114,12 +110,12 @@ TEST(HttpSignIn, TheAnswerFillsTheLoginFlowAndTheNextSceneFollowsHalfASecondLate
     EXPECT_EQ(f.flow->password, "n-secret");
     EXPECT_EQ(LobbyController::currentGameKind, 4);
     EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), "player");
-    EXPECT_TRUE(s_Scenes.empty()) << "the scene waits half a second";
+    EXPECT_TRUE(RequestedScenes().empty()) << "the scene waits half a second";
     for (int i = 0; i < 20; ++i)
         f.scope.Frame(0.02);
-    EXPECT_TRUE(s_Scenes.empty()) << "0.4 s";
-    ASSERT_TRUE(f.RunUntil([&] { return !s_Scenes.empty(); }));
-    EXPECT_EQ(s_Scenes, std::vector<std::string>{ L::kNextScene });
+    EXPECT_TRUE(RequestedScenes().empty()) << "0.4 s";
+    ASSERT_TRUE(f.RunUntil([&] { return !RequestedScenes().empty(); }));
+    EXPECT_EQ(RequestedScenes(), std::vector<std::string>{ L::kNextScene });
     const auto requests = f.web->RequestsFor(f.path);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
@@ -147,7 +143,7 @@ TEST(HttpSignIn, AFailedRequestLogsItsErrorWithoutTheAddress)
         f.screen->OnSignInClicked();
         ASSERT_TRUE(f.RunUntil([&] { return logs.Contains(L::kFailedLog); }));
         webrequesttest::FramesSettled(40, [&] { f.scope.Frame(0.02); });
-        EXPECT_TRUE(s_Scenes.empty());
+        EXPECT_TRUE(RequestedScenes().empty());
         EXPECT_TRUE(f.flow->userName.empty());
         EXPECT_EQ(LobbyController::currentGameKind, 1);
         for (const char* typed : { "typed-secret", "name=player" })

@@ -23,7 +23,6 @@ namespace loginscreentests
 {
 using namespace Game;
 using namespace signintest;
-using webpaneltest::Scenes;
 namespace api = OrvexEngine;
 
 TEST(LoginScreen, FillsBothFieldsFromAMarkedOpenedAddressOnly)
@@ -58,8 +57,8 @@ TEST(LoginScreen, SignsInByItselfOnceTheVersionIsInAndReachesTheHomeSceneAfterTh
     SignInFixture f(std::string("orvexpoker://signin?user=ANN&password=") + EscapeForAddress(kPassword));
     f.Start();
     f.screen->AutoSignIn();
-    ASSERT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
-    EXPECT_EQ(Scenes(), std::vector<std::string>{ S::kSignedInScene });
+    ASSERT_TRUE(f.RunUntil([&] { return !gametest::RequestedScenes().empty(); }));
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ S::kSignedInScene });
     EXPECT_EQ(f.session->GetLoginCredential(), kCredential);
     EXPECT_EQ(f.session->GetAccountId(), kUser);
     EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), kUser);
@@ -148,7 +147,7 @@ TEST(LoginScreen, TheSignInAnswersDecideWhatFollows)
         {
             EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
             EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Option3), GameLiterals::Services::kSignOutValue);
-            EXPECT_EQ(Scenes().size(), 1u) << "the entry scene";
+            EXPECT_EQ(gametest::RequestedScenes().size(), 1u) << "the entry scene";
         }
     }
 }
@@ -179,7 +178,7 @@ TEST(LoginScreen, AFailedSignInRequestLogsNeitherTheAddressNorThePassword)
     EXPECT_TRUE(f.log.Contains(S::kSignInFailedLine));
     f.ExpectNoSecretLogged();
     EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
-    EXPECT_EQ(Scenes().size(), 1u);
+    EXPECT_EQ(gametest::RequestedScenes().size(), 1u);
 }
 
 TEST(LoginScreen, TheFollowUpStoresTheAccountCodeAndOpensPanelThree)
@@ -218,7 +217,7 @@ TEST(LoginScreen, TheFollowUpStoresTheAccountCodeAndOpensPanelThree)
         const auto followUps = f.service->RequestsFor(f.AccountPath(S::kFollowUpAction));
         ASSERT_EQ(followUps.size(), 1u);
         EXPECT_EQ(followUps[0].QueryValues().at(S::kPasswordQueryKey), PasswordDigest(std::nullopt, kPassword));
-        EXPECT_TRUE(Scenes().empty());
+        EXPECT_TRUE(gametest::RequestedScenes().empty());
         f.ExpectNoSecretLogged();
     }
 }
@@ -237,7 +236,7 @@ TEST(LoginScreen, WithoutThePollsEntriesTheWaitGivesUpAfterTwentySeconds)
         f.scope.Frame(0.25);
     EXPECT_TRUE(shown());
     EXPECT_EQ(f.screen->lobbyWaitDeadline, 0.0f);
-    EXPECT_TRUE(Scenes().empty());
+    EXPECT_TRUE(gametest::RequestedScenes().empty());
 }
 
 TEST(LoginScreen, TheScreenImageShowsOrTheFailureReloadsWithoutTheAddressLogged)
@@ -263,7 +262,7 @@ TEST(LoginScreen, TheScreenImageShowsOrTheFailureReloadsWithoutTheAddressLogged)
             EXPECT_EQ(f.Messages()[0], WebPanelFixtureText(S::kRequestFailedKey));
             EXPECT_TRUE(f.log.Contains(S::kImageFailedLine));
             EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
-            EXPECT_EQ(Scenes().size(), 1u) << "the entry scene";
+            EXPECT_EQ(gametest::RequestedScenes().size(), 1u) << "the entry scene";
         }
         else
         {

@@ -18,7 +18,6 @@ namespace profileloginscreentests
 {
 using namespace Game;
 using namespace signintest;
-using webpaneltest::Scenes;
 namespace api = OrvexEngine;
 
 struct ProfileFixture : SignInFixture
@@ -70,8 +69,8 @@ TEST(ProfileLoginScreen, TheAutomaticSignInRunsTheWebFlowToTheHomeScene)
     ProfileFixture f(std::string("orvexpoker://signin?user=ANN&password=") + EscapeForAddress(kPassword));
     f.Start();
     f.profile->AutoSignIn();
-    ASSERT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
-    EXPECT_EQ(Scenes(), std::vector<std::string>{ S::kSignedInScene });
+    ASSERT_TRUE(f.RunUntil([&] { return !gametest::RequestedScenes().empty(); }));
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ S::kSignedInScene });
     EXPECT_EQ(f.session->GetLoginCredential(), kCredential);
     EXPECT_TRUE(GlobalSettings::signInStarted);
     std::string path = S::kFlowSignInPath;
@@ -160,7 +159,7 @@ TEST(ProfileLoginScreen, TheScreenImageShowsOrItsFailureLeavesTheOverlayAndReloa
         {
             EXPECT_EQ(f.Messages()[0], WebPanelFixtureText(S::kRequestFailedKey));
             EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
-            EXPECT_EQ(Scenes().size(), 1u);
+            EXPECT_EQ(gametest::RequestedScenes().size(), 1u);
         }
         f.ExpectNoSecretLogged();
     }

@@ -113,9 +113,9 @@ TEST(RequiredValuePanel, AnAcceptedValueMovesOnAndNoLogLineHoldsIt)
     // then the overlay may be gone already, before the next scene's load is asked for (a loaded
     // machine showed that moment), but the request has reached the service.
     const std::string path = f.Path(S::kRequiredValuePath);
-    EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown() || !Scenes().empty() || !f.service->RequestsFor(path).empty());
-    ASSERT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
-    EXPECT_EQ(Scenes(), std::vector<std::string>{ S::kNextScene });
+    EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown() || !gametest::RequestedScenes().empty() || !f.service->RequestsFor(path).empty());
+    ASSERT_TRUE(f.RunUntil([&] { return !gametest::RequestedScenes().empty(); }));
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ S::kNextScene });
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
     EXPECT_TRUE(f.Messages().empty());
     const auto requests = f.service->RequestsFor(path);
@@ -166,12 +166,12 @@ TEST(RequiredValuePanel, RefusalsEmptyEntriesAndFailedRequests)
         EXPECT_EQ(f.Messages()[0], WebPanelFixture::Text(c.message));
         EXPECT_EQ(f.service->RequestCount(f.Path(S::kRequiredValuePath)), c.sent ? 1u : 0u);
         EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
-        EXPECT_TRUE(Scenes().empty());
+        EXPECT_TRUE(gametest::RequestedScenes().empty());
         if (c.dropped)
         {
             // Closing the request-error message signs out and returns to the entry scene.
             EXPECT_TRUE(UIManager::GetInstance()->CloseMessage());
-            EXPECT_EQ(Scenes().size(), 1u);
+            EXPECT_EQ(gametest::RequestedScenes().size(), 1u);
         }
     }
 }
@@ -183,9 +183,9 @@ TEST(RequiredValuePanel, BackSignsOutAfterAQuarterSecond)
     CredentialStore::GetInstance()->Load();
     CredentialStore::GetInstance()->SaveValue(PreferenceSlot::Option3, "True");
     f.panel->Back();
-    EXPECT_TRUE(Scenes().empty());
-    ASSERT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
-    EXPECT_EQ(Scenes().size(), 1u) << "the entry scene";
+    EXPECT_TRUE(gametest::RequestedScenes().empty());
+    ASSERT_TRUE(f.RunUntil([&] { return !gametest::RequestedScenes().empty(); }));
+    EXPECT_EQ(gametest::RequestedScenes().size(), 1u) << "the entry scene";
     EXPECT_EQ(CredentialStore::GetInstance()->GetValue(PreferenceSlot::Option3), GameLiterals::Services::kSignOutValue);
 }
 } // namespace requiredvaluetests

@@ -26,7 +26,6 @@ namespace signinpanelsscenetests
 namespace api = OrvexEngine;
 namespace ui = OrvexEngine::UI;
 using namespace signintest;
-using webpaneltest::Scenes;
 
 struct PanelsFixture : SignInFixture
 {
@@ -140,9 +139,9 @@ TEST(SignInPanelsScene, TheSignInsPanelsShowAndSendWhatIsTypedInThem)
         if (c.panel == 4)
         {
             // An accepted value moves on to the signed-in scene.
-            EXPECT_TRUE(f.RunUntil([&] { return !Scenes().empty(); }));
-            ASSERT_FALSE(Scenes().empty());
-            EXPECT_EQ(Scenes().back(), S::kNextScene);
+            EXPECT_TRUE(f.RunUntil([&] { return !gametest::RequestedScenes().empty(); }));
+            ASSERT_FALSE(gametest::RequestedScenes().empty());
+            EXPECT_EQ(gametest::RequestedScenes().back(), S::kNextScene);
         }
         f.ExpectNoSecretLogged();
     }

@@ -7,7 +7,9 @@
 #include "ScriptApi/Core/InternalCall.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace gametest
 {
@@ -24,5 +26,24 @@ public:
 
 private:
     scriptapitest::FakedNative m_Native;
+};
+
+// The pages the game asked the system to open while a PagesOpened lived, in order.
+inline std::vector<std::string>& OpenedPages()
+{
+    static std::vector<std::string> pages;
+    return pages;
+}
+
+// Pages recorded (from none) instead of handed to the system (OrvexEngine.Application::OpenURL)
+// while it lives; the real call comes back however the test ends.
+class PagesOpened
+{
+public:
+    PagesOpened() { OpenedPages().clear(); }
+
+private:
+    static void Record(ScriptString* url) { OpenedPages().push_back(ScriptStringToUtf8(url)); }
+    FakedCall<"OrvexEngine.Application::OpenURL(System.String)", void(ScriptString*)> m_Call{ &Record };
 };
 } // namespace gametest

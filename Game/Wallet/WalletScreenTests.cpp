@@ -4,6 +4,7 @@
 #include "Game/Wallet/WalletScreen.h"
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
+#include "Game/Testing/FakedCall.h"
 #include "Game/Wallet/WalletLiterals.h"
 #include "Game/Wallet/WalletScreenScene.h"
 #include "Game/Services/PlayerRegistry.h"
@@ -54,15 +55,6 @@ TEST(WalletRecords, TheTrailingSeparatorGivesNoEmptyRecord)
     EXPECT_FALSE(short_[0].typeCode.has_value()) << "fields that do not exist stay unset";
 }
 
-constexpr const char kOpenUrl[] = "OrvexEngine.Application::OpenURL(System.String)";
-using OpenUrlSlot = api::InternalCallSlot<"OrvexEngine.Application::OpenURL(System.String)", void(ScriptString*)>;
-
-std::vector<std::string>& Opened()
-{
-    static std::vector<std::string> opened;
-    return opened;
-}
-
 // The device's pasteboard, recording what the wallet copies (on a platform that has one).
 constexpr const char kPlatformCall[] = "OrvexEngine.Application::get_platform()";
 using PlatformSlot = api::InternalCallSlot<"OrvexEngine.Application::get_platform()", int32_t()>;
@@ -82,15 +74,12 @@ struct WalletFixture
     ScriptRef<api::Sprite> normal = api::NewScriptObject<api::Sprite>();
     ScriptRef<api::Sprite> selected = api::NewScriptObject<api::Sprite>();
     gametest::SessionGameKind gameKind;
-    const void* realOpenUrl = ScriptResolveInternalCall(kOpenUrl);
+    gametest::PagesOpened pages; // read back as gametest::OpenedPages()
     const void* realPlatform = ScriptResolveInternalCall(kPlatformCall);
 
     explicit WalletFixture(int32_t kind = 17)
         : f({ W::kMsgTransferFailA, W::kMsgTransferOk, W::kMsgNoRecipient, W::kMsgNoAmount, W::kMsgNotEnough, W::kMsgRequestOk, W::kMsgRequestError }), gameKind(kind)
     {
-        Opened().clear();
-        scriptapitest::FakeNative(kOpenUrl, +[](ScriptString* url) { Opened().push_back(ScriptStringToUtf8(url)); });
-        OpenUrlSlot::s_Function.store(nullptr);
         Copied().clear();
         scriptapitest::FakeNative(GameLiterals::UIFramework::kClipboardSetterCall, +[](const char* text) { Copied().push_back(text); });
         scriptapitest::FakeNative(kPlatformCall, +[]() -> int32_t { return 8; });
@@ -132,8 +121,6 @@ struct WalletFixture
     ~WalletFixture()
     {
         Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->SetAmount(0.0);
-        RegisterInternalCall(kOpenUrl, realOpenUrl);
-        OpenUrlSlot::s_Function.store(nullptr);
         RegisterInternalCall(GameLiterals::UIFramework::kClipboardSetterCall, nullptr);
         RegisterInternalCall(kPlatformCall, realPlatform);
         PlatformSlot::s_Function.store(nullptr);
@@ -339,9 +326,9 @@ TEST(WalletScreen, TheOptionsFillTheDropDownAndEveryChoiceAppliesItsRecord)
         EXPECT_EQ(w.wallet->selectedOption, c.option);
         EXPECT_EQ(WalletFixture::Shown(w.wallet->optionDetailText), c.detail);
         EXPECT_EQ(WalletFixture::Shown(w.wallet->optionCopyText), c.copy);
-        Opened().clear();
+        gametest::OpenedPages().clear();
         w.wallet->OpenOptionPage();
-        EXPECT_EQ(Opened(), c.page ? std::vector<std::string>{ c.page } : std::vector<std::string>{});
+        EXPECT_EQ(gametest::OpenedPages(), c.page ? std::vector<std::string>{ c.page } : std::vector<std::string>{});
         Copied().clear();
         w.wallet->CopyOptionText();
         EXPECT_EQ(Copied(), std::vector<std::string>{ c.copied });

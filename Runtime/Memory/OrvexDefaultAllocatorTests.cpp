@@ -48,20 +48,28 @@ TEST(OrvexDefaultAllocator, HeaderAndPaddingFollowTheLayout)
     }
 }
 
+// A sanitizer build: its own heap stands in for glibc's, whose count then sees no block at all.
+// GCC marks such a build with __SANITIZE_ADDRESS__ or __SANITIZE_THREAD__, clang (which builds
+// the AddressSanitizer tests) answers __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerHeap = true;
+#else
+constexpr bool kSanitizerHeap = false;
+#endif
+#else
+constexpr bool kSanitizerHeap = false;
+#endif
+
 // Small blocks as well as large ones are the system heap's: glibc's count of the bytes it has
 // handed out grows by at least the blocks' sizes while they live and falls back when they go.
+// Only a sanitizer build is let off: anywhere else a count that misses the blocks is a fault.
 TEST(OrvexDefaultAllocator, EveryBlockComesFromTheSystemHeap)
 {
-    {
-        // Under ThreadSanitizer or AddressSanitizer their own heap stands in for glibc's, whose
-        // count then sees no block at all.
-        const size_t before = mallinfo2().uordblks;
-        void* probe = std::malloc(32768);
-        const bool counted = mallinfo2().uordblks >= before + 32768;
-        std::free(probe);
-        if (!counted)
-            GTEST_SKIP() << "the system heap's count does not see its blocks in this build";
-    }
+    if (kSanitizerHeap)
+        GTEST_SKIP() << "a sanitizer build's heap stands in for glibc's, whose count sees none of its blocks";
     struct Case
     {
         const char* allocator;

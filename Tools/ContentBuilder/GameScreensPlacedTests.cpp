@@ -429,6 +429,46 @@ TEST(RoadLayoutCheck, APlayersNameShownAsAnAccountIsAFault)
     }
 }
 
+// The names check counts only where it judged a name: a road whose snapshots show none (no
+// "/Name" text, or only empty ones) fails it unless the road says its names may not stand; a
+// road showing a name passes either way, and the count answers the names judged.
+TEST(RoadLayoutCheck, ANamesCheckThatJudgedNoNameFailsUnlessTheRoadSaysNoneMayStand)
+{
+    namespace road = gamescreenstests;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> texts; // one snapshot each
+        road::NamesSeen seen;
+        size_t judged;
+    };
+    const Case cases[] = {
+        { "no snapshot at all", {}, road::NamesSeen::Required, 0 },
+        { "snapshots with no name", { { "/Lobby Canvas/Title", "Lobby" }, { "/Table Canvas/Pot", "120" } }, road::NamesSeen::Required, 0 },
+        { "only empty names", { { "/Table Canvas/Seat2/Name", "" }, { "/Table Canvas/Seat3/Name", "" } }, road::NamesSeen::Required, 0 },
+        { "no name where none may stand", { { "/Lobby Canvas/Title", "Lobby" } }, road::NamesSeen::Optional, 0 },
+        { "a name shown", { { "/Lobby Canvas/Title", "Lobby" }, { "/Table Canvas/Seat2/Name", "bot1" } }, road::NamesSeen::Required, 1 },
+        { "a name shown where none need stand", { { "/Table Canvas/Seat5/Name", "ANN" } }, road::NamesSeen::Optional, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<road::Snapshot> snapshots;
+        for (const auto& [path, text] : c.texts)
+        {
+            snapshots.emplace_back();
+            snapshots.back().frame = static_cast<long>(snapshots.size());
+            snapshots.back().texts[path] = text;
+        }
+        size_t judged = 0;
+        if (c.judged == 0 && c.seen == road::NamesSeen::Required)
+            EXPECT_NONFATAL_FAILURE(judged = road::ExpectPlayerNamesPlain(snapshots, c.seen), "shows a player's name");
+        else
+            judged = road::ExpectPlayerNamesPlain(snapshots, c.seen);
+        EXPECT_EQ(judged, c.judged);
+    }
+}
+
 // The hands check over a table's snapshots: the hand number shown is one the server dealt (or
 // the hand after its last record, still in play), never falls back and moves on with the server's
 // hands; a seat with 0 chips shows no cards in a hand it put nothing into, while an all-in seat,

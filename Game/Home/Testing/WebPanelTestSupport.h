@@ -33,12 +33,6 @@
 
 namespace webpaneltest
 {
-inline std::vector<std::string>& Scenes()
-{
-    static std::vector<std::string> scenes;
-    return scenes;
-}
-
 struct WebPanelFixture
 {
     gametest::GameScope scope;
@@ -48,6 +42,7 @@ struct WebPanelFixture
     Game::SessionManager* session = nullptr;
     std::unique_ptr<gametest::SessionClientScope> clientScope;
     LogCapture log;
+    gametest::SceneLoadsRecorded sceneLoads; // the scenes asked for, read back as gametest::RequestedScenes()
 
     static const WebRequestModuleInterface* WebServices() { return webrequesttest::ModuleServices(); }
 
@@ -71,8 +66,6 @@ struct WebPanelFixture
         for (const std::string& key : keys)
             texts.emplace_back(key, Text(key));
         SetTexts(texts);
-        Scenes().clear();
-        Game::SetSceneLoadCall(+[](const std::string& name) { Scenes().push_back(name); });
         Game::UIManager::GetInstance()->messages.clear();
         Game::UIManager::GetInstance()->messageCallback = nullptr;
     }
@@ -81,7 +74,6 @@ struct WebPanelFixture
         // No answer of this test is left under way to land in the next one.
         webrequesttest::PumpUntilSettled();
         service->Stop();
-        Game::SetSceneLoadCall(nullptr);
         Game::Localization::CurrentTable.reset();
         Game::UIManager::GetInstance()->messageCallback = nullptr;
         SetWebConnectionFunctions(WebConnectionFunctions());

@@ -1806,24 +1806,21 @@ TEST(TableScreenScene, APaidPotLeavesNoChipOnTheFeltIntoTheNextHand)
     {
         SCOPED_TRACE(c.name);
         TwoSeatedScreen table;
-        BuiltScreen& screen = table.screen;
         ASSERT_TRUE(table.presenter);
         ASSERT_TRUE(table.net);
-        ScriptRef<Game::TablePresenter> presenter = table.presenter;
-        ScriptRef<Game::TableNetView> net = table.net;
-        const auto send = ReplySender(net);
+        const auto send = ReplySender(table.net);
         auto frames = [&](int count) {
             for (int i = 0; i < count; ++i)
-                screen.scope.Frame(0.05);
+                table.screen.scope.Frame(0.05);
         };
         // Active chips under the middle's piles and the seats' bets.
         auto chipsOnFelt = [&] {
             int count = 0;
             std::vector<Game::ChipStack*> piles;
-            for (const auto& pot : screen.view->GetPotNodes())
+            for (const auto& pot : table.screen.view->GetPotNodes())
                 piles.push_back(pot.Get());
             for (int32_t seat : { 3, 6 })
-                piles.push_back(screen.view->GetSeatView(seat)->GetBetStack());
+                piles.push_back(table.screen.view->GetSeatView(seat)->GetBetStack());
             for (Game::ChipStack* pile : piles)
             {
                 api::Transform* container = IsAlive(pile) ? pile->container.Get() : nullptr;
@@ -1869,18 +1866,18 @@ TEST(TableScreenScene, APaidPotLeavesNoChipOnTheFeltIntoTheNextHand)
             data->PutDouble(lit::kKeyPotAmount, 10);
             data->PutArray(lit::kTextWinners, winners);
             data->PutArray(lit::kKeyShownHands, TypedArray::NewInstance());
-            net->OnExtensionReply(lit::kCmdHandResult, Reply(data));
+            table.net->OnExtensionReply(lit::kCmdHandResult, Reply(data));
         }
         else
-            net->OnExtensionReply(lit::kCmdHandResult, SeatThreeWins(1, { 100005, 200005, 300014, 400012, 100009 }));
+            table.net->OnExtensionReply(lit::kCmdHandResult, SeatThreeWins(1, { 100005, 200005, 300014, 400012, 100009 }));
         frames(60);
         EXPECT_EQ(chipsOnFelt(), 0) << "the paid pot's chips stay on the felt";
         send(lit::kCmdClearTable, [](TypedObject&) {});
-        EXPECT_EQ(ShownText(screen, "Pot1AmountBadge"), "") << "the paid pot's figure stands into the next hand";
+        EXPECT_EQ(ShownText(table.screen, "Pot1AmountBadge"), "") << "the paid pot's figure stands into the next hand";
         send(lit::kCmdHandStart, [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 5); });
         frames(20);
         EXPECT_EQ(chipsOnFelt(), 0) << "the paid pot's chips stand into the next hand";
-        EXPECT_EQ(ShownText(screen, "Pot1AmountBadge"), "");
+        EXPECT_EQ(ShownText(table.screen, "Pot1AmountBadge"), "");
     }
 }
 } // namespace tablescreenscenetests
@@ -1901,12 +1898,9 @@ TEST(TableScreenScene, TheWinnersSeatShowsItsWinWithoutItsLastWord)
     {
         SCOPED_TRACE(c.name);
         TwoSeatedScreen table;
-        BuiltScreen& screen = table.screen;
         ASSERT_TRUE(table.presenter);
         ASSERT_TRUE(table.net);
-        ScriptRef<Game::TablePresenter> presenter = table.presenter;
-        ScriptRef<Game::TableNetView> net = table.net;
-        const auto send = ReplySender(net);
+        const auto send = ReplySender(table.net);
         send(lit::kCmdClearTable, [](TypedObject&) {});
         send(lit::kCmdHandStart, [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 4); });
         for (const auto& [action, seat, amount] : { std::tuple<int32_t, int32_t, double>{ 2, 6, 10.0 }, std::tuple<int32_t, int32_t, double>{ c.action, 3, c.amount },
@@ -1916,8 +1910,8 @@ TEST(TableScreenScene, TheWinnersSeatShowsItsWinWithoutItsLastWord)
                 d.PutInt(lit::kKeySeat, seat);
                 d.PutDouble(lit::kKeyAmount, amount);
             });
-        screen.scope.Frames(10, 0.05);
-        ASSERT_NE(ShownText(screen, "Seat3/Action"), "") << "the word shows at the action";
+        table.screen.scope.Frames(10, 0.05);
+        ASSERT_NE(ShownText(table.screen, "Seat3/Action"), "") << "the word shows at the action";
         send(lit::kCmdHandResult, [](TypedObject& d) {
             TypedObjectRef winner = TypedObject::NewInstance();
             winner->PutInt(lit::kKeySeat, 3);
@@ -1932,11 +1926,11 @@ TEST(TableScreenScene, TheWinnersSeatShowsItsWinWithoutItsLastWord)
         });
         for (int i = 0; i < 40; ++i)
         {
-            screen.scope.Frame(0.05);
-            ASSERT_EQ(ShownText(screen, "Seat3/Action"), "") << "frame " << i << " after the result";
+            table.screen.scope.Frame(0.05);
+            ASSERT_EQ(ShownText(table.screen, "Seat3/Action"), "") << "frame " << i << " after the result";
         }
-        EXPECT_NE(ShownText(screen, "Seat3/Win"), "") << "the win shows";
-        EXPECT_NE(ShownText(screen, "Seat6/Action"), "") << "the loser's fold still reads";
+        EXPECT_NE(ShownText(table.screen, "Seat3/Win"), "") << "the win shows";
+        EXPECT_NE(ShownText(table.screen, "Seat6/Action"), "") << "the loser's fold still reads";
     }
 }
 
@@ -1946,25 +1940,22 @@ TEST(TableScreenScene, TheWinnersSeatShowsItsWinWithoutItsLastWord)
 TEST(TableScreenScene, TheBetPillsAndThePotBadgeNeverShowABareZero)
 {
     TwoSeatedScreen table;
-    BuiltScreen& screen = table.screen;
     ASSERT_TRUE(table.presenter);
     ASSERT_TRUE(table.net);
-    ScriptRef<Game::TablePresenter> presenter = table.presenter;
-    ScriptRef<Game::TableNetView> net = table.net;
     auto act = [&](int32_t action, int32_t seat, double amount) {
         TypedObjectRef data = TypedObject::NewInstance();
         data->PutInt(lit::kKeyAction, action);
         data->PutInt(lit::kKeySeat, seat);
         data->PutDouble(lit::kKeyAmount, amount);
-        net->OnExtensionReply(lit::kCmdPlayerAction, Reply(data));
+        table.net->OnExtensionReply(lit::kCmdPlayerAction, Reply(data));
     };
     const std::vector<std::string> badges = { "Seat3/ChipAnchor/BetAmount", "Seat6/ChipAnchor/BetAmount", "Pot1AmountBadge" };
-    auto text = [&](const std::string& badge) { return ShownText(screen, badge); };
+    auto text = [&](const std::string& badge) { return ShownText(table.screen, badge); };
     int judged = 0;
     auto frames = [&](int count) {
         for (int i = 0; i < count; ++i)
         {
-            screen.scope.Frame(0.02);
+            table.screen.scope.Frame(0.02);
             for (const std::string& badge : badges)
             {
                 judged += text(badge).empty() ? 0 : 1;
@@ -1974,7 +1965,7 @@ TEST(TableScreenScene, TheBetPillsAndThePotBadgeNeverShowABareZero)
     };
     TypedObjectRef start = TypedObject::NewInstance();
     start->PutInt(lit::kKeyHandNumber, 4);
-    net->OnExtensionReply(lit::kCmdHandStart, Reply(start));
+    table.net->OnExtensionReply(lit::kCmdHandStart, Reply(start));
     act(2, 6, 5.0);
     act(2, 3, 10.0);
     frames(5);
@@ -1984,7 +1975,7 @@ TEST(TableScreenScene, TheBetPillsAndThePotBadgeNeverShowABareZero)
     EXPECT_EQ(text(badges[1]), "10");
     TypedObjectRef pots = TypedObject::NewInstance();
     pots->PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 20 });
-    net->OnExtensionReply(lit::kCmdCollectPots, Reply(pots));
+    table.net->OnExtensionReply(lit::kCmdCollectPots, Reply(pots));
     frames(150);
     EXPECT_EQ(text(badges[0]), "") << "the gathered bet's pill goes";
     EXPECT_EQ(text(badges[1]), "");

@@ -3,6 +3,7 @@
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "Game/Services/SceneLoading.h"
 #include "Game/Services/SoundController.h"
+#include "Game/Testing/GameTestSupport.h"
 #include "Game/UIFramework/Components/RectLayout.h"
 #include "Game/UIFramework/Components/Testing/ComponentTestSupport.h"
 #include "Platform/GameKits/Tween/Tweens.h"
@@ -133,21 +134,15 @@ TEST(ToggleClickSound, ClicksOnEveryChangeWhileEnabled)
     EXPECT_EQ(controller->played, before + 3) << "one listener after enabling again";
 }
 
-std::vector<std::string>& Loads()
-{
-    static std::vector<std::string> loads;
-    return loads;
-}
-
 TEST(SceneButton, LoadsItsScene)
 {
     componenttest::ComponentScope scope;
     ScriptRef<api::GameObject> go = scope.MakeRectObject("Back");
     ScriptRef<SceneButton> button = componenttest::ComponentScope::AddGameComponent<SceneButton>(go.Get(), "SceneButton");
-    Loads().clear();
-    SetSceneLoadCall(+[](const std::string& name) { Loads().push_back(name); });
-    button->Load();
-    SetSceneLoadCall(nullptr);
-    EXPECT_EQ(Loads(), std::vector<std::string>{ GameLiterals::UIFramework::kSceneButtonScene });
+    {
+        const gametest::SceneLoadsRecorded sceneLoads;
+        button->Load();
+    }
+    EXPECT_EQ(gametest::RequestedScenes(), std::vector<std::string>{ GameLiterals::UIFramework::kSceneButtonScene });
 }
 } // namespace bubbleviewtests

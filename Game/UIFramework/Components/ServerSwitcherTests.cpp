@@ -26,17 +26,6 @@ namespace serverswitchertests
 using namespace gametest;
 namespace lit = GameLiterals::UIFramework;
 
-std::vector<std::string>& SwitcherLoads()
-{
-    static std::vector<std::string> scenes;
-    return scenes;
-}
-
-void RecordSwitcherLoad(const std::string& scene)
-{
-    SwitcherLoads().push_back(scene);
-}
-
 struct SwitchFixture
 {
     GameScope scope;
@@ -45,6 +34,7 @@ struct SwitchFixture
     Game::SwitchRequestSource* source = nullptr;
     Game::ServerSwitcher* switcher = nullptr;
     Game::UIManager* ui = nullptr;
+    gametest::SceneLoadsRecorded sceneLoads; // the scenes asked for, read back as gametest::RequestedScenes()
 
     explicit SwitchFixture(gameserver::GameServerOptions options = {})
     {
@@ -52,8 +42,6 @@ struct SwitchFixture
         server = std::make_unique<gameserver::GameServer>(options);
         if (!server->Start())
             server.reset();
-        SwitcherLoads().clear();
-        Game::SetSceneLoadCall(&RecordSwitcherLoad);
         manager = scope.AddScript<Game::ConnectionManager>(GameClass("ConnectionManager"));
         ui = Game::UIManager::GetInstance(); // persistent: what earlier tests left is cleared
         ui->messages.clear();
@@ -71,8 +59,6 @@ struct SwitchFixture
         go->SetActive(true);
         scope.Frame(0.02); // Start
     }
-    ~SwitchFixture() { Game::SetSceneLoadCall(nullptr); }
-
     template<class Done>
     bool FramesUntil(Done done)
     {
@@ -102,8 +88,8 @@ TEST(ServerSwitcher, SignsInSendsTheSwitchAndLoadsTheTableSceneOnAnAcceptedReply
     ASSERT_TRUE(f.switcher->get_enabled());
     f.Request(42);
     EXPECT_TRUE(f.ui->IsLoadingShown());
-    ASSERT_TRUE(f.FramesUntil([&] { return !SwitcherLoads().empty(); }));
-    EXPECT_EQ(SwitcherLoads(), std::vector<std::string>{ lit::kSwitchScene });
+    ASSERT_TRUE(f.FramesUntil([&] { return !RequestedScenes().empty(); }));
+    EXPECT_EQ(RequestedScenes(), std::vector<std::string>{ lit::kSwitchScene });
     EXPECT_TRUE(f.switcher->succeeded);
     EXPECT_FALSE(f.switcher->pending);
     EXPECT_FALSE(f.ui->IsLoadingShown());
@@ -155,7 +141,7 @@ TEST(ServerSwitcher, RequestsThatSwitchNothing)
             EXPECT_FALSE(f.ui->IsLoadingShown());
         }
         EXPECT_FALSE(f.switcher->succeeded);
-        EXPECT_TRUE(SwitcherLoads().empty());
+        EXPECT_TRUE(RequestedScenes().empty());
         EXPECT_TRUE(f.ui->messages.empty());
     }
 }
@@ -180,9 +166,9 @@ TEST(ServerSwitcher, ARefusedSignInShowsTheSignInFailedMessageWhoseCallbackLoads
     EXPECT_EQ(f.Shown(lit::kSwitchLoginFailedMessage), 1u);
     EXPECT_FALSE(f.ui->IsLoadingShown());
     EXPECT_TRUE(f.Commands(lit::kSwitchCommand).empty());
-    EXPECT_TRUE(SwitcherLoads().empty());
+    EXPECT_TRUE(RequestedScenes().empty());
     EXPECT_TRUE(f.ui->CloseMessage());
-    EXPECT_EQ(SwitcherLoads(), std::vector<std::string>{ GameLiterals::Services::kGameKindDefaultScene });
+    EXPECT_EQ(RequestedScenes(), std::vector<std::string>{ GameLiterals::Services::kGameKindDefaultScene });
 }
 
 TEST(ServerSwitcher, ALossWhileWaitingShowsTheConnectionFailedMessageOnceAndStopsTheKeepAlive)
@@ -211,7 +197,7 @@ TEST(ServerSwitcher, ALossWhileWaitingShowsTheConnectionFailedMessageOnceAndStop
     EXPECT_EQ(f.Shown(lit::kSwitchConnectFailedMessage), 1u);
     EXPECT_EQ(f.ui->messages.size(), 1u);
     EXPECT_FALSE(f.ui->IsLoadingShown());
-    EXPECT_TRUE(SwitcherLoads().empty());
+    EXPECT_TRUE(RequestedScenes().empty());
     EXPECT_FALSE(f.switcher->IsInvoking(ScriptStringNew("SendKeepAlive").Get()));
 }
 
@@ -260,7 +246,7 @@ TEST(ServerSwitcher, AConnectionGoneBetweenTheConnectedAndSignedInReadsShowsTheC
     EXPECT_EQ(f.Shown(lit::kSwitchConnectFailedMessage), 1u);
     EXPECT_EQ(f.ui->messages.size(), 1u);
     EXPECT_FALSE(f.ui->IsLoadingShown());
-    EXPECT_TRUE(SwitcherLoads().empty());
+    EXPECT_TRUE(RequestedScenes().empty());
 }
 
 TEST(ServerSwitcher, ASecondRequestRightAfterAFirstLeavesTheManagerNotBusy)
@@ -270,11 +256,11 @@ TEST(ServerSwitcher, ASecondRequestRightAfterAFirstLeavesTheManagerNotBusy)
     f.Request(41);
     f.scope.Frame(0.002);
     f.Request(42);
-    ASSERT_TRUE(f.FramesUntil([&] { return !SwitcherLoads().empty() || !f.ui->messages.empty(); }));
+    ASSERT_TRUE(f.FramesUntil([&] { return !RequestedScenes().empty() || !f.ui->messages.empty(); }));
     f.scope.Frames(10, 0.002);
     EXPECT_FALSE(f.manager->IsBusy());
     EXPECT_TRUE(f.ui->messages.empty());
-    EXPECT_EQ(SwitcherLoads(), std::vector<std::string>{ lit::kSwitchScene });
+    EXPECT_EQ(RequestedScenes(), std::vector<std::string>{ lit::kSwitchScene });
 }
 
 TEST(ServerSwitcher, WithoutAManagerItDisablesItselfAndTearDownRemovesItsHandlers)

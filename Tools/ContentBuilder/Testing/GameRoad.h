@@ -2170,9 +2170,15 @@ inline std::vector<std::string> AccountNameFaults(const Snapshot& snapshot)
     return faults;
 }
 
+// Whether a road's snapshots must show a player's name for the names check to count: a road at
+// a table shows its seats' names, so a check that judged none there passed on nothing. Optional
+// is for a road whose snapshots can all fall before any name stands; its caller says why.
+enum class NamesSeen { Required, Optional };
+
 // No snapshot of the road shows a ledger account as a player's name (AccountNameFaults), each
-// fault reported with its frame. Answers how many names (texts at "/Name" paths) were judged.
-inline size_t ExpectPlayerNamesPlain(const std::vector<Snapshot>& snapshots)
+// fault reported with its frame; with NamesSeen::Required at least one name must be judged.
+// Answers how many names (texts at "/Name" paths) were judged.
+inline size_t ExpectPlayerNamesPlain(const std::vector<Snapshot>& snapshots, NamesSeen seen = NamesSeen::Required)
 {
     size_t judged = 0;
     for (const Snapshot& snapshot : snapshots)
@@ -2182,6 +2188,8 @@ inline size_t ExpectPlayerNamesPlain(const std::vector<Snapshot>& snapshots)
         for (const std::string& fault : AccountNameFaults(snapshot))
             ADD_FAILURE() << "frame " << snapshot.frame << ": an account for a player's name: " << fault;
     }
+    if (seen == NamesSeen::Required && judged == 0)
+        ADD_FAILURE() << "none of the road's " << snapshots.size() << " snapshots shows a player's name: the names check judged nothing";
     return judged;
 }
 
