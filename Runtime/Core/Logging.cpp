@@ -27,11 +27,13 @@ thread_local bool t_LoggingInProgress = false;
 
 const char kNoStackTrace[] = "Stacktrace is not supported on this platform.";
 
-FILE* StandardOutput()
-{
-    static FILE* const stream = stdout;
-    return stream;
-}
+// Whether the runtime's last clean-up released the log output (ShutdownLogOutput). Constant
+// initialised: the log is used before main.
+std::atomic<bool> s_LogOutputReleased{ false };
+
+// The console's stream: the standard output while the log holds it, the standard error once the
+// runtime's clean-up released it.
+FILE* ConsoleStream() { return s_LogOutputReleased.load() ? stderr : stdout; }
 
 struct ListenerSlot
 {
@@ -255,11 +257,22 @@ void PrintToConsoleV(int32_t level, const char* format, va_list arguments)
         if (!alsoToOutput)
             return;
     }
-    FILE* stream = logging_detail::StandardOutput();
-    if (stream == nullptr)
-        return;
+    FILE* stream = logging_detail::ConsoleStream();
     std::vfprintf(stream, format, arguments);
     std::fflush(stream);
+}
+
+void InitializeLogOutput()
+{
+    logging_detail::s_LogOutputReleased.store(false);
+}
+
+void ShutdownLogOutput()
+{
+    // What the log and the rest of the engine wrote to the standard output reaches it before the
+    // log lets go; the stream itself stays open, the program still writes its own lines there.
+    std::fflush(stdout);
+    logging_detail::s_LogOutputReleased.store(true);
 }
 
 void PrintToConsole(const char* format, ...)

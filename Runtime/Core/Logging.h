@@ -1,9 +1,10 @@
 // The engine's one logging entry: LogMessage classifies a message by its mode word into a
 // LogType, attaches a stack trace by the per-type setting, hands the entry to the log
 // listeners (the logMessageReceived list of GlobalCallbacks, where the script layer's log
-// handler registers, and the AddLogListener slots) and prints it to the console: standard
-// output unless a console hook swallows it. Callable from any thread; a message logged while
-// the same thread is already logging is dropped.
+// handler registers, and the AddLogListener slots) and prints it to the console: the log
+// output (standard output, standard error once released) unless a console hook swallows it.
+// Callable from any thread; a message logged while the same thread is already logging is
+// dropped.
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
@@ -83,6 +84,13 @@ void SetScriptStackTraceProvider(ScriptStackTraceProvider provider);
 // it also go to standard output, false to swallow it. Null clears it.
 typedef bool (*ConsoleHook)(int32_t level, const char* format, va_list arguments);
 void SetConsoleHook(ConsoleHook hook);
+
+// The log output: the standard output from start-up. ShutdownLogOutput, the runtime's last
+// clean-up step but one, flushes it and lets it go; console text after it (the static
+// destructors', the shell's termination) goes to the standard error, which the process keeps to
+// its end. InitializeLogOutput, at the runtime's first set-up, takes the standard output again.
+void InitializeLogOutput();
+void ShutdownLogOutput();
 
 // printf-style output to the console at level 5.
 void PrintToConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -23,6 +23,7 @@ protected:
         for (int i = 0; i < kStackTraceLogTypeCount; ++i)
             SetStackTraceLogType(i, defaults[i]);
         SetScriptStackTraceProvider(nullptr);
+        InitializeLogOutput();
     }
 };
 
@@ -246,4 +247,31 @@ TEST(Logging, MessagesFromManyThreadsAreEachDeliveredOnce)
     EXPECT_EQ(0u, capture.Count("inner message"));
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(size_t(kMessages), capture.Count("thread " + std::to_string(t)));
+}
+
+// Console text goes to the log output, the standard output, until the output is released; then to
+// the standard error, until a new start takes the standard output again.
+TEST_F(LoggingTest, ConsoleTextFollowsTheLogOutputFromReleaseToTheNextStart)
+{
+    struct Step { void (*change)(); const char* line; bool toStandardOutput; };
+    const Step steps[] = {
+        { nullptr, "held\n", true },
+        { &ShutdownLogOutput, "released\n", false },
+        { &InitializeLogOutput, "taken again\n", true },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.line);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        if (step.change != nullptr)
+            step.change();
+        PrintToConsole("%s", step.line);
+        LogString("a logged line");
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string expected = std::string(step.line) + "a logged line\n";
+        EXPECT_EQ(step.toStandardOutput ? expected : "", out);
+        EXPECT_EQ(step.toStandardOutput ? "" : expected, err);
+    }
 }

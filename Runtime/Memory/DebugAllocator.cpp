@@ -46,24 +46,19 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
     {
         const uint64_t step = total - page + (static_cast<uint64_t>(m_ReservationGranule) << attempt);
         const uint64_t at = m_NextAddress.fetch_add(step);
-        void* p = mmap(reinterpret_cast<void*>(at), total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
+        void* p = MapRange(reinterpret_cast<void*>(at), total);
+        if (p == nullptr)
             continue;
         if (reinterpret_cast<uint64_t>(p) + page >= at)
             mapping = static_cast<char*>(p);
         else
             munmap(p, total);
     }
+    // Every attempt failed: the address space above the reservation point is taken. The memory
+    // manager reports the failure; a block placed lower could lie where a freed block was, and
+    // a use after free there would no longer fault.
     if (mapping == nullptr)
-    {
-        // No free range above the last block (a busy address space, the top of user space): take
-        // what the system gives rather than fail the allocation; only the promise that a freed
-        // block's addresses are not handed out again is lost for this block.
-        void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return nullptr;
-        mapping = static_cast<char*>(p);
-    }
+        return nullptr;
     char* guard = mapping + total - page;
     if (m_GuardMode == kDebugGuardNoAccess)
     {
@@ -81,6 +76,12 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
     Mutex::AutoLock lock(m_Mutex);
     RegisterAllocation(size, total, total - size);
     return block;
+}
+
+void* DebugAllocator::MapRange(void* hint, size_t bytes)
+{
+    void* p = mmap(hint, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p != MAP_FAILED ? p : nullptr;
 }
 
 void DebugAllocator::Deallocate(void* block)

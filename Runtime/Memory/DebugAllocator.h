@@ -31,6 +31,11 @@ public:
     bool Contains(const void* block) const override;
     size_t GetPtrSize(const void* block) const override;
 
+protected:
+    // Maps bytes read-write near the hint (the system may place it elsewhere); null when the
+    // system refuses. Virtual so that a test can refuse mappings the way a full address space does.
+    virtual void* MapRange(void* hint, size_t bytes);
+
 private:
     size_t m_PageSize;
     size_t m_ReservationGranule;

@@ -36,6 +36,29 @@ TEST(DebugAllocator, ReallocateCopies)
 
 namespace debugallocatortests_detail
 {
+// Refuses the given number of mappings, as a system whose address space is taken does, then
+// maps as the allocator itself would.
+class RefusingDebugAllocator : public DebugAllocator
+{
+public:
+    explicit RefusingDebugAllocator(int refusals) : DebugAllocator("test"), m_Refusals(refusals) {}
+    void SetRefusals(int refusals) { m_Refusals = refusals; }
+
+protected:
+    void* MapRange(void* hint, size_t bytes) override
+    {
+        if (m_Refusals > 0)
+        {
+            --m_Refusals;
+            return nullptr;
+        }
+        return DebugAllocator::MapRange(hint, bytes);
+    }
+
+private:
+    int m_Refusals;
+};
+
 void TouchPastTheEnd(DebugGuardMode mode)
 {
     DebugAllocator allocator("test");
@@ -62,4 +85,47 @@ TEST(DebugAllocatorDeathTest, OverrunsAndUseAfterFreeFault)
     EXPECT_DEATH(TouchPastTheEnd(kDebugGuardReadOnly), "");
     EXPECT_DEATH(TouchAfterFree(), "");
     TouchPastTheEnd(kDebugGuardNone); // no guard: the write lands in mapped memory
+}
+
+// Each attempt moves the reservation further up; after the 33rd refusal the request answers
+// null (the memory manager then reports it) and nothing is counted.
+TEST(DebugAllocator, AnswersNullOnceEveryReservationAttemptFailed)
+{
+    using namespace debugallocatortests_detail;
+    struct Case { int refusals; bool served; };
+    const Case cases[] = { { 0, true }, { 1, true }, { 8, true }, { 33, false }, { 1000, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.refusals);
+        RefusingDebugAllocator allocator(c.refusals);
+        char* p = static_cast<char*>(allocator.Allocate(100, 16));
+        EXPECT_EQ(c.served, p != nullptr);
+        EXPECT_EQ(c.served ? 1 : 0, allocator.GetNumberOfAllocations());
+        EXPECT_EQ(c.served ? 100u : 0u, allocator.GetAllocatedMemorySize());
+        if (p == nullptr)
+        {
+            EXPECT_EQ(0u, allocator.GetReservedMemorySize());
+            continue;
+        }
+        EXPECT_TRUE(allocator.Contains(p));
+        std::memset(p, 2, 100);
+        allocator.Deallocate(p);
+    }
+}
+
+TEST(DebugAllocator, AFailedReallocationKeepsTheOldBlock)
+{
+    using namespace debugallocatortests_detail;
+    RefusingDebugAllocator allocator(0);
+    char* p = static_cast<char*>(allocator.Allocate(64, 16));
+    ASSERT_NE(nullptr, p);
+    std::memset(p, 7, 64);
+    allocator.SetRefusals(33);
+    ASSERT_EQ(nullptr, allocator.Reallocate(p, 5000, 16));
+    EXPECT_TRUE(allocator.Contains(p));
+    EXPECT_EQ(64u, allocator.GetPtrSize(p));
+    EXPECT_EQ(1, allocator.GetNumberOfAllocations());
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(7, p[i]);
+    allocator.Deallocate(p);
 }

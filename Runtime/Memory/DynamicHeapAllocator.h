@@ -23,6 +23,8 @@ public:
     bool TryDeallocate(void* block) override;
     bool Contains(const void* block) const override;
     size_t GetPtrSize(const void* block) const override;
+    // Checks every pool and prints each of its blocks to the standard output ("\t%p %s size:
+    // %x (%p)\n": the block, used or free, its size, its header); answers true.
     bool CheckIntegrity() override;
 
     // Pools currently held (small and large lists together).

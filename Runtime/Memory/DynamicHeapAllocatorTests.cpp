@@ -4,12 +4,94 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 typedef DynamicHeapAllocator<LowLevelAllocator> HeapAllocator;
+
+namespace dynamicheaptests_detail
+{
+// One line of the integrity check's walk: "\t<block> used|free size: <hex> (<header>)".
+struct WalkedBlock
+{
+    uintptr_t block;
+    bool used;
+    size_t size;
+    uintptr_t header;
+    std::string line;
+};
+
+// Runs the integrity check and reads back the lines its walk printed; the check's answer goes to
+// answer. A line that does not read back in the walk's own format is kept with size 0.
+std::vector<WalkedBlock> CheckAndReadWalk(HeapAllocator& heap, bool& answer)
+{
+    testing::internal::CaptureStdout();
+    answer = heap.CheckIntegrity();
+    std::istringstream printed(testing::internal::GetCapturedStdout());
+    std::vector<WalkedBlock> blocks;
+    for (std::string line; std::getline(printed, line);)
+    {
+        void* block = nullptr;
+        void* header = nullptr;
+        char state[8] = {};
+        unsigned size = 0;
+        WalkedBlock walked{ 0, false, 0, 0, line };
+        if (std::sscanf(line.c_str(), "\t%p %7s size: %x (%p)", &block, state, &size, &header) == 4)
+        {
+            char again[128];
+            std::snprintf(again, sizeof(again), "\t%p %s size: %x (%p)", block, state, size, header);
+            if (line == again && (std::strcmp(state, "used") == 0 || std::strcmp(state, "free") == 0))
+                walked = WalkedBlock{ reinterpret_cast<uintptr_t>(block), std::strcmp(state, "used") == 0, size, reinterpret_cast<uintptr_t>(header), line };
+        }
+        blocks.push_back(walked);
+    }
+    return blocks;
+}
+
+// The walk shows a sound heap holding exactly the given pool blocks: every line in the walk's
+// format with the header 16 bytes in front of the block (its size word and the link to the block
+// before it), the given blocks used, no other block used, no two free blocks side by side in a
+// pool (they would have been merged), and the used sizes adding up to the allocated bytes less
+// those of the blocks the system serves directly.
+void ExpectWalkShows(HeapAllocator& heap, const std::vector<void*>& live, size_t directBytes = 0)
+{
+    bool answer = false;
+    const std::vector<WalkedBlock> walk = CheckAndReadWalk(heap, answer);
+    EXPECT_TRUE(answer);
+    size_t usedBytes = 0;
+    int used = 0;
+    for (size_t i = 0; i < walk.size(); ++i)
+    {
+        const WalkedBlock& b = walk[i];
+        ASSERT_NE(0u, b.size) << b.line;
+        EXPECT_EQ(b.block - 16, b.header) << b.line;
+        // Blocks of one pool follow one another: the next block starts after this one's bytes
+        // and the next one's size word.
+        if (i > 0 && !b.used && !walk[i - 1].used && walk[i - 1].block + walk[i - 1].size + 8 == b.block)
+            ADD_FAILURE() << "two free blocks side by side:\n" << walk[i - 1].line << "\n" << b.line;
+        if (b.used)
+        {
+            ++used;
+            usedBytes += b.size;
+        }
+    }
+    for (void* p : live)
+    {
+        bool found = false;
+        for (const WalkedBlock& b : walk)
+            found = found || (b.used && b.block == reinterpret_cast<uintptr_t>(p) && b.size == heap.GetPtrSize(p));
+        EXPECT_TRUE(found) << p;
+    }
+    EXPECT_EQ(static_cast<int>(live.size()), used);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), usedBytes + directBytes);
+}
+}
+using namespace dynamicheaptests_detail;
 
 TEST(DynamicHeapAllocator, RequestsTakeTheirTlsfClassSize)
 {
@@ -100,7 +182,8 @@ TEST(DynamicHeapAllocator, ReallocateKeepsContentsInPlaceAndWhenMoving)
         for (size_t i = 0; i < std::min(c.from, c.to); ++i)
             ASSERT_EQ(static_cast<unsigned char>(i * 7), q[i]);
         EXPECT_GE(heap.GetPtrSize(q), c.to);
-        EXPECT_TRUE(heap.CheckIntegrity());
+        // A block the system serves directly is not in the walk.
+        ExpectWalkShows(heap, c.to < 262144 ? std::vector<void*>{ q } : std::vector<void*>{});
         heap.Deallocate(q);
         EXPECT_EQ(0u, heap.GetReservedMemorySize());
     }
@@ -135,7 +218,12 @@ TEST(DynamicHeapAllocator, MixedWorkloadKeepsPoolsConsistent)
         live.push_back({ p, size, fill });
         if (step % 1000 == 0)
         {
-            ASSERT_TRUE(heap.CheckIntegrity());
+            std::vector<void*> blocks;
+            for (const Live& l : live)
+                blocks.push_back(l.p);
+            ExpectWalkShows(heap, blocks);
+            if (testing::Test::HasFailure())
+                return;
         }
     }
     for (const Live& l : live)
@@ -143,7 +231,7 @@ TEST(DynamicHeapAllocator, MixedWorkloadKeepsPoolsConsistent)
         ASSERT_EQ(l.fill, l.p[l.size / 2]);
         heap.Deallocate(l.p);
     }
-    EXPECT_TRUE(heap.CheckIntegrity());
+    ExpectWalkShows(heap, {});
     EXPECT_EQ(0, heap.GetPoolCount());
     EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
 }
@@ -178,7 +266,7 @@ TEST(DynamicHeapAllocator, ThreadsShareALockedAllocator)
         threads[t].join();
         EXPECT_TRUE(intact[t]) << t;
     }
-    EXPECT_TRUE(heap.CheckIntegrity());
+    ExpectWalkShows(heap, {});
     EXPECT_EQ(0, heap.GetNumberOfAllocations());
 }
 
@@ -195,4 +283,31 @@ TEST(DynamicHeapAllocator, TlsfRefusesPoolsBelowItsMinimum)
     EXPECT_EQ(nullptr, tlsf::Malloc(control, 24));
     tlsf::Free(control, p);
     EXPECT_EQ(0, tlsf::Check(control));
+}
+
+// The check prints every block of every pool, small and large lists alike, and answers true.
+TEST(DynamicHeapAllocator, IntegrityCheckPrintsEveryBlockOfEveryPool)
+{
+    HeapAllocator heap(1048576, 512, true, "test");
+    void* small = heap.Allocate(100, 16);
+    void* freed = heap.Allocate(300, 16);
+    void* large = heap.Allocate(2000, 64);
+    void* direct = heap.Allocate(2000000, 16);
+    heap.Deallocate(freed);
+    EXPECT_EQ(2, heap.GetPoolCount());
+    ExpectWalkShows(heap, { small, large }, 2000000);
+    bool answer = false;
+    const std::vector<WalkedBlock> walk = CheckAndReadWalk(heap, answer);
+    // The freed block merged with its free neighbours: it lies inside one free block of the walk.
+    const uintptr_t freedAt = reinterpret_cast<uintptr_t>(freed);
+    bool freedShownFree = false;
+    for (const WalkedBlock& b : walk)
+        freedShownFree = freedShownFree || (!b.used && b.block <= freedAt && freedAt < b.block + b.size);
+    EXPECT_TRUE(freedShownFree);
+    heap.Deallocate(small);
+    heap.Deallocate(large);
+    heap.Deallocate(direct);
+    EXPECT_EQ(0, heap.GetPoolCount());
+    EXPECT_TRUE(CheckAndReadWalk(heap, answer).empty());
+    EXPECT_TRUE(answer);
 }

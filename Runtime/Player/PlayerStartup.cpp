@@ -159,6 +159,8 @@ void InitRuntime()
     s_RuntimeCleanedUp = false;
     s_MainThread = std::this_thread::get_id();
     InitializeMemoryManager();
+    // An engine started again in the same process logs to the standard output again.
+    InitializeLogOutput();
     Call(s_Services.createFileSystem);
     // The deferred globals registered before main are made here, before any engine code asks
     // for them; the engine's once-only start-up runs the pass again for entries added since.
@@ -342,6 +344,7 @@ void CleanupRuntime()
     Call(s_Services.destroyFileSystem);
     SetCurrentDirectory(core::string());
     GetMemoryManager().FrameMaintenance(true);
+    ShutdownLogOutput();
     // Releasing the allocators themselves (the memory manager's main-thread clean-up) is left
     // to the process exit: the shell's objects and the static destructors still allocate from
     // and free into the allocators after this returns, and a released allocator still answers

@@ -198,9 +198,10 @@ bool PlayerCleanup(bool forceQuit);
 // first, then the objects, managers and graphics resources (PlayerServices::cleanupEngine).
 void CleanupEngine();
 // The last step of shutdown, once after InitRuntime: the static clean-ups in reverse order, the
-// global file system, the current directory, the allocators' final maintenance. The
-// allocators themselves stay: the shell's termination and the process's static destructors
-// still free blocks they own after this.
+// global file system, the current directory, the allocators' final maintenance, the log output
+// (console text goes to the standard error from then on). The allocators themselves stay: the
+// shell's termination and the process's static destructors still free blocks they own after
+// this.
 void CleanupRuntime();
 bool IsRuntimeInitialized();
 

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +27,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -945,4 +948,50 @@ TEST(PlayerShutdown, TheStepsRunInTheirOrderFromTheBeforeShutdownListToThePersis
                                                 "reset input, no jobs",
                                                 "persistent manager" };
     EXPECT_EQ(s_Events, expected);
+}
+
+namespace playerstartupTests
+{
+std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+} // namespace playerstartupTests
+
+// The runtime's last clean-up lets the log output go after its other steps: the line the file
+// system's end prints still reaches the standard output, and so does the text another writer left
+// waiting in the stream's buffer; console text after the clean-up reaches the standard error.
+// Each stream goes to a file of its own, read back before anything else flushes them.
+TEST(PlayerShutdownDeathTest, TheRuntimeCleanUpReleasesTheLogOutputAfterItsOtherSteps)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            PlayerFixture fixture;
+            PlayerServices services = GetPlayerServices();
+            services.destroyFileSystem = [] {
+                PrintToConsole("the file system goes\n");
+                std::printf("(waiting in the buffer)");
+            };
+            SetPlayerServices(services);
+            const std::filesystem::path base = std::filesystem::temp_directory_path() / ("orvex-log-output-" + std::to_string(getpid()));
+            const std::filesystem::path outPath = base.string() + ".out";
+            const std::filesystem::path errPath = base.string() + ".err";
+            const int reportTo = dup(2);
+            std::fflush(stdout);
+            dup2(open(outPath.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600), 1);
+            dup2(open(errPath.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600), 2);
+            InitRuntime();
+            CleanupRuntime();
+            PrintToConsole("after the clean-up\n");
+            const std::string out = ReadWholeFile(outPath);
+            const std::string err = ReadWholeFile(errPath);
+            std::filesystem::remove(outPath);
+            std::filesystem::remove(errPath);
+            const bool ok = out == "the file system goes\n(waiting in the buffer)" && err == "after the clean-up\n";
+            dprintf(reportTo, "standard output [%s], standard error [%s]\n", out.c_str(), err.c_str());
+            _exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }

@@ -434,8 +434,11 @@ void CleanupEngineObjectsAndManagers()
     CleanupEngineModules(GetEngineCallbacks());
     TempRenderTextureManager::Destroy();
     // The engine's graphics clean-up: the built-in resources, after the temporaries drawn with
-    // them.
+    // them, then the shader system (the global shader state, the error and clear shaders'
+    // references, the pending lists) while the device it was used with still exists: no object is
+    // left to draw with it, and the device's release later finds nothing of it to free.
     GetBuiltinResources().UnloadAll();
+    CleanupShadingGraphics();
     // The bundle-cache thread is joined here, not left to the process exit.
     CleanupCachingManager();
     // The object clean-ups above still hand their objects to it.
@@ -1042,8 +1045,10 @@ void InstallPlayerEngineServices()
     ScriptSetUnhandledExceptionObserver(&RecordUnhandledExceptionForCrashReports);
     // The built-in textures, among them the default one the back ends bind for missing textures.
     GetGlobalCallbacks().didInitializeEngineGraphics.Register(&InitializeBuiltinTextures);
-    // The rendering-path step weighs the device's memory; the shaders' device state goes with the
-    // device.
+    // The rendering-path step weighs the device's memory. The shader system's device state goes
+    // with the device too: after the engine's clean-up it has nothing left to free, but a device
+    // released without one (a run that ends only its device, a device made anew) must not leave
+    // the shader system referring to the built-in shaders and textures of that device's run.
     GetGfxDeviceSetupServices().systemMemoryMB = [] { return static_cast<int>(GetSystemMemoryMB()); };
     GetGfxDeviceSetupServices().releaseShaderGfxResources = &CleanupShadingGraphics;
     GetGfxDeviceSetupServices().setBackBufferActive = &SetBackBufferActive;

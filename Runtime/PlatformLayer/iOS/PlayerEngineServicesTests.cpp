@@ -6,6 +6,9 @@
 #include "Runtime/Assets/AssetCache.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/LocalFileSystem.h"
@@ -571,6 +574,30 @@ TEST(PlayerEngineServicesDeathTest, AModuleInitialiserCanMakeObjectsOfTheModules
             std::exit(0);
         },
         testing::ExitedWithCode(0), "\\[font made 0\\]");
+}
+
+// The engine's clean-up ends the shader system (its global shader state among it) after the
+// built-in resources, while the device still exists: the device's release after it finds no
+// shader state left to free. In a child: the clean-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheEngineCleanUpEndsTheShaderSystemWhileTheDeviceIsThere)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            static gfxtest::NullGfxDeviceBase device;
+            SetMainGfxDevice(&device);
+            GetPlayerServices().initializeShaderSystem();
+            std::fprintf(stderr, "[started: device %d shader state %d]", IsGfxDeviceCreated() ? 1 : 0, FindGlobalPropertySheet() != nullptr ? 1 : 0);
+            CleanupEngine();
+            std::fprintf(stderr, "[engine cleaned up: device %d shader state %d]", IsGfxDeviceCreated() ? 1 : 0, FindGlobalPropertySheet() != nullptr ? 1 : 0);
+            SetMainGfxDevice(nullptr);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[started: device 1 shader state 1\\]\\[engine cleaned up: device 1 shader state 0\\]");
 }
 
 // The engine's start-up without graphics runs its steps in order: the batch-deletion worker, the
