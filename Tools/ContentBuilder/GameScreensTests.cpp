@@ -14,6 +14,7 @@
 #include "Game/Rooms/Room1/RoomController1Literals.h"
 #include "Game/Rooms/Room1/RoomController1Scene.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
+#include "Game/Rooms/Room3/RoomController3.h"
 #include "Game/Rooms/Room3/RoomController3Scene.h"
 #include "Game/Rooms/Room4/RoomController4Literals.h"
 #include "Game/Rooms/Room4/RoomController4Scene.h"
@@ -2172,6 +2173,39 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
                     << "frame " << shot.frame << ": seat " << seatIndex << " reads \"" << text << "\" won, no round's gain of that seat";
             }
         EXPECT_GT(read, 0u) << "no won badge showed";
+    }
+    // The house's plate stands over the table in every snapshot of the room, the rounds' ends
+    // among them (the table sends its round-end reply as the next round's bets open): its name,
+    // and from the first balances on the house's bank as the ledger had it as a round began or
+    // ended. The round's end emptied the plate and hid it, and the table went on without its dealer.
+    {
+        EXPECT_NE(road.run.output.find(std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdRoundOver), std::string::npos)
+            << "no round-end reply reached the room";
+        const std::string house = canvas + "Table/Seat" + std::to_string(Game::RoomController3::DealerSeat) + "/Player";
+        std::set<int64_t> banks = { rounds[0].houseBefore };
+        for (const ThirdRoomTable::RoundRecord& r : rounds)
+            banks.insert(r.houseAfter);
+        size_t inRoom = 0;
+        bool told = false;
+        for (const screens::Snapshot& shot : shots)
+        {
+            if (shot.rects.count(canvas + "Table/Round") == 0)
+                continue;
+            ++inRoom;
+            EXPECT_EQ(shot.rects.count(house), 1u) << "frame " << shot.frame << ": the house's plate is not drawn";
+            EXPECT_EQ(shot.Text(house + "/Name"), "Dealer") << "frame " << shot.frame;
+            const std::string bank = shot.Text(house + "/Amount");
+            if (bank.empty())
+            {
+                EXPECT_FALSE(told) << "frame " << shot.frame << ": the house's bank went from its plate";
+                continue;
+            }
+            told = true;
+            EXPECT_EQ(banks.count(screens::LabelAmount(bank.substr(0, bank.find(' ')))), 1u)
+                << "frame " << shot.frame << ": the house's plate reads \"" << bank << "\", no bank of the house's in the ledger";
+        }
+        EXPECT_GT(inRoom, 0u) << "no snapshot shows the room's table";
+        EXPECT_TRUE(told) << "the house's bank never showed";
     }
     // Every dealt card of every seat stays on the screen as its row grows (the right end seats'
     // third cards ran off the screen's edge), a margin short of its edges (the left end seat's

@@ -50,6 +50,8 @@ uint64_t NameHash(const std::string& name)
 }
 
 std::string Notice() { return JsonReplyText(L::kRoomCmdNotice).Done(); }
+// The round's end, after its payouts: the room clears the round's cards, stacks and badges.
+std::string RoundOver() { return JsonReplyText(L::kRoomCmdRoundOver).Done(); }
 } // namespace thirdroomtable
 
 int32_t ThirdRoomTable::WireCode(Card card)
@@ -392,7 +394,9 @@ std::vector<std::string> ThirdRoomTable::Replies(Ledger& ledger, const std::stri
     {
         if (table.phase == Phase::Over)
         {
-            // Nobody's turn (seat 0): the wait the request showed ends, no seat is marked.
+            // The round's end clears its result off the table, then nobody's turn (seat 0): the
+            // wait the request showed ends, no seat is marked.
+            replies.push_back(D::RoundOver());
             replies.push_back(JsonReplyText(L::kRoomCmdTurnAfterAction).Whole("seatNumber", 0).Done());
             OpenBets(table, replies);
         }
@@ -413,6 +417,9 @@ std::vector<std::string> ThirdRoomTable::Replies(Ledger& ledger, const std::stri
                 DealTo(table, *seat, *seat, replies);
             FinishRound(ledger, table, replies);
         }
+        // A round played to its result ends as the player goes.
+        if (table.phase == Phase::Over)
+            replies.push_back(D::RoundOver());
         ledger.Credit(user, own.chips);
         table.seats[size_t(*seat - 1)].reset();
         table.user.clear();

@@ -234,9 +234,12 @@ TEST(ThirdRoomTable, ARoundGoesFromTheSeatToTheNextRoundsBets)
     EXPECT_EQ(own->chipsAfter, 4700 + own->paid);
     EXPECT_EQ(f.table.Held("dana"), own->chipsAfter);
 
-    // The result stays until the player ends his turn once more: then the next round's bets.
+    // The result stays until the player ends his turn once more: then the round's end and the
+    // next round's bets.
+    EXPECT_FALSE(t::Has(settled, L::kRoomCmdRoundOver)) << "the result went with the payouts";
     EXPECT_EQ(gameserver::JsonReplyCommands(f.Act(L::kRoomCmdTurnAfterAction, 6)),
-              (std::vector<std::string>{ L::kRoomCmdTurnAfterAction, L::kRoomCmdNewRound, L::kRoomCmdRoundNumber, L::kRoomCmdBetCountdown }));
+              (std::vector<std::string>{ L::kRoomCmdRoundOver, L::kRoomCmdTurnAfterAction, L::kRoomCmdNewRound, L::kRoomCmdRoundNumber,
+                                         L::kRoomCmdBetCountdown }));
     EXPECT_TRUE(t::Has(f.Bet(6, "100"), L::kRoomCmdDealCards));
 }
 
@@ -415,7 +418,9 @@ TEST(ThirdRoomTable, LeavingInARoundPlaysItOutAndFreesTheSeat)
         if (byRequest)
         {
             const auto commands = gameserver::JsonReplyCommands(f.Act(L::kRoomActLeaveSeat, 8));
+            ASSERT_GE(commands.size(), 2u);
             EXPECT_EQ(commands.back(), L::kRoomCmdPlayerLeftSeat);
+            EXPECT_EQ(commands[commands.size() - 2], L::kRoomCmdRoundOver) << "the round played out ends before the seat is left";
             EXPECT_TRUE(t::Has(f.Act(L::kRoomActLeaveSeat, 8), L::kRoomCmdNotice)) << "the seat is gone";
         }
         else

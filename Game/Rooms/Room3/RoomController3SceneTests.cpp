@@ -287,6 +287,61 @@ TEST(Room3Scene, OnlyTheSeatsAPlayerCanTakeInviteHimToSit)
     }
 }
 
+// The house's plate at the top of the table as a round's replies move the table: it stands from
+// the room's opening with the dealer's name, takes its bank from the round's balances and keeps
+// both through the payouts, the round's end (which empties every seat nobody holds: the house's
+// seat is nobody's), the next round's opening and the player's leave (which resets every seat no
+// other player holds); its round's cards and its won badge go with the round's end, and nobody
+// is invited to sit in its place. The round's end took the house's plate, its name and its bank
+// away, and the table went on without its dealer.
+TEST(Room3Scene, TheHousesPlateStandsWithItsNameAndBankThroughTheRoundsEndAndTheLeave)
+{
+    BuiltRoom b;
+    room3testing::Room3Table::Reset();
+    Game::SeatView& house = *b.room->seats[size_t(Game::RoomController3::DealerSeat)].Get();
+    struct Moment
+    {
+        const char* name;
+        std::vector<std::string> replies;
+        std::string bank; // the figure the plate shows, empty: none yet
+    };
+    const std::string balances =
+        "{\"_cmd\":\"Balances\",\"balance0\":\"0\",\"balance1\":\"0\",\"balance2\":\"0\",\"balance3\":\"1000000\",\"balance4\":\"0\",\"balance5\":\"9000\","
+        "\"balance6\":\"0\",\"balance7\":\"0\"}";
+    const Moment moments[] = {
+        { "as the room opens", {}, "" },
+        { "seated, the balances told", { "{\"_cmd\":\"PlayerSeated\",\"seatNumber\":6,\"amount\":10000,\"playerName\":\"ann\"}", balances }, "1,000,000" },
+        { "the round dealt",
+          { "{\"_cmd\":\"PlayerBet\",\"seatNumber\":6,\"mainBets\":[0,0,0,0,0,1000,0,0],\"sideBets\":[0,0,0,0,0,0,0,0]}",
+            "{\"_cmd\":\"CardDealt\",\"faceUp\":true,\"nextSeatNumber\":4,\"seatNumber\":4,\"dealValue\":10,\"cardCode1\":9}" },
+          "1,000,000" },
+        { "the round paid",
+          { "{\"_cmd\":\"SeatCollected\",\"seatNumber\":6,\"amount\":1000}",
+            "{\"_cmd\":\"Balances\",\"balance0\":\"0\",\"balance1\":\"0\",\"balance2\":\"0\",\"balance3\":\"1001000\",\"balance4\":\"0\",\"balance5\":\"9000\","
+            "\"balance6\":\"0\",\"balance7\":\"0\"}" },
+          "1,001,000" },
+        { "after the round's end", { "{\"_cmd\":\"RoundOver\"}" }, "1,001,000" },
+        { "the next round open", { "{\"_cmd\":\"NewRound\",\"entries\":[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]}", "{\"_cmd\":\"BetCountdown\",\"value\":10}" }, "1,001,000" },
+        { "after leaving", { "{\"_cmd\":\"PlayerLeftSeat\",\"seatNumber\":6}" }, "1,001,000" },
+    };
+    for (const Moment& moment : moments)
+    {
+        SCOPED_TRACE(moment.name);
+        for (const std::string& reply : moment.replies)
+            b.Send(reply);
+        // Past the payout popups' time and the round's end's frame, on the driven clock.
+        b.scope.Frames(200, 0.02);
+        EXPECT_TRUE(house.occupiedMarker->get_activeInHierarchy()) << "the house's plate";
+        EXPECT_EQ(room3testing::Room3Table::Shown(house.nameLabel), "Dealer");
+        EXPECT_EQ(room3testing::Room3Table::Shown(house.amountLabel), moment.bank);
+        EXPECT_TRUE(DrawnUnder(house.sitButton.Get()).texts.empty()) << "an invitation to sit in the house's place";
+        EXPECT_EQ(DrawnUnder(house.sitButton.Get()).pictures, 0u);
+    }
+    // The round's end took the house's cards away with every seat's.
+    EXPECT_EQ(house.cardRowA->get_transform()->get_childCount(), 0);
+    EXPECT_FALSE(house.resultObject->get_activeSelf());
+}
+
 // With every seat a player can take taken, each with a main and a side bet, every seat's bet
 // stacks lie clear of every plate (the bottom seat's side stack touched the lower right seat's
 // plate) and of one another.

@@ -85,6 +85,11 @@ constexpr float kBubbleHeight = 22.0f;
 // its centre level with the cards' middle.
 constexpr float kBubbleBesideCardsX = kSeatCardsHalfWidth + 4.0f;
 constexpr float kBubbleBesideCardsY = kSeatCardsY;
+// The chat balloon: room for a short line of the 11-point text, and its centre's height from
+// the seat's centre, a point above the cards.
+constexpr float kChatWidth = 120.0f;
+constexpr float kChatHeight = 20.0f;
+constexpr float kChatY = kSeatCardsTop + 1.0f + kChatHeight / 2.0f;
 // The board's cards, a little larger than the seats', and the pot's badge at their lower left:
 // under them it lay under the raise panel, whose amount covered the pot's, and the lower middle
 // seat's cards, grown at its turn, reach up to there. The badge ends left of the raise panel,
@@ -207,10 +212,11 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // "Three of a kind" and the like shrink to stay on the plate.
     tablescenekit::FitNameInBox(handText.Get(), 11);
     handName->SetActive(false);
-    // The chat balloon above the cards; under the plate at an upper seat, whose cards reach up
-    // to the header's line: above them the balloon lay over the limits and the hand's number.
-    const float chatY = y > 0.0f ? -kSeatHeight / 2.0f - 1.0f - 11.0f : kSeatCardsTop + 1.0f + 11.0f;
-    ScriptRef<api::GameObject> balloon = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, chatY, 120.0f, 22.0f));
+    // The chat balloon just above the cards at every seat, one line high: at an upper seat it
+    // ends under the limits line (a line higher, it lay over it). Under an upper seat's plate it
+    // lay over the won pot's result, which stands through the showdown's pause while the
+    // players chat.
+    ScriptRef<api::GameObject> balloon = Kit::Node("Chat", node.Get(), Kit::Centre(0.0f, kChatY, kChatWidth, kChatHeight));
     ScriptRef<ui::Image> balloonImage = Kit::AddImage(balloon.Get(), Kit::kPanel);
     ScriptRef<ui::Text> chat = Kit::AddText(Kit::FillNode("Text", balloon.Get(), 3.0f).Get(), "", Style(11, Kit::kText, false));
     balloon->SetActive(false);
