@@ -909,6 +909,9 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     // The kind-4 lobby lists the rooms the server runs: the three-card row with its table's seats.
     screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 4);
+    // Its figures stand under their headings, the kind's: the rooms' stakes and limit (table C's
+    // bets were headed "Blinds").
+    screens::ExpectLobbyRowFiguresHeaded(snapshots, { { "3", { "Table", "Stakes", "Limit", "Players" } } });
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectPlayerNamesPlain(snapshots);
@@ -3964,6 +3967,8 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     // The kind-1 lobby lists the room the server runs, with its seats (its nine read six).
     screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 1);
+    // Its rows show no figure under no heading (the rooms' mark value showed as a bare "20").
+    screens::ExpectLobbyRowFiguresHeaded(snapshots);
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectPlayerNamesPlain(snapshots);
