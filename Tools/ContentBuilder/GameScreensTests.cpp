@@ -932,6 +932,12 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     // rank's).
     screens::ExpectApart(snapshots, { "/Table4 Canvas/Table/Seat[0-9]/Value(/.*)?" }, { "/Table4 Canvas/Table/Seat[0-9]/Card[1-3]" },
                          screens::Apart(screens::PickBy::Pattern, false, 0, true, screens::PairSeen::Required));
+    // It stands clear of every seat's plate, avatar ring (the count-down at the turn), bet, trophy
+    // and payout and of the bank's mark, at rest and at the turn (over the plate's corner the ring
+    // crowded its word "points"; lifted, it lay under a side seat's bet).
+    screens::ExpectApart(snapshots, { "/Table4 Canvas/Table/Seat[0-9]/Value(/.*)?" },
+                         { "/Table4 Canvas/Table/Seat[0-9]/(Player|Bet|Payout|Banker)(/.*)?" },
+                         screens::Apart(screens::PickBy::Pattern, false, 0, true, screens::PairSeen::Required));
     // The bank's rounds carry no hand number: the header and the table's balance line follow the
     // ledger, the line past the buy-in.
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
