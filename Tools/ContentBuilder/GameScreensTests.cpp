@@ -1040,6 +1040,22 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
             EXPECT_EQ(shot.rects.count(copy + "/Clock"), 1u) << "frame " << shot.frame << ": the copy \"" << shot.Text(copy) << "\" without its clock";
         }
     EXPECT_GT(copies, 0);
+    // So does the count-down on the felt, its clock before its digits (it showed a bare "4").
+    int counts = 0;
+    for (const screens::Snapshot& shot : snapshots)
+    {
+        const std::string countdown = "/Table4 Canvas/Table/Countdown";
+        if (shot.Text(countdown).empty())
+            continue;
+        ++counts;
+        const auto clock = shot.rects.find(countdown + "/Clock"), digits = shot.rects.find(countdown);
+        EXPECT_TRUE(clock != shot.rects.end()) << "frame " << shot.frame << ": the count-down \"" << shot.Text(countdown) << "\" without its clock";
+        if (clock != shot.rects.end() && digits != shot.rects.end())
+        {
+            EXPECT_LE(clock->second[2], screens::DrawnTextRect(shot, countdown, digits->second)[0]) << "frame " << shot.frame << ": the clock runs into the digits";
+        }
+    }
+    EXPECT_GT(counts, 0);
     std::map<std::string, std::set<std::string>> shown;
     for (const screens::Snapshot& snapshot : snapshots)
         for (const auto& [path, text] : snapshot.texts)

@@ -154,6 +154,9 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // still counts in view while the panel asks for the bet (it stood under the window).
     table->countdownText =
         Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, tablescenekit::kBetCountdownY, 80.0f, 34.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
+    // A clock before its digits, shown and hidden with it, as the copy by the own cards has: a
+    // bare number on the felt said nothing of what it counted.
+    Kit::AddImage(Kit::Node("Clock", table->countdownText->get_gameObject().Get(), Kit::Centre(-34.0f, 0.0f, 20.0f, 20.0f)).Get(), Kit::kIconClock, Kit::kGold);
     table->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     // The plate's figure is the account off the table, which the buy-in may leave at 0 beside a
     // seat of chips: its caption says so, shown with the figure (tableparts::SetBalanceFigure).
