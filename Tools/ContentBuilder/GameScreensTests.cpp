@@ -1056,6 +1056,14 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
         }
     }
     EXPECT_GT(counts, 0);
+    // Neither clock stands alone, before the first count or after one (a clock with no number
+    // stood on the felt and over the own cards as the table opened).
+    for (const screens::Snapshot& shot : snapshots)
+        for (const std::string& countdown : { std::string("/Table4 Canvas/Table/Countdown"), copy })
+            if (shot.rects.count(countdown + "/Clock") != 0)
+            {
+                EXPECT_FALSE(shot.Text(countdown).empty()) << "frame " << shot.frame << ": " << countdown << "'s clock with no number";
+            }
     std::map<std::string, std::set<std::string>> shown;
     for (const screens::Snapshot& snapshot : snapshots)
         for (const auto& [path, text] : snapshot.texts)

@@ -155,8 +155,10 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->countdownText =
         Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, tablescenekit::kBetCountdownY, 80.0f, 34.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
     // A clock before its digits, shown and hidden with it, as the copy by the own cards has: a
-    // bare number on the felt said nothing of what it counted.
+    // bare number on the felt said nothing of what it counted. Both wait hidden for the first
+    // count (shown with no number yet, each clock stood alone on the screen).
     Kit::AddImage(Kit::Node("Clock", table->countdownText->get_gameObject().Get(), Kit::Centre(-34.0f, 0.0f, 20.0f, 20.0f)).Get(), Kit::kIconClock, Kit::kGold);
+    kit::Hidden(table->countdownText->get_gameObject());
     table->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     // The plate's figure is the account off the table, which the buy-in may leave at 0 beside a
     // seat of chips: its caption says so, shown with the figure (tableparts::SetBalanceFigure).
@@ -222,6 +224,7 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
                                               "", kit::Style(14, Kit::kGold, true));
     // A clock beside the copy, shown and hidden with it: a bare number over the cards said nothing.
     Kit::AddImage(Kit::Node("Clock", table->countdownMirrorText->get_gameObject().Get(), Kit::Centre(-20.0f, 0.0f, 14.0f, 14.0f)).Get(), Kit::kIconClock, Kit::kGold);
+    kit::Hidden(table->countdownMirrorText->get_gameObject());
 
     // The betting panel (the rooms' bet entry, the table's panel 9): the betting count-down opens
     // it for a seated player off the bank's seat, and its confirm sends the bet to the table. The
