@@ -31,6 +31,7 @@
 #include "Game/Rooms/Shared/RoomControllers.h"
 #include "Game/Services/TablePasswordPanel.h"
 #include "Game/Services/SessionManager.h"
+#include "Game/SignIn/SignInConfiguration.h"
 #include "Game/Components/MusicPlayer.h"
 #include "Game/Components/PooledEffects.h"
 #include "Game/Services/SceneLoading.h"
@@ -105,6 +106,9 @@ void RegisterGameScriptClasses()
     Game::RegisterConnectedBehaviourClass();
     Game::RegisterConnectionMonitorClasses();
     Game::RegisterSessionManagerClass();
+    // The session the game makes takes the program's start values (its configuration record,
+    // the local game server's zone and host), as a scene would give them.
+    Game::SessionManager::SetStartValues(&Game::SignInRunConfiguration::GiveStartValues);
     Game::RegisterUIManagerClass();
     Game::RegisterSoundControllerClass();
     Game::RegisterSceneLoaderClass();

@@ -16,7 +16,6 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/SignIn/LoginScreen.h"
-#include "Game/SignIn/SignInConfiguration.h"
 #include "Game/SignIn/SignInPanelsScene.h"
 #include "Game/UIFramework/Core/Messaging.h"
 #include "Game/UIFramework/Kit/ArtKit.h"
@@ -141,18 +140,13 @@ struct LoginScreenStage : api::MonoBehaviour
 
     void Start()
     {
-        const std::vector<std::string>& servers = Game::SignInRunConfiguration::WebServers();
-        if (servers.empty())
+        // The web servers are those of the configuration record the program's start gave the
+        // session (SignInRunConfiguration::GiveStartValues): without any the stage stays idle.
+        if (Game::SessionManager::GetInstance()->GetServerList().empty())
         {
             api::Debug::Log(ScriptStringNew(kContentLoginStageIdleLine).Get());
             return;
         }
-        auto config = std::make_shared<Game::SessionConfig>();
-        config->appVersion = kContentLoginAppVersion;
-        config->buildNumber = kContentLoginBuildNumber;
-        config->requestPath = GameLiterals::Services::kWebRequestPath;
-        config->servers = servers;
-        Game::SessionManager::GetInstance()->config = config;
         ScriptRef<api::GameObject> canvas = PrepareStageCanvas(kContentLoginStageCanvasName, kContentLoginStageClassName);
         if (!canvas)
             return;

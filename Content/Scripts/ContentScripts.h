@@ -130,8 +130,8 @@ void RegisterContentSignInStageClass(ScriptImage* image);
 // The start scene's sign-in screen, laid out from the art kit (Content/Scripts/ContentGameScreens.h):
 // on the overlay canvas named kContentLoginStageCanvasName, the game's LoginScreen with its user
 // name and password fields, sign-in button and language list; it starts the screen's automatic
-// sign-in. The session's web servers are the program's configured ones (nothing is built without
-// them). Same namespace.
+// sign-in. The session's web servers are the program's configured ones, in the configuration
+// record the program's start gave the session (nothing is built without them). Same namespace.
 inline constexpr const char* kContentLoginStageClassName = "LoginScreenStage";
 inline constexpr const char* kContentLoginStageCanvasName = "Login Canvas";
 inline constexpr const char* kContentLoginAppVersion = "1.0.0";

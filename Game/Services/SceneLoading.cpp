@@ -16,20 +16,35 @@ void EngineLoad(const std::string& sceneName)
     OrvexEngine::SceneManager::LoadSceneAsyncNameIndexInternal(ScriptStringNew(sceneName.c_str()).Get(), -1, false, false);
 }
 
-SceneLoadCall s_Load = &EngineLoad;
+void EngineLoadByNextFrame(const std::string& sceneName)
+{
+    OrvexEngine::SceneManager::LoadScene(ScriptStringNew(sceneName.c_str()).Get());
+}
+
+// Null while the engine's loads run; a test's hook takes both.
+SceneLoadCall s_Load = nullptr;
 } // namespace
 
 void LoadSceneAsync(const std::string& sceneName)
 {
-    s_Load(sceneName);
+    (s_Load != nullptr ? s_Load : &EngineLoad)(sceneName);
+}
+
+void SceneLoader::LoadScene(const std::string& sceneName)
+{
+    (s_Load != nullptr ? s_Load : &EngineLoadByNextFrame)(sceneName);
+}
+
+void SceneLoader::ClosePanels()
+{
+    UIManager::GetInstance()->CloseAllPanels();
 }
 
 void SceneLoader::SwitchScene(const std::string& sceneName, int32_t)
 {
-    UIManager* ui = UIManager::GetInstance();
-    ui->CloseAllPanels();
-    ui->HideLoading(true);
-    LoadSceneAsync(sceneName);
+    ClosePanels();
+    UIManager::GetInstance()->HideLoading(true);
+    LoadScene(sceneName);
 }
 
 void SceneLoader::LoadGameKindScene()
@@ -56,7 +71,7 @@ const char* EntrySceneOf(int32_t gameKind)
 
 void SceneLoader::LoadEntryScene()
 {
-    LoadSceneAsync(EntrySceneOf(SessionManager::GetInstance()->GetGameKind()));
+    LoadScene(EntrySceneOf(SessionManager::GetInstance()->GetGameKind()));
 }
 
 std::string ActiveSceneText()
@@ -74,7 +89,7 @@ void SceneLoader::GoToDefaultScene(bool force)
 
 void SetSceneLoadCall(SceneLoadCall call)
 {
-    s_Load = call != nullptr ? call : &EngineLoad;
+    s_Load = call;
 }
 
 void RegisterSceneLoaderClass()

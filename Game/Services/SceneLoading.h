@@ -1,6 +1,7 @@
 // LoadSceneAsync: starts loading a scene by name asynchronously, replacing the current one (the
-// engine's asynchronous single-mode load). The call goes through a replaceable hook so that a
-// test can record which scene the game asked for without loading one. Main thread.
+// engine's asynchronous single-mode load). SceneLoader::LoadScene: the engine's single-mode load
+// that completes on the next frame. Both go through one replaceable hook so that a test can
+// record which scene the game asked for without loading one. Main thread.
 #pragma once
 
 #include "Game/UIFramework/Core/Singletons.h"
@@ -16,8 +17,13 @@ void LoadSceneAsync(const std::string& sceneName);
 // across every scene change) with no fields of its own. Callers reach it through GetInstance.
 struct SceneLoader : PersistentSingleton<SceneLoader>
 {
-    // Closes the UI manager's panels, hides its loading overlay and loads the scene (the flag is
-    // the caller's, kept for the screens that pass it).
+    // The scene replaces every loaded scene, the load completing on the next frame (the
+    // engine's SceneManager::LoadScene in single mode).
+    static void LoadScene(const std::string& sceneName);
+    // UIManager::CloseAllPanels on the UI manager's instance.
+    static void ClosePanels();
+    // Closes the UI manager's panels, hides its loading overlay and loads the scene on the next
+    // frame (the flag is the caller's, kept for the screens that pass it).
     void SwitchScene(const std::string& sceneName, int32_t flag);
     // The scene of the session's game kind (the default scene until the application flow's table
     // of kinds lands).
@@ -35,7 +41,8 @@ const char* EntrySceneOf(int32_t gameKind);
 // The active scene's name ("" when there is none).
 std::string ActiveSceneText();
 
-// The load LoadSceneAsync runs: the engine's unless replaced (null restores the engine's).
+// The load LoadSceneAsync and SceneLoader::LoadScene run: the engine's unless replaced (null
+// restores the engine's).
 using SceneLoadCall = void (*)(const std::string& sceneName);
 void SetSceneLoadCall(SceneLoadCall call);
 } // namespace Game

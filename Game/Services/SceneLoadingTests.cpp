@@ -5,10 +5,17 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Runtime/Assets/UnusedAssets.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/SceneManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/Testing/PersistentTestSupport.h"
+#include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace sceneloadingtests
@@ -54,8 +61,9 @@ TEST(SceneLoader, EachGameKindReturnsToItsEntryScene)
     EXPECT_EQ(distinct.size(), 6u);
 }
 
-// The kind is the configuration record's, as the scene sets it: a record of its own replaces the
-// kind with it, and with no record at all the first game's entry scene is the one.
+// The kind is the configuration record's, as the program's start gives it: a record of its own
+// replaces the kind with it, and with no record at all the return fails with the null reference
+// and loads nothing.
 TEST(SceneLoader, TheGameKindIsTheSessionConfigurationRecords)
 {
     LoadRecorder f;
@@ -66,9 +74,81 @@ TEST(SceneLoader, TheGameKindIsTheSessionConfigurationRecords)
     session->config = record;
     SceneLoader::GetInstance()->LoadEntryScene();
     session->config.reset();
-    SceneLoader::GetInstance()->LoadEntryScene();
+    const bindingstest::Raised raised = bindingstest::Catch([] { SceneLoader::GetInstance()->LoadEntryScene(); });
     session->config = saved;
-    EXPECT_EQ(s_Loads, (std::vector<std::string>{L::kEntrySceneB, L::kEntryScene}));
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
+    EXPECT_EQ(s_Loads, (std::vector<std::string>{L::kEntrySceneB}));
+}
+
+// While it lives, the unused-asset pass that follows every single-mode load keeps every loaded
+// object: what it would free is the earlier tests' (the script heap they left), not the loads'.
+class UnusedAssetsKept
+{
+public:
+    UnusedAssetsKept() : m_Saved(GetUnusedAssetScriptHooks())
+    {
+        UnusedAssetScriptHooks hooks = m_Saved;
+        hooks.beginHeapScan = [](GenericSlowGarbageCollector& collector) {
+            for (CollectedObjectRecord& record : collector.records)
+                record.bits |= CollectedObjectRecord::kMarkBit;
+        };
+        hooks.waitForHeapScan = nullptr;
+        hooks.endHeapScan = nullptr;
+        hooks.scanBehaviour = nullptr;
+        SetUnusedAssetScriptHooks(hooks);
+    }
+    ~UnusedAssetsKept() { SetUnusedAssetScriptHooks(m_Saved); }
+    UnusedAssetsKept(const UnusedAssetsKept&) = delete;
+    UnusedAssetsKept& operator=(const UnusedAssetsKept&) = delete;
+
+private:
+    UnusedAssetScriptHooks m_Saved;
+};
+
+// The scene loader's loads replace the loaded scenes and complete on the next frame: the scene is
+// the active one once that frame has run, whatever the loading thread was doing.
+TEST(SceneLoader, ItsLoadsCompleteOnTheNextFrame)
+{
+    gametest::GameScope scope;
+    PersistentTestScope persistent; // the loads read their level files through it
+    const UnusedAssetsKept kept;
+    const gametest::SessionGameKind kind(0);
+    const std::string entry = std::string("Assets/") + L::kEntryScene + ".unity";
+    SetBuildSettingsScenes({core::string("Assets/Lobby.unity"), core::string(entry.c_str()), core::string("Assets/Table.unity")});
+    struct Case
+    {
+        const char* name;
+        std::function<void()> load;
+        std::string scene;
+    };
+    const Case cases[] = {
+        {"LoadScene", [] { SceneLoader::LoadScene("Table"); }, "Table"},
+        {"SwitchScene", [] { SceneLoader::GetInstance()->SwitchScene("Lobby", 0); }, "Lobby"},
+        {"LoadEntryScene", [] { SceneLoader::GetInstance()->LoadEntryScene(); }, L::kEntryScene},
+        {"GoToDefaultScene", [] { SceneLoader::GetInstance()->GoToDefaultScene(true); }, L::kEntryScene},
+    };
+    {
+        // The scenes of this build have no level files here: each loads empty, which the
+        // engine reports.
+        LogCapture quiet;
+        RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+        OrvexScene* previous = scenes.GetActiveScene();
+        for (const Case& c : cases)
+        {
+            // No unload step runs here to end the scene loaded before: without an active scene
+            // the loaded one becomes the active one.
+            scenes.ClearActiveScene();
+            c.load();
+            GetPreloadManager().UpdatePreloading(); // the next frame's loading step
+            EXPECT_EQ(ActiveSceneText(), c.scene) << c.name;
+        }
+        if (previous != nullptr)
+            scenes.SetActiveScene(previous);
+        else
+            scenes.ClearActiveScene();
+    }
+    SetBuildSettingsScenes({});
+    StopPreloadManager();
 }
 
 TEST(SceneLoader, GoToDefaultSceneStaysInItUnlessForced)

@@ -17,13 +17,20 @@
 
 namespace Game
 {
+namespace
+{
+SessionManager::StartValues s_StartValues = nullptr;
+} // namespace
+
 void SessionManager::Construct()
 {
     // The client is made by the start hook, with the debug switch the scene gave.
     debug = true;
-    host = GameLiterals::Network::kDefaultHost;
+    // No host and an empty zone until the program's start, a version answer or a connect
+    // routine writes them.
+    host.clear();
     Port = GameLiterals::Network::kDefaultPort;
-    Zone = GameLiterals::Network::kDefaultZone;
+    Zone.clear();
     ExtensionName = GameLiterals::Network::kLegacyExtensionName;
     Connected = false;
     Reconnecting = false;
@@ -38,6 +45,13 @@ void SessionManager::Construct()
     initialised = false;
     commandFlag = false;
     InitBaseUrl();
+    if (s_StartValues != nullptr)
+        s_StartValues(*this);
+}
+
+void SessionManager::SetStartValues(StartValues give)
+{
+    s_StartValues = give;
 }
 
 LegacyServerClient& SessionManager::GetClient()

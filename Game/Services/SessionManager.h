@@ -112,6 +112,11 @@ struct SessionManager : PersistentSingleton<SessionManager>
     static inline std::string avatarImageBase = "http://127.0.0.1/avatars/";
 
     void Construct();
+    // What the program's start gives each session manager as it is made, where a scene would
+    // set the values (the configuration record, the game server's zone and host): nothing until
+    // the program sets it; none (null) gives nothing again.
+    using StartValues = void (*)(SessionManager& session);
+    static void SetStartValues(StartValues give);
     // The start hook (registered as Awake): keeps the screen from dimming (every time), then
     // once: makes the client with the debug switch, its events queued for the pump, subscribes
     // the session's handlers, marks the manager started and, when showPing is set, starts the
@@ -132,8 +137,8 @@ struct SessionManager : PersistentSingleton<SessionManager>
     void OnTokenReceived(const std::string& token);
 
     const std::string& GetHost() const { return host; }
-    // The configuration record's game kind; 0, the first game's, while no record is set.
-    int32_t GetGameKind() const { return config ? config->gameKind : 0; }
+    // The configuration record's game kind (a missing record raises the null-reference error).
+    int32_t GetGameKind() const { return Config().gameKind; }
     void SetHost(const std::string& value) { host = value; }
     // The client; before the start hook made it, the null-reference error.
     LegacyServerClient& GetClient();

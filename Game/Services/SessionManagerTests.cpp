@@ -1,11 +1,15 @@
 // The session's signed-in flag: set only once the room list asked for after the sign-in is in
-// (the client joins no room before it), cleared by a refusal, a sign-out or a lost connection.
+// (the client joins no room before it), cleared by a refusal, a sign-out or a lost connection;
+// and the values the program's start gives each session it makes.
 #include "Game/Services/SessionManager.h"
 
+#include "Content/Scripts/ContentScripts.h"
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
+#include "Game/SignIn/SignInConfiguration.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 #include "ServerClient/Legacy/LegacyRoom.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
@@ -176,3 +180,70 @@ TEST(SessionManager, StartingTheKeepAliveStopsThePollSchedule)
     session->CancelInvoke();
 }
 } // namespace sessionmanagerkeepalivetests
+
+namespace sessionstarttests
+{
+// While it lives, the sessions the game makes take the given start values (none: nothing); at
+// its end, however the test ended, they take the program's again.
+struct StartValuesGiven
+{
+    explicit StartValuesGiven(SessionManager::StartValues give) { SessionManager::SetStartValues(give); }
+    ~StartValuesGiven() { SessionManager::SetStartValues(&SignInRunConfiguration::GiveStartValues); }
+    StartValuesGiven(const StartValuesGiven&) = delete;
+    StartValuesGiven& operator=(const StartValuesGiven&) = delete;
+};
+
+// A session manager made now, on an inactive object (its start hook does not run).
+SessionManager* MadeSession(GameScope& scope)
+{
+    return scope.AddScript<SessionManager>(OrvexEngine::ScriptClassOf<SessionManager>(), false);
+}
+
+// Made without the program's start, a session has no configuration record, an empty zone and no
+// host, and every value of the record is the null-reference failure (the game kind too).
+TEST(SessionManagerStart, WithoutTheStartValuesEveryRecordValueFails)
+{
+    GameScope scope;
+    const StartValuesGiven none(nullptr);
+    SessionManager* session = MadeSession(scope);
+    EXPECT_FALSE(session->config);
+    EXPECT_EQ(session->Zone, "");
+    EXPECT_EQ(session->GetHost(), "");
+    const struct
+    {
+        const char* name;
+        std::function<void()> read;
+    } reads[] = {
+        { "GetGameKind", [&] { (void)session->GetGameKind(); } },
+        { "GetAppVersion", [&] { (void)session->GetAppVersion(); } },
+        { "GetBuildNumber", [&] { (void)session->GetBuildNumber(); } },
+        { "GetRequestPath", [&] { (void)session->GetRequestPath(); } },
+        { "GetServerList", [&] { (void)session->GetServerList(); } },
+        { "GetPingAddress", [&] { (void)session->GetPingAddress(); } },
+    };
+    for (const auto& read : reads)
+        EXPECT_EQ(bindingstest::Catch(read.read).className, "System.NullReferenceException") << read.name;
+}
+
+// The program's start gives every session the record (the application's version and build, the
+// request path, the web servers the program was started with, the first game's kind) and the
+// local game server's zone and host.
+TEST(SessionManagerStart, TheProgramsStartGivesTheRecordTheZoneAndTheHost)
+{
+    GameScope scope;
+    const std::vector<std::string> savedServers = SignInRunConfiguration::WebServers();
+    SignInRunConfiguration::WebServers() = { "http://127.0.0.1:8090" };
+    SessionManager* session = MadeSession(scope);
+    SignInRunConfiguration::WebServers() = savedServers;
+    ASSERT_TRUE(session->config);
+    EXPECT_EQ(session->GetGameKind(), 0);
+    EXPECT_EQ(session->GetAppVersion(), kContentLoginAppVersion);
+    EXPECT_EQ(session->GetBuildNumber(), kContentLoginBuildNumber);
+    EXPECT_EQ(session->GetRequestPath(), GameLiterals::Services::kWebRequestPath);
+    EXPECT_EQ(session->GetServerList(), std::vector<std::string>{ "http://127.0.0.1:8090" });
+    EXPECT_EQ(session->Zone, GameLiterals::Network::kDefaultZone);
+    EXPECT_EQ(session->GetHost(), GameLiterals::Network::kDefaultHost);
+    // The session kept across the tests was made the same way.
+    EXPECT_TRUE(SessionManager::GetInstance()->config);
+}
+} // namespace sessionstarttests

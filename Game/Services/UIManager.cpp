@@ -163,8 +163,8 @@ void SetHeaderLabel(const ScriptRef<OrvexEngine::UI::Text>& label, const std::st
 
 void UIManager::WriteVersionText()
 {
-    if (!SessionManager::HasInstance() || !SessionManager::GetInstance()->config)
-        return;
+    // The session's configuration record gives the version and the build: without one the
+    // getters raise the null-reference error.
     namespace L = GameLiterals::Services;
     const SessionManager* session = SessionManager::GetInstance();
     SetHeaderLabel(versionText, Localization::Get(L::kVersionKey) + L::kVersionSeparator1 + session->GetAppVersion() + L::kVersionSeparator2 +
@@ -180,18 +180,20 @@ std::string UIManager::BalanceLine(double amount, const std::string& label, doub
         // The converted amount goes through its text form, so the line shows what it says. A rate
         // of 0 (no rate given) converts to no number at all: the plain line stays.
         double parsed = 0.0;
-        if (NumberText::TryParseAmount(FormatAmount(amount / rate, false), parsed) && std::isfinite(float(parsed)))
+        if (NumberText::TryParseAmount(GameUtility::FormatAmount(amount / rate), parsed) && std::isfinite(float(parsed)))
         {
             const float value = float(parsed);
             converted = double(value);
             if (label != L::kCurrencyLabelPoints)
-                return label + L::kBalanceSeparator1 + PlainNumberText(value) + L::kBalanceSeparator2 + FormatAmount(amount, true) + L::kBalanceClosing3;
+                return label + L::kBalanceSeparator1 + PlainNumberText(value) + L::kBalanceSeparator2 + GameUtility::FormatAmount(amount) +
+                       L::kBalanceClosing3;
             if (value <= 0.0f)
                 return std::string(L::kBalanceSeparator1) + PlainNumberText(value) + L::kBalanceClosing4;
-            return std::string(L::kBalanceSeparator1) + PlainNumberText(value) + L::kBalanceSeparator5 + FormatAmount(amount, true) + L::kBalanceClosing6;
+            return std::string(L::kBalanceSeparator1) + PlainNumberText(value) + L::kBalanceSeparator5 + GameUtility::FormatAmount(amount) +
+                   L::kBalanceClosing6;
         }
     }
-    return FormatAmount(amount, true) + L::kBalanceSuffix7;
+    return GameUtility::FormatAmount(amount) + L::kBalanceSuffix7;
 }
 
 void UIManager::RefreshPlayerHeader()

@@ -7,6 +7,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/WebRequest/Testing/FakeWebConnection.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
 #include "ScriptApi/Core/Transform.h"
@@ -82,6 +83,16 @@ TEST(UIManagerHeader, BalanceLineCases)
         {"no rate keeps the plain line", 500.0, "USD", 0.0, "500" + std::string(L::kBalanceSuffix7), std::nullopt},
         {"nothing at no rate keeps the plain line", 0.0, "USD", 0.0, "0" + std::string(L::kBalanceSuffix7), std::nullopt},
         {"no label and no rate (before any profile)", 500.0, "", 0.0, "500" + std::string(L::kBalanceSuffix7), std::nullopt},
+        // One amount format for every figure of the line: grouped, with up to two decimals.
+        {"the plain line keeps the cents", 12345.5, "USD", 1.0, "12,345.5" + std::string(L::kBalanceSuffix7), std::nullopt},
+        {"the plain line of the native label keeps the cents", 2500.25, L::kCurrencyLabelNative, 100.0,
+         "2,500.25" + std::string(L::kBalanceSuffix7), std::nullopt},
+        {"a converted line keeps the amount's cents", 1234567.25, "USD", 100.0,
+         "USD" + std::string(L::kBalanceSeparator1) + "12345.67" + L::kBalanceSeparator2 + "1,234,567.25" + L::kBalanceClosing3, double(12345.67f)},
+        {"a converted amount rounds to two decimals", 1000.0, "USD", 3.0,
+         "USD" + std::string(L::kBalanceSeparator1) + "333.33" + L::kBalanceSeparator2 + "1,000" + L::kBalanceClosing3, double(333.33f)},
+        {"points keep the amount's cents", 2505.5, L::kCurrencyLabelPoints, 10.0,
+         std::string(L::kBalanceSeparator1) + "250.55" + L::kBalanceSeparator5 + "2,505.5" + L::kBalanceClosing6, double(250.55f)},
     };
     for (const BalanceCase& c : cases)
     {
@@ -233,7 +244,8 @@ TEST(UIManagerHeader, VersionLineAtStartAndWithoutConfiguration)
     std::shared_ptr<SessionConfig> saved = f.session->config;
     f.session->config = nullptr;
     f.ui->versionText->set_text(ScriptStringNew("before").Get());
-    f.ui->Start(); // no configuration yet: no null-reference failure, the label stays
+    // No configuration record: the version's getter fails, and the label stays as it was.
+    EXPECT_EQ(bindingstest::Catch([&] { f.ui->Start(); }).className, "System.NullReferenceException");
     EXPECT_EQ(gametest::Utf8(f.ui->versionText->get_text().Get()), "before");
 
     f.session->config = std::make_shared<SessionConfig>();

@@ -1,9 +1,25 @@
 #include "Game/SignIn/SignInConfiguration.h"
 
+#include "Content/Scripts/ContentScripts.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Literals/ServicesLiterals.h"
+#include "Game/Services/SessionManager.h"
 #include "Game/SignIn/LoginScreen.h"
 
 namespace Game
 {
+void SignInRunConfiguration::GiveStartValues(SessionManager& session)
+{
+    auto config = std::make_shared<SessionConfig>();
+    config->appVersion = kContentLoginAppVersion;
+    config->buildNumber = kContentLoginBuildNumber;
+    config->requestPath = GameLiterals::Services::kWebRequestPath;
+    config->servers = WebServers();
+    session.config = std::move(config);
+    session.Zone = GameLiterals::Network::kDefaultZone;
+    session.host = GameLiterals::Network::kDefaultHost;
+}
+
 std::vector<std::string>& SignInRunConfiguration::WebServers()
 {
     static std::vector<std::string> servers;

@@ -10,8 +10,17 @@
 
 namespace Game
 {
+struct SessionManager;
+
 struct SignInRunConfiguration
 {
+    // What the program's start gives every session as it is made (SessionManager::SetStartValues),
+    // where a scene would set it: a configuration record of the application's version and build,
+    // the web request path, the web servers above and the first game's kind (0), and the local
+    // game server's zone and host, which the lobby's way in and the rooms sign in with before
+    // any version answer writes them.
+    static void GiveStartValues(SessionManager& session);
+
     static std::vector<std::string>& WebServers();
     // The addresses of a comma-separated list, blanks around each removed, empty ones left out.
     static std::vector<std::string> ParseWebServers(const std::string& list);
