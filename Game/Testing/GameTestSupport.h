@@ -321,6 +321,7 @@ public:
         m_Language = Game::Localization::CurrentLanguage;
         m_Table = Game::Localization::CurrentTable;
         m_Tables = Game::Localization::Registry();
+        m_SessionConfig = Game::SessionManager::GetInstance()->config;
     }
 
     // What a test made through the script API (GameObject::New, Instantiate) has no owner in
@@ -363,6 +364,10 @@ public:
         m_Settings.Restore();
         m_Choice.Restore();
         m_Players.Restore();
+        // The session's configuration record is kept across the tests as across a run: a test
+        // that took it away (to see a getter fail without it) would leave every later scene
+        // that reads the game kind as it starts failing on the missing record.
+        Game::SessionManager::GetInstance()->config = m_SessionConfig;
     }
 
     // A canvas text holding the text, as a label reference (no game object: the rows only read it).
@@ -402,6 +407,7 @@ private:
     GlobalSettingsState m_Settings;
     RoomChoiceState m_Choice;
     PlayersState m_Players;
+    std::shared_ptr<Game::SessionConfig> m_SessionConfig;
 };
 
 // While alive, a loaded scene of that name is the active scene (the lobby's scenes decide what
