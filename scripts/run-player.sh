@@ -352,6 +352,7 @@ encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.arg
 web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password" --newer-room-port "$newer_port")
 server_rooms=(--room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
   --bot-delay 100 --hand-pause 800 --showdown-pause 2000)
+dealer_rooms=(--seed 7 --dealer-room "Dealer 1:holdem" --bot-delay 100 --hand-pause 800 --showdown-pause 2000)
 case "$mode" in
   # The card rooms on the older server. The lobby lists them alone (the roads' web service is
   # given no newer server's rooms: their rows' figures are the demo set's, nobody's).
@@ -373,13 +374,18 @@ case "$mode" in
   table-c)
     web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password")
     server_rooms=(--seed 5 --dealer-room "Three card 1:tablec") ;;
-  # The three-card and second table rooms are dealer rooms, their stakes those of their rows.
-  three-card) server_rooms=(--dealer-room "Three card 2:threecard,10,400,4000" --room "Royal Flush"
-    --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
+  # The first table screen's road joins the newer server's scripted table, one of its own rooms.
+  table-screen) server_rooms=() ;;
+  # The three-card road's dealer room alone, beside the newer server's scripted table; the
+  # second table's room is a dealer room, its stakes those of its row.
+  three-card) server_rooms=(--seed 7 --dealer-room "Three card 2:threecard,10,400,4000") ;;
   second-table) server_rooms=(--room "Three card 2" --room "Royal Flush" --dealer-room "Second table:holdem,10,20,1000,5000"
     --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
   # The default road's quick join lands in a dealer room: real hold'em hands with two bots, at
   # the stakes and buy-ins the lobby's row and the table's title show.
+  # The dealer road's servers run its dealer room alone, beside the newer server's scripted
+  # table: its lobby lists the two with the seats the server counts there.
+  dealer) server_rooms=("${dealer_rooms[@]}") ;;
   game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem,50,100,2000,10000" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
     --bot-delay 100 --hand-pause 800 --showdown-pause 2000) ;;
 esac
@@ -390,14 +396,15 @@ esac
 # figure, one top buy-in).
 start_balance=()
 [ "$mode" != game ] || start_balance=(--balance "ANN:30000")
-# The lobbies of the default road, tables B's and A's and the card rooms' roads list the tables the
-# game server runs, with the players it has seated at each (the server writes them in the run's
-# tables file, the web service answers the lobby from it): the quick joins of the default road and
-# tables B and A tap no row, table C's and the card rooms' roads tap their room's row where the
-# lobby draws it (lobby_row_taps). The other roads tap their rows where the demo rooms place them.
+# The lobbies of the default road, the dealer, first table screen's and three-card roads, tables
+# B's and A's and the card rooms' roads list the tables the game server runs, with the players it
+# has seated at each (the server writes them in the run's tables file, the web service answers the
+# lobby from it): the quick joins of the default road and tables B and A tap no row, the other
+# roads of these tap their room's row where the lobby draws it (lobby_row_taps). The remaining
+# roads tap their rows where the demo rooms place them.
 start_servers() { # start_servers <the logs' suffix>
   local tables=()
-  case "$mode" in game | rooms | room5 | room-two | table-b | table-a | table-c) [ -n "$1" ] || tables=(--tables-file "$run/tables$1.txt") ;; esac
+  case "$mode" in game | dealer | table-screen | three-card | rooms | room5 | room-two | table-b | table-a | table-c) tables=(--tables-file "$run/tables$1.txt") ;; esac
   start_server "$run/web$1.log" "$web_service" "${web_args[@]}" --ledger-file "$run/ledger$1.txt" "${tables[@]}"
   start_server "$run/server$1.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
     --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${tables[@]}" "${start_balance[@]}" "${server_rooms[@]}"
@@ -814,8 +821,7 @@ game | dealer)
   # The frame budget: the way to the table, the turns and the leave's attempts (the holds' frames
   # come on top); the real-time bound is there for a run whose turns stop coming.
   dealer_road=("${net[@]}" "${sign_in[@]}" --frames $((frame + 900)) --seconds 120 --snapshot-every 60 "$shots/dealer"
-    --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,329@Lobby+210"
-    "${dealer_taps[@]}")
+    --tap "95,274@Home+160" "${dealer_taps[@]}")
   if [ "$mode" = game ]; then
     # The taps: the first tile's centre, quick join, the upper left seat's button (the first free
     # one: the bots sit at the bottom and the lower left) and the buy-in panel's close; then the
@@ -843,10 +849,14 @@ game | dealer)
     # fresh servers at the ledger's own figure, whatever the first road won or lost.
     stop_servers
     start_balance=()
+    server_rooms=("${dealer_rooms[@]}")
     start_servers -dealer
     echo "run-player: the dealer road, real hands played turn by turn (snapshots in $shots/dealer)"
   fi
-  play_road "dealer" TableScreen "${dealer_road[@]}" "${player_args[@]}"
+  # The dealer room's row, found by its name among the rows these servers' lobby lists.
+  taps=$(lobby_row_taps "Dealer 1") || exit 1
+  mapfile -t dealer_row <<< "$taps"
+  play_road "dealer" TableScreen "${dealer_road[@]}" "${dealer_row[@]}" "${player_args[@]}"
   ;;
 esac
 # A road that did not play fails the run; when a later road played, the failures are said

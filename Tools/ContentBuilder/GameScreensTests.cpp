@@ -2541,7 +2541,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     const int64_t balanceBefore = server.Balance("ANN");
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, true);
     const std::string folder = screens::OutputFolder() + "/dealer-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
     const float* window = Game::kTableScreenSitInWindow;
@@ -2551,7 +2551,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
                                        "--seconds", screens::kDealerRoadSeconds, "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
                                        "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameColumnTaps[0], "--tap",
-                                       screens::kNameColumnTaps[1], "--tap", screens::NameOrderRowTap(gamewebservice::kNewerDealerRoom, webOptions, "@Lobby+22"), "--tap", screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap",
+                                       screens::kNameColumnTaps[1], "--tap", screens::NameOrderRowTap(gamewebservice::kNewerDealerRoom, webOptions, "@Lobby+22"), "--snapshot-at", "Lobby+22", "--tap", screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap",
                                        screens::TapAt(window[0] + amount[0], window[1] + amount[1], "@TableScreen+25"), "--type",
                                        std::string(screens::kDealerBuyIn) + "@TableScreen+27", "--tap",
                                        screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+29"), "--hold",
@@ -2714,6 +2714,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     ASSERT_NE(firstTable, snapshots.end()) << "no snapshot of the table";
     EXPECT_TRUE(!lobbyFrames.empty() && lobbyFrames.front() < firstTable->frame && lobbyFrames.back() > firstTable->frame)
         << "the road's lobby was not seen both before the table and after the leave";
+    // That lobby lists the rooms the game server runs, the scripted table and the dealer room with
+    // the seats the server counts there.
+    screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 4);
     // The table menu slides out from the left edge (half a second): a slower run catches it on the way.
     screens::ExpectTextsOnTheScreen(snapshots, { "/Table Canvas/MenuItems/" });
     screens::ExpectPlayerNamesPlain(snapshots);
