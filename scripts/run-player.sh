@@ -627,8 +627,10 @@ three-card)
   taps=()
   step=0
   for ((frame = 300; frame < 15000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@ThreeCardScreen+$frame"); done
+  row=$(lobby_row_taps "Three card 2") || exit 1
+  mapfile -t row_taps <<< "$row"
   play_road "three-card" ThreeCardScreen "${net[@]}" "${sign_in[@]}" --frames 16500 --seconds 150 --snapshot-every 60 "$shots/three-card" \
-    --tap "95,274@Home+160" --drag "254,362,254,296,2@Lobby+200" --tap "254,362@Lobby+205" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
+    --tap "95,274@Home+160" "${row_taps[@]}" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
     --tap "86,170@ThreeCardScreen+90" --tap "370,304@ThreeCardScreen+150" "${taps[@]}" \
     --tap "25,77@ThreeCardScreen+15000" "${player_args[@]}"
   ;;

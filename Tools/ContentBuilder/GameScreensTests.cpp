@@ -1231,10 +1231,11 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     namespace screens = gamescreenstests;
     namespace lit = GameLiterals::ThreeCardTable;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kNewerThreeCardRoom));
+    const gameserver::GameServerOptions options = screens::RoadServerOptions(gamewebservice::kNewerThreeCardRoom);
+    gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, true);
     const float* seat = Game::kThreeCardSeatPositions[0];
     const float* window = Game::kTableScreenSitInWindow;
     const float* confirm = Game::kTableScreenSitInConfirm;
@@ -1248,7 +1249,7 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
         screens::RoadContent(), 260, { screens::kThreeCardShown, screens::kThreeCardPlayed },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          screens::Kind4RowTap(gamewebservice::kNewerThreeCardRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
+          screens::Kind4RowTap(gamewebservice::kNewerThreeCardRoom, webOptions, "@Lobby+20"), "--snapshot-at", "Lobby+20", "--tap",
           screens::TapAt(seat[0], seat[1], "@ThreeCardScreen+15"), "--tap",
           screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@ThreeCardScreen+25"), "--tap", actionTap, "--tap", screens::kThreeCardLeaveTap,
           // The row's list, the table state, the balance's dialog, the seat (its stand-up button and
@@ -1293,6 +1294,9 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectPlayerNamesPlain(snapshots);
+    // The lobby on the way listed the rooms the game server runs, its scripted tables with the
+    // players seated there.
+    screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 4);
     gameserver::HandRecord scripted;
     scripted.handNumber = gameserver::ThreeCardScreenScript::kHandNumber;
     screens::ExpectHandsAsServed(snapshots,
