@@ -609,11 +609,13 @@ room1-newer)
   ;;
 table-screen)
   # The taps of the Player tests GameScreens.TheKind4LobbysNewerServerRow... and
-  # GameScreens.TheFirstTablesHand...: the fifth tile, the lobby's first row, seat 4's button and
-  # the dialog's confirm, then the action bar's check.
+  # GameScreens.TheFirstTablesHand...: the fifth tile, the lobby's row of the table, seat 4's
+  # button and the dialog's confirm, then the action bar's check.
+  row=$(lobby_row_taps "Table 1") || exit 1
+  mapfile -t row_taps <<< "$row"
   play_road "table screen" TableScreen "${net[@]}" "${sign_in[@]}" --frames 1800 \
     --screenshot "$shots/home.png@Home+150" --tap "95,274@Home+160" --screenshot "$shots/lobby-kind4.png@Lobby+180" \
-    --tap "254,197@Lobby+200" --screenshot "$shots/table-screen.png@TableScreen+72" --tap "84,156@TableScreen+90" \
+    "${row_taps[@]}" --screenshot "$shots/table-screen.png@TableScreen+72" --tap "84,156@TableScreen+90" \
     --tap "370,304@TableScreen+150" --screenshot "$shots/table-screen-seated.png@TableScreen+240" \
     --tap "399,433@TableScreen+264" --screenshot "$shots/table-screen-showdown.png@TableScreen+1200" "${player_args[@]}"
   ;;

@@ -716,10 +716,11 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
     namespace screens = gamescreenstests;
     namespace lit = GameLiterals::TableScreen;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions());
+    const gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, true);
     const float* seat = Game::kTableScreenSeatPositions[screens::kTappedSeat - 1];
     const float* window = Game::kTableScreenSitInWindow;
     const float* confirm = Game::kTableScreenSitInConfirm;
@@ -727,7 +728,7 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
         screens::RoadContent(), 190, { screens::kTableScreenShown, screens::kTableScreenSeated },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          screens::Kind4RowTap(gamewebservice::kNewerTableRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
+          screens::Kind4RowTap(gamewebservice::kNewerTableRoom, webOptions, "@Lobby+20"), "--tap",
           screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"),
           // The row's list, the table state, the balance's dialog, then the seat's new hand (#43 after the state's #42).
           "--hold", std::string(gamewebservice::kNewerTableRoom) + screens::kLobbyRowsHold, "--hold", std::string(screens::kScriptedSeatName) + "@TableScreen+11",
@@ -1376,10 +1377,11 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     namespace screens = gamescreenstests;
     namespace lit = GameLiterals::TableScreen;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions());
+    const gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, true);
     const float* seat = Game::kTableScreenSeatPositions[screens::kTappedSeat - 1];
     const float* window = Game::kTableScreenSitInWindow;
     const float* confirm = Game::kTableScreenSitInConfirm;
@@ -1390,7 +1392,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
         screens::RoadContent(), 520, { screens::kTableScreenShown, screens::kTableScreenHandOn, screens::kTableScreenBeforeShowdown, screens::kTableScreenShowdown },
         { "--snapshot-every", "20", folder, "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          screens::Kind4RowTap(gamewebservice::kNewerTableRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
+          screens::Kind4RowTap(gamewebservice::kNewerTableRoom, webOptions, "@Lobby+20"), "--snapshot-at", "Lobby+20", "--tap",
           screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"),
           "--tap", screens::TapAt(320.0f + action[0] - action[2] / 2.0f, action[1] + action[3] / 2.0f - 240.0f, screens::kTableScreenActionMoment),
           // As the seat's road, then the showdown's answer: the winner's 440 chips (the buy-in
@@ -1465,6 +1467,9 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectPlayerNamesPlain(snapshots);
+    // The lobby on the way listed the rooms the game server runs, the scripted table with the
+    // players seated there.
+    screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 4);
     // His check's word, at rest on his plate, leaves his cards in view (on the plate's upper edge
     // it lay over them).
     screens::ExpectActionWordsOffOwnCards(snapshots, "/Table Canvas/Seat", Game::kTableScreenSeats, "/Action/Text", { "/Card1", "/Card2" }, "/Plate");
