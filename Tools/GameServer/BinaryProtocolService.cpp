@@ -896,6 +896,8 @@ std::optional<TableSeats> BinaryProtocolService::ScriptedSeats(const std::string
         return TableSeats{ table->second.SeatedCount(), TableScreenScript::kSeatCount };
     if (const auto table = m_ThreeCardScreens.find(room); table != m_ThreeCardScreens.end())
         return TableSeats{ table->second.SeatedCount(), ThreeCardScreenScript::kSeatCount };
+    if (FirstRoomNewerTable::PlaysIn(room))
+        return TableSeats{ m_Options.scriptedFirstRoom ? m_FirstRoom.SeatedCount(room) : m_FirstRoomTable.SeatedCount(room), FirstRoomNewerTable::kSeats };
     // Before anyone reached it, a table's scripted players are seated already.
     if (room == TableScreenScript::kTableName)
         return TableSeats{ TableScreenScript().SeatedCount(), TableScreenScript::kSeatCount };

@@ -9,6 +9,7 @@
 #include "ServerClient/Transport/PacketFlags.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/Requests.h"
+#include "Game/Literals/RoomsLiterals.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Literals/TablesLiterals.h"
@@ -16,7 +17,9 @@
 #include "Game/Network/TableCommand.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/RequestValues.h"
+#include "Tools/GameServer/FourthRoomTable.h"
 #include "Tools/GameServer/TablesFile.h"
+#include "Tools/GameServer/ThirdRoomTable.h"
 #include "Tools/GameServer/ThreeCardScreenScript.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -433,13 +436,18 @@ int32_t SitAndDeal(RawClient& client, gameserver::GameServer& server, const char
 // The scripted tables keep each room's seats: a seat taken in "Table 2" is free in "Table 1", and
 // the tables file the lobby's rows are read from counts each room's scripted players and the
 // users seated there (the first table's two of nine, the three-card table's two of six before
-// anyone sat down). One set of seats for every room made a sit-down in one room refuse the same
+// anyone sat down; the first card room's table its two bots of six, the third and fourth rooms'
+// tables theirs of eight). One set of seats for every room made a sit-down in one room refuse the same
 // seat in another, and the lobby showed figures of nobody.
 TEST(GameServerProtocol, TheScriptedTablesKeepEachRoomsSeatsAndTheTablesFileCountsThem)
 {
     namespace lit = GameLiterals::TableScreen;
     gameserver::GameServerOptions options;
     options.rooms.push_back({ gameserver::ThreeCardScreenScript::kTableName, "tables", 9, "" });
+    options.rooms.push_back({ GameLiterals::FirstRoomNewer::kRoomName, "tables", 9, "" });
+    const std::string third = std::string(gameserver::ThirdRoomTable::kRoomPrefix) + " 1", fourth = std::string(gameserver::FourthRoomTable::kRoomPrefix) + " tiles";
+    options.rooms.push_back({ third, "tables", 9, "" });
+    options.rooms.push_back({ fourth, "tables", 9, "" });
     options.tablesFile = (std::filesystem::temp_directory_path() / ("orvex-scripted-tables-" + std::to_string(::getpid()) + ".txt")).string();
     // Rooms are numbered from 1 in order: "Lobby", "Table 1", "Table 2".
     const auto roomId = [&options](const std::string& name) {
@@ -459,6 +467,9 @@ TEST(GameServerProtocol, TheScriptedTablesKeepEachRoomsSeatsAndTheTablesFileCoun
     };
     EXPECT_EQ(waitFor(gameserver::TableScreenScript::kTableName, "2/9"), "2/9");
     EXPECT_EQ(waitFor(gameserver::ThreeCardScreenScript::kTableName, "2/6"), "2/6");
+    EXPECT_EQ(waitFor(GameLiterals::FirstRoomNewer::kRoomName, "2/6"), "2/6");
+    EXPECT_EQ(waitFor(third, "2/8"), "2/8");
+    EXPECT_EQ(waitFor(fourth, "2/8"), "2/8");
     const auto sit = [](RawClient& client, int32_t room) {
         auto params = TypedObject::NewInstance();
         params->PutInt(lit::kKeySeat, 3);

@@ -143,6 +143,8 @@ void GameServer::KeepTablesFile()
         }
         else if (const std::optional<TableSeats> scripted = m_Service->ScriptedSeats(room.name))
             seats = *scripted;
+        else if (const auto cardRoom = m_Legacy->Extension().CardRoomSeats(room.name))
+            seats = TableSeats{ cardRoom->first, cardRoom->second };
     }
     const std::string text = TablesFileText(tables);
     if (text != m_TablesWritten && WriteTablesFile(m_Options.tablesFile, text))
