@@ -396,7 +396,8 @@ esac
 # figure, one top buy-in).
 start_balance=()
 [ "$mode" != game ] || start_balance=(--balance "ANN:30000")
-# The lobbies of the default road, the dealer, first table screen's and three-card roads, tables
+# The lobbies of the default road, the dealer, first table screen's, three-card and room 1 over
+# the newer client's roads, tables
 # B's and A's and the card rooms' roads list the tables the game server runs, with the players it
 # has seated at each (the server writes them in the run's tables file, the web service answers the
 # lobby from it): the quick joins of the default road and tables B and A tap no row, the other
@@ -404,7 +405,7 @@ start_balance=()
 # roads tap their rows where the demo rooms place them.
 start_servers() { # start_servers <the logs' suffix>
   local tables=()
-  case "$mode" in game | dealer | table-screen | three-card | rooms | room5 | room-two | table-b | table-a | table-c) tables=(--tables-file "$run/tables$1.txt") ;; esac
+  case "$mode" in game | dealer | table-screen | three-card | room1-newer | rooms | room5 | room-two | table-b | table-a | table-c) tables=(--tables-file "$run/tables$1.txt") ;; esac
   start_server "$run/web$1.log" "$web_service" "${web_args[@]}" --ledger-file "$run/ledger$1.txt" "${tables[@]}"
   start_server "$run/server$1.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
     --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${tables[@]}" "${start_balance[@]}" "${server_rooms[@]}"
@@ -588,7 +589,9 @@ room1-newer)
   # plays his rounds the same way beside ANN and the table's two bots; the dealer deals when both
   # have bet (or at the countdown's end) and opens the next round on its clock, four seconds after
   # the result.
-  road=("${net[@]}" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --drag "254,362,254,296,2@Lobby+230" --tap "254,362@Lobby+235")
+  row=$(lobby_row_taps "First room newer") || exit 1
+  mapfile -t row_taps <<< "$row"
+  road=("${net[@]}" --tap "95,274@Home+160" "${row_taps[@]}")
   rounds_of() { # the seat's tap, the player's name, the shots' prefix (empty: none)
     local taps=(--tap "$1@Room1+36" --hold "$2 sat down; @Room1+42")
     for round in 0 1 2; do

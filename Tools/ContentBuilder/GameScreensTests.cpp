@@ -3376,7 +3376,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapsho
     ASSERT_TRUE(server.Start(&why)) << why;
     screens::NewerRoom1Player other;
     ASSERT_TRUE(other.Sit(uint16_t(server.Port()), "bob", 5, server)) << "the other player did not sit";
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, true);
     const float* seat = Game::kRoom1SeatPlaces[4];
     const std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
                                              "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameColumnTaps[0],
