@@ -362,9 +362,14 @@ case "$mode" in
   room1-newer)
     web_args+=(--account "BOB:$password")
     server_rooms=(--room "First room newer") ;;
-  # The dealer row, nobody seated, sorts below the rooms with players: the web service runs
-  # without the newer server's rooms, so that the row shows above the list's footer.
-  room-three) web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password") ;;
+  # Rooms 3 and 4 on the older server, each road's room alone: its lobby lists that row, with the
+  # bots its table seats (the web service is given no newer server's rooms: these roads join none).
+  room-three)
+    web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password")
+    server_rooms=(--room "Dealer room 1") ;;
+  room4)
+    web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password")
+    server_rooms=(--room "Room 4 tiles") ;;
   # Table B's quick join lands in a dealer room of table B's kind, at the lobby row's stakes.
   table-b) server_rooms=(--room "Three card 2" --seed 7 --dealer-room "Royal Flush:tableb,50,100,2000,10000,seats=9,bots=0/6/7" --room "Second table" --room "Room 4 tiles") ;;
   # The kind-2 lobby's quick join lands in a banker room: the house's bank and three bots.
@@ -396,16 +401,13 @@ esac
 # figure, one top buy-in).
 start_balance=()
 [ "$mode" != game ] || start_balance=(--balance "ANN:30000")
-# The lobbies of the default road, the dealer, first table screen's, three-card and room 1 over
-# the newer client's roads, tables
-# B's and A's and the card rooms' roads list the tables the game server runs, with the players it
-# has seated at each (the server writes them in the run's tables file, the web service answers the
-# lobby from it): the quick joins of the default road and tables B and A tap no row, the other
-# roads of these tap their room's row where the lobby draws it (lobby_row_taps). The remaining
-# roads tap their rows where the demo rooms place them.
+# The lobbies of every road but the second table's list the tables the game server runs, with the
+# players it has seated at each (the server writes them in the run's tables file, the web service
+# answers the lobby from it): the quick joins of the default road and tables B and A tap no row,
+# the other roads tap their room's row where the lobby draws it (lobby_row_taps).
 start_servers() { # start_servers <the logs' suffix>
   local tables=()
-  case "$mode" in game | dealer | table-screen | three-card | room1-newer | rooms | room5 | room-two | table-b | table-a | table-c) tables=(--tables-file "$run/tables$1.txt") ;; esac
+  case "$mode" in game | dealer | table-screen | three-card | room1-newer | room-three | room4 | rooms | room5 | room-two | table-b | table-a | table-c) tables=(--tables-file "$run/tables$1.txt") ;; esac
   start_server "$run/web$1.log" "$web_service" "${web_args[@]}" --ledger-file "$run/ledger$1.txt" "${tables[@]}"
   start_server "$run/server$1.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
     --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${tables[@]}" "${start_balance[@]}" "${server_rooms[@]}"
@@ -677,8 +679,10 @@ room4)
     rounds+=(--hold "Show hand$(at b+9)" --tap "582,325$(at b+10)")
     [ "$round" = 0 ] && rounds+=(--hold "RoomController4: the hand's screen is captured$(at b+12)" --screenshot "$shots/room4-result.png$(at b+14)")
   done
+  row=$(lobby_row_taps "Room 4 tiles") || exit 1
+  mapfile -t row_taps <<< "$row"
   play_road "room 4" CardRoom4 "${net[@]}" "${sign_in[@]}" --frames 2400 \
-    --tap "95,274@Home+160" --drag "254,362,254,263,3@Lobby+200" --tap "254,362@Lobby+206" --screenshot "$shots/room4.png@CardRoom4+30" \
+    --tap "95,274@Home+160" "${row_taps[@]}" --screenshot "$shots/room4.png@CardRoom4+30" \
     --tap "62,194@CardRoom4+36" "${rounds[@]}" --screenshot "$shots/room4-round5.png@CardRoom4+$((124 * 6))" "${player_args[@]}"
   ;;
 table-b)
@@ -783,8 +787,10 @@ room-three)
                                  --screenshot "$shots/room3-side-bet.png@CardRoom3+$(((d + 132) * 6))")
     rounds+=(--tap "$confirm@CardRoom3+$(((d + 105) * 6))")
   done
+  row=$(lobby_row_taps "Dealer room 1") || exit 1
+  mapfile -t row_taps <<< "$row"
   play_road "room 3" CardRoom3 "${net[@]}" "${sign_in[@]}" --frames 4400 \
-    --tap "95,274@Home+160" --drag "254,362,254,263,3@Lobby+200" --tap "254,362@Lobby+206" --screenshot "$shots/room3.png@CardRoom3+48" \
+    --tap "95,274@Home+160" "${row_taps[@]}" --screenshot "$shots/room3.png@CardRoom3+48" \
     --tap "$(edge_tap 608,84 "right top")@CardRoom3+180" --screenshot "$shots/room3-wallet.png@CardRoom3+216" --tap "524,84@CardRoom3+240" \
     --tap "74,280@CardRoom3+270" --tap "$chip@CardRoom3+450" --tap "$confirm@CardRoom3+480" \
     --hold "RoomController3: DealCards@CardRoom3+486" --screenshot "$shots/room3-dealt.png@CardRoom3+660" "${rounds[@]}" "${player_args[@]}"

@@ -1902,10 +1902,11 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     namespace W = Game::WalletLiterals;
     using gameserver::ThirdRoomTable;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kDealerRoom));
+    const gameserver::GameServerOptions options = screens::RoadServerOptions(gamewebservice::kDealerRoom);
+    gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, false);
     // The wallet's open button (its corner offset from the canvas's upper right) and the panel's
     // close button (its corner 28 in from the panel's upper right), by their centres.
     const float openX = 320.0f + Game::kRoom3WalletOpener[0] - Game::kRoom3WalletOpener[2] / 2.0f;
@@ -1917,7 +1918,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     const std::array<float, 2> sidePile = Game::Room3SidePilePlace(screens::kRoom3TappedSeat);
     std::vector<std::string> arguments = {
         "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-        screens::Kind4RowTap(gamewebservice::kDealerRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap",
+        screens::Kind4RowTap(gamewebservice::kDealerRoom, webOptions, "@Lobby+20"), "--snapshot-at", "Lobby+20", "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap",
         screens::TapAt(closeX, closeY, "@CardRoom3+40"), "--tap", screens::TapAt(seat[0], seat[1], "@CardRoom3+45"), "--tap", screens::kRoom3ChipTap, "--tap",
         screens::kRoom3SendTap,
         // The row's list, the wallet's summary (the panel asks for it as it opens, and shows the
@@ -2074,6 +2075,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectTextsOnTheScreen(shots);
     screens::ExpectPlayerNamesPlain(shots);
+    // The lobby on the way listed the rooms the game server runs, the room's table with the bots
+    // seated there.
+    screens::ExpectLobbyRowsOfTheServersRooms(shots, options, webOptions, 4);
     // The wallet opens as a window over the table and hides what lies under it: the table's
     // texts behind it are not read.
     screens::TextsCrowding crowding;
