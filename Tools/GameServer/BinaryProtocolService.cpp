@@ -890,6 +890,7 @@ BinaryProtocolService::ArrayPtr BinaryProtocolService::UserArray(const User& use
     array->AddArray(variables);
     return array;
 }
+
 std::optional<TableSeats> BinaryProtocolService::ScriptedSeats(const std::string& room) const
 {
     if (const auto table = m_TableScreens.find(room); table != m_TableScreens.end())
