@@ -352,6 +352,7 @@ encoded=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.arg
 web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password" --newer-room-port "$newer_port")
 server_rooms=(--room "Three card 2" --room "Royal Flush" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
   --bot-delay 100 --hand-pause 800 --showdown-pause 2000)
+dealer_rooms=(--seed 7 --dealer-room "Dealer 1:holdem" --bot-delay 100 --hand-pause 800 --showdown-pause 2000)
 case "$mode" in
   # The card rooms on the older server. The lobby lists them alone (the roads' web service is
   # given no newer server's rooms: their rows' figures are the demo set's, nobody's).
@@ -361,9 +362,14 @@ case "$mode" in
   room1-newer)
     web_args+=(--account "BOB:$password")
     server_rooms=(--room "First room newer") ;;
-  # The dealer row, nobody seated, sorts below the rooms with players: the web service runs
-  # without the newer server's rooms, so that the row shows above the list's footer.
-  room-three) web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password") ;;
+  # Rooms 3 and 4 on the older server, each road's room alone: its lobby lists that row, with the
+  # bots its table seats (the web service is given no newer server's rooms: these roads join none).
+  room-three)
+    web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password")
+    server_rooms=(--room "Dealer room 1") ;;
+  room4)
+    web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password")
+    server_rooms=(--room "Room 4 tiles") ;;
   # Table B's quick join lands in a dealer room of table B's kind, at the lobby row's stakes.
   table-b) server_rooms=(--room "Three card 2" --seed 7 --dealer-room "Royal Flush:tableb,50,100,2000,10000,seats=9,bots=0/6/7" --room "Second table" --room "Room 4 tiles") ;;
   # The kind-2 lobby's quick join lands in a banker room: the house's bank and three bots.
@@ -373,13 +379,18 @@ case "$mode" in
   table-c)
     web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password")
     server_rooms=(--seed 5 --dealer-room "Three card 1:tablec") ;;
-  # The three-card and second table rooms are dealer rooms, their stakes those of their rows.
-  three-card) server_rooms=(--dealer-room "Three card 2:threecard,10,400,4000" --room "Royal Flush"
-    --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
+  # The first table screen's road joins the newer server's scripted table, one of its own rooms.
+  table-screen) server_rooms=() ;;
+  # The three-card road's dealer room alone, beside the newer server's scripted table; the
+  # second table's room is a dealer room, its stakes those of its row.
+  three-card) server_rooms=(--seed 7 --dealer-room "Three card 2:threecard,10,400,4000") ;;
   second-table) server_rooms=(--room "Three card 2" --room "Royal Flush" --dealer-room "Second table:holdem,10,20,1000,5000"
     --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
   # The default road's quick join lands in a dealer room: real hold'em hands with two bots, at
   # the stakes and buy-ins the lobby's row and the table's title show.
+  # The dealer road's servers run its dealer room alone, beside the newer server's scripted
+  # table: its lobby lists the two with the seats the server counts there.
+  dealer) server_rooms=("${dealer_rooms[@]}") ;;
   game) server_rooms=(--room "Three card 2" --dealer-room "Royal Flush:holdem,50,100,2000,10000" --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles"
     --bot-delay 100 --hand-pause 800 --showdown-pause 2000) ;;
 esac
@@ -390,14 +401,13 @@ esac
 # figure, one top buy-in).
 start_balance=()
 [ "$mode" != game ] || start_balance=(--balance "ANN:30000")
-# The lobbies of the default road, tables B's and A's and the card rooms' roads list the tables the
-# game server runs, with the players it has seated at each (the server writes them in the run's
-# tables file, the web service answers the lobby from it): the quick joins of the default road and
-# tables B and A tap no row, table C's and the card rooms' roads tap their room's row where the
-# lobby draws it (lobby_row_taps). The other roads tap their rows where the demo rooms place them.
+# The lobbies of every road but the second table's list the tables the game server runs, with the
+# players it has seated at each (the server writes them in the run's tables file, the web service
+# answers the lobby from it): the quick joins of the default road and tables B and A tap no row,
+# the other roads tap their room's row where the lobby draws it (lobby_row_taps).
 start_servers() { # start_servers <the logs' suffix>
   local tables=()
-  case "$mode" in game | rooms | room5 | room-two | table-b | table-a | table-c) [ -n "$1" ] || tables=(--tables-file "$run/tables$1.txt") ;; esac
+  case "$mode" in game | dealer | table-screen | three-card | room1-newer | room-three | room4 | rooms | room5 | room-two | table-b | table-a | table-c) tables=(--tables-file "$run/tables$1.txt") ;; esac
   start_server "$run/web$1.log" "$web_service" "${web_args[@]}" --ledger-file "$run/ledger$1.txt" "${tables[@]}"
   start_server "$run/server$1.log" "$game_server" --port "$newer_port" --legacy-port "$older_port" --http-port "$http_port" \
     --tunnel-port "$http_port" --ledger-file "$run/ledger$1.txt" "${tables[@]}" "${start_balance[@]}" "${server_rooms[@]}"
@@ -581,7 +591,9 @@ room1-newer)
   # plays his rounds the same way beside ANN and the table's two bots; the dealer deals when both
   # have bet (or at the countdown's end) and opens the next round on its clock, four seconds after
   # the result.
-  road=("${net[@]}" --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+210" --drag "254,362,254,296,2@Lobby+230" --tap "254,362@Lobby+235")
+  row=$(lobby_row_taps "First room newer") || exit 1
+  mapfile -t row_taps <<< "$row"
+  road=("${net[@]}" --tap "95,274@Home+160" "${row_taps[@]}")
   rounds_of() { # the seat's tap, the player's name, the shots' prefix (empty: none)
     local taps=(--tap "$1@Room1+36" --hold "$2 sat down; @Room1+42")
     for round in 0 1 2; do
@@ -602,11 +614,13 @@ room1-newer)
   ;;
 table-screen)
   # The taps of the Player tests GameScreens.TheKind4LobbysNewerServerRow... and
-  # GameScreens.TheFirstTablesHand...: the fifth tile, the lobby's first row, seat 4's button and
-  # the dialog's confirm, then the action bar's check.
+  # GameScreens.TheFirstTablesHand...: the fifth tile, the lobby's row of the table, seat 4's
+  # button and the dialog's confirm, then the action bar's check.
+  row=$(lobby_row_taps "Table 1") || exit 1
+  mapfile -t row_taps <<< "$row"
   play_road "table screen" TableScreen "${net[@]}" "${sign_in[@]}" --frames 1800 \
     --screenshot "$shots/home.png@Home+150" --tap "95,274@Home+160" --screenshot "$shots/lobby-kind4.png@Lobby+180" \
-    --tap "254,197@Lobby+200" --screenshot "$shots/table-screen.png@TableScreen+72" --tap "84,156@TableScreen+90" \
+    "${row_taps[@]}" --screenshot "$shots/table-screen.png@TableScreen+72" --tap "84,156@TableScreen+90" \
     --tap "370,304@TableScreen+150" --screenshot "$shots/table-screen-seated.png@TableScreen+240" \
     --tap "399,433@TableScreen+264" --screenshot "$shots/table-screen-showdown.png@TableScreen+1200" "${player_args[@]}"
   ;;
@@ -620,8 +634,10 @@ three-card)
   taps=()
   step=0
   for ((frame = 300; frame < 15000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@ThreeCardScreen+$frame"); done
+  row=$(lobby_row_taps "Three card 2") || exit 1
+  mapfile -t row_taps <<< "$row"
   play_road "three-card" ThreeCardScreen "${net[@]}" "${sign_in[@]}" --frames 16500 --seconds 150 --snapshot-every 60 "$shots/three-card" \
-    --tap "95,274@Home+160" --drag "254,362,254,296,2@Lobby+200" --tap "254,362@Lobby+205" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
+    --tap "95,274@Home+160" "${row_taps[@]}" --screenshot "$shots/three-card.png@ThreeCardScreen+84" \
     --tap "86,170@ThreeCardScreen+90" --tap "370,304@ThreeCardScreen+150" "${taps[@]}" \
     --tap "25,77@ThreeCardScreen+15000" "${player_args[@]}"
   ;;
@@ -663,8 +679,10 @@ room4)
     rounds+=(--hold "Show hand$(at b+9)" --tap "582,325$(at b+10)")
     [ "$round" = 0 ] && rounds+=(--hold "RoomController4: the hand's screen is captured$(at b+12)" --screenshot "$shots/room4-result.png$(at b+14)")
   done
+  row=$(lobby_row_taps "Room 4 tiles") || exit 1
+  mapfile -t row_taps <<< "$row"
   play_road "room 4" CardRoom4 "${net[@]}" "${sign_in[@]}" --frames 2400 \
-    --tap "95,274@Home+160" --drag "254,362,254,263,3@Lobby+200" --tap "254,362@Lobby+206" --screenshot "$shots/room4.png@CardRoom4+30" \
+    --tap "95,274@Home+160" "${row_taps[@]}" --screenshot "$shots/room4.png@CardRoom4+30" \
     --tap "62,194@CardRoom4+36" "${rounds[@]}" --screenshot "$shots/room4-round5.png@CardRoom4+$((124 * 6))" "${player_args[@]}"
   ;;
 table-b)
@@ -769,8 +787,10 @@ room-three)
                                  --screenshot "$shots/room3-side-bet.png@CardRoom3+$(((d + 132) * 6))")
     rounds+=(--tap "$confirm@CardRoom3+$(((d + 105) * 6))")
   done
+  row=$(lobby_row_taps "Dealer room 1") || exit 1
+  mapfile -t row_taps <<< "$row"
   play_road "room 3" CardRoom3 "${net[@]}" "${sign_in[@]}" --frames 4400 \
-    --tap "95,274@Home+160" --drag "254,362,254,263,3@Lobby+200" --tap "254,362@Lobby+206" --screenshot "$shots/room3.png@CardRoom3+48" \
+    --tap "95,274@Home+160" "${row_taps[@]}" --screenshot "$shots/room3.png@CardRoom3+48" \
     --tap "$(edge_tap 608,84 "right top")@CardRoom3+180" --screenshot "$shots/room3-wallet.png@CardRoom3+216" --tap "524,84@CardRoom3+240" \
     --tap "74,280@CardRoom3+270" --tap "$chip@CardRoom3+450" --tap "$confirm@CardRoom3+480" \
     --hold "RoomController3: DealCards@CardRoom3+486" --screenshot "$shots/room3-dealt.png@CardRoom3+660" "${rounds[@]}" "${player_args[@]}"
@@ -814,8 +834,7 @@ game | dealer)
   # The frame budget: the way to the table, the turns and the leave's attempts (the holds' frames
   # come on top); the real-time bound is there for a run whose turns stop coming.
   dealer_road=("${net[@]}" "${sign_in[@]}" --frames $((frame + 900)) --seconds 120 --snapshot-every 60 "$shots/dealer"
-    --tap "95,274@Home+160" --tap "100,167@Lobby+190" --tap "100,167@Lobby+200" --tap "254,329@Lobby+210"
-    "${dealer_taps[@]}")
+    --tap "95,274@Home+160" "${dealer_taps[@]}")
   if [ "$mode" = game ]; then
     # The taps: the first tile's centre, quick join, the upper left seat's button (the first free
     # one: the bots sit at the bottom and the lower left) and the buy-in panel's close; then the
@@ -843,10 +862,14 @@ game | dealer)
     # fresh servers at the ledger's own figure, whatever the first road won or lost.
     stop_servers
     start_balance=()
+    server_rooms=("${dealer_rooms[@]}")
     start_servers -dealer
     echo "run-player: the dealer road, real hands played turn by turn (snapshots in $shots/dealer)"
   fi
-  play_road "dealer" TableScreen "${dealer_road[@]}" "${player_args[@]}"
+  # The dealer room's row, found by its name among the rows these servers' lobby lists.
+  taps=$(lobby_row_taps "Dealer 1") || exit 1
+  mapfile -t dealer_row <<< "$taps"
+  play_road "dealer" TableScreen "${dealer_road[@]}" "${dealer_row[@]}" "${player_args[@]}"
   ;;
 esac
 # A road that did not play fails the run; when a later road played, the failures are said

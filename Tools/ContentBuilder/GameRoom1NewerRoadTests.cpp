@@ -211,7 +211,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, true);
     const float* seat = Game::kRoom1SeatPlaces[t::kSeatIndex];
     auto at = [](int frame) { return "@Room1+" + std::to_string(frame); };
     auto tap = [&](const float* point, int frame) { return screens::TapAt(point[0], point[1], at(frame).c_str()); };
@@ -220,7 +220,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
                                            "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameColumnTaps[0],
                                            "--tap", screens::kNameColumnTaps[1], "--tap", screens::NameOrderRowTap(gamewebservice::kNewerFirstCardRoom, webOptions, "@Lobby+22"),
-                                           "--hold", std::string(t::R1::kRoundCaption) + "1" + at(5), "--tap", tap(seat, 6), "--hold",
+                                           "--snapshot-at", "Lobby+22", "--hold", std::string(t::R1::kRoundCaption) + "1" + at(5), "--tap", tap(seat, 6), "--hold",
                                            std::string("ANN") + t::R1::kSeatLogFirst + at(7) };
     // After each request (the seat, the bet, a hit, a stand or a double) the count stands until
     // its answer has taken the overlay away.
@@ -324,6 +324,9 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectPlayerNamesPlain(snapshots);
+    // The lobby on the way listed the rooms the game server runs, the room's table with the bots
+    // and players seated there.
+    screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 4);
     // A seat's bust and 21 badges and its hand values keep off its own cards (over the first
     // row's top, and beside the plate's upper corners, they hid the cards they speak of).
     const std::vector<std::string> ownParts = { "RowA", "RowB", "Player" };

@@ -74,14 +74,15 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     using gameserver::FourthRoomTable;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const char* room = gamewebservice::kFourthRoom;
-    gameserver::GameServer server(screens::RoadServerOptions(room));
+    const gameserver::GameServerOptions options = screens::RoadServerOptions(room);
+    gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, false);
     const float* seat = Game::kRoom4SeatPlaces[R::kSeatIndex];
     std::vector<std::string> arguments = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap",
                                            std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-                                           screens::Kind4RowTap(room, server.LegacyPort(), "@Lobby+20"), "--hold", std::string(room) + screens::kLobbyRowsHold,
+                                           screens::Kind4RowTap(room, webOptions, "@Lobby+20"), "--snapshot-at", "Lobby+20", "--hold", std::string(room) + screens::kLobbyRowsHold,
                                            "--tap", R::Tap(seat[0], seat[1], 6), "--hold", std::string(R::kPlayer) + R4::kSeatLog + R::At(7) };
     screens::WaitForAnswer(arguments, Game::kRoom4SceneName, 6);
     constexpr int kFirst = 10, kRoundFrames = 20;
@@ -217,6 +218,9 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     screens::ExpectTextsOnTheScreen(shots);
     screens::ExpectPlayerNamesPlain(shots);
     screens::ExpectTextsUncrowded(shots);
+    // The lobby on the way listed the rooms the game server runs, the room's table with the bots
+    // seated there.
+    screens::ExpectLobbyRowsOfTheServersRooms(shots, options, webOptions, 4);
     // The house holds the dealer's seat, its plate named: left free, it read "Sit here" though no
     // sit-down takes it.
     const std::string dealerSeat = canvas + "Table/Seat" + std::to_string(Game::RoomController4::BankerSeat);

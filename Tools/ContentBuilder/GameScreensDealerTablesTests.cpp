@@ -640,14 +640,14 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, true);
     const std::string folder = screens::OutputFolder() + "/three-card-road-" + std::to_string(::getpid());
     const float* seat = Game::kThreeCardSeatPositions[d::kThreeCardTappedSeat - 1];
     const float* window = Game::kTableScreenSitInWindow;
     const float* confirm = Game::kTableScreenSitInConfirm;
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
                                        "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-                                       screens::Kind4RowTap(gamewebservice::kNewerThreeCardRoom, server.LegacyPort(), "@Lobby+20", server.Port()),
+                                       screens::Kind4RowTap(gamewebservice::kNewerThreeCardRoom, webOptions, "@Lobby+20"), "--snapshot-at", "Lobby+20",
                                        "--hold", std::string(gamewebservice::kNewerThreeCardRoom) + screens::kLobbyRowsHold, "--hold", "bot1@ThreeCardScreen+13",
                                        "--tap", screens::TapAt(seat[0], seat[1], "@ThreeCardScreen+15"), "--hold",
                                        std::string(screens::kBuyInDialogShown) + "@ThreeCardScreen+24", "--tap",
@@ -680,6 +680,9 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     const std::string seatPath = "/ThreeCard Canvas/Table/Seat" + std::to_string(d::kThreeCardTappedSeat);
     ASSERT_TRUE(screens::DealerRoadSeated(run, seatPath + "/Name"));
     screens::ExpectTextsUncrowded(run.snapshots);
+    // The lobby on the way listed the rooms the game server runs: the dealer room with the bot
+    // and the player it seats, the scripted table with its own.
+    screens::ExpectLobbyRowsOfTheServersRooms(run.snapshots, options, webOptions, 4);
     d::ExpectThreeCardMeterFollowsTheCards(run.snapshots, run.hands, d::kThreeCardTappedSeat - 1);
     // A seat's hand is named once its cards lie face up: the names stood beside cards still face
     // down or turning while the showdown turned them, seat after seat.

@@ -717,10 +717,11 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
     namespace screens = gamescreenstests;
     namespace lit = GameLiterals::TableScreen;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions());
+    const gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, true);
     const float* seat = Game::kTableScreenSeatPositions[screens::kTappedSeat - 1];
     const float* window = Game::kTableScreenSitInWindow;
     const float* confirm = Game::kTableScreenSitInConfirm;
@@ -728,7 +729,7 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
         screens::RoadContent(), 190, { screens::kTableScreenShown, screens::kTableScreenSeated },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          screens::Kind4RowTap(gamewebservice::kNewerTableRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
+          screens::Kind4RowTap(gamewebservice::kNewerTableRoom, webOptions, "@Lobby+20"), "--tap",
           screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"),
           // The row's list, the table state, the balance's dialog, then the seat's new hand (#43 after the state's #42).
           "--hold", std::string(gamewebservice::kNewerTableRoom) + screens::kLobbyRowsHold, "--hold", std::string(screens::kScriptedSeatName) + "@TableScreen+11",
@@ -1265,10 +1266,11 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     namespace screens = gamescreenstests;
     namespace lit = GameLiterals::ThreeCardTable;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kNewerThreeCardRoom));
+    const gameserver::GameServerOptions options = screens::RoadServerOptions(gamewebservice::kNewerThreeCardRoom);
+    gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, true);
     const float* seat = Game::kThreeCardSeatPositions[0];
     const float* window = Game::kTableScreenSitInWindow;
     const float* confirm = Game::kTableScreenSitInConfirm;
@@ -1282,7 +1284,7 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
         screens::RoadContent(), 260, { screens::kThreeCardShown, screens::kThreeCardPlayed },
         { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          screens::Kind4RowTap(gamewebservice::kNewerThreeCardRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
+          screens::Kind4RowTap(gamewebservice::kNewerThreeCardRoom, webOptions, "@Lobby+20"), "--snapshot-at", "Lobby+20", "--tap",
           screens::TapAt(seat[0], seat[1], "@ThreeCardScreen+15"), "--tap",
           screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@ThreeCardScreen+25"), "--tap", actionTap, "--tap", screens::kThreeCardLeaveTap,
           // The row's list, the table state, the balance's dialog, the seat (its stand-up button and
@@ -1327,6 +1329,9 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectPlayerNamesPlain(snapshots);
+    // The lobby on the way listed the rooms the game server runs, its scripted tables with the
+    // players seated there.
+    screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 4);
     gameserver::HandRecord scripted;
     scripted.handNumber = gameserver::ThreeCardScreenScript::kHandNumber;
     screens::ExpectHandsAsServed(snapshots,
@@ -1406,10 +1411,11 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     namespace screens = gamescreenstests;
     namespace lit = GameLiterals::TableScreen;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions());
+    const gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, true);
     const float* seat = Game::kTableScreenSeatPositions[screens::kTappedSeat - 1];
     const float* window = Game::kTableScreenSitInWindow;
     const float* confirm = Game::kTableScreenSitInConfirm;
@@ -1420,7 +1426,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
         screens::RoadContent(), 520, { screens::kTableScreenShown, screens::kTableScreenHandOn, screens::kTableScreenBeforeShowdown, screens::kTableScreenShowdown },
         { "--snapshot-every", "20", folder, "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          screens::Kind4RowTap(gamewebservice::kNewerTableRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap",
+          screens::Kind4RowTap(gamewebservice::kNewerTableRoom, webOptions, "@Lobby+20"), "--snapshot-at", "Lobby+20", "--tap",
           screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap", screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+25"),
           "--tap", screens::TapAt(320.0f + action[0] - action[2] / 2.0f, action[1] + action[3] / 2.0f - 240.0f, screens::kTableScreenActionMoment),
           // As the seat's road, then the showdown's answer: the winner's 440 chips (the buy-in
@@ -1495,6 +1501,9 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectPlayerNamesPlain(snapshots);
+    // The lobby on the way listed the rooms the game server runs, the scripted table with the
+    // players seated there.
+    screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 4);
     // His check's word, at rest on his plate, leaves his cards in view (on the plate's upper edge
     // it lay over them).
     screens::ExpectActionWordsOffOwnCards(snapshots, "/Table Canvas/Seat", Game::kTableScreenSeats, "/Action/Text", { "/Card1", "/Card2" }, "/Plate");
@@ -1927,10 +1936,11 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     namespace W = Game::WalletLiterals;
     using gameserver::ThirdRoomTable;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kDealerRoom));
+    const gameserver::GameServerOptions options = screens::RoadServerOptions(gamewebservice::kDealerRoom);
+    gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, false);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, false);
     // The wallet's open button (its corner offset from the canvas's upper right) and the panel's
     // close button (its corner 28 in from the panel's upper right), by their centres.
     const float openX = 320.0f + Game::kRoom3WalletOpener[0] - Game::kRoom3WalletOpener[2] / 2.0f;
@@ -1942,7 +1952,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     const std::array<float, 2> sidePile = Game::Room3SidePilePlace(screens::kRoom3TappedSeat);
     std::vector<std::string> arguments = {
         "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-        screens::Kind4RowTap(gamewebservice::kDealerRoom, server.LegacyPort(), "@Lobby+20"), "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap",
+        screens::Kind4RowTap(gamewebservice::kDealerRoom, webOptions, "@Lobby+20"), "--snapshot-at", "Lobby+20", "--tap", screens::TapAt(openX, openY, "@CardRoom3+30"), "--tap",
         screens::TapAt(closeX, closeY, "@CardRoom3+40"), "--tap", screens::TapAt(seat[0], seat[1], "@CardRoom3+45"), "--tap", screens::kRoom3ChipTap, "--tap",
         screens::kRoom3SendTap,
         // The row's list, the wallet's summary (the panel asks for it as it opens, and shows the
@@ -2099,6 +2109,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     const std::vector<screens::Snapshot> shots = screens::ReadSnapshots(snapshots);
     screens::ExpectTextsOnTheScreen(shots);
     screens::ExpectPlayerNamesPlain(shots);
+    // The lobby on the way listed the rooms the game server runs, the room's table with the bots
+    // seated there.
+    screens::ExpectLobbyRowsOfTheServersRooms(shots, options, webOptions, 4);
     // The wallet opens as a window over the table and hides what lies under it: the table's
     // texts behind it are not read.
     screens::TextsCrowding crowding;
@@ -2608,7 +2621,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
     const int64_t balanceBefore = server.Balance("ANN");
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, true);
     const std::string folder = screens::OutputFolder() + "/dealer-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
     const float* window = Game::kTableScreenSitInWindow;
@@ -2618,7 +2631,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
                                        "--seconds", screens::kDealerRoadSeconds, "--snapshot-every", std::to_string(screens::kDealerSnapshotEvery), folder,
                                        "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameColumnTaps[0], "--tap",
-                                       screens::kNameColumnTaps[1], "--tap", screens::NameOrderRowTap(gamewebservice::kNewerDealerRoom, webOptions, "@Lobby+22"), "--tap", screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap",
+                                       screens::kNameColumnTaps[1], "--tap", screens::NameOrderRowTap(gamewebservice::kNewerDealerRoom, webOptions, "@Lobby+22"), "--snapshot-at", "Lobby+22", "--tap", screens::TapAt(seat[0], seat[1], "@TableScreen+15"), "--tap",
                                        screens::TapAt(window[0] + amount[0], window[1] + amount[1], "@TableScreen+25"), "--type",
                                        std::string(screens::kDealerBuyIn) + "@TableScreen+27", "--tap",
                                        screens::TapAt(window[0] + confirm[0], window[1] + confirm[1], "@TableScreen+29"), "--hold",
@@ -2781,6 +2794,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     ASSERT_NE(firstTable, snapshots.end()) << "no snapshot of the table";
     EXPECT_TRUE(!lobbyFrames.empty() && lobbyFrames.front() < firstTable->frame && lobbyFrames.back() > firstTable->frame)
         << "the road's lobby was not seen both before the table and after the leave";
+    // That lobby lists the rooms the game server runs, the scripted table and the dealer room with
+    // the seats the server counts there.
+    screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 4);
     // The table menu slides out from the left edge (half a second): a slower run catches it on the way.
     screens::ExpectTextsOnTheScreen(snapshots, { "/Table Canvas/MenuItems/" });
     screens::ExpectPlayerNamesPlain(snapshots);
@@ -3431,7 +3447,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapsho
     ASSERT_TRUE(server.Start(&why)) << why;
     screens::NewerRoom1Player other;
     ASSERT_TRUE(other.Sit(uint16_t(server.Port()), "bob", 5, server)) << "the other player did not sit";
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, true);
     const float* seat = Game::kRoom1SeatPlaces[4];
     const std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()),
                                              "--tap", std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap", screens::kNameColumnTaps[0],

@@ -338,10 +338,13 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
     const std::map<std::string, std::string> texts = IntAndTextValues(values);
     if (const std::optional<bool> errorFlag = m_Game.HandleNewerCommand(user->name, command, texts, values))
         params->PutBool(GameLiterals::UIFramework::kSwitchErrorFlagKey, *errorFlag);
+    const Room* inRoom = roomId >= 0 ? RoomById(roomId) : (user->rooms.empty() ? nullptr : RoomById(user->rooms.back()));
+    // The scripted tables keep each room's seats apart: a seat taken in one is no seat of another's.
+    const std::string roomName = inRoom ? inRoom->name : std::string();
     // A dealer room's table answers its screen's requests.
     if (m_DealerHook)
     {
-        const Room* room = roomId >= 0 ? RoomById(roomId) : (user->rooms.empty() ? nullptr : RoomById(user->rooms.back()));
+        const Room* room = inRoom;
         std::vector<TableScreenReply> answers;
         if (room && m_DealerHook(user->name, room->name, command, values, &answers))
         {
@@ -353,20 +356,20 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
     // The first table screen's requests get its replies and no echo.
     if (TableScreenScript::Handles(command))
     {
-        const std::vector<TableScreenReply> answers = m_TableScreen.Answer(m_Game.SharedLedger(), user->name, command, values);
+        const std::vector<TableScreenReply> answers = m_TableScreens[roomName].Answer(m_Game.SharedLedger(), user->name, command, values);
         for (const TableScreenReply& answer : answers)
             SendExtension(id, ExtensionMessage(answer.command, answer.params, roomId));
         // The scripted hand that a sit-down deals and the user's action ends (on a later tick).
         for (const TableScreenReply& next : m_TableHand.Follow(user->name, command, answers))
             SendExtension(id, ExtensionMessage(next.command, next.params, roomId));
         if (const std::optional<double> chips = m_TableHand.TakeSettled(user->name))
-            m_TableScreen.SetChips(user->name, *chips);
+            m_TableScreens[roomName].SetChips(user->name, *chips);
         return;
     }
     // The three-card table screen's requests get its replies and no echo.
     if (ThreeCardScreenScript::Handles(command))
     {
-        for (const TableScreenReply& answer : m_ThreeCardScreen.Answer(user->name, command, values))
+        for (const TableScreenReply& answer : m_ThreeCardScreens[roomName].Answer(user->name, command, values))
             SendExtension(id, ExtensionMessage(answer.command, answer.params, roomId));
         return;
     }
@@ -886,5 +889,21 @@ BinaryProtocolService::ArrayPtr BinaryProtocolService::UserArray(const User& use
         variables->AddArray(user.variables.at(name));
     array->AddArray(variables);
     return array;
+}
+
+std::optional<TableSeats> BinaryProtocolService::ScriptedSeats(const std::string& room) const
+{
+    if (const auto table = m_TableScreens.find(room); table != m_TableScreens.end())
+        return TableSeats{ table->second.SeatedCount(), TableScreenScript::kSeatCount };
+    if (const auto table = m_ThreeCardScreens.find(room); table != m_ThreeCardScreens.end())
+        return TableSeats{ table->second.SeatedCount(), ThreeCardScreenScript::kSeatCount };
+    if (FirstRoomNewerTable::PlaysIn(room))
+        return TableSeats{ m_Options.scriptedFirstRoom ? m_FirstRoom.SeatedCount(room) : m_FirstRoomTable.SeatedCount(room), FirstRoomNewerTable::kSeats };
+    // Before anyone reached it, a table's scripted players are seated already.
+    if (room == TableScreenScript::kTableName)
+        return TableSeats{ TableScreenScript().SeatedCount(), TableScreenScript::kSeatCount };
+    if (room == ThreeCardScreenScript::kTableName)
+        return TableSeats{ ThreeCardScreenScript().SeatedCount(), ThreeCardScreenScript::kSeatCount };
+    return std::nullopt;
 }
 } // namespace gameserver

@@ -10,6 +10,7 @@
 #include "Tools/GameServer/ServerLoop.h"
 #include "Tools/GameServer/TableHandScript.h"
 #include "Tools/GameServer/TableScreenScript.h"
+#include "Tools/GameServer/TablesFile.h"
 #include "Tools/GameServer/Table2ScreenScript.h"
 #include "Tools/GameServer/ThreeCardScreenScript.h"
 
@@ -64,6 +65,10 @@ public:
     GameExtension& Extension() { return m_Game; }
     // The first card room's dealer tables (their settled rounds, the chips they hold).
     const FirstRoomNewerTable& FirstRoomDealer() const { return m_FirstRoomTable; }
+    // The seats of the room's scripted table as the lobby counts them (its scripted players and
+    // the users seated there), for a room that has reached one or is named after one; nothing
+    // for a room no scripted table plays. Loop thread only.
+    std::optional<TableSeats> ScriptedSeats(const std::string& room) const;
     // Run at every tick after the service's own work (the server's dealer clocks).
     void SetTickHook(std::function<void(std::chrono::steady_clock::time_point)> hook) { m_TickHook = std::move(hook); }
     // Asked first for each extension request with the name of its room (the one it names, else
@@ -163,9 +168,10 @@ private:
     std::function<void(std::chrono::steady_clock::time_point)> m_TickHook;
     DealerHook m_DealerHook;
     std::function<void(const std::string& user)> m_GoneHook;
-    TableScreenScript m_TableScreen;
+    // The scripted tables by room: each room its own seats.
+    std::map<std::string, TableScreenScript> m_TableScreens;
     TableHandScript m_TableHand;
-    ThreeCardScreenScript m_ThreeCardScreen;
+    std::map<std::string, ThreeCardScreenScript> m_ThreeCardScreens;
     Table2ScreenScript m_Table2Screen;
     FirstRoomNewerScript m_FirstRoom;
     FirstRoomNewerTable m_FirstRoomTable;

@@ -9,6 +9,7 @@
 #include "ServerClient/Transport/PacketFlags.h"
 #include "ServerClient/Transport/ProtocolLiterals.h"
 #include "ServerClient/Transport/Requests.h"
+#include "Game/Literals/RoomsLiterals.h"
 #include "Game/Literals/TablePokerScreenLiterals.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "Game/Literals/TablesLiterals.h"
@@ -16,12 +17,20 @@
 #include "Game/Network/TableCommand.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameServer/RequestValues.h"
+#include "Tools/GameServer/FourthRoomTable.h"
+#include "Tools/GameServer/TablesFile.h"
+#include "Tools/GameServer/ThirdRoomTable.h"
+#include "Tools/GameServer/ThreeCardScreenScript.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <numeric>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -422,6 +431,64 @@ int32_t SitAndDeal(RawClient& client, gameserver::GameServer& server, const char
         }
     }
     return -1;
+}
+
+// The scripted tables keep each room's seats: a seat taken in "Table 2" is free in "Table 1", and
+// the tables file the lobby's rows are read from counts each room's scripted players and the
+// users seated there (the first table's two of nine, the three-card table's two of six before
+// anyone sat down; the first card room's table its two bots of six, the third and fourth rooms'
+// tables theirs of eight). One set of seats for every room made a sit-down in one room refuse the same
+// seat in another, and the lobby showed figures of nobody.
+TEST(GameServerProtocol, TheScriptedTablesKeepEachRoomsSeatsAndTheTablesFileCountsThem)
+{
+    namespace lit = GameLiterals::TableScreen;
+    gameserver::GameServerOptions options;
+    options.rooms.push_back({ gameserver::ThreeCardScreenScript::kTableName, "tables", 9, "" });
+    options.rooms.push_back({ GameLiterals::FirstRoomNewer::kRoomName, "tables", 9, "" });
+    const std::string third = std::string(gameserver::ThirdRoomTable::kRoomPrefix) + " 1", fourth = std::string(gameserver::FourthRoomTable::kRoomPrefix) + " tiles";
+    options.rooms.push_back({ third, "tables", 9, "" });
+    options.rooms.push_back({ fourth, "tables", 9, "" });
+    options.tablesFile = (std::filesystem::temp_directory_path() / ("orvex-scripted-tables-" + std::to_string(::getpid()) + ".txt")).string();
+    // Rooms are numbered from 1 in order: "Lobby", "Table 1", "Table 2".
+    const auto roomId = [&options](const std::string& name) {
+        return int32_t(std::find_if(options.rooms.begin(), options.rooms.end(), [&name](const auto& room) { return room.name == name; }) - options.rooms.begin()) + 1;
+    };
+    const int32_t first = roomId(gameserver::TableScreenScript::kTableName), second = roomId("Table 2");
+    auto server = Start(options);
+    const auto seatsOf = [&options](const std::string& room) {
+        const auto table = gameserver::ReadTablesFile(options.tablesFile).value_or(gameserver::TablesRecord())[room];
+        return std::to_string(table.seated) + "/" + std::to_string(table.seats);
+    };
+    // The file is written as the server starts listening, then again on the tick after a change.
+    const auto waitFor = [&seatsOf](const std::string& room, const std::string& wanted) {
+        for (int i = 0; i < 1000 && seatsOf(room) != wanted; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return seatsOf(room);
+    };
+    EXPECT_EQ(waitFor(gameserver::TableScreenScript::kTableName, "2/9"), "2/9");
+    EXPECT_EQ(waitFor(gameserver::ThreeCardScreenScript::kTableName, "2/6"), "2/6");
+    EXPECT_EQ(waitFor(GameLiterals::FirstRoomNewer::kRoomName, "2/6"), "2/6");
+    EXPECT_EQ(waitFor(third, "2/8"), "2/8");
+    EXPECT_EQ(waitFor(fourth, "2/8"), "2/8");
+    const auto sit = [](RawClient& client, int32_t room) {
+        auto params = TypedObject::NewInstance();
+        params->PutInt(lit::kKeySeat, 3);
+        params->PutInt(lit::kKeyChips, int32_t(gameserver::TableScreenScript::kMinBuyIn));
+        SendInRoom(client, room, lit::kCmdSitDown, params);
+        auto [command, envelope] = ReceiveCommand(client);
+        EXPECT_EQ(command, lit::kCmdSitDown);
+        return envelope ? envelope->GetInt(lit::kKeyStatus) : -1;
+    };
+    RawClient kim(server->Port());
+    SignIn(kim, "kim");
+    EXPECT_EQ(sit(kim, second), 0);
+    RawClient lea(server->Port());
+    SignIn(lea, "lea");
+    EXPECT_EQ(sit(lea, first), 0) << "the seat taken in another room";
+    EXPECT_EQ(waitFor(gameserver::TableScreenScript::kTableName, "3/9"), "3/9");
+    EXPECT_EQ(waitFor("Table 2", "3/9"), "3/9");
+    server->Stop();
+    std::filesystem::remove(options.tablesFile);
 }
 
 // A dealer room's table over the first table screen's requests: the sit-down takes the buy-in

@@ -399,4 +399,14 @@ std::vector<FirstRoomMessage> FirstRoomNewerScript::Act(Table& table, const std:
     out.push_back(frn::Message(frn::kActionAck, ack));
     return out;
 }
+int32_t FirstRoomNewerScript::SeatedCount(const std::string& room) const
+{
+    const auto table = m_Tables.find(room);
+    if (table == m_Tables.end())
+        return 0;
+    int32_t seated = 0;
+    for (const Seat& seat : table->second.seats)
+        seated += seat.name.empty() ? 0 : 1;
+    return seated;
+}
 } // namespace gameserver

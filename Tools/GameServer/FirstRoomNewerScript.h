@@ -47,6 +47,8 @@ public:
                                          const std::vector<RequestValue>& values);
     // The user left the room (or is gone): a seat the user held is freed, told to the room.
     std::vector<FirstRoomMessage> Left(const std::string& user, const std::string& room);
+    // The seats taken at the room's table (none before anyone sat).
+    int32_t SeatedCount(const std::string& room) const;
 
     static constexpr int32_t kSeats = 6;
     static constexpr int32_t kDealerSeat = 4; // server seat number (the room's dealer seat)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 namespace gameserver
@@ -833,5 +834,15 @@ int64_t FirstRoomNewerTable::Held(const std::string& account) const
             if (!seat.account.empty() && seat.account == account)
                 held += seat.chips + Staked(seat);
     return held;
+}
+int32_t FirstRoomNewerTable::SeatedCount(const std::string& room) const
+{
+    const auto table = m_Tables.find(room);
+    if (table == m_Tables.end())
+        return int32_t(std::size(kBotSeats));
+    int32_t seated = 0;
+    for (const Seat& seat : table->second.seats)
+        seated += seat.account.empty() || seat.gone ? 0 : 1;
+    return seated;
 }
 } // namespace gameserver

@@ -87,6 +87,9 @@ public:
     std::vector<std::pair<std::string, Messages>> Tick(Ledger& ledger, int64_t now);
 
     std::vector<RoundRecord> Rounds(const std::string& room) const;
+    // The seats taken at the room's table: its two bots (seated as the table opens) and the
+    // players; the house deals from a seat of its own, which no one can take.
+    int32_t SeatedCount(const std::string& room) const;
     // The chips the tables hold of an account (its seat's chips and stakes).
     int64_t Held(const std::string& account) const;
     static std::string BotAccount(const std::string& room, int32_t bot);

@@ -10,6 +10,7 @@
 #include "Tools/GameServer/ServiceProgram.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace gameserver
 {
@@ -445,5 +446,15 @@ int64_t FourthRoomTable::Held(const std::string& user) const
             if (hand && hand->account == user)
                 held += hand->chips + hand->bet;
     return held;
+}
+int32_t FourthRoomTable::SeatedCount(const std::string& room) const
+{
+    const auto table = m_Tables.find(room);
+    if (table == m_Tables.end())
+        return int32_t(std::size(kBotSeats));
+    int32_t seated = 0;
+    for (const auto& seat : table->second.seats)
+        seated += seat ? 1 : 0;
+    return seated;
 }
 } // namespace gameserver

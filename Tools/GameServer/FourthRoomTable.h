@@ -106,6 +106,9 @@ public:
     std::vector<std::string> GiveUpSeat(Ledger& ledger, const std::string& room, const std::string& user);
 
     std::vector<RoundRecord> Rounds(const std::string& room) const;
+    // The seats taken at the room's table: its two bots (seated as the table opens) and the
+    // player; the house deals from a seat of its own, which no one can take.
+    int32_t SeatedCount(const std::string& room) const;
     // The chips the table holds of an account (its chips at the table and its running bet).
     int64_t Held(const std::string& user) const;
 

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gameserver
@@ -149,6 +150,16 @@ public:
 
     // The third room's tables (their settled rounds) and their seed.
     const ThirdRoomTable& ThirdRoom() const { return m_ThirdRoom; }
+    // The seats taken at the third or fourth room's table of the room, and its seats; nothing for
+    // another room.
+    std::optional<std::pair<int32_t, int32_t>> CardRoomSeats(const std::string& room) const
+    {
+        if (ThirdRoomTable::IsRoom(room))
+            return std::make_pair(m_ThirdRoom.SeatedCount(room), ThirdRoomTable::kSeats);
+        if (FourthRoomTable::IsRoom(room))
+            return std::make_pair(m_FourthRoom.SeatedCount(room), FourthRoomTable::kSeats);
+        return std::nullopt;
+    }
     void SeedCardRooms(uint64_t seed)
     {
         m_ThirdRoom.Reseed(seed);

@@ -141,6 +141,10 @@ void GameServer::KeepTablesFile()
             for (const BankerSeat& seat : banker->Seats())
                 seats.seated += seat.occupied ? 1 : 0;
         }
+        else if (const std::optional<TableSeats> scripted = m_Service->ScriptedSeats(room.name))
+            seats = *scripted;
+        else if (const auto cardRoom = m_Legacy->Extension().CardRoomSeats(room.name))
+            seats = TableSeats{ cardRoom->first, cardRoom->second };
     }
     const std::string text = TablesFileText(tables);
     if (text != m_TablesWritten && WriteTablesFile(m_Options.tablesFile, text))

@@ -9,6 +9,8 @@
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/RequestValues.h"
 
+#include <iterator>
+
 namespace gameserver
 {
 namespace tablescreenscript_detail
@@ -92,11 +94,19 @@ bool TableScreenScript::SeatTaken(int32_t seat) const
     return false;
 }
 
+int32_t TableScreenScript::SeatedCount() const
+{
+    int32_t seated = int32_t(std::size(kScriptedSeats));
+    for (const auto& [name, player] : m_Players)
+        seated += player.seat > 0 ? 1 : 0;
+    return seated;
+}
+
 std::shared_ptr<TypedObject> TableScreenScript::Snapshot() const
 {
     namespace lit = tss::lit;
     auto data = TypedObject::NewInstance();
-    data->PutText(lit::kKeyTableName, std::string("Table 1"));
+    data->PutText(lit::kKeyTableName, std::string(kTableName));
     data->PutInt(lit::kKeyTurnSeconds, 15);
     data->PutInt(lit::kKeySeatCount, kSeatCount);
     data->PutInt(lit::kKeyHandNumber, 42);

@@ -49,6 +49,10 @@ public:
     static constexpr int32_t kSeatCount = 9;
     // The scripted players' seats and the three board cards sent after the snapshot.
     static constexpr int32_t kScriptedSeats[2] = { 2, 5 };
+    // The table the snapshot names, which the lobby lists on the newer server.
+    static constexpr char kTableName[] = "Table 1";
+    // The seats taken: the scripted players' and every user's who sat down.
+    int32_t SeatedCount() const;
     // The table's stakes, as the lobby's row of it gives them ("Table 1": blinds 10/20, buy-in
     // from 400): the snapshot's title and buy-ins, the sit-down's and top-up's bounds.
     static constexpr double kSmallBlind = 10.0;

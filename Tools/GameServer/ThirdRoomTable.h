@@ -53,6 +53,7 @@ public:
     static constexpr int64_t kBuyIn = 10000;
     static constexpr int32_t kCountdownSeconds = 10;
     static constexpr int32_t kBotSeats[2] = { 5, 7 };
+    static constexpr int32_t kSeats = 8;
     // The house's account starts with this much on a ledger that never saw it.
     static constexpr int64_t kHouseBank = 1000000;
     // The rounds each room keeps (the latest).
@@ -101,6 +102,9 @@ public:
     // The settled rounds of a room, in order, and the chips the table holds of an account (its
     // chips at the table and its bet while a round runs).
     std::vector<RoundRecord> Rounds(const std::string& room) const;
+    // The seats taken at the room's table: its two bots (seated as the table opens) and the
+    // player; the house deals from a seat of its own, which no one can take.
+    int32_t SeatedCount(const std::string& room) const;
     int64_t Held(const std::string& user) const;
     // What a side bet brings back for the seat's cards: twice the stake for a pair of first cards.
     static int64_t SidePayout(const std::vector<Card>& cards, int64_t side);
@@ -139,7 +143,7 @@ private:
         std::string room;
         Deck deck{ 1 };
         std::mt19937_64 bots;
-        std::array<std::optional<Hand>, 8> seats;
+        std::array<std::optional<Hand>, kSeats> seats;
         std::vector<Card> house;
         Phase phase = Phase::Idle;
         int32_t round = 0;

@@ -6,6 +6,8 @@
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/RequestValues.h"
 
+#include <iterator>
+
 namespace gameserver
 {
 namespace threecardscreenscript_detail
@@ -95,6 +97,14 @@ bool ThreeCardScreenScript::SeatTaken(int32_t seat) const
         if (player.seat == seat)
             return true;
     return false;
+}
+
+int32_t ThreeCardScreenScript::SeatedCount() const
+{
+    int32_t seated = int32_t(std::size(kScriptedSeats));
+    for (const auto& [name, player] : m_Players)
+        seated += player.seat > 0 ? 1 : 0;
+    return seated;
 }
 
 std::shared_ptr<TypedObject> ThreeCardScreenScript::Snapshot() const

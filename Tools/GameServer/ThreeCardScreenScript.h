@@ -28,6 +28,10 @@ public:
     static constexpr double kStartBalance = 10000.0;
     static constexpr int32_t kSeatCount = 6;
     static constexpr int32_t kScriptedSeats[2] = { 2, 5 };
+    // The room the lobby lists this table as on the newer server.
+    static constexpr char kTableName[] = "Three card 2";
+    // The seats taken: the scripted players' and every user's who sat down.
+    int32_t SeatedCount() const;
     // The number of the hand a sit-down deals.
     static constexpr int32_t kHandNumber = 1;
     // The user's three cards: the king of suit 4, the queen of suit 3 and the jack of suit 2.

@@ -12,6 +12,8 @@
 #pragma once
 
 #include "Game/Literals/RoomsLiterals.h"
+#include "Tools/GameServer/TableScreenScript.h"
+#include "Tools/GameServer/ThreeCardScreenScript.h"
 
 #include <cstdint>
 #include <string>
@@ -27,14 +29,14 @@ class GameWebService;
 // kind-4 lists ("ThreeCard") begin with one room on that port: kNewerTableRoom, a table room of
 // the local game server's newer protocol, with small amounts (its third amount shows as a plain
 // number, which the kind-4 row's join reads as its limit).
-inline constexpr const char kNewerTableRoom[] = "Table 1";
+inline constexpr const char* kNewerTableRoom = gameserver::TableScreenScript::kTableName;
 // The kind-4 lists end with a three-card room on the older server (its name as the lobby's join
 // writes it: the first letter capital, the rest lower case), which the local game server plays
 // as table C's.
 inline constexpr const char kThreeCardRoom[] = "Three card 1";
 // With a newer server's port, the kind-4 lists (but "Hot") end with the newer server's three-card
 // table room, which the lobby's join takes to the three-card table screen.
-inline constexpr const char kNewerThreeCardRoom[] = "Three card 2";
+inline constexpr const char* kNewerThreeCardRoom = gameserver::ThreeCardScreenScript::kTableName;
 // The kind-4 lists (but "Hot") end with a dealer room on the older server, which the lobby's join
 // takes to room 3's scene and the local game server plays as room 3's table. It has nobody
 // seated (so it sorts below the other rows), and its two stakes are the room's bet limits.
