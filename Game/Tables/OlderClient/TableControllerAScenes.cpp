@@ -159,6 +159,15 @@ void CaptionJackpot(OrvexEngine::UI::Text* figure)
     tablescenekit::FitNameInBox(figure, figure->get_fontSize());
 }
 
+void ShowWhileNumbered(OrvexEngine::UI::Text* figure, ScriptRef<OrvexEngine::GameObject> part)
+{
+    RegisterTableSceneClasses();
+    ScriptRef<TableA2RoundCaption> shows = figure->get_gameObject()->AddComponent<TableA2RoundCaption>();
+    shows->figure = ScriptRef<OrvexEngine::UI::Text>(figure);
+    shows->caption = part;
+    part->SetActive(false);
+}
+
 // The round line stands at the upper right, its number ending at the screen's edge: its word
 // stands before the number's first character, following it as the number grows, in the line's
 // muted type.
@@ -180,11 +189,7 @@ void CaptionRound(OrvexEngine::UI::Text* round)
     captionRect->set_pivot(api::Vector2(1.0f, 0.5f));
     captionRect->set_anchoredPosition(api::Vector2(-kRoundCaptionGap, 0.0f));
     Kit::AddLabel(caption.Get(), kTableA2HandCaptionKey, Style(round->get_fontSize(), Kit::kTextMuted, false, kMiddleRight));
-    RegisterTableSceneClasses();
-    ScriptRef<TableA2RoundCaption> shows = node->AddComponent<TableA2RoundCaption>();
-    shows->figure = ScriptRef<ui::Text>(round);
-    shows->caption = caption;
-    caption->SetActive(false);
+    ShowWhileNumbered(round, caption);
 }
 
 // The seat at the felt's bottom centre bets beside its cards and plate: toward the centre, the
@@ -657,9 +662,12 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->jackpotText = ts::Jackpot(canvas);
     ts::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     // The round's count-down stands between the top seat and the bet panel's window, so that it
-    // still counts in view while the panel asks for the bet (it stood under the window).
-    table->countdownText =
-        Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, tablescenekit::kBetCountdownY, 80.0f, 34.0f)).Get(), "", ts::Style(28, Kit::kGold, true));
+    // still counts in view while the panel asks for the bet (it stood under the window), its
+    // clock before its digits. The clock shows while the digits show a number: the table opens
+    // with them empty, and the count-down's end empties them and leaves them shown, where the
+    // clock stood alone on the felt.
+    table->countdownText = tablescenekit::BetCountdown(felt.Get());
+    ts::ShowWhileNumbered(table->countdownText.Get(), table->countdownText->get_transform()->Find(ScriptStringNew("Clock").Get())->get_gameObject());
     table->resultText = Kit::AddText(Kit::Node("Result", felt.Get(), Kit::Centre(0.0f, 76.0f, 300.0f, 18.0f)).Get(), "", ts::Style(13, Kit::kGold, true));
     table->resultText->get_gameObject()->SetActive(false);
     ScriptRef<api::GameObject> badge = Kit::Node("KindBadge", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });
