@@ -4593,8 +4593,9 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
                          { "/Table2 Canvas/Table/Seat[0-9]/(Player|Card[12]|Backs|Value|Payout)(/.*)?" },
                          screens::Apart(screens::PickBy::Pattern, false, 0, false, screens::PairSeen::Required));
     // The bets' chips lie on the felt by their seat, clear of every plate and card (they once lay
-    // by other seats, one past the screen's top edge).
-    screens::ExpectLyingClearOf(snapshots, "/Table2 Canvas/Table/ChipAnchor", "/Table2 Canvas/Felt", { "/Player", "/Card1", "/Card2" });
+    // by other seats, one past the screen's top edge) and of the game's rule lines (the lower
+    // right seat's lay over the last line's end).
+    screens::ExpectLyingClearOf(snapshots, "/Table2 Canvas/Table/ChipAnchor", "/Table2 Canvas/Felt", { "/Player", "/Card1", "/Card2", "/Table/Info" });
     // A hand value's word lies clear of every avatar's ring (the avatar drew over the word's last
     // letters), and the raised badges clear of the chips that rest beside them: the bottom seat's,
     // whose spot lay above its badge, and the lower right seat's, left of its plate. (Chips in

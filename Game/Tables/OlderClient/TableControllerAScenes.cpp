@@ -116,6 +116,13 @@ constexpr float kRoomLinesWidth = 240.0f;
 // screen's right, the title's 12 from the left, on the 640-pixel screen).
 constexpr float kRoomTitleWidth = 640.0f + kTableAExitHintPlace[0] - kTableAExitHintSize[0] - 12.0f - 8.0f;
 
+// Table A's pots (never filled: the bank pays each seat from its own stack) stand at the deck's
+// foot, and the rule lines' box (centre, width, height from the felt's centre) under them ends
+// over the bets' chips: the lower side seats' lie from 68 under the felt's centre, a pile of two
+// chips 62, and the lines overflow their box by a pixel or two.
+constexpr float kTableAPotsY = -5.0f;
+constexpr float kTableAInfo[4] = { 18.0f, -41.0f, 260.0f, 40.0f };
+
 // From the bottom seat's centre: its chips' spot left of its hand value's badge (which stands on
 // the plate's upper left corner, from 60 left of the centre, left of the two cards that span 32
 // each side from 15 above the centre), and the bet's figure (centre, width, height) right of its
@@ -624,7 +631,7 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
                                                   Kit::Place{ 0.0f, 0.0f, -8.0f, -8.0f, 22.0f, 22.0f });
     Kit::AddImage(banker.Get(), Kit::kIconStar, Kit::kGold);
 
-    table->potArea = ts::Pots(felt.Get(), 2, -20.0f);
+    table->potArea = ts::Pots(felt.Get(), 2, ts::kTableAPotsY);
     // The deal: its deck above the pots; its cards fly in the seats' space (the felt's, from its
     // centre) to every seat that bet and the banker's.
     ScriptRef<api::GameObject> deal = Kit::Node("DealEffect", felt.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
@@ -649,10 +656,13 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // The game's four rule lines on the felt under the pots, their caption at their left: the
     // upper left holds the room's title and the seats round the rim leave no other room for four
     // lines. The box ends above the lower seats' cards, chips and bets; the lines wrap and shrink
-    // to stay in it in every language.
-    table->infoCaptionText = Kit::AddText(Kit::Node("InfoCaption", felt.Get(), Kit::Centre(-131.0f, -44.0f, 30.0f, 16.0f)).Get(), "",
-                                          ts::Style(10, Kit::kText, true, 3));
-    table->infoText = Kit::AddText(Kit::Node("Info", felt.Get(), Kit::Centre(18.0f, -55.0f, 260.0f, 38.0f)).Get(), "", ts::Style(9, Kit::kTextMuted, false, 3));
+    // to stay in it in every language. It ends above the bets' chips too (a lower side seat's lay
+    // over the last line's end), under the pots raised to the deck's foot.
+    table->infoCaptionText =
+        Kit::AddText(Kit::Node("InfoCaption", felt.Get(), Kit::Centre(-131.0f, ts::kTableAInfo[1] + ts::kTableAInfo[3] / 2.0f - 8.0f, 30.0f, 16.0f)).Get(), "",
+                     ts::Style(10, Kit::kText, true, 3));
+    table->infoText =
+        Kit::AddText(Kit::Node("Info", felt.Get(), Kit::Centre(ts::kTableAInfo[0], ts::kTableAInfo[1], ts::kTableAInfo[2], ts::kTableAInfo[3])).Get(), "", ts::Style(9, Kit::kTextMuted, false, 3));
     table->infoText->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
     table->infoText->set_verticalOverflow(api::VerticalWrapMode::Truncate);
     table->infoText->set_resizeTextForBestFit(true);

@@ -1514,7 +1514,8 @@ TEST(TableScenes, TheBankerScenesOwnBetClosesTheBettingPanelOpenOrNot)
     local->SetNumber(-1);
 }
 // A seat's bet comes to rest by its own seat, on every seat round the felt: each chip nearer to
-// it than to any other seat.
+// it than to any other seat, and off the game's rule lines (a lower side seat's chips lay over
+// the last line's end).
 TEST(TableScenes, TheBankerScenesBetsComeToRestByTheirSeat)
 {
     SceneFixture f;
@@ -1525,6 +1526,7 @@ TEST(TableScenes, TheBankerScenesBetsComeToRestByTheirSeat)
     TableControllerA* table = f.StartOnRoot(BuildTableAScreen);
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->seatViews.size(), 8u);
+    const tabletest::Box lines = tabletest::WorldBox(table->infoText->get_transform().Get());
     for (int32_t i = 0; i < 8; ++i)
     {
         if (i == TableControllerA::bankerSeatIndex)
@@ -1555,6 +1557,7 @@ TEST(TableScenes, TheBankerScenesBetsComeToRestByTheirSeat)
                     continue;
                 EXPECT_LT(distance(seat), distance(table->seatViews[size_t(j)].Get())) << "chip " << k << " lies nearer seat " << j;
             }
+            EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(chip.Get()), lines)) << "chip " << k << " lies over the rule lines";
         }
         EXPECT_GT(resting, 0) << "no chip came to rest";
     }
