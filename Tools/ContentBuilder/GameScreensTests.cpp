@@ -1034,38 +1034,11 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
         counted = std::max(counted, seen.size());
         EXPECT_GE(counted, 2u) << "no round's count-down counted down";
     }
-    int copies = 0;
-    for (const screens::Snapshot& shot : snapshots)
-        if (!shot.Text(copy).empty())
-        {
-            ++copies;
-            EXPECT_EQ(shot.rects.count(copy + "/Clock"), 1u) << "frame " << shot.frame << ": the copy \"" << shot.Text(copy) << "\" without its clock";
-        }
-    EXPECT_GT(copies, 0);
-    // So does the count-down on the felt, its clock before its digits (it showed a bare "4").
-    int counts = 0;
-    for (const screens::Snapshot& shot : snapshots)
-    {
-        const std::string countdown = "/Table4 Canvas/Table/Countdown";
-        if (shot.Text(countdown).empty())
-            continue;
-        ++counts;
-        const auto clock = shot.rects.find(countdown + "/Clock"), digits = shot.rects.find(countdown);
-        EXPECT_TRUE(clock != shot.rects.end()) << "frame " << shot.frame << ": the count-down \"" << shot.Text(countdown) << "\" without its clock";
-        if (clock != shot.rects.end() && digits != shot.rects.end())
-        {
-            EXPECT_LE(clock->second[2], screens::DrawnTextRect(shot, countdown, digits->second)[0]) << "frame " << shot.frame << ": the clock runs into the digits";
-        }
-    }
-    EXPECT_GT(counts, 0);
-    // Neither clock stands alone, before the first count or after one (a clock with no number
+    // Both show their clocks before their digits (the one on the felt showed a bare "4"), and
+    // neither clock stands alone, before the first count or after one (a clock with no number
     // stood on the felt and over the own cards as the table opened).
-    for (const screens::Snapshot& shot : snapshots)
-        for (const std::string& countdown : { std::string("/Table4 Canvas/Table/Countdown"), copy })
-            if (shot.rects.count(countdown + "/Clock") != 0)
-            {
-                EXPECT_FALSE(shot.Text(countdown).empty()) << "frame " << shot.frame << ": " << countdown << "'s clock with no number";
-            }
+    EXPECT_GT(screens::ExpectCountdownClocked(snapshots, copy), 0);
+    EXPECT_GT(screens::ExpectCountdownClocked(snapshots, "/Table4 Canvas/Table/Countdown"), 0);
     std::map<std::string, std::set<std::string>> shown;
     for (const screens::Snapshot& snapshot : snapshots)
         for (const auto& [path, text] : snapshot.texts)
@@ -4513,6 +4486,9 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     screens::ExpectTextsUncrowded(snapshots);
     // The round's count-down stays in view while the bet panel is open (it counted under its window).
     EXPECT_GT(screens::ExpectTextClearOfWindows(snapshots, "/Table2 Canvas/Table/Countdown"), 0) << "the count-down never showed with the bet panel open";
+    // It shows its clock before its digits (a bare "9" on the felt), the clock never alone: the
+    // table opens with no number, and the count-down's end empties the digits.
+    EXPECT_GT(screens::ExpectCountdownClocked(snapshots, "/Table2 Canvas/Table/Countdown"), 0);
     // A winner's trophy stands clear of his name's end (it covered the name's last letters).
     screens::ExpectApart(snapshots, { "/Table2 Canvas/Table/Seat[0-9]/Payout" }, { "/Table2 Canvas/Table/Seat[0-9]/Player/Name" },
                          screens::Apart(screens::PickBy::Pattern, false, 1, false, screens::PairSeen::Required));
@@ -4667,8 +4643,9 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
                          { "/Table2 Canvas/Table/Seat[0-9]/(Player|Card[12]|Backs|Value|Payout)(/.*)?" },
                          screens::Apart(screens::PickBy::Pattern, false, 0, false, screens::PairSeen::Required));
     // The bets' chips lie on the felt by their seat, clear of every plate and card (they once lay
-    // by other seats, one past the screen's top edge).
-    screens::ExpectLyingClearOf(snapshots, "/Table2 Canvas/Table/ChipAnchor", "/Table2 Canvas/Felt", { "/Player", "/Card1", "/Card2" });
+    // by other seats, one past the screen's top edge) and of the game's rule lines (the lower
+    // right seat's lay over the last line's end).
+    screens::ExpectLyingClearOf(snapshots, "/Table2 Canvas/Table/ChipAnchor", "/Table2 Canvas/Felt", { "/Player", "/Card1", "/Card2", "/Table/Info" });
     // A hand value's word lies clear of every avatar's ring (the avatar drew over the word's last
     // letters), and the raised badges clear of the chips that rest beside them: the bottom seat's,
     // whose spot lay above its badge, and the lower right seat's, left of its plate. (Chips in

@@ -760,11 +760,7 @@ TableView* BuildTableScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObje
         ScriptRef<api::GameObject> caption =
             Kit::Node("Caption", number.Get(), Kit::Place{ 0.0f, 0.5f, -kTableScreenHandCaptionWidth, 0.0f, kTableScreenHandCaptionWidth - 2.0f, 18.0f });
         Kit::AddLabel(caption.Get(), kTableA2HandCaptionKey, ts::Style(12, Kit::kTextMuted, false, 3));
-        RegisterTableSceneClasses();
-        ScriptRef<TableA2RoundCaption> shows = number->AddComponent<TableA2RoundCaption>();
-        shows->figure = view->handNumberLabel;
-        shows->caption = caption;
-        caption->SetActive(false);
+        tablecontrollerascenes::ShowWhileNumbered(view->handNumberLabel.Get(), caption);
     }
     // The account's balance (what is not at the table), said so beside its amount; the seats'
     // plates show the chips at the table.

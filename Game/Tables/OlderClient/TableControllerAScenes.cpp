@@ -116,6 +116,13 @@ constexpr float kRoomLinesWidth = 240.0f;
 // screen's right, the title's 12 from the left, on the 640-pixel screen).
 constexpr float kRoomTitleWidth = 640.0f + kTableAExitHintPlace[0] - kTableAExitHintSize[0] - 12.0f - 8.0f;
 
+// Table A's pots (never filled: the bank pays each seat from its own stack) stand at the deck's
+// foot, and the rule lines' box (centre, width, height from the felt's centre) under them ends
+// over the bets' chips: the lower side seats' lie from 68 under the felt's centre, a pile of two
+// chips 62, and the lines overflow their box by a pixel or two.
+constexpr float kTableAPotsY = -5.0f;
+constexpr float kTableAInfo[4] = { 18.0f, -41.0f, 260.0f, 40.0f };
+
 // From the bottom seat's centre: its chips' spot left of its hand value's badge (which stands on
 // the plate's upper left corner, from 60 left of the centre, left of the two cards that span 32
 // each side from 15 above the centre), and the bet's figure (centre, width, height) right of its
@@ -159,6 +166,15 @@ void CaptionJackpot(OrvexEngine::UI::Text* figure)
     tablescenekit::FitNameInBox(figure, figure->get_fontSize());
 }
 
+void ShowWhileNumbered(OrvexEngine::UI::Text* figure, ScriptRef<OrvexEngine::GameObject> part)
+{
+    RegisterTableSceneClasses();
+    ScriptRef<TableA2RoundCaption> shows = figure->get_gameObject()->AddComponent<TableA2RoundCaption>();
+    shows->figure = ScriptRef<OrvexEngine::UI::Text>(figure);
+    shows->caption = part;
+    part->SetActive(false);
+}
+
 // The round line stands at the upper right, its number ending at the screen's edge: its word
 // stands before the number's first character, following it as the number grows, in the line's
 // muted type.
@@ -180,11 +196,7 @@ void CaptionRound(OrvexEngine::UI::Text* round)
     captionRect->set_pivot(api::Vector2(1.0f, 0.5f));
     captionRect->set_anchoredPosition(api::Vector2(-kRoundCaptionGap, 0.0f));
     Kit::AddLabel(caption.Get(), kTableA2HandCaptionKey, Style(round->get_fontSize(), Kit::kTextMuted, false, kMiddleRight));
-    RegisterTableSceneClasses();
-    ScriptRef<TableA2RoundCaption> shows = node->AddComponent<TableA2RoundCaption>();
-    shows->figure = ScriptRef<ui::Text>(round);
-    shows->caption = caption;
-    caption->SetActive(false);
+    ShowWhileNumbered(round, caption);
 }
 
 // The seat at the felt's bottom centre bets beside its cards and plate: toward the centre, the
@@ -619,7 +631,7 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
                                                   Kit::Place{ 0.0f, 0.0f, -8.0f, -8.0f, 22.0f, 22.0f });
     Kit::AddImage(banker.Get(), Kit::kIconStar, Kit::kGold);
 
-    table->potArea = ts::Pots(felt.Get(), 2, -20.0f);
+    table->potArea = ts::Pots(felt.Get(), 2, ts::kTableAPotsY);
     // The deal: its deck above the pots; its cards fly in the seats' space (the felt's, from its
     // centre) to every seat that bet and the banker's.
     ScriptRef<api::GameObject> deal = Kit::Node("DealEffect", felt.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
@@ -644,10 +656,13 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // The game's four rule lines on the felt under the pots, their caption at their left: the
     // upper left holds the room's title and the seats round the rim leave no other room for four
     // lines. The box ends above the lower seats' cards, chips and bets; the lines wrap and shrink
-    // to stay in it in every language.
-    table->infoCaptionText = Kit::AddText(Kit::Node("InfoCaption", felt.Get(), Kit::Centre(-131.0f, -44.0f, 30.0f, 16.0f)).Get(), "",
-                                          ts::Style(10, Kit::kText, true, 3));
-    table->infoText = Kit::AddText(Kit::Node("Info", felt.Get(), Kit::Centre(18.0f, -55.0f, 260.0f, 38.0f)).Get(), "", ts::Style(9, Kit::kTextMuted, false, 3));
+    // to stay in it in every language. It ends above the bets' chips too (a lower side seat's lay
+    // over the last line's end), under the pots raised to the deck's foot.
+    table->infoCaptionText =
+        Kit::AddText(Kit::Node("InfoCaption", felt.Get(), Kit::Centre(-131.0f, ts::kTableAInfo[1] + ts::kTableAInfo[3] / 2.0f - 8.0f, 30.0f, 16.0f)).Get(), "",
+                     ts::Style(10, Kit::kText, true, 3));
+    table->infoText =
+        Kit::AddText(Kit::Node("Info", felt.Get(), Kit::Centre(ts::kTableAInfo[0], ts::kTableAInfo[1], ts::kTableAInfo[2], ts::kTableAInfo[3])).Get(), "", ts::Style(9, Kit::kTextMuted, false, 3));
     table->infoText->set_horizontalOverflow(api::HorizontalWrapMode::Wrap);
     table->infoText->set_verticalOverflow(api::VerticalWrapMode::Truncate);
     table->infoText->set_resizeTextForBestFit(true);
@@ -657,9 +672,12 @@ TableControllerA* BuildTableAScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->jackpotText = ts::Jackpot(canvas);
     ts::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     // The round's count-down stands between the top seat and the bet panel's window, so that it
-    // still counts in view while the panel asks for the bet (it stood under the window).
-    table->countdownText =
-        Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, tablescenekit::kBetCountdownY, 80.0f, 34.0f)).Get(), "", ts::Style(28, Kit::kGold, true));
+    // still counts in view while the panel asks for the bet (it stood under the window), its
+    // clock before its digits. The clock shows while the digits show a number: the table opens
+    // with them empty, and the count-down's end empties them and leaves them shown, where the
+    // clock stood alone on the felt.
+    table->countdownText = tablescenekit::BetCountdown(felt.Get());
+    ts::ShowWhileNumbered(table->countdownText.Get(), table->countdownText->get_transform()->Find(ScriptStringNew("Clock").Get())->get_gameObject());
     table->resultText = Kit::AddText(Kit::Node("Result", felt.Get(), Kit::Centre(0.0f, 76.0f, 300.0f, 18.0f)).Get(), "", ts::Style(13, Kit::kGold, true));
     table->resultText->get_gameObject()->SetActive(false);
     ScriptRef<api::GameObject> badge = Kit::Node("KindBadge", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f, -70.0f, 60.0f, 44.0f });

@@ -71,6 +71,9 @@ void AddACardLibrary(OrvexEngine::GameObject* holder);
 // "#8"), its number's line sized to its text from its right edge; the word shows while the line
 // shows a number (TableA2RoundCaption). Tables A2 and B caption their hand numbers so.
 void CaptionRound(OrvexEngine::UI::Text* round);
+// part (a caption, an icon beside a figure) shown while figure shows a number, hidden while it is
+// empty (TableA2RoundCaption): alone it would stand for nothing.
+void ShowWhileNumbered(OrvexEngine::UI::Text* figure, ScriptRef<OrvexEngine::GameObject> part);
 }
 
 // The scenes' behaviours: each builds its screen on its content's canvas at Start.
@@ -86,9 +89,9 @@ struct TableAScene : OrvexEngine::MonoBehaviour
     void Start();
 };
 
-// The round line's caption shows while the line shows a number: before the first hand the
-// line is empty and a word alone would caption nothing. Checked late in each frame, after the
-// frame's replies wrote the line.
+// The round line's caption (or another figure's caption or icon) shows while the line shows a
+// number: before the first hand the line is empty and a word alone would caption nothing.
+// Checked late in each frame, after the frame's replies wrote the line.
 struct TableA2RoundCaption : OrvexEngine::MonoBehaviour
 {
     ScriptRef<OrvexEngine::UI::Text> figure;

@@ -1387,6 +1387,59 @@ TEST(TableScenes, TheBankerScenesPayoutFiguresGoWithTheirRound)
         }
     }
 }
+// The banker table's round count-down through the replies that write it, on a canvas of the game's
+// size: its clock stands before its digits (drawn in a font of the game's metrics) while they show
+// a number, and nowhere while they show none, as the table opens and after the count-down's end,
+// which empties the digits and leaves them shown. Bare, a "9" on the felt said nothing of what it
+// counted; a clock alone would count nothing.
+TEST_F(HoldemTableLines, TheBankerScenesCountdownShowsItsClockBeforeItsNumberOnly)
+{
+    SceneFixture f;
+    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+    ScriptRef<api::GameObject> canvas;
+    TableControllerA* table = f.StartOnGameCanvas(BuildTableAScreen, "key,a\n", canvas);
+    ASSERT_NE(table, nullptr);
+    ui::Text* digits = table->countdownText.Get();
+    digits->set_font(Font());
+    ScriptRef<api::Transform> clock = digits->get_transform()->Find(ScriptStringNew("Clock").Get());
+    ASSERT_TRUE(clock) << "the count-down has no clock";
+    struct Step
+    {
+        const char* name;
+        std::function<void(TableControllerA&)> reply;
+        const char* text;
+        bool shown; // the digits' object
+    };
+    // One after another, as a round writes them.
+    const Step steps[] = {
+        { "the table opens", [](TableControllerA&) {}, "", true },
+        { "the count-down's start", [](TableControllerA& t) { t.OnCountdownStart(15); }, "15", true },
+        { "its tick", [](TableControllerA& t) { t.CountdownTick(); }, "14", true },
+        { "the count-down's end", [](TableControllerA& t) { t.OnCountdownEnd(); }, "", true },
+        { "the bet count-down", [](TableControllerA& t) { t.OnBetCountdown(7, false); }, "7", true },
+        { "the bet count-down at 0", [](TableControllerA& t) { t.OnBetCountdown(0, false); }, "0", false },
+        { "the next count-down's start", [](TableControllerA& t) { t.OnCountdownStart(10); }, "10", true },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.reply(*table);
+        f.scope.Frames(1, 0.1);
+        ASSERT_EQ(TextOf(digits), step.text);
+        EXPECT_EQ(digits->get_gameObject()->get_activeInHierarchy(), step.shown);
+        const bool numbered = step.shown && *step.text != '\0';
+        EXPECT_EQ(clock->get_gameObject()->get_activeInHierarchy(), numbered) << (numbered ? "a number with no clock" : "a clock with no number");
+        if (!numbered)
+            continue;
+        const tabletest::Box icon = tabletest::WorldBox(clock.Get());
+        const tabletest::Box drawn = tabletest::DrawnBox(digits);
+        EXPECT_LE(icon.right, drawn.left) << "the clock runs into the digits";
+        EXPECT_GT(icon.top, drawn.bottom) << "the clock beside the digits";
+        EXPECT_LT(icon.bottom, drawn.top) << "the clock beside the digits";
+    }
+}
+
 // The betting panel the countdown's tick opens again while she sits reads the bet she has down,
 // with what she adds to it (it read "0" with her 500 on the felt); a new round starts it from 0,
 // and its repeat offers her last bet at the table.
@@ -1461,7 +1514,8 @@ TEST(TableScenes, TheBankerScenesOwnBetClosesTheBettingPanelOpenOrNot)
     local->SetNumber(-1);
 }
 // A seat's bet comes to rest by its own seat, on every seat round the felt: each chip nearer to
-// it than to any other seat.
+// it than to any other seat, and off the game's rule lines (a lower side seat's chips lay over
+// the last line's end).
 TEST(TableScenes, TheBankerScenesBetsComeToRestByTheirSeat)
 {
     SceneFixture f;
@@ -1472,6 +1526,7 @@ TEST(TableScenes, TheBankerScenesBetsComeToRestByTheirSeat)
     TableControllerA* table = f.StartOnRoot(BuildTableAScreen);
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->seatViews.size(), 8u);
+    const tabletest::Box lines = tabletest::WorldBox(table->infoText->get_transform().Get());
     for (int32_t i = 0; i < 8; ++i)
     {
         if (i == TableControllerA::bankerSeatIndex)
@@ -1502,6 +1557,7 @@ TEST(TableScenes, TheBankerScenesBetsComeToRestByTheirSeat)
                     continue;
                 EXPECT_LT(distance(seat), distance(table->seatViews[size_t(j)].Get())) << "chip " << k << " lies nearer seat " << j;
             }
+            EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(chip.Get()), lines)) << "chip " << k << " lies over the rule lines";
         }
         EXPECT_GT(resting, 0) << "no chip came to rest";
     }

@@ -151,13 +151,10 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     table->infoText = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.0f, 1.0f, 12.0f + kTableCInfoCaptionWidth, -34.0f, 300.0f - kTableCInfoCaptionWidth, 32.0f }).Get(), "",
                                    kit::Style(11, Kit::kTextMuted, false, 3));
     // The round's count-down stands between the top seat and the bet panel's window, so that it
-    // still counts in view while the panel asks for the bet (it stood under the window).
-    table->countdownText =
-        Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, tablescenekit::kBetCountdownY, 80.0f, 34.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
-    // A clock before its digits, shown and hidden with it, as the copy by the own cards has: a
-    // bare number on the felt said nothing of what it counted. Both wait hidden for the first
+    // still counts in view while the panel asks for the bet (it stood under the window). Its
+    // clock before its digits, as the copy by the own cards has. Both wait hidden for the first
     // count (shown with no number yet, each clock stood alone on the screen).
-    Kit::AddImage(Kit::Node("Clock", table->countdownText->get_gameObject().Get(), Kit::Centre(-34.0f, 0.0f, 20.0f, 20.0f)).Get(), Kit::kIconClock, Kit::kGold);
+    table->countdownText = kit::BetCountdown(felt.Get());
     kit::Hidden(table->countdownText->get_gameObject());
     table->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     // The plate's figure is the account off the table, which the buy-in may leave at 0 beside a

@@ -54,6 +54,13 @@ ScriptRef<api::GameObject> Hidden(ScriptRef<api::GameObject> node)
     return node;
 }
 
+ScriptRef<ui::Text> BetCountdown(api::GameObject* felt)
+{
+    ScriptRef<ui::Text> digits = Kit::AddText(Kit::Node("Countdown", felt, Kit::Centre(0.0f, kBetCountdownY, 80.0f, 34.0f)).Get(), "", Style(28, Kit::kGold, true));
+    Kit::AddImage(Kit::Node("Clock", digits->get_gameObject().Get(), Kit::Centre(-34.0f, 0.0f, 20.0f, 20.0f)).Get(), Kit::kIconClock, Kit::kGold);
+    return digits;
+}
+
 ScriptRef<api::GameObject> TextPlate(const char* name, api::GameObject* parent, const Kit::Place& place, const Kit::TextStyle& style)
 {
     ScriptRef<api::GameObject> plate = Kit::Node(name, parent, place);

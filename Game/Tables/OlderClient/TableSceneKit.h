@@ -65,6 +65,9 @@ inline constexpr int32_t kSeatFigureSize = 11;
 // The height over the table's centre of a banker table's round count-down: under the top
 // seat's plate and over the window of the bet panel (340 x 170, centred), which opens while it counts.
 inline constexpr float kBetCountdownY = 105.0f;
+// That count-down on felt: its digits (28-point gold) with a clock before them on the child
+// "Clock", shown and hidden with them: a bare number on the felt said nothing of what it counted.
+ScriptRef<OrvexEngine::UI::Text> BetCountdown(OrvexEngine::GameObject* felt);
 
 using Kit::Style;
 // The node, hidden.

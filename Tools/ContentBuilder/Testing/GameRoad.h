@@ -3092,6 +3092,31 @@ inline int ExpectTextClearOfWindows(const std::vector<Snapshot>& snapshots, cons
     return withWindow;
 }
 
+// A count-down (the text at `path`) as a player reads it in every snapshot: while it shows a
+// number its clock (`path`/Clock) stands before the digits, clear of them (a bare number said
+// nothing of what it counted), and the clock never stands alone, with no number. Returns the
+// snapshots that showed a number.
+inline int ExpectCountdownClocked(const std::vector<Snapshot>& snapshots, const std::string& path)
+{
+    int numbered = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        const auto clock = snapshot.rects.find(path + "/Clock"), digits = snapshot.rects.find(path);
+        if (snapshot.Text(path).empty())
+        {
+            EXPECT_TRUE(clock == snapshot.rects.end()) << "frame " << snapshot.frame << ": " << path << "'s clock with no number";
+            continue;
+        }
+        ++numbered;
+        EXPECT_TRUE(clock != snapshot.rects.end()) << "frame " << snapshot.frame << ": " << path << " \"" << snapshot.Text(path) << "\" without its clock";
+        if (clock != snapshot.rects.end() && digits != snapshot.rects.end())
+        {
+            EXPECT_LE(clock->second[2], DrawnTextRect(snapshot, path, digits->second)[0]) << "frame " << snapshot.frame << ": " << path << "'s clock runs into its digits";
+        }
+    }
+    return numbered;
+}
+
 
 // A seat's last action word, once at rest (TextLiesAtRest: it pops in larger than it settles),
 // keeps off the seat's own cards where they show: the part of each card above the seat's plate,
