@@ -25,9 +25,10 @@ struct AltTableView;
 inline constexpr const char kThreeCardCanvasName[] = "ThreeCard Canvas";
 inline constexpr int32_t kThreeCardSeats = 6;
 // Where seat n (1-based) sits on the 640 x 480 canvas, from its centre: the local player's
-// usual seat at the bottom, the others round the felt.
+// usual seat at the bottom, the others round the felt. The upper middle seat (4) sits under the
+// table's number and information lines, its plate's top clear of them grown at its turn too.
 inline constexpr float kThreeCardSeatPositions[kThreeCardSeats][2] = {
-    { 0.0f, -136.0f }, { -234.0f, -84.0f }, { -234.0f, 70.0f }, { 0.0f, 118.0f }, { 234.0f, 70.0f }, { 234.0f, -84.0f },
+    { 0.0f, -136.0f }, { -234.0f, -84.0f }, { -234.0f, 70.0f }, { 0.0f, 110.0f }, { 234.0f, 70.0f }, { 234.0f, -84.0f },
 };
 // A seat's plate, and its three card slots' centres from the seat's centre (their upper parts
 // showing above the plate) and size.
@@ -35,6 +36,12 @@ inline constexpr float kThreeCardSeatPlate[2] = { 128.0f, 50.0f };
 inline constexpr float kThreeCardSlotX[3] = { -24.0f, 0.0f, 24.0f };
 inline constexpr float kThreeCardSlotY = 36.0f;
 inline constexpr float kThreeCardSlot[2] = { 30.0f, 42.0f };
+// The upper middle seat has no room above its plate (the top bar's lines) nor under its hand
+// name (the middle's message): its cards stand left of the plate, level with it and a little
+// up (the step between their centres, their rise from the plate's centre), and its win badge
+// right of it.
+inline constexpr float kThreeCardUpperSlotStep = 16.0f;
+inline constexpr float kThreeCardUpperSlotRise = 4.0f;
 // A seat's win badge (width, height), beside its cards: two lines, the win over the stack.
 inline constexpr float kThreeCardWin[2] = { 90.0f, 32.0f };
 // The hand strength meter (lower left corner anchor: x, y, width, height); its bar is the lower
