@@ -44,8 +44,8 @@ Modes (one):
                   from the menu called off by sit back, an all in; then the leave to that lobby; a
                   snapshot (picture, texts and rectangles) every 60 frames in dealer/
   --table-screen  the first table screen: seat 4, the buy-in's confirm, a check, the showdown
-  --three-card    the three-card table screen in a dealer room (ante 10, buy-ins 400-4,000, two
-                  bots): seat 3, the buy-in, then a minute of real hands in which the player
+  --three-card    the three-card table screen in a dealer room (ante 10, buy-ins 400-4,000, three
+                  bots, one at the upper middle seat): seat 3, the buy-in, then a minute of real hands in which the player
                   checks or calls and folds, then leaves; a snapshot every 60 frames in three-card/
   --table-b       table B in a dealer room (blinds 50/100, buy-ins 2,000-10,000, as the lobby's
                   row): quick join, the first free seat, then a minute of real hold'em hands
@@ -374,7 +374,7 @@ case "$mode" in
     web_args=(--port "$web_port" --room-port "$older_port" --account "ANN:$password")
     server_rooms=(--seed 5 --dealer-room "Three card 1:tablec") ;;
   # The three-card and second table rooms are dealer rooms, their stakes those of their rows.
-  three-card) server_rooms=(--dealer-room "Three card 2:threecard,10,400,4000" --room "Royal Flush"
+  three-card) server_rooms=(--dealer-room "Three card 2:threecard,10,400,4000,bots=0/1/3" --room "Royal Flush"
     --room "Second table" --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
   second-table) server_rooms=(--room "Three card 2" --room "Royal Flush" --dealer-room "Second table:holdem,10,20,1000,5000"
     --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
