@@ -358,10 +358,13 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
 
     ScriptRef<api::GameObject> table = tablescenekit::Table(canvas);
     const float top = -kContentHeaderHeight - 4.0f;
-    view->numberLabel = Kit::AddText(Kit::Node("Number", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 240.0f, 18.0f }).Get(), "", Style(13, Kit::kGold, true));
+    // The number line between the stand-up button and the sound switch of the top row: 240 wide,
+    // its box reached under the sound switch.
+    constexpr float kTopLineWidth = 144.0f;
+    view->numberLabel = Kit::AddText(Kit::Node("Number", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, kTopLineWidth, 18.0f }).Get(), "", Style(13, Kit::kGold, true));
     // The table's information under the number, as wide as it: wider, its line reached under the
-    // stand-up button in the top row; a long line shrinks to stay in its box.
-    view->infoLabel = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top - 18.0f, 240.0f, 16.0f }).Get(), "", Style(11, Kit::kTextMuted, false));
+    // stand-up button and the sound switch in the top row; a long line shrinks to stay in its box.
+    view->infoLabel = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top - 18.0f, kTopLineWidth, 16.0f }).Get(), "", Style(11, Kit::kTextMuted, false));
     tablescenekit::FitNameInBox(view->infoLabel.Get(), 11);
     view->balanceLabel = tablescenekit::CaptionedBalance(canvas, top);
     view->noteLabel = Kit::AddText(Kit::Node("Note", table.Get(), Kit::Centre(0.0f, -26.0f, 300.0f, 16.0f)).Get(), "", Style(11, Kit::kTextMuted, false));

@@ -1044,3 +1044,29 @@ TEST(ThreeCardScreenScene, TheUpperMiddleSeatLiesClearOfTheTopBarTheRailsTheMess
         }
 }
 } // namespace threecardscreenscenetests
+
+namespace threecardscreenscenetests
+{
+// The table's number and information lines lie in the top row between its buttons, clear of the
+// leave, help and stand-up buttons, the sound switch and the balance line: 240 wide, both boxes
+// reached under the sound switch, where a long information line was drawn.
+TEST(ThreeCardScreenScene, TheNumberAndInformationLinesLieClearOfTheTopRowsButtons)
+{
+    BuiltScreen screen(true);
+    api::Transform* canvas = screen.canvas->get_transform().Get();
+    RevealPlay(canvas, kPlayAndTopBar);
+    for (const char* line : { "Number", "Info" })
+    {
+        SCOPED_TRACE(line);
+        ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(line).Get());
+        ASSERT_TRUE(node);
+        const tabletest::Box box = tabletest::WorldBox(node.Get());
+        for (const char* path : { "Leave", "Help", "Seated/StandUp", "Sound", "BalanceCaption", "Balance" })
+        {
+            ScriptRef<api::Transform> other = canvas->Find(ScriptStringNew(path).Get());
+            ASSERT_TRUE(other) << path;
+            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(other.Get()))) << path;
+        }
+    }
+}
+} // namespace threecardscreenscenetests
