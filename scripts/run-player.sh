@@ -616,7 +616,7 @@ three-card)
   # fold. The dealer's clocks run in real time; at frame 15000 the player leaves, and the road
   # ends a thousand frames later in the lobby. Its real-time limit is only a guard past that: a
   # larger window's frames take longer (at 960x720 sixty seconds ended the road at the table).
-  cycle=(399,433 399,433 279,433)
+  cycle=(399,446 399,446 279,446)
   taps=()
   step=0
   for ((frame = 300; frame < 15000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@ThreeCardScreen+$frame"); done

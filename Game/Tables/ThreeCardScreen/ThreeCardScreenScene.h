@@ -48,7 +48,10 @@ inline constexpr float kThreeCardWin[2] = { 90.0f, 32.0f };
 // 12 pixels.
 inline constexpr float kThreeCardMeterPlace[4] = { 14.0f, 64.0f, 150.0f, 34.0f };
 // The turn's first action button: its lower right corner from the screen's (x, y), width, height.
-inline constexpr float kThreeCardFirstAction[4] = { -186.0f, 28.0f, 110.0f, 38.0f };
+// The bar stands low, just over the ticker along the foot, and no taller than its word needs: the
+// lower seat's last action word, under its plate, stood on the buttons' tops at rest and lay over
+// them grown at its turn (the player's own, when he holds that seat).
+inline constexpr float kThreeCardFirstAction[4] = { -186.0f, 20.0f, 110.0f, 28.0f };
 // The raise panel, over the turn's buttons at the lower right (its lower right corner from the
 // screen's, width, height): above the ticker along the foot, which the first table's lower place
 // would cover.

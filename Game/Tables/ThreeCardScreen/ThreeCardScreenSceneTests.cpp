@@ -1070,3 +1070,36 @@ TEST(ThreeCardScreenScene, TheNumberAndInformationLinesLieClearOfTheTopRowsButto
     }
 }
 } // namespace threecardscreenscenetests
+
+namespace threecardscreenscenetests
+{
+// A seat's last action word, at rest and grown at the seat's turn, lies clear of the turn's
+// buttons, which show at the player's turns: the lower seat's word stood on the buttons' tops,
+// its own player's at his turn further down over them.
+TEST(ThreeCardScreenScene, ASeatsActionWordLiesClearOfTheTurnsButtons)
+{
+    BuiltScreen screen(true);
+    api::Transform* canvas = screen.canvas->get_transform().Get();
+    RevealPlay(canvas, { "MyTurn/FirstAction", "MyTurn/SecondAction", "MyTurn/Fold" });
+    for (int32_t n = 1; n <= Game::kThreeCardSeats; ++n)
+    {
+        SCOPED_TRACE(n);
+        Game::AltSeatView* seat = screen.view->GetSeatView(n);
+        ASSERT_NE(seat, nullptr);
+        seat->ShowActionLabel("CHECK");
+        for (const bool turn : { false, true })
+        {
+            SCOPED_TRACE(turn ? "at its turn" : "at rest");
+            seat->SetHighlight(turn);
+            screen.scope.Frames(30, 0.02); // the seat's growth, the word's pop ended
+            const tabletest::Box word = tabletest::WorldBox(seat->actionLabelNode->get_transform().Get());
+            for (const char* path : { "MyTurn/FirstAction", "MyTurn/SecondAction", "MyTurn/Fold" })
+            {
+                ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(path).Get());
+                ASSERT_TRUE(node) << path;
+                EXPECT_TRUE(tabletest::Apart(word, tabletest::WorldBox(node.Get()))) << path;
+            }
+        }
+    }
+}
+} // namespace threecardscreenscenetests
