@@ -458,10 +458,10 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     chat->hub = hub;
     chat->notifyPrefix = ScriptStringNew(GameLiterals::ThreeCardScene::kNotifyPrefix);
     chat->panel = chatNode->get_transform();
-    chat->inputField = Kit::AddField(chatNode.Get(), "Line", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 164.0f, 30.0f }, GameLiterals::ThreeCardScene::kLocChatPlaceholder, Kit::kIconChat, false);
+    chat->inputField = Kit::AddField(chatNode.Get(), "Line", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, chatAt[2] - chatAt[3] - 6.0f, chatAt[3] }, GameLiterals::ThreeCardScene::kLocChatPlaceholder, Kit::kIconChat, false);
     // The field's own submit (its edit ending, as the return key ends it) sends the line too.
     Kit::OnChange(chat->inputField->get_onEndEdit().Get(), chat.Get(), "Submit");
-    Kit::OnClick(Kit::AddIconButton(chatNode.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconPlay).Get(), chat.Get(), "Submit");
+    Kit::OnClick(Kit::AddIconButton(chatNode.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, chatAt[3], chatAt[3] }, Kit::kIconPlay).Get(), chat.Get(), "Submit");
     ScriptRef<ui::Button> leave = Kit::AddIconButton(canvas, "Leave", Kit::Place{ 0.0f, 1.0f, 10.0f, top, 30.0f, 30.0f }, Kit::kIconBack);
     tablescreenscene::RaiseOnClick(leave.Get(), hub.Get(), lit::kEvtLeaveTable);
     // The help page beside it, in the web page panel (kept hidden: the panel loads only the

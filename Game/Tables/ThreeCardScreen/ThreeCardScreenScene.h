@@ -77,8 +77,10 @@ inline constexpr float kThreeCardAutoRebuyRow[5] = { 24.0f, 5.0f, 54.0f, 58.0f, 
 // The chat line (field and send button): its left edge from the screen's left, its centre's
 // height from the screen's middle, width, height. It lies on the left rail between seat 3's
 // results and seat 2's cards, clear of every seat's plate, cards, bet and badges and of the
-// panels along the foot; at the foot it lay over the lower seat's plate and chips.
-inline constexpr float kThreeCardChatPlace[4] = { 24.0f, 6.0f, 200.0f, 30.0f };
+// panels along the foot; at the foot it lay over the lower seat's plate and chips. It is 24 high,
+// between the upper left seat's word grown at its turn and the lower left seat's cards grown at
+// theirs: 30 high the grown word lay over the field's top.
+inline constexpr float kThreeCardChatPlace[4] = { 24.0f, 3.0f, 200.0f, 24.0f };
 
 // Builds the screen on the canvas (it may be root itself); the context, with the table view,
 // goes on root, which is left inactive while it is wired and then as it was.

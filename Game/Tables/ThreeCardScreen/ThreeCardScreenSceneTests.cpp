@@ -1103,3 +1103,36 @@ TEST(ThreeCardScreenScene, ASeatsActionWordLiesClearOfTheTurnsButtons)
     }
 }
 } // namespace threecardscreenscenetests
+
+namespace threecardscreenscenetests
+{
+// The chat line on the left rail lies clear of each seat grown at its turn, every part of the seat
+// shown bar its win (the deal before a turn takes the wins away): the upper left seat's last
+// action word, grown under its plate, lay over the field's top.
+TEST(ThreeCardScreenScene, TheChatLineLiesClearOfEachSeatGrownAtItsTurn)
+{
+    BuiltScreen screen(true);
+    api::Transform* canvas = screen.canvas->get_transform().Get();
+    RevealPlay(canvas, {});
+    ScriptRef<api::Transform> chat = canvas->Find(ScriptStringNew("Chat").Get());
+    ASSERT_TRUE(chat);
+    Reveal(chat.Get());
+    for (int32_t n = 1; n <= Game::kThreeCardSeats; ++n)
+    {
+        SCOPED_TRACE(n);
+        Game::AltSeatView* seat = screen.view->GetSeatView(n);
+        ASSERT_NE(seat, nullptr);
+        seat->HideWin();
+        seat->SetHighlight(true);
+        screen.scope.Frames(30, 0.02); // the seat's growth
+        std::vector<std::string> under;
+        for (const auto& [path, box] : ShownGraphics(canvas, seat->get_transform().Get()))
+            for (const auto& [chatPath, chatBox] : ShownGraphics(canvas, chat.Get()))
+                if (!tabletest::Apart(box, chatBox))
+                    under.push_back(path + " over " + chatPath);
+        EXPECT_EQ(under, std::vector<std::string>{});
+        seat->SetHighlight(false);
+        screen.scope.Frames(30, 0.02);
+    }
+}
+} // namespace threecardscreenscenetests
