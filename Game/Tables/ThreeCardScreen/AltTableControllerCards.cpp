@@ -138,12 +138,7 @@ ScriptCoroutine AltTableController::DealWait(AltCardList cards, int32_t seat)
     while (!dealDone)
         co_yield nullptr;
     co_yield NewWaitForSeconds(0.3f);
-    // A hand the player folded while it was dealt (a quick tap, or his check-or-fold choice at
-    // his turn) is out of play: the meter stays empty, as the fold left it, and its cards stay
-    // off the seat.
-    AltSeatView* seatView = GetSeat(seat).GetSeatView(Context());
-    if (!IsAlive(seatView) || !seatView->folded)
-        GetView().ShowHandStrength(&cards);
+    GetView().ShowHandStrength(&cards);
     ShowSeatCards(seat, cards);
 }
 

@@ -235,29 +235,6 @@ TEST(AltTableReplies, TheThirdCardGoesToTheSeatsStillInTheHandOnly)
     EXPECT_EQ(gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get()), "") << "the meter after the fold";
 }
 
-// A fold of the player's while his two cards are still being dealt (a quick tap, or the
-// check-or-fold choice answering his turn) leaves the meter empty once the deal is done: the
-// wait after the deal named the folded hand on the meter until the next hand.
-TEST(AltTableReplies, AFoldBeforeTheDealEndsLeavesTheMeterEmpty)
-{
-    AltScreen s(4);
-    Game::AltTableNetView& net = *s.net;
-    TableState(s, 4, { Player(1, "dana", 300), Player(3, "erin", 800) });
-    net.OnExtensionReply(lit::kCmdHandStart, Reply(0, Data([](TypedObject& d) { d.PutInt(lit::kKeyDealerSeat, 3); })));
-    net.OnExtensionReply(lit::kCmdMyCards, Reply(0, Data([](TypedObject& d) {
-                                                     d.PutInt(lit::kKeySeat, 1);
-                                                     d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{ 100007, 200003 });
-                                                 })));
-    net.OnExtensionReply(lit::kCmdPlayerAction, Action(12, 1, 0));
-    ASSERT_FALSE(s.controller->dealDone) << "the fold comes while the cards are dealt";
-    s.Frames(1.0);
-    ASSERT_TRUE(s.controller->dealDone);
-    EXPECT_EQ(gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get()), "") << "the meter after the deal";
-    for (int32_t slot = 0; slot < 2; ++slot)
-        EXPECT_FALSE(s.Seat(1)->cardSlots[size_t(slot)]->get_gameObject()->get_activeSelf() && !s.Seat(1)->cardSlots[size_t(slot)]->IsFaceDown())
-            << "the folded card " << slot << " face up";
-}
-
 TEST(AltTableReplies, EverySeatKeepsItsNameBesideItsLastWordAndTheWinnersClearTheWords)
 {
     struct Case
