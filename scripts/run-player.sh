@@ -44,8 +44,8 @@ Modes (one):
                   from the menu called off by sit back, an all in; then the leave to that lobby; a
                   snapshot (picture, texts and rectangles) every 60 frames in dealer/
   --table-screen  the first table screen: seat 4, the buy-in's confirm, a check, the showdown
-  --three-card    the three-card table screen in a dealer room (ante 10, buy-ins 400-4,000, two
-                  bots): seat 3, the buy-in, then a minute of real hands in which the player
+  --three-card    the three-card table screen in a dealer room (ante 10, buy-ins 400-4,000, three
+                  bots, one at the upper middle seat): seat 3, the buy-in, then a minute of real hands in which the player
                   checks or calls and folds, then leaves; a snapshot every 60 frames in three-card/
   --table-b       table B in a dealer room (blinds 50/100, buy-ins 2,000-10,000, as the lobby's
                   row): quick join, the first free seat, then a minute of real hold'em hands
@@ -382,8 +382,8 @@ case "$mode" in
   # The first table screen's road joins the newer server's scripted table, one of its own rooms.
   table-screen) server_rooms=() ;;
   # The three-card road's dealer room alone, beside the newer server's scripted table; the
-  # second table's room is a dealer room, its stakes those of its row.
-  three-card) server_rooms=(--seed 7 --dealer-room "Three card 2:threecard,10,400,4000") ;;
+  # second table's room is a dealer room, its stakes those of its row; bots at seats 0, 1 and 3.
+  three-card) server_rooms=(--seed 7 --dealer-room "Three card 2:threecard,10,400,4000,bots=0/1/3") ;;
   second-table) server_rooms=(--room "Three card 2" --room "Royal Flush" --dealer-room "Second table:holdem,10,20,1000,5000"
     --seed 7 --dealer-room "Dealer 1:holdem" --room "Dealer room 1" --room "Room 4 tiles") ;;
   # The default road's quick join lands in a dealer room: real hold'em hands with two bots, at
@@ -630,7 +630,7 @@ three-card)
   # fold. The dealer's clocks run in real time; at frame 15000 the player leaves, and the road
   # ends a thousand frames later in the lobby. Its real-time limit is only a guard past that: a
   # larger window's frames take longer (at 960x720 sixty seconds ended the road at the table).
-  cycle=(399,433 399,433 279,433)
+  cycle=(399,446 399,446 279,446)
   taps=()
   step=0
   for ((frame = 300; frame < 15000; frame += 10, step++)); do taps+=(--tap "${cycle[step % ${#cycle[@]}]}@ThreeCardScreen+$frame"); done

@@ -143,6 +143,9 @@ road::TableHandsShown SecondTableHandsShown()
 // one, the second, which the player taps. His turns are played on the action bar in turn: check
 // or call, check or call, fold.
 constexpr int32_t kThreeCardTappedSeat = 2;
+// A second bot holds the upper middle seat, under the table's number line, so that the road's
+// checks judge that seat's parts too.
+constexpr int32_t kThreeCardUpperBotSeat = 4;
 constexpr int kThreeCardHands = 5;
 constexpr const char* kThreeCardTurnShown = "/ThreeCard Canvas/MyTurn/Fold/Label";
 // The seed's first hand, the reference's moment: the player's three turns, each a check or call
@@ -235,7 +238,9 @@ bool NamesThreeCardRank(const std::string& text, int rank)
 
 // The meter under the player's cards names the hand he holds at every moment: his two cards'
 // value, then from the third card through the showdown his three cards', never another; each hand
-// that dealt him three ends on their value.
+// that dealt him three and that he played to its end ends on their value. A fold soon after his
+// third card clears the meter within moments: a road's snapshots need not catch the three cards'
+// name between the two (with two bots beside him the road's fold came a few frames after it).
 void ExpectThreeCardMeterFollowsTheCards(const std::vector<road::Snapshot>& snapshots, const std::vector<gameserver::HandRecord>& hands, int seat)
 {
     namespace lit = GameLiterals::ThreeCardTable;
@@ -268,7 +273,9 @@ void ExpectThreeCardMeterFollowsTheCards(const std::vector<road::Snapshot>& snap
         const int number = handNumber; // a lambda cannot capture a structured binding here
         const auto hand = std::find_if(hands.begin(), hands.end(), [number](const gameserver::HandRecord& h) { return h.handNumber == number; });
         const std::vector<gameserver::Card> hole = ThreeCardHole(*hand, seat);
-        if (hole.size() == 3)
+        const bool folded = std::any_of(hand->actions.begin(), hand->actions.end(),
+                                        [seat](const gameserver::HandAction& act) { return act.seat == seat && act.action == gameserver::ActionKind::Fold; });
+        if (hole.size() == 3 && !folded)
         {
             EXPECT_TRUE(NamesThreeCardRank(name, gameserver::ThreeCardRules::Rank(hole.data(), 3))) << "hand " << handNumber << " ends on \"" << name << "\"";
         }
@@ -629,7 +636,10 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     gameserver::RoomConfig room{ gamewebservice::kNewerThreeCardRoom, "tables", 9, "" };
     room.dealer = true;
     room.table.kind = gameserver::TableKind::ThreeCard;
-    room.table.bots = 1;
+    room.table.botSeats = { 0, d::kThreeCardUpperBotSeat - 1 };
+    room.table.bots = int(room.table.botSeats.size());
+    // Two bots alone would deal on before the player sits: the table deals from his sit on.
+    room.table.dealsHands = false;
     room.table.ante = 10;
     room.table.minBuyIn = 400;
     room.table.maxBuyIn = 4000;
@@ -672,9 +682,11 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         turnAt = screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, { d::ThreeCardCaughtPlays()[size_t(turn) % d::ThreeCardCaughtPlays().size()] }, turnAt, 1);
     }
     screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, d::ThreeCardPlays(), turnAt, 200 - d::kThreeCardCaughtTurns);
-    const screens::DealerRoad run =
-        screens::RunDealerRoad(server, gamewebservice::kNewerThreeCardRoom, folder, extra, { "@ThreeCardScreen+" + std::to_string(shotAt) }, webOptions,
-                               screens::TappedHandsRecorded(server, gamewebservice::kNewerThreeCardRoom, d::kThreeCardTappedSeat - 1, d::kThreeCardHands));
+    const screens::DealerRoad run = [&] {
+        const screens::DealsOnceSeated dealing(server, gamewebservice::kNewerThreeCardRoom);
+        return screens::RunDealerRoad(server, gamewebservice::kNewerThreeCardRoom, folder, extra, { "@ThreeCardScreen+" + std::to_string(shotAt) }, webOptions,
+                                      screens::TappedHandsRecorded(server, gamewebservice::kNewerThreeCardRoom, d::kThreeCardTappedSeat - 1, d::kThreeCardHands));
+    }();
     if (!run.road.shown)
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     const std::string seatPath = "/ThreeCard Canvas/Table/Seat" + std::to_string(d::kThreeCardTappedSeat);
@@ -720,6 +732,24 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
         plates.insert(plates.end(), { seat + "/Name", seat + "/Chips" });
     }
     screens::ExpectApart(run.snapshots, wins, plates);
+    // The upper middle seat's bot: nothing of the seat (plate, avatar, name, chips, cards, word,
+    // hand name, win badge) lies over the table's number and information lines, the top bar's
+    // buttons and balance, the rails' rows, the middle's message or another seat's parts, at rest
+    // or grown at its turn. Its cards over its plate covered the number line, and its badge lay
+    // under the sound button.
+    {
+        const std::string parts = "(Plate|Avatar|Name|Chips|Chips/Caption|Card[123]|Action/Text|Status/Text|Win|Win/Text)";
+        const std::string upper = std::to_string(d::kThreeCardUpperBotSeat);
+        std::string others;
+        for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+            others += number == d::kThreeCardUpperBotSeat ? std::string() : std::to_string(number);
+        const screens::ApartCount count = screens::ExpectApart(
+            run.snapshots, { "/ThreeCard Canvas/Table/Seat" + upper + "/" + parts },
+            { "/ThreeCard Canvas/Table/Seat[" + others + "]/" + parts, "/ThreeCard Canvas/(Number|Info|Leave|Help|BalanceCaption|Balance)", "/ThreeCard Canvas/Sound(/.*)?",
+              "/ThreeCard Canvas/Seated/(StandUp|AutoRebuyCaption|AutoRebuy[123])(/.*)?", "/ThreeCard Canvas/Chat/.*", "/ThreeCard Canvas/Table/Message/Text" },
+            screens::Patterns());
+        EXPECT_GT(count.compared, 0u) << "no snapshot shows the upper middle seat";
+    }
     // Nor does the meter or the sticker button lie over one, and each win line names its figures,
     // the win over the stack (bare, "20 / 2,005" read as a fraction).
     std::vector<std::string> winLines;

@@ -242,11 +242,7 @@ void AltTableController::ApplyPlayerAction(int32_t type, int32_t seat, double am
         UIManager::GetInstance()->HideLoading(true);
         model.outstandingBet = 0.0;
         if (type == 12)
-        {
             OfferTopUp();
-            // The folded hand is out of play: its cards go from the seat, its name from the meter.
-            GetView().ShowHandStrength(nullptr);
-        }
     }
     seatView->SetChips(true, nullptr, record.chips);
     const double toCall = cc::MinOrNaN(model.outstandingBet - model.MyBet(), model.MyChips());

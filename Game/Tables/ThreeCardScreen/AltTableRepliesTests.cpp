@@ -201,7 +201,7 @@ TypedObjectRef Action(int32_t type, int32_t seat, int32_t amount)
 
 // The third card's round deals to the seats the hand was dealt to and that still play it: not
 // to a seat taken during the hand, nor to one that folded; a seat still in gets its back. The
-// player's own fold then takes his cards and the meter's hand name away.
+// player's own fold then takes his cards; the meter keeps his hand until the next hand's reset.
 TEST(AltTableReplies, TheThirdCardGoesToTheSeatsStillInTheHandOnly)
 {
     AltScreen s(4);
@@ -228,11 +228,13 @@ TEST(AltTableReplies, TheThirdCardGoesToTheSeatsStillInTheHandOnly)
     for (int32_t seat : { 2, 4 })
         for (int32_t slot = 0; slot < 3; ++slot)
             EXPECT_FALSE(s.Seat(seat)->cardSlots[size_t(slot)]->get_gameObject()->get_activeSelf()) << "seat " << seat << " slot " << slot;
-    // The player's own fold takes the hand out of play: its cards go, and the meter names none.
+    // The player's own fold takes his cards from the seat; the meter is cleared by the next
+    // hand's reset, not by the fold.
+    const std::string named = gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get());
     net.OnExtensionReply(lit::kCmdPlayerAction, Action(12, 1, 0));
     s.Frames(1.0);
     EXPECT_FALSE(s.Seat(1)->cardSlots[0]->get_gameObject()->get_activeSelf()) << "the folded cards";
-    EXPECT_EQ(gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get()), "") << "the meter after the fold";
+    EXPECT_EQ(gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get()), named) << "the meter after the fold";
 }
 
 TEST(AltTableReplies, EverySeatKeepsItsNameBesideItsLastWordAndTheWinnersClearTheWords)

@@ -95,11 +95,23 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     const float y = kThreeCardSeatPositions[number - 1][1];
     const float width = kThreeCardSeatPlate[0], height = kThreeCardSeatPlate[1];
     ScriptRef<api::GameObject> node = Kit::Node(("Seat" + std::to_string(number)).c_str(), canvas, Kit::Centre(x, y, width, height));
-    // The three cards behind the plate, their upper parts showing above it.
+    // The upper middle seat lies along the felt's top edge between the top bar's lines and the
+    // middle's message, with no room for cards above its plate: its cards stand left of the
+    // plate and its win badge right of it (above, they covered the table's number and its badge
+    // lay under the sound button). The upper side seats' badges stand beside their plates, clear
+    // of its cards and badge.
+    const bool upperMiddle = x == 0.0f && y > 0.0f;
+    const bool upperSide = x != 0.0f && y > 0.0f;
+    // The three cards behind the plate, their upper parts showing above it; the upper middle
+    // seat's overlapping from the left, each card's corner showing, the last one's edge at the
+    // plate's.
     std::vector<ScriptRef<CardView>> slots;
     for (int32_t slot = 0; slot < 3; ++slot)
-        slots.push_back(tablescreenscene::CardSlot(node.Get(), "Card" + std::to_string(slot + 1),
-                                                   Kit::Centre(kThreeCardSlotX[slot], kThreeCardSlotY, kThreeCardSlot[0], kThreeCardSlot[1]), deck));
+    {
+        const float slotX = upperMiddle ? -width / 2.0f - kThreeCardSlot[0] / 2.0f - float(2 - slot) * kThreeCardUpperSlotStep : kThreeCardSlotX[slot];
+        const float slotY = upperMiddle ? kThreeCardUpperSlotRise : kThreeCardSlotY;
+        slots.push_back(tablescreenscene::CardSlot(node.Get(), "Card" + std::to_string(slot + 1), Kit::Centre(slotX, slotY, kThreeCardSlot[0], kThreeCardSlot[1]), deck));
+    }
     Kit::AddImage(Kit::FillNode("Plate", node.Get()).Get(), Kit::kPlate);
     ScriptRef<api::GameObject> avatar = Kit::Node("Avatar", node.Get(), Kit::Place{ 0.0f, 0.5f, 4.0f, 0.0f, 40.0f, 40.0f });
     ScriptRef<ui::Image> picture = Kit::AddImage(avatar.Get(), Kit::AvatarPath((number - 1) % Kit::kAvatarCount + 1));
@@ -137,8 +149,13 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // Over the plate it hid the winner's name and chips: it lies level with the cards, on the
     // side toward the table's middle (a seat at the right edge has it on its left), its foot just
     // over the plate's top edge (the plate's corner reaches under the cards' side).
-    const float winX = kThreeCardSlotX[2] + kThreeCardSlot[0] / 2.0f + 4.0f + kThreeCardWin[0] / 2.0f;
-    const float winY = height / 2.0f + 1.0f + kThreeCardWin[1] / 2.0f;
+    // The upper middle seat's stands right of its plate, a little down (the dealer's button
+    // beside the plate's upper right corner above it); the upper side seats' beside their
+    // plates' upper halves (beside their cards they lay where the upper middle seat's cards
+    // and badge stand), over their bets, which are gathered before a win shows.
+    const float besidePlate = width / 2.0f + 4.0f + kThreeCardWin[0] / 2.0f;
+    const float winX = upperMiddle || upperSide ? besidePlate : kThreeCardSlotX[2] + kThreeCardSlot[0] / 2.0f + 4.0f + kThreeCardWin[0] / 2.0f;
+    const float winY = upperMiddle ? -3.0f : upperSide ? 4.0f : height / 2.0f + 1.0f + kThreeCardWin[1] / 2.0f;
     ScriptRef<api::GameObject> win = Kit::Node("Win", node.Get(), Kit::Centre(x > 0.0f ? -winX : winX, winY, kThreeCardWin[0], kThreeCardWin[1]));
     // The kit's red pill with both lines in white: tinted gold the pill still drew red, and the
     // dark figure and caption meant for gold hardly read on it.
@@ -164,14 +181,22 @@ Seat MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     // grows with it at its turn, and nearer the middle the grown pile lay over the chat's send
     // button and the rebuy chips. Sideways the side seats' bets keep clear of the dealer's button
     // beside the plate's inner corner (at four tenths of the way the upper left seat's lay under it).
+    // The upper middle seat's bet lies beside its plate's lower right corner, in its badge's
+    // place (a win shows once the bets are gathered): under its plate the hand's name and the
+    // middle's message leave no room, and grown at its turn a pile below lay on the pot's figure.
     const bool side = x != 0.0f;
     const float betTowardCentre = y < 0.0f ? (side ? 0.5f : 0.7f) : (side ? 0.35f : 0.55f);
-    ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), Kit::Centre(-x * (side ? 0.45f : 0.4f), -y * betTowardCentre, 30.0f, 20.0f));
+    const Kit::Place betAt = upperMiddle ? Kit::Centre(width / 2.0f + 22.0f, -22.0f, 30.0f, 20.0f)
+                                         : Kit::Centre(-x * (side ? 0.45f : 0.4f), -y * betTowardCentre, 30.0f, 20.0f);
+    ScriptRef<api::GameObject> bet = Kit::Node("Bet", node.Get(), betAt);
     view->betChips = Pile(bet.Get(), chipPrefab);
     // The dealer's button beside the plate's lower right corner, level with the chips' line: at
     // the plate's middle its "D" stood in the name's line, which a long name ("bot2@Three card 2")
-    // fills to the plate's edge and past it.
-    view->dealerAnchor = Kit::Node("DealerAnchor", node.Get(), Kit::Centre(width / 2.0f + 12.0f, -height / 2.0f, 1.0f, 1.0f))->get_transform();
+    // fills to the plate's edge and past it. The upper middle seat's beside its plate's upper
+    // right corner, over its badge and its bet, under the table's information line and clear of
+    // the plate grown at its turn.
+    const Kit::Place dealerAt = upperMiddle ? Kit::Centre(width / 2.0f + 32.0f, height / 2.0f - 1.0f, 1.0f, 1.0f) : Kit::Centre(width / 2.0f + 12.0f, -height / 2.0f, 1.0f, 1.0f);
+    view->dealerAnchor = Kit::Node("DealerAnchor", node.Get(), dealerAt)->get_transform();
 
     // The free seat: a round plus button where the seat view shows.
     Seat seat;
@@ -333,10 +358,13 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
 
     ScriptRef<api::GameObject> table = tablescenekit::Table(canvas);
     const float top = -kContentHeaderHeight - 4.0f;
-    view->numberLabel = Kit::AddText(Kit::Node("Number", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, 240.0f, 18.0f }).Get(), "", Style(13, Kit::kGold, true));
+    // The number line between the stand-up button and the sound switch of the top row: 240 wide,
+    // its box reached under the sound switch.
+    constexpr float kTopLineWidth = 144.0f;
+    view->numberLabel = Kit::AddText(Kit::Node("Number", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top, kTopLineWidth, 18.0f }).Get(), "", Style(13, Kit::kGold, true));
     // The table's information under the number, as wide as it: wider, its line reached under the
-    // stand-up button in the top row; a long line shrinks to stay in its box.
-    view->infoLabel = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top - 18.0f, 240.0f, 16.0f }).Get(), "", Style(11, Kit::kTextMuted, false));
+    // stand-up button and the sound switch in the top row; a long line shrinks to stay in its box.
+    view->infoLabel = Kit::AddText(Kit::Node("Info", canvas, Kit::Place{ 0.5f, 1.0f, 0.0f, top - 18.0f, kTopLineWidth, 16.0f }).Get(), "", Style(11, Kit::kTextMuted, false));
     tablescenekit::FitNameInBox(view->infoLabel.Get(), 11);
     view->balanceLabel = tablescenekit::CaptionedBalance(canvas, top);
     view->noteLabel = Kit::AddText(Kit::Node("Note", table.Get(), Kit::Centre(0.0f, -26.0f, 300.0f, 16.0f)).Get(), "", Style(11, Kit::kTextMuted, false));
@@ -345,7 +373,10 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     Kit::AddLabel(Kit::Node(GameLiterals::ThreeCardScene::kCountingCaptionName, table.Get(), Kit::Centre(-56.0f, 30.0f, 100.0f, 16.0f)).Get(),
                   GameLiterals::ThreeCardScene::kLocCountingCaption, Style(11, Kit::kTextMuted, false, 5));
     view->countingAmountLabel = Kit::AddText(Kit::Node("Counting", table.Get(), Kit::Centre(56.0f, 30.0f, 100.0f, 20.0f)).Get(), "", Style(14, Kit::kGold, true, 3));
-    ScriptRef<api::GameObject> message = tc::TextNode("Message", table.Get(), Kit::Centre(0.0f, 52.0f, 300.0f, 18.0f), Style(12, Kit::kText, true));
+    // The shown hand's name in the middle, between the upper side seats' win badges (a long name
+    // shrinks to stay in its box) and under the upper middle seat's hand name.
+    ScriptRef<api::GameObject> message = tc::TextNode("Message", table.Get(), Kit::Centre(0.0f, 52.0f, 140.0f, 18.0f), Style(12, Kit::kText, true));
+    tablescenekit::FitNameInBox(message->GetComponentInChildren<ui::Text>(true).Get(), 12);
     view->messageNode = message->get_transform();
     // The server's news and the players' chat lines, along the foot of the screen under the
     // turn's buttons, clear of the top-up offer at the lower left.
@@ -427,10 +458,10 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
     chat->hub = hub;
     chat->notifyPrefix = ScriptStringNew(GameLiterals::ThreeCardScene::kNotifyPrefix);
     chat->panel = chatNode->get_transform();
-    chat->inputField = Kit::AddField(chatNode.Get(), "Line", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, 164.0f, 30.0f }, GameLiterals::ThreeCardScene::kLocChatPlaceholder, Kit::kIconChat, false);
+    chat->inputField = Kit::AddField(chatNode.Get(), "Line", Kit::Place{ 0.0f, 0.5f, 0.0f, 0.0f, chatAt[2] - chatAt[3] - 6.0f, chatAt[3] }, GameLiterals::ThreeCardScene::kLocChatPlaceholder, Kit::kIconChat, false);
     // The field's own submit (its edit ending, as the return key ends it) sends the line too.
     Kit::OnChange(chat->inputField->get_onEndEdit().Get(), chat.Get(), "Submit");
-    Kit::OnClick(Kit::AddIconButton(chatNode.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, 30.0f, 30.0f }, Kit::kIconPlay).Get(), chat.Get(), "Submit");
+    Kit::OnClick(Kit::AddIconButton(chatNode.Get(), "Send", Kit::Place{ 1.0f, 0.5f, 0.0f, 0.0f, chatAt[3], chatAt[3] }, Kit::kIconPlay).Get(), chat.Get(), "Submit");
     ScriptRef<ui::Button> leave = Kit::AddIconButton(canvas, "Leave", Kit::Place{ 0.0f, 1.0f, 10.0f, top, 30.0f, 30.0f }, Kit::kIconBack);
     tablescreenscene::RaiseOnClick(leave.Get(), hub.Get(), lit::kEvtLeaveTable);
     // The help page beside it, in the web page panel (kept hidden: the panel loads only the

@@ -25,9 +25,10 @@ struct AltTableView;
 inline constexpr const char kThreeCardCanvasName[] = "ThreeCard Canvas";
 inline constexpr int32_t kThreeCardSeats = 6;
 // Where seat n (1-based) sits on the 640 x 480 canvas, from its centre: the local player's
-// usual seat at the bottom, the others round the felt.
+// usual seat at the bottom, the others round the felt. The upper middle seat (4) sits under the
+// table's number and information lines, its plate's top clear of them grown at its turn too.
 inline constexpr float kThreeCardSeatPositions[kThreeCardSeats][2] = {
-    { 0.0f, -136.0f }, { -234.0f, -84.0f }, { -234.0f, 70.0f }, { 0.0f, 118.0f }, { 234.0f, 70.0f }, { 234.0f, -84.0f },
+    { 0.0f, -136.0f }, { -234.0f, -84.0f }, { -234.0f, 70.0f }, { 0.0f, 110.0f }, { 234.0f, 70.0f }, { 234.0f, -84.0f },
 };
 // A seat's plate, and its three card slots' centres from the seat's centre (their upper parts
 // showing above the plate) and size.
@@ -35,13 +36,22 @@ inline constexpr float kThreeCardSeatPlate[2] = { 128.0f, 50.0f };
 inline constexpr float kThreeCardSlotX[3] = { -24.0f, 0.0f, 24.0f };
 inline constexpr float kThreeCardSlotY = 36.0f;
 inline constexpr float kThreeCardSlot[2] = { 30.0f, 42.0f };
+// The upper middle seat has no room above its plate (the top bar's lines) nor under its hand
+// name (the middle's message): its cards stand left of the plate, level with it and a little
+// up (the step between their centres, their rise from the plate's centre), and its win badge
+// right of it.
+inline constexpr float kThreeCardUpperSlotStep = 16.0f;
+inline constexpr float kThreeCardUpperSlotRise = 4.0f;
 // A seat's win badge (width, height), beside its cards: two lines, the win over the stack.
 inline constexpr float kThreeCardWin[2] = { 90.0f, 32.0f };
 // The hand strength meter (lower left corner anchor: x, y, width, height); its bar is the lower
 // 12 pixels.
 inline constexpr float kThreeCardMeterPlace[4] = { 14.0f, 64.0f, 150.0f, 34.0f };
 // The turn's first action button: its lower right corner from the screen's (x, y), width, height.
-inline constexpr float kThreeCardFirstAction[4] = { -186.0f, 28.0f, 110.0f, 38.0f };
+// The bar stands low, just over the ticker along the foot, and no taller than its word needs: the
+// lower seat's last action word, under its plate, stood on the buttons' tops at rest and lay over
+// them grown at its turn (the player's own, when he holds that seat).
+inline constexpr float kThreeCardFirstAction[4] = { -186.0f, 20.0f, 110.0f, 28.0f };
 // The raise panel, over the turn's buttons at the lower right (its lower right corner from the
 // screen's, width, height): above the ticker along the foot, which the first table's lower place
 // would cover.
@@ -67,8 +77,10 @@ inline constexpr float kThreeCardAutoRebuyRow[5] = { 24.0f, 5.0f, 54.0f, 58.0f, 
 // The chat line (field and send button): its left edge from the screen's left, its centre's
 // height from the screen's middle, width, height. It lies on the left rail between seat 3's
 // results and seat 2's cards, clear of every seat's plate, cards, bet and badges and of the
-// panels along the foot; at the foot it lay over the lower seat's plate and chips.
-inline constexpr float kThreeCardChatPlace[4] = { 24.0f, 6.0f, 200.0f, 30.0f };
+// panels along the foot; at the foot it lay over the lower seat's plate and chips. It is 24 high,
+// between the upper left seat's word grown at its turn and the lower left seat's cards grown at
+// theirs: 30 high the grown word lay over the field's top.
+inline constexpr float kThreeCardChatPlace[4] = { 24.0f, 3.0f, 200.0f, 24.0f };
 
 // Builds the screen on the canvas (it may be root itself); the context, with the table view,
 // goes on root, which is left inactive while it is wired and then as it was.

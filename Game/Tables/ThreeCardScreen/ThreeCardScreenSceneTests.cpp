@@ -66,8 +66,10 @@ struct BuiltScreen
     Game::ConnectionManager* manager = nullptr;
     tablescreentest::RequestRecorder* client = nullptr;
 
-    // On a canvas of the game's size (a child of root) when asked, else on root itself.
-    explicit BuiltScreen(bool onGameCanvas = false)
+    // On a canvas of the game's size (a child of root) when asked, else on root itself; scale:
+    // above 0, that canvas draws its points at that many pixels each, as a window of that many
+    // times the game's size scales it (1.5 in a 960 x 720 window).
+    explicit BuiltScreen(bool onGameCanvas = false, float scale = 0.0f)
     {
         Game::UIManager::GetInstance()->HideLoading(true);
         manager = scope.AddScript<Game::ConnectionManager>(gametest::GameClass("ConnectionManager"));
@@ -80,6 +82,8 @@ struct BuiltScreen
         {
             root->SetActive(false);
             canvas = Kit::Node("Canvas", root.Get(), Kit::Centre(0.0f, 0.0f, Kit::kLayoutWidth, Kit::kLayoutHeight));
+            if (scale > 0.0f)
+                canvas->AddComponent<api::Canvas>()->set_scaleFactor(scale);
         }
         view = Game::BuildThreeCardScreen(root.Get(), onGameCanvas ? canvas.Get() : root.Get());
         root->SetActive(true);
@@ -925,5 +929,210 @@ TEST(ThreeCardScreenScene, TheCollectGivesAnOpenRaisePanelTheNewPot)
     EXPECT_EQ(panel->stack, 600.0) << "the panel keeps the turn's stack and range";
     EXPECT_EQ(panel->minRaise, 40.0);
     EXPECT_EQ(panel->maxRaise, 600.0);
+}
+} // namespace threecardscreenscenetests
+
+namespace threecardscreenscenetests
+{
+// The shown graphics (images and texts) under a node, each with its path from the canvas.
+std::vector<std::pair<std::string, tabletest::Box>> ShownGraphics(api::Transform* canvas, api::Transform* node)
+{
+    std::vector<std::pair<std::string, tabletest::Box>> out;
+    std::function<void(api::Transform*, const std::string&)> walk = [&](api::Transform* at, const std::string& path) {
+        if (!at->get_gameObject()->get_activeInHierarchy())
+            return;
+        if (at->GetComponent<api::UI::Image>() || at->GetComponent<api::UI::Text>() || at->GetComponent<api::UI::RawImage>())
+            out.emplace_back(path, tabletest::WorldBox(at));
+        for (int32_t i = 0; i < at->get_childCount(); ++i)
+        {
+            api::Transform* child = at->GetChild(i).Get();
+            walk(child, path + "/" + gametest::Utf8(child->get_name()));
+        }
+    };
+    std::string path;
+    for (api::Transform* up = node; up != nullptr && up != canvas; up = up->get_parent().Get())
+        path = "/" + gametest::Utf8(up->get_name()) + path;
+    walk(node, path.substr(1));
+    return out;
+}
+
+// The upper middle seat taken, with every seat taken beside it, in both window sizes the Player
+// opens: at the hand's end (every seat at rest, its cards, hand name and win badge shown, the
+// bets gathered, the middle's message naming the hand) and at its turn (grown, its word and bet
+// shown, the last hand's wins gone with the deal), nothing of it (plate, avatar, name, chips,
+// cards, word, hand name, badge, bet) lies off the screen or over the table's number and
+// information lines, the top bar's buttons and balance, the rails' rows (the chat line, the
+// auto-rebuy row), the middle's message or any part of another seat. Above the plate its cards
+// and plate covered the number line, and its badge lay under the sound button.
+TEST(ThreeCardScreenScene, TheUpperMiddleSeatLiesClearOfTheTopBarTheRailsTheMessageAndEveryOtherSeat)
+{
+    constexpr int32_t kUpper = 4;
+    const std::vector<std::string> kClearOf = { "Number", "Info", "Sound", "Leave", "Help", "BalanceCaption", "Balance", "Seated/StandUp",
+                                                "Seated/AutoRebuyCaption", "Seated/AutoRebuy1", "Seated/AutoRebuy2", "Seated/AutoRebuy3", "Chat",
+                                                "Table/Message" };
+    for (const float scale : { 1.0f, 1.5f })
+        for (const bool turn : { false, true })
+        {
+            SCOPED_TRACE(std::string(scale > 1.0f ? "960 x 720" : "640 x 480") + (turn ? ", at its turn" : ", at the hand's end"));
+            BuiltScreen screen(true, scale);
+            ScriptRef<Game::AltTableController> controller = Game::ContextController<Game::AltTableController>(screen.hub);
+            ASSERT_TRUE(controller);
+            Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
+            controller->SetSeatCount(Game::kThreeCardSeats);
+            for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+            {
+                const std::string name = number == 1 ? "dana" : "bot" + std::to_string(number) + "@Three card 2";
+                controller->SeatPlayer(number, name, name, "", 2, 4000, 0, 0);
+            }
+            api::Transform* canvas = screen.canvas->get_transform().Get();
+            RevealPlay(canvas, kPlayAndTopBar);
+            ScriptRef<api::Transform> message = canvas->Find(ScriptStringNew("Table/Message").Get());
+            ASSERT_TRUE(message);
+            // The shown hand's name, which goes as the next hand is dealt.
+            if (turn)
+                message->get_gameObject()->SetActive(false);
+            else
+                Reveal(message.Get());
+            for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+            {
+                Game::AltSeatView* seat = screen.view->GetSeatView(number);
+                ASSERT_NE(seat, nullptr);
+                // What shows together: a win shows once the bets are gathered, and the deal
+                // before a turn takes the last hand's wins away.
+                seat->GetBetChips()->get_gameObject()->SetActive(turn);
+                if (turn)
+                    seat->HideWin();
+                else
+                {
+                    seat->ShowStatus("Points 9");
+                    seat->ShowWin(nullptr, 100000, 999999);
+                }
+            }
+            if (turn)
+                screen.view->GetSeatView(kUpper)->SetHighlight(true);
+            screen.scope.Frames(30, 0.02); // the seat's growth
+            const std::vector<std::pair<std::string, tabletest::Box>> upper = ShownGraphics(canvas, screen.view->GetSeatView(kUpper)->get_transform().Get());
+            std::vector<std::pair<std::string, tabletest::Box>> around;
+            for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
+                if (number != kUpper)
+                    for (const auto& part : ShownGraphics(canvas, screen.view->GetSeatView(number)->get_transform().Get()))
+                        around.push_back(part);
+            for (const std::string& path : kClearOf)
+            {
+                ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(path.c_str()).Get());
+                ASSERT_TRUE(node) << path;
+                for (const auto& part : ShownGraphics(canvas, node.Get()))
+                    around.push_back(part);
+            }
+            ASSERT_GT(upper.size(), 8u) << "the seat's parts were read";
+            ASSERT_GT(around.size(), 60u) << "the other seats' and the bars' parts were read";
+            // The bet's place: its pile has no chip in this test.
+            std::vector<std::pair<std::string, tabletest::Box>> parts = upper;
+            if (turn)
+                parts.emplace_back("Table/Seat4/Bet", tabletest::WorldBox(screen.view->GetSeatView(kUpper)->GetBetChips()->get_transform().Get()));
+            const tabletest::Box screenBox = tabletest::WorldBox(canvas);
+            std::vector<std::string> faults;
+            for (const auto& [name, box] : parts)
+            {
+                if (!tabletest::Inside(box, screenBox))
+                    faults.push_back(name + " off the screen");
+                for (const auto& [other, otherBox] : around)
+                    if (!tabletest::Apart(box, otherBox))
+                        faults.push_back(name + " over " + other);
+            }
+            EXPECT_EQ(faults, std::vector<std::string>{});
+        }
+}
+} // namespace threecardscreenscenetests
+
+namespace threecardscreenscenetests
+{
+// The table's number and information lines lie in the top row between its buttons, clear of the
+// leave, help and stand-up buttons, the sound switch and the balance line: 240 wide, both boxes
+// reached under the sound switch, where a long information line was drawn.
+TEST(ThreeCardScreenScene, TheNumberAndInformationLinesLieClearOfTheTopRowsButtons)
+{
+    BuiltScreen screen(true);
+    api::Transform* canvas = screen.canvas->get_transform().Get();
+    RevealPlay(canvas, kPlayAndTopBar);
+    for (const char* line : { "Number", "Info" })
+    {
+        SCOPED_TRACE(line);
+        ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(line).Get());
+        ASSERT_TRUE(node);
+        const tabletest::Box box = tabletest::WorldBox(node.Get());
+        for (const char* path : { "Leave", "Help", "Seated/StandUp", "Sound", "BalanceCaption", "Balance" })
+        {
+            ScriptRef<api::Transform> other = canvas->Find(ScriptStringNew(path).Get());
+            ASSERT_TRUE(other) << path;
+            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(other.Get()))) << path;
+        }
+    }
+}
+} // namespace threecardscreenscenetests
+
+namespace threecardscreenscenetests
+{
+// A seat's last action word, at rest and grown at the seat's turn, lies clear of the turn's
+// buttons, which show at the player's turns: the lower seat's word stood on the buttons' tops,
+// its own player's at his turn further down over them.
+TEST(ThreeCardScreenScene, ASeatsActionWordLiesClearOfTheTurnsButtons)
+{
+    BuiltScreen screen(true);
+    api::Transform* canvas = screen.canvas->get_transform().Get();
+    RevealPlay(canvas, { "MyTurn/FirstAction", "MyTurn/SecondAction", "MyTurn/Fold" });
+    for (int32_t n = 1; n <= Game::kThreeCardSeats; ++n)
+    {
+        SCOPED_TRACE(n);
+        Game::AltSeatView* seat = screen.view->GetSeatView(n);
+        ASSERT_NE(seat, nullptr);
+        seat->ShowActionLabel("CHECK");
+        for (const bool turn : { false, true })
+        {
+            SCOPED_TRACE(turn ? "at its turn" : "at rest");
+            seat->SetHighlight(turn);
+            screen.scope.Frames(30, 0.02); // the seat's growth, the word's pop ended
+            const tabletest::Box word = tabletest::WorldBox(seat->actionLabelNode->get_transform().Get());
+            for (const char* path : { "MyTurn/FirstAction", "MyTurn/SecondAction", "MyTurn/Fold" })
+            {
+                ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(path).Get());
+                ASSERT_TRUE(node) << path;
+                EXPECT_TRUE(tabletest::Apart(word, tabletest::WorldBox(node.Get()))) << path;
+            }
+        }
+    }
+}
+} // namespace threecardscreenscenetests
+
+namespace threecardscreenscenetests
+{
+// The chat line on the left rail lies clear of each seat grown at its turn, every part of the seat
+// shown bar its win (the deal before a turn takes the wins away): the upper left seat's last
+// action word, grown under its plate, lay over the field's top.
+TEST(ThreeCardScreenScene, TheChatLineLiesClearOfEachSeatGrownAtItsTurn)
+{
+    BuiltScreen screen(true);
+    api::Transform* canvas = screen.canvas->get_transform().Get();
+    RevealPlay(canvas, {});
+    ScriptRef<api::Transform> chat = canvas->Find(ScriptStringNew("Chat").Get());
+    ASSERT_TRUE(chat);
+    Reveal(chat.Get());
+    for (int32_t n = 1; n <= Game::kThreeCardSeats; ++n)
+    {
+        SCOPED_TRACE(n);
+        Game::AltSeatView* seat = screen.view->GetSeatView(n);
+        ASSERT_NE(seat, nullptr);
+        seat->HideWin();
+        seat->SetHighlight(true);
+        screen.scope.Frames(30, 0.02); // the seat's growth
+        std::vector<std::string> under;
+        for (const auto& [path, box] : ShownGraphics(canvas, seat->get_transform().Get()))
+            for (const auto& [chatPath, chatBox] : ShownGraphics(canvas, chat.Get()))
+                if (!tabletest::Apart(box, chatBox))
+                    under.push_back(path + " over " + chatPath);
+        EXPECT_EQ(under, std::vector<std::string>{});
+        seat->SetHighlight(false);
+        screen.scope.Frames(30, 0.02);
+    }
 }
 } // namespace threecardscreenscenetests
