@@ -2196,7 +2196,9 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     // The house's plate stands over the table in every snapshot of the room, the rounds' ends
     // among them (the table sends its round-end reply as the next round's bets open): its name,
     // and from the first balances on the house's bank as the ledger had it as a round began or
-    // ended. The round's end emptied the plate and hid it, and the table went on without its dealer.
+    // ended; the table seats the house there, so the plate holds no invitation to sit in its place
+    // at any moment. The round's end emptied the plate and hid it, and the table went on without
+    // its dealer.
     {
         EXPECT_NE(road.run.output.find(std::string(Game::Room3Literals::kLogPrefix) + L::kRoomCmdRoundOver), std::string::npos)
             << "no round-end reply reached the room";
@@ -2213,6 +2215,12 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
             ++inRoom;
             EXPECT_EQ(shot.rects.count(house), 1u) << "frame " << shot.frame << ": the house's plate is not drawn";
             EXPECT_EQ(shot.Text(house + "/Name"), "Dealer") << "frame " << shot.frame;
+            const std::string seat = canvas + "Table/Seat" + std::to_string(Game::RoomController3::DealerSeat) + "/";
+            const auto invitation = [&seat](const std::string& path) { return path.rfind(seat, 0) == 0 && path.find(Game::Room1Literals::kSeatMarker) != std::string::npos; };
+            for (const auto& [path, box] : shot.graphics)
+                EXPECT_FALSE(invitation(path)) << "frame " << shot.frame << ": " << path << " invites the player to the house's seat";
+            for (const auto& [path, text] : shot.texts)
+                EXPECT_FALSE(invitation(path) && !text.empty()) << "frame " << shot.frame << ": \"" << text << "\" invites the player to the house's seat";
             const std::string bank = shot.Text(house + "/Amount");
             if (bank.empty())
             {

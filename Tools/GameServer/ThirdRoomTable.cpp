@@ -18,7 +18,7 @@ namespace thirdroomtable
 namespace L = Game::RoomLiterals;
 
 constexpr int32_t kSeats = 8;
-constexpr int32_t kHouseSeat = 4;
+constexpr int32_t kHouseSeat = ThirdRoomTable::kHouseSeat;
 constexpr int32_t kNoCard = 52;
 constexpr int32_t kCardSlots = 6;
 
@@ -343,6 +343,13 @@ std::vector<std::string> ThirdRoomTable::Replies(Ledger& ledger, const std::stri
                                       .Text("playerName", hand->name)
                                       .Done());
         }
+        // The house holds its seat with its bank as a registered player: the room's round-end
+        // and leave steps reset every seat nobody holds, and a house left unseated lost its plate.
+        replies.push_back(JsonReplyText(L::kRoomCmdPlayerSeated)
+                              .Whole("seatNumber", D::kHouseSeat)
+                              .Number("amount", double(ledger.Balance(HouseAccount(table.room))))
+                              .Text("playerName", ThirdRoomTable::kHouseName)
+                              .Done());
         return replies;
     }
     const bool sit = command == L::kRoomActSitDown, bet = command == L::kRoomActPlaceBet;

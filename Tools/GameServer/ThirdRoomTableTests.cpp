@@ -189,10 +189,21 @@ TEST(ThirdRoomTable, ARoundGoesFromTheSeatToTheNextRoundsBets)
     namespace L = Game::RoomLiterals;
     t::Fixture f;
     f.ledger.SetBalance("dana", 5000);
-    // The room's opening asks for its text: the bots' seats come with it.
+    // The room's opening asks for its text: the bots' seats and the house's, with its bank, come
+    // with it.
     const auto opening = f.Ask(L::kRoomCmdInfoText, {});
-    EXPECT_EQ(gameserver::JsonReplyCommands(opening), (std::vector<std::string>{ L::kRoomCmdInfoText, L::kRoomCmdPlayerSeated, L::kRoomCmdPlayerSeated }));
-    EXPECT_EQ(t::Parsed(opening[1])["seatNumber"].GetInt(), ThirdRoomTable::kBotSeats[0]);
+    EXPECT_EQ(gameserver::JsonReplyCommands(opening),
+              (std::vector<std::string>{ L::kRoomCmdInfoText, L::kRoomCmdPlayerSeated, L::kRoomCmdPlayerSeated, L::kRoomCmdPlayerSeated }));
+    std::map<int32_t, std::pair<std::string, double>> seated;
+    for (size_t r = 1; r < opening.size(); ++r)
+    {
+        const rapidjson::Document d = t::Parsed(opening[r]);
+        seated[d["seatNumber"].GetInt()] = { d["playerName"].GetString(), d["amount"].GetDouble() };
+    }
+    ASSERT_EQ(seated.count(ThirdRoomTable::kBotSeats[0]), 1u);
+    EXPECT_EQ(seated.count(ThirdRoomTable::kBotSeats[1]), 1u);
+    EXPECT_EQ(seated[ThirdRoomTable::kHouseSeat], std::make_pair(std::string(ThirdRoomTable::kHouseName), double(ThirdRoomTable::kHouseBank)))
+        << "the house at its seat with its bank";
 
     EXPECT_EQ(gameserver::JsonReplyCommands(f.Sit(6)), (std::vector<std::string>{ L::kRoomCmdPlayerSeated, L::kRoomCmdBalances, L::kRoomCmdNewRound,
                                                                                     L::kRoomCmdRoundNumber, L::kRoomCmdBetCountdown }));
@@ -233,6 +244,12 @@ TEST(ThirdRoomTable, ARoundGoesFromTheSeatToTheNextRoundsBets)
     EXPECT_EQ(own->chipsBefore, 5000);
     EXPECT_EQ(own->chipsAfter, 4700 + own->paid);
     EXPECT_EQ(f.table.Held("dana"), own->chipsAfter);
+    // The house's seat, told again as the room opens once more, shows the bank the round left.
+    const auto reopened = f.Ask(L::kRoomCmdInfoText, {});
+    ASSERT_FALSE(reopened.empty());
+    EXPECT_EQ(t::Parsed(reopened.back())["seatNumber"].GetInt(), ThirdRoomTable::kHouseSeat);
+    EXPECT_EQ(t::Parsed(reopened.back())["amount"].GetDouble(), double(rounds[0].houseAfter));
+    EXPECT_EQ(rounds[0].houseAfter, f.ledger.Balance(ThirdRoomTable::HouseAccount(t::kRoom)));
 
     // The result stays until the player ends his turn once more: then the round's end and the
     // next round's bets.

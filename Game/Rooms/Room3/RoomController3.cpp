@@ -137,8 +137,6 @@ void RoomController3::OnDestroy() { m_Listeners.Stop(); }
 
 SeatView& RoomController3::SeatAtIndex(int32_t seat) { return roomfamily::SeatAt(seats, seat); }
 
-bool RoomController3::IsHouseSeat(int32_t seat) { return seat == DealerSeat && PlayerRegistry::GetInstance()->FindPlayerByNumber(seat) == nullptr; }
-
 void RoomController3::OnExtensionResponse(const std::any& data, const std::string& format)
 {
     roomsteps::DispatchJsonReply(data, format, [this](const std::string& command, const std::string& json) { HandleCommand(command, json); });
@@ -493,7 +491,7 @@ void RoomController3::ClearSeat(int32_t number)
     ownSeat = -1;
     if (amount > 0.0)
         local->SetAmount(local->GetAmount() + amount);
-    roomfamily::ResetSeatsNobodyElseHolds(seats, IsHouseSeat(DealerSeat) ? DealerSeat : -1);
+    roomfamily::ResetSeatsNobodyElseHolds(seats);
     if (CardTables::ReturnToLobby)
     {
         NetworkEvents::GetInstance()->Leaving = true;

@@ -190,10 +190,6 @@ struct RoomController3 : PersistentSingleton<RoomController3>
     // The seat view of the index: the index error outside the list, the null-reference error
     // for an absent view.
     SeatView& SeatAtIndex(int32_t seat);
-    // Whether the seat is the house's: the dealer's seat while no registered player holds it.
-    // The room's seat resets (the round's end, the local player's leave) keep its plate, its
-    // name and its bank.
-    static bool IsHouseSeat(int32_t seat);
 
 private:
     void SeatPlayer(int32_t number, double amount, const std::string& name);

@@ -125,11 +125,7 @@ ScriptCoroutine RoomController3::RoundOverStep()
         if (!IsAlive(seats[size_t(i)].Get()))
             continue;
         SeatView& seat = *seats[size_t(i)];
-        // The house's plate keeps its name and bank: it holds no player's name to write back,
-        // and emptied like a free seat it left the table without its dealer.
-        const bool house = IsHouseSeat(i);
-        if (!house)
-            C::SetText(C::Need(seat.nameLabel), GameUtility::TruncateText(seat.storedName, 8));
+        C::SetText(C::Need(seat.nameLabel), GameUtility::TruncateText(seat.storedName, 8));
         C::Show(seat.resultObject.Get(), false);
         C::SetText(C::BetText(seat.betLabel.Get()), std::string());
         C::Show(seat.betLabel.Get(), false);
@@ -145,7 +141,7 @@ ScriptCoroutine RoomController3::RoundOverStep()
         ResourceUtil::DestroyChildren(C::Need(seat.chipStack));
         ResourceUtil::DestroyChildren(C::Need(seat.cardRowA));
         // A seat nobody holds is emptied even while it still shows a name.
-        if (!house && registry->FindPlayerByNumber(i) == nullptr)
+        if (registry->FindPlayerByNumber(i) == nullptr)
         {
             seat.ResetSeat();
             if (C::LocalSeated())

@@ -288,12 +288,12 @@ TEST(Room3Scene, OnlyTheSeatsAPlayerCanTakeInviteHimToSit)
 }
 
 // The house's plate at the top of the table as a round's replies move the table: it stands from
-// the room's opening with the dealer's name, takes its bank from the round's balances and keeps
-// both through the payouts, the round's end (which empties every seat nobody holds: the house's
-// seat is nobody's), the next round's opening and the player's leave (which resets every seat no
-// other player holds); its round's cards and its won badge go with the round's end, and nobody
-// is invited to sit in its place. The round's end took the house's plate, its name and its bank
-// away, and the table went on without its dealer.
+// the room's opening with the dealer's name, takes its bank from the server's seat reply (the
+// house is seated at the dealer's seat as the bots are) and from the round's balances, and keeps
+// both through the payouts, the round's end (which empties every seat nobody holds), the next
+// round's opening and the player's leave (which resets every seat no other player holds); its
+// round's cards and its won badge go with the round's end, and nobody is invited to sit in its
+// place. Unseated, the house lost its plate, its name and its bank with the round's end.
 TEST(Room3Scene, TheHousesPlateStandsWithItsNameAndBankThroughTheRoundsEndAndTheLeave)
 {
     BuiltRoom b;
@@ -310,6 +310,7 @@ TEST(Room3Scene, TheHousesPlateStandsWithItsNameAndBankThroughTheRoundsEndAndThe
         "\"balance6\":\"0\",\"balance7\":\"0\"}";
     const Moment moments[] = {
         { "as the room opens", {}, "" },
+        { "the house seated with the bots", { "{\"_cmd\":\"PlayerSeated\",\"seatNumber\":4,\"amount\":1000000,\"playerName\":\"Dealer\"}" }, "1,000,000" },
         { "seated, the balances told", { "{\"_cmd\":\"PlayerSeated\",\"seatNumber\":6,\"amount\":10000,\"playerName\":\"ann\"}", balances }, "1,000,000" },
         { "the round dealt",
           { "{\"_cmd\":\"PlayerBet\",\"seatNumber\":6,\"mainBets\":[0,0,0,0,0,1000,0,0],\"sideBets\":[0,0,0,0,0,0,0,0]}",

@@ -72,16 +72,21 @@ TEST(RoomController3Served, TheSeatTheBetTheTurnAndTheLeavePlayAtTheServersTable
     local->SetAmount(25000.0);
     auto records = [&](const char* command) { return lobby.Sent("ann", command); };
 
-    // The room's text comes with the bots at their seats: the server's replies after the text's,
-    // which a loaded machine may hand the client in later frames than the text.
+    // The room's text comes with the bots and the house at their seats: the server's replies after
+    // the text's, which a loaded machine may hand the client in later frames than the text.
     t.room->RequestInfoText();
+    Game::SeatView& housePlate = *t.seats[size_t(ThirdRoomTable::kHouseSeat - 1)];
     const auto botsSeated = [&] {
         for (int32_t seat : ThirdRoomTable::kBotSeats)
             if (!t.seats[size_t(seat - 1)]->occupiedMarker->get_activeSelf())
                 return false;
-        return true;
+        return Room3Table::Shown(housePlate.amountLabel) != "";
     };
     EXPECT_TRUE(gametest::FramesUntil(t.scope, [&] { return Room3Table::Shown(t.room->infoBubble->label) != "" && botsSeated(); }));
+    // The house holds the dealer's seat as a registered player, its bank on its plate.
+    EXPECT_EQ(Room3Table::Shown(housePlate.nameLabel), "Dealer");
+    EXPECT_EQ(Room3Table::Shown(housePlate.amountLabel), "1,000,000");
+    EXPECT_NE(Game::PlayerRegistry::GetInstance()->FindPlayerByNumber(Game::RoomController3::DealerSeat), nullptr) << "the house is nobody's";
     for (int32_t seat : ThirdRoomTable::kBotSeats)
     {
         EXPECT_TRUE(t.seats[size_t(seat - 1)]->occupiedMarker->get_activeSelf()) << "bot seat " << seat;

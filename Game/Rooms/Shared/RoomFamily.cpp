@@ -93,12 +93,12 @@ void ClearOtherSeatsOf(const std::vector<ScriptRef<SeatView>>& seats, int32_t se
         }
 }
 
-void ResetSeatsNobodyElseHolds(const std::vector<ScriptRef<SeatView>>& seats, int32_t keptSeat)
+void ResetSeatsNobodyElseHolds(const std::vector<ScriptRef<SeatView>>& seats)
 {
     PlayerRegistry* registry = PlayerRegistry::GetInstance();
     for (int32_t i = 0; i < int32_t(seats.size()); ++i)
     {
-        if (i == keptSeat || !IsAlive(seats[size_t(i)].Get()))
+        if (!IsAlive(seats[size_t(i)].Get()))
             continue;
         PlayerInfo* other = registry->FindPlayerByNumber(i);
         if (other != nullptr && !other->GetFlag())

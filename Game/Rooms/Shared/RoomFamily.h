@@ -76,9 +76,8 @@ void ShowRoomMessage(const std::string& text, const std::shared_ptr<LegacyUser>&
 // button stays hidden.
 void ClearOtherSeatsOf(const std::vector<ScriptRef<SeatView>>& seats, int32_t seat, const std::string& name);
 // After the local player stood up: every present seat that no other registered player holds is
-// reset, but the kept one (a room's house, whose plate stands while nobody holds its seat; -1:
-// none).
-void ResetSeatsNobodyElseHolds(const std::vector<ScriptRef<SeatView>>& seats, int32_t keptSeat = -1);
+// reset.
+void ResetSeatsNobodyElseHolds(const std::vector<ScriptRef<SeatView>>& seats);
 // The button of that name inside the dialog takes the selection (key navigation).
 void SelectDialogButton(OrvexEngine::Component* dialog, const char* buttonName);
 
