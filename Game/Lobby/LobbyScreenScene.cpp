@@ -200,7 +200,11 @@ ScriptRef<api::GameObject> RowPrefab(int32_t list, api::GameObject* holder, cons
     view->amountBText = RowText(row.Get(), "AmountB", kSecondColumn, 4, false);
     view->amountBText->get_gameObject()->SetActive(false);
     view->playersText = RowText(row.Get(), "Players", kPlayersColumn, 4, true);
+    // List 1's mark value is the room's kind to its join flow (9 or 20), which reads it from this
+    // text: written but never shown, as the figure means nothing to a player (shown, a bare "20"
+    // stood where list 0's rows show their number, under no heading).
     view->markValueText = RowText(row.Get(), "MarkValue", kIdColumn, 3, false);
+    view->markValueText->get_gameObject()->SetActive(false);
     // Every list's rows join the room they show when tapped, through the list's join flow: it reads
     // the row's own texts (the builders give it the room's address and the tap).
     JoinFlowOnRow(list, row.Get(), *view, prompt);
@@ -217,6 +221,25 @@ ScriptRef<api::GameObject> RowPrefab(int32_t list, api::GameObject* holder, cons
     return row;
 }
 
+// The headings of a list's two amount columns, by what its rooms' figures are. List 0's are
+// blinds and the buy-in pair. The kind-4 list's join reads its row's pair as the room's stakes and
+// its third amount as the limit its table's bounds are counted from, and its rooms are not all tables of
+// blinds (table C's bets run from 100 to 5,000). The other lists keep blinds and a stake.
+struct ColumnHeadings
+{
+    const char* pair;
+    const char* second;
+};
+ColumnHeadings ListColumnHeadings(int32_t list)
+{
+    switch (list)
+    {
+    case 0: return { "lobby_col_blinds", "lobby_col_buy_in" };
+    case 3: return { "lobby_col_stakes", "lobby_col_limit" };
+    default: return { "lobby_col_blinds", "lobby_col_stake" };
+    }
+}
+
 // A list's column header: the bar with a sort button a column (their keys and sort methods).
 void ListHeader(api::GameObject* panel, LobbyController* lobby, int32_t list)
 {
@@ -229,12 +252,13 @@ void ListHeader(api::GameObject* panel, LobbyController* lobby, int32_t list)
         const char* method;
     };
     const bool first = list == 0;
+    const ColumnHeadings headings = ListColumnHeadings(list);
     const Sort sorts[] = { { kIdColumn, first ? "lobby_col_id" : "", "SortById" },
                            { kNameColumn, "lobby_col_table", "SortByName" },
-                           { kPairColumn, "lobby_col_blinds", "SortByAmountA" },
+                           { kPairColumn, headings.pair, "SortByAmountA" },
                            // List 0's buy-in column shows its rooms' third and fourth amounts, the other
-                           // lists' stake column their third: both sort by the third.
-                           { kSecondColumn, first ? "lobby_col_buy_in" : "lobby_col_stake", "SortByAmountC" },
+                           // lists' column their third: both sort by the third.
+                           { kSecondColumn, headings.second, "SortByAmountC" },
                            { kPlayersColumn, "lobby_col_players", "SortByPlayers" } };
     for (const Sort& sort : sorts)
     {

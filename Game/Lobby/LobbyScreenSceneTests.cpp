@@ -551,6 +551,71 @@ TEST(LobbyScreenScene, ListZerosColumnHeadersSortByTheAmountsTheyShow)
     EXPECT_FALSE(f.log.Contains("Exception"));
 }
 
+// Each list's column header heads its figures with what they are, left to right: list 0's blinds
+// and buy-in; the kind-4 list's stakes and limit (the pair and third amount its rows' join reads
+// as those; it headed table C's bets "Blinds", and a bets table has none); the others' blinds and
+// stake. Only list 0 heads its number column.
+TEST(LobbyScreenScene, EachListsColumnsAreHeadedByWhatItsRoomsFiguresAre)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    t::LobbySceneFixture f;
+    // The game's words for the headings (Content/Text/Localization.csv).
+    f.SetTexts({ { "lobby_col_id", "#" }, { "lobby_col_table", "Table" }, { "lobby_col_blinds", "Blinds" }, { "lobby_col_buy_in", "Buy-in" },
+                 { "lobby_col_stake", "Stake" }, { "lobby_col_stakes", "Stakes" }, { "lobby_col_limit", "Limit" }, { "lobby_col_players", "Players" } });
+    f.Start(4, 0.0f);
+    ASSERT_NE(f.scene->lobby, nullptr);
+    const struct
+    {
+        size_t list;
+        std::vector<std::string> headings;
+    } cases[] = {
+        { 0, { "#", "Table", "Blinds", "Buy-in", "Players" } }, { 1, { "Table", "Blinds", "Stake", "Players" } },
+        { 2, { "Table", "Blinds", "Stake", "Players" } },       { 3, { "Table", "Stakes", "Limit", "Players" } },
+        { 4, { "Table", "Blinds", "Stake", "Players" } },       { 6, { "Table", "Blinds", "Stake", "Players" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.list);
+        api::Transform* columns = f.scene->lobby->listHeaders[c.list]->get_transform()->Find(ScriptStringNew("Columns").Get()).Get();
+        ASSERT_NE(columns, nullptr);
+        std::vector<std::string> shown;
+        for (int32_t i = 0; i < columns->get_childCount(); ++i)
+            shown.push_back(ScriptStringToUtf8(columns->GetChild(i)->GetChild(0)->GetComponent<ui::Text>()->get_text().Get()));
+        EXPECT_EQ(shown, c.headings);
+    }
+    EXPECT_FALSE(f.log.Contains("Exception"));
+}
+
+// A kind-1 row keeps its room's mark value (9 or 20) in its mark text, where its join reads the
+// room's kind, but never shows it: the bare "20" at the row's left meant nothing to a player.
+TEST(LobbyScreenScene, Kind1RowsKeepTheirMarkValueUnshown)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace L = GameLiterals::Lobby;
+    t::LobbySceneFixture f;
+    f.Start(1, 0.01f);
+    const size_t served = gamewebservice::LobbyRoomRecords(L::kGameKindNames[1], "all", "127.0.0.1", 9339).size();
+    ASSERT_GT(served, 0u);
+    api::Transform* rows = f.scene->lobby->listContents[1].Get();
+    ASSERT_TRUE(f.RunUntil([&] { return rows->get_childCount() == int32_t(served); }));
+    f.Settle();
+    for (int32_t i = 0; i < rows->get_childCount(); ++i)
+    {
+        SCOPED_TRACE(i);
+        Game::RoomRow1* row = rows->GetChild(i)->GetComponent<Game::RoomRow1>().Get();
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->get_gameObject()->get_activeInHierarchy());
+        const std::string mark = ScriptStringToUtf8(row->markValueText->get_text().Get());
+        EXPECT_TRUE(mark == "9" || mark == "20") << mark;
+        EXPECT_FALSE(row->markValueText->get_gameObject()->get_activeInHierarchy()) << "the mark value " << mark << " shows";
+        EXPECT_TRUE(row->nameText->get_gameObject()->get_activeInHierarchy());
+    }
+    EXPECT_FALSE(f.log.Contains("Exception"));
+}
+
 // Typing in the search field before any list was asked for (no room table yet) filters nothing
 // and fails nothing: the field keeps what was typed (a failure out of its change event ended the
 // typing before the field's label was brought up to date).

@@ -909,6 +909,9 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     // The kind-4 lobby lists the rooms the server runs: the three-card row with its table's seats.
     screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 4);
+    // Its figures stand under their headings, the kind's: the rooms' stakes and limit (table C's
+    // bets were headed "Blinds").
+    screens::ExpectLobbyRowFiguresHeaded(snapshots, { { "3", { "Table", "Stakes", "Limit", "Players" } } });
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectPlayerNamesPlain(snapshots);
@@ -928,6 +931,12 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     // A seat's hand value stands clear of its cards (it lay over the first card's corner, the
     // rank's).
     screens::ExpectApart(snapshots, { "/Table4 Canvas/Table/Seat[0-9]/Value(/.*)?" }, { "/Table4 Canvas/Table/Seat[0-9]/Card[1-3]" },
+                         screens::Apart(screens::PickBy::Pattern, false, 0, true, screens::PairSeen::Required));
+    // It stands clear of every seat's plate, avatar ring (the count-down at the turn), bet, trophy
+    // and payout and of the bank's mark, at rest and at the turn (over the plate's corner the ring
+    // crowded its word "points"; lifted, it lay under a side seat's bet).
+    screens::ExpectApart(snapshots, { "/Table4 Canvas/Table/Seat[0-9]/Value(/.*)?" },
+                         { "/Table4 Canvas/Table/Seat[0-9]/(Player|Bet|Payout|Banker)(/.*)?" },
                          screens::Apart(screens::PickBy::Pattern, false, 0, true, screens::PairSeen::Required));
     // The bank's rounds carry no hand number: the header and the table's balance line follow the
     // ledger, the line past the buy-in.
@@ -1031,6 +1040,30 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
             EXPECT_EQ(shot.rects.count(copy + "/Clock"), 1u) << "frame " << shot.frame << ": the copy \"" << shot.Text(copy) << "\" without its clock";
         }
     EXPECT_GT(copies, 0);
+    // So does the count-down on the felt, its clock before its digits (it showed a bare "4").
+    int counts = 0;
+    for (const screens::Snapshot& shot : snapshots)
+    {
+        const std::string countdown = "/Table4 Canvas/Table/Countdown";
+        if (shot.Text(countdown).empty())
+            continue;
+        ++counts;
+        const auto clock = shot.rects.find(countdown + "/Clock"), digits = shot.rects.find(countdown);
+        EXPECT_TRUE(clock != shot.rects.end()) << "frame " << shot.frame << ": the count-down \"" << shot.Text(countdown) << "\" without its clock";
+        if (clock != shot.rects.end() && digits != shot.rects.end())
+        {
+            EXPECT_LE(clock->second[2], screens::DrawnTextRect(shot, countdown, digits->second)[0]) << "frame " << shot.frame << ": the clock runs into the digits";
+        }
+    }
+    EXPECT_GT(counts, 0);
+    // Neither clock stands alone, before the first count or after one (a clock with no number
+    // stood on the felt and over the own cards as the table opened).
+    for (const screens::Snapshot& shot : snapshots)
+        for (const std::string& countdown : { std::string("/Table4 Canvas/Table/Countdown"), copy })
+            if (shot.rects.count(countdown + "/Clock") != 0)
+            {
+                EXPECT_FALSE(shot.Text(countdown).empty()) << "frame " << shot.frame << ": " << countdown << "'s clock with no number";
+            }
     std::map<std::string, std::set<std::string>> shown;
     for (const screens::Snapshot& snapshot : snapshots)
         for (const auto& [path, text] : snapshot.texts)
@@ -3964,6 +3997,8 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     // The kind-1 lobby lists the room the server runs, with its seats (its nine read six).
     screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 1);
+    // Its rows show no figure under no heading (the rooms' mark value showed as a bare "20").
+    screens::ExpectLobbyRowFiguresHeaded(snapshots);
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectPlayerNamesPlain(snapshots);

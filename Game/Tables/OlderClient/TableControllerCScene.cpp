@@ -35,15 +35,28 @@ namespace Game
 namespace
 {
 // The hand value's badge, wide enough for its word at a size a player reads ("points" at 7 pixels
-// in a 26-wide badge was a smudge): from the plate's upper left corner, its right edge 2 short of
-// the first card's left (the three cards lie 26 apart about the plate's middle, each 30 wide).
+// in a 26-wide badge was a smudge). It stands beside the plate, kTableCValueGap off its side
+// toward the table's middle (the top and bottom seats' right side), its foot on the plate's
+// bottom edge: over the plate's upper left corner the avatar's ring crowded its word, lifted
+// above the plate it lay under a side seat's bet (which stands by the plate's upper inner
+// corner), and the cards above the plate leave no room beside them. The outer side is no place
+// either: the side seats' plates end 28 pixels from the screen's edges.
 constexpr float kTableCValueWidth = 32.0f;
 constexpr int32_t kTableCValueWordSize = 9;
-constexpr float kTableCValueBadgeX = tablescenekit::kSeatWidth / 2.0f - 26.0f - tablescenekit::kSeatCard[0] / 2.0f - 2.0f - kTableCValueWidth;
+constexpr float kTableCValueGap = 6.0f;
 // The smallest size a seat's name shrinks to: a name longer than the box at that size stays on
 // one line, cut at its end (shrunk further it wrapped onto two lines of 7-pixel letters).
 constexpr int32_t kTableCNameFloor = 10;
-constexpr float kTableCValueBadgeY = 6.0f;
+
+// Where the badge's upper left corner stands from the seat's upper left corner (the place its
+// rect keeps), the badge `height` tall, for a seat whose step toward the table's middle is
+// `towardX` (0: a seat over or under the middle).
+OrvexEngine::Vector2 TableCValueBadgeAt(float towardX, float height)
+{
+    namespace kit = tablescenekit;
+    const float x = towardX < 0.0f ? -kTableCValueGap - kTableCValueWidth : kit::kSeatWidth + kTableCValueGap;
+    return OrvexEngine::Vector2(x, height - kit::kSeatHeight);
+}
 } // namespace
 
 TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::GameObject* canvas)
@@ -95,9 +108,10 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
         // The bank's figure is its take of the round, the others' their gain.
         tableparts::CaptionFigure(seat->payoutText.Get(), i == TableControllerC::BankerSeat ? kit::kBankTakeCaptionKey : kit::kPayoutCaptionKey,
                                   kit::kPayoutCaptionWidth);
-        // The hand value's badge hangs on the plate's upper left corner left of the first of the
-        // three cards (at the kit's place it lay over that card's corner, its rank).
-        seat->labelledMarkers[0]->GetComponent<api::RectTransform>()->set_anchoredPosition(api::Vector2(kTableCValueBadgeX, kTableCValueBadgeY));
+        // The hand value's badge beside the plate, toward the table's middle (at the kit's place
+        // it lay over the first card's corner, its rank).
+        ScriptRef<api::RectTransform> value = seat->labelledMarkers[0]->GetComponent<api::RectTransform>();
+        value->set_anchoredPosition(TableCValueBadgeAt(toward[size_t(i)].x, value->get_sizeDelta().y));
     }
     // Each seat's chips come to rest above its bet label. The table throws a seat's bet the
     // seat's chip offset from where its chips start, and throws them to the bank (and the bank's
@@ -140,6 +154,11 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     // still counts in view while the panel asks for the bet (it stood under the window).
     table->countdownText =
         Kit::AddText(Kit::Node("Countdown", felt.Get(), Kit::Centre(0.0f, tablescenekit::kBetCountdownY, 80.0f, 34.0f)).Get(), "", kit::Style(28, Kit::kGold, true));
+    // A clock before its digits, shown and hidden with it, as the copy by the own cards has: a
+    // bare number on the felt said nothing of what it counted. Both wait hidden for the first
+    // count (shown with no number yet, each clock stood alone on the screen).
+    Kit::AddImage(Kit::Node("Clock", table->countdownText->get_gameObject().Get(), Kit::Centre(-34.0f, 0.0f, 20.0f, 20.0f)).Get(), Kit::kIconClock, Kit::kGold);
+    kit::Hidden(table->countdownText->get_gameObject());
     table->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     // The plate's figure is the account off the table, which the buy-in may leave at 0 beside a
     // seat of chips: its caption says so, shown with the figure (tableparts::SetBalanceFigure).
@@ -205,6 +224,7 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
                                               "", kit::Style(14, Kit::kGold, true));
     // A clock beside the copy, shown and hidden with it: a bare number over the cards said nothing.
     Kit::AddImage(Kit::Node("Clock", table->countdownMirrorText->get_gameObject().Get(), Kit::Centre(-20.0f, 0.0f, 14.0f, 14.0f)).Get(), Kit::kIconClock, Kit::kGold);
+    kit::Hidden(table->countdownMirrorText->get_gameObject());
 
     // The betting panel (the rooms' bet entry, the table's panel 9): the betting count-down opens
     // it for a seated player off the bank's seat, and its confirm sends the bet to the table. The

@@ -276,6 +276,53 @@ TEST_F(TableCNames, AHandValuesWordIsDrawnLegiblyWithinItsBadge)
     }
 }
 
+// Table C's hand value badge, word and figure, stands on the screen clear of every seat's plate,
+// avatar ring (the seat's count-down at the turn), bet label, cards and trophy, and of the bank's
+// mark, at every seat: over the plate's upper left corner the avatar's ring crowded its word, and
+// lifted above it, the badge lay under a side seat's bet. The canvas lays the same places out at
+// 640 x 480 and at 960 x 720 (a canvas 640 wide at 1.5).
+TEST(TableServedHands, TableCsHandValueBadgesStandClearOfEverySeatsPlateRingBetAndCards)
+{
+    GameScope scope;
+    TableCScene scene(scope);
+    TableControllerC* c = scene.controller;
+    c->set_enabled(false);
+    scene.root->SetActive(true);
+    scope.Frames(1, 0.02);
+    struct Part
+    {
+        std::string name;
+        tabletest::Box box;
+    };
+    std::vector<Part> parts;
+    const auto add = [&parts](const std::string& name, api::Transform* transform) {
+        ASSERT_NE(transform, nullptr) << name;
+        parts.push_back({ name, tabletest::WorldBox(transform) });
+    };
+    for (const ScriptRef<SeatView>& seat : c->seats)
+    {
+        const std::string at = "seat " + std::to_string(seat->seatIndex) + "'s ";
+        add(at + "plate", seat->occupiedMarker->get_transform().Get());
+        add(at + "avatar ring", seat->timerRing->get_transform().Get());
+        add(at + "bet", seat->betLabel->get_transform().Get());
+        add(at + "trophy", seat->winnerBadge->get_transform().Get());
+        for (int32_t k = 0; k < 3; ++k)
+            add(at + "card " + std::to_string(k + 1), seat->cards[k]->get_transform().Get());
+    }
+    add("the bank's mark", c->seats[size_t(TableControllerC::BankerSeat)]->get_transform()->Find(ScriptStringNew("Banker").Get()).Get());
+    const tabletest::Box screen = tabletest::WorldBox(c->seats[0]->get_transform()->get_parent().Get());
+    for (const ScriptRef<SeatView>& seat : c->seats)
+    {
+        SCOPED_TRACE("seat " + std::to_string(seat->seatIndex));
+        api::GameObject* badge = seat->labelledMarkers[0].Get();
+        ASSERT_NE(badge, nullptr);
+        const tabletest::Box box = tabletest::WorldBox(badge->get_transform().Get());
+        EXPECT_TRUE(tabletest::Inside(box, screen)) << "on the screen";
+        for (const Part& part : parts)
+            EXPECT_TRUE(tabletest::Apart(box, part.box)) << "the badge and " << part.name;
+    }
+}
+
 // Table C's scene: a seat's bet comes to rest on the felt by the seat's own bet label, at every
 // seat that bets (the upper seats' bets once flew off the felt onto the top bar), and the same
 // chips paid to the bank land on the bank's plate.

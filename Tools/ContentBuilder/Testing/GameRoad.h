@@ -688,6 +688,58 @@ inline size_t ExpectLobbyRowFigures(const std::vector<Snapshot>& snapshots, cons
     return shown;
 }
 
+// Every figure a lobby row shows stands under a heading of its list: in every snapshot of the
+// lobby, each row text holding a digit lies across (left to right) from a heading its list's
+// column header shows, and the header of a list whose heading words are given (a list's number,
+// e.g. "3", and its words from the left) reads them. A figure under no heading (a kind-1 row's
+// "20" in the number column that only list 0 heads) meant nothing to the player. Answers the
+// row figures read (0 fails: the check would pass on nothing).
+inline size_t ExpectLobbyRowFiguresHeaded(const std::vector<Snapshot>& snapshots, const std::map<std::string, std::vector<std::string>>& headings = {})
+{
+    const std::regex rowText("^/Lobby Canvas/(List[0-9]+)/" + std::string(Game::kLobbyRowsViewName) + "/" + Game::kLobbyRowsName + "/[^/]+/[^/]+$");
+    const std::regex heading("^/Lobby Canvas/(List[0-9]+)/Columns/[^/]+/Label$");
+    size_t read = 0;
+    for (const Snapshot& snapshot : snapshots)
+    {
+        std::map<std::string, std::vector<std::pair<std::array<int, 4>, std::string>>> heads; // list -> its headings, by place
+        for (const auto& [path, text] : snapshot.texts)
+        {
+            std::smatch match;
+            const auto rect = snapshot.rects.find(path);
+            if (!text.empty() && rect != snapshot.rects.end() && std::regex_match(path, match, heading))
+                heads[match[1].str()].emplace_back(rect->second, text);
+        }
+        for (auto& [list, shown] : heads)
+        {
+            std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first[0] < b.first[0]; });
+            const auto wanted = headings.find(list.substr(4));
+            if (wanted == headings.end())
+                continue;
+            std::vector<std::string> words;
+            for (const auto& head : shown)
+                words.push_back(head.second);
+            EXPECT_EQ(words, wanted->second) << "frame " << snapshot.frame << ": the headings of " << list;
+        }
+        for (const auto& [path, text] : snapshot.texts)
+        {
+            std::smatch match;
+            if (text.find_first_of("0123456789") == std::string::npos || !std::regex_match(path, match, rowText))
+                continue;
+            const auto rect = snapshot.rects.find(path);
+            if (rect == snapshot.rects.end())
+                continue;
+            ++read;
+            const std::vector<std::pair<std::array<int, 4>, std::string>>& shown = heads[match[1].str()];
+            const bool headed = std::any_of(shown.begin(), shown.end(), [&rect](const auto& head) {
+                return std::min(head.first[2], rect->second[2]) > std::max(head.first[0], rect->second[0]);
+            });
+            EXPECT_TRUE(headed) << "frame " << snapshot.frame << ": " << path << " shows \"" << text << "\" under no heading";
+        }
+    }
+    EXPECT_GT(read, 0u) << "no snapshot shows a row's figure in the lobby";
+    return read;
+}
+
 // No snapshot's text leaves the screen (TextsOffTheScreen), each fault reported with its frame; a
 // run none of whose snapshots has both a screen and a text fails, as the check would pass on
 // nothing. Texts under a path of `sliding` (a menu that slides in from the screen's edge, caught
