@@ -241,6 +241,9 @@ ColumnHeadings ListColumnHeadings(int32_t list)
 }
 
 // A list's column header: the bar with a sort button a column (their keys and sort methods).
+// The pair column shows two figures ("10/20"), and each has its sort: the heading's tap sorts by
+// the first, and the column's right half, over the second figure, sorts by the second. That
+// half is the last sort button over the heading, so a tap there reaches it.
 void ListHeader(api::GameObject* panel, LobbyController* lobby, int32_t list)
 {
     ScriptRef<api::GameObject> bar = Kit::Node("Columns", panel, Kit::Place{ 0.5f, 1.0f, 0.0f, -10.0f, kRowWidth, 26.0f });
@@ -248,21 +251,24 @@ void ListHeader(api::GameObject* panel, LobbyController* lobby, int32_t list)
     struct Sort
     {
         Column column;
-        const char* key;
+        const char* key; // "" for a sort with no heading of its own
         const char* method;
     };
     const bool first = list == 0;
     const ColumnHeadings headings = ListColumnHeadings(list);
+    const Column pairSecondHalf{ kPairColumn.x + kPairColumn.width * 0.5f, kPairColumn.width * 0.5f };
     const Sort sorts[] = { { kIdColumn, first ? "lobby_col_id" : "", "SortById" },
                            { kNameColumn, "lobby_col_table", "SortByName" },
                            { kPairColumn, headings.pair, "SortByAmountA" },
                            // List 0's buy-in column shows its rooms' third and fourth amounts, the other
                            // lists' column their third: both sort by the third.
                            { kSecondColumn, headings.second, "SortByAmountC" },
-                           { kPlayersColumn, "lobby_col_players", "SortByPlayers" } };
+                           { kPlayersColumn, "lobby_col_players", "SortByPlayers" },
+                           { pairSecondHalf, "", "SortByAmountB" } };
     for (const Sort& sort : sorts)
     {
-        if (*sort.key == '\0')
+        const bool headed = *sort.key != '\0';
+        if (!headed && sort.column.x == kIdColumn.x)
             continue;
         ScriptRef<api::GameObject> cell = Kit::Node(sort.method, bar.Get(), Left(sort.column.x, 0.0f, sort.column.width, 22.0f));
         ScriptRef<ui::Image> hit = Kit::AddImage(cell.Get(), Kit::kDim, Kit::Colour{ 1.0f, 1.0f, 1.0f, 0.0f });
@@ -270,7 +276,8 @@ void ListHeader(api::GameObject* panel, LobbyController* lobby, int32_t list)
         ScriptRef<ui::Button> button = cell->AddComponent<ui::Button>();
         button->set_targetGraphic(hit.Get());
         Kit::OnClick(button.Get(), lobby, sort.method);
-        Kit::AddLabel(Kit::FillNode("Label", cell.Get()).Get(), sort.key, Style(12, Kit::kGold, true, sort.column.x == kNameColumn.x ? 3 : 4));
+        if (headed)
+            Kit::AddLabel(Kit::FillNode("Label", cell.Get()).Get(), sort.key, Style(12, Kit::kGold, true, sort.column.x == kNameColumn.x ? 3 : 4));
     }
 }
 

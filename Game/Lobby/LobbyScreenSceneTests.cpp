@@ -515,8 +515,9 @@ TEST(LobbyScreenScene, ThePrivateRoomsFormSendsTheChosenTabsAndTurnsToTheRoomLis
     EXPECT_FALSE(f.log.Contains("Exception"));
 }
 
-// List 0's buy-in column header sorts the rows by the buy-in it shows (the rooms' third amount),
-// most first, and a second tap turns the order around; the blinds column sorts by the first.
+// List 0's column headers sort the rows by the figures they head, most first, and a second tap
+// turns the order around: the buy-in by the rooms' third amount, the blinds heading by the pair's
+// first figure and the blinds column's right half, over the pair's second figure, by that one.
 TEST(LobbyScreenScene, ListZerosColumnHeadersSortByTheAmountsTheyShow)
 {
     namespace t = lobbyscreenscenetests;
@@ -527,27 +528,56 @@ TEST(LobbyScreenScene, ListZerosColumnHeadersSortByTheAmountsTheyShow)
     const size_t served = gamewebservice::LobbyRoomRecords("Banker", "all", "127.0.0.1", 9339).size();
     ASSERT_TRUE(f.RunUntil([&] { return f.ActiveRows() == int32_t(served); }));
     f.Settle();
-    // The buy-ins no longer follow the blinds: 102's is the largest, 105's the smallest.
+    // The buy-ins and the pairs' second figures no longer follow the first figures: 102's buy-in
+    // is the largest, 105's the smallest; 101's second figure is the largest, 104's the smallest.
     auto& rooms = Game::NetworkEvents::GetInstance()->IdCatalogueA->Tables;
-    for (const auto& [id, buyIn] : { std::pair{ 101, 3000.0 }, std::pair{ 102, 9000.0 }, std::pair{ 103, 700.0 }, std::pair{ 104, 5000.0 }, std::pair{ 105, 100.0 } })
-        rooms.find(id)->second->amountC = buyIn;
+    const struct
+    {
+        int32_t id;
+        double amountB;
+        double amountC;
+    } figures[] = { { 101, 9000.0, 3000.0 }, { 102, 700.0, 9000.0 }, { 103, 3000.0, 700.0 }, { 104, 100.0, 5000.0 }, { 105, 5000.0, 100.0 } };
+    for (const auto& room : figures)
+    {
+        rooms.find(room.id)->second->amountB = room.amountB;
+        rooms.find(room.id)->second->amountC = room.amountC;
+    }
     auto order = [&] {
         std::vector<std::string> names;
         for (int32_t i = 0; i < f.Rows()->get_childCount(); ++i)
             names.push_back(ScriptStringToUtf8(f.Rows()->GetChild(i)->GetComponent<Game::RoomRow0>()->idText->get_text().Get()));
         return names;
     };
-    // The header's cells from the left: number, table, blinds, buy-in, players.
+    // The header's cells from the left: number, table, blinds, buy-in, players, then the blinds
+    // column's right half.
     api::Transform* columns = f.scene->lobby->listHeaders[0]->get_transform()->Find(ScriptStringNew("Columns").Get()).Get();
     ASSERT_NE(columns, nullptr);
-    ASSERT_EQ(columns->get_childCount(), 5);
+    ASSERT_EQ(columns->get_childCount(), 6);
     auto tap = [&](int32_t cell) { columns->GetChild(cell)->GetComponent<ui::Button>()->get_onClick()->Invoke(); };
-    tap(3);
-    EXPECT_EQ(order(), (std::vector<std::string>{ "102", "104", "101", "103", "105" }));
-    tap(2);
-    EXPECT_EQ(order(), (std::vector<std::string>{ "103", "105", "101", "104", "102" })) << "blinds 500, 100, 50, 25, 10";
-    tap(3);
-    EXPECT_EQ(order(), (std::vector<std::string>{ "105", "103", "101", "104", "102" })) << "the buy-in again: fewest first";
+    const struct
+    {
+        int32_t cell;
+        std::vector<std::string> order;
+        const char* what;
+    } taps[] = {
+        { 3, { "102", "104", "101", "103", "105" }, "the buy-in, most first" },
+        { 2, { "103", "105", "101", "104", "102" }, "the blinds' first figures 500, 100, 50, 25, 10" },
+        { 3, { "105", "103", "101", "104", "102" }, "the buy-in again: fewest first" },
+        { 5, { "101", "105", "103", "102", "104" }, "the blinds' second figures, most first" },
+        { 5, { "104", "102", "103", "105", "101" }, "the second figures again: fewest first" },
+    };
+    for (const auto& step : taps)
+    {
+        tap(step.cell);
+        EXPECT_EQ(order(), step.order) << step.what;
+    }
+    // The right half lies over the pair's second figure, within the blinds heading's column.
+    api::RectTransform* pair = columns->GetChild(2)->GetComponent<api::RectTransform>().Get();
+    api::RectTransform* second = columns->GetChild(5)->GetComponent<api::RectTransform>().Get();
+    ASSERT_NE(pair, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FLOAT_EQ(second->get_sizeDelta().x * 2.0f, pair->get_sizeDelta().x);
+    EXPECT_FLOAT_EQ(second->get_anchoredPosition().x, pair->get_anchoredPosition().x + pair->get_sizeDelta().x * 0.5f);
     EXPECT_FALSE(f.log.Contains("Exception"));
 }
 
@@ -582,7 +612,8 @@ TEST(LobbyScreenScene, EachListsColumnsAreHeadedByWhatItsRoomsFiguresAre)
         ASSERT_NE(columns, nullptr);
         std::vector<std::string> shown;
         for (int32_t i = 0; i < columns->get_childCount(); ++i)
-            shown.push_back(ScriptStringToUtf8(columns->GetChild(i)->GetChild(0)->GetComponent<ui::Text>()->get_text().Get()));
+            if (api::Transform* label = columns->GetChild(i)->Find(ScriptStringNew("Label").Get()).Get())
+                shown.push_back(ScriptStringToUtf8(label->GetComponent<ui::Text>()->get_text().Get()));
         EXPECT_EQ(shown, c.headings);
     }
     EXPECT_FALSE(f.log.Contains("Exception"));

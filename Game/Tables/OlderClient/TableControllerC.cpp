@@ -145,8 +145,9 @@ void ShowCountdown(TableControllerC& table, int32_t value)
 }
 
 // The count-down's copy by the player's own cards shows only while the count-down it copies
-// does: a number left there after the count-down ended (or once the bet count-down took over the
-// count-down's text) would stand by the cards meaning nothing.
+// does: a number left there after the count-down ended would stand by the cards meaning nothing.
+// The bet count-down writes only the count-down and leaves the copy as it stands: a round's
+// betting comes after the last round's reveal, which has taken the copy away.
 void ShowCountdownCopy(TableControllerC& table, bool shown)
 {
     if (IsAlive(table.countdownMirrorText.Get()))
@@ -435,7 +436,6 @@ void TableControllerC::HandleCommand(const std::string& command, const std::stri
         const int32_t value = p.Int(TC::KeyValue);
         C::SetText(countdownText.Get(), std::to_string(value));
         C::ShowCountdown(*this, value);
-        C::ShowCountdownCopy(*this, false);
         if (local->seated && local->Option2 && mySeat != BankerSeat && !manager->IsPanelOpen(TC::kBetPanel))
             manager->OpenPanel(TC::kBetPanel, nullptr);
     }

@@ -106,6 +106,8 @@ struct TableCFixture
         table->ownCardBacksObject = Child("OwnBacks", nullptr);
         table->countdownText = TextObject("Countdown");
         table->countdownMirrorText = TextObject("Mirror");
+        // The copy waits hidden for the first count, as the table's scene builds it.
+        table->countdownMirrorText->get_gameObject()->SetActive(false);
         table->dealEffect = Child("Deal", nullptr)->AddComponent<TableCDealEffect>();
         table->dealEffect->cardPrefab = Child("DealtCard", nullptr);
         table->dealEffect->cardPrefab->AddComponent<ui::Image>();
@@ -319,8 +321,9 @@ TEST(TableControllerC, TheBetCountdownOpensThePanelOnlyForASeatedPlayerOffTheBan
 }
 
 // The count-down's copy by the player's own cards shows its number while the count-down does:
-// a count-down of 0, the bet count-down (which writes only the count-down's text) and the hands'
-// reveal take it away, and a count-down after the reveal (which shows no count-down) leaves it off.
+// a count-down of 0 and the hands' reveal take it away, a count-down after the reveal (which
+// shows no count-down) leaves it off, and the bet count-down, which writes only the count-down,
+// leaves the copy as it stands.
 TEST(TableControllerC, TheCountdownsCopyShowsOnlyWhileTheCountdownDoes)
 {
     struct Step
@@ -330,7 +333,7 @@ TEST(TableControllerC, TheCountdownsCopyShowsOnlyWhileTheCountdownDoes)
         bool shown;
     };
     const Step steps[] = { { TC::CmdCountdown, "{\"value\":5}", true },       { TC::CmdCountdown, "{\"value\":0}", false },
-                           { TC::CmdCountdown, "{\"value\":4}", true },       { TC::CmdBetCountdown, "{\"value\":9}", false },
+                           { TC::CmdCountdown, "{\"value\":4}", true },       { TC::CmdBetCountdown, "{\"value\":9}", true },
                            { TC::CmdCountdown, "{\"value\":2}", true },       { TC::CmdRevealAll, "{\"scores\":[]}", false },
                            { TC::CmdCountdown, "{\"value\":3}", false } };
     TableCFixture f;
@@ -339,7 +342,11 @@ TEST(TableControllerC, TheCountdownsCopyShowsOnlyWhileTheCountdownDoes)
         SCOPED_TRACE(std::string(step.command) + " " + step.payload);
         f.Command(step.command, step.payload);
         EXPECT_EQ(f.table->countdownMirrorText->get_gameObject()->get_activeSelf(), step.shown);
-        EXPECT_EQ(f.table->countdownText->get_gameObject()->get_activeSelf(), step.shown || std::string(step.command) == TC::CmdBetCountdown);
+        EXPECT_EQ(f.table->countdownText->get_gameObject()->get_activeSelf(), step.shown);
+        if (std::string(step.command) == TC::CmdBetCountdown)
+        {
+            EXPECT_EQ(TableCFixture::TextOf(f.table->countdownMirrorText.Get()), "4") << "the bet count-down wrote the copy";
+        }
     }
     EXPECT_EQ(TableCFixture::TextOf(f.table->countdownMirrorText.Get()), "3");
 }
