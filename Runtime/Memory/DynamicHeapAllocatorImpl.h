@@ -1,7 +1,13 @@
+// The member definitions of DynamicHeapAllocator, for the translation units that instantiate it
+// over a system-heap layer: the engine's over LowLevelAllocator (DynamicHeapAllocator.cpp), the
+// tests' over a layer that refuses or holds chosen requests.
+#pragma once
+
 #include "Runtime/Memory/DynamicHeapAllocator.h"
 
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Memory/Tlsf.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 #include <cassert>
 #include <cstring>
@@ -30,7 +36,7 @@ private:
     Mutex* m_Mutex;
 };
 
-void SleepSeconds(double seconds)
+inline void SleepSeconds(double seconds)
 {
     timespec ts;
     ts.tv_sec = static_cast<time_t>(seconds);
@@ -128,7 +134,9 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateFromPools(PoolList& list, size_t si
         return nullptr;
     size_t poolBytes = m_PoolSize;
     char* memory = static_cast<char*>(LLAlloc::Malloc(poolBytes));
-    while (memory == nullptr && poolBytes / 2 > 2 * size)
+    // Halving goes on while the size tried is above twice the request, so the last try may take
+    // a pool below that: it still holds the request.
+    while (memory == nullptr && poolBytes > 2 * size)
     {
         poolBytes /= 2;
         memory = static_cast<char*>(LLAlloc::Malloc(poolBytes));
@@ -324,16 +332,17 @@ void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* block, size_t size, size_t
 template<class LLAlloc>
 bool DynamicHeapAllocator<LLAlloc>::Contains(const void* block) const
 {
-    // The lists also change under this mutex on allocators made without locking, so the
-    // ownership search always takes it.
-    Mutex::AutoLock lock(m_Mutex);
+    // The lists change under this mutex on allocators made without locking too, so a search
+    // off the main thread always takes it; the main thread, which such an allocator serves,
+    // searches without it.
+    dynamicheap_detail::OptionalLock lock(m_Mutex, m_UseLocking || !CurrentThreadIsMainThread());
     return FindPool(block) != nullptr || FindLarge(block) != nullptr;
 }
 
 template<class LLAlloc>
 size_t DynamicHeapAllocator<LLAlloc>::GetPtrSize(const void* block) const
 {
-    Mutex::AutoLock lock(m_Mutex);
+    dynamicheap_detail::OptionalLock lock(m_Mutex, m_UseLocking || !CurrentThreadIsMainThread());
     if (FindPool(block) != nullptr)
         return tlsf::BlockSize(block);
     return allocation_header::Size(block);
@@ -368,4 +377,3 @@ int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
     return count;
 }
 
-template class DynamicHeapAllocator<LowLevelAllocator>;

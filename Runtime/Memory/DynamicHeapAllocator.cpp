@@ -1,0 +1,3 @@
+#include "Runtime/Memory/DynamicHeapAllocatorImpl.h"
+
+template class DynamicHeapAllocator<LowLevelAllocator>;
