@@ -31,9 +31,9 @@ const char kNoStackTrace[] = "Stacktrace is not supported on this platform.";
 // initialised: the log is used before main.
 std::atomic<bool> s_LogOutputReleased{ false };
 
-// The console's stream: the standard output while the log holds it, the standard error once the
-// runtime's clean-up released it.
-FILE* ConsoleStream() { return s_LogOutputReleased.load() ? stderr : stdout; }
+// The console's stream: the standard output while the log holds it, none once the runtime's
+// clean-up released it.
+FILE* ConsoleStream() { return s_LogOutputReleased.load() ? nullptr : stdout; }
 
 struct ListenerSlot
 {
@@ -257,7 +257,10 @@ void PrintToConsoleV(int32_t level, const char* format, va_list arguments)
         if (!alsoToOutput)
             return;
     }
+    // With no output stream (released by the runtime's clean-up) the text is dropped.
     FILE* stream = logging_detail::ConsoleStream();
+    if (stream == nullptr)
+        return;
     std::vfprintf(stream, format, arguments);
     std::fflush(stream);
 }

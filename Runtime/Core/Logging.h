@@ -87,8 +87,8 @@ void SetConsoleHook(ConsoleHook hook);
 
 // The log output: the standard output from start-up. ShutdownLogOutput, the runtime's last
 // clean-up step but one, flushes it and lets it go; console text after it (the static
-// destructors', the shell's termination) goes to the standard error, which the process keeps to
-// its end. InitializeLogOutput, at the runtime's first set-up, takes the standard output again.
+// destructors', the shell's termination) is dropped: with no output stream nothing is written.
+// InitializeLogOutput, at the runtime's first set-up, takes the standard output again.
 void InitializeLogOutput();
 void ShutdownLogOutput();
 

@@ -249,9 +249,9 @@ TEST(Logging, MessagesFromManyThreadsAreEachDeliveredOnce)
         EXPECT_EQ(size_t(kMessages), capture.Count("thread " + std::to_string(t)));
 }
 
-// Console text goes to the log output, the standard output, until the output is released; then to
-// the standard error, until a new start takes the standard output again.
-TEST_F(LoggingTest, ConsoleTextFollowsTheLogOutputFromReleaseToTheNextStart)
+// Console text goes to the log output, the standard output, until the output is released; then it
+// is dropped (written to no stream), until a new start takes the standard output again.
+TEST_F(LoggingTest, ConsoleTextIsDroppedFromTheOutputsReleaseToTheNextStart)
 {
     struct Step { void (*change)(); const char* line; bool toStandardOutput; };
     const Step steps[] = {
@@ -272,6 +272,6 @@ TEST_F(LoggingTest, ConsoleTextFollowsTheLogOutputFromReleaseToTheNextStart)
         const std::string err = testing::internal::GetCapturedStderr();
         const std::string expected = std::string(step.line) + "a logged line\n";
         EXPECT_EQ(step.toStandardOutput ? expected : "", out);
-        EXPECT_EQ(step.toStandardOutput ? "" : expected, err);
+        EXPECT_EQ("", err);
     }
 }

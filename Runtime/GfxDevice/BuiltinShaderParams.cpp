@@ -183,6 +183,8 @@ void CleanupBuiltinParamNames()
     delete builtinparams_detail::s_Tables.exchange(nullptr);
 }
 
+bool BuiltinParamNamesBuilt() { return builtinparams_detail::s_Tables.load(std::memory_order_acquire) != nullptr; }
+
 bool FindBuiltinVectorParam(const char* name, int* index) { return builtinparams_detail::Get().vectors.Find(name, index); }
 bool FindBuiltinMatrixParam(const char* name, int* index) { return builtinparams_detail::Get().matrices.Find(name, index); }
 bool FindBuiltinTextureParam(const char* name, int* index) { return builtinparams_detail::Get().textures.Find(name, index); }

@@ -86,6 +86,9 @@ struct BuiltinShaderParamValues
 
 void InitBuiltinParamNames();
 void CleanupBuiltinParamNames();
+// Whether the name tables are built (between InitBuiltinParamNames or a first lookup and
+// CleanupBuiltinParamNames).
+bool BuiltinParamNamesBuilt();
 bool FindBuiltinVectorParam(const char* name, int* index);
 bool FindBuiltinMatrixParam(const char* name, int* index);
 bool FindBuiltinTextureParam(const char* name, int* index);

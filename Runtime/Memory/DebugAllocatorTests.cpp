@@ -129,3 +129,35 @@ TEST(DebugAllocator, AFailedReallocationKeepsTheOldBlock)
         ASSERT_EQ(7, p[i]);
     allocator.Deallocate(p);
 }
+
+// The header keeps the mapping's size less the requested size in 16 bits, which the free needs to
+// unmap the whole mapping: a request whose mapping would leave more than 0xFFFF bytes beside the
+// block (an alignment of 64 KiB and up) answers null and counts nothing, rather than writing a
+// difference the free would read wrong.
+TEST(DebugAllocator, ARequestWhoseMappingOutgrowsTheHeaderAnswersNull)
+{
+    struct Case { size_t size; size_t alignment; bool served; };
+    const Case cases[] = {
+        { 100, 16, true }, { 100, 32768, true }, { 60000, 32768, true },
+        { 100, 65536, false }, { 100000, 131072, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.alignment);
+        SCOPED_TRACE(c.size);
+        DebugAllocator allocator("test");
+        char* p = static_cast<char*>(allocator.Allocate(c.size, c.alignment));
+        EXPECT_EQ(c.served, p != nullptr);
+        EXPECT_EQ(c.served ? 1 : 0, allocator.GetNumberOfAllocations());
+        EXPECT_EQ(c.served ? c.size : 0u, allocator.GetAllocatedMemorySize());
+        if (p == nullptr)
+        {
+            EXPECT_EQ(0u, allocator.GetReservedMemorySize());
+            continue;
+        }
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % c.alignment);
+        std::memset(p, 3, c.size);
+        allocator.Deallocate(p);
+        EXPECT_EQ(0u, allocator.GetReservedMemorySize());
+    }
+}

@@ -1,11 +1,15 @@
-#include "Runtime/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Memory/DynamicHeapAllocatorImpl.h"
 
 #include "Runtime/Memory/Tlsf.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -90,8 +94,45 @@ void ExpectWalkShows(HeapAllocator& heap, const std::vector<void*>& live, size_t
     EXPECT_EQ(static_cast<int>(live.size()), used);
     EXPECT_EQ(heap.GetAllocatedMemorySize(), usedBytes + directBytes);
 }
+
+// A system heap that refuses requests above a chosen size and can hold a thread inside its next
+// free until the test lets it go.
+struct ChosenSystemHeap
+{
+    static inline size_t refuseAbove = ~size_t(0);
+    static inline thread_local bool holdNextFree = false;
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline bool holding = false;
+    static inline bool released = false;
+
+    static void* Malloc(size_t size) { return size > refuseAbove ? nullptr : std::malloc(size); }
+    static void* Realloc(void* block, size_t size) { return size > refuseAbove ? nullptr : std::realloc(block, size); }
+    static void Free(void* block)
+    {
+        if (block != nullptr && holdNextFree)
+        {
+            holdNextFree = false;
+            std::unique_lock<std::mutex> lock(mutex);
+            holding = true;
+            changed.notify_all();
+            // A generous limit, so that a heap that waits for this thread fails instead of hanging.
+            changed.wait_for(lock, std::chrono::seconds(20), [] { return released; });
+            holding = false;
+        }
+        std::free(block);
+    }
+    static void Reset()
+    {
+        refuseAbove = ~size_t(0);
+        holding = released = false;
+    }
+};
 }
 using namespace dynamicheaptests_detail;
+
+template class DynamicHeapAllocator<ChosenSystemHeap>;
+typedef DynamicHeapAllocator<ChosenSystemHeap> ChosenHeapAllocator;
 
 TEST(DynamicHeapAllocator, RequestsTakeTheirTlsfClassSize)
 {
@@ -310,4 +351,72 @@ TEST(DynamicHeapAllocator, IntegrityCheckPrintsEveryBlockOfEveryPool)
     EXPECT_EQ(0, heap.GetPoolCount());
     EXPECT_TRUE(CheckAndReadWalk(heap, answer).empty());
     EXPECT_TRUE(answer);
+}
+
+// A pool the system refuses is asked for at half the size, again while the size last tried is
+// above twice the request: the last size tried may lie below twice the request and still hold it.
+TEST(DynamicHeapAllocator, ARefusedPoolIsHalvedWhileTheSizeTriedIsAboveTwiceTheRequest)
+{
+    struct Case { size_t refuseAbove; size_t request; size_t poolBytes; };
+    const Case cases[] = {
+        { 600000, 100000, 524288 },
+        { 300000, 200000, 262144 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.request);
+        ChosenSystemHeap::Reset();
+        ChosenSystemHeap::refuseAbove = c.refuseAbove;
+        {
+            ChosenHeapAllocator heap(1048576, 0, true, "test");
+            void* p = heap.Allocate(c.request, 16);
+            ASSERT_NE(nullptr, p);
+            EXPECT_EQ(1, heap.GetPoolCount());
+            EXPECT_EQ(c.poolBytes, heap.GetReservedMemorySize());
+            EXPECT_EQ(0u, heap.GetBookKeepingMemorySize());
+            heap.Deallocate(p);
+            EXPECT_EQ(0u, heap.GetReservedMemorySize());
+        }
+        ChosenSystemHeap::Reset();
+    }
+}
+
+// An allocator made without locking serves the main thread: there, the ownership and size
+// questions do not wait for the heap's mutex, here held by another thread freeing the last block
+// of a pool.
+TEST(DynamicHeapAllocator, TheMainThreadAsksAnUnlockedAllocatorWithoutItsMutex)
+{
+    SetCurrentThreadAsMainThread();
+    ChosenSystemHeap::Reset();
+    {
+        ChosenHeapAllocator heap(65536, 0, false, "test");
+        void* pooled = heap.Allocate(100, 16);
+        void* direct = heap.Allocate(100000, 16);
+        ASSERT_EQ(1, heap.GetPoolCount());
+        // The pool's last block goes: its memory is given back to the system under the mutex.
+        std::thread freeing([&heap, pooled] {
+            ChosenSystemHeap::holdNextFree = true;
+            heap.Deallocate(pooled);
+        });
+        {
+            std::unique_lock<std::mutex> lock(ChosenSystemHeap::mutex);
+            ASSERT_TRUE(ChosenSystemHeap::changed.wait_for(lock, std::chrono::seconds(20), [] { return ChosenSystemHeap::holding; }));
+        }
+        const bool contains = heap.Contains(direct);
+        const size_t size = heap.GetPtrSize(direct);
+        bool answeredWhileHeld;
+        {
+            std::lock_guard<std::mutex> lock(ChosenSystemHeap::mutex);
+            answeredWhileHeld = ChosenSystemHeap::holding;
+            ChosenSystemHeap::released = true;
+            ChosenSystemHeap::changed.notify_all();
+        }
+        freeing.join();
+        EXPECT_TRUE(answeredWhileHeld);
+        EXPECT_TRUE(contains);
+        EXPECT_EQ(100000u, size);
+        heap.Deallocate(direct);
+        EXPECT_EQ(0u, heap.GetReservedMemorySize());
+    }
+    ChosenSystemHeap::Reset();
 }

@@ -325,6 +325,14 @@ bool PlayerCleanup(bool forceQuit)
     return true;
 }
 
+void CleanupEngineGraphics()
+{
+    if (!s_EngineGraphicsInitialized)
+        return;
+    s_EngineGraphicsInitialized = false;
+    Call(s_Services.cleanupEngineGraphics);
+}
+
 void CleanupEngine()
 {
     // The modules' first word on the clean-up, while every object and manager still exists.

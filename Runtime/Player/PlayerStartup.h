@@ -76,6 +76,9 @@ struct PlayerServices
     // the preferences are saved and the engine is cleaned up.
     void (*destroyAsyncLoadQueue)() = nullptr;
     void (*cleanupEngine)() = nullptr;     // objects, managers, graphics resources
+    // The engine graphics' part of that clean-up (the built-in shader names, the built-in
+    // resources, the shader system), run through CleanupEngineGraphics.
+    void (*cleanupEngineGraphics)() = nullptr;
     void (*shutdownScriptRuntime)() = nullptr;
     // After the script runtime and the job system: the touch table and the orientation notices,
     // then the persistent manager (with the serialized files' reads behind it).
@@ -197,6 +200,10 @@ bool PlayerCleanup(bool forceQuit);
 // Undoes InitializeEngine: the before-engine-cleanup list (GlobalCallbacks::beforeCleanupEngine)
 // first, then the objects, managers and graphics resources (PlayerServices::cleanupEngine).
 void CleanupEngine();
+// Undoes the engine graphics' start-up (PlayerServices::cleanupEngineGraphics), called by the
+// engine's part of CleanupEngine at its place in it: once, and only when that start-up was done;
+// otherwise nothing.
+void CleanupEngineGraphics();
 // The last step of shutdown, once after InitRuntime: the static clean-ups in reverse order, the
 // global file system, the current directory, the allocators' final maintenance, the log output
 // (console text goes to the standard error from then on). The allocators themselves stay: the

@@ -961,8 +961,9 @@ std::string ReadWholeFile(const std::filesystem::path& path)
 
 // The runtime's last clean-up lets the log output go after its other steps: the line the file
 // system's end prints still reaches the standard output, and so does the text another writer left
-// waiting in the stream's buffer; console text after the clean-up reaches the standard error.
-// Each stream goes to a file of its own, read back before anything else flushes them.
+// waiting in the stream's buffer; console text after the clean-up is dropped, while the program's
+// own line after it (the Player's summary) still reaches the standard output. Each stream goes to
+// a file of its own, read back before anything else flushes them.
 TEST(PlayerShutdownDeathTest, TheRuntimeCleanUpReleasesTheLogOutputAfterItsOtherSteps)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -985,11 +986,13 @@ TEST(PlayerShutdownDeathTest, TheRuntimeCleanUpReleasesTheLogOutputAfterItsOther
             InitRuntime();
             CleanupRuntime();
             PrintToConsole("after the clean-up\n");
+            std::printf("the program's own line\n");
+            std::fflush(stdout);
             const std::string out = ReadWholeFile(outPath);
             const std::string err = ReadWholeFile(errPath);
             std::filesystem::remove(outPath);
             std::filesystem::remove(errPath);
-            const bool ok = out == "the file system goes\n(waiting in the buffer)" && err == "after the clean-up\n";
+            const bool ok = out == "the file system goes\n(waiting in the buffer)the program's own line\n" && err.empty();
             dprintf(reportTo, "standard output [%s], standard error [%s]\n", out.c_str(), err.c_str());
             _exit(ok ? 0 : 1);
         },

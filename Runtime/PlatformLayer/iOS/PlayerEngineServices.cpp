@@ -416,6 +416,19 @@ void SavePreferences()
     PlayerPrefsStore::Sync();
 }
 
+// Once, where the graphics start-up ran: the built-in shader property names (nothing draws or
+// resolves a shader property after the objects are gone; a later lookup or a new start builds
+// them again), the built-in resources, then the shader system (the global shader state, the
+// error and clear shaders' references, the pending lists) while the device it was used with
+// still exists: no object is left to draw with it, and the device's release later finds nothing
+// of it to free.
+void CleanupEngineGraphicsResources()
+{
+    CleanupBuiltinParamNames();
+    GetBuiltinResources().UnloadAll();
+    CleanupShadingGraphics();
+}
+
 void CleanupEngineObjectsAndManagers()
 {
     // A screenshot still being written would be cut off at exit.
@@ -433,12 +446,8 @@ void CleanupEngineObjectsAndManagers()
     CleanupObjectModel();
     CleanupEngineModules(GetEngineCallbacks());
     TempRenderTextureManager::Destroy();
-    // The engine's graphics clean-up: the built-in resources, after the temporaries drawn with
-    // them, then the shader system (the global shader state, the error and clear shaders'
-    // references, the pending lists) while the device it was used with still exists: no object is
-    // left to draw with it, and the device's release later finds nothing of it to free.
-    GetBuiltinResources().UnloadAll();
-    CleanupShadingGraphics();
+    // The engine's graphics clean-up, after the temporaries drawn with the built-in resources.
+    CleanupEngineGraphics();
     // The bundle-cache thread is joined here, not left to the process exit.
     CleanupCachingManager();
     // The object clean-ups above still hand their objects to it.
@@ -1122,6 +1131,7 @@ void InstallPlayerEngineServices()
     player.savePlayerPreferences = &SavePreferences;
     player.destroyAsyncLoadQueue = &DestroyAsyncLoadQueue;
     player.cleanupEngine = &CleanupEngineObjectsAndManagers;
+    player.cleanupEngineGraphics = &CleanupEngineGraphicsResources;
     player.initializeShaderSystem = [] {
         // The built-in property names are built on first lookup otherwise: here before any shader.
         InitBuiltinParamNames();

@@ -576,28 +576,65 @@ TEST(PlayerEngineServicesDeathTest, AModuleInitialiserCanMakeObjectsOfTheModules
         testing::ExitedWithCode(0), "\\[font made 0\\]");
 }
 
-// The engine's clean-up ends the shader system (its global shader state among it) after the
-// built-in resources, while the device still exists: the device's release after it finds no
-// shader state left to free. In a child: the clean-up changes process-wide state.
+// The engine's graphics clean-up runs once and only where the graphics start-up ran: it frees the
+// built-in shader property names, unloads the built-in resources and ends the shader system (its
+// global shader state among it) while the device still exists, so the device's release after it
+// finds no shader state left to free. An engine cleaned up without that start-up, or a second
+// time, leaves both alone (the device's release ends the shader state then); a new start builds
+// the names again. In a child: the clean-up changes process-wide state.
 TEST(PlayerEngineServicesDeathTest, TheEngineCleanUpEndsTheShaderSystemWhileTheDeviceIsThere)
 {
+    struct Case { bool graphicsStarted; const char* expected; };
+    const Case cases[] = {
+        { true,
+          "\\[started: device 1 names 1 shader state 1\\]\\[engine cleaned up: device 1 names 0 shader state 0\\]"
+          "\\[again: device 1 names 1 shader state 1\\]\\[cleaned up again: device 1 names 1 shader state 1\\]" },
+        { false,
+          "\\[started: device 1 names 1 shader state 1\\]\\[engine cleaned up: device 1 names 1 shader state 1\\]"
+          "\\[again: device 1 names 1 shader state 1\\]\\[cleaned up again: device 1 names 1 shader state 1\\]" },
+    };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            LogCapture quiet;
-            InstallPlayerEngineServices();
-            if (!GetPlayerServices().initializeEngineModules())
-                std::exit(2);
-            static gfxtest::NullGfxDeviceBase device;
-            SetMainGfxDevice(&device);
-            GetPlayerServices().initializeShaderSystem();
-            std::fprintf(stderr, "[started: device %d shader state %d]", IsGfxDeviceCreated() ? 1 : 0, FindGlobalPropertySheet() != nullptr ? 1 : 0);
-            CleanupEngine();
-            std::fprintf(stderr, "[engine cleaned up: device %d shader state %d]", IsGfxDeviceCreated() ? 1 : 0, FindGlobalPropertySheet() != nullptr ? 1 : 0);
-            SetMainGfxDevice(nullptr);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), "\\[started: device 1 shader state 1\\]\\[engine cleaned up: device 1 shader state 0\\]");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.graphicsStarted);
+        EXPECT_EXIT(
+            {
+                LogCapture quiet;
+                InstallPlayerEngineServices();
+                if (!GetPlayerServices().initializeEngineModules())
+                    std::exit(2);
+                static gfxtest::NullGfxDeviceBase device;
+                SetMainGfxDevice(&device);
+                if (c.graphicsStarted)
+                {
+                    // The graphics start-up with its shader system and nothing that loads content.
+                    PlayerServices services = GetPlayerServices();
+                    services.initializeEngineGraphics = [] { return true; };
+                    services.gpuSupportError = nullptr;
+                    services.loadRemainingGameManagers = nullptr;
+                    services.setShaderTimeValues = nullptr;
+                    SetPlayerServices(services);
+                    if (!PlayerInitEngineGraphics())
+                        std::exit(3);
+                }
+                else
+                    GetPlayerServices().initializeShaderSystem();
+                const auto print = [](const char* moment) {
+                    std::fprintf(stderr, "[%s: device %d names %d shader state %d]", moment, IsGfxDeviceCreated() ? 1 : 0, BuiltinParamNamesBuilt() ? 1 : 0,
+                                 FindGlobalPropertySheet() != nullptr ? 1 : 0);
+                };
+                print("started");
+                CleanupEngine();
+                print("engine cleaned up");
+                GetPlayerServices().initializeShaderSystem();
+                print("again");
+                CleanupEngine();
+                print("cleaned up again");
+                SetMainGfxDevice(nullptr);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), c.expected);
+    }
 }
 
 // The engine's start-up without graphics runs its steps in order: the batch-deletion worker, the
