@@ -56,6 +56,12 @@ public:
             paths.emplace_back(("Assets/" + name + ".unity").c_str());
         SetBuildSettingsScenes(paths);
         Game::SetSceneLoadCall(nullptr);
+        {
+            // What earlier tests left queued (loads, unused-asset passes) completes first: left
+            // queued, it would complete in this test's loading step in place of its load.
+            LogCapture quiet;
+            GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        }
         m_Previous = GetRuntimeSceneManager().GetActiveScene();
         GetRuntimeSceneManager().ClearActiveScene();
     }
@@ -74,7 +80,7 @@ public:
 
     // A scene load has been asked for and not completed yet (the loading step of a frame
     // completes it, and the tests' frames run none).
-    static bool LoadAsked() { return GetPreloadManager().IsLoadingOrQueued(); }
+    static bool LoadAsked() { return GetRuntimeSceneManager().GetLoadingSceneCount() > 0; }
 
     // The next frame's loading step, then the active scene's name ("" when none is): a load the
     // game asked for that completes on the next frame is the active scene by then, an
