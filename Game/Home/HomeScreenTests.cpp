@@ -821,7 +821,7 @@ TEST(HomeScreen, EnterGamesLobbyIsActiveOnTheNextFrame)
     {
         gametest::NextFrameScenes scenes({ GameLiterals::Network::kLobbySceneName });
         f.screen->StartEnterGame();
-        ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return f.screen->enterState == -1; }));
+        ASSERT_TRUE(gametest::FramesUntil(f.scope, &gametest::NextFrameScenes::LoadAsked));
         EXPECT_EQ(scenes.AfterNextFrame(), GameLiterals::Network::kLobbySceneName);
     }
     f.session->GetClient().Disconnect();

@@ -296,8 +296,7 @@ TEST(SessionLogin, TheLobbyIsActiveOnTheNextFrame)
     gametest::NextFrameScenes scenes({GameLiterals::Network::kLobbySceneName});
     PlayerRegistry::GetInstance()->SetLocalPlayer("kim", "pw");
     f.session->StartLogin();
-    // The overlay is lifted in the frame that asks for the lobby.
-    ASSERT_TRUE(f.RunUntil([&] { return !f.ui->IsLoadingShown(); }));
+    ASSERT_TRUE(f.RunUntil(&gametest::NextFrameScenes::LoadAsked));
     EXPECT_EQ(scenes.AfterNextFrame(), GameLiterals::Network::kLobbySceneName);
 }
 

@@ -67,6 +67,12 @@ public:
     }
     ~NextFrameScenes()
     {
+        {
+            // A load still under way (one the test did not wait for) completes here: dropped by
+            // the loading thread's stop, its scene would stay a loading one for every later test.
+            LogCapture quiet;
+            GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        }
         RuntimeSceneManager& scenes = GetRuntimeSceneManager();
         if (m_Previous != nullptr)
             scenes.SetActiveScene(m_Previous);
