@@ -151,8 +151,8 @@ protected:
         label->set_alignment(api::TextAnchor::UpperLeft);
         pic = object->AddComponent<TextPic>();
         ScriptRef<ScriptArray> sprites = ScriptArrayNew(api::ScriptClassOf<api::Sprite>(), 2);
-        sprites->At<ScriptObject*>(0) = MakeSprite("Coin", 16, 16).Get();
-        sprites->At<ScriptObject*>(1) = MakeSprite("Bar", 32, 16).Get();
+        sprites->At<ScriptObject*>(0) = MakeSprite("Coin", 16, 16).Detach();
+        sprites->At<ScriptObject*>(1) = MakeSprite("Bar", 32, 16).Detach();
         pic->sprites = sprites;
     }
     static ScriptRef<api::Sprite> MakeSprite(const char* name, int32_t width, int32_t height)

@@ -201,7 +201,7 @@ void HandleObject(const ReplyReaderSettings& settings, const LegacyDataObject& d
         if (fixed)
             Required(UIManager::GetInstance())->HideLoading(true);
         else if (NetworkEvents::GetInstance()->SelectedId != -1)
-            LoadSceneAsync(settings.returnScene);
+            SceneLoader::LoadScene(settings.returnScene);
     }
 }
 } // namespace extensionreplies_detail

@@ -14,6 +14,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
+#include "Game/Testing/NextFrameScenes.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 
@@ -138,6 +139,21 @@ TEST(ExtensionReplies, EachReaderSetsShowsAndLoadsWhatItsRepliesAsk)
         EXPECT_EQ(got.loadingShown, c.expected.loadingShown);
         EXPECT_EQ(got.scenes, c.expected.scenes);
     }
+}
+
+// The viewer's return scene replaces the loaded scenes and is the active scene once the next
+// frame has run.
+TEST(ExtensionReplies, TheViewersReturnSceneIsActiveOnTheNextFrame)
+{
+    GameScope scope;
+    NetworkEvents* events = NetworkEvents::GetInstance();
+    events->SelectedId = 7;
+    NextFrameScenes scenes({ "ViewerReturn" });
+    const std::any back = ObjectReply({ { S::kReplyCommandKey, F::kReturnCommand } });
+    const std::string active = scenes.AfterNextFrame(
+        [&] { HandleExtensionReply(ReplyReaderSettings{ ReplyReader::Viewer, "ViewerReturn" }, back, LegacyLiterals::kXmlFormat); });
+    events->SelectedId = -1;
+    EXPECT_EQ(active, "ViewerReturn");
 }
 
 TEST(ExtensionReplies, ATableJoinGivesEachReaderItsOwnTableSettings)

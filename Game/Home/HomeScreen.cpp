@@ -541,7 +541,7 @@ ScriptCoroutine HomeScreen::EnterGame()
     if (session->ExtensionName == GameLiterals::Network::kLegacyExtensionName)
         session->StartKeepAlive();
     // The overlay stays up: the lobby's start-up takes over.
-    LoadSceneAsync(GameLiterals::Network::kLobbySceneName);
+    SceneLoader::LoadScene(GameLiterals::Network::kLobbySceneName);
     enterState = -1;
 }
 

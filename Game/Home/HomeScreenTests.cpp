@@ -21,6 +21,7 @@
 #include "Game/Services/SoundController.h"
 #include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/NextFrameScenes.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -801,6 +802,32 @@ TEST(HomeScreen, EnterGameSignsInWithTheAccountValuesAndLoadsTheLobby)
         f.session->SetLoginCredential("");
         f.session->CancelInvoke();
     }
+}
+
+// The lobby the entering ends with replaces the loaded scenes and is the active scene once the
+// next frame has run.
+TEST(HomeScreen, EnterGamesLobbyIsActiveOnTheNextFrame)
+{
+    HomeFixture f;
+    gameserver::GameServerOptions options;
+    options.legacyPort = 0;
+    options.realm = f.session->Zone;
+    options.passwords["100042"] = "cred-5f3a9";
+    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
+    f.session->SetHost("127.0.0.1");
+    f.session->Port = server->LegacyPort();
+    f.session->accountId = "100042";
+    f.session->SetLoginCredential("cred-5f3a9");
+    {
+        gametest::NextFrameScenes scenes({ GameLiterals::Network::kLobbySceneName });
+        f.screen->StartEnterGame();
+        ASSERT_TRUE(gametest::FramesUntil(f.scope, &gametest::NextFrameScenes::LoadAsked));
+        EXPECT_EQ(scenes.AfterNextFrame(), GameLiterals::Network::kLobbySceneName);
+    }
+    f.session->GetClient().Disconnect();
+    f.session->accountId.clear();
+    f.session->SetLoginCredential("");
+    f.session->CancelInvoke();
 }
 } // namespace homescreentests
 

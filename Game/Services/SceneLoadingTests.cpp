@@ -5,13 +5,9 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
-#include "Runtime/Assets/UnusedAssets.h"
+#include "Game/Testing/NextFrameScenes.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
-#include "Runtime/SceneManager/PreloadManager.h"
-#include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/SceneManager/SceneManager.h"
-#include "Runtime/Serialize/Testing/PersistentTestSupport.h"
-#include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -80,41 +76,13 @@ TEST(SceneLoader, TheGameKindIsTheSessionConfigurationRecords)
     EXPECT_EQ(s_Loads, (std::vector<std::string>{L::kEntrySceneB}));
 }
 
-// While it lives, the unused-asset pass that follows every single-mode load keeps every loaded
-// object: what it would free is the earlier tests' (the script heap they left), not the loads'.
-class UnusedAssetsKept
-{
-public:
-    UnusedAssetsKept() : m_Saved(GetUnusedAssetScriptHooks())
-    {
-        UnusedAssetScriptHooks hooks = m_Saved;
-        hooks.beginHeapScan = [](GenericSlowGarbageCollector& collector) {
-            for (CollectedObjectRecord& record : collector.records)
-                record.bits |= CollectedObjectRecord::kMarkBit;
-        };
-        hooks.waitForHeapScan = nullptr;
-        hooks.endHeapScan = nullptr;
-        hooks.scanBehaviour = nullptr;
-        SetUnusedAssetScriptHooks(hooks);
-    }
-    ~UnusedAssetsKept() { SetUnusedAssetScriptHooks(m_Saved); }
-    UnusedAssetsKept(const UnusedAssetsKept&) = delete;
-    UnusedAssetsKept& operator=(const UnusedAssetsKept&) = delete;
-
-private:
-    UnusedAssetScriptHooks m_Saved;
-};
-
 // The scene loader's loads replace the loaded scenes and complete on the next frame: the scene is
 // the active one once that frame has run, whatever the loading thread was doing.
 TEST(SceneLoader, ItsLoadsCompleteOnTheNextFrame)
 {
     gametest::GameScope scope;
-    PersistentTestScope persistent; // the loads read their level files through it
-    const UnusedAssetsKept kept;
     const gametest::SessionGameKind kind(0);
-    const std::string entry = std::string("Assets/") + L::kEntryScene + ".unity";
-    SetBuildSettingsScenes({core::string("Assets/Lobby.unity"), core::string(entry.c_str()), core::string("Assets/Table.unity")});
+    gametest::NextFrameScenes scenes({"Lobby", L::kEntryScene, "Table"});
     struct Case
     {
         const char* name;
@@ -127,28 +95,10 @@ TEST(SceneLoader, ItsLoadsCompleteOnTheNextFrame)
         {"LoadEntryScene", [] { SceneLoader::GetInstance()->LoadEntryScene(); }, L::kEntryScene},
         {"GoToDefaultScene", [] { SceneLoader::GetInstance()->GoToDefaultScene(true); }, L::kEntryScene},
     };
-    {
-        // The scenes of this build have no level files here: each loads empty, which the
-        // engine reports.
-        LogCapture quiet;
-        RuntimeSceneManager& scenes = GetRuntimeSceneManager();
-        OrvexScene* previous = scenes.GetActiveScene();
-        for (const Case& c : cases)
-        {
-            // No unload step runs here to end the scene loaded before: without an active scene
-            // the loaded one becomes the active one.
-            scenes.ClearActiveScene();
-            c.load();
-            GetPreloadManager().UpdatePreloading(); // the next frame's loading step
-            EXPECT_EQ(ActiveSceneText(), c.scene) << c.name;
-        }
-        if (previous != nullptr)
-            scenes.SetActiveScene(previous);
-        else
-            scenes.ClearActiveScene();
-    }
-    SetBuildSettingsScenes({});
-    StopPreloadManager();
+    // No unload step runs here to end the scene loaded before: without an active scene the
+    // loaded one becomes the active one.
+    for (const Case& c : cases)
+        EXPECT_EQ(scenes.AfterNextFrame(c.load), c.scene) << c.name;
 }
 
 TEST(SceneLoader, GoToDefaultSceneStaysInItUnlessForced)

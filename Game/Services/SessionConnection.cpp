@@ -186,7 +186,7 @@ ScriptCoroutine SessionManager::LoginRoutine()
     UIManager* ui = UIManager::GetInstance();
     ui->HideLoading(true);
     ui->CloseAllPanels();
-    LoadSceneAsync(GameLiterals::Network::kLobbySceneName);
+    SceneLoader::LoadScene(GameLiterals::Network::kLobbySceneName);
     co_yield ScriptRef<ScriptObject>();
 }
 

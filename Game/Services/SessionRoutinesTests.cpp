@@ -18,6 +18,7 @@
 #include "Game/Testing/FakedCall.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/NextFrameScenes.h"
 #include "Game/Testing/SessionClientScope.h"
 #include "Game/Helpers/WebLoginPanel.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -279,6 +280,19 @@ TEST(SessionLogin, NoticesTheSignInConnectsSignsInThenLoadsTheLobby)
     EXPECT_EQ(form.at(L::kLoginNoticeNameField), "kim");
     EXPECT_EQ(form.at(L::kLoginNoticeCredentialField), "secret pw");
     EXPECT_EQ(notices[0].target.find("secret"), std::string::npos) << "the credential never goes into the address";
+}
+
+// The lobby the routine ends with replaces the loaded scenes and is the active scene once the
+// next frame has run.
+TEST(SessionLogin, TheLobbyIsActiveOnTheNextFrame)
+{
+    LoginFixture f;
+    ASSERT_TRUE(f.server);
+    gametest::NextFrameScenes scenes({GameLiterals::Network::kLobbySceneName});
+    PlayerRegistry::GetInstance()->SetLocalPlayer("kim", "pw");
+    f.session->StartLogin();
+    ASSERT_TRUE(f.RunUntil(&gametest::NextFrameScenes::LoadAsked));
+    EXPECT_EQ(scenes.AfterNextFrame(), GameLiterals::Network::kLobbySceneName);
 }
 
 TEST(SessionLogin, WaitsWithoutAConnection)

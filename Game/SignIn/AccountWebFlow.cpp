@@ -285,7 +285,7 @@ ScriptCoroutine AccountWebFlow(std::string userName, std::string password, Scrip
         FlowOpenRandomPanel(S::kStatusPanel);
     }
     else
-        LoadSceneAsync(S::kSignedInScene);
+        SceneLoader::LoadScene(S::kSignedInScene);
     signIn->Dispose();
     co_yield FlowNextFrame();
 }

@@ -7,6 +7,7 @@
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/SignIn/SignInAnswers.h"
 #include "Game/SignIn/Testing/SignInTestSupport.h"
+#include "Game/Testing/NextFrameScenes.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,17 @@ TEST(AccountWebFlow, SignsInAppliesTheProfileAndLoadsTheHomeSceneAtOnce)
     EXPECT_EQ(f.service->RequestCount(f.Path(std::string(GameLiterals::Services::kProfilePath) + kUser)), 1u);
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
     f.ExpectNoSecretLogged();
+}
+
+// The home scene the flow ends with replaces the loaded scenes and is the active scene once the
+// next frame has run.
+TEST(AccountWebFlow, TheHomeSceneIsActiveOnTheNextFrame)
+{
+    FlowFixture f;
+    gametest::NextFrameScenes scenes({ S::kSignedInScene });
+    f.Run(kUser, kPassword);
+    ASSERT_TRUE(f.RunUntil(&gametest::NextFrameScenes::LoadAsked));
+    EXPECT_EQ(scenes.AfterNextFrame(), S::kSignedInScene);
 }
 
 TEST(AccountWebFlow, TheSpecialAccountSendsItsPasswordAsTypedOnItsOwnPaths)

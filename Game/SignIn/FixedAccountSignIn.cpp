@@ -180,7 +180,7 @@ ScriptCoroutine FixedAccountSignIn::ConnectAndJoin(FixedAccountSettings settings
     session->StartKeepAlive();
     session->GetClient().JoinRoom(LegacyKey(settings.room));
     co_yield NewWaitForSeconds(2.0f);
-    LoadSceneAsync(settings.scene);
+    SceneLoader::LoadScene(settings.scene);
     UIManager::GetInstance()->HideLoading(true);
 }
 

@@ -15,6 +15,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/NextFrameScenes.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
@@ -246,6 +247,18 @@ TEST(FixedAccountSignIn, SignsInAtTheWebServiceAndTheGameServerAndLoadsItsScene)
     // Neither a configured secret nor a web answer reaches the log.
     for (const char* secret : { "w-secret", "s-secret", "482913", "answer-body-1" })
         EXPECT_FALSE(logs.Contains(secret)) << secret;
+}
+
+// The configured scene the sign-in ends with replaces the loaded scenes and is the active scene
+// once the next frame has run.
+TEST(FixedAccountSignIn, ItsSceneIsActiveOnTheNextFrame)
+{
+    FlowFixture f;
+    gametest::NextFrameScenes scenes({ "FixedTable" });
+    f.web->ScriptNext(std::string(GameLiterals::Services::kWebRequestPath) + F::kWebPath, gws::WebAnswer::Text("answer-body-1"));
+    f.scope.AddScript<FixedAccountSignIn>(GameClass("FixedAccountSignIn"));
+    ASSERT_TRUE(f.RunUntil(&gametest::NextFrameScenes::LoadAsked));
+    EXPECT_EQ(scenes.AfterNextFrame(), "FixedTable");
 }
 
 TEST(FixedAccountSignIn, AFailedFirstPostEndsTheSignIn)

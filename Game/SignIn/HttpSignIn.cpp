@@ -128,7 +128,7 @@ ScriptCoroutine HttpSignIn::SignIn()
     flow->Connect();
     LobbyController::currentGameKind = L::kGameMode;
     co_yield NewWaitForSeconds(0.5f);
-    LoadSceneAsync(L::kNextScene);
+    SceneLoader::LoadScene(L::kNextScene);
 }
 
 void StartupFormPost::Start()

@@ -13,6 +13,7 @@
 #include "Game/Services/SessionManager.h"
 #include "Game/Network/TablePayloads.h"
 #include "Game/Testing/NetworkFrames.h"
+#include "Game/Testing/NextFrameScenes.h"
 #include "Game/UIFramework/Core/IndexedCollection.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/WebRequest/Testing/WebRequestTestSupport.h"
@@ -126,6 +127,18 @@ TEST(HttpSignIn, TheAnswerFillsTheLoginFlowAndTheNextSceneFollowsHalfASecondLate
     ASSERT_TRUE(f.RunUntil([&] { return f.flow->loggedIn; })) << "the login flow signs in with the answer's credentials";
     for (const char* secret : { "p&ss w", "p%26ss", "n-secret", "rk-1" })
         EXPECT_FALSE(logs.Contains(secret)) << secret;
+}
+
+// The next scene the sign-in ends with replaces the loaded scenes and is the active scene once
+// the next frame has run.
+TEST(HttpSignIn, TheNextSceneIsActiveOnTheNextFrame)
+{
+    SignInFixture f;
+    gametest::NextFrameScenes scenes({ L::kNextScene });
+    f.Type("player", "p&ss w");
+    f.screen->OnSignInClicked();
+    ASSERT_TRUE(f.RunUntil(&gametest::NextFrameScenes::LoadAsked));
+    EXPECT_EQ(scenes.AfterNextFrame(), L::kNextScene);
 }
 
 TEST(HttpSignIn, AFailedRequestLogsItsErrorWithoutTheAddress)

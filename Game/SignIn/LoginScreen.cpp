@@ -609,7 +609,7 @@ ScriptCoroutine LoginScreen::FinishSignIn(std::string status, std::string userNa
     {
         if (GlobalSettings::entryList)
         {
-            LoadSceneAsync(S::kSignedInScene);
+            SceneLoader::LoadScene(S::kSignedInScene);
             co_return;
         }
         if (api::Time::get_fixedTime() >= self->lobbyWaitDeadline)

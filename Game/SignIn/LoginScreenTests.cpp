@@ -7,6 +7,7 @@
 #include "Game/Services/CredentialStore.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/SignIn/Testing/SignInTestSupport.h"
+#include "Game/Testing/NextFrameScenes.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -74,6 +75,18 @@ TEST(LoginScreen, SignsInByItselfOnceTheVersionIsInAndReachesTheHomeSceneAfterTh
     EXPECT_EQ(requests[0].body, std::string(1, '\0'));
     EXPECT_FALSE(requests[0].Header(GameLiterals::Services::kSessionHeaderName).empty()) << "the version answer's header";
     f.ExpectNoSecretLogged();
+}
+
+// The home scene the lobby wait ends with replaces the loaded scenes and is the active scene once
+// the next frame has run.
+TEST(LoginScreen, TheHomeSceneIsActiveOnTheNextFrame)
+{
+    SignInFixture f(std::string("orvexpoker://signin?user=ANN&password=") + EscapeForAddress(kPassword));
+    f.Start();
+    gametest::NextFrameScenes scenes({ S::kSignedInScene });
+    f.screen->AutoSignIn();
+    ASSERT_TRUE(f.RunUntil(&gametest::NextFrameScenes::LoadAsked));
+    EXPECT_EQ(scenes.AfterNextFrame(), S::kSignedInScene);
 }
 
 TEST(LoginScreen, TheSavedNameFillsAnEmptyUserNameUnlessTheGameKindKeepsItsOwn)
