@@ -2,7 +2,7 @@
 // LogType, attaches a stack trace by the per-type setting, hands the entry to the log
 // listeners (the logMessageReceived list of GlobalCallbacks, where the script layer's log
 // handler registers, and the AddLogListener slots) and prints it to the console: the log
-// output (standard output, standard error once released) unless a console hook swallows it.
+// output (the standard output; nothing once the output is released) unless a console hook swallows it.
 // Callable from any thread; a message logged while the same thread is already logging is
 // dropped.
 #pragma once
@@ -86,7 +86,7 @@ typedef bool (*ConsoleHook)(int32_t level, const char* format, va_list arguments
 void SetConsoleHook(ConsoleHook hook);
 
 // The log output: the standard output from start-up. ShutdownLogOutput, the runtime's last
-// clean-up step but one, flushes it and lets it go; console text after it (the static
+// clean-up step, flushes it and lets it go; console text after it (the static
 // destructors', the shell's termination) is dropped: with no output stream nothing is written.
 // InitializeLogOutput, at the runtime's first set-up, takes the standard output again.
 void InitializeLogOutput();

@@ -131,9 +131,14 @@ std::atomic<Tables*> s_Tables{ nullptr };
 
 const Tables& Get()
 {
-    if (s_Tables.load(std::memory_order_acquire) == nullptr)
+    // One load: a second one could see the tables freed by the engine's clean-up in between.
+    Tables* tables = s_Tables.load(std::memory_order_acquire);
+    if (tables == nullptr)
+    {
         InitBuiltinParamNames();
-    return *s_Tables.load(std::memory_order_acquire);
+        tables = s_Tables.load(std::memory_order_acquire);
+    }
+    return *tables;
 }
 } // namespace builtinparams_detail
 

@@ -206,7 +206,7 @@ void CleanupEngine();
 void CleanupEngineGraphics();
 // The last step of shutdown, once after InitRuntime: the static clean-ups in reverse order, the
 // global file system, the current directory, the allocators' final maintenance, the log output
-// (console text goes to the standard error from then on). The allocators themselves stay: the
+// (console text is dropped from then on). The allocators themselves stay: the
 // shell's termination and the process's static destructors still free blocks they own after
 // this.
 void CleanupRuntime();
