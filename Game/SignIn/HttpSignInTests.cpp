@@ -47,7 +47,9 @@ struct SignInFixture
     std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer();
     std::unique_ptr<gws::GameWebService> web;
     SessionManager* session = SessionManager::GetInstance();
-    LoginFlow* flow = nullptr;
+    // Held: a test's single-mode scene load destroys the flow's object, and the fixture's end
+    // still resets the flow's class-wide state through it.
+    ScriptRef<LoginFlow> flow;
     HttpSignIn* screen = nullptr;
     int32_t savedMode = LobbyController::currentGameKind;
     const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + L::kAddressPath;
@@ -66,7 +68,7 @@ struct SignInFixture
         session->config = std::make_shared<SessionConfig>();
         session->config->requestPath = GameLiterals::Services::kWebRequestPath;
         session->SetBaseUrl(web->BaseUrl());
-        flow = scope.AddScript<LoginFlow>(GameClass("LoginFlow"));
+        flow = ScriptRef<LoginFlow>(scope.AddScript<LoginFlow>(GameClass("LoginFlow")));
         flow->host = "127.0.0.1";
         flow->port = server->Port();
         screen = scope.AddScript<HttpSignIn>(GameClass("HttpSignIn"));
