@@ -33,7 +33,7 @@ void LoadEngine(benchmark::State& state)
         state.PauseTiming();
         PathNamePersistentManager* manager = new PathNamePersistentManager();
         state.ResumeTiming();
-        OrvexScene* scene = LoadSceneSynchronous("Assets/Bench.unity", s_LevelPath.c_str(), "", SceneGUID(), -1, kSceneLoadSingle);
+        OrvexScene* scene = LoadSceneSynchronous("Assets/Bench.scene", s_LevelPath.c_str(), "", SceneGUID(), -1, kSceneLoadSingle);
         state.PauseTiming();
         if (scene == nullptr || scene->GetRootCount() != 1)
             state.SkipWithError("the scene did not load");
@@ -61,7 +61,7 @@ void LoadEngineFrames(benchmark::State& state)
         PathNamePersistentManager* manager = new PathNamePersistentManager();
         state.ResumeTiming();
         OrvexScene* scene = nullptr;
-        LoadSceneOperation* operation = LoadScene("Assets/Bench.unity", s_LevelPath.c_str(), "", SceneGUID(), -1, kSceneLoadSingle, false, &scene);
+        LoadSceneOperation* operation = LoadScene("Assets/Bench.scene", s_LevelPath.c_str(), "", SceneGUID(), -1, kSceneLoadSingle, false, &scene);
         while (!operation->IsDone())
             GetPreloadManager().UpdatePreloading();
         operation->Release();

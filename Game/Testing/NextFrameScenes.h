@@ -48,12 +48,12 @@ private:
 class NextFrameScenes
 {
 public:
-    // Scene names as the game loads them ("Lobby" is "Assets/Lobby.unity" of the build).
+    // Scene names as the game loads them ("Lobby" is "Assets/Lobby.scene" of the build).
     explicit NextFrameScenes(const std::vector<std::string>& sceneNames)
     {
         std::vector<core::string> paths;
         for (const std::string& name : sceneNames)
-            paths.emplace_back(("Assets/" + name + ".unity").c_str());
+            paths.emplace_back(("Assets/" + name + ".scene").c_str());
         SetBuildSettingsScenes(paths);
         Game::SetSceneLoadCall(nullptr);
         {

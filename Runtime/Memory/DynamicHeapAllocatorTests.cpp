@@ -400,7 +400,8 @@ TEST(DynamicHeapAllocator, TheMainThreadAsksAnUnlockedAllocatorWithoutItsMutex)
         });
         {
             std::unique_lock<std::mutex> lock(ChosenSystemHeap::mutex);
-            ASSERT_TRUE(ChosenSystemHeap::changed.wait_for(lock, std::chrono::seconds(20), [] { return ChosenSystemHeap::holding; }));
+            // Not an ASSERT: the freeing thread must be let go and joined however this ends.
+            EXPECT_TRUE(ChosenSystemHeap::changed.wait_for(lock, std::chrono::seconds(20), [] { return ChosenSystemHeap::holding; }));
         }
         const bool contains = heap.Contains(direct);
         const size_t size = heap.GetPtrSize(direct);

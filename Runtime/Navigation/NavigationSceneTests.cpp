@@ -183,13 +183,13 @@ TEST(NavigationScene, ALoadedSceneWalksItsAgentOverItsBakedDataUntilItIsUnloaded
         OrvexScene* below = nullptr;
         if (c.mode == kSceneLoadAdditive)
         {
-            below = LoadSceneSynchronous("Assets/Other.unity", emptyLevel.c_str(), "", SceneGUID(), 1, kSceneLoadSingle);
+            below = LoadSceneSynchronous("Assets/Other.scene", emptyLevel.c_str(), "", SceneGUID(), 1, kSceneLoadSingle);
             ASSERT_NE(nullptr, below);
         }
         OrvexScene* scene = nullptr;
         {
             LogCapture log;
-            scene = LoadSceneSynchronous("Assets/Navigation.unity", navigationLevel.c_str(), "", SceneGUID(), 0, c.mode);
+            scene = LoadSceneSynchronous("Assets/Navigation.scene", navigationLevel.c_str(), "", SceneGUID(), 0, c.mode);
             EXPECT_FALSE(log.Contains("Failed to create agent because there is no valid NavMesh")) << "the surface is there before the agent wakes";
         }
         ASSERT_NE(nullptr, scene);
@@ -256,7 +256,7 @@ TEST(NavigationScene, ALoadedSceneWalksItsAgentOverItsBakedDataUntilItIsUnloaded
         }
         else
         {
-            ASSERT_NE(nullptr, LoadSceneSynchronous("Assets/Other.unity", emptyLevel.c_str(), "", SceneGUID(), 1, kSceneLoadSingle));
+            ASSERT_NE(nullptr, LoadSceneSynchronous("Assets/Other.scene", emptyLevel.c_str(), "", SceneGUID(), 1, kSceneLoadSingle));
         }
         EXPECT_TRUE(manager.GetSurfaces().empty()) << "unloading the scene removes its surface";
         EXPECT_TRUE(manager.GetSceneData().empty());
@@ -271,7 +271,7 @@ TEST(NavigationScene, AStillCarvingObstacleIsCutOutOfTheTilesAndTheAgentWalksAro
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     WriteNavigationLevel(bytes, true);
     const std::string level = scope.folder.Write("walled", bytes);
-    ASSERT_NE(nullptr, LoadSceneSynchronous("Assets/Walled.unity", level.c_str(), "", SceneGUID(), 0, kSceneLoadSingle));
+    ASSERT_NE(nullptr, LoadSceneSynchronous("Assets/Walled.scene", level.c_str(), "", SceneGUID(), 0, kSceneLoadSingle));
     NavMeshManager& manager = *GetNavMeshManager();
     ASSERT_EQ(1u, manager.GetSurfaces().size());
     const int32_t surface = manager.GetSurfaces()[0].surfaceID;
@@ -317,7 +317,7 @@ TEST(NavigationScene, AStillCarvingObstacleIsCutOutOfTheTilesAndTheAgentWalksAro
     bytes.clear();
     WriteSceneHierarchy(SceneHierarchyShape{ 1, 1, false }, bytes);
     const std::string emptyLevel = scope.folder.Write("other", bytes);
-    ASSERT_NE(nullptr, LoadSceneSynchronous("Assets/Other.unity", emptyLevel.c_str(), "", SceneGUID(), 1, kSceneLoadSingle));
+    ASSERT_NE(nullptr, LoadSceneSynchronous("Assets/Other.scene", emptyLevel.c_str(), "", SceneGUID(), 1, kSceneLoadSingle));
     EXPECT_TRUE(manager.GetObstacles().empty());
     EXPECT_TRUE(manager.GetSurfaces().empty());
     EXPECT_EQ(nullptr, manager.GetNavMesh());

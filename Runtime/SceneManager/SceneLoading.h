@@ -34,7 +34,7 @@ struct SceneLoadTimings
 // Told about every finished scene load: the timings and the scene's name.
 CallbackList<const SceneLoadTimings*, const core::string*>& GetSceneLoadTimingCallbacks();
 
-// The scenes of the build settings, by path ("Assets/Scenes/Lobby.unity" ...), index order.
+// The scenes of the build settings, by path ("Assets/Scenes/Lobby.scene" ...), index order.
 void SetBuildSettingsScenes(const std::vector<core::string>& scenePaths);
 // -1 when no scene matches; the build settings' rule (FindSceneBuildIndexIn).
 int32_t GetBuildSettingsSceneIndex(const char* name);

@@ -55,7 +55,7 @@ protected:
         InstallSceneTestHooks();
         m_SavedUnloadHooks = GetUnloadSceneObjectsHooks();
         InstallSceneUnloadHooks();
-        SetBuildSettingsScenes({ "Assets/Start.unity", "Assets/Lobby.unity", "Assets/Table.unity", "Assets/Scenes/Final.unity" });
+        SetBuildSettingsScenes({ "Assets/Start.scene", "Assets/Lobby.scene", "Assets/Table.scene", "Assets/Scenes/Final.scene" });
         s_LevelLoadedIndices.clear();
         s_SceneLoaded.clear();
         SceneScriptCallbacks callbacks;
@@ -111,11 +111,11 @@ TEST_F(SceneLoadingTest, FindingScenesByBuildIndexAndName)
         const char* shared;
     };
     const Case cases[] = {
-        { nullptr, 3, true, "Assets/Scenes/Final.unity", "level3", "sharedassets3.assets" },
-        { "FINAL", -1, true, "Assets/Scenes/Final.unity", "level3", "sharedassets3.assets" },
-        { "Assets/Lobby.unity", -1, true, "Assets/Lobby.unity", "level1", "sharedassets1.assets" },
-        { "assets/lobby.unity", -1, true, "Assets/Lobby.unity", "level1", "sharedassets1.assets" },
-        { "Scenes/final", -1, true, "Assets/Scenes/Final.unity", "level3", "sharedassets3.assets" },
+        { nullptr, 3, true, "Assets/Scenes/Final.scene", "level3", "sharedassets3.assets" },
+        { "FINAL", -1, true, "Assets/Scenes/Final.scene", "level3", "sharedassets3.assets" },
+        { "Assets/Lobby.scene", -1, true, "Assets/Lobby.scene", "level1", "sharedassets1.assets" },
+        { "assets/lobby.scene", -1, true, "Assets/Lobby.scene", "level1", "sharedassets1.assets" },
+        { "Scenes/final", -1, true, "Assets/Scenes/Final.scene", "level3", "sharedassets3.assets" },
         { "Scenes/Lobby", -1, false, "", "", "" },
         { "Missing", -1, false, "", "", "" },
         { nullptr, 4, false, "", "", "" },
@@ -172,7 +172,7 @@ TEST_F(SceneLoadingTest, BuildIndexLoadReadsItsLevelFileAndAMissingOneStillEndsL
     const int32_t handle = scene->GetHandle();
     PumpUntilDone(operation);
     ASSERT_TRUE(operation->IsDone());
-    EXPECT_TRUE(log.Contains("Cannot load scene 'Assets/Scenes/Final.unity': its level file 'level3' could not be opened.")) << "the failure is reported";
+    EXPECT_TRUE(log.Contains("Cannot load scene 'Assets/Scenes/Final.scene': its level file 'level3' could not be opened.")) << "the failure is reported";
     EXPECT_EQ(OrvexScene::kLoaded, scene->GetLoadingState());
     EXPECT_EQ(scene, GetRuntimeSceneManager().GetSceneByHandle(handle));
     EXPECT_EQ(scene, GetRuntimeSceneManager().GetActiveScene());
@@ -194,7 +194,7 @@ TEST_F(SceneLoadingTest, ASingleModeLoadUnloadsTheOldScenesThroughTheUnloadStep)
     const std::string first = WriteLevel("old", 3, 2);
     const std::string second = WriteLevel("new", 2, 1);
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
-    OrvexScene* a = LoadSceneSynchronous("Assets/Old.unity", first.c_str(), "", SceneGUID(), 1, kSceneLoadSingle);
+    OrvexScene* a = LoadSceneSynchronous("Assets/Old.scene", first.c_str(), "", SceneGUID(), 1, kSceneLoadSingle);
     ASSERT_NE(nullptr, a);
     ASSERT_EQ(1u, a->GetRootCount());
     dynamic_array<Transform*> roots(kMemTempAlloc);
@@ -219,7 +219,7 @@ TEST_F(SceneLoadingTest, ASingleModeLoadUnloadsTheOldScenesThroughTheUnloadStep)
     OrvexScene* b = nullptr;
     {
         ConsoleCapture console;
-        b = LoadSceneSynchronous("Assets/New.unity", second.c_str(), "", SceneGUID(), 2, kSceneLoadSingle);
+        b = LoadSceneSynchronous("Assets/New.scene", second.c_str(), "", SceneGUID(), 2, kSceneLoadSingle);
         EXPECT_NE(std::string::npos, console.Text().find("UnloadTime: ")) << console.Text();
     }
     GetGlobalCallbacks().didUnloadScenes.Unregister(&CountScenesUnloaded);
@@ -286,14 +286,14 @@ TEST_F(SceneLoadingTest, TheFirstSceneRunsTheAfterLoadMethodsOnceItIsActive)
         guid.data[3] = c.inBackground ? 0xB6u : 0x51u;
         if (c.inBackground)
         {
-            LoadSceneOperation* operation = LoadScene("Assets/First.unity", level.c_str(), "", guid, 0, c.mode, false, &scene);
+            LoadSceneOperation* operation = LoadScene("Assets/First.scene", level.c_str(), "", guid, 0, c.mode, false, &scene);
             ASSERT_NE(nullptr, operation);
             PumpUntilDone(operation);
             ASSERT_TRUE(operation->IsDone());
             operation->Release();
         }
         else
-            scene = LoadSceneSynchronous("Assets/First.unity", level.c_str(), "", guid, 0, c.mode);
+            scene = LoadSceneSynchronous("Assets/First.scene", level.c_str(), "", guid, 0, c.mode);
         ASSERT_NE(nullptr, scene);
         EXPECT_TRUE(scene->GetGUID() == guid);
         using Saw = std::vector<std::tuple<int32_t, int32_t, size_t>>;
@@ -350,7 +350,7 @@ TEST_F(SceneLoadingTest, UnloadingTheLoadingScenesAtShutdownLeavesTheirOperation
             }
         } hold(!performed);
         OrvexScene* scene = nullptr;
-        LoadSceneOperation* operation = LoadScene("Assets/Late.unity", level.c_str(), "", SceneGUID(), 0, kSceneLoadSingle, false, &scene);
+        LoadSceneOperation* operation = LoadScene("Assets/Late.scene", level.c_str(), "", SceneGUID(), 0, kSceneLoadSingle, false, &scene);
         ASSERT_NE(nullptr, operation);
         const int32_t handle = scene->GetHandle();
         operation->SetAllowSceneActivation(false);
@@ -397,20 +397,20 @@ TEST_F(SceneLoadingTest, OnLevelWasLoadedFollowsSingleModeLoadsOnly)
         s_LevelLoadedIndices.clear();
     }
 
-    OrvexScene* a = LoadSceneSynchronous("Assets/A.unity", first.c_str(), "", SceneGUID(), 2, kSceneLoadSingle);
+    OrvexScene* a = LoadSceneSynchronous("Assets/A.scene", first.c_str(), "", SceneGUID(), 2, kSceneLoadSingle);
     ASSERT_NE(nullptr, a);
     EXPECT_EQ(std::vector<int32_t>{ 2 }, s_LevelLoadedIndices);
     EXPECT_EQ(a, scenes.GetActiveScene());
     EXPECT_EQ(1u, a->GetRootCount()) << "the level's root transform joined the scene";
     EXPECT_NE(nullptr, Object::IDToPointer(listenerID)) << "kept across the single-mode load";
 
-    OrvexScene* b = LoadSceneSynchronous("Assets/B.unity", second.c_str(), "", SceneGUID(), 1, kSceneLoadAdditive);
+    OrvexScene* b = LoadSceneSynchronous("Assets/B.scene", second.c_str(), "", SceneGUID(), 1, kSceneLoadAdditive);
     ASSERT_NE(nullptr, b);
     EXPECT_EQ(std::vector<int32_t>{ 2 }, s_LevelLoadedIndices) << "no message after an additive load";
     EXPECT_EQ(a, scenes.GetActiveScene()) << "an additive load keeps the active scene";
     const int32_t additiveHandle = b->GetHandle();
 
-    OrvexScene* c = LoadSceneSynchronous("Assets/C.unity", second.c_str(), "", SceneGUID(), 0, kSceneLoadFirstScene);
+    OrvexScene* c = LoadSceneSynchronous("Assets/C.scene", second.c_str(), "", SceneGUID(), 0, kSceneLoadFirstScene);
     ASSERT_NE(nullptr, c);
     EXPECT_EQ(std::vector<int32_t>{ 2 }, s_LevelLoadedIndices) << "no message after the first scene's load";
     EXPECT_EQ(c, scenes.GetActiveScene());
@@ -440,8 +440,8 @@ TEST_F(SceneLoadingTest, EndingASceneIntegrationIsAnnouncedBeforeTheLevelLoadedM
     ASSERT_TRUE(scenes.DontDestroyOnLoad(listener));
     s_MessagesAtIntegrationEnd.clear();
     GetGlobalCallbacks().didIntegrateScene.Register(&RecordIntegrationEnd);
-    EXPECT_NE(nullptr, LoadSceneSynchronous("Assets/A.unity", level.c_str(), "", SceneGUID(), 1, kSceneLoadSingle));
-    EXPECT_NE(nullptr, LoadSceneSynchronous("Assets/B.unity", level.c_str(), "", SceneGUID(), 2, kSceneLoadAdditive));
+    EXPECT_NE(nullptr, LoadSceneSynchronous("Assets/A.scene", level.c_str(), "", SceneGUID(), 1, kSceneLoadSingle));
+    EXPECT_NE(nullptr, LoadSceneSynchronous("Assets/B.scene", level.c_str(), "", SceneGUID(), 2, kSceneLoadAdditive));
     GetGlobalCallbacks().didIntegrateScene.Unregister(&RecordIntegrationEnd);
     EXPECT_EQ((std::vector<size_t>{ 0, 1 }), s_MessagesAtIntegrationEnd);
     EXPECT_EQ(std::vector<int32_t>{ 1 }, s_LevelLoadedIndices);
@@ -460,7 +460,7 @@ TEST_F(SceneLoadingTest, AMessageLoggedOnceIsLoggedAgainAfterEverySceneLoad)
         LogMessageOnce(core::string("said once per scene"), kLogModeScriptingWarning, 0);
         LogMessageOnce(core::string("said once per scene"), kLogModeScriptingWarning, 0);
         const size_t before = capture.Count("said once per scene");
-        ASSERT_NE(nullptr, LoadSceneSynchronous("Assets/Once.unity", level.c_str(), "", SceneGUID(), 1, mode));
+        ASSERT_NE(nullptr, LoadSceneSynchronous("Assets/Once.scene", level.c_str(), "", SceneGUID(), 1, mode));
         LogMessageOnce(core::string("said once per scene"), kLogModeScriptingWarning, 0);
         EXPECT_EQ(before + 1, capture.Count("said once per scene")) << "the load forgot what was logged before it";
     }
@@ -473,7 +473,7 @@ TEST_F(SceneLoadingTest, SceneWaitsWhileActivationIsNotAllowed)
     std::vector<SceneTestAwake> awakened;
     SceneTestAwakeSink() = &awakened;
     OrvexScene* scene = nullptr;
-    LoadSceneOperation* operation = LoadScene("Assets/Held.unity", level.c_str(), "", SceneGUID(), -1, kSceneLoadAdditive, false, &scene);
+    LoadSceneOperation* operation = LoadScene("Assets/Held.scene", level.c_str(), "", SceneGUID(), -1, kSceneLoadAdditive, false, &scene);
     operation->SetAllowSceneActivation(false);
     for (int frame = 0; frame < 20000 && operation->GetState() != PreloadManagerOperation::kPerformed; ++frame)
     {
@@ -559,7 +559,7 @@ TEST_F(SceneLoadingTest, ThousandNodeSceneLoadsTheSameSynchronouslyAndOnThePrelo
         OrvexScene* scene = nullptr;
         if (run.threaded)
         {
-            LoadSceneOperation* operation = LoadScene("Assets/Thousand.unity", level.c_str(), "", SceneGUID(), -1, kSceneLoadSingle, false, &scene);
+            LoadSceneOperation* operation = LoadScene("Assets/Thousand.scene", level.c_str(), "", SceneGUID(), -1, kSceneLoadSingle, false, &scene);
             scene->Retain();
             PumpUntilDone(operation);
             ASSERT_TRUE(operation->IsDone());
@@ -567,7 +567,7 @@ TEST_F(SceneLoadingTest, ThousandNodeSceneLoadsTheSameSynchronouslyAndOnThePrelo
             scene->Release();
         }
         else
-            scene = LoadSceneSynchronous("Assets/Thousand.unity", level.c_str(), "", SceneGUID(), -1, kSceneLoadSingle);
+            scene = LoadSceneSynchronous("Assets/Thousand.scene", level.c_str(), "", SceneGUID(), -1, kSceneLoadSingle);
         ASSERT_NE(nullptr, scene);
         EXPECT_EQ(OrvexScene::kLoaded, scene->GetLoadingState());
         EXPECT_EQ(1u, scene->GetRootCount());

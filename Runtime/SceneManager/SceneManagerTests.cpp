@@ -249,7 +249,7 @@ TEST_F(SceneManagerTest, ActivationRules)
 {
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
     OrvexScene* first = scenes.CreateAndActivateEmptyScene();
-    OrvexScene* loading = scenes.CreateSceneForLoading("Assets/Next.unity", "", SceneGUID(), 4);
+    OrvexScene* loading = scenes.CreateSceneForLoading("Assets/Next.scene", "", SceneGUID(), 4);
     EXPECT_FALSE(scenes.SetActiveScene(loading)) << "not loaded";
     EXPECT_FALSE(scenes.SetActiveScene(first)) << "already active";
     EXPECT_STREQ("Next", loading->GetName().c_str());

@@ -459,9 +459,11 @@ TEST(GameServerProtocol, TheScriptedTablesKeepEachRoomsSeatsAndTheTablesFileCoun
         const auto table = gameserver::ReadTablesFile(options.tablesFile).value_or(gameserver::TablesRecord())[room];
         return std::to_string(table.seated) + "/" + std::to_string(table.seats);
     };
-    // The file is written as the server starts listening, then again on the tick after a change.
+    // The file is written as the server starts listening, then again on the tick after a change:
+    // the test waits for the file to say what it expects, bounded generously against a hang.
     const auto waitFor = [&seatsOf](const std::string& room, const std::string& wanted) {
-        for (int i = 0; i < 1000 && seatsOf(room) != wanted; ++i)
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (seatsOf(room) != wanted && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return seatsOf(room);
     };

@@ -996,6 +996,7 @@ TEST_F(Table2SceneNames, AChatBalloonLeavesEveryResultPlateCardAndThePotInView)
         const auto named = [](const std::string& what, int32_t number) { return what + " " + std::to_string(number); };
         const auto shown = [](const auto& ref) { return IsAlive(ref.Get()) && ref->get_gameObject()->get_activeInHierarchy(); };
         std::vector<Part> covered = { { "the limits line", limits }, { "the hand's number", number }, { "the balance", balance }, { "the table's information", info } };
+        ASSERT_EQ(screen->seatChipMovers.size(), size_t(kSecondTableSeats));
         for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
         {
             PlayerSeatView* seatView = screen->GetSeatView(seat);
@@ -1007,7 +1008,7 @@ TEST_F(Table2SceneNames, AChatBalloonLeavesEveryResultPlateCardAndThePotInView)
                                                                       { "the hand's name of seat", seatView->handNameLabel.Get() },
                                                                       { "the result of seat", seatView->resultPanel.Get() } };
             for (const auto& [what, part] : marks)
-                if (part->get_gameObject()->get_activeInHierarchy())
+                if (part != nullptr && part->get_gameObject()->get_activeInHierarchy())
                     covered.push_back({ named(what, seat), tabletest::WorldBox(part->get_transform().Get()) });
             // The dealer button rests at any seat's anchor; a pile of six chips (three bets a round).
             const api::Vector3 anchor = seatView->GetDealerAnchorPosition();

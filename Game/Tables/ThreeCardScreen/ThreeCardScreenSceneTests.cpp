@@ -1126,8 +1126,12 @@ TEST(ThreeCardScreenScene, TheChatLineLiesClearOfEachSeatGrownAtItsTurn)
         seat->SetHighlight(true);
         screen.scope.Frames(30, 0.02); // the seat's growth
         std::vector<std::string> under;
-        for (const auto& [path, box] : ShownGraphics(canvas, seat->get_transform().Get()))
-            for (const auto& [chatPath, chatBox] : ShownGraphics(canvas, chat.Get()))
+        const auto seatParts = ShownGraphics(canvas, seat->get_transform().Get());
+        const auto chatParts = ShownGraphics(canvas, chat.Get());
+        ASSERT_FALSE(seatParts.empty()) << "the seat shows nothing to compare";
+        ASSERT_FALSE(chatParts.empty()) << "the chat line shows nothing to compare";
+        for (const auto& [path, box] : seatParts)
+            for (const auto& [chatPath, chatBox] : chatParts)
                 if (!tabletest::Apart(box, chatBox))
                     under.push_back(path + " over " + chatPath);
         EXPECT_EQ(under, std::vector<std::string>{});
