@@ -745,6 +745,37 @@ TEST(HomeScreen, TeardownRemovesItsHandlers)
 
 // ---- Entering the game ----------------------------------------------------------------------------
 
+// A local game server that signs in account 100042 with its credential, and the session pointed
+// at it; at its end, however the test ended, the session lets go of the server and the account.
+struct SignInServer
+{
+    explicit SignInServer(HomeFixture& f) : session(f.session)
+    {
+        gameserver::GameServerOptions options;
+        options.legacyPort = 0;
+        options.realm = session->Zone;
+        options.passwords["100042"] = "cred-5f3a9";
+        server = clienttest::StartServer(options);
+        session->SetHost("127.0.0.1");
+        session->Port = server->LegacyPort();
+        session->accountId = "100042";
+        session->SetLoginCredential("cred-5f3a9");
+    }
+    ~SignInServer()
+    {
+        session->GetClient().Disconnect();
+        session->ExtensionName = GameLiterals::Network::kLegacyExtensionName;
+        session->accountId.clear();
+        session->SetLoginCredential("");
+        session->CancelInvoke();
+    }
+    SignInServer(const SignInServer&) = delete;
+    SignInServer& operator=(const SignInServer&) = delete;
+
+    decltype(HomeFixture::session) session;
+    std::unique_ptr<gameserver::GameServer> server;
+};
+
 TEST(HomeScreen, EnterGameSignsInWithTheAccountValuesAndLoadsTheLobby)
 {
     const struct
@@ -756,15 +787,8 @@ TEST(HomeScreen, EnterGameSignsInWithTheAccountValuesAndLoadsTheLobby)
     {
         SCOPED_TRACE(testing::Message() << c.connectedFirst << c.defaultExtension);
         HomeFixture f;
-        gameserver::GameServerOptions options;
-        options.legacyPort = 0;
-        options.realm = f.session->Zone;
-        options.passwords["100042"] = "cred-5f3a9";
-        std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-        f.session->SetHost("127.0.0.1");
-        f.session->Port = server->LegacyPort();
-        f.session->accountId = "100042";
-        f.session->SetLoginCredential("cred-5f3a9");
+        SignInServer signIn(f);
+        gameserver::GameServer* server = signIn.server.get();
         f.session->ExtensionName = c.defaultExtension ? GameLiterals::Network::kLegacyExtensionName : "otherGame";
         if (c.connectedFirst)
         {
@@ -796,11 +820,6 @@ TEST(HomeScreen, EnterGameSignsInWithTheAccountValuesAndLoadsTheLobby)
         GlobalSettings::amountLevel1 = 100.0;
         GlobalSettings::amountLevel2 = 500.0;
         GlobalSettings::amountLevel3 = 1000.0;
-        f.session->GetClient().Disconnect();
-        f.session->ExtensionName = GameLiterals::Network::kLegacyExtensionName;
-        f.session->accountId.clear();
-        f.session->SetLoginCredential("");
-        f.session->CancelInvoke();
     }
 }
 
@@ -809,25 +828,11 @@ TEST(HomeScreen, EnterGameSignsInWithTheAccountValuesAndLoadsTheLobby)
 TEST(HomeScreen, EnterGamesLobbyIsActiveOnTheNextFrame)
 {
     HomeFixture f;
-    gameserver::GameServerOptions options;
-    options.legacyPort = 0;
-    options.realm = f.session->Zone;
-    options.passwords["100042"] = "cred-5f3a9";
-    std::unique_ptr<gameserver::GameServer> server = clienttest::StartServer(options);
-    f.session->SetHost("127.0.0.1");
-    f.session->Port = server->LegacyPort();
-    f.session->accountId = "100042";
-    f.session->SetLoginCredential("cred-5f3a9");
-    {
-        gametest::NextFrameScenes scenes({ GameLiterals::Network::kLobbySceneName });
-        f.screen->StartEnterGame();
-        ASSERT_TRUE(gametest::FramesUntil(f.scope, &gametest::NextFrameScenes::LoadAsked));
-        EXPECT_EQ(scenes.AfterNextFrame(), GameLiterals::Network::kLobbySceneName);
-    }
-    f.session->GetClient().Disconnect();
-    f.session->accountId.clear();
-    f.session->SetLoginCredential("");
-    f.session->CancelInvoke();
+    SignInServer signIn(f);
+    gametest::NextFrameScenes scenes({ GameLiterals::Network::kLobbySceneName });
+    f.screen->StartEnterGame();
+    ASSERT_TRUE(gametest::FramesUntil(f.scope, &gametest::NextFrameScenes::LoadAsked));
+    EXPECT_EQ(scenes.AfterNextFrame(), GameLiterals::Network::kLobbySceneName);
 }
 } // namespace homescreentests
 

@@ -811,15 +811,12 @@ TEST(ThreeCardScreenScene, TheNoticeTheExtraPlateAndTheSeatedNoteAnswerAndCoverN
     }
 }
 
-// The auto-rebuy choices (the three chips and their caption), which show while the player holds a
-// seat, lie on the screen clear of every seat's cards, plate, name and figures, each seat taken
-// and at rest or grown at its turn, and of the panels of the play and the top bar: under the top
-// bar they lay over the upper middle seat's cards and plate.
-TEST(ThreeCardScreenScene, TheRebuyChoicesLieClearOfEverySeatTakenAtRestOrAtItsTurnAndOfThePlay)
+// The screen's controller with every seat taken, the player "dana" at seat 1 (none without one).
+ScriptRef<Game::AltTableController> SeatEverySeat(BuiltScreen& screen)
 {
-    BuiltScreen screen(true);
     ScriptRef<Game::AltTableController> controller = Game::ContextController<Game::AltTableController>(screen.hub);
-    ASSERT_TRUE(controller);
+    if (!controller)
+        return controller;
     Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
     controller->SetSeatCount(Game::kThreeCardSeats);
     for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
@@ -827,6 +824,18 @@ TEST(ThreeCardScreenScene, TheRebuyChoicesLieClearOfEverySeatTakenAtRestOrAtItsT
         const std::string name = number == 1 ? "dana" : "bot" + std::to_string(number) + "@Three card 2";
         controller->SeatPlayer(number, name, name, "", 2, 4000, 0, 0);
     }
+    return controller;
+}
+
+// The auto-rebuy choices (the three chips and their caption), which show while the player holds a
+// seat, lie on the screen clear of every seat's cards, plate, name and figures, each seat taken
+// and at rest or grown at its turn, and of the panels of the play and the top bar: under the top
+// bar they lay over the upper middle seat's cards and plate.
+TEST(ThreeCardScreenScene, TheRebuyChoicesLieClearOfEverySeatTakenAtRestOrAtItsTurnAndOfThePlay)
+{
+    BuiltScreen screen(true);
+    ScriptRef<Game::AltTableController> controller = SeatEverySeat(screen);
+    ASSERT_TRUE(controller);
     ASSERT_TRUE(screen.view->seatedNode->get_gameObject()->get_activeInHierarchy()) << "the seated player's bar";
     api::Transform* canvas = screen.canvas->get_transform().Get();
     RevealPlay(canvas, kPlayAndTopBar);
@@ -975,15 +984,8 @@ TEST(ThreeCardScreenScene, TheUpperMiddleSeatLiesClearOfTheTopBarTheRailsTheMess
         {
             SCOPED_TRACE(std::string(scale > 1.0f ? "960 x 720" : "640 x 480") + (turn ? ", at its turn" : ", at the hand's end"));
             BuiltScreen screen(true, scale);
-            ScriptRef<Game::AltTableController> controller = Game::ContextController<Game::AltTableController>(screen.hub);
+            ScriptRef<Game::AltTableController> controller = SeatEverySeat(screen);
             ASSERT_TRUE(controller);
-            Game::PlayerRegistry::GetInstance()->GetLocalPlayer()->Name = "dana";
-            controller->SetSeatCount(Game::kThreeCardSeats);
-            for (int32_t number = 1; number <= Game::kThreeCardSeats; ++number)
-            {
-                const std::string name = number == 1 ? "dana" : "bot" + std::to_string(number) + "@Three card 2";
-                controller->SeatPlayer(number, name, name, "", 2, 4000, 0, 0);
-            }
             api::Transform* canvas = screen.canvas->get_transform().Get();
             RevealPlay(canvas, kPlayAndTopBar);
             ScriptRef<api::Transform> message = canvas->Find(ScriptStringNew("Table/Message").Get());
@@ -1047,6 +1049,20 @@ TEST(ThreeCardScreenScene, TheUpperMiddleSeatLiesClearOfTheTopBarTheRailsTheMess
 
 namespace threecardscreenscenetests
 {
+// The box lies clear of each of the canvas's objects at those paths (each one there).
+void ExpectApartFrom(const tabletest::Box& box, api::Transform* canvas, std::initializer_list<const char*> paths)
+{
+    for (const char* path : paths)
+    {
+        ScriptRef<api::Transform> other = canvas->Find(ScriptStringNew(path).Get());
+        EXPECT_TRUE(other) << path;
+        if (other)
+        {
+            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(other.Get()))) << path;
+        }
+    }
+}
+
 // The table's number and information lines lie in the top row between its buttons, clear of the
 // leave, help and stand-up buttons, the sound switch and the balance line: 240 wide, both boxes
 // reached under the sound switch, where a long information line was drawn.
@@ -1060,13 +1076,7 @@ TEST(ThreeCardScreenScene, TheNumberAndInformationLinesLieClearOfTheTopRowsButto
         SCOPED_TRACE(line);
         ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(line).Get());
         ASSERT_TRUE(node);
-        const tabletest::Box box = tabletest::WorldBox(node.Get());
-        for (const char* path : { "Leave", "Help", "Seated/StandUp", "Sound", "BalanceCaption", "Balance" })
-        {
-            ScriptRef<api::Transform> other = canvas->Find(ScriptStringNew(path).Get());
-            ASSERT_TRUE(other) << path;
-            EXPECT_TRUE(tabletest::Apart(box, tabletest::WorldBox(other.Get()))) << path;
-        }
+        ExpectApartFrom(tabletest::WorldBox(node.Get()), canvas, { "Leave", "Help", "Seated/StandUp", "Sound", "BalanceCaption", "Balance" });
     }
 }
 } // namespace threecardscreenscenetests
@@ -1092,13 +1102,7 @@ TEST(ThreeCardScreenScene, ASeatsActionWordLiesClearOfTheTurnsButtons)
             SCOPED_TRACE(turn ? "at its turn" : "at rest");
             seat->SetHighlight(turn);
             screen.scope.Frames(30, 0.02); // the seat's growth, the word's pop ended
-            const tabletest::Box word = tabletest::WorldBox(seat->actionLabelNode->get_transform().Get());
-            for (const char* path : { "MyTurn/FirstAction", "MyTurn/SecondAction", "MyTurn/Fold" })
-            {
-                ScriptRef<api::Transform> node = canvas->Find(ScriptStringNew(path).Get());
-                ASSERT_TRUE(node) << path;
-                EXPECT_TRUE(tabletest::Apart(word, tabletest::WorldBox(node.Get()))) << path;
-            }
+            ExpectApartFrom(tabletest::WorldBox(seat->actionLabelNode->get_transform().Get()), canvas, { "MyTurn/FirstAction", "MyTurn/SecondAction", "MyTurn/Fold" });
         }
     }
 }
