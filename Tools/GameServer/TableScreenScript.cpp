@@ -8,6 +8,7 @@
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/RequestValues.h"
+#include "Tools/GameServer/TablesFile.h"
 
 #include <iterator>
 
@@ -96,10 +97,7 @@ bool TableScreenScript::SeatTaken(int32_t seat) const
 
 int32_t TableScreenScript::SeatedCount() const
 {
-    int32_t seated = int32_t(std::size(kScriptedSeats));
-    for (const auto& [name, player] : m_Players)
-        seated += player.seat > 0 ? 1 : 0;
-    return seated;
+    return ScriptedSeatsTaken(int32_t(std::size(kScriptedSeats)), m_Players);
 }
 
 std::shared_ptr<TypedObject> TableScreenScript::Snapshot() const

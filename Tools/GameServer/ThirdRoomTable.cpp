@@ -7,6 +7,7 @@
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
 #include "Tools/GameServer/ServiceProgram.h"
+#include "Tools/GameServer/TablesFile.h"
 
 #include <algorithm>
 #include <iterator>
@@ -471,12 +472,6 @@ int64_t ThirdRoomTable::Held(const std::string& user) const
 }
 int32_t ThirdRoomTable::SeatedCount(const std::string& room) const
 {
-    const auto table = m_Tables.find(room);
-    if (table == m_Tables.end())
-        return int32_t(std::size(kBotSeats));
-    int32_t seated = 0;
-    for (const auto& seat : table->second.seats)
-        seated += seat ? 1 : 0;
-    return seated;
+    return SeatsTakenAt(m_Tables, room, int32_t(std::size(kBotSeats)));
 }
 } // namespace gameserver

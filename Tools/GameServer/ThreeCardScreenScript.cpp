@@ -5,6 +5,7 @@
 #include "ServerClient/Data/TypedObject.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/RequestValues.h"
+#include "Tools/GameServer/TablesFile.h"
 
 #include <iterator>
 
@@ -101,10 +102,7 @@ bool ThreeCardScreenScript::SeatTaken(int32_t seat) const
 
 int32_t ThreeCardScreenScript::SeatedCount() const
 {
-    int32_t seated = int32_t(std::size(kScriptedSeats));
-    for (const auto& [name, player] : m_Players)
-        seated += player.seat > 0 ? 1 : 0;
-    return seated;
+    return ScriptedSeatsTaken(int32_t(std::size(kScriptedSeats)), m_Players);
 }
 
 std::shared_ptr<TypedObject> ThreeCardScreenScript::Snapshot() const
