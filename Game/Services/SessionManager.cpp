@@ -49,9 +49,11 @@ void SessionManager::Construct()
         s_StartValues(*this);
 }
 
-void SessionManager::SetStartValues(StartValues give)
+SessionManager::StartValues SessionManager::SetStartValues(StartValues give)
 {
+    const StartValues before = s_StartValues;
     s_StartValues = give;
+    return before;
 }
 
 LegacyServerClient& SessionManager::GetClient()

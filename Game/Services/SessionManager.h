@@ -114,9 +114,9 @@ struct SessionManager : PersistentSingleton<SessionManager>
     void Construct();
     // What the program's start gives each session manager as it is made, where a scene would
     // set the values (the configuration record, the game server's zone and host): nothing until
-    // the program sets it; none (null) gives nothing again.
+    // the program sets it; none (null) gives nothing again. Answers the one it replaces.
     using StartValues = void (*)(SessionManager& session);
-    static void SetStartValues(StartValues give);
+    static StartValues SetStartValues(StartValues give);
     // The start hook (registered as Awake): keeps the screen from dimming (every time), then
     // once: makes the client with the debug switch, its events queued for the pump, subscribes
     // the session's handlers, marks the manager started and, when showPing is set, starts the

@@ -184,11 +184,12 @@ TEST(SessionManager, StartingTheKeepAliveStopsThePollSchedule)
 namespace sessionstarttests
 {
 // While it lives, the sessions the game makes take the given start values (none: nothing); at
-// its end, however the test ended, they take the program's again.
+// its end, however the test ended, they take the ones they took before.
 struct StartValuesGiven
 {
-    explicit StartValuesGiven(SessionManager::StartValues give) { SessionManager::SetStartValues(give); }
-    ~StartValuesGiven() { SessionManager::SetStartValues(&SignInRunConfiguration::GiveStartValues); }
+    explicit StartValuesGiven(SessionManager::StartValues give) : before(SessionManager::SetStartValues(give)) {}
+    ~StartValuesGiven() { SessionManager::SetStartValues(before); }
+    const SessionManager::StartValues before;
     StartValuesGiven(const StartValuesGiven&) = delete;
     StartValuesGiven& operator=(const StartValuesGiven&) = delete;
 };
