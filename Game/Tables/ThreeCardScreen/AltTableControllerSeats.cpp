@@ -30,12 +30,6 @@ void SetStack(ChipStack* stack, bool force, double amount)
         stack->SetAmount(force, amount);
 }
 
-void Scale(OrvexEngine::Component* seatView, float to)
-{
-    if (IsAlive(seatView))
-        GameKits::TweenScale(seatView->get_transform().Get(), to, 0.2f);
-}
-
 // The controller's automatic action for the selected pre-action; the automatic action goes
 // without the loading overlay.
 // True when it sent an action.
@@ -161,7 +155,7 @@ void AltTableController::StopTurnTimer()
         if (IsAlive(seatView))
         {
             seatView->StopTimer();
-            alttablecontrollerseats::Scale(seatView, 1.0f);
+            seatView->SetHighlight(false);
         }
         break;
     }
@@ -194,7 +188,7 @@ void AltTableController::StartTurnTimer(int32_t seat, float seconds)
         if (IsAlive(seatView))
         {
             seatView->StartTimer(seconds);
-            alttablecontrollerseats::Scale(seatView, 1.3f);
+            seatView->SetHighlight(true);
         }
         break;
     }
