@@ -623,6 +623,11 @@ void TableControllerA::OnBetPlaced(int32_t seatNumber, const std::vector<double>
         tp::CloseBettingPanel();
         tableparts::SetBalanceFigure(tp::Need(balanceText.Get()), GameUtility::FormatNumber(stack - bet));
     }
+    // A seat adding to its bet in the round: the pile of the bet down goes back to the pool and
+    // the new bet's lies where it lay, its figure naming the whole bet. Piled on top, a second
+    // bet stood four chips high, a lower side seat's over the last rule line.
+    if (tp::Need(s->betLabel.Get())->get_activeSelf())
+        ClearChips(s->chipStack.Get());
     tp::MoveChips(s, i, bet);
     tp::Show(s->betLabel.Get(), true);
     tp::SetText(tp::ChildText(s->betLabel.Get()), GameUtility::FormatNumber(bet));

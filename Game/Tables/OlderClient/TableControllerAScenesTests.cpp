@@ -1515,51 +1515,60 @@ TEST(TableScenes, TheBankerScenesOwnBetClosesTheBettingPanelOpenOrNot)
 }
 // A seat's bet comes to rest by its own seat, on every seat round the felt: each chip nearer to
 // it than to any other seat, and off the game's rule lines (a lower side seat's chips lay over
-// the last line's end).
+// the last line's end). A seat that adds to its bet in the round has its pile lie where the
+// first bet's did: piled on it, the second bet's chips stood four high over the last line.
 TEST(TableScenes, TheBankerScenesBetsComeToRestByTheirSeat)
 {
-    SceneFixture f;
-    // The table's own scene, where a landed chip moves left.
-    ActiveSceneNamed scene{ AL::SceneTable2 };
-    PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
-    PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
-    TableControllerA* table = f.StartOnRoot(BuildTableAScreen);
-    ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->seatViews.size(), 8u);
-    const tabletest::Box lines = tabletest::WorldBox(table->infoText->get_transform().Get());
-    for (int32_t i = 0; i < 8; ++i)
+    for (const std::vector<double>& placed : { std::vector<double>{ 500.0 }, std::vector<double>{ 500.0, 800.0 } })
     {
-        if (i == TableControllerA::bankerSeatIndex)
-            continue; // the bank never bets
-        SCOPED_TRACE("seat " + std::to_string(i));
-        SeatView* seat = table->seatViews[size_t(i)].Get();
-        seat->amountLabel->set_text(ScriptStringNew("3,000").Get());
-        std::vector<double> bets(8, 0.0);
-        bets[size_t(i)] = 500.0;
-        table->OnBetPlaced(i + 1, bets);
-        f.scope.Frames(40, 0.05);
-        ScriptRef<api::Transform> stack = seat->chipStack->get_transform();
-        int32_t resting = 0;
-        for (int32_t k = 0; k < stack->get_childCount(); ++k)
+        SCOPED_TRACE(std::to_string(placed.size()) + " bet(s) in the round");
+        SceneFixture f;
+        // The table's own scene, where a landed chip moves left.
+        ActiveSceneNamed scene{ AL::SceneTable2 };
+        PlayerRegistry::GetInstance()->SetLocalPlayer("alice", "");
+        PlayerRegistry::GetInstance()->GetLocalPlayer()->SetNumber(-1);
+        TableControllerA* table = f.StartOnRoot(BuildTableAScreen);
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->seatViews.size(), 8u);
+        const tabletest::Box lines = tabletest::WorldBox(table->infoText->get_transform().Get());
+        for (int32_t i = 0; i < 8; ++i)
         {
-            ScriptRef<api::Transform> chip = stack->GetChild(k);
-            if (!chip->get_gameObject()->get_activeSelf())
-                continue;
-            ++resting;
-            const api::Vector3 at = chip->get_position();
-            auto distance = [&](SeatView* other) {
-                const api::Vector3 place = other->get_transform()->get_position();
-                return std::hypot(at.x - place.x, at.y - place.y);
-            };
-            for (int32_t j = 0; j < 8; ++j)
+            if (i == TableControllerA::bankerSeatIndex)
+                continue; // the bank never bets
+            SCOPED_TRACE("seat " + std::to_string(i));
+            SeatView* seat = table->seatViews[size_t(i)].Get();
+            seat->amountLabel->set_text(ScriptStringNew("3,000").Get());
+            for (double bet : placed)
             {
-                if (j == i)
-                    continue;
-                EXPECT_LT(distance(seat), distance(table->seatViews[size_t(j)].Get())) << "chip " << k << " lies nearer seat " << j;
+                std::vector<double> bets(8, 0.0);
+                bets[size_t(i)] = bet;
+                table->OnBetPlaced(i + 1, bets);
+                f.scope.Frames(40, 0.05);
             }
-            EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(chip.Get()), lines)) << "chip " << k << " lies over the rule lines";
+            ScriptRef<api::Transform> stack = seat->chipStack->get_transform();
+            int32_t resting = 0;
+            for (int32_t k = 0; k < stack->get_childCount(); ++k)
+            {
+                ScriptRef<api::Transform> chip = stack->GetChild(k);
+                if (!chip->get_gameObject()->get_activeSelf())
+                    continue;
+                ++resting;
+                const api::Vector3 at = chip->get_position();
+                auto distance = [&](SeatView* other) {
+                    const api::Vector3 place = other->get_transform()->get_position();
+                    return std::hypot(at.x - place.x, at.y - place.y);
+                };
+                for (int32_t j = 0; j < 8; ++j)
+                {
+                    if (j == i)
+                        continue;
+                    EXPECT_LT(distance(seat), distance(table->seatViews[size_t(j)].Get())) << "chip " << k << " lies nearer seat " << j;
+                }
+                EXPECT_TRUE(tabletest::Apart(tabletest::WorldBox(chip.Get()), lines)) << "chip " << k << " lies over the rule lines";
+            }
+            EXPECT_GT(resting, 0) << "no chip came to rest";
+            EXPECT_LE(resting, 2) << "one bet's pile";
         }
-        EXPECT_GT(resting, 0) << "no chip came to rest";
     }
 }
 
