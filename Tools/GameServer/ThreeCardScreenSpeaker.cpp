@@ -242,10 +242,21 @@ std::vector<SpokenReply> ThreeCardScreenSpeaker::State(const TableDealer& dealer
     data->PutIntArray(lit::kKeyAutoRebuyAmounts, rebuys);
     auto players = TypedArray::NewInstance();
     for (size_t i = 0; i < dealer.Seats().size(); ++i)
-        if (dealer.Seats()[i].occupied)
-            players->AddObject(tc::Player(int(i), dealer.Seats()[i].name, dealer.Seats()[i].stack, dealer.Seats()[i].bet));
+    {
+        const DealerSeat& s = dealer.Seats()[i];
+        if (!s.occupied)
+            continue;
+        tc::ObjectPtr player = tc::Player(int(i), s.name, s.stack, s.bet);
+        // A hand under way: each seat in it shows its cards to a player who comes in during the
+        // hand, the asker's own face up and everyone else's as backs (code 0, a hidden card).
+        if (dealer.InHand() && s.inHand && !s.hole.empty())
+            player->PutIntArray(lit::kKeyCards, s.name == user ? tc::S::CardCodes(s.hole) : std::vector<int32_t>(s.hole.size(), 0));
+        players->AddObject(player);
+    }
     data->PutArray(lit::kKeyPlayers, players);
     data->PutInt(lit::kKeyDealerSeat, dealer.Button() + 1);
+    if (dealer.InHand())
+        data->PutInt(lit::kKeyHandNumber, dealer.HandNumber());
     std::vector<SpokenReply> out = { { user, lit::kCmdTableState, TableScreenScript::Envelope(0, {}, data) } };
     if (!dealer.InHand())
         return out;

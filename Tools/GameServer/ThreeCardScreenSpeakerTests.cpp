@@ -98,11 +98,62 @@ TEST(DealerThreeCardScreenSpeaker, CardsReachTheirOwnerInTurnAndTheWinnersTakeTh
     ASSERT_EQ(state.size(), 1u);
     EXPECT_EQ(state[0].command, lit::kCmdTableState);
     EXPECT_EQ(data(state[0])->GetArray(lit::kKeyPlayers)->Size(), 3);
+    EXPECT_FALSE(data(state[0])->ContainsKey(lit::kKeyHandNumber)) << "no hand under way";
+    for (int32_t i = 0; i < data(state[0])->GetArray(lit::kKeyPlayers)->Size(); ++i)
+        EXPECT_FALSE(data(state[0])->GetArray(lit::kKeyPlayers)->GetObject(i)->GetIntArray(lit::kKeyCards)) << "no cards between hands";
     EXPECT_EQ(data(state[0])->GetDouble(lit::kKeyStepBase), 10.0);
     // The auto-rebuy amounts: the bottom, the middle and the top of the buy-in range.
     ASSERT_NE(data(state[0])->GetIntArray(lit::kKeyAutoRebuyAmounts), nullptr);
     EXPECT_EQ(*data(state[0])->GetIntArray(lit::kKeyAutoRebuyAmounts),
               (std::vector<int32_t>{ int32_t(dealer.Rules().minBuyIn), int32_t((dealer.Rules().minBuyIn + dealer.Rules().maxBuyIn) / 2), int32_t(dealer.Rules().maxBuyIn) }));
+}
+
+// The state answer during a hand names the hand and gives each seat in it its cards: a player
+// who comes in during the hand (cy, watching) sees every seat's backs, a seated asker (ann) her
+// own cards and the others' backs (between hands it carries neither: the payouts' case).
+TEST(DealerThreeCardScreenSpeaker, TheStateDuringAHandNamesItAndGivesTheSeatsInItTheirCards)
+{
+    namespace lit = GameLiterals::ThreeCardTable;
+    gameserver::TableRules rules;
+    rules.kind = gameserver::TableKind::ThreeCard;
+    rules.ante = 10;
+    rules.minBuyIn = 100;
+    rules.botDelayMs = 100;
+    rules.seed = 7;
+    gameserver::TableDealer dealer(rules);
+    dealer.Sit("ann", 1000, false, 0);
+    dealer.Sit("bob", 1000, false, 0);
+    int64_t now = 0;
+    dealer.Advance(now);
+    ASSERT_TRUE(dealer.InHand());
+    auto data = [](const gameserver::SpokenReply& r) { return r.params->GetObject(GameLiterals::TableScreen::kKeyData); };
+    struct Case
+    {
+        const char* asker;
+        int32_t ownSeat; // the asker's seat (1-based), 0 for none
+    };
+    for (const Case& c : { Case{ "cy", 0 }, Case{ "ann", dealer.SeatOf("ann") + 1 } })
+    {
+        SCOPED_TRACE(c.asker);
+        const std::vector<gameserver::SpokenReply> state = gameserver::ThreeCardScreenSpeaker::State(dealer, c.asker);
+        ASSERT_FALSE(state.empty());
+        const TypedObjectRef d = data(state[0]);
+        ASSERT_TRUE(d->ContainsKey(lit::kKeyHandNumber));
+        EXPECT_EQ(d->GetInt(lit::kKeyHandNumber), dealer.HandNumber());
+        const TypedArrayRef players = d->GetArray(lit::kKeyPlayers);
+        ASSERT_EQ(players->Size(), 2);
+        for (int32_t i = 0; i < players->Size(); ++i)
+        {
+            const TypedObjectRef p = players->GetObject(i);
+            const int32_t seat = p->GetInt(lit::kKeySeat);
+            const IntArrayRef cards = p->GetIntArray(lit::kKeyCards);
+            ASSERT_TRUE(cards) << "seat " << seat;
+            const std::vector<int32_t> expected = seat == c.ownSeat ? gameserver::TableScreenSpeaker::CardCodes(dealer.Seats()[size_t(seat - 1)].hole)
+                                                                    : std::vector<int32_t>(dealer.Seats()[size_t(seat - 1)].hole.size(), 0);
+            EXPECT_EQ(*cards, expected) << "seat " << seat;
+            EXPECT_EQ(cards->size(), 2u);
+        }
+    }
 }
 
 // Each seat's action and each turn's options go out in the screen's own codes, the ones it

@@ -27,7 +27,42 @@ void Run(const AltCallback& callback)
     if (callback)
         callback();
 }
+
+AltChipFlyer* s_Landing = nullptr;
+
+// A card landing for the length of its per-card callback, a failing callback included.
+struct LandingScope
+{
+    AltChipFlyer& flyer;
+    AltChipFlyer* outer;
+    LandingScope(AltChipFlyer& f, int32_t seat, int32_t slot) : flyer(f), outer(s_Landing)
+    {
+        flyer.landingSeat = seat;
+        flyer.landingSlot = slot;
+        s_Landing = &flyer;
+    }
+    ~LandingScope()
+    {
+        s_Landing = outer;
+        flyer.landingSeat = 0;
+    }
+    LandingScope(const LandingScope&) = delete;
+    LandingScope& operator=(const LandingScope&) = delete;
+};
 } // namespace altchipflyer
+
+AltChipFlyer* AltChipFlyer::Landing()
+{
+    return altchipflyer::s_Landing;
+}
+
+void AltChipFlyer::LandCard()
+{
+    if (landingSeat == 0)
+        return;
+    if (AltSeatView* seatView = altchipflyer::SeatViewOf(*this, landingSeat))
+        seatView->ShowCard(landingSlot, nullptr);
+}
 
 void AltChipFlyer::StartDealRound(const AltPlayingSeats& seats, AltCallback perCard, AltCallback onRound)
 {
@@ -47,7 +82,7 @@ void AltChipFlyer::StartDeal(const std::vector<AltPlayingSeats>* deal, AltCallba
     done = std::move(onDone);
     busy = true;
     ScriptRef<AltChipFlyer> self(this);
-    StartCoroutine(AltDealRound(rounds[0], 0, nullptr, [self] {
+    StartCoroutine(AltDealRound(rounds[0], 0, [self] { if (IsAlive(self.Get())) self->LandCard(); }, [self] {
         if (IsAlive(self.Get()))
             self->OnFirstRoundDone();
     }));
@@ -56,7 +91,7 @@ void AltChipFlyer::StartDeal(const std::vector<AltPlayingSeats>* deal, AltCallba
 void AltChipFlyer::OnFirstRoundDone()
 {
     ScriptRef<AltChipFlyer> self(this);
-    StartCoroutine(AltDealRound(rounds[1], 1, nullptr, [self] {
+    StartCoroutine(AltDealRound(rounds[1], 1, [self] { if (IsAlive(self.Get())) self->LandCard(); }, [self] {
         if (!IsAlive(self.Get()))
             return;
         self->busy = false;
@@ -76,8 +111,8 @@ ScriptCoroutine AltChipFlyer::AltDealRound(AltPlayingSeats seats, int32_t slot, 
     for (const auto& entry : seats)
     {
         co_yield NewWaitForSeconds(cardSeconds);
-        if (AltSeatView* seatView = altchipflyer::SeatViewOf(*this, entry.first))
-            seatView->ShowCard(slot, nullptr);
+        // The card has landed: the per-card callback shows it, reading where it landed here.
+        const altchipflyer::LandingScope landing(*this, entry.first, slot);
         altchipflyer::Run(perCard);
     }
     altchipflyer::Run(onRound);

@@ -145,6 +145,10 @@ struct AltTableController : MessageReceiver
     void ShowMyCardsAfterDeal(int32_t seat, const AltCardList& cards);
     ScriptCoroutine DealWait(AltCardList cards, int32_t seat);
     void ShowSeatCards(int32_t seat, const AltCardList& cards);
+    // A seat's cards in the hand under way, as the table's state gives them to a player who comes
+    // in during it: each in its slot at once, a hidden one (null) face down; the known ones join
+    // the seat's record.
+    void ShowSeatCardsInPlay(int32_t seat, const AltCardList& cards);
     // onSeatTurned (when given) runs for each seat once its cards have turned face up.
     void RevealCards(const AltCardsBySeat* cards, AltSeatCallback onSeatTurned = nullptr);
     void ApplyPlayerAction(int32_t type, int32_t seat, double amount);

@@ -39,10 +39,14 @@ double MinOrNaN(double a, double b)
     return std::isnan(a) || std::isnan(b) ? std::nan("") : std::min(a, b);
 }
 
-// The third card's round carries no per-card step of its own; one callback serves every round.
+// The third card's per-card step, one callback for every round: the landed back shows in its
+// seat's slot, as the hole cards' do through the flyer's own step.
 const AltCallback& SharedThirdCardStep()
 {
-    static const AltCallback step = [] {};
+    static const AltCallback step = [] {
+        if (AltChipFlyer* flyer = AltChipFlyer::Landing(); IsAlive(flyer))
+            flyer->LandCard();
+    };
     return step;
 }
 // The replies give a seat its hand so far each time (the two cards, all three with the third,
@@ -152,6 +156,21 @@ void AltTableController::ShowSeatCards(int32_t seat, const AltCardList& cards)
     seatView->ShowCards(seatView->GetCardSlots(), &cards);
 }
 
+void AltTableController::ShowSeatCardsInPlay(int32_t seat, const AltCardList& cards)
+{
+    AltSeatPlayerState& record = GetSeat(seat);
+    AltCardList known;
+    for (const ScriptRef<CardEntry>& card : cards)
+        if (card)
+            known.push_back(card);
+    alttablecontrollercards::AddCardsNotHeld(record, known);
+    AltSeatView* seatView = record.GetSeatView(Context());
+    if (!IsAlive(seatView))
+        RaiseNullReferenceError();
+    for (size_t i = 0; i < cards.size(); ++i)
+        seatView->ShowCard(int32_t(i), cards[i].Get());
+}
+
 void AltTableController::RevealCards(const AltCardsBySeat* cards, AltSeatCallback onSeatTurned)
 {
     if (cards == nullptr || cards->empty())
@@ -255,15 +274,20 @@ void AltTableController::CollectBets(int32_t pot)
     ChipStack* target = view.GetPotNode(pot);
     for (const ScriptRef<AltSeatView>& seatView : view.GetSeatViews())
     {
-        ChipStack* bet = IsAlive(seatView.Get()) ? seatView->GetBetChips() : nullptr;
-        if (!IsAlive(bet) || !(bet->amount > 0.0))
+        // A seat view or bet pile the scene lacks is the null-reference error, as a missing seat
+        // view is everywhere else; passed over, a bet before a seat the table cannot reach was
+        // left out of the pot without a word.
+        if (!IsAlive(seatView.Get()))
+            RaiseNullReferenceError();
+        ChipStack& bet = alttablecontrollercards::Require(seatView->GetBetChips());
+        if (!(bet.amount > 0.0))
             continue;
-        const double x = bet->amount;
-        bet->SetAmount(true, 0.0);
+        const double x = bet.amount;
+        bet.SetAmount(true, 0.0);
         ChipStack& into = alttablecontrollercards::Require(target);
         // The flown pieces go back to the pool as they land: the pot's own pile shows the pot,
         // and pieces left lying stayed on the felt after the pot was paid.
-        ChipStack::FlyChipsAway(bet, bet->get_transform().Get(), into.get_transform().Get(), 2, x);
+        ChipStack::FlyChipsAway(&bet, bet.get_transform().Get(), into.get_transform().Get(), 2, x);
         alttablecontrollercards::PlaySound(7);
     }
 }

@@ -402,6 +402,69 @@ TEST(AltTableController, MyCardsShowOnlyAfterTheDealAndThenAfterAPause)
     EXPECT_EQ(s.model->seats[0]->Cards().size(), 2u);
 }
 
+// A dealt card shows in its seat as it lands, and what shows it is the round's per-card step:
+// read at each landing, the seats dealt so far show their backs and the ones still to come none.
+// A round whose step lands nothing shows no card; the hole cards' deal and the third card's
+// round each land theirs.
+TEST(AltTableController, EachDealtCardShowsInItsSeatAsItLandsThroughTheRoundsPerCardStep)
+{
+    struct Case
+    {
+        const char* name;
+        bool lands;                       // the per-card step is the flyer's landing
+        std::vector<int32_t> shownAtEach; // seats showing their slot 2 at each landing
+    };
+    const Case cases[] = {
+        { "the flyer's landing step", true, { 1, 2, 3 } },
+        { "a step that lands nothing", false, { 0, 0, 0 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AltScreen s;
+        auto shown = [&s] {
+            int32_t n = 0;
+            for (int32_t seat = 1; seat <= 3; ++seat)
+                n += s.Seat(seat)->cardSlots[2]->get_gameObject()->get_activeSelf() ? 1 : 0;
+            return n;
+        };
+        std::vector<int32_t> shownAtEach;
+        bool over = false;
+        const Game::AltPlayingSeats seats{ { 1, 1 }, { 2, 2 }, { 3, 3 } };
+        s.flyer->StartDealRound(
+            seats,
+            [&] {
+                if (c.lands)
+                    s.flyer->LandCard();
+                shownAtEach.push_back(shown());
+            },
+            [&] { over = true; });
+        for (int i = 0; i < 200 && !over; ++i)
+            s.scope.Frame(0.02);
+        ASSERT_TRUE(over);
+        EXPECT_EQ(shownAtEach, c.shownAtEach);
+        s.flyer->LandCard();
+        EXPECT_EQ(shown(), c.lands ? 3 : 0) << "no card lands between rounds";
+    }
+    // The controller's deals: the hole cards' two backs, then the third card's back.
+    AltScreen s;
+    s.Sit(1, "dana");
+    s.Sit(2, "erin");
+    s.controller->ResetHand();
+    s.controller->DealHoleCards();
+    for (int i = 0; i < 200 && !s.controller->dealDone; ++i)
+        s.scope.Frame(0.02);
+    ASSERT_TRUE(s.controller->dealDone);
+    for (int32_t seat : { 1, 2 })
+        for (int32_t slot : { 0, 1 })
+            EXPECT_TRUE(s.Seat(seat)->cardSlots[size_t(slot)]->IsFaceDown() && s.Seat(seat)->cardSlots[size_t(slot)]->get_gameObject()->get_activeSelf())
+                << "seat " << seat << " slot " << slot;
+    EXPECT_FALSE(s.Seat(3)->cardSlots[0]->get_gameObject()->get_activeSelf()) << "an empty seat is dealt nothing";
+    s.controller->DealThirdCard(2, {});
+    s.Frames(0.5);
+    EXPECT_TRUE(s.Seat(1)->cardSlots[2]->get_gameObject()->get_activeSelf() && s.Seat(1)->cardSlots[2]->IsFaceDown()) << "the third card's back";
+}
+
 TEST(AltTableController, TheMainPotGoesToTheWinnerAndTheSidePotsShowNothing)
 {
     AltScreen s;

@@ -113,9 +113,18 @@ void TableState(AltTableController& c, const TypedObject& d)
         amounts.assign(values->begin(), values->end());
     c.SetAutoRebuyAmounts(&amounts);
     for (const TypedObjectRef& player : Objects(d, lit::kKeyPlayers))
+    {
         SeatFrom(c, *player);
+        // A hand under way: the seats in it show their cards (the others' face down), so a player
+        // who comes in during a hand sees who plays it.
+        if (IntArrayRef codes = player->GetIntArray(lit::kKeyCards); codes && !codes->empty())
+            c.ShowSeatCardsInPlay(Int(*player, lit::kKeySeat), TableNetView::ParseCards(*codes));
+    }
     if (const int32_t dealer = Int(d, lit::kKeyDealerSeat); dealer > 0)
         c.MoveDealerButton(dealer);
+    // The label above the table names the hand under way, as a hand's start does.
+    if (d.ContainsKey(lit::kKeyHandNumber))
+        c.SetNumberText(Int(d, lit::kKeyHandNumber));
     UIManager::GetInstance()->HideLoading(true);
 }
 

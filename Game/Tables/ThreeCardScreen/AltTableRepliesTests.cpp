@@ -58,9 +58,16 @@ TypedArrayRef List(std::vector<TypedObjectRef> items)
     return list;
 }
 
+// A player's entry with the cards the state gives the seat in a hand under way (0 a back).
+TypedObjectRef WithCards(TypedObjectRef player, std::vector<int32_t> codes)
+{
+    player->PutIntArray(lit::kKeyCards, std::move(codes));
+    return player;
+}
+
 // The table-state reply of a table of that many seats (buy-ins 100 to 1,000, turns of 10 s)
-// with the players given, as the server sends it when the screen opens.
-void TableState(AltScreen& s, int32_t seats, const std::vector<TypedObjectRef>& players)
+// with the players given, as the server sends it when the screen opens; more adds to its data.
+void TableState(AltScreen& s, int32_t seats, const std::vector<TypedObjectRef>& players, const std::function<void(TypedObject&)>& more = nullptr)
 {
     s.net->OnExtensionReply(lit::kCmdTableState, Reply(0, Data([&](TypedObject& d) {
                                                            d.PutInt(lit::kKeySeatCount, seats);
@@ -68,6 +75,8 @@ void TableState(AltScreen& s, int32_t seats, const std::vector<TypedObjectRef>& 
                                                            d.PutInt(lit::kKeyMaxBuyIn, 1000);
                                                            d.PutInt(lit::kKeyTurnSeconds, 10);
                                                            d.PutArray(lit::kKeyPlayers, List(players));
+                                                           if (more)
+                                                               more(d);
                                                        })));
 }
 
@@ -190,6 +199,43 @@ TEST(AltTableReplies, BadRepliesFailWithTheRuntimesErrorsAndRefusalsShowTheMessa
     s.net->OnExtensionReply(lit::kCmdSitDown, Reply(501));
     EXPECT_FALSE(s.controller->sitPending) << "a refused seat can be chosen again";
 }
+// Bets are gathered from every seat view of the table; a seat view or bet pile the scene lacks is
+// the null-reference error, before or after the seats with bets, and the collect reply that
+// gathers them fails with it (the reply's handler stops there).
+TEST(AltTableReplies, CollectingBetsPastAMissingSeatViewOrPileIsTheNullReferenceError)
+{
+    struct Case
+    {
+        const char* name;
+        size_t missing; // the seat view (index) taken from the table
+        bool pileOnly;  // only its bet pile goes
+    };
+    const Case cases[] = {
+        { "the first seat view", 0, false },
+        { "the last seat view", 2, false },
+        { "the last seat's bet pile", 2, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AltScreen s;
+        s.Seat(2)->GetBetChips()->SetAmount(true, 50.0);
+        if (c.pileOnly)
+            s.view->seatViews[c.missing]->betChips = nullptr;
+        else
+        {
+            std::vector<ScriptRef<Game::AltSeatView>> seatViews;
+            for (size_t i = 0; i < 3; ++i)
+                seatViews.push_back(i == c.missing ? ScriptRef<Game::AltSeatView>() : s.view->seatViews[i]);
+            s.view->seatViews = seatViews;
+        }
+        EXPECT_EQ(altscreentest::FailureOf([&] { s.controller->CollectBets(1); }).rfind("NullReferenceException", 0), 0u);
+        s.Seat(2)->GetBetChips()->SetAmount(true, 50.0);
+        const TypedObjectRef collect = Reply(0, Data([](TypedObject& d) { d.PutIntArray(lit::kKeyPots, std::vector<int32_t>{ 50 }); }));
+        EXPECT_EQ(altscreentest::FailureOf([&] { s.net->OnExtensionReply(lit::kCmdCollectBets, collect); }).rfind("NullReferenceException", 0), 0u);
+    }
+}
+
 TypedObjectRef Action(int32_t type, int32_t seat, int32_t amount)
 {
     return Reply(0, Data([&](TypedObject& d) {
@@ -235,6 +281,49 @@ TEST(AltTableReplies, TheThirdCardGoesToTheSeatsStillInTheHandOnly)
     s.Frames(1.0);
     EXPECT_FALSE(s.Seat(1)->cardSlots[0]->get_gameObject()->get_activeSelf()) << "the folded cards";
     EXPECT_EQ(gametest::Utf8(s.view->handStrength->nameLabel->get_text().Get()), named) << "the meter after the fold";
+}
+
+// A player who comes in during a hand reads it from the table's state: the hand's number above
+// the table and the seats in it holding their cards (the others' face down, his own face up when
+// he plays it); a seat out of the hand shows none, and the hand's third card then reaches the
+// seats in it.
+TEST(AltTableReplies, AStateDuringAHandNamesItAndShowsTheCardsOfTheSeatsInIt)
+{
+    auto shows = [](Game::AltSeatView* seat, size_t slot) { return seat->cardSlots[slot]->get_gameObject()->get_activeSelf(); };
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> ownCodes; // seat 1's cards as the state gives them
+        bool ownFaceUp;
+    };
+    const Case cases[] = {
+        { "watching", { 0, 0 }, false },
+        { "playing the hand", { 100007, 200003 }, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AltScreen s(4);
+        TableState(s, 4, { WithCards(Player(1, "dana", 300), c.ownCodes), WithCards(Player(3, "erin", 800), { 0, 0 }), Player(4, "gus", 800) },
+                   [](TypedObject& d) { d.PutInt(lit::kKeyHandNumber, 12); });
+        EXPECT_EQ(gametest::Utf8(s.view->numberLabel->get_text().Get()), std::string(lit::kNumberPrefix) + "12") << "the hand under way is named";
+        for (int32_t seat : { 1, 3 })
+            for (size_t slot : { size_t(0), size_t(1) })
+            {
+                EXPECT_TRUE(shows(s.Seat(seat), slot)) << "seat " << seat << " slot " << slot;
+                EXPECT_EQ(s.Seat(seat)->cardSlots[slot]->IsFaceDown(), seat == 3 || !c.ownFaceUp) << "seat " << seat << " slot " << slot;
+            }
+        for (int32_t seat : { 2, 4 })
+            EXPECT_FALSE(shows(s.Seat(seat), 0)) << "seat " << seat << " is out of the hand";
+        EXPECT_FALSE(shows(s.Seat(3), 2)) << "no third card yet";
+        s.net->OnExtensionReply(lit::kCmdThirdCard, Reply(0, Data([](TypedObject& d) {
+                                                         d.PutInt(lit::kKeySeat, 3);
+                                                         d.PutIntArray(lit::kKeyCards, std::vector<int32_t>{});
+                                                     })));
+        s.Frames(1.0);
+        EXPECT_TRUE(shows(s.Seat(3), 2)) << "the third card's back for a seat in the hand";
+        EXPECT_FALSE(shows(s.Seat(4), 2)) << "none for a seat out of it";
+    }
 }
 
 TEST(AltTableReplies, EverySeatKeepsItsNameBesideItsLastWordAndTheWinnersClearTheWords)
