@@ -750,6 +750,8 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
             screens::Patterns());
         EXPECT_GT(count.compared, 0u) << "no snapshot shows the upper middle seat";
     }
+    // The amount to call lies clear of every seat; the player's calls show it.
+    EXPECT_GT(screens::ExpectThreeCardCallAmountClearOfTheSeats(run.snapshots).shown, 0) << "no snapshot shows the amount to call";
     // Nor does the meter or the sticker button lie over one, and each win line names its figures,
     // the win over the stack (bare, "20 / 2,005" read as a fraction).
     std::vector<std::string> winLines;

@@ -1317,6 +1317,8 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
     const std::vector<int64_t> balances = { start, start - screens::LabelAmount(sits[0].params.at(lit::kKeyChips)), start };
     screens::ExpectHeaderFollowsLedger(snapshots, balances);
     screens::ExpectHeaderFollowsLedger(snapshots, balances, "/ThreeCard Canvas/Balance");
+    // The amount to call lies clear of every seat, whenever a snapshot shows it.
+    screens::ExpectThreeCardCallAmountClearOfTheSeats(snapshots);
     // Each seat's name is its own in any case: the account "ANN" sat beside a scripted "ann".
     size_t namesJudged = 0;
     for (const std::string& fault : screens::SeatNamesAlikeFaults(snapshots, "/ThreeCard Canvas/Table/Seat[0-9]+/Name", &namesJudged))

@@ -427,8 +427,10 @@ AltTableView* BuildThreeCardScreen(OrvexEngine::GameObject* root, OrvexEngine::G
                                                         kThreeCardRaisePanelPlace);
     turn->SetActive(false);
     // The amount to call over the action bar: the seated player's, so it shows only while the
-    // player holds a seat.
-    ScriptRef<api::GameObject> callAmount = Kit::Node("CallAmount", canvas, Kit::Place{ 1.0f, 0.0f, -130.0f, 76.0f, 220.0f, 18.0f });
+    // player holds a seat. Its box (the text right-aligned in it) starts right of the bottom
+    // seat's plate grown at its turn, and is wide enough for the largest amount's line.
+    ScriptRef<api::GameObject> callAmount = Kit::Node("CallAmount", canvas, Kit::Place{ 1.0f, 0.0f, kThreeCardCallAmountPlace[0], kThreeCardCallAmountPlace[1],
+                                                                                       kThreeCardCallAmountPlace[2], kThreeCardCallAmountPlace[3] });
     view->callAmountLabel = Kit::AddText(callAmount.Get(), "", Style(12, Kit::kGold, true, 5));
     view->seatedBetNode = callAmount->get_transform();
     callAmount->SetActive(false);

@@ -52,6 +52,10 @@ inline constexpr float kThreeCardMeterPlace[4] = { 14.0f, 64.0f, 150.0f, 34.0f }
 // lower seat's last action word, under its plate, stood on the buttons' tops at rest and lay over
 // them grown at its turn (the player's own, when he holds that seat).
 inline constexpr float kThreeCardFirstAction[4] = { -186.0f, 20.0f, 110.0f, 28.0f };
+// The amount to call over the turn's buttons (its lower right corner from the screen's, width,
+// height): its left end clear of the bottom seat's plate and chips figure, grown at its turn too
+// (the box at 220 wide reached over the plate, avatar and chips), its width the largest amount's.
+inline constexpr float kThreeCardCallAmountPlace[4] = { -44.0f, 76.0f, 140.0f, 18.0f };
 // The raise panel, over the turn's buttons at the lower right (its lower right corner from the
 // screen's, width, height): above the ticker along the foot, which the first table's lower place
 // would cover.

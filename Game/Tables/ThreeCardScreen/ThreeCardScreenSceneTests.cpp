@@ -830,7 +830,9 @@ ScriptRef<Game::AltTableController> SeatEverySeat(BuiltScreen& screen)
 // The auto-rebuy choices (the three chips and their caption), which show while the player holds a
 // seat, lie on the screen clear of every seat's cards, plate, name and figures, each seat taken
 // and at rest or grown at its turn, and of the panels of the play and the top bar: under the top
-// bar they lay over the upper middle seat's cards and plate.
+// bar they lay over the upper middle seat's cards and plate. So does the amount to call over the
+// turn's buttons, its box read with a long amount in it: right-aligned, the box reached left over
+// the bottom seat's plate.
 TEST(ThreeCardScreenScene, TheRebuyChoicesLieClearOfEverySeatTakenAtRestOrAtItsTurnAndOfThePlay)
 {
     BuiltScreen screen(true);
@@ -840,11 +842,12 @@ TEST(ThreeCardScreenScene, TheRebuyChoicesLieClearOfEverySeatTakenAtRestOrAtItsT
     api::Transform* canvas = screen.canvas->get_transform().Get();
     RevealPlay(canvas, kPlayAndTopBar);
     std::vector<ScriptRef<api::Transform>> choices;
-    for (const char* path : { "Seated/AutoRebuyCaption", "Seated/AutoRebuy1", "Seated/AutoRebuy2", "Seated/AutoRebuy3" })
+    for (const char* path : { "Seated/AutoRebuyCaption", "Seated/AutoRebuy1", "Seated/AutoRebuy2", "Seated/AutoRebuy3", "CallAmount" })
     {
         choices.push_back(canvas->Find(ScriptStringNew(path).Get()));
         ASSERT_TRUE(choices.back()) << path;
     }
+    controller->SetCallAmount(true, 10000.0);
     for (const bool turn : { false, true })
     {
         SCOPED_TRACE(turn ? "every seat grown at its turn" : "every seat at rest");

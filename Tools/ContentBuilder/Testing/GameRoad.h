@@ -2800,6 +2800,16 @@ inline ApartCount ExpectApart(const std::vector<Snapshot>& snapshots, const std:
     return count;
 }
 
+// The three-card screen's amount to call, over the turn's buttons, lies clear of every seat's
+// plate, cards, words, win badge and bet in every snapshot that shows it: its box, the text
+// right-aligned in it, reached left over the bottom seat's plate. What it saw is returned.
+inline ApartCount ExpectThreeCardCallAmountClearOfTheSeats(const std::vector<Snapshot>& snapshots)
+{
+    return ExpectApart(snapshots, { "/ThreeCard Canvas/CallAmount" },
+                       { "/ThreeCard Canvas/Table/Seat[1-6]/(Plate|Avatar|Name|Chips|Chips/Caption|Card[123]|Action/Text|Status/Text|Win|Win/Text|Bet(/.*)?)" },
+                       Patterns());
+}
+
 // A figure's text path, its caption's path ("" for a figure the screen leaves uncaptioned) and,
 // when not empty, the word the caption must read.
 struct FigurePath
