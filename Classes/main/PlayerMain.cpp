@@ -16,8 +16,11 @@
 // seconds each frame, however long it took (a run that shows the same on any machine), and with
 // it --pace-holds makes a hold that has kept 30 frames out of the count wait a quarter of S of
 // real time in each further frame it holds;
-// --screenshot writes what the window shows after the last frame, with @N after frame N, or with
-// @SCENE+N N frames after the scene of that name loaded (it may be repeated); --tap touches the
+// --screenshot writes what the window shows after the last frame, with @N after frame N, with
+// @SCENE+N N frames after the scene of that name loaded, or with @/PATH+N N frames after the
+// frame in which the UI text at that object path (as the snapshots list them; "/PATH=PART" while
+// it holds PART) first showed, however late a peer's pace brought it (it may be repeated; every
+// option's moment may be any of these); --tap touches the
 // window at X,Y (pixels from its upper left corner) down during the frame of that moment (the
 // same moments, a frame number or SCENE+N; it may be repeated); --audio-wav sends
 // the audio kit's mix to that WAV file (32-bit float stereo, written in real time) in place of
@@ -126,8 +129,10 @@ void PrintUsage(std::FILE* out)
                  "  --frame-time S                advance the game clock S seconds a frame (above 0, at most 1)\n"
                  "  --pace-holds                  with --frame-time, a long hold's frames last S/4 of real time each\n"
                  "  --random-seed N               the engine's random numbers from seed N instead of the clock\n"
-                 "  --screenshot <file.png>[@N|@SCENE+N]  write what is shown: after the last frame, after frame N or N\n"
-                 "                                frames after SCENE loaded (may be repeated)\n"
+                 "  --screenshot <file.png>[@N|@SCENE+N|@/PATH+N]  write what is shown: after the last frame, after frame N,\n"
+                 "                                N frames after SCENE loaded or N frames after the UI text at object path /PATH\n"
+                 "                                (/PATH=PART: holding PART) first showed (may be repeated); every option's\n"
+                 "                                moment below (N|SCENE+N) may be /PATH+N too\n"
                  "  --tap X,Y@N|X,Y@SCENE+N       touch the window at X,Y in that frame (may be repeated)\n"
                  "  --tap-if TEXT@X,Y@N|...       the same tap, made only when TEXT shows then (as a hold's TEXT)\n"
                  "  --drag X,Y,X2,Y2,STEPS@N|...  a touch down at X,Y that moves to X2,Y2 in STEPS steps, one a frame, then lifts\n"
@@ -136,7 +141,7 @@ void PrintUsage(std::FILE* out)
                  "                                !/PATH or !/PATH=PART until it is no longer shown\n"
                  "  --type TEXT@N|TEXT@SCENE+N    put TEXT into the text field being edited then (may be repeated)\n"
                  "  --snapshot-every N <folder>   every N frames, the picture and the UI texts into the folder\n"
-                 "  --snapshot-at N|SCENE+N       one snapshot more into that folder then (moved on by holds; may be repeated)\n"
+                 "  --snapshot-at N|SCENE+N|/PATH+N  one snapshot more into that folder then (moved on by holds; may be repeated)\n"
                  "  --audio-wav <file.wav>        the audio mix into a WAV file instead of any output\n"
                  "  --pause N,S                   take the application's activity away after frame N for S seconds\n"
                  "  --picture-folder <folder>     where the photo picker takes its picture from\n"

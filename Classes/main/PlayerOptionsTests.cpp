@@ -22,6 +22,9 @@ TEST(PlayerOptions, AScreenshotNamesItsMomentAfterItsLastAt)
         { "shot.png@120", true, PlayerScreenshot::kAfterFrame, "shot.png", 120, "" },
         { "home.png@Home+30", true, PlayerScreenshot::kAfterScene, "home.png", 30, "Home" },
         { "start.png@Start+0", true, PlayerScreenshot::kAfterScene, "start.png", 0, "Start" },
+        // A moment that begins with '/' counts from a UI text's first showing, not from a scene.
+        { "won.png@/Canvas/Winner Panel/Text+22", true, PlayerScreenshot::kAfterShown, "won.png", 22, "/Canvas/Winner Panel/Text" },
+        { "won.png@/Canvas/Pot=1+500+3", true, PlayerScreenshot::kAfterShown, "won.png", 3, "/Canvas/Pot=1+500" },
         // Only the last '@' can name the moment; one that names none is part of the file's name.
         { "a@b/shot.png@7", true, PlayerScreenshot::kAfterFrame, "a@b/shot.png", 7, "" },
         { "shot@2x.png", true, PlayerScreenshot::kLastFrame, "shot@2x.png", 0, "" },
@@ -188,6 +191,7 @@ TEST(PlayerOptions, AHoldReadsItsTextAndItsMoment)
         { "InitialDeal@Table+20", true, "InitialDeal", PlayerScreenshot::kAfterScene, 20, "Table" },
         { "a@b: c@12", true, "a@b: c", PlayerScreenshot::kAfterFrame, 12, "" },
         { "dealt@Table1+0", true, "dealt", PlayerScreenshot::kAfterScene, 0, "Table1" },
+        { "Round 2@/Canvas/Winner/Text+30", true, "Round 2", PlayerScreenshot::kAfterShown, 30, "/Canvas/Winner/Text" },
         { "@Table+20", false, "", PlayerScreenshot::kAfterFrame, 0, "" },
         { "dealt", false, "", PlayerScreenshot::kAfterFrame, 0, "" },
         { "dealt@0", false, "", PlayerScreenshot::kAfterFrame, 0, "" },
@@ -223,6 +227,8 @@ TEST(PlayerOptions, ASnapshotAtReadsItsMoment)
         { "TableScreen+12", true, PlayerScreenshot::kAfterScene, 12, "TableScreen" },
         { "120", true, PlayerScreenshot::kAfterFrame, 120, "" },
         { "ThreeCardScreen+0", true, PlayerScreenshot::kAfterScene, 0, "ThreeCardScreen" },
+        { "/Room Canvas/Winner/Text=ANN+22", true, PlayerScreenshot::kAfterShown, 22, "/Room Canvas/Winner/Text=ANN" },
+        { "/Room Canvas/Winner/Text", false, PlayerScreenshot::kLastFrame, 0, "" },
         { "", false, PlayerScreenshot::kLastFrame, 0, "" },
         { "0", false, PlayerScreenshot::kLastFrame, 0, "" },
         { "TableScreen", false, PlayerScreenshot::kLastFrame, 0, "" },

@@ -82,6 +82,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -256,6 +257,32 @@ bool ActiveTextHolds(const std::string& wanted)
     return found;
 }
 
+// After a frame ran: each moment counted from a UI text (kAfterShown) still waiting for it gets
+// its frame once a frame has shown the text, that frame being frame 0 of its count. Only what
+// the screen shows marks it, as for a path hold: a logged line of the same words is no mark.
+void NoteShownMoments()
+{
+    std::map<std::string, bool> shown; // each text looked for once a frame
+    const auto showing = [&shown](const std::string& text) {
+        const auto found = shown.find(text);
+        return found != shown.end() ? found->second : (shown[text] = ActiveTextHolds(text));
+    };
+    const long mark = s_FramesRun;
+    for (PendingShot& pending : s_Shots)
+        if (pending.shot.when == PlayerScreenshot::kAfterShown && pending.dueAfterFrame < 0 && showing(pending.shot.scene))
+            pending.dueAfterFrame = mark + pending.shot.frame;
+    // A tap, hold or typing due in the frame that showed the text comes with the next one.
+    for (PendingTap& pending : s_Taps)
+        if (pending.tap.when == PlayerScreenshot::kAfterShown && pending.dueFrame < 0 && showing(pending.tap.scene))
+            pending.dueFrame = mark + std::max(1L, pending.tap.frame);
+    for (PendingHold& pending : s_Holds)
+        if (pending.hold.when == PlayerScreenshot::kAfterShown && pending.dueFrame < 0 && showing(pending.hold.scene))
+            pending.dueFrame = mark + std::max(1L, pending.hold.frame);
+    for (PendingTyping& pending : s_Typing)
+        if (pending.typing.when == PlayerScreenshot::kAfterShown && pending.dueFrame < 0 && showing(pending.typing.scene))
+            pending.dueFrame = mark + std::max(1L, pending.typing.frame);
+}
+
 bool WatchForHoldTexts(const LogEntry& entry, void*)
 {
     if (entry.message != nullptr)
@@ -348,7 +375,7 @@ bool ApplyHolds()
             continue;
         if (pending.shot.when == PlayerScreenshot::kAfterFrame && pending.shot.frame >= next)
             ++pending.shot.frame;
-        if (pending.shot.when == PlayerScreenshot::kAfterScene && pending.dueAfterFrame >= next)
+        if (pending.shot.when != PlayerScreenshot::kAfterFrame && pending.dueAfterFrame >= next)
             ++pending.dueAfterFrame;
     }
     for (PendingTap& pending : s_Taps)
@@ -481,8 +508,8 @@ void TakeDueScreenshots()
     for (PendingShot& pending : s_Shots)
     {
         const bool due = pending.shot.when == PlayerScreenshot::kAfterFrame ? pending.shot.frame == s_FramesRun
-                         : pending.shot.when == PlayerScreenshot::kAfterScene ? pending.dueAfterFrame == s_FramesRun
-                                                                                : false;
+                         : pending.shot.when == PlayerScreenshot::kLastFrame  ? false
+                                                                                : pending.dueAfterFrame == s_FramesRun;
         if (due && !pending.done)
         {
             pending.done = true;
@@ -804,6 +831,7 @@ void RunEngineFrame()
     s_SlowFrames.Add(s_FramesRun, cpu * 1000.0);
     // The frame in which the engine ended its run still ran (and was shown).
     ++s_FramesRun;
+    NoteShownMoments();
     TakeDueScreenshots();
     TakeDueSnapshot();
     if (s_EngineEndedRun)
@@ -1231,7 +1259,8 @@ bool ParsePlayerScreenshot(const std::string& text, PlayerScreenshot& out, std::
         }
         else if (plus != std::string::npos && plus > 0 && digits(moment.substr(plus + 1)))
         {
-            out.when = PlayerScreenshot::kAfterScene;
+            // No scene's name begins with '/': one that does is a UI text's object path.
+            out.when = moment[0] == '/' ? PlayerScreenshot::kAfterShown : PlayerScreenshot::kAfterScene;
             out.scene = moment.substr(0, plus);
             out.frame = std::atol(moment.c_str() + plus + 1);
         }
@@ -1253,7 +1282,7 @@ bool ParsePlayerSnapshotAt(const std::string& text, PlayerScreenshot& out, std::
     {
         out = PlayerScreenshot();
         if (why)
-            *why = "a snapshot's moment is a frame from 1 or SCENE+N, not '" + text + "'";
+            *why = "a snapshot's moment is a frame from 1, SCENE+N or /PATH+N, not '" + text + "'";
         return false;
     }
     out.path = "snapshot@" + text;

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
-// One --screenshot: the PNG written after the last frame, after a given frame, or a number of
-// frames after a scene loaded (the frame in which it loaded is frame 0 of the count), so that a
-// shot of a screen reached over the network is the same however long the replies took.
+// One --screenshot: the PNG written after the last frame, after a given frame, a number of
+// frames after a scene loaded (the frame in which it loaded is frame 0 of the count), or a number
+// of frames after a UI text first showed (the first frame that showed it is frame 0), so that a
+// shot of a screen reached over the network is the same however long the replies took. A moment
+// counted from a text catches what that text brought (a result's banner) at the same age on any
+// machine: one counted from a scene or a hold catches it as late as the peer's pace made it.
 struct PlayerScreenshot
 {
     enum When
@@ -20,20 +23,23 @@ struct PlayerScreenshot
         kLastFrame,
         kAfterFrame,
         kAfterScene,
+        kAfterShown,
     };
     std::string path;
     When when = kLastFrame;
-    long frame = 0;    // kAfterFrame: after this frame (1 the first); kAfterScene: frames after the load
-    std::string scene; // kAfterScene: the scene's name
+    long frame = 0;    // kAfterFrame: after this frame (1 the first); kAfterScene, kAfterShown: frames after the mark
+    std::string scene; // kAfterScene: the scene's name; kAfterShown: the UI text's "/PATH" or "/PATH=PART", as a hold's
     // A --snapshot-at: at its moment a snapshot (picture, texts, rectangles) into the
     // --snapshot-every folder instead of a PNG of its own; `path` names it in the run's messages.
     bool snapshot = false;
 };
-// "FILE", "FILE@FRAME" or "FILE@SCENE+N": the text after the last '@' names the moment when it is
-// a frame number above 0 or a scene name, '+' and a count; anything else is part of the file
-// name. False with the reason for a frame of 0 or a path left empty.
+// "FILE", "FILE@FRAME", "FILE@SCENE+N" or "FILE@/PATH+N": the text after the last '@' names the
+// moment when it is a frame number above 0, or a scene name or a UI text's object path (one that
+// begins with '/', optionally with "=PART", and holds no '@'), '+' and a count; anything else is
+// part of the file name. False with the reason for a frame of 0 or a path left empty. Every
+// option that takes a moment (taps, holds, typing, snapshots) reads it so.
 bool ParsePlayerScreenshot(const std::string& text, PlayerScreenshot& out, std::string* why);
-// One --snapshot-at: "FRAME" or "SCENE+N", a moment as a screenshot's, at which one snapshot more
+// One --snapshot-at: "FRAME", "SCENE+N" or "/PATH+N", a moment as a screenshot's, at which one snapshot more
 // is taken, as --snapshot-every takes them. Moved on by holds as screenshots are, it catches what
 // a hold waited for a fixed number of frames later (a word at rest after its pop), which a
 // snapshot every N frames catches only as the run's pace allows. False with the reason for a

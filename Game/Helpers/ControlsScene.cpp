@@ -58,8 +58,10 @@ void ControlsScene::Start()
     Kit::AddText(lineNode.Get(), std::string(), style);
     line = lineNode->AddComponent<TextPic>();
     ScriptRef<ScriptArray> pictures = ScriptArrayNew(api::ScriptClassOf<api::Sprite>(), 2);
-    pictures->At<ScriptObject*>(0) = Kit::LoadSprite(Kit::kIconCoin).Get();
-    pictures->At<ScriptObject*>(1) = Kit::LoadSprite(Kit::kIconStar).Get();
+    // An array's slot owns a reference, which the array drops when it goes: each sprite's is
+    // handed over to it.
+    pictures->At<ScriptObject*>(0) = Kit::LoadSprite(Kit::kIconCoin).Detach();
+    pictures->At<ScriptObject*>(1) = Kit::LoadSprite(Kit::kIconStar).Detach();
     line->sprites = pictures;
     line->SetText(pic::kControlsLineText);
 }

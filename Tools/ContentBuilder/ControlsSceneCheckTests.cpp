@@ -6,6 +6,7 @@
 #include "Game/Helpers/ControlsScene.h"
 #include "Game/Helpers/PickerBox.h"
 #include "Game/Helpers/TextPic.h"
+#include "Game/UIFramework/Kit/ArtKit.h"
 #include "ScriptApi/Input/RectTransform.h"
 #include "UI/Graphics/Image.h"
 #include "Runtime/PlatformLayer/iOS/TouchInput.h"
@@ -151,4 +152,30 @@ TEST(HeadlessPlayerControlsScene, ThePickerOpensItsRowsBelowAndTheLineShowsItsPi
     std::filesystem::create_directories(folder);
     const imagecheck::ReferenceCheck result = imagecheck::CheckAgainstReference(open, "Controls", folder, imagecheck::Tolerance());
     EXPECT_TRUE(result.passed) << result.message;
+
+    // The line's pictures are the kit's own sprites, which the line held while it named them:
+    // once it lets them go (its pictures cleared, a text naming none shown, its images emptied)
+    // each is still the kit's loaded sprite, and the kit hands out that same one again.
+    ScriptRef<ScriptArray> pictures = scene->line->sprites;
+    ASSERT_TRUE(pictures);
+    ASSERT_EQ(ScriptArrayLength(pictures.Get()), 2u);
+    const char* const icons[2] = { Game::Kit::kIconCoin, Game::Kit::kIconStar };
+    uint32_t weak[2] = {};
+    for (size_t i = 0; i < 2; ++i)
+        weak[i] = ScriptHandleNewWeak(pictures->At<ScriptObject*>(i));
+    pictures.Reset();
+    scene->line->sprites = nullptr;
+    scene->line->SetText("no pictures");
+    for (const ScriptRef<api::UI::Image>& image : scene->line->SpriteImages())
+        image->set_sprite(nullptr);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(icons[i]);
+        ScriptRef<ScriptObject> kept = ScriptHandleGetTarget(weak[i]);
+        ScriptHandleFree(weak[i]);
+        ASSERT_TRUE(kept) << "the line's picture went with the line's array";
+        ScriptRef<api::Sprite> again = Game::Kit::LoadSprite(icons[i]);
+        EXPECT_EQ(static_cast<ScriptObject*>(again.Get()), kept.Get()) << "the kit hands out another sprite";
+        EXPECT_TRUE(api::Object::op_Implicit(again.Get()));
+    }
 }

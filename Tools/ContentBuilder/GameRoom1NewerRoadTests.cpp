@@ -259,8 +259,12 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     // time): a snapshot every ten frames sees them alike three times running, as chips must be
     // seen to be judged at rest.
     arguments.insert(arguments.end(), { "--snapshot-every", "10", folder });
-    const screens::RoadRun road =
-        screens::RunRoad(screens::RoadContent(), 20 + end, { at(5), at(kFirst + 30), at(kFirst + 66) }, arguments, nullptr, webOptions);
+    // The first round's result is shot a fixed count of frames after the house's final value
+    // first showed (the frame after the hold on it, and six more): counted from the hold, it came
+    // as much later as the value had come before the hold, on a loaded machine into the next
+    // round's deal, which the server starts on its own real-time clock.
+    const std::string resultShot = std::string("@") + t::kDealerValue + std::to_string(planned[0].dealerFinal) + "+7";
+    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 20 + end, { at(5), at(kFirst + 30), resultShot }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     const std::vector<FirstRoomNewerTable::RoundRecord> rounds = server.FirstRoomNewerRounds(room);
     const int64_t annBalance = server.Balance("ANN");

@@ -194,10 +194,12 @@ constexpr const char kSlotName[] = "/Room2 Canvas/Seat1/SideBets/SideBet/Name=";
 // shot a few frames after its seats' outcome words show (a hold on the player's): the server's
 // answer to the submission comes after however many frames the machine draws meanwhile, and the
 // result stands for kResultSeconds of real time, so a shot at a fixed count of frames from the
-// submission caught the rows half named on a slow machine, or the next round. A round sat out:
+// submission caught the rows half named on a slow machine, or the next round; the shot counts
+// from the words' first showing (kResultShot frames after it: the frame after the hold's),
+// however early they came before the hold. A round sat out:
 // the bet panel's close, then the next round's caption (the countdown's end) is held for.
 constexpr int kChipAt = 2, kConfirmAt = 4, kOfferHoldAt = 5, kOfferAt = 6, kPanelHoldAt = 8, kFirstCardAt = 10, kSubmitAt = 10 + 26 + 2,
-              kResultHoldAt = kSubmitAt + 2, kResultAt = kResultHoldAt + 4, kRoundFrames = kSubmitAt + 58;
+              kResultHoldAt = kSubmitAt + 2, kResultShot = 5, kRoundFrames = kSubmitAt + 58;
 constexpr const char kResultShown[] = "/Room2 Canvas/Seat1/Status";
 constexpr int kCloseAt = 2, kSitOutFrames = 4;
 constexpr int kFirstRound = 8;
@@ -391,7 +393,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     std::filesystem::remove_all(snapshots);
     arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots });
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + last + 10,
-                                                   { at(t::kFirstRound + t::kResultAt) }, arguments, nullptr, webOptions);
+                                                   { std::string("@") + t::kResultShown + "+" + std::to_string(t::kResultShot) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords(t::kPlayer);
     const std::vector<t::SecondRoomTable::RoundRecord> rounds = server.SecondRoomRounds(room.name);
     const int64_t balance = server.Balance(t::kPlayer);

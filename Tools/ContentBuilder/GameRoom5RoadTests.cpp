@@ -128,7 +128,7 @@ std::string TapIf(const char* path, float x, float y, int frame)
 // come a second after the round opens; a tap every four frames on the bar's check or call while
 // it shows (in rounds 2 and 4 the first on its fold) plays them; the result shows (held until the
 // winner's banner does) and stays for the table's three seconds, in which the first round's is
-// shot once its chips have landed. The table's record of every round: the player's chips carry
+// shot once its chips have landed (counted from the banner's first showing). The table's record of every round: the player's chips carry
 // from round to round, what each seat put in the pot is what the seats took, and the ledger's
 // balance and the table's chips add up to what the player had.
 TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsArePlayedThroughTheActionBar)
@@ -154,7 +154,12 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
                                            std::string(room.name) + screens::kNameOrderRowsHold, "--snapshot-at", "Lobby+21", "--tap", screens::TapAt(seat[0], seat[1], "@Room5+6"),
                                            "--tap", screens::TapAt(Game::kRoom5BuyInConfirm[0], Game::kRoom5BuyInConfirm[1], "@Room5+12"), "--hold",
                                            "Maximum@Room5+7", "--hold", std::string("ANN") + FR::kSeatTakenLog + "@Room5+13" };
-    constexpr int kRounds = 5, kFirst = 20, kRoundFrames = 66, kResultHold = 42, kResultShot = 22;
+    // The first round's result is shot a fixed count of frames after its winner's banner first
+    // showed, midway through the settled result: the pots' chips have landed 12 frames in and the
+    // banner stays readable for 40 before it fades. Counted from the hold that waits for the
+    // banner, the shot came as late after the banner as the banner came early before the hold: 40
+    // frames here, the banner's first fading step, and more on a loaded machine.
+    constexpr int kRounds = 5, kFirst = 20, kRoundFrames = 66, kResultHold = 42, kResultShot = 24;
     for (int round = 0; round < kRounds; ++round)
     {
         const int b = kFirst + round * kRoundFrames;
@@ -177,7 +182,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     std::filesystem::remove_all(snapshots);
     arguments.insert(arguments.end(), { "--snapshot-every", "20", snapshots });
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + kFirst + kRounds * kRoundFrames,
-                                                   { "@Room5+5", R::At(kFirst + kResultHold + kResultShot) }, arguments, nullptr, webOptions);
+                                                   { "@Room5+5", std::string("@") + R::kWinnerText + "+" + std::to_string(kResultShot) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
     const std::vector<FifthRoomTable::RoundRecord> rounds = server.FifthRoomRounds(room.name);
     const int64_t balance = server.Balance("ANN"), held = server.FifthRoomHeld("ANN");

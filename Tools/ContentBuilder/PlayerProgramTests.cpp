@@ -172,6 +172,55 @@ TEST(PlayerProgram, AQuitFileEndsTheRunWithTheFirstFrameOnceItExists)
     EXPECT_EQ(CountOf(present.output, "Player: 1 frames, main-thread CPU a frame "), 1u) << present.output;
 }
 
+// Moments counted from a UI text's first showing, on the controls scene: a tap two frames after
+// the picture line first showed opens the picker's list, as a tap at frame 3 does (the line shows
+// from frame 1); a screenshot 0 frames after a list row's text first showed, and one 2 frames
+// after it showed holding its name, are the pictures of those frames (the list's first frame,
+// drawn unlike the frames beside it, and two on), as the snapshots of every frame show them.
+TEST(PlayerProgram, AMomentCountedFromAShownTextComesThatManyFramesAfterItsFirstShowing)
+{
+    const Paths paths;
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    const std::string data = BuildFolder() + "/Content/Controls";
+    ASSERT_TRUE(access((data + "/level0").c_str(), R_OK) == 0) << "no controls content at " << data;
+    const std::string folder = BuildFolder() + "/player-shown-moments-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string row = "/Controls Canvas/PickerOverlay/ScrollPanel/Items/Item2/Text";
+    const std::string first = folder + "/first.png", later = folder + "/later.png";
+    const ProgramRun run = Spawn({ paths.player, "--data", data, "--headless", "--frames", "12", "--frame-time", "0.05", "--random-seed", "1", "--tap",
+                                   "280,140@/Controls Canvas/Pictured Line+2", "--screenshot", first + "@" + row + "+0", "--screenshot",
+                                   later + "@" + row + "=Short deck+2", "--snapshot-every", "1", folder + "/every" });
+    const auto picture = [](const std::string& path) {
+        RgbaImage image;
+        EXPECT_TRUE(DecodePng(ReadWholeFile(path), image)) << "no picture " << path;
+        return image.pixels;
+    };
+    // A snapshot's files: frame-<six digits>.
+    const auto frame = [&](int n) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/every/frame-%06d", n);
+        return folder + name;
+    };
+    int shown = 0; // the first frame whose texts list the row
+    for (int n = 1; n <= 12 && shown == 0; ++n)
+        if (ReadWholeFile(frame(n) + ".txt").find(row + "\t") != std::string::npos)
+            shown = n;
+    const std::vector<uint8_t> firstShot = picture(first), laterShot = picture(later);
+    std::vector<std::vector<uint8_t>> frames(8);
+    for (int n = 4; n <= 7; ++n)
+        frames[size_t(n)] = picture(frame(n) + ".png");
+    std::filesystem::remove_all(folder);
+    if (run.output.find("nothing was shown") != std::string::npos)
+        GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(shown, 5) << "the tap two frames after the line showed opened the list in frame 5, as one at frame 3 does\n" << run.output;
+    EXPECT_NE(frames[4], frames[5]);
+    EXPECT_NE(frames[5], frames[6]);
+    EXPECT_EQ(firstShot, frames[5]) << "the shot 0 frames after the row first showed";
+    EXPECT_EQ(laterShot, frames[7]) << "the shot 2 frames after the row first showed its name";
+}
+
 TEST(PlayerProgram, DataFolderWithoutManagersEndsStartUpWithExitCode1)
 {
     const Paths paths;
