@@ -92,6 +92,25 @@ inline gameserver::GameServerOptions RoadServerOptions(const char* room = nullpt
     return options;
 }
 
+// Table C's room on a road's server: "Three card 1", a dealer room of table C's game (three cards
+// a seat against the bank, two bots) with the demo run's bets of 100 to 5,000 and buy-ins of
+// 2,000 to 10,000, and a quicker clock.
+inline gameserver::RoomConfig TableCRoom()
+{
+    gameserver::RoomConfig room{ gamewebservice::kThreeCardRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.table.kind = gameserver::TableKind::BankerThree;
+    room.table.bots = 2;
+    room.table.minBet = 100;
+    room.table.maxBet = 5000;
+    room.table.minBuyIn = 2000;
+    room.table.maxBuyIn = 10000;
+    room.table.turnMs = 3000;
+    room.table.botDelayMs = 1000;
+    room.table.handPauseMs = 2000;
+    return room;
+}
+
 // The local web service of a road: its rooms on that server's older port and, with newer, its
 // newer-server rooms on the newer one. It reads the server's ledger, as the demo run's does: the
 // session's minute poll of the account answers what the table left of it, never the account's
