@@ -221,29 +221,34 @@ ScriptRef<api::GameObject> RowPrefab(int32_t list, api::GameObject* holder, cons
     return row;
 }
 
-// The headings of a list's two amount columns, by what its rooms' figures are. List 0's are
-// blinds and the buy-in pair. The kind-4 list's join reads its row's pair as the room's stakes and
-// its third amount as the limit its table's bounds are counted from, and its rooms are not all tables of
-// blinds (table C's bets run from 100 to 5,000). The other lists keep blinds and a stake.
+// The headings of a list's amount columns, by what its rooms' figures are: each of the pair's
+// two figures has a heading of its own (the pair is two figures, and each sorts on its own), the
+// small and the big one (a table's blinds, or its least and most bet: table C's bets run from 100
+// to 5,000, and its row was headed "Blinds"), then the third amount's. List 0 heads its buy-in
+// pair. The kind-4 list's join reads its row's third amount as the limit its table's bounds are
+// counted from; the banker rooms' list (2) shows their bets' most there, their limit. The other
+// lists keep a stake.
 struct ColumnHeadings
 {
-    const char* pair;
+    const char* pairFirst;
+    const char* pairSecond;
     const char* second;
 };
 ColumnHeadings ListColumnHeadings(int32_t list)
 {
     switch (list)
     {
-    case 0: return { "lobby_col_blinds", "lobby_col_buy_in" };
-    case 3: return { "lobby_col_stakes", "lobby_col_limit" };
-    default: return { "lobby_col_blinds", "lobby_col_stake" };
+    case 0: return { "lobby_col_small", "lobby_col_big", "lobby_col_buy_in" };
+    case 2:
+    case 3: return { "lobby_col_small", "lobby_col_big", "lobby_col_limit" };
+    default: return { "lobby_col_small", "lobby_col_big", "lobby_col_stake" };
     }
 }
 
 // A list's column header: the bar with a sort button a column (their keys and sort methods).
-// The pair column shows two figures ("10/20"), and each has its sort: the heading's tap sorts by
-// the first, and the column's right half, over the second figure, sorts by the second. That
-// half is the last sort button over the heading, so a tap there reaches it.
+// The pair column shows two figures ("10/20"), and each has its sort and its heading: the
+// column's left half, over the first figure, sorts by the first, its right half by the second,
+// each heading centred in its half: two headings apart, not one phrase.
 void ListHeader(api::GameObject* panel, LobbyController* lobby, int32_t list)
 {
     ScriptRef<api::GameObject> bar = Kit::Node("Columns", panel, Kit::Place{ 0.5f, 1.0f, 0.0f, -10.0f, kRowWidth, 26.0f });
@@ -253,18 +258,23 @@ void ListHeader(api::GameObject* panel, LobbyController* lobby, int32_t list)
         Column column;
         const char* key; // "" for a sort with no heading of its own
         const char* method;
+        int32_t alignment;
     };
     const bool first = list == 0;
     const ColumnHeadings headings = ListColumnHeadings(list);
-    const Column pairSecondHalf{ kPairColumn.x + kPairColumn.width * 0.5f, kPairColumn.width * 0.5f };
-    const Sort sorts[] = { { kIdColumn, first ? "lobby_col_id" : "", "SortById" },
-                           { kNameColumn, "lobby_col_table", "SortByName" },
-                           { kPairColumn, headings.pair, "SortByAmountA" },
+    const float half = kPairColumn.width * 0.5f;
+    const Column pairFirstHalf{ kPairColumn.x, half };
+    const Column pairSecondHalf{ kPairColumn.x + half, half };
+    // The order of the cells is the one the sort methods' cells always had: the second figure's
+    // last.
+    const Sort sorts[] = { { kIdColumn, first ? "lobby_col_id" : "", "SortById", 4 },
+                           { kNameColumn, "lobby_col_table", "SortByName", 3 },
+                           { pairFirstHalf, headings.pairFirst, "SortByAmountA", 4 },
                            // List 0's buy-in column shows its rooms' third and fourth amounts, the other
                            // lists' column their third: both sort by the third.
-                           { kSecondColumn, headings.second, "SortByAmountC" },
-                           { kPlayersColumn, "lobby_col_players", "SortByPlayers" },
-                           { pairSecondHalf, "", "SortByAmountB" } };
+                           { kSecondColumn, headings.second, "SortByAmountC", 4 },
+                           { kPlayersColumn, "lobby_col_players", "SortByPlayers", 4 },
+                           { pairSecondHalf, headings.pairSecond, "SortByAmountB", 4 } };
     for (const Sort& sort : sorts)
     {
         const bool headed = *sort.key != '\0';
@@ -277,7 +287,7 @@ void ListHeader(api::GameObject* panel, LobbyController* lobby, int32_t list)
         button->set_targetGraphic(hit.Get());
         Kit::OnClick(button.Get(), lobby, sort.method);
         if (headed)
-            Kit::AddLabel(Kit::FillNode("Label", cell.Get()).Get(), sort.key, Style(12, Kit::kGold, true, sort.column.x == kNameColumn.x ? 3 : 4));
+            Kit::AddLabel(Kit::FillNode("Label", cell.Get()).Get(), sort.key, Style(12, Kit::kGold, true, sort.alignment));
     }
 }
 

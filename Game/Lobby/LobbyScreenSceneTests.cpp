@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace lobbyscreenscenetests
 {
 namespace api = OrvexEngine;
@@ -571,20 +573,21 @@ TEST(LobbyScreenScene, ListZerosColumnHeadersSortByTheAmountsTheyShow)
         tap(step.cell);
         EXPECT_EQ(order(), step.order) << step.what;
     }
-    // The right half lies over the pair's second figure, within the blinds heading's column.
+    // The two halves lie side by side over the pair's two figures, as wide as each other.
     api::RectTransform* pair = columns->GetChild(2)->GetComponent<api::RectTransform>().Get();
     api::RectTransform* second = columns->GetChild(5)->GetComponent<api::RectTransform>().Get();
     ASSERT_NE(pair, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_FLOAT_EQ(second->get_sizeDelta().x * 2.0f, pair->get_sizeDelta().x);
-    EXPECT_FLOAT_EQ(second->get_anchoredPosition().x, pair->get_anchoredPosition().x + pair->get_sizeDelta().x * 0.5f);
+    EXPECT_FLOAT_EQ(second->get_sizeDelta().x, pair->get_sizeDelta().x);
+    EXPECT_FLOAT_EQ(second->get_anchoredPosition().x, pair->get_anchoredPosition().x + pair->get_sizeDelta().x);
     EXPECT_FALSE(f.log.Contains("Exception"));
 }
 
-// Each list's column header heads its figures with what they are, left to right: list 0's blinds
-// and buy-in; the kind-4 list's stakes and limit (the pair and third amount its rows' join reads
-// as those; it headed table C's bets "Blinds", and a bets table has none); the others' blinds and
-// stake. Only list 0 heads its number column.
+// Each list's column header heads its figures with what they are, left to right, each of the
+// pair's two figures under a heading of its own (the pair's right half, which sorts by its second
+// figure, had none: a control with no label), the small and the big one (blinds or bets: the
+// kind-4 list headed table C's bets "Blinds", and a bets table has none); then list 0's buy-in,
+// the kind-4 and banker lists' limit, the others' stake. Only list 0 heads its number column.
 TEST(LobbyScreenScene, EachListsColumnsAreHeadedByWhatItsRoomsFiguresAre)
 {
     namespace t = lobbyscreenscenetests;
@@ -592,8 +595,8 @@ TEST(LobbyScreenScene, EachListsColumnsAreHeadedByWhatItsRoomsFiguresAre)
     namespace ui = OrvexEngine::UI;
     t::LobbySceneFixture f;
     // The game's words for the headings (Content/Text/Localization.csv).
-    f.SetTexts({ { "lobby_col_id", "#" }, { "lobby_col_table", "Table" }, { "lobby_col_blinds", "Blinds" }, { "lobby_col_buy_in", "Buy-in" },
-                 { "lobby_col_stake", "Stake" }, { "lobby_col_stakes", "Stakes" }, { "lobby_col_limit", "Limit" }, { "lobby_col_players", "Players" } });
+    f.SetTexts({ { "lobby_col_id", "#" }, { "lobby_col_table", "Table" }, { "lobby_col_small", "Small" }, { "lobby_col_big", "Big" },
+                 { "lobby_col_buy_in", "Buy-in" }, { "lobby_col_stake", "Stake" }, { "lobby_col_limit", "Limit" }, { "lobby_col_players", "Players" } });
     f.Start(4, 0.0f);
     ASSERT_NE(f.scene->lobby, nullptr);
     const struct
@@ -601,20 +604,30 @@ TEST(LobbyScreenScene, EachListsColumnsAreHeadedByWhatItsRoomsFiguresAre)
         size_t list;
         std::vector<std::string> headings;
     } cases[] = {
-        { 0, { "#", "Table", "Blinds", "Buy-in", "Players" } }, { 1, { "Table", "Blinds", "Stake", "Players" } },
-        { 2, { "Table", "Blinds", "Stake", "Players" } },       { 3, { "Table", "Stakes", "Limit", "Players" } },
-        { 4, { "Table", "Blinds", "Stake", "Players" } },       { 6, { "Table", "Blinds", "Stake", "Players" } },
+        { 0, { "#", "Table", "Small", "Big", "Buy-in", "Players" } }, { 1, { "Table", "Small", "Big", "Stake", "Players" } },
+        { 2, { "Table", "Small", "Big", "Limit", "Players" } },       { 3, { "Table", "Small", "Big", "Limit", "Players" } },
+        { 4, { "Table", "Small", "Big", "Stake", "Players" } },       { 6, { "Table", "Small", "Big", "Stake", "Players" } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.list);
         api::Transform* columns = f.scene->lobby->listHeaders[c.list]->get_transform()->Find(ScriptStringNew("Columns").Get()).Get();
         ASSERT_NE(columns, nullptr);
-        std::vector<std::string> shown;
+        std::vector<std::pair<float, std::string>> shown; // by the control's left edge
         for (int32_t i = 0; i < columns->get_childCount(); ++i)
-            if (api::Transform* label = columns->GetChild(i)->Find(ScriptStringNew("Label").Get()).Get())
-                shown.push_back(ScriptStringToUtf8(label->GetComponent<ui::Text>()->get_text().Get()));
-        EXPECT_EQ(shown, c.headings);
+        {
+            api::Transform* cell = columns->GetChild(i).Get();
+            api::Transform* label = cell->Find(ScriptStringNew("Label").Get()).Get();
+            SCOPED_TRACE(ScriptStringToUtf8(cell->get_gameObject()->get_name().Get()));
+            // Every sort control of the header but list 0's own number column has its heading.
+            ASSERT_NE(label, nullptr);
+            shown.emplace_back(cell->GetComponent<api::RectTransform>()->get_anchoredPosition().x, ScriptStringToUtf8(label->GetComponent<ui::Text>()->get_text().Get()));
+        }
+        std::sort(shown.begin(), shown.end());
+        std::vector<std::string> words;
+        for (const auto& heading : shown)
+            words.push_back(heading.second);
+        EXPECT_EQ(words, c.headings);
     }
     EXPECT_FALSE(f.log.Contains("Exception"));
 }

@@ -823,22 +823,6 @@ constexpr const char* kTableCSeconds = "90";
 constexpr int kTableCResultShotAfter = 12;
 const std::vector<std::string> kTableCTopBar = { "/Table4 Canvas/TableName", "/Table4 Canvas/Info", "/Table4 Canvas/Balance", "/Table4 Canvas/SoundButton" };
 
-gameserver::RoomConfig TableCRoom()
-{
-    gameserver::RoomConfig room{ gamewebservice::kThreeCardRoom, "tables", 9, "" };
-    room.dealer = true;
-    room.table.kind = gameserver::TableKind::BankerThree;
-    room.table.bots = 2;
-    room.table.minBet = 100;
-    room.table.maxBet = 5000;
-    room.table.minBuyIn = 2000;
-    room.table.maxBuyIn = 10000;
-    room.table.turnMs = 3000;
-    room.table.botDelayMs = 1000;
-    room.table.handPauseMs = 2000;
-    return room;
-}
-
 // Below, beside the other roads' checks.
 int ExpectTopBarClearAndSeatInside(const std::vector<Snapshot>& snapshots, const std::string& seatPath, const std::vector<std::string>& topBar);
 
@@ -911,9 +895,10 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     // The kind-4 lobby lists the rooms the server runs: the three-card row with its table's seats.
     screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 4);
-    // Its figures stand under their headings, the kind's: the rooms' stakes and limit (table C's
-    // bets were headed "Blinds").
-    screens::ExpectLobbyRowFiguresHeaded(snapshots, { { "3", { "Table", "Stakes", "Limit", "Players" } } });
+    // Its figures stand under their headings, the kind's: the rooms' small and big stakes, one
+    // heading each (the big one's sort control had no label), and the limit (table C's bets were
+    // headed "Blinds").
+    screens::ExpectLobbyRowFiguresHeaded(snapshots, { { "3", { "Table", "Small", "Big", "Limit", "Players" } } });
     screens::ExpectTextsUncrowded(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectPlayerNamesPlain(snapshots);
@@ -4030,8 +4015,9 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     const std::vector<screens::Snapshot> snapshots = screens::ReadSnapshots(folder);
     // The kind-1 lobby lists the room the server runs, with its seats (its nine read six).
     screens::ExpectLobbyRowsOfTheServersRooms(snapshots, options, webOptions, 1);
-    // Its rows show no figure under no heading (the rooms' mark value showed as a bare "20").
-    screens::ExpectLobbyRowFiguresHeaded(snapshots);
+    // Its rows show no figure under no heading (the rooms' mark value showed as a bare "20"), and
+    // each of the pair's figures has its heading.
+    screens::ExpectLobbyRowFiguresHeaded(snapshots, { { "1", { "Table", "Small", "Big", "Stake", "Players" } } });
     screens::ExpectSoundTexts(snapshots);
     screens::ExpectTextsOnTheScreen(snapshots);
     screens::ExpectPlayerNamesPlain(snapshots);

@@ -1,13 +1,16 @@
-// The three-card screen's help on the game road: the kind-4 lobby (its fifteen rows scroll in
-// their panel's view: the first six show, the rest below the view's edge are clipped, and the
-// room's row is scrolled into view before its tap) and its row of the newer server's three-card
-// room, which opens the screen, and the help button beside the leave button opens the web
+// The three-card screen's help on the game road: the kind-4 lobby, listing the rooms the road's
+// game server runs as every road's lobby does (ten of them, more than its view holds: they scroll
+// in their panel's view, the first six show, the rest below the view's edge are clipped, and the
+// room's row is scrolled into view before its tap), each row with the figures its table plays by,
+// and its row of the newer server's three-card room, which opens the screen, and the help button beside the leave button opens the web
 // page panel at the help page's address, made of the session's web server (the one the Player
 // signed in through), the language's code and the page's name. The panel's view asks for the
 // page, so the address the panel got is the one the local web service (127.0.0.1, port 0) saw.
 #include "Tools/ContentBuilder/Testing/GameRoad.h"
 #include "Tools/ContentBuilder/Testing/ImageComparison.h"
+#include "Game/Literals/LobbyLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
+#include "Game/Rooms/Shared/CardRoomsLiterals.h"
 #include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Tools/GameServer/GameServer.h"
 #include "Tools/GameWebService/GameWebService.h"
@@ -35,10 +38,24 @@ TEST(GameScreens, TheThreeCardScreensHelpOpensTheWebPagePanelAtTheSessionsHelpPa
     namespace screens = gamescreenstests;
     namespace lit = GameLiterals::ThreeCardTable;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServer server(screens::RoadServerOptions(gamewebservice::kNewerThreeCardRoom));
+    // Beside the scripted three-card table and "Table 1", the kind-4 rooms of the other roads:
+    // table C's, the dealer's hold'em room (their hands held back: nobody plays there on this
+    // road), rooms 3 and 4, the card rooms and room 1 over the newer client.
+    gameserver::GameServerOptions options = screens::RoadServerOptions(gamewebservice::kNewerThreeCardRoom);
+    gameserver::RoomConfig tableC = screens::TableCRoom();
+    tableC.table.dealsHands = false;
+    gameserver::RoomConfig dealer{ gamewebservice::kNewerDealerRoom, "tables", 9, "" };
+    dealer.dealer = true;
+    dealer.table.bots = 2;
+    dealer.table.dealsHands = false;
+    options.rooms.insert(options.rooms.end(), { tableC, dealer, { gamewebservice::kDealerRoom, "tables", 9, "" }, { gamewebservice::kFourthRoom, "tables", 9, "" },
+                                                { gamewebservice::kNewerFirstCardRoom, "tables", 9, "" } });
+    for (const auto& room : GameLiterals::CardRooms::kRooms)
+        options.rooms.push_back({ room.name, "tables", 9, "" });
+    gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    const gamewebservice::GameWebServiceOptions webOptions = screens::RoadWebOptions(server, true);
+    const gamewebservice::GameWebServiceOptions webOptions = screens::ServedRoomsWebOptions(server, true);
     std::vector<gamewebservice::WebRequest> requests;
     const std::string snapshots = screens::OutputFolder() + "/three-card-help-" + std::to_string(::getpid());
     std::filesystem::remove_all(snapshots);
@@ -46,7 +63,7 @@ TEST(GameScreens, TheThreeCardScreensHelpOpensTheWebPagePanelAtTheSessionsHelpPa
         screens::RoadContent(), 200, { "@Lobby+19", "@ThreeCardScreen+30" },
         { "--snapshot-every", "4", snapshots, "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--newer-game-port", std::to_string(server.Port()), "--tap",
           std::string(screens::kKind4TileTap) + screens::kHomeMoment, "--tap",
-          screens::Kind4RowTap(gamewebservice::kNewerThreeCardRoom, server.LegacyPort(), "@Lobby+20", server.Port()), "--tap", threecardhelproadtests::kHelpTap,
+          screens::Kind4RowTap(gamewebservice::kNewerThreeCardRoom, webOptions, "@Lobby+20"), "--tap", threecardhelproadtests::kHelpTap,
           "--hold", std::string(gamewebservice::kNewerThreeCardRoom) + screens::kLobbyRowsHold, "--hold", threecardhelproadtests::kTableShownHold },
         &requests, webOptions);
     server.Stop();
@@ -54,6 +71,8 @@ TEST(GameScreens, TheThreeCardScreensHelpOpensTheWebPagePanelAtTheSessionsHelpPa
         GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
     ASSERT_EQ(road.run.status, 0) << road.run.output;
     ASSERT_EQ(road.shots.size(), 2u) << "the three-card screen was not reached\n" << road.run.output;
+    // A list longer than the view, of the server's rooms alone.
+    EXPECT_GT(gamewebservice::LobbyAnsweredRecords(GameLiterals::Lobby::kGameKindNames[4], GameLiterals::Lobby::kFilterAllA, webOptions).size(), 6u);
     // The kind-4 lobby as its list arrived: six rows in the panel, the footer and the bar clear.
     const imagecheck::ReferenceCheck lobby = imagecheck::CheckAgainstReference(road.shots[0], "Kind4Lobby", screens::OutputFolder(), imagecheck::Tolerance());
     EXPECT_TRUE(lobby.passed) << lobby.message;
@@ -62,6 +81,9 @@ TEST(GameScreens, TheThreeCardScreensHelpOpensTheWebPagePanelAtTheSessionsHelpPa
     screens::ExpectSoundTexts(shots);
     screens::ExpectLayoutInPlace(shots);
     screens::ExpectTextsOnTheScreen(shots);
+    // Its rows are the server's rooms with their tables' figures, each figure under its heading.
+    screens::ExpectLobbyRowsOfTheServersRooms(shots, options, webOptions, 4);
+    screens::ExpectLobbyRowFiguresHeaded(shots, { { "3", { "Table", "Small", "Big", "Limit", "Players" } } });
     bool masked = false; // the list's view is in the layout, with its mask
     for (const screens::Snapshot& snapshot : shots)
         for (const screens::LayoutLine& line : snapshot.layout)

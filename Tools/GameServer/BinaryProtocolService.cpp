@@ -894,16 +894,16 @@ BinaryProtocolService::ArrayPtr BinaryProtocolService::UserArray(const User& use
 std::optional<TableSeats> BinaryProtocolService::ScriptedSeats(const std::string& room) const
 {
     if (const auto table = m_TableScreens.find(room); table != m_TableScreens.end())
-        return TableSeats{ table->second.SeatedCount(), TableScreenScript::kSeatCount };
+        return TableSeats{ table->second.SeatedCount(), TableScreenScript::kSeatCount, TableScreenScript::kRowStakes };
     if (const auto table = m_ThreeCardScreens.find(room); table != m_ThreeCardScreens.end())
-        return TableSeats{ table->second.SeatedCount(), ThreeCardScreenScript::kSeatCount };
+        return TableSeats{ table->second.SeatedCount(), ThreeCardScreenScript::kSeatCount, ThreeCardScreenScript::kRowStakes };
     if (FirstRoomNewerTable::PlaysIn(room))
-        return TableSeats{ m_Options.scriptedFirstRoom ? m_FirstRoom.SeatedCount(room) : m_FirstRoomTable.SeatedCount(room), FirstRoomNewerTable::kSeats };
+        return TableSeats{ m_Options.scriptedFirstRoom ? m_FirstRoom.SeatedCount(room) : m_FirstRoomTable.SeatedCount(room), FirstRoomNewerTable::kSeats, std::nullopt };
     // Before anyone reached it, a table's scripted players are seated already.
     if (room == TableScreenScript::kTableName)
-        return TableSeats{ TableScreenScript().SeatedCount(), TableScreenScript::kSeatCount };
+        return TableSeats{ TableScreenScript().SeatedCount(), TableScreenScript::kSeatCount, TableScreenScript::kRowStakes };
     if (room == ThreeCardScreenScript::kTableName)
-        return TableSeats{ ThreeCardScreenScript().SeatedCount(), ThreeCardScreenScript::kSeatCount };
+        return TableSeats{ ThreeCardScreenScript().SeatedCount(), ThreeCardScreenScript::kSeatCount, ThreeCardScreenScript::kRowStakes };
     return std::nullopt;
 }
 } // namespace gameserver

@@ -8,6 +8,8 @@
 #include "Tools/GameServer/DealerScreens.h"
 #include "Tools/GameServer/TableHouse.h"
 #include "Tools/GameServer/TablesFile.h"
+#include "Tools/GameServer/TableScreenScript.h"
+#include "Tools/GameServer/ThreeCardScreenScript.h"
 
 #include <algorithm>
 
@@ -118,6 +120,17 @@ bool GameServer::CloseBetting(const std::string& room)
     return closed;
 }
 
+std::optional<RowStakes> RoomRowStakes(const RoomConfig& room)
+{
+    if (room.dealer)
+        return RowStakesOf(room.table);
+    if (room.name == TableScreenScript::kTableName)
+        return TableScreenScript::kRowStakes;
+    if (room.name == ThreeCardScreenScript::kTableName)
+        return ThreeCardScreenScript::kRowStakes;
+    return std::nullopt;
+}
+
 void GameServer::KeepTablesFile()
 {
     if (m_Options.tablesFile.empty())
@@ -126,6 +139,7 @@ void GameServer::KeepTablesFile()
     for (const RoomConfig& room : m_Options.rooms)
     {
         TableSeats& seats = tables[room.name];
+        seats.stakes = RoomRowStakes(room);
         if (const TableDealer* dealer = m_House->Dealer(room.name))
         {
             seats.seats = int(dealer->Seats().size());
@@ -144,7 +158,7 @@ void GameServer::KeepTablesFile()
         else if (const std::optional<TableSeats> scripted = m_Service->ScriptedSeats(room.name))
             seats = *scripted;
         else if (const auto cardRoom = m_Legacy->Extension().CardRoomSeats(room.name))
-            seats = TableSeats{ cardRoom->first, cardRoom->second };
+            seats = TableSeats{ cardRoom->first, cardRoom->second, std::nullopt };
     }
     const std::string text = TablesFileText(tables);
     if (text != m_TablesWritten && WriteTablesFile(m_Options.tablesFile, text))

@@ -8,6 +8,7 @@
 #include "Tools/GameServer/OlderTableWords.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/ServerLoop.h"
+#include "Tools/GameServer/TablesFile.h"
 
 #include <chrono>
 #include <cstdint>
@@ -42,6 +43,10 @@ struct RoomConfig
     // The older-protocol table a hold'em dealer room speaks to.
     OlderTable olderTable = OlderTable::A2;
 };
+// The figures the lobby's row of the room shows, as its table plays them: a dealer room's from its
+// rules, the newer protocol's scripted tables' from their scripts; none for a room whose table
+// sets none here (its lobby record keeps its own). What the server writes in its tables file.
+std::optional<RowStakes> RoomRowStakes(const RoomConfig& room);
 
 struct GameServerOptions
 {

@@ -8,6 +8,8 @@
 // brings). Runs on the server's event-loop thread only.
 #pragma once
 
+#include "Tools/GameServer/TablesFile.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -59,6 +61,8 @@ public:
     static constexpr double kBigBlind = 20.0;
     static constexpr double kMinBuyIn = 400.0;
     static constexpr double kMaxBuyIn = 4000.0;
+    // The lobby row's figures of the table (RowStakes, TablesFile.h): its blinds and buy-ins.
+    static constexpr RowStakes kRowStakes{ int64_t(kSmallBlind), int64_t(kBigBlind), int64_t(kMinBuyIn), int64_t(kMaxBuyIn) };
     static const std::vector<int32_t>& BoardCodes();
 
 private:

@@ -1,5 +1,7 @@
 #include "Tools/GameServer/TablesFile.h"
 
+#include "Tools/GameServer/Dealer/BankerRules.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -16,13 +18,51 @@ int ReadCount(const std::string& text)
         return -1;
     return std::stoi(text);
 }
+
+std::string StakesText(const std::optional<RowStakes>& stakes)
+{
+    if (!stakes)
+        return "-";
+    return std::to_string(stakes->first) + ',' + std::to_string(stakes->second) + ',' + std::to_string(stakes->third) + ',' + std::to_string(stakes->most);
+}
+
+// Four whole numbers of at most twelve digits, or nothing.
+std::optional<RowStakes> ReadStakes(const std::string& text)
+{
+    int64_t figures[4];
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const size_t end = i < 3 ? text.find(',', at) : text.size();
+        if (end == std::string::npos || end == at || end - at > 12 || text.substr(at, end - at).find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        figures[i] = std::stoll(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return RowStakes{ figures[0], figures[1], figures[2], figures[3] };
+}
 } // namespace
+
+RowStakes RowStakesOf(const TableRules& rules)
+{
+    switch (rules.kind)
+    {
+    case TableKind::ThreeCard:
+        return { rules.ante, rules.ante, rules.minBuyIn, rules.maxBuyIn };
+    case TableKind::Banker:
+    case TableKind::BankerThree:
+        return { BankerRules::MinBet(rules), BankerRules::MaxBet(rules), BankerRules::MaxBet(rules), rules.maxBuyIn };
+    case TableKind::Holdem:
+        break;
+    }
+    return { rules.smallBlind, rules.bigBlind, rules.minBuyIn, rules.maxBuyIn };
+}
 
 std::string TablesFileText(const TablesRecord& tables)
 {
     std::string text;
     for (const auto& [name, seats] : tables)
-        text += name + '\t' + Count(seats.seated) + '\t' + Count(seats.seats) + '\n';
+        text += name + '\t' + Count(seats.seated) + '\t' + Count(seats.seats) + '\t' + StakesText(seats.stakes) + '\n';
     return text;
 }
 
@@ -50,7 +90,11 @@ std::optional<TablesRecord> ReadTablesFile(const std::string& path)
         const size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
         if (first == 0 || second == std::string::npos)
             continue;
-        tables[line.substr(0, first)] = { ReadCount(line.substr(first + 1, second - first - 1)), ReadCount(line.substr(second + 1)) };
+        // A line of the earlier form has no stakes: its room keeps its record's figures.
+        const size_t third = line.find('\t', second + 1);
+        tables[line.substr(0, first)] = { ReadCount(line.substr(first + 1, second - first - 1)),
+                                          ReadCount(line.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1)),
+                                          third == std::string::npos ? std::nullopt : ReadStakes(line.substr(third + 1)) };
     }
     return tables;
 }

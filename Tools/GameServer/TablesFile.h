@@ -1,8 +1,12 @@
-// The tables the game server runs, with the players seated at each, as a file the local web
-// service reads for its lobby lists (beside the ledger's file): one line a room, "name<TAB>seated
-// <TAB>seats", "-" for both where the room keeps no seats the server counts (a scripted table).
-// Written by the server's loop thread, read by any process.
+// The tables the game server runs, with the players seated at each and the stakes each plays, as
+// a file the local web service reads for its lobby lists (beside the ledger's file): one line a
+// room, "name<TAB>seated<TAB>seats<TAB>stakes", "-" for both counts where the room keeps no seats
+// the server counts (a scripted table), the stakes "first,second,third,most" or "-" where the
+// server sets none of its own (the room's lobby record keeps its figures). Written by the
+// server's loop thread, read by any process.
 #pragma once
+
+#include "Tools/GameServer/Dealer/TableRules.h"
 
 #include <cstdint>
 #include <map>
@@ -11,11 +15,28 @@
 
 namespace gameserver
 {
+// A lobby row's figures as the room's table plays them: its pair (`first`/`second`), its third
+// amount and, for the lists that show a buy-in pair, the buy-in's most after the third.
+struct RowStakes
+{
+    int64_t first = 0;
+    int64_t second = 0;
+    int64_t third = 0;
+    int64_t most = 0;
+    bool operator==(const RowStakes&) const = default;
+};
 struct TableSeats
 {
     int seated = -1; // -1: not counted
     int seats = -1;
+    std::optional<RowStakes> stakes; // none: the server sets no figures of its own
 };
+// A dealer room's figures from its rules. Hold'em: the blinds, then the buy-in's least and most.
+// The three-card game: its ante twice (the ante is also its least bet: there are no blinds, and a
+// second figure the table never takes meant nothing), then the buy-ins. The banker games: the
+// bets' least and most, the most again as the limit (a seat's bet can go no higher), then the
+// buy-in's most.
+RowStakes RowStakesOf(const TableRules& rules);
 using TablesRecord = std::map<std::string, TableSeats>;
 
 // The file's text of the record.

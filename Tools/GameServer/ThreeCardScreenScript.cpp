@@ -110,9 +110,9 @@ std::shared_ptr<TypedObject> ThreeCardScreenScript::Snapshot() const
     namespace lit = tcs::lit;
     auto data = TypedObject::NewInstance();
     data->PutInt(lit::kKeySeatCount, kSeatCount);
-    data->PutDouble(lit::kKeyMinBuyIn, 200.0);
-    data->PutDouble(lit::kKeyMaxBuyIn, 2000.0);
-    data->PutDouble(lit::kKeyStepBase, 10.0);
+    data->PutDouble(lit::kKeyMinBuyIn, kMinBuyIn);
+    data->PutDouble(lit::kKeyMaxBuyIn, kMaxBuyIn);
+    data->PutDouble(lit::kKeyStepBase, kAnte);
     data->PutInt(lit::kKeyTurnSeconds, 15);
     data->PutIntArray(lit::kKeyAutoRebuyAmounts, std::vector<int32_t>{ 500, 1000, 2000 });
     data->PutInt(lit::kKeyDealerSeat, kScriptedSeats[0]);

@@ -392,7 +392,9 @@ namespace L = GameLiterals::Lobby;
 // rooms the server runs are listed, a dealer room's table with the players the server has seated
 // at it (here its two bots, then a third player), and quick join answers the first of them not
 // full. The demo rooms the server does not run ("Lucky Seven", "High Roller", ...) are not
-// listed: nobody can join them.
+// listed: nobody can join them. Each row's figures are those its table plays by (the demo
+// record's 50/100 were another table's): the hold'em room's blinds and buy-ins, the banker room's
+// bets from the least to the most, the most again its limit.
 TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeatedThere)
 {
     const std::string file = (std::filesystem::temp_directory_path() / ("orvex-tables-" + std::to_string(::getpid()) + ".txt")).string();
@@ -403,6 +405,10 @@ TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeated
     gameserver::RoomConfig dealerRoom{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
     dealerRoom.dealer = true;
     dealerRoom.table.bots = 2;
+    dealerRoom.table.smallBlind = 25;
+    dealerRoom.table.bigBlind = 50;
+    dealerRoom.table.minBuyIn = 1000;
+    dealerRoom.table.maxBuyIn = 5000;
     serverOptions.rooms.push_back(dealerRoom);
     serverOptions.rooms.push_back({ gamewebservice::kFourthRoom, "tables", 9, "" });
     // A banker room (table C's): the bank and its three bots hold four of its seats.
@@ -410,6 +416,8 @@ TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeated
     bankerRoom.dealer = true;
     bankerRoom.table.kind = gameserver::TableKind::BankerThree;
     bankerRoom.table.bots = 3;
+    bankerRoom.table.minBet = 100;
+    bankerRoom.table.maxBet = 5000;
     serverOptions.rooms.push_back(bankerRoom);
     gameserver::GameServer server(serverOptions);
     std::string why;
@@ -424,14 +432,14 @@ TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeated
     const std::string list = api + L::kListUrlKindPart + L::kGameKindNames[0] + "/all" + L::kListUrlEndA;
     const std::string quick = api + std::string(L::kQuickJoinPath) + "ANN" + L::kQuickJoinKindPart + L::kGameKindNames[0];
     const std::string at = "127.0.0.1:9339";
-    EXPECT_EQ(BodyOf(Get(service.Port(), list)), std::string("101,") + gamewebservice::kQuickJoinRoom + ",50,100,2000/10000,2/6," + at + "#");
+    EXPECT_EQ(BodyOf(Get(service.Port(), list)), std::string("101,") + gamewebservice::kQuickJoinRoom + ",25,50,1000/5000,2/6," + at + "#");
     EXPECT_EQ(BodyOf(Get(service.Port(), quick)), std::string("101#") + gamewebservice::kQuickJoinRoom + "#" + at);
     // The fourth room's row of the kind-4 list keeps its own figure: the server counts no seats
     // at a scripted table.
     const std::string kind4 = BodyOf(Get(service.Port(), api + L::kListUrlKindPart + L::kGameKindNames[4] + "/all" + L::kListUrlEndA));
     EXPECT_NE(kind4.find(std::string(gamewebservice::kFourthRoom) + ",100,500,1000,2/8,"), std::string::npos) << kind4;
     EXPECT_EQ(kind4.find("Lucky Seven"), std::string::npos) << kind4;
-    EXPECT_NE(kind4.find(std::string(gamewebservice::kThreeCardRoom) + ",100,200,1000,4/" + std::to_string(gameserver::BankerRules::kThreeSeats) + ","),
+    EXPECT_NE(kind4.find(std::string(gamewebservice::kThreeCardRoom) + ",100,5000,5000,4/" + std::to_string(gameserver::BankerRules::kThreeSeats) + ","),
               std::string::npos)
         << kind4;
     // Two players are not a "Hot" table, whatever the demo row said.
@@ -444,9 +452,9 @@ TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeated
     ASSERT_EQ(seated[gamewebservice::kQuickJoinRoom].seated, 2);
     seated[gamewebservice::kQuickJoinRoom].seated = 6;
     ASSERT_TRUE(gameserver::WriteTablesFile(file, gameserver::TablesFileText(seated)));
-    EXPECT_EQ(BodyOf(Get(service.Port(), list)), std::string("101,") + gamewebservice::kQuickJoinRoom + ",50,100,2000/10000,6/6," + at + "#");
+    EXPECT_EQ(BodyOf(Get(service.Port(), list)), std::string("101,") + gamewebservice::kQuickJoinRoom + ",25,50,1000/5000,6/6," + at + "#");
     EXPECT_EQ(BodyOf(Get(service.Port(), quick)), L::kQuickJoinReplyError) << "a full table is no quick join";
-    EXPECT_EQ(BodyOf(Get(service.Port(), hot)), std::string("101,") + gamewebservice::kQuickJoinRoom + ",50,100,2000/10000,6/6," + at + "#");
+    EXPECT_EQ(BodyOf(Get(service.Port(), hot)), std::string("101,") + gamewebservice::kQuickJoinRoom + ",25,50,1000/5000,6/6," + at + "#");
     service.Stop();
     std::filesystem::remove(file);
 }

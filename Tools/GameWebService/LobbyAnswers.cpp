@@ -95,6 +95,16 @@ std::vector<std::string> LobbyAnsweredRecords(const std::string& kindName, const
         const auto table = fields.size() == 7 ? tables.find(fields[1]) : tables.end();
         if (table == tables.end())
             continue;
+        // The figures the server's table plays by, where it gives them: the demo record's were set
+        // apart from the table ("Three card 2" listed blinds 10/20 for a table of an ante of 10).
+        if (const auto& stakes = table->second.stakes)
+        {
+            fields[2] = std::to_string(stakes->first);
+            fields[3] = std::to_string(stakes->second);
+            fields[4] = std::to_string(stakes->third);
+            if (kindName == GameLiterals::Lobby::kGameKindNames[0])
+                fields[4] += "/" + std::to_string(stakes->most);
+        }
         if (table->second.seated >= 0)
         {
             const std::string rowSeats = fields[5].substr(fields[5].find('/') + 1);

@@ -8,7 +8,8 @@
 // first room that is not full. The private rooms' list ("rooms/custom/list.txt" and
 // "list2.txt") answers the game server's private table (gameserver::kPrivateTableId). Given the
 // game server's tables file (GameWebServiceOptions::tablesFile), the lists and quick join hold
-// only the rooms the server runs, each dealer table's players as the server has them seated.
+// only the rooms the server runs, each dealer table's players as the server has them seated and
+// each row's figures as the server's table plays them, where the file gives them.
 #pragma once
 
 #include "Game/Literals/RoomsLiterals.h"
@@ -66,7 +67,7 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
 struct GameWebServiceOptions;
 // The records a list answer of the service holds with these options, in order: the demo rooms
 // (LobbyRoomRecords), or with the game server's tables file only the rooms the server runs, each
-// counted table's players as the server has them seated. What a road computes its row taps from.
+// counted table's players as the server has them seated and the stakes the file gives its table. What a road computes its row taps from.
 std::vector<std::string> LobbyAnsweredRecords(const std::string& kindName, const std::string& category, const GameWebServiceOptions& options);
 
 // The quick join's answer for a kind's member name: "id#name#host:port" of the first room that

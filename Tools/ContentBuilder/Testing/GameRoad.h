@@ -92,6 +92,25 @@ inline gameserver::GameServerOptions RoadServerOptions(const char* room = nullpt
     return options;
 }
 
+// Table C's room on a road's server: "Three card 1", a dealer room of table C's game (three cards
+// a seat against the bank, two bots) with the demo run's bets of 100 to 5,000 and buy-ins of
+// 2,000 to 10,000, and a quicker clock.
+inline gameserver::RoomConfig TableCRoom()
+{
+    gameserver::RoomConfig room{ gamewebservice::kThreeCardRoom, "tables", 9, "" };
+    room.dealer = true;
+    room.table.kind = gameserver::TableKind::BankerThree;
+    room.table.bots = 2;
+    room.table.minBet = 100;
+    room.table.maxBet = 5000;
+    room.table.minBuyIn = 2000;
+    room.table.maxBuyIn = 10000;
+    room.table.turnMs = 3000;
+    room.table.botDelayMs = 1000;
+    room.table.handPauseMs = 2000;
+    return room;
+}
+
 // The local web service of a road: its rooms on that server's older port and, with newer, its
 // newer-server rooms on the newer one. It reads the server's ledger, as the demo run's does: the
 // session's minute poll of the account answers what the table left of it, never the account's
@@ -615,12 +634,43 @@ inline std::vector<long> ExpectLobbyOfTheGame(const std::vector<Snapshot>& snaps
     return frames;
 }
 
+// A lobby row's amount as the player reads it ("400", "5K", "1.2K", "2M"), or -1 when it reads as
+// none.
+inline double LobbyRowAmount(const std::string& text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str())
+        return -1.0;
+    const std::string unit(end);
+    return unit.empty() ? value : unit == "K" ? value * 1e3 : unit == "M" ? value * 1e6 : -1.0;
+}
+// The row's amounts read: its pair's two and its third amount (kind 0's buy-in pair, two more).
+inline std::vector<double> LobbyRowAmounts(const std::string& pair, const std::string& third)
+{
+    std::vector<double> amounts;
+    for (const std::string& shown : { pair, third })
+        for (size_t at = 0;;)
+        {
+            const size_t slash = shown.find('/', at);
+            amounts.push_back(LobbyRowAmount(shown.substr(at, slash == std::string::npos ? std::string::npos : slash - at)));
+            if (slash == std::string::npos)
+                break;
+            at = slash + 1;
+        }
+    return amounts;
+}
+
 // The lobby a road passes through lists the rooms the road's game server runs, as its web service
 // answers them: in every snapshot of the lobby, each row (a child of a list's rows, named after its
 // room) names a room of `server` and shows the players the service's record of the kind's list
 // gives it (for a table whose seated players the server counts, which change as players sit, its
 // seats: the record read after the road holds the count at its end). A demo row of a room the server does not run could not be joined, and its figures were
-// nobody's. Answers the number of rows read (0 fails: the check would pass on nothing; a road
+// nobody's. A row of a room whose table the server sets the stakes of (gameserver::RoomRowStakes:
+// a dealer room's rules, a scripted table's) shows those figures, abbreviated as the lobby writes
+// amounts: its pair, and its third amount (kind 0: its buy-in pair). "Three card 2" listed blinds
+// 10/20 for a table of an ante of 10, and table C's row 100/200 with a limit of 1K for bets of 100
+// to 5,000. Answers the number of rows read (0 fails: the check would pass on nothing; a road
 // takes a snapshot of its lobby with --snapshot-at once its row shows, whatever moments the
 // snapshots of its --snapshot-every catch).
 inline size_t ExpectLobbyRowsOfTheServersRooms(const std::vector<Snapshot>& snapshots, const gameserver::GameServerOptions& server,
@@ -662,6 +712,21 @@ inline size_t ExpectLobbyRowsOfTheServersRooms(const std::vector<Snapshot>& snap
             else if (run && answered != players.end())
             {
                 EXPECT_EQ(seatsOf(shown), seatsOf(answered->second)) << "frame " << snapshot.frame << ": the seats of " << text;
+            }
+            const auto room = std::find_if(server.rooms.begin(), server.rooms.end(), [&text = text](const gameserver::RoomConfig& r) { return r.name == text; });
+            if (const auto stakes = room != server.rooms.end() ? gameserver::RoomRowStakes(*room) : std::nullopt)
+            {
+                const std::string at = path.substr(0, path.size() - 4);
+                std::vector<double> wanted = { double(stakes->first), double(stakes->second), double(stakes->third) };
+                if (kind == 0)
+                    wanted.push_back(double(stakes->most));
+                const std::vector<double> read = LobbyRowAmounts(snapshot.Text(at + "Pair"), snapshot.Text(at + (kind == 0 ? "SecondPair" : "AmountC")));
+                bool agree = read.size() == wanted.size();
+                for (size_t i = 0; agree && i < read.size(); ++i)
+                    agree = std::abs(read[i] - wanted[i]) <= wanted[i] * 0.05;
+                EXPECT_TRUE(agree) << "frame " << snapshot.frame << ": the row of " << text << " shows \"" << snapshot.Text(at + "Pair") << "\" and \""
+                                   << snapshot.Text(at + (kind == 0 ? "SecondPair" : "AmountC")) << "\", its table plays " << stakes->first << "/"
+                                   << stakes->second << " and " << stakes->third << (kind == 0 ? "/" + std::to_string(stakes->most) : std::string());
             }
         }
     EXPECT_GT(read, 0u) << "no snapshot shows a row of the lobby";

@@ -40,8 +40,8 @@ namespace
 using gameserver::ParseWholeNumber;
 
 // "NAME:KIND" or "NAME:KIND,STAKES,MIN,MAX", then ",seats=N" and ",bots=A/B/..." if wanted: a
-// dealer room of the kind (with those stakes and buy-ins, as the lobby's record of the room has
-// them, N seats, its bots at seats A, B ...), added to the room list. STAKES are the blinds
+// dealer room of the kind (with those stakes and buy-ins, which the tables file carries to the
+// lobby's row of the room, N seats, its bots at seats A, B ...), added to the room list. STAKES are the blinds
 // "SB,BB" of the hold'em kinds and the banker table, the ante of the three-card game.
 bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
 {
