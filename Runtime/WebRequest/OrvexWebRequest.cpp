@@ -624,12 +624,14 @@ void InitializeWebRequestModule()
     {
         GlobalCallbacks& callbacks = GetGlobalCallbacks();
         callbacks.didInitializeEngineGraphics.Register(&OnWebRequestEngineGraphicsReady);
+        callbacks.spareModuleHook1.Register(&OnWebRequestSpareModuleEvent);
     }
     live.initialized.store(true, std::memory_order_release);
     GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate] = &WebRequestUpdate;
 }
 
 void OnWebRequestEngineGraphicsReady() {}
+void OnWebRequestSpareModuleEvent() {}
 
 void CleanupWebRequestModule()
 {
@@ -639,6 +641,7 @@ void CleanupWebRequestModule()
     GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate] = nullptr;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.didInitializeEngineGraphics.Unregister(&OnWebRequestEngineGraphicsReady);
+    callbacks.spareModuleHook1.Unregister(&OnWebRequestSpareModuleEvent);
     live.ForEach([](OrvexWebRequest& request) { request.AbortIfSending(); });
     live.initialized.store(false, std::memory_order_release);
     if (live.ownsBackgroundWorker)

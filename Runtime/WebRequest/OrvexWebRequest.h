@@ -207,6 +207,8 @@ void CleanupWebRequestModule();
 // The module's entry in the list run at the end of the engine's graphics initialisation: a
 // request needs no graphics, so it returns at once.
 void OnWebRequestEngineGraphicsReady();
+// The module's entry in the spare module list: no event raises it, and it has no work there.
+void OnWebRequestSpareModuleEvent();
 bool IsWebRequestModuleInitialized();
 size_t GetLiveWebRequestCount();
 // True while a request's steps still run (or wait for the main thread) or a transfer of a

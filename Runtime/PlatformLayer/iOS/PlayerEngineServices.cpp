@@ -129,6 +129,7 @@
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Legacy/LegacyParticles.h"
 #include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
@@ -271,14 +272,14 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 // takes the renderer's bindings out of the animation module before that module goes.
 const EngineModuleFunction kEngineModules[] = { &RegisterRenderersModule, &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
                                                 &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
-                                                &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterIMGUIModule,
+                                                &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterLegacyParticlesModule, &RegisterIMGUIModule,
                                                 &RegisterAnimationModule, &RegisterJsonScriptTransfer, &RegisterNetworkModule };
 // Each module's classes, beside its registration: the registration of all classes adds them
 // after the classes they stand on (null: the module has no classes of its own).
 const EngineModuleFunction kEngineModuleClasses[] = { nullptr, &RegisterNavigationClasses, &RegisterAudioClasses, &RegisterUIClasses, &RegisterPhysics3DClasses,
                                                       &RegisterPhysics2DClasses, &RegisterTextRenderingClasses, &RegisterOcclusionCullingClasses,
                                                       &RegisterTerrainClasses, &RegisterTerrainPhysicsClasses, nullptr, &RegisterParticleSystemClasses,
-                                                      nullptr, &RegisterAnimationClasses, nullptr, &RegisterLegacyNetworkingClasses };
+                                                      nullptr, nullptr, &RegisterAnimationClasses, nullptr, &RegisterLegacyNetworkingClasses };
 static_assert(sizeof(kEngineModuleClasses) == sizeof(kEngineModules), "one class registration per engine module");
 
 void EnsureFileSystem()
