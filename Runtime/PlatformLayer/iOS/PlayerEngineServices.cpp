@@ -474,6 +474,13 @@ void DestroyPersistentManagerOnShutdown()
     CleanupAsyncReadManager();
 }
 
+// A crash report names the graphics device the player runs on.
+void RecordGraphicsDeviceForCrashReports()
+{
+    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    SetCrashReportGraphicsDevice(caps.rendererString + " (" + caps.vendorString + ") " + caps.versionString);
+}
+
 bool InitializeEngineGraphics()
 {
     InitializeBuiltinResources();
@@ -481,6 +488,10 @@ bool InitializeEngineGraphics()
     RegisterIntermediateRendererExitPlayModeHook();
     if (GraphicsSettings* settings = GetGraphicsSettings())
         settings->WarmupPreloadedShaders();
+    // The built-in textures, among them the default one the back ends bind for missing textures,
+    // and the graphics device a crash report names: the Player's own steps, not an engine list's.
+    InitializeBuiltinTextures();
+    RecordGraphicsDeviceForCrashReports();
     return true;
 }
 
@@ -515,11 +526,6 @@ void RecordUnhandledExceptionForCrashReports(ScriptObject* exception)
                                ScriptStringToUtf8(error->m_StackTrace.Get()));
 }
 
-void RecordGraphicsDeviceForCrashReports()
-{
-    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
-    SetCrashReportGraphicsDevice(caps.rendererString + " (" + caps.vendorString + ") " + caps.versionString);
-}
 
 void InvalidateDeviceState()
 {
@@ -1048,13 +1054,9 @@ void InstallPlayerEngineServices()
     };
     SetUnloadSceneObjectsHooks(unloadHooks);
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
-    // A crash report names the graphics device the player runs on.
-    GetGlobalCallbacks().didInitializeEngineGraphics.Register(&RecordGraphicsDeviceForCrashReports);
     GetGlobalCallbacks().didInitializeEngineNoGraphics.Register(&RecordBuildForCrashReports);
     GetGlobalCallbacks().didInitializePlayerGraphics.Register(&RecordBuildForCrashReports);
     ScriptSetUnhandledExceptionObserver(&RecordUnhandledExceptionForCrashReports);
-    // The built-in textures, among them the default one the back ends bind for missing textures.
-    GetGlobalCallbacks().didInitializeEngineGraphics.Register(&InitializeBuiltinTextures);
     // The rendering-path step weighs the device's memory. The shader system's device state goes
     // with the device too: after the engine's clean-up it has nothing left to free, but a device
     // released without one (a run that ends only its device, a device made anew) must not leave

@@ -1044,6 +1044,7 @@ void PrintListsThatDifferFromTheirTable()
     const Case counts[] = {
         { "1: animation, audio, crash reporting, WWW, connect client, web request", lists.spareModuleHook1, 6 },
         { "3: 3D and 2D physics", lists.didUnloadScenes, 2 },
+        { "13: materials, web request", lists.didInitializeEngineGraphics, 2 },
         { "16: director, global illumination, renderers, video", lists.beforeCleanupEngine, 4 },
         { "18: immediate-mode GUI", lists.spareHook18, 1 },
         { "20: performance reporting", lists.spareHook20, 1 },
