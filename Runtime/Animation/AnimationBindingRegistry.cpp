@@ -141,12 +141,14 @@ AnimationBindingRegistry::AnimationBindingRegistry()
 {
     m_CustomBindings.resize_initialized(kCustomBindingSlots, nullptr);
     m_TypeTables.resize_initialized(GetTypeRegistry().GetRuntimeTypeCount(), nullptr);
-    GetGlobalCallbacks().didUnloadScenes.Register(&PurgeScriptTablesHook);
+    // The script tables' purge stands in the animation module's spare list: the Player's script
+    // classes live to its end, and the registry's destruction frees the tables.
+    GetGlobalCallbacks().spareModuleHook1.Register(&PurgeScriptTablesHook);
 }
 
 AnimationBindingRegistry::~AnimationBindingRegistry()
 {
-    GetGlobalCallbacks().didUnloadScenes.Unregister(&PurgeScriptTablesHook);
+    GetGlobalCallbacks().spareModuleHook1.Unregister(&PurgeScriptTablesHook);
     for (BindableFieldTable* table : m_TypeTables)
         FreeBindableFieldTable(table);
     PurgeScriptTables();

@@ -139,8 +139,10 @@ void AnimationModuleStartup()
     GlobalCallbacks& global = GetGlobalCallbacks();
     global.scriptCacheCreated.Unregister(&MarkScriptCache);
     global.scriptCacheCreated.Register(&MarkScriptCache);
-    global.didLoadScriptAssemblies.Unregister(&RebindAnimatorsAfterReload);
-    global.didLoadScriptAssemblies.Register(&RebindAnimatorsAfterReload);
+    // The animators' rebind after a script reload stands in the spare list kept for the
+    // animator: the Player loads its scripts once and never reloads them.
+    global.spareHook22.Unregister(&RebindAnimatorsAfterReload);
+    global.spareHook22.Register(&RebindAnimatorsAfterReload);
     SetSkinnedPoseProvider(&ComputeSkinningMatrices);
     if (s_Module == nullptr)
         s_Module = ORVEX_NEW(AnimationModule, kMemAnimation)();
@@ -152,7 +154,7 @@ void AnimationModuleShutdown()
 {
     GlobalCallbacks& global = GetGlobalCallbacks();
     global.scriptCacheCreated.Unregister(&MarkScriptCache);
-    global.didLoadScriptAssemblies.Unregister(&RebindAnimatorsAfterReload);
+    global.spareHook22.Unregister(&RebindAnimatorsAfterReload);
     if (GetSkinnedPoseProvider() == &ComputeSkinningMatrices)
         SetSkinnedPoseProvider(nullptr);
     if (GetVudaravAnimation() == s_Module)

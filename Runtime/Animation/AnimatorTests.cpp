@@ -110,7 +110,7 @@ TEST_F(AnimatorTest, AScriptReloadRebindsWithTheReloadFlagSet)
     FlagsSeen seen;
     Object::AddEvent(animator, &FlagsSeen::OnEvent, &seen);
     animator->Bind();
-    GetGlobalCallbacks().didLoadScriptAssemblies.Invoke();
+    GetGlobalCallbacks().spareHook22.Invoke();
     Object::RemoveEvent(animator, &FlagsSeen::OnEvent, &seen);
     ASSERT_EQ(seen.flags.size(), 2u);
     EXPECT_EQ(seen.flags[0] & Animator::kRebindingAfterReload, 0u) << "a plain bind";

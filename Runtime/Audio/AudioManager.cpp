@@ -19,8 +19,8 @@ namespace audiomanager_detail
 {
 AudioManager* s_AudioManager = nullptr;
 
-// Once script code can make arrays, and again with every new script domain: the scratch arrays
-// belong to the domain that runs.
+// The scratch arrays belong to the script domain that runs. The entry stands in the audio module's
+// spare list, which nothing raises: without made arrays each call makes its own.
 void RecreateScratchArrays()
 {
     if (AudioManager* manager = FindAudioManager())
@@ -54,13 +54,13 @@ AudioManager* FindActiveAudioManager()
 
 AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode), m_PluginFactories(kMemAudio)
 {
-    GetGlobalCallbacks().didLoadScriptAssemblies.Register(&RecreateScratchArrays);
+    GetGlobalCallbacks().spareModuleHook1.Register(&RecreateScratchArrays);
     s_AudioManager = this;
 }
 
 AudioManager::~AudioManager()
 {
-    GetGlobalCallbacks().didLoadScriptAssemblies.Unregister(&RecreateScratchArrays);
+    GetGlobalCallbacks().spareModuleHook1.Unregister(&RecreateScratchArrays);
     if (s_AudioManager == this)
         s_AudioManager = nullptr;
 }

@@ -627,9 +627,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         }
         shadows = &results.shadowCulling;
     }
-    // With a shadow hook registered the split's lists are final before any caster is set up.
-    JobFence* splitBeforeCasters = shadows != nullptr && callbacks.willPrepareShadowCasters.GetCount() > 0 ? &results.postCullSplit : nullptr;
-    CullLights(lightCamera, this, results.activeLights, shadows, splitBeforeCasters);
+    CullLights(lightCamera, this, results.activeLights, shadows);
     // The modules that act on what the camera sees run once its lights and casters are set up.
     callbacks.cullingResultsReady.Invoke(culled, nodeLists, otherLists);
 

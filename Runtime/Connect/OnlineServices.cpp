@@ -32,6 +32,12 @@ void AdsModuleCleanup() {}
 void AnalyticsModuleTypes() {}
 void AnalyticsModuleInitialize() {}
 void AnalyticsModuleCleanup() {}
+void CrashReportingModuleTypes() {}
+void CrashReportingModuleInitialize() {}
+void CrashReportingModuleCleanup() {}
+void PerformanceReportingModuleTypes() {}
+void PerformanceReportingModuleInitialize() {}
+void PerformanceReportingModuleCleanup() {}
 } // namespace onlineservices_detail
 
 void RegisterOnlineServicesModuleHooks()
@@ -47,6 +53,8 @@ void RegisterOnlineServicesModuleHooks()
         { &ConnectSettingsModuleTypes, &ConnectSettingsModuleInitialize, &ConnectSettingsModuleCleanup },
         { &AdsModuleTypes, &AdsModuleInitialize, &AdsModuleCleanup },
         { &AnalyticsModuleTypes, &AnalyticsModuleInitialize, &AnalyticsModuleCleanup },
+        { &CrashReportingModuleTypes, &CrashReportingModuleInitialize, &CrashReportingModuleCleanup },
+        { &PerformanceReportingModuleTypes, &PerformanceReportingModuleInitialize, &PerformanceReportingModuleCleanup },
     };
     EngineCallbacks& callbacks = GetEngineCallbacks();
     for (const ModuleHooks& module : modules)

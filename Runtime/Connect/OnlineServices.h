@@ -10,7 +10,8 @@
 void InstallOnlineServices();
 // The class registrations alone (tests, tools).
 void RegisterOnlineServicesClasses();
-// The connect settings', the ads manager's and the analytics manager's module hooks, three each
+// The connect settings', the ads manager's, the analytics manager's, the crash reporting's and
+// the performance reporting's module hooks, three each
 // (second initialise phase, module initialise, cleanup, in that order); they have no work in
 // this player. InstallOnlineServices hands them to the engine's module table (registered once,
 // with the engine's modules); a direct second call registers them again.

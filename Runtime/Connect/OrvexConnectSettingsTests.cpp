@@ -156,9 +156,10 @@ TEST(OrvexAnalyticsSettings, ALegacyValuesFileOverTheOutsideSizeBoundIsRefusedWi
     }
 }
 
-// The connect settings', ads and analytics modules each put one hook into the second initialise
-// phase, the module-initialise list and the cleanup list: nine distinct functions without user
-// data, one per list and module, which the engine's passes run without effect.
+// The connect settings', ads, analytics, crash reporting and performance reporting modules each
+// put one hook into the second initialise phase, the module-initialise list and the cleanup list:
+// fifteen distinct functions without user data, one per list and module, which the engine's
+// passes run without effect.
 TEST(OnlineServicesModuleHooks, EachModulePutsOneHookIntoEachOfTheThreeLists)
 {
     EngineCallbacks& callbacks = GetEngineCallbacks();
@@ -170,15 +171,15 @@ TEST(OnlineServicesModuleHooks, EachModulePutsOneHookIntoEachOfTheThreeLists)
     std::set<CallbackListBase::GenericFunction> hooks;
     for (int i = 0; i < 3; ++i)
     {
-        ASSERT_EQ(lists[i]->GetCount(), before[i] + 3) << "list " << i;
-        for (uint32_t entry = before[i]; entry < before[i] + 3; ++entry)
+        ASSERT_EQ(lists[i]->GetCount(), before[i] + 5) << "list " << i;
+        for (uint32_t entry = before[i]; entry < before[i] + 5; ++entry)
         {
             EXPECT_FALSE(lists[i]->GetEntry(entry).takesUserData);
             EXPECT_EQ(lists[i]->GetEntry(entry).userData, nullptr);
             hooks.insert(lists[i]->GetEntry(entry).function);
         }
     }
-    EXPECT_EQ(hooks.size(), 9u);
+    EXPECT_EQ(hooks.size(), 15u);
     callbacks.moduleTypeRegistration.Invoke();
     callbacks.initializeModules.Invoke();
     callbacks.cleanupModules.Invoke();
@@ -190,6 +191,6 @@ TEST(OnlineServicesModuleHooks, EachModulePutsOneHookIntoEachOfTheThreeLists)
         int found = 0;
         for (uint32_t entry = 0; entry < lists[i]->GetCount(); ++entry)
             found += hooks.count(lists[i]->GetEntry(entry).function) != 0 ? 1 : 0;
-        EXPECT_EQ(found, 3) << "list " << i;
+        EXPECT_EQ(found, 5) << "list " << i;
     }
 }

@@ -142,8 +142,10 @@ void PerformanceReportingManager::RegisterCallbacks()
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.sessionStateChanged.Register(nullptr, &PerfSessionChanged, this);
     callbacks.didInitializePlayerGraphics.Register(nullptr, &GfxDone, this);
-    callbacks.didCreateScriptDomain.Register(nullptr, &DomainDone, this);
-    callbacks.didLoadScriptAssemblies.Register(nullptr, &AssembliesDone, this);
+    // The script domain's and assemblies' milestones stand in the spare lists kept for them:
+    // nothing raises either, so the start-up event leaves both out.
+    callbacks.spareHook20.Register(nullptr, &DomainDone, this);
+    callbacks.spareHook23.Register(nullptr, &AssembliesDone, this);
     callbacks.willLoadFirstScene.Register(nullptr, &FirstScene, this);
     callbacks.beforeLoadedObjectsAwake.Register(nullptr, &SceneInit, this);
     callbacks.afterLoadedObjectsAwake.Register(nullptr, &SceneDone, this);
@@ -157,8 +159,8 @@ void PerformanceReportingManager::UnregisterCallbacks()
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.sessionStateChanged.Unregister(&PerfSessionChanged, this);
     callbacks.didInitializePlayerGraphics.Unregister(&GfxDone, this);
-    callbacks.didCreateScriptDomain.Unregister(&DomainDone, this);
-    callbacks.didLoadScriptAssemblies.Unregister(&AssembliesDone, this);
+    callbacks.spareHook20.Unregister(&DomainDone, this);
+    callbacks.spareHook23.Unregister(&AssembliesDone, this);
     callbacks.willLoadFirstScene.Unregister(&FirstScene, this);
     callbacks.beforeLoadedObjectsAwake.Unregister(&SceneInit, this);
     callbacks.afterLoadedObjectsAwake.Unregister(&SceneDone, this);

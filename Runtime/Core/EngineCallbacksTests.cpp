@@ -141,14 +141,15 @@ TEST(EngineCallbacksTest, GlobalListsStandAtTheirNumbers)
         { "spareHook10", &global.spareHook10, 10 },
         { "spareHook18", &global.spareHook18, 18 },
         { "spareHook22", &global.spareHook22, 22 },
-        { "willPrepareShadowCasters", &global.willPrepareShadowCasters, 55 },
-        { "willCreateGfxDevice", &global.willCreateGfxDevice, 56 },
-        { "beforeObjectsDestroyed", &global.beforeObjectsDestroyed, 57 },
-        { "didCreateScriptDomain", &global.didCreateScriptDomain, 58 },
+        { "spareModuleHook1", &global.spareModuleHook1, 1 },
+        { "spareHook20", &global.spareHook20, 20 },
+        { "spareHook23", &global.spareHook23, 23 },
+        { "spareHook30", &global.spareHook30, 30 },
+        { "lightProbesChanged", &global.lightProbesChanged, 53 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(size_t(reinterpret_cast<const char*>(c.list) - base), c.number * sizeof(CallbackList<>)) << c.name;
-    EXPECT_EQ(sizeof(GlobalCallbacks), 59 * sizeof(CallbackList<>));
+    EXPECT_EQ(sizeof(GlobalCallbacks), 55 * sizeof(CallbackList<>)) << "the lists end with the device events' list 54";
 }
 
 namespace enginecallbacks_test

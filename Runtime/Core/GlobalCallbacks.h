@@ -1,4 +1,4 @@
-// GlobalCallbacks: the process-wide set of 56 callback lists for engine events (scene loads,
+// GlobalCallbacks: the process-wide set of 55 callback lists for engine events (scene loads,
 // device creation, quitting, log messages, culling ...). Modules register in their initialise
 // callback and unregister in their cleanup. Valid from static initialisation to process end,
 // never destroyed. Main thread only, except preloadThreadWake (loading thread) and
@@ -87,15 +87,6 @@ struct GlobalCallbacks
     CallbackList<Camera*, LightCullingData&, ActiveLights&, int32_t*, int32_t> cameraRenderPass;
     CallbackList<> lightProbesChanged;                                             // 53
     CallbackList<int32_t> gfxDeviceEvent;                                          // 54: device event kind
-    // 55: a light's shadow casters, their count, before the casters are prepared.
-    CallbackList<BaseRenderer* const*, uint32_t> willPrepareShadowCasters;
-    // The lists below have no number in the table of lists either; they stand after it.
-    // 56: the main graphics device is about to be made (none exists yet); not for a secondary one.
-    CallbackList<> willCreateGfxDevice;
-    // 57: the engine's clean-up is about to destroy the scene objects (every one still exists).
-    CallbackList<> beforeObjectsDestroyed;
-    // 58: the script runtime's domain has been made and its assemblies are loaded.
-    CallbackList<> didCreateScriptDomain;
 };
 
 GlobalCallbacks& GetGlobalCallbacks();

@@ -149,8 +149,6 @@ GfxDevice* CreateMainGfxDevice(uint32_t flags)
         }
     }
     const bool secondary = (flags & kGfxCreateSecondary) != 0;
-    if (!secondary)
-        GetGlobalCallbacks().willCreateGfxDevice.Invoke();
 
     const int cores = services.processorCount != nullptr ? services.processorCount() : 1;
     const bool allowed = !HasArgument("batchmode") && !HasArgument("runTests") && !HasArgument("runEditorTests") && !HasArgument("automated");

@@ -426,10 +426,8 @@ void InitializeIMGUIModule()
         GetGUIDisplayState(d);
     GetSharedGUIState();
     SetGUIClipRepaintHook(&ApplyGUIClipToDevice);
-    GetGlobalCallbacks().beforeCleanupEngine.Register(&SuspendGUI);
-    GetGlobalCallbacks().didCreateScriptDomain.Register(&ResumeGUI);
-    // The GUI's suspend and resume also stand in the two spare lists kept for them; nothing in
-    // the Player raises either.
+    // The GUI's suspend and resume stand in the two spare lists kept for them; nothing in the
+    // Player raises either.
     GetGlobalCallbacks().spareHook18.Register(&SuspendGUI);
     GetGlobalCallbacks().spareHook23.Register(&ResumeGUI);
 }
@@ -440,8 +438,6 @@ void CleanupIMGUIModule()
         return;
     GetGlobalCallbacks().spareHook23.Unregister(&ResumeGUI);
     GetGlobalCallbacks().spareHook18.Unregister(&SuspendGUI);
-    GetGlobalCallbacks().beforeCleanupEngine.Unregister(&SuspendGUI);
-    GetGlobalCallbacks().didCreateScriptDomain.Unregister(&ResumeGUI);
     SetGUIClipRepaintHook(nullptr);
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     if (loop[kPlayerLoopIMGUIBeginFrame] == &ProcessGUIInputEvents)

@@ -488,10 +488,7 @@ bool StartScriptRuntime(const char* configDirectory, const char* dataDirectory, 
     RectTransformHooks rectHooks = GetRectTransformHooks();
     rectHooks.sendReapplyDrivenProperties = &scriptingmanager_detail::SendReapplyDrivenPropertiesToScripts;
     SetRectTransformHooks(rectHooks);
-    if (ScriptRuntimeStart("Krenal Root Domain") == nullptr)
-        return false;
-    GetGlobalCallbacks().didCreateScriptDomain.Invoke();
-    return true;
+    return ScriptRuntimeStart("Krenal Root Domain") != nullptr;
 }
 
 void StopScriptRuntime()

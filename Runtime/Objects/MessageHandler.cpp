@@ -219,14 +219,7 @@ void MessageHandler::ResolveCallbacks()
             bool handles = entry.callbacks[m] != nullptr || (entry.generic != nullptr && (message->options & kMessageSendToScripts) != 0);
             if (entry.callbacks[m] != nullptr && entry.parameterTypes[m] != message->parameterType)
             {
-                char buffer[4096];
-                FormatSnprintf(buffer, sizeof buffer,
-                               "The message: %s in the class with type index: %d uses a parameter type that is different from the "
-                               "message's parameter type: %s != %s.",
-                               message->messageName, static_cast<int>(c),
-                               entry.parameterTypes[m] != nullptr ? entry.parameterTypes[m]->className : "null",
-                               message->parameterType != nullptr ? message->parameterType->className : "null");
-                LogMessage(buffer, 0, "", __LINE__, kLogModeError);
+                m_DroppedHandlers.push_back(DroppedHandler{ message, c, entry.parameterTypes[m] });
                 entry.callbacks[m] = nullptr;
                 handles = false;
             }
@@ -236,8 +229,24 @@ void MessageHandler::ResolveCallbacks()
     }
 }
 
+void MessageHandler::CheckParameterTypes() const
+{
+    for (const DroppedHandler& dropped : m_DroppedHandlers)
+    {
+        char buffer[4096];
+        FormatSnprintf(buffer, sizeof buffer,
+                       "The message: %s in the class with type index: %d uses a parameter type that is different from the "
+                       "message's parameter type: %s != %s.",
+                       dropped.message->messageName, static_cast<int>(dropped.classIndex),
+                       dropped.handlerType != nullptr ? dropped.handlerType->className : "null",
+                       dropped.message->parameterType != nullptr ? dropped.message->parameterType->className : "null");
+        LogMessage(buffer, 0, "", __LINE__, kLogModeError);
+    }
+}
+
 void MessageHandler::Cleanup()
 {
+    m_DroppedHandlers.clear_dealloc();
     m_Classes.clear_dealloc();
     m_Supported.Resize(0);
     m_Disabled.Resize(0);

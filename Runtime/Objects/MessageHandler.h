@@ -68,7 +68,14 @@ public:
     // inherited it; they then handle it as if it had never been registered (a class clean-up).
     void UnregisterMessageCallback(const RuntimeTypeInfo* classType, const MessageIdentifier& message);
     void SetGenericHandler(const RuntimeTypeInfo* classType, MessageCallback handler, MessageAcceptFunction accept);
+    // Gives each class its ancestors' handlers and builds the table of who handles what. A
+    // handler registered with a parameter type other than its message's is dropped here, so no
+    // message reaches a handler that reads its argument as another type; it is kept for the
+    // parameter-type check.
     void ResolveCallbacks();
+    // The message table's parameter-type check, run by the graphics start-up: logs, as an error,
+    // each handler a resolution dropped for its parameter type since the tables were built.
+    void CheckParameterTypes() const;
     void Cleanup();
 
     bool HasMessageCallback(uint32_t classIndex, const MessageIdentifier& message) const;
@@ -99,6 +106,14 @@ private:
     DynamicBitSet m_Disabled{ kMemBaseObject }; // same indexing as m_Supported; empty until a switch goes off
     uint32_t m_ClassCount = 0;
     uint32_t m_MessageCount = 0;
+    // The handlers the resolutions dropped for their parameter type.
+    struct DroppedHandler
+    {
+        const MessageIdentifier* message;
+        uint32_t classIndex;
+        const RuntimeTypeInfo* handlerType;
+    };
+    dynamic_array<DroppedHandler> m_DroppedHandlers{ kMemBaseObject };
 };
 
 MessageHandler& GetMessageHandler();

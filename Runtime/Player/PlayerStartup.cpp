@@ -9,6 +9,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
 #include "Runtime/Objects/RuntimeTypeInfo.h"
 #include "Runtime/Transform/Transform.h"
@@ -246,8 +247,10 @@ bool PlayerInitEngineGraphics()
         CreateJobSystem();
         Call(s_Services.initializeShaderSystem);
         // The classes' graphics-time set-up (the player settings' default cursor) comes
-        // before the built-in resources the graphics service loads.
+        // before the built-in resources the graphics service loads; then the message table's
+        // parameter types are checked.
         GetTypeRegistry().PostInitializeAllClasses();
+        GetMessageHandler().CheckParameterTypes();
         if (!Ask(s_Services.initializeEngineGraphics, true))
         {
             PrintToConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
@@ -422,7 +425,6 @@ void CollectSceneGameObjectIDs(std::vector<int32_t>& out)
 
 void CleanupAllObjects()
 {
-    GetGlobalCallbacks().beforeObjectsDestroyed.Invoke();
     for (int32_t id : AllGameObjectIDs())
     {
         GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id));

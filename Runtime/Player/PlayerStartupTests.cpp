@@ -7,6 +7,7 @@
 #include "Runtime/LegacyNetworking/NetworkSockets.h"
 #include "Runtime/LegacyNetworking/Ping.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
@@ -72,8 +73,22 @@ public:
     void AwakeAfterLoad(int32_t mode) override { Record("physics after load " + std::to_string(mode)); }
 };
 ORVEX_DEFINE_OBJECT_CLASS(PhysicsAfterLoadProbe)
+// Handles the application's pause with an integer, where the message carries a bool.
+class MessageTypeProbe : public Object
+{
+    ORVEX_DECLARE_OBJECT_CLASS(MessageTypeProbe, Object)
+public:
+    explicit MessageTypeProbe(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Object(label, mode) {}
+    static void OnPause(void*, int32_t, MessageData&) { Record("probe paused"); }
+    static void InitializeClass()
+    {
+        GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kApplicationPause, &OnPause, &BuiltinTypes::Int);
+    }
+};
+ORVEX_DEFINE_OBJECT_CLASS(MessageTypeProbe)
 void RegisterPlayerStartupTestClasses()
 {
+    RegisterObjectClass<MessageTypeProbe>("MessageTypeProbe", 93703, ObjectClassOptions{ .initializeClass = &MessageTypeProbe::InitializeClass });
     RegisterObjectClass<GraphicsSetUpProbe>("GraphicsSetUpProbe", 93701,
                                             ObjectClassOptions{ .postInitializeClass = &GraphicsSetUpProbe::PostInitializeClass });
     RegisterObjectClass<PhysicsAfterLoadProbe>("PhysicsAfterLoadProbe", 93702);
@@ -216,6 +231,47 @@ TEST(PlayerStartup, EngineWithoutGraphicsReportsEachStartUpFailure)
 
 // A GPU or driver the project cannot run on ends graphics start-up with its reason, before the
 // remaining managers load.
+// The graphics start-up checks the message table's parameter types once the classes' graphics-time
+// set-up ran and before the built-in resources load: a handler registered with another type than
+// its message's is reported there, and no message reaches it.
+TEST(PlayerStartup, TheGraphicsStartUpChecksTheMessageTablesParameterTypes)
+{
+    PlayerFixture fixture;
+    // What other libraries hang on graphics start-up stays out of this test.
+    CallbackList<>& started = GetGlobalCallbacks().didInitializeEngineGraphics;
+    const CallbackList<> savedStarted = started;
+    started = CallbackList<>();
+    static const std::string s_Report = "The message: OnApplicationPause in the class with type index: " +
+                                        std::to_string(MessageTypeProbe::GetTypeStatic()->runtimeTypeIndex) +
+                                        " uses a parameter type that is different from the message's parameter type: int != bool.";
+    static LogCapture* s_Log = nullptr;
+    static size_t s_ReportsBeforeResources = 0;
+    PlayerServices services = GetPlayerServices();
+    services.initializeShaderSystem = [] { Record("shader system"); };
+    services.initializeEngineGraphics = [] {
+        s_ReportsBeforeResources = s_Log->Count(s_Report);
+        return true;
+    };
+    services.gpuSupportError = [] { return core::string(); };
+    services.loadRemainingGameManagers = [] { return core::string(); };
+    services.setShaderTimeValues = [] {};
+    SetPlayerServices(services);
+    size_t reports = 0;
+    {
+        ConsoleCapture console;
+        LogCapture log;
+        s_Log = &log;
+        EXPECT_TRUE(PlayerInitEngineGraphics());
+        s_Log = nullptr;
+        reports = log.Count(s_Report);
+    }
+    started = savedStarted;
+    EXPECT_EQ(reports, 1u) << "reported once, by the graphics start-up";
+    EXPECT_EQ(s_ReportsBeforeResources, 1u) << "before the built-in resources load";
+    EXPECT_FALSE(GetMessageHandler().HasMessageCallback(MessageTypeProbe::GetTypeStatic()->runtimeTypeIndex, Messages::kApplicationPause));
+    EXPECT_EQ(CountOf("probe paused"), 0);
+}
+
 TEST(PlayerStartup, AnUnfitGPUEndsGraphicsStartUpBeforeTheRemainingManagers)
 {
     struct Case
@@ -677,8 +733,8 @@ TEST(PlayerShutdown, CleanupDestroysRootsInTwoPassesAndCollectsTheSceneObjects)
     EXPECT_EQ(s_AliveAtTearDown, 0) << "after the two passes";
 }
 
-// Before the first object goes the before-objects-destroyed list runs; the caches that hold objects
-// by pointer let go while every asset still exists; a manager is unloaded from the persistent
+// The caches that hold objects by pointer let go while every asset still exists, after the scene
+// objects went; a manager is unloaded from the persistent
 // manager (its file still holds it), not destroyed there, before it is deleted.
 TEST(PlayerStartup, TheObjectCleanUpDropsTheCachesFirstAndUnloadsTheManagers)
 {
@@ -707,13 +763,10 @@ TEST(PlayerStartup, TheObjectCleanUpDropsTheCachesFirstAndUnloadsTheManagers)
     services.clearTempRenderTextures = [] { s_Alive("temporary render textures"); };
     services.clearPendingShaders = [] { s_Alive("pending shaders"); };
     SetPlayerServices(services);
-    void (*beforeDestroyed)() = [] { s_Alive("before objects destroyed"); };
-    GetGlobalCallbacks().beforeObjectsDestroyed.Register(beforeDestroyed);
     CleanupAllObjects();
-    GetGlobalCallbacks().beforeObjectsDestroyed.Unregister(beforeDestroyed);
     SetGameManager(kSlot, saved);
 
-    EXPECT_EQ(s_Events, (std::vector<std::string>{ "before objects destroyed root asset", "text caches asset", "temporary render textures asset",
+    EXPECT_EQ(s_Events, (std::vector<std::string>{ "text caches asset", "temporary render textures asset",
                                                    "pending shaders asset" }));
     EXPECT_EQ(Object::IDToPointer(managerID), nullptr);
     EXPECT_EQ(GetGameManager(kSlot), nullptr);

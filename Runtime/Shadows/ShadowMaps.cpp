@@ -289,7 +289,6 @@ ShadowMapJobHeader* BeginShadowMapJob(CullResults& results, const ShadowedLight&
                     casters.push_back(renderer);
     }
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    callbacks.willPrepareShadowCasters.Invoke(casters.data(), static_cast<uint32_t>(casters.size()));
     {
         dynamic_array<BaseRenderer*> byType(kMemTempJobAlloc);
         // The casters face the light as they do its shadow pass: its world-to-view matrix with

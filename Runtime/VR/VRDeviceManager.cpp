@@ -85,6 +85,9 @@ void OnAudioConfigurationChanged()
     if (s_Manager != nullptr && s_Manager->GetDevice() != nullptr)
         s_Manager->GetDevice()->ApplyAudioDevices();
 }
+// The manager's entries in the spare lists kept for it (27 and 30): no event raises them, and it
+// has no work there.
+void OnSpareEvent() {}
 void OnSceneIntegrated(SceneHandle, AwakeFromLoadQueue&, int32_t mode)
 {
     if (mode == 0 && s_Manager != nullptr && s_Manager->GetDevice() != nullptr)
@@ -171,6 +174,10 @@ VRDeviceManager::VRDeviceManager()
     GetGlobalCallbacks().willQuit.Register(&OnPlayerShutdown);
     GetGlobalCallbacks().audioConfigurationChanged.Register(&OnAudioConfigurationChanged);
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&OnSceneIntegrated);
+    GetGlobalCallbacks().spareHook27.Register(&OnSpareEvent);
+    GetGlobalCallbacks().spareHook30.Register(&OnSpareEvent);
+    // When play ends the headset stops as it does when the application quits.
+    GetGlobalCallbacks().spareHook34.Register(&OnPlayerShutdown);
     GetPlayerLoopCallbacks()[kPlayerLoopVRDeviceEarlyUpdate] = &ManagerUpdate;
 }
 
@@ -178,6 +185,9 @@ VRDeviceManager::~VRDeviceManager()
 {
     UnloadDevice();
     GetPlayerLoopCallbacks()[kPlayerLoopVRDeviceEarlyUpdate] = nullptr;
+    GetGlobalCallbacks().spareHook34.Unregister(&OnPlayerShutdown);
+    GetGlobalCallbacks().spareHook30.Unregister(&OnSpareEvent);
+    GetGlobalCallbacks().spareHook27.Unregister(&OnSpareEvent);
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Unregister(&OnSceneIntegrated);
     GetGlobalCallbacks().audioConfigurationChanged.Unregister(&OnAudioConfigurationChanged);
     GetGlobalCallbacks().willQuit.Unregister(&OnPlayerShutdown);

@@ -19,15 +19,28 @@ void ReporterLogMessage(const void* reporter, const core::string& message, const
 {
     static_cast<CrashReporter*>(const_cast<void*>(reporter))->OnLogMessage(message, stackTrace, type);
 }
+
+// Puts the reporter's log entry back into the log list when it is no longer there.
+void ResubscribeReporterLog(const void* reporter)
+{
+    CallbackList<const core::string&, const core::string&, LogType, bool>& log = GetGlobalCallbacks().logMessageReceived;
+    for (uint32_t i = 0; i < log.GetCount(); ++i)
+        if (log.GetEntry(i).userData == reporter && log.GetEntry(i).function == reinterpret_cast<CallbackListBase::GenericFunction>(&ReporterLogMessage))
+            return;
+    log.Register(nullptr, &ReporterLogMessage, reporter);
+}
 } // namespace
 
 CrashReporter::CrashReporter(const core::string& eventUrl, const core::string& projectId, uint64_t sessionId)
     : m_ServiceUrl(FormatString("%s/%s", eventUrl.c_str(), projectId.c_str())), m_ProjectId(projectId), m_SessionId(sessionId)
 {
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    // The reports go out when the application quits and when play ends; the module's spare
+    // list entry puts the log entry back.
     callbacks.willQuit.Register(nullptr, &FlushReporter, this);
-    callbacks.beforeCleanupEngine.Register(nullptr, &FlushReporter, this);
+    callbacks.spareHook34.Register(nullptr, &FlushReporter, this);
     callbacks.logMessageReceived.Register(nullptr, &ReporterLogMessage, this);
+    callbacks.spareModuleHook1.Register(nullptr, &ResubscribeReporterLog, this);
 }
 
 CrashReporter::~CrashReporter()
@@ -40,8 +53,9 @@ void CrashReporter::Shutdown()
     if (!m_Active.exchange(false))
         return;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.spareModuleHook1.Unregister(&ResubscribeReporterLog, this);
     callbacks.willQuit.Unregister(&FlushReporter, this);
-    callbacks.beforeCleanupEngine.Unregister(&FlushReporter, this);
+    callbacks.spareHook34.Unregister(&FlushReporter, this);
     callbacks.logMessageReceived.Unregister(&ReporterLogMessage, this);
     Flush();
 }

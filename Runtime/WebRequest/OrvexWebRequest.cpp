@@ -624,12 +624,16 @@ void InitializeWebRequestModule()
     {
         GlobalCallbacks& callbacks = GetGlobalCallbacks();
         callbacks.didInitializeEngineGraphics.Register(&OnWebRequestEngineGraphicsReady);
+        callbacks.spareModuleHook1.Register(&OnWebRequestSpareModuleEvent);
+        callbacks.logMessageReceived.Register(&OnDownloadHandlerLogMessage);
     }
     live.initialized.store(true, std::memory_order_release);
     GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate] = &WebRequestUpdate;
 }
 
 void OnWebRequestEngineGraphicsReady() {}
+void OnWebRequestSpareModuleEvent() {}
+void OnDownloadHandlerLogMessage(const core::string&, const core::string&, LogType, bool) {}
 
 void CleanupWebRequestModule()
 {
@@ -639,6 +643,8 @@ void CleanupWebRequestModule()
     GetPlayerLoopCallbacks()[kPlayerLoopWebRequestUpdate] = nullptr;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.didInitializeEngineGraphics.Unregister(&OnWebRequestEngineGraphicsReady);
+    callbacks.spareModuleHook1.Unregister(&OnWebRequestSpareModuleEvent);
+    callbacks.logMessageReceived.Unregister(&OnDownloadHandlerLogMessage);
     live.ForEach([](OrvexWebRequest& request) { request.AbortIfSending(); });
     live.initialized.store(false, std::memory_order_release);
     if (live.ownsBackgroundWorker)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Runtime/Core/CoreString.h"
+#include "Runtime/Core/Logging.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/Threads/Mutex.h"
@@ -207,6 +208,12 @@ void CleanupWebRequestModule();
 // The module's entry in the list run at the end of the engine's graphics initialisation: a
 // request needs no graphics, so it returns at once.
 void OnWebRequestEngineGraphicsReady();
+// The module's entry in the spare module list: no event raises it, and it has no work there.
+void OnWebRequestSpareModuleEvent();
+// The download handlers' entry in the log list, put in and taken out with the module: they keep
+// response bodies and nothing of a logged message, so it returns at once, on whatever thread
+// logs.
+void OnDownloadHandlerLogMessage(const core::string& message, const core::string& stackTrace, LogType type, bool mainThread);
 bool IsWebRequestModuleInitialized();
 size_t GetLiveWebRequestCount();
 // True while a request's steps still run (or wait for the main thread) or a transfer of a

@@ -22,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace webrequesttest;
 
@@ -125,8 +127,9 @@ bool HasEntry(const List& list, Function function)
 }
 } // namespace orvexwebrequesttest
 
-// The module's initialise puts its entry in the engine-graphics list, once however often it
-// runs; its cleanup takes it off. The module's state before the test comes back after it.
+// The module's initialise puts its entries in the engine-graphics list, the spare module list
+// and (the download handlers') the log list, once however often it runs; its cleanup takes them
+// off. The module's state before the test comes back after it.
 TEST(OrvexWebRequest, TheModulesListEntriesComeWithItsInitialiseAndGoWithItsCleanup)
 {
     const bool wasInitialized = IsWebRequestModuleInitialized();
@@ -138,19 +141,42 @@ TEST(OrvexWebRequest, TheModulesListEntriesComeWithItsInitialiseAndGoWithItsClea
     });
     CleanupWebRequestModule();
     GlobalCallbacks& lists = GetGlobalCallbacks();
-    const uint32_t graphicsBefore = lists.didInitializeEngineGraphics.GetCount();
-    EXPECT_FALSE(HasEntry(lists.didInitializeEngineGraphics, &OnWebRequestEngineGraphicsReady));
+    struct Case
+    {
+        const char* list;
+        const CallbackListBase& entries;
+        CallbackListBase::GenericFunction function;
+    };
+    const Case cases[] = {
+        { "engine graphics (13)", lists.didInitializeEngineGraphics, reinterpret_cast<CallbackListBase::GenericFunction>(&OnWebRequestEngineGraphicsReady) },
+        { "spare module list (1)", lists.spareModuleHook1, reinterpret_cast<CallbackListBase::GenericFunction>(&OnWebRequestSpareModuleEvent) },
+        { "log message (49)", lists.logMessageReceived, reinterpret_cast<CallbackListBase::GenericFunction>(&OnDownloadHandlerLogMessage) },
+    };
+    std::vector<uint32_t> before;
+    for (const Case& c : cases)
+    {
+        EXPECT_FALSE(HasEntry(c.entries, c.function)) << c.list;
+        before.push_back(c.entries.GetCount());
+    }
     InitializeWebRequestModule();
     InitializeWebRequestModule();
-    EXPECT_EQ(graphicsBefore + 1, lists.didInitializeEngineGraphics.GetCount());
-    EXPECT_EQ(&OnWebRequestEngineGraphicsReady, lists.didInitializeEngineGraphics.GetEntry(graphicsBefore).function);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].list);
+        ASSERT_EQ(before[i] + 1, cases[i].entries.GetCount());
+        EXPECT_EQ(cases[i].function, cases[i].entries.GetEntry(before[i]).function);
+    }
     {
         Released<OrvexWebRequest> request{ CreateWebRequest() };
         EXPECT_NE(nullptr, request.get()) << "the module still runs";
     }
     CleanupWebRequestModule();
-    EXPECT_EQ(graphicsBefore, lists.didInitializeEngineGraphics.GetCount());
-    EXPECT_FALSE(HasEntry(lists.didInitializeEngineGraphics, &OnWebRequestEngineGraphicsReady));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].list);
+        EXPECT_EQ(before[i], cases[i].entries.GetCount());
+        EXPECT_FALSE(HasEntry(cases[i].entries, cases[i].function));
+    }
 }
 
 TEST(OrvexWebRequest, StartsOnceAndRefusesChangesAfterItStarted)

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/URLConnection.h"
 #include "Runtime/Core/EngineCallbacks.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/ScriptHostModules.h"
 #include "Runtime/Mono/ScriptingBridge.h"
@@ -43,6 +44,17 @@ ScriptRef<ScriptObject> RedirectTo(void*, void** args)
     const std::string target = foundation::ResolveLocation(base.c_str(), location.c_str());
     return ScriptRef<ScriptObject>(ScriptStringNew(target.c_str()).Get());
 }
+
+// The legacy request object's module: it has no types of its own (they come with the web
+// request's) and stands in the spare module list, where no event raises it.
+void WWWModuleTypes() {}
+void OnWWWSpareModuleEvent() {}
+void InitializeWWWModule()
+{
+    GetGlobalCallbacks().spareModuleHook1.Unregister(&OnWWWSpareModuleEvent);
+    GetGlobalCallbacks().spareModuleHook1.Register(&OnWWWSpareModuleEvent);
+}
+void CleanupWWWModule() { GetGlobalCallbacks().spareModuleHook1.Unregister(&OnWWWSpareModuleEvent); }
 } // namespace webrequestmodule_detail
 
 using namespace webrequestmodule_detail;
@@ -64,6 +76,14 @@ void RegisterWebRequestModule()
     callbacks.cleanupModules.Register(&CleanupWebRequestModule);
 }
 
+void RegisterWWWModule()
+{
+    EngineCallbacks& callbacks = GetEngineCallbacks();
+    callbacks.moduleTypeRegistration.Register(&WWWModuleTypes);
+    callbacks.initializeModules.Register(&InitializeWWWModule);
+    callbacks.cleanupModules.Register(&CleanupWWWModule);
+}
+
 void InstallWebRequestModule()
 {
     static bool s_Installed = false;
@@ -71,6 +91,7 @@ void InstallWebRequestModule()
         return;
     s_Installed = true;
     AddEngineModule(&RegisterWebRequestModule);
+    AddEngineModule(&RegisterWWWModule);
     SetWebRequestServices(&kScriptHostInterface);
     AddScriptClassRegistration(&RegisterWebRequestScriptClasses);
 }

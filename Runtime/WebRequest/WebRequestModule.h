@@ -10,6 +10,9 @@
 void InstallWebRequestModule();
 // The module's three engine hooks: its (empty) type registration, its initialise and its cleanup.
 void RegisterWebRequestModule();
+// The legacy request object's three engine hooks: an empty type registration, its initialise
+// (its entry in the spare module list, once however often it runs) and its cleanup.
+void RegisterWWWModule();
 
 // The managed class OrvexEngineInternal.WebRequestUtils of the engine assembly with its static
 // RedirectTo(current URL, location) over the connection's RFC 3986 resolver. Idempotent; after

@@ -66,11 +66,6 @@ void CommandsAndCacheHook()
         s_Director->ProcessCommands();
     ClearCallbackCache();
 }
-void ResetAudioClocksHook()
-{
-    if (s_Director != nullptr)
-        s_Director->ResetAudioClocks();
-}
 
 struct SlotEntry
 {
@@ -207,7 +202,6 @@ DirectorManager::DirectorManager()
     // in the Player raises them.
     callbacks.spareHook31.Register(&CommandsAndCacheHook);
     callbacks.spareHook33.Register(&CommandsAndCacheHook);
-    callbacks.audioConfigurationChanged.Register(&ResetAudioClocksHook);
 }
 
 DirectorManager::~DirectorManager()
@@ -216,7 +210,6 @@ DirectorManager::~DirectorManager()
     callbacks.spareHook33.Unregister(&CommandsAndCacheHook);
     callbacks.spareHook31.Unregister(&CommandsAndCacheHook);
     callbacks.beforeCleanupEngine.Unregister(&CommandsAndCacheHook);
-    callbacks.audioConfigurationChanged.Unregister(&ResetAudioClocksHook);
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     for (const SlotEntry& entry : kSlots)
         if (loop[entry.slot] == entry.function)

@@ -1,5 +1,6 @@
 #include "Runtime/ParticleSystem/Legacy/LegacyParticles.h"
 
+#include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Quaternion.h"
@@ -872,9 +873,21 @@ void OnSceneLoaded() { ReseedLegacyRandom(); }
 
 void LegacyParticlesUpdate() { ParticleEmitter::UpdateAllEmitters(); }
 
-void ParticleEmitter::InitializeClass()
+void ParticleEmitter::InitializeClass() { ReseedLegacyRandom(); }
+void ParticleEmitter::CleanupClass() {}
+
+namespace legacyparticles_detail
 {
-    ReseedLegacyRandom();
+void LegacyParticlesModuleTypes() {}
+// The module's second registration: its three hooks have nothing to do.
+void LegacyParticlesSecondModuleTypes() {}
+void LegacyParticlesSecondModuleInitialize() {}
+void LegacyParticlesSecondModuleCleanup() {}
+} // namespace legacyparticles_detail
+
+void InitializeLegacyParticlesModule()
+{
+    CleanupLegacyParticlesModule();
     GetGlobalCallbacks().didLoadScene.Register(&OnSceneLoaded);
     GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] = &LegacyParticlesUpdate;
     // A freshly integrated scene's emitters take their first step at once, as the particle
@@ -882,12 +895,23 @@ void ParticleEmitter::InitializeClass()
     GetGlobalCallbacks().didIntegrateScene.Register(&LegacyParticlesUpdate);
 }
 
-void ParticleEmitter::CleanupClass()
+void CleanupLegacyParticlesModule()
 {
     GetGlobalCallbacks().didIntegrateScene.Unregister(&LegacyParticlesUpdate);
     GetGlobalCallbacks().didLoadScene.Unregister(&OnSceneLoaded);
     if (GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] == &LegacyParticlesUpdate)
         GetPlayerLoopCallbacks()[kPlayerLoopLegacyParticleUpdate] = nullptr;
+}
+
+void RegisterLegacyParticlesModule()
+{
+    EngineCallbacks& callbacks = GetEngineCallbacks();
+    callbacks.moduleTypeRegistration.Register(&LegacyParticlesModuleTypes);
+    callbacks.initializeModules.Register(&InitializeLegacyParticlesModule);
+    callbacks.cleanupModules.Register(&CleanupLegacyParticlesModule);
+    callbacks.moduleTypeRegistration.Register(&LegacyParticlesSecondModuleTypes);
+    callbacks.initializeModules.Register(&LegacyParticlesSecondModuleInitialize);
+    callbacks.cleanupModules.Register(&LegacyParticlesSecondModuleCleanup);
 }
 
 void ParticleAnimator::InitializeClass() {}

@@ -277,3 +277,9 @@ private:
 void RegisterLegacyParticleClasses();
 // The frame step: player-loop slot 77, and once more when a scene load completes.
 void LegacyParticlesUpdate();
+// The legacy particles' two module registrations (the second's hooks do nothing). The first's
+// initialise puts the frame step into its player-loop slot and the scene lists (once, however
+// often it runs); its cleanup takes them out.
+void RegisterLegacyParticlesModule();
+void InitializeLegacyParticlesModule();
+void CleanupLegacyParticlesModule();

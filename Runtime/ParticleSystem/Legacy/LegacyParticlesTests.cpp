@@ -91,6 +91,7 @@ public:
     LegacyEffects()
     {
         EnsureObjectModel();
+        InitializeLegacyParticlesModule();
         ReseedLegacyRandom();
     }
     ~LegacyEffects()

@@ -129,6 +129,7 @@
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Legacy/LegacyParticles.h"
 #include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
@@ -271,14 +272,14 @@ void PlatformFallbackFamilies(dynamic_array<core::string>& out)
 // takes the renderer's bindings out of the animation module before that module goes.
 const EngineModuleFunction kEngineModules[] = { &RegisterRenderersModule, &RegisterNavigationModule, &RegisterAudioModule, &RegisterCanvasModule, &RegisterPhysicsModule, &RegisterPhysics2DModule,
                                                 &TextRendering::RegisterTextRenderingModule, &RegisterUmbraModule, &RegisterTerrainModuleCallbacks,
-                                                &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterIMGUIModule,
+                                                &RegisterTerrainPhysicsModule, &RegisterVRModule, &RegisterParticlesModule, &RegisterLegacyParticlesModule, &RegisterIMGUIModule,
                                                 &RegisterAnimationModule, &RegisterJsonScriptTransfer, &RegisterNetworkModule };
 // Each module's classes, beside its registration: the registration of all classes adds them
 // after the classes they stand on (null: the module has no classes of its own).
 const EngineModuleFunction kEngineModuleClasses[] = { nullptr, &RegisterNavigationClasses, &RegisterAudioClasses, &RegisterUIClasses, &RegisterPhysics3DClasses,
                                                       &RegisterPhysics2DClasses, &RegisterTextRenderingClasses, &RegisterOcclusionCullingClasses,
                                                       &RegisterTerrainClasses, &RegisterTerrainPhysicsClasses, nullptr, &RegisterParticleSystemClasses,
-                                                      nullptr, &RegisterAnimationClasses, nullptr, &RegisterLegacyNetworkingClasses };
+                                                      nullptr, nullptr, &RegisterAnimationClasses, nullptr, &RegisterLegacyNetworkingClasses };
 static_assert(sizeof(kEngineModuleClasses) == sizeof(kEngineModules), "one class registration per engine module");
 
 void EnsureFileSystem()
@@ -473,6 +474,13 @@ void DestroyPersistentManagerOnShutdown()
     CleanupAsyncReadManager();
 }
 
+// A crash report names the graphics device the player runs on.
+void RecordGraphicsDeviceForCrashReports()
+{
+    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
+    SetCrashReportGraphicsDevice(caps.rendererString + " (" + caps.vendorString + ") " + caps.versionString);
+}
+
 bool InitializeEngineGraphics()
 {
     InitializeBuiltinResources();
@@ -480,6 +488,10 @@ bool InitializeEngineGraphics()
     RegisterIntermediateRendererExitPlayModeHook();
     if (GraphicsSettings* settings = GetGraphicsSettings())
         settings->WarmupPreloadedShaders();
+    // The built-in textures, among them the default one the back ends bind for missing textures,
+    // and the graphics device a crash report names: the Player's own steps, not an engine list's.
+    InitializeBuiltinTextures();
+    RecordGraphicsDeviceForCrashReports();
     return true;
 }
 
@@ -514,11 +526,6 @@ void RecordUnhandledExceptionForCrashReports(ScriptObject* exception)
                                ScriptStringToUtf8(error->m_StackTrace.Get()));
 }
 
-void RecordGraphicsDeviceForCrashReports()
-{
-    const GraphicsCapabilities& caps = GetGraphicsCapabilities();
-    SetCrashReportGraphicsDevice(caps.rendererString + " (" + caps.vendorString + ") " + caps.versionString);
-}
 
 void InvalidateDeviceState()
 {
@@ -1047,13 +1054,9 @@ void InstallPlayerEngineServices()
     };
     SetUnloadSceneObjectsHooks(unloadHooks);
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
-    // A crash report names the graphics device the player runs on.
-    GetGlobalCallbacks().didInitializeEngineGraphics.Register(&RecordGraphicsDeviceForCrashReports);
     GetGlobalCallbacks().didInitializeEngineNoGraphics.Register(&RecordBuildForCrashReports);
     GetGlobalCallbacks().didInitializePlayerGraphics.Register(&RecordBuildForCrashReports);
     ScriptSetUnhandledExceptionObserver(&RecordUnhandledExceptionForCrashReports);
-    // The built-in textures, among them the default one the back ends bind for missing textures.
-    GetGlobalCallbacks().didInitializeEngineGraphics.Register(&InitializeBuiltinTextures);
     // The rendering-path step weighs the device's memory. The shader system's device state goes
     // with the device too: after the engine's clean-up it has nothing left to free, but a device
     // released without one (a run that ends only its device, a device made anew) must not leave

@@ -4,7 +4,10 @@
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Platform/NetKit/KitClock.h"
 #include "Runtime/Assets/AssetCache.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
+#include "Runtime/Connect/OnlineServices.h"
+#include "Runtime/Connect/PerformanceReporting.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -48,9 +51,11 @@
 #include "Runtime/TextRendering/FontFaces.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Video/VideoManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/WebRequest/CrashReportManager.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/OrvexWebRequest.h"
 #include "Runtime/WebRequest/WebRequestModule.h"
@@ -974,4 +979,127 @@ TEST(PlayerEngineServicesDeathTest, TheModulesEntriesStandInTheEngineListsInThei
             std::exit(0);
         },
         testing::ExitedWithCode(0), "\\[graphics in order; after cull in order\\]");
+}
+
+namespace playerengineservicestests
+{
+// Whether a list holds an entry with the given user data (a registrant object's own entry).
+bool HoldsEntryFor(const CallbackListBase& list, const void* userData)
+{
+    for (uint32_t i = 0; i < list.GetCount(); ++i)
+        if (list.GetEntry(i).userData == userData)
+            return true;
+    return false;
+}
+
+// The Player's start-up as its program wires it: the engine's services and the modules it
+// installs from above the platform layer.
+bool StartThePlayersEngine()
+{
+    InstallPlayerEngineServices();
+    InstallWebRequestModule();
+    InstallOnlineServices();
+    InstallVideoPlayback();
+    return InitializeEngine();
+}
+} // namespace playerengineservicestests
+
+// The Player's start-up registers its 27 engine modules, each with one hook in each of the three
+// module lists. In a child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, ThePlayersStartUpRegistersItsTwentySevenModules)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            if (!playerengineservicestests::StartThePlayersEngine())
+                std::exit(2);
+            const EngineCallbacks& engine = GetEngineCallbacks();
+            std::fprintf(stderr, "[types %u initialise %u cleanup %u]", engine.moduleTypeRegistration.GetCount(),
+                         engine.initializeModules.GetCount(), engine.cleanupModules.GetCount());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[types 27 initialise 27 cleanup 27\\]");
+}
+
+namespace playerengineservicestests
+{
+// Prints each list of the Player's start-up whose registrants differ from its table's, with the
+// managers that register from their own making (the audio manager, the performance reporting's
+// callbacks, a session's crash reporter).
+void PrintListsThatDifferFromTheirTable()
+{
+    Object::Produce<AudioManager>();
+    PerformanceReportingManager* performance = Object::Produce<PerformanceReportingManager>();
+    performance->RegisterCallbacks();
+    CrashReporter reporter("http://127.0.0.1:9", "project", 1);
+    const GlobalCallbacks& lists = GetGlobalCallbacks();
+    struct Case
+    {
+        const char* what;
+        const CallbackListBase& list;
+        uint32_t count;
+    };
+    // The counts of the lists whose registrants this start-up makes.
+    const Case counts[] = {
+        { "1: animation, audio, crash reporting, WWW, connect client, web request", lists.spareModuleHook1, 6 },
+        { "3: 3D and 2D physics", lists.didUnloadScenes, 2 },
+        { "13: materials, web request", lists.didInitializeEngineGraphics, 2 },
+        { "16: director, global illumination, renderers, video", lists.beforeCleanupEngine, 4 },
+        { "18: immediate-mode GUI", lists.spareHook18, 1 },
+        { "20: performance reporting", lists.spareHook20, 1 },
+        { "21: JSON serialization", lists.didLoadScriptAssemblies, 1 },
+        { "22: animator", lists.spareHook22, 1 },
+        { "23: immediate-mode GUI, performance reporting", lists.spareHook23, 2 },
+        { "24: VR", lists.audioConfigurationChanged, 1 },
+        { "27: VR", lists.spareHook27, 1 },
+        { "30: VR", lists.spareHook30, 1 },
+        { "31: director", lists.spareHook31, 1 },
+        { "33: director", lists.spareHook33, 1 },
+    };
+    for (const Case& c : counts)
+        if (c.list.GetCount() != c.count)
+            std::fprintf(stderr, "[list %s holds %u]", c.what, c.list.GetCount());
+    struct Registrant
+    {
+        const char* what;
+        const CallbackListBase& list;
+        const void* userData;
+        bool stands;
+    };
+    const Registrant registrants[] = {
+        { "crash reporting in 1", lists.spareModuleHook1, &reporter, true },
+        { "crash reporting in 16", lists.beforeCleanupEngine, &reporter, false },
+        { "crash reporting in 29", lists.willQuit, &reporter, true },
+        { "crash reporting in 34", lists.spareHook34, &reporter, true },
+        { "crash reporting in 49", lists.logMessageReceived, &reporter, true },
+        { "performance reporting in 20", lists.spareHook20, performance, true },
+        { "performance reporting in 21", lists.didLoadScriptAssemblies, performance, false },
+        { "performance reporting in 23", lists.spareHook23, performance, true },
+    };
+    for (const Registrant& r : registrants)
+        if (HoldsEntryFor(r.list, r.userData) != r.stands)
+            std::fprintf(stderr, "[%s: %s]", r.what, r.stands ? "missing" : "there");
+    reporter.Shutdown();
+}
+} // namespace playerengineservicestests
+
+// After the Player's start-up, with the managers that register from their own making (the audio
+// manager, the performance reporting's callbacks, a session's crash reporter), each list holds
+// the registrants its table names and no other: the spare lists hold the modules' entries kept
+// for them, and the lists the table gives other registrants hold none of theirs. In a child: the
+// start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheNamedRegistrantsStandInTheirListsAndNoOthers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            if (!playerengineservicestests::StartThePlayersEngine())
+                std::exit(2);
+            playerengineservicestests::PrintListsThatDifferFromTheirTable();
+            std::fprintf(stderr, "[read]");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^\\[read\\]$");
 }
