@@ -424,6 +424,21 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
             EXPECT_EQ(snapshot.rects.count("/Room1 Canvas/Table/Seat" + std::to_string(t::kSeatIndex) + "/Player"), 1u)
                 << "frame " << snapshot.frame << ": the stand-up button shows while the player holds no seat";
         }
+    // The room draws a place for each of its server seats and no other, as many as its lobby row
+    // counts: the two seat views no server seat maps to drew two more places at the left.
+    size_t seatsJudged = 0;
+    for (const screens::Snapshot& snapshot : snapshots)
+        for (int32_t index = 0; index < Game::kRoom1SeatCount; ++index)
+        {
+            const std::string prefix = "/Room1 Canvas/Table/Seat" + std::to_string(index) + "/";
+            const auto drawn = snapshot.rects.lower_bound(prefix);
+            const bool shown = drawn != snapshot.rects.end() && drawn->first.rfind(prefix, 0) == 0;
+            if (Game::RoomController1::ToServerSeat(index + 1) < 0)
+                EXPECT_FALSE(shown) << "frame " << snapshot.frame << ": a place drawn at seat view " << index << ", which no server seat is";
+            else
+                seatsJudged += shown ? 1 : 0;
+        }
+    EXPECT_GT(seatsJudged, 0u) << "no server seat's place seen";
     // The round line is the round's number, and the own seat's chips stand at the seat only,
     // with their caption.
     screens::ExpectRoundLineAndNoSeatLine(snapshots, "/Room1 Canvas/Round", "/Room1 Canvas/SeatInfo");

@@ -2,6 +2,8 @@
 // helpers.
 #include "Tools/GameServer/BinaryProtocolService.h"
 
+#include "Game/Literals/TableScreenLiterals.h"
+#include "Game/Literals/ThreeCardTableLiterals.h"
 #include "Game/Literals/UIFrameworkLiterals.h"
 #include "ServerClient/Data/ServerErrors.h"
 #include "ServerClient/Data/TypedArray.h"
@@ -352,6 +354,18 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
                 SendExtension(id, ExtensionMessage(answer.command, answer.params, roomId));
             return;
         }
+    }
+    // The scripted screens' tables play in the server's table rooms (or, for a client that names
+    // no room, in none): a request from another room, the lobby's, made a table there, which the
+    // tables file then listed as a room no lobby shows. It is refused, the keep-alive left alone.
+    if (inRoom && inRoom->group != kTableRoomGroup && (TableScreenScript::Handles(command) || ThreeCardScreenScript::Handles(command)))
+    {
+        if (command != GameLiterals::TableScreen::kCmdKeepAlive && command != GameLiterals::ThreeCardTable::kCmdKeepAlive)
+        {
+            const TableScreenReply refusal = TableScreenScript::NoTableHere(command);
+            SendExtension(id, ExtensionMessage(refusal.command, refusal.params, roomId));
+        }
+        return;
     }
     // The first table screen's requests get its replies and no echo.
     if (TableScreenScript::Handles(command))

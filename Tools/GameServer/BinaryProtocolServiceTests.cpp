@@ -493,6 +493,60 @@ TEST(GameServerProtocol, TheScriptedTablesKeepEachRoomsSeatsAndTheTablesFileCoun
     std::filesystem::remove(options.tablesFile);
 }
 
+// A scripted screen's request from the lobby's room (no table room) is refused with the screen's
+// bad-request status, and the tables file lists no table there: the server made one for any room
+// a request came from, and the file listed "Lobby" as a table no lobby shows. The same request
+// from a table room gets the table.
+TEST(GameServerProtocol, AScriptedScreensRequestFromARoomThatIsNoTableRoomIsRefused)
+{
+    struct Case
+    {
+        const char* screen;
+        const char* stateCommand;
+        const char* tableRoom;
+        const char* tableSeats;
+    };
+    const Case cases[] = {
+        { "first table screen", GameLiterals::TableScreen::kCmdTableState, "Table 2", "2/9" },
+        { "three-card screen", GameLiterals::ThreeCardTable::kCmdTableState, "Table 3", "2/6" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.screen);
+        gameserver::GameServerOptions options;
+        options.tablesFile = (std::filesystem::temp_directory_path() / ("orvex-lobby-tables-" + std::to_string(::getpid()) + ".txt")).string();
+        const auto roomId = [&options](const std::string& name) {
+            return int32_t(std::find_if(options.rooms.begin(), options.rooms.end(), [&name](const auto& room) { return room.name == name; }) - options.rooms.begin()) + 1;
+        };
+        auto server = Start(options);
+        RawClient client(server->Port());
+        SignIn(client, "kim");
+        SendInRoom(client, roomId("Lobby"), c.stateCommand, TypedObject::NewInstance());
+        auto [command, envelope] = ReceiveCommand(client);
+        EXPECT_EQ(command, c.stateCommand);
+        ASSERT_TRUE(envelope);
+        EXPECT_EQ(envelope->GetInt(GameLiterals::TableScreen::kKeyStatus), 400);
+        EXPECT_EQ(envelope->GetText(GameLiterals::TableScreen::kKeyMessage), std::optional<std::string>("no table in this room"));
+        ASSERT_TRUE(envelope->GetObject(GameLiterals::TableScreen::kKeyData));
+        EXPECT_FALSE(envelope->GetObject(GameLiterals::TableScreen::kKeyData)->ContainsKey(GameLiterals::TableScreen::kKeyPlayers)) << "no table's snapshot";
+        // A table room's request makes its table, and the file shows it on the tick after: by then
+        // it has seen the lobby's request too.
+        SendInRoom(client, roomId(c.tableRoom), c.stateCommand, TypedObject::NewInstance());
+        EXPECT_EQ(ReceiveCommand(client).first, c.stateCommand);
+        const auto seatsOf = [&options](const std::string& room) {
+            const auto table = gameserver::ReadTablesFile(options.tablesFile).value_or(gameserver::TablesRecord())[room];
+            return std::to_string(table.seated) + "/" + std::to_string(table.seats);
+        };
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (seatsOf(c.tableRoom) != c.tableSeats && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(seatsOf(c.tableRoom), c.tableSeats);
+        EXPECT_EQ(seatsOf("Lobby"), "-1/-1") << "the lobby's room holds no table";
+        server->Stop();
+        std::filesystem::remove(options.tablesFile);
+    }
+}
+
 // A dealer room's table over the first table screen's requests: the sit-down takes the buy-in
 // from the one ledger, every reply is enveloped, the player sees his own cards only, the state
 // request mid-hand restores the board and the pots, and the hand ends with its result.

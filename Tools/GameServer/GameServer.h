@@ -31,6 +31,10 @@ class BankerRooms;
 struct HandRecord;
 struct BankerRound;
 
+// The group of the server's table rooms (the lobby's room is of another): the scripted screens'
+// tables play in these alone.
+inline constexpr char kTableRoomGroup[] = "tables";
+
 struct RoomConfig
 {
     std::string name;
@@ -58,8 +62,8 @@ struct GameServerOptions
     int32_t reconnectionSeconds = 0; // offered at sign-in; a dropped session is kept this long
     // Known users and their passwords; a name not listed signs in with any password.
     std::map<std::string, std::string> passwords;
-    std::vector<RoomConfig> rooms = {{"Lobby", "default", 500, ""}, {"Table 1", "tables", 9, ""},
-                                     {"Table 2", "tables", 9, ""}, {"Table 3", "tables", 9, ""}};
+    std::vector<RoomConfig> rooms = {{"Lobby", "default", 500, ""}, {"Table 1", kTableRoomGroup, 9, ""},
+                                     {"Table 2", kTableRoomGroup, 9, ""}, {"Table 3", kTableRoomGroup, 9, ""}};
     ServerLoopLimits limits;
     // The dealer tables' seed: one seed, one run of decks.
     uint64_t seed = 1;

@@ -137,6 +137,11 @@ TableScreenReply TableScreenScript::BalanceReply(const Ledger& ledger, const std
     return { tss::lit::kCmdGetBalance, Envelope(0, {}, data) };
 }
 
+TableScreenReply TableScreenScript::NoTableHere(const std::string& command)
+{
+    return { command, Envelope(tss::kStatusBadRequest, "no table in this room") };
+}
+
 void TableScreenScript::SetChips(const std::string& user, double chips)
 {
     auto player = m_Players.find(user);

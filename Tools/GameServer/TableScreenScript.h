@@ -43,6 +43,9 @@ public:
     // The seated user's chips after a hand was paid (a user without a seat is left alone).
     void SetChips(const std::string& user, double chips);
 
+    // The answer to a table's request from a room that holds no such table (the lobby's room):
+    // the request's command with the bad-request status and "no table in this room".
+    static TableScreenReply NoTableHere(const std::string& command);
     // The envelope: status, then the message and the data object when given.
     static std::shared_ptr<TypedObject> Envelope(int32_t status, const std::string& message = {}, std::shared_ptr<TypedObject> data = nullptr);
     // The card code of the protocol: suit × 100000 + rank.

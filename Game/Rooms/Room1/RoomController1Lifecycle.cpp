@@ -57,6 +57,13 @@ ScriptCoroutine RoomController1::EnterRoom()
     }
     else
     {
+        // The newer server seats the room's six server seats (`SeatTable`), the layout's seat
+        // indexes 0 and 3 to 7: the two seat views no server seat maps to are hidden. Shown, the
+        // room drew eight places where its lobby row counts six, and their free seats offered a
+        // sit the server could not number.
+        for (size_t index = 0; index < seats.size(); ++index)
+            if (IsAlive(seats[index].Get()) && ToServerSeat(int32_t(index) + 1) < 0)
+                seats[index]->get_gameObject()->SetActive(false);
         RegisterNewerClientHandlers();
         snapshotDeadline = OrvexEngine::Time::get_fixedTime() + R1::kSnapshotSeconds;
         while (true)

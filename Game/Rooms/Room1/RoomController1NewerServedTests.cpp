@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace room1newerservedtests
 {
 namespace api = OrvexEngine;
@@ -193,6 +195,26 @@ TEST(RoomController1NewerServed, ASeatClickIsAnsweredWithTheSeatTheBetAndTheDeal
         return faces.size() == 2 && faces[1] == f.Face(FirstRoomNewerScript::kDealerHidden);
     })) << "the dealer's face-down card shows its face";
     EXPECT_EQ(Room1Table::Shown(room1testing::Room1Table::BetTextOf(*f.t.seats[4])), "100");
+}
+
+// The room shows the places its server seats, as many as the lobby's row counts: each server
+// seat's view, through the seat table, and no other. Its eight views drawn, two places stood where
+// no server seat is, and their free seats asked for a seat the server cannot number.
+TEST(RoomController1NewerServed, TheRoomShowsAPlaceForEachServerSeatAndNoOther)
+{
+    NewerRoom f;
+    ASSERT_TRUE(f.server && f.flow && f.flow->loggedIn);
+    ASSERT_TRUE(f.Enter()) << "the empty table's snapshot";
+    std::vector<int32_t> served;
+    for (int32_t serverSeat = 1; serverSeat <= gameserver::FirstRoomNewerTable::kSeats; ++serverSeat)
+        served.push_back(RoomController1::ToLocalSeat(serverSeat) - 1);
+    std::sort(served.begin(), served.end());
+    std::vector<int32_t> shown;
+    for (size_t index = 0; index < f.t.seats.size(); ++index)
+        if (f.t.seats[index]->get_gameObject()->get_activeInHierarchy())
+            shown.push_back(int32_t(index));
+    EXPECT_EQ(shown, served);
+    EXPECT_EQ(shown.size(), size_t(gameserver::FirstRoomNewerTable::kSeats)) << "the lobby row's seat count";
 }
 
 TEST(RoomController1NewerServed, APlayerEnteringLaterRebuildsTheSameTableFromTheSnapshot)

@@ -25,6 +25,7 @@
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Core/ScriptBinding.h"
+#include "ScriptApi/Core/Transform.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "UI/Graphics/Image.h"
 #include "UI/Graphics/Text.h"
@@ -464,6 +465,27 @@ void PlayerSeatView::StopCountdown()
 void PlayerSeatView::PulseScale(bool up)
 {
     GameKits::TweenScale(get_transform().Get(), up ? 1.3f : 1.0f, 0.2f);
+    PlaceChatForTurn(up);
+}
+
+void PlayerSeatView::PlaceChatForTurn(bool atTurn)
+{
+    if (!IsAlive(chatBalloon.Get()) || !IsAlive(chatTurnPlace.Get()) || atTurn == chatAtTurnPlace)
+        return;
+    ScriptRef<OrvexEngine::Transform> balloon = chatBalloon->get_transform();
+    if (atTurn)
+    {
+        chatRestPosition = balloon->get_localPosition();
+        chatRestScale = balloon->get_localScale();
+        balloon->set_localPosition(chatTurnPlace->get_localPosition());
+        balloon->set_localScale(chatTurnPlace->get_localScale());
+    }
+    else
+    {
+        balloon->set_localPosition(chatRestPosition);
+        balloon->set_localScale(chatRestScale);
+    }
+    chatAtTurnPlace = atTurn;
 }
 
 void PlayerSeatView::MoveChipsToBet(double amount)

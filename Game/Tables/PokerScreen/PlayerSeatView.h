@@ -69,6 +69,13 @@ struct PlayerSeatView : MessagingBehaviour
     ScriptRef<OrvexEngine::Component> sticker;
     ScriptRef<OrvexEngine::Transform> dealerAnchor;
     // ---- Runtime ----
+    // Where the chat balloon lies while the seat is grown at its turn: the balloon takes this
+    // node's position and scale, and gets its own back as the seat settles. None: the balloon
+    // grows with the seat.
+    ScriptRef<OrvexEngine::Transform> chatTurnPlace;
+    OrvexEngine::Vector3 chatRestPosition;
+    OrvexEngine::Vector3 chatRestScale;
+    bool chatAtTurnPlace = false;
     ScriptRef<OrvexEngine::Coroutine> stickerRoutine;
     int32_t dealtCount = 0;
     bool folded = false;
@@ -143,8 +150,10 @@ struct PlayerSeatView : MessagingBehaviour
         bool warned = false;
     };
     void WriteCountdownFill(CountdownState& state, float value);
-    // The seat grows to 1.3 (true) or back to 1 over 0.2 s.
+    // The seat grows to 1.3 (true) or back to 1 over 0.2 s, its chat balloon moved to its turn's
+    // place and back.
     void PulseScale(bool up);
+    void PlaceChatForTurn(bool atTurn);
     // Chip flights of two chips each; no chip mover: a warning, no flight. The flights to a
     // target and the one from a source (a won pot's, to the chips figure) hand their chips back
     // to the pool as they land.

@@ -134,6 +134,21 @@ ScriptRef<CardView> CardSlot(api::GameObject* parent, const std::string& name, c
     return view;
 }
 
+// The chat balloon's centre from a seat's centre, on the canvas, while the seat is grown at its
+// turn. An upper seat's lies under its grown plate, where the won pot's result stands at the
+// showdown, when no seat is at its turn. The lower middle seat's lies right of its grown cards, a
+// point above its grown plate and under the right seat's bet (its word takes the left of the
+// cards). A side seat's stays above its grown cards, as far out as the grown seat carries it.
+api::Vector2 ChatAtTurnOffset(float x, float y)
+{
+    const float grownPlateHalfHeight = kSeatHeight * kTurnScale / 2.0f;
+    if (y > 0.0f)
+        return api::Vector2(0.0f, -(grownPlateHalfHeight + 1.0f + kChatHeight / 2.0f));
+    if (x == 0.0f)
+        return api::Vector2(kSeatCardsHalfWidth * kTurnScale + 4.0f + kChatWidth / 2.0f, grownPlateHalfHeight + 1.0f + kChatHeight / 2.0f);
+    return api::Vector2(0.0f, kChatY * kTurnScale);
+}
+
 // One seat: its view (hidden while the seat is free) and the free seat's anchor where it shows.
 void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet* deck, ChipStack* bet, std::vector<ScriptRef<PlayerSeatView>>& views,
               std::vector<ScriptRef<api::GameObject>>& anchors)
@@ -220,6 +235,15 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     ScriptRef<ui::Image> balloonImage = Kit::AddImage(balloon.Get(), Kit::kPanel);
     ScriptRef<ui::Text> chat = Kit::AddText(Kit::FillNode("Text", balloon.Get(), 3.0f).Get(), "", Style(11, Kit::kText, false));
     balloon->SetActive(false);
+    // Where the balloon lies, at its own size, while the seat is grown at its turn. Grown with the
+    // seat it reached the header's line at an upper seat and the pot's badge at the lower middle
+    // seat, and no place above the grown cards clears both.
+    ScriptRef<api::GameObject> chatAtTurn = Kit::Node("ChatAtTurn", node.Get(), Kit::Centre(0.0f, 0.0f, 1.0f, 1.0f));
+    {
+        const api::Vector2 at = ChatAtTurnOffset(x, y);
+        chatAtTurn->get_transform()->set_localPosition(api::Vector3(at.x / kTurnScale, at.y / kTurnScale, 0.0f));
+        chatAtTurn->get_transform()->set_localScale(api::Vector3(1.0f / kTurnScale, 1.0f / kTurnScale, 1.0f));
+    }
 
     node->SetActive(false);
     ScriptRef<PlayerSeatView> view = node->AddComponent<PlayerSeatView>();
@@ -234,6 +258,7 @@ void MakeSeat(api::GameObject* canvas, MessageHub* hub, int32_t number, CardSet*
     view->bubble = bubble->get_transform();
     view->chatBalloon = balloonImage;
     view->chatLabel = chat;
+    view->chatTurnPlace = chatAtTurn->get_transform();
     view->countdownRoot = countdown->get_transform();
     view->countdownRing = countdownRamp;
     view->chipPoint = chipPoint->get_transform();

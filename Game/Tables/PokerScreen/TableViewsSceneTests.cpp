@@ -34,6 +34,7 @@
 #include "Game/UIFramework/Core/UiContext.h"
 #include "Game/Literals/TableScreenLiterals.h"
 #include "ScriptApi/Input/RectTransform.h"
+#include "ScriptApi/Rendering/Canvas.h"
 #include "UI/Core/Button.h"
 #include "Game/SignIn/LoginScreen.h"
 #include "UI/Controls/InputField.h"
@@ -84,7 +85,9 @@ struct BuiltSecondTable
     // laidOut: the canvas is a rect of the screens' layout size, so that the parts lie where a
     // game canvas lays them out.
     // livePort: signed in to the local game server there (and in its table room) instead.
-    explicit BuiltSecondTable(bool connected = false, bool laidOut = false, int32_t livePort = 0)
+    // scale: above 0, the laid-out canvas draws its points at that many pixels each, as a window
+    // of that many times the game's size scales it (1.5 in a 960 x 720 window).
+    explicit BuiltSecondTable(bool connected = false, bool laidOut = false, int32_t livePort = 0, float scale = 0.0f)
     {
         Game::TableViews::RegisterTableViewsClasses();
         if (livePort != 0)
@@ -103,6 +106,8 @@ struct BuiltSecondTable
         root = scope.MakeObject("SecondTable");
         canvas = laidOut ? Game::Kit::Node("Canvas", nullptr, Game::Kit::Centre(0.0f, 0.0f, Game::Kit::kLayoutWidth, Game::Kit::kLayoutHeight))
                          : scope.MakeObject("Canvas");
+        if (laidOut && scale > 0.0f)
+            canvas->AddComponent<api::Canvas>()->set_scaleFactor(scale);
         screen = BuildSecondTable(root.Get(), canvas.Get());
     }
     gametest::GameScope scope;
@@ -924,119 +929,139 @@ TEST_F(Table2SceneNames, AWonPotsResultLeavesTheTablesInformationAndTheBoardInVi
         EXPECT_TRUE(tabletest::Apart(line, tabletest::WorldBox(card->get_transform().Get()))) << "the information and a board card";
 }
 
-// A chat line at every seat at once, in a font of the game's metrics: during a hand (every seat's
-// cards and action word, the flop and the pot's badge shown) and while a showdown's results stand
-// (every seat's won pot, its cards face up and its hand's name, the whole board and the pot's
-// badge), each seat's balloon lies on the screen with its whole line inside it, clear of the
-// header's line (the hand's number, the limits, the balance) and of the table's information, of
-// every seat's plate, cards, word, hand's name and result, of every place a bet pile or the
-// dealer button takes, of the board's cards, the pot's badge and every other seat's balloon.
-// Under an upper seat's plate the balloon lay over its won pot's result.
+// A chat line at every seat at once, in a font of the game's metrics, at 640 x 480 and at 960 x
+// 720: during a hand (every seat's cards and action word, the flop and the pot's badge shown),
+// with each seat in turn grown at its turn, and while a showdown's results stand (every seat's won
+// pot, its cards face up and its hand's name, the whole board and the pot's badge), each seat's
+// balloon lies on the screen with its whole line inside it, clear of the header's line (the hand's
+// number, the limits, the balance) and of the table's information, of every seat's plate, cards,
+// word, hand's name and result, of every place a bet pile or the dealer button takes, of the
+// board's cards, the pot's badge and every other seat's balloon. Under an upper seat's plate the
+// balloon lay over its won pot's result; grown with its seat at its turn, an upper seat's reached
+// the header's line and the lower middle seat's the pot's badge.
 TEST_F(Table2SceneNames, AChatBalloonLeavesEveryResultPlateCardAndThePotInView)
 {
-    BuiltSecondTable built(false, true);
-    PokerTableScreen* screen = built.screen;
-    PokerTableView* view = built.StartedView();
-    ASSERT_NE(view, nullptr);
-    const auto drawnLine = [&](ScriptRef<api::UI::Text> text, const char* line) {
-        text->set_text(ScriptStringNew(line).Get());
-        text->set_font(Font());
-        return tabletest::DrawnBox(text.Get());
-    };
-    const tabletest::Box limits = drawnLine(screen->captionText, "LIMITS 10 / 20 / 1,000 / 5,000");
-    const tabletest::Box info = drawnLine(screen->infoText, "SECOND TABLE   20 STAKE   BUY-IN 1K - 5K");
-    const tabletest::Box number = drawnLine(screen->numberText, "Hand #12");
-    const tabletest::Box balance = drawnLine(screen->amountText, "9,000");
-    ASSERT_GT(limits.right, limits.left) << "the limits are drawn";
-    ASSERT_GT(info.right, info.left) << "the information is drawn";
-    const tabletest::Box screenBox = tabletest::WorldBox(built.canvas->get_transform().Get());
-    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
-        view->SeatPlayer(seat, "bot" + std::to_string(seat) + "@Second table", "", "", 2, 5000.0, 0.0, 0.0);
-    view->RefreshSeats();
-    ASSERT_EQ(view->boardSlots.size(), 5u);
-    ASSERT_TRUE(IsAlive(view->potBadge.Get()));
-    const std::string chatLine = "nice hand, well played";
     struct Moment
     {
-        const char* name;
+        std::string name;
         bool showdown;
+        int32_t grown; // the seat grown at its turn; 0: none
     };
-    for (const Moment& moment : { Moment{ "during a hand", false }, Moment{ "while a showdown's results stand", true } })
+    // The showdown last: its results stand until the next hand's deal, before any seat's turn.
+    std::vector<Moment> moments = { { "during a hand", false, 0 } };
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+        moments.push_back({ "during a hand, seat " + std::to_string(seat) + " grown at its turn", false, seat });
+    moments.push_back({ "while a showdown's results stand", true, 0 });
+    for (const float scale : { 1.0f, 1.5f })
     {
-        SCOPED_TRACE(moment.name);
-        for (size_t slot = 0; slot < view->boardSlots.size(); ++slot)
-            view->boardSlots[slot]->get_gameObject()->SetActive(moment.showdown || slot < 3);
-        view->potBadge->get_gameObject()->SetActive(true);
-        view->potLabel->set_text(ScriptStringNew("1,240").Get());
-        for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
-        {
-            PlayerSeatView* seatView = screen->GetSeatView(seat);
-            if (moment.showdown)
-            {
-                seatView->HideBubble();
-                seatView->ShowResult({}, 620.0, 5580.0);
-                seatView->resultLabel->set_font(Font());
-                seatView->ShowHandName("Three of a kind");
-            }
-            else
-            {
-                seatView->ShowBubble("ALL IN");
-            }
-            for (const auto& card : seatView->GetCards())
-                card->get_gameObject()->SetActive(true);
-            view->ShowChat(seat, chatLine);
-            seatView->chatLabel->set_font(Font());
-        }
-        built.scope.Frames(60, 0.02);
-        struct Part
-        {
-            std::string what;
-            tabletest::Box box;
+        SCOPED_TRACE(scale > 1.0f ? "960 x 720" : "640 x 480");
+        BuiltSecondTable built(false, true, 0, scale);
+        PokerTableScreen* screen = built.screen;
+        PokerTableView* view = built.StartedView();
+        ASSERT_NE(view, nullptr);
+        const auto drawnLine = [&](ScriptRef<api::UI::Text> text, const char* line) {
+            text->set_text(ScriptStringNew(line).Get());
+            text->set_font(Font());
+            return tabletest::DrawnBox(text.Get());
         };
-        const auto named = [](const std::string& what, int32_t number) { return what + " " + std::to_string(number); };
-        const auto shown = [](const auto& ref) { return IsAlive(ref.Get()) && ref->get_gameObject()->get_activeInHierarchy(); };
-        std::vector<Part> covered = { { "the limits line", limits }, { "the hand's number", number }, { "the balance", balance }, { "the table's information", info } };
-        ASSERT_EQ(screen->seatChipMovers.size(), size_t(kSecondTableSeats));
+        const tabletest::Box limits = drawnLine(screen->captionText, "LIMITS 10 / 20 / 1,000 / 5,000");
+        const tabletest::Box info = drawnLine(screen->infoText, "SECOND TABLE   20 STAKE   BUY-IN 1K - 5K");
+        const tabletest::Box number = drawnLine(screen->numberText, "Hand #12");
+        const tabletest::Box balance = drawnLine(screen->amountText, "9,000");
+        ASSERT_GT(limits.right, limits.left) << "the limits are drawn";
+        ASSERT_GT(info.right, info.left) << "the information is drawn";
+        const tabletest::Box screenBox = tabletest::WorldBox(built.canvas->get_transform().Get());
         for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+            view->SeatPlayer(seat, "bot" + std::to_string(seat) + "@Second table", "", "", 2, 5000.0, 0.0, 0.0);
+        view->RefreshSeats();
+        ASSERT_EQ(view->boardSlots.size(), 5u);
+        ASSERT_TRUE(IsAlive(view->potBadge.Get()));
+        const std::string chatLine = "nice hand, well played";
+        for (const Moment& moment : moments)
         {
-            PlayerSeatView* seatView = screen->GetSeatView(seat);
-            covered.push_back({ named("the plate of seat", seat), tabletest::WorldBox(seatView->get_transform().Get()) });
-            for (const auto& card : seatView->GetCards())
-                if (shown(card))
-                    covered.push_back({ named("a card of seat", seat), tabletest::WorldBox(card->get_transform().Get()) });
-            const std::pair<const char*, api::Component*> marks[] = { { "the word of seat", seatView->bubble.Get() },
-                                                                      { "the hand's name of seat", seatView->handNameLabel.Get() },
-                                                                      { "the result of seat", seatView->resultPanel.Get() } };
-            for (const auto& [what, part] : marks)
-                if (part != nullptr && part->get_gameObject()->get_activeInHierarchy())
-                    covered.push_back({ named(what, seat), tabletest::WorldBox(part->get_transform().Get()) });
-            // The dealer button rests at any seat's anchor; a pile of six chips (three bets a round).
-            const api::Vector3 anchor = seatView->GetDealerAnchorPosition();
-            covered.push_back({ named("the dealer button's place at seat", seat), tabletest::Box{ anchor.x - 10.0f, anchor.y - 10.0f, anchor.x + 10.0f, anchor.y + 10.0f } });
-            tabletest::Box pile = tabletest::WorldBox(screen->seatChipMovers[size_t(seat - 1)]->get_transform().Get());
-            pile.top += 5.0f * Game::TableViews::kSecondTableBetStep;
-            covered.push_back({ named("the bet of seat", seat), pile });
-        }
-        for (size_t slot = 0; slot < view->boardSlots.size(); ++slot)
-            if (shown(view->boardSlots[slot]))
-                covered.push_back({ named("board card", int32_t(slot + 1)), tabletest::WorldBox(view->boardSlots[slot]->get_transform().Get()) });
-        covered.push_back({ "the pot's badge", tabletest::WorldBox(view->potBadge->get_transform().Get()) });
-        for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
-        {
-            SCOPED_TRACE(named("the balloon of seat", seat));
-            PlayerSeatView* seatView = screen->GetSeatView(seat);
-            ASSERT_TRUE(seatView->chatBalloon->get_gameObject()->get_activeInHierarchy()) << "the balloon shows";
-            const tabletest::Box balloon = tabletest::WorldBox(seatView->chatBalloon->get_transform().Get());
-            EXPECT_TRUE(tabletest::Inside(balloon, screenBox)) << "the screen";
-            EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(seatView->chatLabel.Get()), tabletest::Grown(balloon, tabletest::kGlyphSlack))) << "its line";
-            const tabletest::DrawnLayout line = tabletest::LaidOut(seatView->chatLabel.Get());
-            EXPECT_EQ(line.lines, 1) << "its line on one line";
-            EXPECT_EQ(line.characters, int32_t(chatLine.size())) << "its line whole";
-            for (const Part& part : covered)
-                EXPECT_TRUE(tabletest::Apart(balloon, part.box)) << part.what;
-            for (int32_t other = seat + 1; other <= kSecondTableSeats; ++other)
-                EXPECT_TRUE(tabletest::Apart(balloon, tabletest::WorldBox(screen->GetSeatView(other)->chatBalloon->get_transform().Get())))
-                    << named("the balloon of seat", other);
+            SCOPED_TRACE(moment.name);
+            for (size_t slot = 0; slot < view->boardSlots.size(); ++slot)
+                view->boardSlots[slot]->get_gameObject()->SetActive(moment.showdown || slot < 3);
+            view->potBadge->get_gameObject()->SetActive(true);
+            view->potLabel->set_text(ScriptStringNew("1,240").Get());
+            for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+            {
+                PlayerSeatView* seatView = screen->GetSeatView(seat);
+                seatView->PulseScale(seat == moment.grown);
+                if (moment.showdown)
+                {
+                    seatView->HideBubble();
+                    seatView->ShowResult({}, 620.0, 5580.0);
+                    seatView->resultLabel->set_font(Font());
+                    seatView->ShowHandName("Three of a kind");
+                }
+                else
+                {
+                    seatView->ShowBubble("ALL IN");
+                }
+                for (const auto& card : seatView->GetCards())
+                    card->get_gameObject()->SetActive(true);
+                view->ShowChat(seat, chatLine);
+                seatView->chatLabel->set_font(Font());
+            }
+            built.scope.Frames(60, 0.02);
+            if (moment.grown != 0)
+            {
+                ASSERT_GT(screen->GetSeatView(moment.grown)->get_transform()->get_localScale().x, 1.2f) << "the turn's pulse grows the seat";
+            }
+            struct Part
+            {
+                std::string what;
+                tabletest::Box box;
+            };
+            const auto named = [](const std::string& what, int32_t number) { return what + " " + std::to_string(number); };
+            const auto shown = [](const auto& ref) { return IsAlive(ref.Get()) && ref->get_gameObject()->get_activeInHierarchy(); };
+            std::vector<Part> covered = { { "the limits line", limits }, { "the hand's number", number }, { "the balance", balance }, { "the table's information", info } };
+            ASSERT_EQ(screen->seatChipMovers.size(), size_t(kSecondTableSeats));
+            for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+            {
+                PlayerSeatView* seatView = screen->GetSeatView(seat);
+                covered.push_back({ named("the plate of seat", seat), tabletest::WorldBox(seatView->get_transform().Get()) });
+                for (const auto& card : seatView->GetCards())
+                    if (shown(card))
+                        covered.push_back({ named("a card of seat", seat), tabletest::WorldBox(card->get_transform().Get()) });
+                const std::pair<const char*, api::Component*> marks[] = { { "the word of seat", seatView->bubble.Get() },
+                                                                          { "the hand's name of seat", seatView->handNameLabel.Get() },
+                                                                          { "the result of seat", seatView->resultPanel.Get() } };
+                for (const auto& [what, part] : marks)
+                    if (part != nullptr && part->get_gameObject()->get_activeInHierarchy())
+                        covered.push_back({ named(what, seat), tabletest::WorldBox(part->get_transform().Get()) });
+                // The dealer button rests at any seat's anchor; a pile of six chips (three bets a round).
+                // The world's length of a canvas point, read from a chip's width.
+                tabletest::Box pile = tabletest::WorldBox(screen->seatChipMovers[size_t(seat - 1)]->get_transform().Get());
+                const float point = (pile.right - pile.left) / Game::TableViews::kSecondTableChipSize;
+                const api::Vector3 anchor = seatView->GetDealerAnchorPosition();
+                const float button = 10.0f * point;
+                covered.push_back({ named("the dealer button's place at seat", seat), tabletest::Box{ anchor.x - button, anchor.y - button, anchor.x + button, anchor.y + button } });
+                pile.top += 5.0f * Game::TableViews::kSecondTableBetStep * point;
+                covered.push_back({ named("the bet of seat", seat), pile });
+            }
+            for (size_t slot = 0; slot < view->boardSlots.size(); ++slot)
+                if (shown(view->boardSlots[slot]))
+                    covered.push_back({ named("board card", int32_t(slot + 1)), tabletest::WorldBox(view->boardSlots[slot]->get_transform().Get()) });
+            covered.push_back({ "the pot's badge", tabletest::WorldBox(view->potBadge->get_transform().Get()) });
+            for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+            {
+                SCOPED_TRACE(named("the balloon of seat", seat));
+                PlayerSeatView* seatView = screen->GetSeatView(seat);
+                ASSERT_TRUE(seatView->chatBalloon->get_gameObject()->get_activeInHierarchy()) << "the balloon shows";
+                const tabletest::Box balloon = tabletest::WorldBox(seatView->chatBalloon->get_transform().Get());
+                EXPECT_TRUE(tabletest::Inside(balloon, screenBox)) << "the screen";
+                EXPECT_TRUE(tabletest::Inside(tabletest::DrawnBox(seatView->chatLabel.Get()), tabletest::Grown(balloon, tabletest::kGlyphSlack))) << "its line";
+                const tabletest::DrawnLayout line = tabletest::LaidOut(seatView->chatLabel.Get());
+                EXPECT_EQ(line.lines, 1) << "its line on one line";
+                EXPECT_EQ(line.characters, int32_t(chatLine.size())) << "its line whole";
+                for (const Part& part : covered)
+                    EXPECT_TRUE(tabletest::Apart(balloon, part.box)) << part.what;
+                for (int32_t other = seat + 1; other <= kSecondTableSeats; ++other)
+                    EXPECT_TRUE(tabletest::Apart(balloon, tabletest::WorldBox(screen->GetSeatView(other)->chatBalloon->get_transform().Get())))
+                        << named("the balloon of seat", other);
+            }
         }
     }
 }

@@ -88,7 +88,7 @@ inline gameserver::GameServerOptions RoadServerOptions(const char* room = nullpt
     options.ledgerFile = OutputFolder() + "/ledger-" + name;
     options.tablesFile = OutputFolder() + "/tables-" + name;
     if (room != nullptr)
-        options.rooms.push_back({ room, "tables", 9, "" });
+        options.rooms.push_back({ room, gameserver::kTableRoomGroup, 9, "" });
     return options;
 }
 

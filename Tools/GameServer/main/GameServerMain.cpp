@@ -104,7 +104,7 @@ bool DealerRoom(const std::string& text, gameserver::GameServerOptions* options)
     }
     gameserver::RoomConfig room;
     room.name = text.substr(0, colon);
-    room.group = "tables";
+    room.group = gameserver::kTableRoomGroup;
     room.maxUsers = 9;
     room.dealer = true;
     room.table.bots = 2;
@@ -234,7 +234,7 @@ int main(int argc, char** argv)
         else if (arg == "--websocket-port" && value && ParseWholeNumber(value, -1, 65535, &number))
             options.webSocketPort = int32_t(number);
         else if (arg == "--room" && value && *value != '\0')
-            options.rooms.push_back({ value, "tables", 9, "" });
+            options.rooms.push_back({ value, gameserver::kTableRoomGroup, 9, "" });
         else if (arg == "--realm" && value)
             options.realm = value;
         else if (arg == "--reconnect" && value && ParseWholeNumber(value, 0, 3600, &number))
