@@ -172,12 +172,16 @@ ScriptCoroutine FixedAccountSignIn::ConnectAndJoin(FixedAccountSettings settings
     while (!session->Connected)
         co_yield ScriptRef<ScriptObject>();
     FixedAccountWarn(F::kConnectingLog);
+    // Both flags cleared first, so nothing an earlier screen received counts for this sign-in.
+    // The reply handler sets the sign-in flag on the server's confirmation in the data-object
+    // form; a server that confirms in JSON, which the handler does not read, is still heard
+    // through the session's own sign-in state (the room list after an accepted sign-in).
+    session->commandFlag = false;
     session->LoggedIn = false;
     session->GetClient().SendLogin(session->Zone, settings.user, settings.serverPassword);
-    while (!session->LoggedIn)
-        co_yield ScriptRef<ScriptObject>();
-    // As the server switch: the keep-alive once the server has accepted the sign-in.
     session->StartKeepAlive();
+    while (!session->commandFlag && !session->LoggedIn)
+        co_yield ScriptRef<ScriptObject>();
     session->GetClient().JoinRoom(LegacyKey(settings.room));
     co_yield NewWaitForSeconds(2.0f);
     SceneLoader::LoadScene(settings.scene);

@@ -179,12 +179,14 @@ struct FlowFixture
 
     static const WebRequestModuleInterface* WebServices() { return webrequesttest::ModuleServices(); }
 
-    FlowFixture()
+    // passwords: the game server's known users (GameServerOptions::passwords).
+    explicit FlowFixture(std::map<std::string, std::string> passwords = {})
     {
         SetWebRequestServices(WebServices());
         InstallWebConnectionCalls();
         gameserver::GameServerOptions options;
         options.legacyPort = 0;
+        options.passwords = std::move(passwords);
         options.rooms.push_back({ "Fixed", "tables", 9, "" });
         server = clienttest::StartServer(options);
         gws::GameWebServiceOptions webOptions;
@@ -220,6 +222,17 @@ struct FlowFixture
 
     template<class Done>
     bool RunUntil(Done done) { return gametest::WebFramesUntil(scope, done); }
+
+    // The messages of the older protocol the game server received or sent that hold the text.
+    size_t ServerMessages(const std::string& text) const
+    {
+        size_t n = 0;
+        for (const std::string& message : server->LegacyRecord().messages)
+            if (message.find(text) != std::string::npos)
+                ++n;
+        return n;
+    }
+    static std::string Action(const char* action) { return std::string("action='") + action + "'"; }
 };
 
 TEST(FixedAccountSignIn, SignsInAtTheWebServiceAndTheGameServerAndLoadsItsScene)
@@ -259,6 +272,28 @@ TEST(FixedAccountSignIn, ItsSceneIsActiveOnTheNextFrame)
     f.scope.AddScript<FixedAccountSignIn>(GameClass("FixedAccountSignIn"));
     ASSERT_TRUE(f.RunUntil(&gametest::NextFrameScenes::LoadAsked));
     EXPECT_EQ(scenes.AfterNextFrame(), "FixedTable");
+}
+
+// The login clears the session's sign-in flag and starts the keep-alive as it goes: a flag an
+// earlier screen's confirmation left set does not count, so a refused sign-in asks for no room
+// and loads no scene, while the session keeps its connection alive.
+TEST(FixedAccountSignIn, ARefusedSignInAsksForNoRoomWhileTheKeepAliveRuns)
+{
+    FlowFixture f(std::map<std::string, std::string>{ { "fixed", "another-secret" } });
+    f.session->commandFlag = true;
+    f.session->LoggedIn = true;
+    f.web->ScriptNext(std::string(GameLiterals::Services::kWebRequestPath) + F::kWebPath, gws::WebAnswer::Text("answer-body-1"));
+    f.scope.AddScript<FixedAccountSignIn>(GameClass("FixedAccountSignIn"));
+    // The session's own sign-in state falls with the server's refusal.
+    const std::string login = FlowFixture::Action(LegacyLiterals::Request::kLogin);
+    ASSERT_TRUE(f.RunUntil([&] { return f.ServerMessages(login) > 0 && !f.session->LoggedIn; }));
+    webrequesttest::FramesSettled(20, [&] { f.scope.Frame(0.02); });
+    EXPECT_EQ(f.ServerMessages(login), 1u);
+    EXPECT_EQ(f.ServerMessages(FlowFixture::Action(LegacyLiterals::Request::kJoin)), 0u) << "no room without the server's confirmation";
+    EXPECT_FALSE(f.session->commandFlag);
+    EXPECT_TRUE(f.session->IsInvoking(ScriptStringNew("SendKeepAlive").Get())) << "the keep-alive runs from the login on";
+    EXPECT_TRUE(RequestedScenes().empty());
+    f.session->CancelInvoke();
 }
 
 TEST(FixedAccountSignIn, AFailedFirstPostEndsTheSignIn)

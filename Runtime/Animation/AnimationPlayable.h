@@ -69,6 +69,9 @@ struct AnimationEvaluationInput
     const vudarav::HumanPoseMask* poseMask = nullptr;
     const vudarav::ValueArray* defaultValues = nullptr; // null: the constant's
     const vudarav::ValueArray* currentValues = nullptr;
+    // The game time of the frame being evaluated (the fixed step's inside the fixed-step loop);
+    // written by the animator for each evaluation, read by no node of the engine's own.
+    double frameTimeStamp = 0.0;
 };
 
 struct AnimationOutputSlot

@@ -817,7 +817,42 @@ public:
             motion->m_Velocity = vudarav::float4(0.04f, 0.0f, 0.0f, 0.0f);
     }
 };
+
+// A node of the test's own kind: it plays its inputs and keeps the frame time stamp of its
+// last evaluation (-1 before the first).
+class TimeStampReadingPlayable : public AnimationPlayable
+{
+public:
+    void ProcessAnimation(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input, AnimationOutputSlot& slot) override
+    {
+        AnimationPlayable::ProcessAnimation(constant, input, slot);
+        lastStamp = input.frameTimeStamp;
+    }
+    double lastStamp = -1.0;
+};
 } // namespace animationplayablestests
+
+// Every evaluation hands the tree the game time of its frame: a node reads it from its
+// evaluation input, frame after frame, whatever the frames' lengths.
+TEST(AnimatorEvaluationInput, ANodeReadsTheGameTimeOfTheFrameItEvaluates)
+{
+    World world;
+    Stage stage(world);
+    AnimatorGraph graph = world.Graph(*stage.animator);
+    TimeStampReadingPlayable* reader = graph.Make<TimeStampReadingPlayable>();
+    ASSERT_TRUE(Connect(stage.Leaf(graph, stage.b), reader, 0, -1));
+    graph.Root(reader);
+    double previous = -1.0;
+    for (double seconds : { 0.02, 0.05, 0.01 })
+    {
+        SCOPED_TRACE(seconds);
+        world.Frame(seconds);
+        const double now = GetTimeManager().GetCurTime();
+        EXPECT_GT(now, previous);
+        EXPECT_DOUBLE_EQ(reader->lastStamp, now);
+        previous = now;
+    }
+}
 
 // The animator's root motion follows what the animator is (a generic rig whose output has a
 // root-motion part, here because root motion is applied), not what the nodes of a frame report:

@@ -435,6 +435,10 @@ void Animator::Evaluate(UpdateEntry& entry)
     input.poseMask = &FullMask();
     input.defaultValues = m_EvaluationConstant.defaultValues;
     input.currentValues = m_EvaluationConstant.defaultValues;
+    // Read on a worker: the time manager moves on only between frames (and fixed steps), after
+    // the evaluation jobs completed.
+    if (const TimeManager* time = GetTimeManagerIfExists())
+        input.frameTimeStamp = time->GetCurTime();
     AnimationOutputSlot slot{ &m_EvaluationOutput, false };
     auto animationNode = [](const UpdateEntry::Source& s) -> AnimationPlayable* {
         Playable* playable = s.handle.GetObject();

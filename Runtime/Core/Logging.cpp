@@ -232,11 +232,15 @@ void DispatchLogEntry(const LogEntry& entry)
 void LogMessageOnce(const core::string& text, uint32_t mode, int32_t instanceID)
 {
     using namespace logging_detail;
-    // A message logged once before the static initialisation pass makes the set itself, so it
-    // is not repeated until the pass.
-    LoggedOnce key{ core::string(text.c_str(), text.size(), kMemUtility), mode, instanceID };
-    if (!s_LogMessages.Get().insert(std::move(key)).second)
-        return;
+    // The set is the static initialisation pass's to make: before the pass (module
+    // registration, the command line, the memory manager's start-up) there is nothing to
+    // remember a message in, so every one is logged; a lookup here must not make the set.
+    if (s_LogMessages.IsCreated())
+    {
+        LoggedOnce key{ core::string(text.c_str(), text.size(), kMemUtility), mode, instanceID };
+        if (!s_LogMessages.Get().insert(std::move(key)).second)
+            return;
+    }
     LogMessage(text.c_str(), 0, "", 0, mode, instanceID);
 }
 

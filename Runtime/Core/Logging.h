@@ -65,7 +65,8 @@ void LogMessage(const char* message, int32_t errorNumber, const char* file, int3
 void DispatchLogEntry(const LogEntry& entry);
 
 // Logs through LogMessage only when (text, mode, instance ID) was not logged once before
-// since the last ClearLogMessageOnceSet (called at the end of every scene load).
+// since the last ClearLogMessageOnceSet (called at the end of every scene load). The set of
+// messages logged is made by the static initialisation pass: before it, every call logs.
 void LogMessageOnce(const core::string& text, uint32_t mode, int32_t instanceID);
 void ClearLogMessageOnceSet();
 

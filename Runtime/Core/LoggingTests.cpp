@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,7 +211,7 @@ TEST(Logging, PrintLongTextSplitsLinesAndLongLines)
 
 TEST(Logging, LogMessageOnceKeysOnTextModeAndObject)
 {
-    ClearLogMessageOnceSet();
+    LogOnceScope once;
     LogCapture capture;
     struct Case { const char* text; uint32_t mode; int32_t instanceID; bool logs; };
     const Case cases[] = {
@@ -226,7 +228,35 @@ TEST(Logging, LogMessageOnceKeysOnTextModeAndObject)
     ClearLogMessageOnceSet();
     LogMessageOnce(core::string("once"), kLogModeError, 0);
     EXPECT_EQ(5u, capture.Entries().size());
-    ClearLogMessageOnceSet();
+}
+
+// Before the static initialisation pass there is no set to remember a message in: each one
+// is logged, and the set is not made by it. From the pass on, a message goes once. In a child:
+// the test program runs no pass of its own, and a test before this one may have run it.
+TEST(LoggingDeathTest, BeforeTheStaticPassEveryOnceOnlyMessageIsLogged)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int before = 0;
+            int after = 0;
+            {
+                LogCapture capture;
+                for (int i = 0; i < 3; ++i)
+                    LogMessageOnce(core::string("said early"), kLogModeError, 0);
+                before = int(capture.Count("said early"));
+            }
+            {
+                LogOnceScope once;
+                LogCapture capture;
+                for (int i = 0; i < 3; ++i)
+                    LogMessageOnce(core::string("said early"), kLogModeError, 0);
+                after = int(capture.Count("said early"));
+            }
+            std::fprintf(stderr, "[before the pass %d, after it %d]", before, after);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[before the pass 3, after it 1\\]");
 }
 
 TEST(Logging, MessagesFromManyThreadsAreEachDeliveredOnce)

@@ -163,6 +163,7 @@ TEST(PhysicsStep, ABoxBodyComesToRestOnAStaticFloor)
 
 TEST(PhysicsStep, NegativeScaleIsMadePositiveAndItsWarningPrintedOnce)
 {
+    LogOnceScope once;
     PhysicsTestScene scene;
     GameObject* go = scene.Make("Mirrored");
     go->GetTransform().SetLocalScale(Vector3f(-2, 1, 1));

@@ -453,6 +453,7 @@ TEST_F(SceneLoadingTest, AMessageLoggedOnceIsLoggedAgainAfterEverySceneLoad)
 {
     const std::string level = WriteLevel("once", 2, 1);
     const int32_t modes[] = { kSceneLoadSingle, kSceneLoadAdditive, kSceneLoadFirstScene };
+    LogOnceScope once;
     LogCapture capture;
     for (int32_t mode : modes)
     {
@@ -464,7 +465,6 @@ TEST_F(SceneLoadingTest, AMessageLoggedOnceIsLoggedAgainAfterEverySceneLoad)
         LogMessageOnce(core::string("said once per scene"), kLogModeScriptingWarning, 0);
         EXPECT_EQ(before + 1, capture.Count("said once per scene")) << "the load forgot what was logged before it";
     }
-    ClearLogMessageOnceSet();
 }
 
 TEST_F(SceneLoadingTest, SceneWaitsWhileActivationIsNotAllowed)

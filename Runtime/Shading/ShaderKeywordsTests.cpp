@@ -70,6 +70,7 @@ TEST(ShaderKeywords, TextsParseLenientlyAndSetsPrintSorted)
 // in statics) still name the same keywords for the tests that follow in the process.
 TEST(ShaderKeywords, TheRegistryRefusesThe257thNameOnceAndGivesTheLastBit)
 {
+    LogOnceScope once;
     const int32_t before = ShaderKeywordRegistry::GetCount();
     const int32_t kept = ShaderKeywordRegistry::FindOrAdd("_KEPT_BEFORE_THE_FILL");
     for (int i = 0; ShaderKeywordRegistry::GetCount() < kMaxShaderKeywords; ++i)

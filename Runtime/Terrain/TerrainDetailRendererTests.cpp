@@ -96,7 +96,7 @@ TEST(TerrainDetailRenderer, MissingShadersFallBackToDiffuse)
         SCOPED_TRACE(present);
         RendererFixture f(present);
         LogCapture log;
-        ClearLogMessageOnceSet();
+        LogOnceScope once;
         f.MakeRenderer();
         f.MakeRenderer(); // a second renderer does not log again
         for (int mode = 0; mode < 3; ++mode)

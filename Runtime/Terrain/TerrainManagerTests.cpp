@@ -59,6 +59,7 @@ using namespace terrainmanagertests;
 // is drawn without that link; neighbours of one level count are linked the way each names them.
 TEST(TerrainManager, NeighboursOfAnotherResolutionAreNotLinked)
 {
+    LogOnceScope once;
     PassScope pass;
     TerrainScope& scope = pass.scope;
     Terrain* a = scope.MakeTerrain(scope.MakeData(1), Vector3f(0, 0, 0));

@@ -1,5 +1,7 @@
 #include "Runtime/Testing/LogCapture.h"
 
+#include "Runtime/Core/StaticInitialize.h"
+
 #include <cstdio>
 
 namespace logcapture_detail
@@ -94,3 +96,12 @@ std::string ConsoleCapture::Text() const
         all += line.text;
     return all;
 }
+
+LogOnceScope::LogOnceScope()
+{
+    // Initialisers that already ran are skipped, so a second pass changes nothing.
+    ExecuteStaticInitializers();
+    ClearLogMessageOnceSet();
+}
+
+LogOnceScope::~LogOnceScope() { ClearLogMessageOnceSet(); }

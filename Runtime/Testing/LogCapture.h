@@ -1,6 +1,7 @@
 // Test helpers. LogCapture captures every log entry while alive and keeps it off the console.
 // ConsoleCapture records the text that reaches the console (through the console hook) and
-// keeps it off standard output. One ConsoleCapture at a time.
+// keeps it off standard output. One ConsoleCapture at a time. LogOnceScope readies once-only
+// logging for a test.
 #pragma once
 
 #include "Runtime/Core/Logging.h"
@@ -61,4 +62,16 @@ private:
     static bool OnConsole(int32_t level, const char* format, va_list arguments);
     mutable std::mutex m_Mutex; // console output may come from any thread
     std::vector<Line> m_Lines;
+};
+
+// Once-only logging as the player has it: the static initialisation pass has run in this
+// process (once; it makes the "LogMessages" set, before which every message is logged), and
+// the set is empty when the scope begins and when it ends, so no other test's messages count.
+class LogOnceScope
+{
+public:
+    LogOnceScope();
+    ~LogOnceScope();
+    LogOnceScope(const LogOnceScope&) = delete;
+    LogOnceScope& operator=(const LogOnceScope&) = delete;
 };

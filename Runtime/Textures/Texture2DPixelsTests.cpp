@@ -41,7 +41,7 @@ TEST(Texture2DPixels, TheAccessGateLogsOncePerTexture)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ClearLogMessageOnceSet();
+        LogOnceScope once;
         TextureDeviceScope scope;
         TextureScope texture;
         if (c.init)
@@ -62,7 +62,6 @@ TEST(Texture2DPixels, TheAccessGateLogsOncePerTexture)
         texture->SetPixels(0, 0, 0, 5, 0, none);
         EXPECT_TRUE(log.Entries().empty());
     }
-    ClearLogMessageOnceSet();
 }
 
 TEST(Texture2DPixels, ImageIndexAndFormatMessages)

@@ -346,7 +346,7 @@ TEST(ShaderProgramBlob, StubsFollowTheTierAndTheirBuffersChannelsAndLimitsShapeT
     textures.AddTextureParam("_A", 0, 0, 2);
     textures.AddTextureParam("_B", 1, 1, 2);
     // The warning goes once a process until the set is cleared: another test may have given it.
-    ClearLogMessageOnceSet();
+    LogOnceScope once;
     LogCapture log;
     EXPECT_EQ(BlobTestCreate(textures, nullptr), nullptr);
     EXPECT_EQ(BlobTestCreate(textures, nullptr), nullptr);
