@@ -136,9 +136,11 @@ private:
     };
     static_assert(sizeof(BlockHeader) == 16, "a block's header is 16 bytes");
     static constexpr uint32_t kFreedBit = 1;
+    // Computed on the address rather than as element -1 of the block: the optimiser, seeing a
+    // block placed at a computed address, otherwise warns of an access before an empty array.
     static BlockHeader* Header(const void* block)
     {
-        return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block))) - 1;
+        return reinterpret_cast<BlockHeader*>(reinterpret_cast<uintptr_t>(block) - sizeof(BlockHeader));
     }
     static size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
     // The exact end of block, or the stack's start when there is none.
