@@ -164,7 +164,8 @@ void StreamBufferThroughput(benchmark::State& state)
     {
         ThreadedStreamBuffer buffer;
         buffer.Create(ThreadedStreamBuffer::kModeThreaded, kRing, kMemUtility);
-        // Units of 1 KB, handed over 16 KB at a time, as the graphics command stream does.
+        // Units of 1 KB, handed over 16 KB at a time, so that the ring itself is measured
+        // rather than the hand-over of every unit.
         buffer.SetWakeThreshold(kWakeThreshold);
         Thread producer;
         producer.Run(&ProduceValues, &buffer);

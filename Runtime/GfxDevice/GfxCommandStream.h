@@ -23,9 +23,6 @@
 
 constexpr uint32_t kGfxStreamChunkSize = 4096;
 constexpr uint32_t kGfxLiveStreamSize = 8 * 1024 * 1024;
-// Bytes of commands after which the live stream publishes them to the render thread by
-// itself (see GfxDeviceClient::WakeWorker).
-constexpr uint32_t kGfxWakeThreshold = 16 * 1024;
 
 class GfxCommandWriter
 {
@@ -54,7 +51,8 @@ public:
     void WriteData(const void* data, uint32_t size);
     void WriteStreamed(const void* data, uint32_t size);
     void WriteBufferData(const void* data, uint32_t size, bool byReference);
-    // Publishes the position and wakes the reader.
+    // Publishes the position (this command and every unsubmitted one before it) and wakes
+    // the reader when it sleeps.
     void Submit() { m_Stream.WriteSubmitData(); }
 
 private:

@@ -74,11 +74,10 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, uint32_t liveStr
     ThreadedStreamBuffer* live = new ThreadedStreamBuffer();
     if (threaded)
     {
+        // Every submit publishes at once (no wake threshold): a command marked to submit is
+        // visible to the render thread, and wakes it, right after it is written; setters
+        // without a submit ride along with the next one.
         live->Create(ThreadedStreamBuffer::kModeThreaded, liveStreamSize, kMemGfxDevice);
-        // Commands are published to the render thread (and a sleeping one woken) once a span
-        // of them is waiting, at a frame's end and before the client waits for the worker
-        // (WakeWorker), not after every command.
-        live->SetWakeThreshold(kGfxWakeThreshold);
     }
     ThreadedStreamBuffer* recording = new ThreadedStreamBuffer();
     recording->Create(ThreadedStreamBuffer::kModeGrowable, 0, kMemGfxDevice);
@@ -150,17 +149,9 @@ void GfxDeviceClient::AttachRealDevice(GfxDevice* device)
     AsClientSurface(m_BackBufferDepth)->deviceSurface = device->GetBackBufferDepth();
 }
 
-void GfxDeviceClient::WakeWorker()
-{
-    if (m_Threaded)
-    {
-        GetLiveStream().WriteFlushData();
-    }
-}
-
 void GfxDeviceClient::WaitForAck()
 {
-    WakeWorker();
+    // The command waited for was submitted, which published it and everything before it.
     if (m_Worker != nullptr && (m_CreationFlags & kGfxCreateSecondary) == 0 && m_Threaded && !m_Worker->HasStopped())
         m_Worker->GetAcknowledgement().WaitForSignal();
 }
@@ -531,7 +522,6 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const GpuProgramS
         GfxCommandWriter& live = *m_Contexts[0].writer;
         live.WriteCommand(kGfxCmd_CreateGpuProgram);
         live.Submit();
-        WakeWorker();
         request->done.WaitForSignal();
         delete request;
         return result;
@@ -1450,7 +1440,7 @@ void GfxDeviceClient::BeginFrame()
     {
         if (m_PresentPending && m_Worker != nullptr && m_Threaded && !m_Worker->HasStopped())
         {
-            WakeWorker();
+            // The present was submitted: the worker has it, whatever followed it unsubmitted.
             // A headset that paces the frames itself is not waited for; a present already done
             // is taken off the count, so that later waits still pair with their presents.
             const IVRDevice* vr = GetVRDevice();
@@ -1474,7 +1464,6 @@ void GfxDeviceClient::EndFrame()
         return;
     m_InsideFrame = false;
     CLIENT_COMMAND_OR(kGfxCmd_EndFrame, (void)0, EndFrame());
-    WakeWorker();
     if (DoesFrameEndInRender())
         FrameCleanup();
 }
@@ -1496,7 +1485,6 @@ void GfxDeviceClient::PresentFrameWithArgument(int param)
         Writer().WriteCommand(kGfxCmd_PresentFrameWithArgument);
         Writer().WriteRecord(p);
         Submit();
-        WakeWorker();
     }
     else if (m_RealDevice != nullptr)
     {
@@ -1611,7 +1599,7 @@ void GfxDeviceClient::WaitForCpuFence(CPUFence fence)
         ErrorString("CPU fence is invalid or very old!");
         return;
     }
-    WakeWorker();
+    // Each fence was submitted by AddCpuFence.
     while (static_cast<int32_t>(wanted - m_Worker->GetPassedFence()) > 0 && !m_Worker->HasStopped())
         m_Worker->GetFenceSemaphore().WaitForSignal();
 }
@@ -1884,9 +1872,12 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
         m_RealDevice->SetGpuProgramName(program, name);
 }
 
+// Wakes a sleeping worker without publishing anything new: what was submitted is already
+// published, and what was not waits for the next submit.
 void GfxDeviceClient::FlushCommandStream()
 {
-    WakeWorker();
+    if (m_Threaded)
+        GetLiveStream().SendWriteSignal();
 }
 
 // ---- Native objects (the real device, with the worker parked)

@@ -309,10 +309,6 @@ private:
     // Patches of the recording for the values of one stage, about to be written at the current
     // position (the notes' offsets run from stageStart in the prepared buffer).
     void NoteShaderValuePatches(const ParamValueNotes& notes, size_t stageStart, size_t stageSize);
-    // Publishes the live stream and wakes a sleeping render thread: at a frame's end and
-    // before every wait for the worker (the stream publishes by itself only every
-    // kGfxWakeThreshold bytes).
-    void WakeWorker();
     void WaitForAck();
     void WriteName(GfxCommand command, const void* object, const char* name);
     void SetTracking(RenderSurfaceBase* surface, int32_t state);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -601,33 +602,96 @@ TEST(GfxDeviceClientFrames, AHeadsetThatPacesItsFramesIsNotWaitedForAtTheNextFra
     SetGfxThreadingMode(0);
 }
 
-// Commands are published in spans: the render thread gets a frame's commands at its end, and
-// a long run of commands before that, without the client waiting for anything.
-TEST(GfxDeviceClientFrames, CommandsReachASleepingWorkerAtTheFrameEndAndEverySpan)
+// A device that tells another thread, through atomics, what the render thread performed: the
+// commands that submit, and the setters that do not.
+class WatchingDevice : public gfxtest::CountingGfxDevice
 {
-    CountingClient client(kGfxCreateThreaded);
-    GfxDeviceWorker* worker = client->GetWorker();
-    const auto waitFor = [](const auto& done) {
-        for (int i = 0; i < 5000 && !done(); ++i)
-            SleepSeconds(0.001);
-        return done();
+public:
+    void Clear(uint32_t, const float[4], float, int) override { submitted.fetch_add(1); }
+    const DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override
+    {
+        submitted.fetch_add(1);
+        return CountingGfxDevice::CreateBlendState(desc);
+    }
+    void Flush() override { submitted.fetch_add(1); }
+    void SetWireframe(bool) override { setters.fetch_add(1); }
+    void SetViewport(const RectInt&) override { setters.fetch_add(1); }
+    std::atomic<int> submitted{ 0 };
+    std::atomic<int> setters{ 0 };
+};
+GfxDevice* MakeWatchingDevice()
+{
+    LastCountingDevice() = new WatchingDevice();
+    return LastCountingDevice();
+}
+
+// Waits for what the render thread does, polling with a generous limit so that a failing test
+// ends; true when it came.
+template<class Done>
+bool WaitUntil(const Done& done)
+{
+    for (int i = 0; i < 10000 && !done(); ++i)
+        SleepSeconds(0.001);
+    return done();
+}
+
+// A command that submits is published, and wakes a worker asleep on the empty ring, right after
+// it is written, while the main thread goes on to wait for something else entirely; setters
+// written before it travel with it. A setter written after it stays unpublished, and unseen by
+// the worker, until the next submit.
+TEST(GfxDeviceClientStream, ASubmittingCommandReachesTheWorkerAtOnceAndSettersWaitForTheNextSubmit)
+{
+    struct Case
+    {
+        const char* name;
+        void (*write)(GfxDeviceClient& client);
+        // Whether the worker has performed the command (read from the main thread).
+        bool (*performed)(GfxDeviceClient& client, const WatchingDevice& device, int submittedBefore);
     };
-    // A short frame: far below the span, delivered by its end.
-    client->BeginFrame();
-    client->SetWireframe(true);
-    client->EndFrame();
-    client->PresentFrame();
-    EXPECT_TRUE(waitFor([&] { return worker->GetPresentedFrameCount() == 1; }));
-    // A fence command followed by a span of draws: the span carries the fence with it.
-    const CPUFence fence = client->AddCpuFence();
-    VertexStreamBinding stream;
-    DrawRange range;
-    for (int i = 0; i < 1000; ++i)
-        client->DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr, 1);
-    EXPECT_TRUE(waitFor([&] { return static_cast<int32_t>(worker->GetPassedFence() - static_cast<uint32_t>(fence)) >= 0; }));
-    client->Finish();
-    EXPECT_EQ(client.Device().Calls("DrawBuffers"), 1000);
-    EXPECT_EQ(client.Device().Calls("SetWireframe"), 1);
+    const auto submittedOnce = [](GfxDeviceClient&, const WatchingDevice& device, int before) { return device.submitted.load() == before + 1; };
+    static CPUFence s_Fence = 0;
+    const Case cases[] = {
+        { "Clear", [](GfxDeviceClient& c) {
+              const float colour[4] = { 0.f, 0.f, 0.f, 1.f };
+              c.Clear(7, colour, 1.f, 0);
+          }, submittedOnce },
+        { "CreateBlendState", [](GfxDeviceClient& c) {
+              BlendStateDesc desc;
+              desc.flags = 1;
+              c.CreateBlendState(desc);
+          }, submittedOnce },
+        { "Flush", [](GfxDeviceClient& c) { c.Flush(); }, submittedOnce },
+        { "AddCpuFence", [](GfxDeviceClient& c) { s_Fence = c.AddCpuFence(); },
+          [](GfxDeviceClient& c, const WatchingDevice&, int) {
+              return static_cast<int32_t>(c.GetWorker()->GetPassedFence() - static_cast<uint32_t>(s_Fence)) >= 0;
+          } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CountingClient client(kGfxCreateThreaded, &MakeWatchingDevice);
+        const WatchingDevice& device = static_cast<const WatchingDevice&>(client.Device());
+        ThreadedStreamBuffer& live = client->GetLiveStream();
+        client->Finish(); // whatever creation wrote is performed
+        const int submittedBefore = device.submitted.load();
+        const int settersBefore = device.setters.load();
+
+        client->SetWireframe(true);
+        client->SetViewport(RectInt{ 0, 0, 64, 32 });
+        EXPECT_LT(live.GetPublishedWriteTotal(), live.GetWriteOffset()) << "setters alone publish nothing";
+        c.write(client.Client());
+        EXPECT_EQ(live.GetPublishedWriteTotal(), live.GetWriteOffset()) << "the submit published everything written";
+        EXPECT_TRUE(WaitUntil([&] { return c.performed(client.Client(), device, submittedBefore); }))
+            << "the worker performed the command with no later flush";
+        EXPECT_EQ(settersBefore + 2, device.setters.load()) << "the setters before it came with it";
+
+        const ThreadedStreamBuffer::size_type published = live.GetPublishedWriteTotal();
+        client->SetWireframe(false);
+        EXPECT_EQ(published, live.GetPublishedWriteTotal()) << "a setter is not published by itself";
+        EXPECT_EQ(settersBefore + 2, device.setters.load()) << "nor performed";
+        client->Flush();
+        EXPECT_TRUE(WaitUntil([&] { return device.setters.load() == settersBefore + 3; })) << "the next submit carries it";
+    }
 }
 
 // ---- Display lists

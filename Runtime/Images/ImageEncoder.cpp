@@ -133,14 +133,21 @@ void TermDestination(j_compress_ptr info)
         d->append(*d->output, d->buffer, used);
 }
 
+// Out of line: with the temporary stack's inline allocation path inside the function that
+// calls setjmp, the optimiser cannot tell which of its values a long jump may clobber
+// (-Wclobbered), though every block is taken before the jump is set.
+__attribute__((noinline)) void* AllocateTemp(size_t size, size_t alignment, int line)
+{
+    return AllocateMemory(size, alignment, kMemTempAlloc, 0, __FILE__, line);
+}
+
 // RGB24 rows stored bottom-up.
 bool EncodeRGB24(const ImageReference& image, ImageByteBuffer& output, int32_t quality, ImageAppendFunction append)
 {
     // Long jumps skip destructors: everything below is plain memory released by hand.
-    Compressor* c = static_cast<Compressor*>(AllocateMemory(sizeof(Compressor), alignof(Compressor), kMemTempAlloc, 0, __FILE__, __LINE__));
-    Destination* destination =
-        static_cast<Destination*>(AllocateMemory(sizeof(Destination), alignof(Destination), kMemTempAlloc, 0, __FILE__, __LINE__));
-    JOCTET* buffer = static_cast<JOCTET*>(AllocateMemory(kBufferSize, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
+    Compressor* c = static_cast<Compressor*>(AllocateTemp(sizeof(Compressor), alignof(Compressor), __LINE__));
+    Destination* destination = static_cast<Destination*>(AllocateTemp(sizeof(Destination), alignof(Destination), __LINE__));
+    JOCTET* buffer = static_cast<JOCTET*>(AllocateTemp(kBufferSize, 16, __LINE__));
     if (c == nullptr || destination == nullptr || buffer == nullptr)
     {
         for (void* block : { static_cast<void*>(buffer), static_cast<void*>(destination), static_cast<void*>(c) })

@@ -10,9 +10,6 @@
 
 namespace stackalloc_detail
 {
-inline size_t AlignUp(size_t v, size_t a) { return (v + a - 1) & ~(a - 1); }
-inline uintptr_t AlignUpPtr(uintptr_t v, size_t a) { return (v + a - 1) & ~static_cast<uintptr_t>(a - 1); }
-
 int s_TLSAllocatorInstances = 0;
 // Guards the thread-local allocator's table (thread start and end, and the reports' sums). Never destroyed: a
 // detached thread can end after the process's static destructors ran and still leaves the table.
@@ -27,39 +24,56 @@ constinit thread_local StackAllocator* t_CurrentStack = &s_NoStack;
 }
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelIdentifier overflowLabel, const char* name)
-    : BaseAllocator(name), m_Raw(nullptr), m_Block(nullptr), m_Top(nullptr), m_End(nullptr), m_Limit(nullptr),
-      m_BlockSize(blockSize < kMaxBlockSize ? blockSize : kMaxBlockSize), m_ConfiguredSize(m_BlockSize), m_OverflowLabel(overflowLabel)
+    : BaseAllocator(name), m_Block(static_cast<char*>(std::malloc(blockSize))), m_BlockSize(blockSize), m_ConfiguredSize(blockSize),
+      m_OverflowLabel(overflowLabel), m_Top(nullptr), m_Limit(nullptr), m_End(nullptr)
 {
-    m_Raw = static_cast<char*>(std::malloc(m_BlockSize + sizeof(BlockHeader)));
     TakeMemory();
 }
 
 void StackAllocator::TakeMemory()
 {
-    if (m_Raw == nullptr)
-    {
+    // Without memory nothing fits: every request goes to the overflow label.
+    if (m_Block == nullptr)
         m_BlockSize = 0;
-        m_Block = nullptr;
-    }
-    else
-    {
-        *reinterpret_cast<BlockHeader*>(m_Raw) = BlockHeader{ nullptr, 0 };
-        m_Block = m_Raw + sizeof(BlockHeader);
-    }
-    m_Top = m_Block;
-    m_End = m_Block;
+    m_Top = nullptr;
+    m_End = EndOf(nullptr);
     m_Limit = m_Block + m_BlockSize;
     m_TotalReservedBytes = m_BlockSize;
 }
 
 StackAllocator::~StackAllocator()
 {
-    std::free(m_Raw);
+    std::free(m_Block);
+}
+
+namespace stackalloc_detail
+{
+// A block of the stack has its 16-byte header in the stack's memory too: a pointer in the
+// first 16 bytes has no header to read or mark, and goes to the overflow label like any
+// pointer the stack does not know.
+bool MayBeStacked(const StackAllocator& stack, const void* block)
+{
+    return stack.HoldsInStack(block) && stack.InMemory(static_cast<const char*>(block) - 16);
+}
 }
 
 BaseAllocator* StackAllocator::OverflowAllocator() const
 {
     return GetMemoryManager().GetAllocator(m_OverflowLabel);
+}
+
+void* StackAllocator::AllocateFinelyAligned(size_t size, size_t alignment)
+{
+    // Alignments below 16 (only direct calls; the manager raises them) pack blocks as closely
+    // as the alignment allows: from the top's exact end, with a header area of 16.
+    const uintptr_t mask = alignment - 1;
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(ExactEndOf(m_Top)) + mask) & ~mask;
+    const size_t needed = (size + sizeof(BlockHeader) + mask) & ~mask;
+    if (a + needed > reinterpret_cast<uintptr_t>(m_Limit))
+        return nullptr;
+    char* p = reinterpret_cast<char*>(a + sizeof(BlockHeader));
+    m_End = reinterpret_cast<char*>(RoundUp16(reinterpret_cast<uintptr_t>(p + size)));
+    return Place(p, size);
 }
 
 void* StackAllocator::AllocateOverflow(size_t size, size_t alignment)
@@ -72,11 +86,17 @@ bool StackAllocator::TryDeallocateBelowTop(void* block)
 {
     if (block == nullptr)
         return true;
-    // The stack's first byte is never a block (the base's header is not marked either), and
-    // an empty stack holds none.
-    if (InStack(block) && block != m_Block && !IsEmpty())
+    if (stackalloc_detail::MayBeStacked(*this, block))
     {
-        MarkFreed(static_cast<char*>(block));
+        BlockHeader* header = Header(block);
+        // A second free of the same block would count it out twice.
+        if ((header->word & kFreedBit) == 0)
+        {
+            UpdatePeak();
+            m_TotalRequestedBytes -= header->word >> 1;
+            --m_NumAllocations;
+            header->word |= kFreedBit;
+        }
         return true;
     }
     if (BaseAllocator* overflow = OverflowAllocator())
@@ -84,35 +104,19 @@ bool StackAllocator::TryDeallocateBelowTop(void* block)
     return true;
 }
 
-void StackAllocator::MarkFreed(char* block)
-{
-    BlockHeader* header = Header(block);
-    // A second free of the same block would count it out twice.
-    if ((header->word & kFreedBit) != 0)
-        return;
-    TakePeak(m_Live);
-    SetFreed(m_Freed + Totals(block) - Totals(header->previous));
-    header->word |= kFreedBit;
-}
-
 void StackAllocator::PopFreed(char* top)
 {
-    // The freed blocks between the new top and the one just freed leave the chain: their
-    // totals are the difference of the chain's totals at both ends.
-    const uint64_t first = Totals(top);
-    while ((Header(top)->word & kFreedBit) != 0)
+    while (top != nullptr && (Header(top)->word & kFreedBit) != 0)
         top = Header(top)->previous;
-    const uint64_t last = Totals(top);
-    SetFreed(m_Freed - (first - last));
     m_Top = top;
-    m_Live = last;
-    m_End = ExactEnd(top);
+    m_End = EndOf(top);
 }
 
 size_t StackAllocator::GetPtrSize(const void* block) const
 {
-    if (InStack(block) && block != m_Block && !IsEmpty())
-        return SizeOf(block);
+    if (stackalloc_detail::MayBeStacked(*this, block))
+        return StackedSize(block);
+    // A block passed on to the overflow label carries that allocator's header, not ours.
     BaseAllocator* overflow = OverflowAllocator();
     return overflow != nullptr ? overflow->GetPtrSize(block) : 0;
 }
@@ -121,52 +125,26 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
 {
     if (block == nullptr)
         return Allocate(size, alignment);
-    // The stack's first byte is never a block, and an empty stack holds none.
-    if (!InStack(block) || block == m_Block || IsEmpty())
+    if (!stackalloc_detail::MayBeStacked(*this, block))
     {
         BaseAllocator* overflow = OverflowAllocator();
         return overflow != nullptr ? overflow->Reallocate(block, size, ((alignment - 1) | 15) + 1) : nullptr;
     }
     char* p = static_cast<char*>(block);
-    // Below the top only a block of the chain can stay in place: its totals and those above
-    // it are rewritten.
-    bool inChain = true;
-    if (p != m_Top)
-    {
-        const char* q = m_Top;
-        while (q != p && q != m_Block)
-            q = Header(q)->previous;
-        inChain = q == p;
-    }
-    const size_t oldSize = inChain ? SizeOf(p) : 0;
-    const char* end = m_Top + SizeOf(m_Top);
-    const size_t freeBehind = end < m_Block + m_BlockSize ? static_cast<size_t>(m_Block + m_BlockSize - end) : 0;
+    BlockHeader* header = Header(p);
+    const size_t oldSize = header->word >> 1;
+    const char* end = ExactEndOf(m_Top);
+    const size_t freeBehind = end < m_Limit ? static_cast<size_t>(m_Limit - end) : 0;
     const bool aligned = (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0;
-    if (inChain && (oldSize >= size || p == m_Top) && aligned && freeBehind + oldSize > size)
+    if ((oldSize >= size || p == m_Top) && aligned && freeBehind + oldSize > size && size < kMaxStackedSize)
     {
-        if (size < oldSize)
-            TakePeak(m_Live);
-        // Unsigned arithmetic wraps: adding the difference shrinks as well as grows.
-        const uint64_t delta = (static_cast<uint64_t>(size) << kBytesShift) - (static_cast<uint64_t>(oldSize) << kBytesShift);
+        header->word = (static_cast<uint32_t>(size) << 1) | (header->word & kFreedBit);
+        // The peak before a shrink and after a growth.
+        UpdatePeak();
+        m_TotalRequestedBytes = m_TotalRequestedBytes - oldSize + size;
+        UpdatePeak();
         if (p == m_Top)
-        {
-            Header(p)->word += delta;
-            m_End = p + ((size + 15) & ~size_t(15));
-        }
-        else
-        {
-            // Every total from the block up to the top changes; the block right above no
-            // longer starts where this one ends, so its pop computes the end.
-            for (char* q = m_Top;; q = Header(q)->previous)
-            {
-                Header(q)->word += delta;
-                if (q == p)
-                    break;
-                if (Header(q)->previous == p)
-                    Header(q)->word |= kPaddedBit;
-            }
-        }
-        m_Live += delta;
+            m_End = EndOf(p);
         return block;
     }
     void* moved = Allocate(size, alignment);
@@ -179,9 +157,9 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
 
 bool StackAllocator::Contains(const void* block) const
 {
-    if (block != nullptr && block == m_Top && !IsEmpty())
+    if (block != nullptr && block == m_Top)
         return true;
-    if (!IsEmpty() && InStack(block))
+    if (HoldsInStack(block))
         return true;
     BaseAllocator* overflow = OverflowAllocator();
     return overflow != nullptr && overflow->Contains(block);
@@ -191,10 +169,9 @@ void StackAllocator::FrameMaintenance(bool)
 {
     if (IsEmpty() && m_BlockSize != m_ConfiguredSize)
     {
-        char* resized = static_cast<char*>(std::realloc(m_Raw, m_ConfiguredSize + sizeof(BlockHeader)));
-        if (resized != nullptr)
+        if (char* resized = static_cast<char*>(std::realloc(m_Block, m_ConfiguredSize)))
         {
-            m_Raw = resized;
+            m_Block = resized;
             m_BlockSize = m_ConfiguredSize;
             TakeMemory();
         }
@@ -254,11 +231,41 @@ bool TLSAllocator<Stack>::Contains(const void* block) const
     return stack != nullptr && stack->Contains(block);
 }
 
+// A stack block's header holds its size, on whichever thread's stack it lies: it is read from
+// there, not through the calling thread's stack, which knows nothing of another thread's
+// blocks. Any other block is one a stack passed on to its overflow label and carries that
+// allocator's header: the overflow allocator that owns it answers, the calling thread's first
+// (the main thread's stack overflows to TempJobAlloc, the others' to TempOverflow). The job
+// allocator's blocks passed on to TempOverflow are interior pointers that no allocator's
+// Contains knows: the calling thread's overflow allocator answers for any block left.
 template<class Stack>
 size_t TLSAllocator<Stack>::GetPtrSize(const void* block) const
 {
+    if (block == nullptr)
+        return 0;
     Stack* stack = GetCurrentStack();
-    return stack != nullptr ? stack->GetPtrSize(block) : 0;
+    if (stack != nullptr && stackalloc_detail::MayBeStacked(*stack, block))
+        return Stack::StackedSize(block);
+    {
+        // Another thread's stack is asked only what stays put while its thread uses it.
+        const char* header = static_cast<const char*>(block) - 16;
+        Mutex::AutoLock lock(stackalloc_detail::TableMutex());
+        for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
+            if (Stack* listed = entry.load(std::memory_order_relaxed); listed != nullptr && listed != stack && listed->InMemory(block) && listed->InMemory(header))
+                return Stack::StackedSize(block);
+    }
+    // Without a stack, TempAlloc requests were served under TempOverflow.
+    const MemLabelIdentifier own = stack != nullptr ? stack->GetOverflowLabel() : kMemTempOverflow;
+    const MemoryManager& manager = GetMemoryManager();
+    const MemLabelIdentifier labels[] = { own, own == kMemTempOverflow ? MemLabelIdentifier(kMemTempJobAlloc) : MemLabelIdentifier(kMemTempOverflow) };
+    for (MemLabelIdentifier label : labels)
+    {
+        const BaseAllocator* overflow = manager.GetAllocator(label);
+        if (overflow != nullptr && overflow != this && overflow->Contains(block))
+            return overflow->GetPtrSize(block);
+    }
+    const BaseAllocator* overflow = manager.GetAllocator(own);
+    return overflow != nullptr && overflow != this ? overflow->GetPtrSize(block) : 0;
 }
 
 // The sums read the table under its lock: a thread registering its stack publishes a stack it has

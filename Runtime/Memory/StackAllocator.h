@@ -13,8 +13,9 @@
 class StackAllocator final : public BaseAllocator
 {
 public:
-    // Larger stacks are cut to this size: the header words' fields are sized for it.
-    static constexpr size_t kMaxBlockSize = size_t(1) << 28;
+    // A block's size lives in a 32-bit header word shifted left by one: larger requests go to
+    // the overflow label (the stack itself may be of any size).
+    static constexpr size_t kMaxStackedSize = size_t(1) << 31;
 
     StackAllocator(size_t blockSize, MemLabelIdentifier overflowLabel, const char* name);
     // The stack of a thread that has none: holds nothing, so that the inline paths need no
@@ -23,63 +24,69 @@ public:
     {
     };
     constexpr explicit StackAllocator(NoStackTag)
-        : BaseAllocator("ALLOC_TEMP_THREAD"), m_Raw(nullptr), m_Block(nullptr), m_Top(nullptr), m_End(nullptr), m_Limit(nullptr), m_BlockSize(0),
-          m_ConfiguredSize(0), m_OverflowLabel(kMemTempOverflow)
+        : BaseAllocator("ALLOC_TEMP_THREAD"), m_Block(nullptr), m_BlockSize(0), m_ConfiguredSize(0), m_OverflowLabel(kMemTempOverflow),
+          m_Top(nullptr), m_Limit(nullptr), m_End(nullptr)
     {
     }
     ~StackAllocator() override;
 
     void* Allocate(size_t size, size_t alignment) override
     {
-        if (size < m_BlockSize)
-            if (void* p = AllocateInStack(size, alignment))
-                return p;
+        if (void* p = AllocateInStack(size, alignment))
+            return p;
         return AllocateOverflow(size, alignment);
     }
     // The block when it fits the stack, else null (nothing passed to the overflow label).
-    // size must be below 2^40, so that nothing here overflows. Inline, like TryFreeTop:
-    // TempAlloc is the engine's scratch memory and sits on hot paths.
+    // alignment is a power of two. Inline, like TryFreeTop: TempAlloc is the engine's scratch
+    // memory and sits on hot paths.
     void* AllocateInStack(size_t size, size_t alignment)
     {
-        // The block at the end rounded up to the alignment, after a header area of 16 bytes
-        // rounded up to the alignment, with its size rounded up too, must end in the stack.
-        // m_End is kept rounded up to 16, so alignment 16 needs no rounding here.
-        const uintptr_t a = alignment <= 16 ? reinterpret_cast<uintptr_t>(m_End)
-                                            : (reinterpret_cast<uintptr_t>(m_End) + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
-        const size_t headerArea = (sizeof(BlockHeader) + alignment - 1) & ~(alignment - 1);
-        const size_t needed = (size + headerArea + alignment - 1) & ~(alignment - 1);
+        if (size >= kMaxStackedSize)
+            return nullptr;
+        // m_End is the top's end rounded up to 16, which the exact end rounded up to any
+        // alignment of 16 or more rounds up to as well; a smaller alignment needs the exact end.
+        if (alignment < 16)
+            return AllocateFinelyAligned(size, alignment);
+        // The end rounded up to the alignment, then a header area of 16 bytes rounded up to the
+        // alignment; with the size rounded up too, all must end in the stack. At alignment 16
+        // the end needs no rounding, so that the next allocation waits on one add only.
+        const uintptr_t mask = alignment - 1;
+        const uintptr_t end = reinterpret_cast<uintptr_t>(m_End);
+        const uintptr_t a = alignment == 16 ? end : (end + mask) & ~mask;
+        const size_t headerArea = (sizeof(BlockHeader) + mask) & ~mask;
+        const size_t needed = (size + headerArea + mask) & ~mask;
         if (a + needed > reinterpret_cast<uintptr_t>(m_Limit))
             return nullptr;
-        BlockHeader* header = reinterpret_cast<BlockHeader*>(a + headerArea) - 1;
-        const uint64_t live = m_Live + (static_cast<uint64_t>(size) << kBytesShift) + kOneBlock;
-        header->previous = m_Top;
-        header->word = alignment <= 16 ? live : live | kPaddedBit;
-        m_Top = reinterpret_cast<char*>(header + 1);
-        m_End = alignment <= 16 ? reinterpret_cast<char*>(a + needed) : m_Top + ((size + 15) & ~size_t(15));
-        m_Live = live;
-        return m_Top;
+        char* p = reinterpret_cast<char*>(a + headerArea);
+        // The block's rounded end; at alignment 16 that is where the needed space ends.
+        m_End = reinterpret_cast<char*>(alignment == 16 ? a + needed : a + headerArea + RoundUp16(size));
+        return Place(p, size);
     }
     // Frees block when it is the top (and pops the freed blocks below it); false otherwise.
-    // Nothing here reads what the previous free wrote, so that frees in a row do not wait
-    // for each other: the live word becomes the one the block below recorded.
     bool TryFreeTop(void* block)
     {
         char* p = static_cast<char*>(block);
-        if (p != m_Top || p == m_Block)
+        if (p != m_Top || p == nullptr)
             return false;
-        TakePeak(m_Live);
         const BlockHeader* header = Header(p);
+        UpdatePeak();
+        m_TotalRequestedBytes -= header->word >> 1;
+        --m_NumAllocations;
         char* top = header->previous;
-        const uint64_t below = Header(top)->word;
+        if (top == nullptr)
+        {
+            m_Top = nullptr;
+            m_End = EndOf(nullptr);
+            return true;
+        }
+        const uint32_t below = Header(top)->word;
         if ((below & kFreedBit) != 0)
         {
             PopFreed(top);
             return true;
         }
         m_Top = top;
-        m_Live = below & ~kFlagMask;
-        // An unpadded block's header starts where the block below ended (rounded up to 16).
-        m_End = (header->word & kPaddedBit) == 0 ? reinterpret_cast<char*>(Header(p)) : ExactEnd(top);
+        m_End = reinterpret_cast<char*>(RoundUp16(reinterpret_cast<uintptr_t>(top) + (below >> 1)));
         return true;
     }
     void* Reallocate(void* block, size_t size, size_t alignment) override;
@@ -92,106 +99,88 @@ public:
     }
     bool Contains(const void* block) const override;
     size_t GetPtrSize(const void* block) const override;
-    size_t GetAllocatedMemorySize() const override { return static_cast<size_t>(LiveWord() >> kBytesShift); }
+    // The bytes only rise on allocation, so that their peak is taken where they fall (a free,
+    // a shrink in place) and here: an allocation tests nothing for it.
     size_t GetPeakAllocatedMemorySize() const override
     {
-        const uint64_t live = LiveWord();
-        return static_cast<size_t>((live > m_PeakLive ? live : m_PeakLive) >> kBytesShift);
+        return m_TotalRequestedBytes > m_PeakRequestedBytes ? m_TotalRequestedBytes : m_PeakRequestedBytes;
     }
-    int GetNumberOfAllocations() const override { return static_cast<int>((LiveWord() >> kCountShift) & kCountMask); }
     // Each live block has its 16-byte header.
-    size_t GetBookKeepingMemorySize() const override { return static_cast<size_t>(GetNumberOfAllocations()) * sizeof(BlockHeader); }
+    size_t GetBookKeepingMemorySize() const override { return static_cast<size_t>(m_NumAllocations) * sizeof(BlockHeader); }
     void FrameMaintenance(bool cleanup) override;
 
-    bool IsEmpty() const { return m_Top == m_Block; }
+    bool IsEmpty() const { return m_Top == nullptr; }
     // The most recent live (or not yet popped) block; null when the stack is empty.
-    const void* GetTop() const { return IsEmpty() ? nullptr : m_Top; }
+    const void* GetTop() const { return m_Top; }
     MemLabelIdentifier GetOverflowLabel() const { return m_OverflowLabel; }
-
-private:
-    // A block's header word is not its own size but the running total of the chain up to
-    // and including it (every block still on the stack, freed-but-not-popped ones too):
-    // requested bytes above kBytesShift, the number of blocks from kCountShift, and two flag
-    // bits. A block's size is the difference to the block below; popping a block restores
-    // the live word from the block below without reading the current one.
-    struct BlockHeader
-    {
-        char* previous; // the top before this block (the base for the first)
-        uint64_t word;  // the chain's totals up to this block, kFreedBit and kPaddedBit
-    };
-    static constexpr uint64_t kFreedBit = 1;
-    // The block's header area does not start where the block below ended: alignment above
-    // 16, or the block below shrank in place after this one was placed.
-    static constexpr uint64_t kPaddedBit = 2;
-    static constexpr uint64_t kFlagMask = 3;
-    static constexpr int kCountShift = 2;
-    // A block takes at least 32 bytes of the stack and stacks are at most kMaxBlockSize, so
-    // the count fits 24 bits and the bytes the 28 above them.
-    static constexpr int kBytesShift = 26;
-    static constexpr uint64_t kCountMask = (uint64_t(1) << 24) - 1;
-    static constexpr uint64_t kOneBlock = uint64_t(1) << kCountShift;
-    // The base: a header of total 0 just before the stack memory, the "top" of an empty
-    // stack, so that popping needs no null tests. A stack without memory (and s_NoStack) has
-    // none: its block, top and limits are all null, so nothing fits and nothing is its top.
-    static BlockHeader* Header(const void* block)
-    {
-        return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block))) - 1;
-    }
-    static uint64_t Totals(const void* block) { return Header(block)->word & ~kFlagMask; }
-    // The requested size of a block on the stack.
-    static size_t SizeOf(const void* block)
-    {
-        return static_cast<size_t>((Header(block)->word >> kBytesShift) - (Header(Header(block)->previous)->word >> kBytesShift));
-    }
-    // The end of block (the base when it is the stack's start), rounded up to 16.
-    char* ExactEnd(char* block) const
-    {
-        return block == m_Block ? m_Block : block + ((SizeOf(block) + 15) & ~size_t(15));
-    }
-    bool InStack(const void* block) const
+    // Whether block lies in the memory of this stack while it holds blocks.
+    bool HoldsInStack(const void* block) const { return !IsEmpty() && InMemory(block); }
+    // Whether block lies in the memory of this stack. Reads only what changes while the stack
+    // is empty on its own thread, so that another thread may ask while blocks are in use.
+    bool InMemory(const void* block) const
     {
         const char* p = static_cast<const char*>(block);
         return p >= m_Block && p < m_Block + m_BlockSize;
     }
-    // The live blocks: the chain's totals less the freed blocks not yet popped.
-    uint64_t LiveWord() const { return m_Live - m_Freed; }
-    // Bytes only rise on allocation, so their peak is reached just before they fall: taken
-    // there (and at the query). m_PeakMark is the peak in the chain's terms (the peak plus
-    // the freed blocks not yet popped), so that the test reads no more than the live word.
-    void TakePeak(uint64_t live)
+    // The requested size of a block on any thread's stack, read from its header.
+    static size_t StackedSize(const void* block) { return Header(block)->word >> 1; }
+
+private:
+    // In front of every block: the top before it (null for the first block) and, in the 8
+    // bytes just before the block, its size shifted left by one with kFreedBit.
+    struct BlockHeader
     {
-        if (live > m_PeakMark)
-        {
-            m_PeakLive = live - m_Freed;
-            m_PeakMark = live;
-        }
-    }
-    void SetFreed(uint64_t freed)
+        char* previous;
+        uint32_t word;
+        uint32_t unused;
+    };
+    static_assert(sizeof(BlockHeader) == 16, "a block's header is 16 bytes");
+    static constexpr uint32_t kFreedBit = 1;
+    // Computed on the address rather than as element -1 of the block: the optimiser, seeing a
+    // block placed at a computed address, otherwise warns of an access before an empty array.
+    static BlockHeader* Header(const void* block)
     {
-        m_Freed = freed;
-        m_PeakMark = m_PeakLive + freed;
+        return reinterpret_cast<BlockHeader*>(reinterpret_cast<uintptr_t>(block) - sizeof(BlockHeader));
     }
-    void MarkFreed(char* block);
+    static size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
+    // The exact end of block, or the stack's start when there is none.
+    char* ExactEndOf(char* block) const { return block != nullptr ? block + StackedSize(block) : m_Block; }
+    // That end rounded up to 16: what m_End holds.
+    char* EndOf(char* block) const
+    {
+        return reinterpret_cast<char*>(RoundUp16(reinterpret_cast<uintptr_t>(ExactEndOf(block))));
+    }
+    // Writes block's header, makes it the top and counts it in (the peak is taken later:
+    // GetPeakAllocatedMemorySize).
+    void* Place(char* p, size_t size)
+    {
+        BlockHeader* header = Header(p);
+        header->previous = m_Top;
+        header->word = static_cast<uint32_t>(size) << 1;
+        m_Top = p;
+        m_TotalRequestedBytes += size;
+        ++m_NumAllocations;
+        return p;
+    }
+    void* AllocateFinelyAligned(size_t size, size_t alignment);
     void PopFreed(char* top);
-    // Lays the base header and the stack out in m_Raw (or the shared base when it is null).
+    // Lays the stack out in m_Block (nothing fits when it is null).
     void TakeMemory();
     void* AllocateOverflow(size_t size, size_t alignment);
     bool TryDeallocateBelowTop(void* block);
     BaseAllocator* OverflowAllocator() const;
 
-    char* m_Raw;   // from the system heap: the base header, then the stack memory
-    // The fields every allocation and free reads, in one cache line.
-    char* m_Block; // the stack memory, right after the base header
-    char* m_Top;   // the block start (the base) when the stack is empty
-    char* m_End;   // the end of the top block rounded up to 16; the block start when empty
-    char* m_Limit; // the block's end
-    uint64_t m_Live = 0;     // the top's totals (0 when empty)
-    uint64_t m_PeakMark = 0; // m_PeakLive + m_Freed
+    char* m_Block; // from the system heap
     size_t m_BlockSize;
     size_t m_ConfiguredSize;
     MemLabelIdentifier m_OverflowLabel;
-    uint64_t m_Freed = 0;    // totals of the freed blocks not yet popped
-    uint64_t m_PeakLive = 0; // the highest live word taken so far
+    char* m_Top;   // null when the stack is empty
+    // Kept beside the top so that an allocation reads no header: the block's end and the top's
+    // end rounded up to 16 (the block start, rounded up to 16, when empty). The limit sits
+    // between top and end so that a free does not store the two as one 16-byte vector: the
+    // next free's 8-byte read of the top would have to wait for it.
+    char* m_Limit;
+    char* m_End;
 };
 
 namespace stackalloc_detail
@@ -237,6 +226,6 @@ public:
 
 private:
     // Written under a process-wide mutex at thread start and end; the reports' sums read it
-    // under the same mutex.
+    // under the same mutex (docs/temp-allocator-fast-path.md).
     std::atomic<Stack*> m_ThreadStackTable[kMaxThreads] = {};
 };

@@ -1,9 +1,13 @@
 #include "Runtime/Memory/StackAllocator.h"
 
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 TEST(StackAllocator, FreeingBelowTheTopDefersThePop)
@@ -128,8 +132,116 @@ TEST(StackAllocator, ASecondThreadLocalAllocatorIsReported)
     }
 }
 
-// A block's header holds the chain's running totals rather than its own size, so sizes,
-// statistics and the end a pop restores are all derived: these cases pin each derivation.
+TEST(StackAllocator, EachHeaderHoldsThePreviousTopAndTheSizeWord)
+{
+    StackAllocator stack(8192, kMemDefault, "test");
+    char* a = static_cast<char*>(stack.Allocate(100, 16));
+    char* b = static_cast<char*>(stack.Allocate(200, 64));
+    char* c = static_cast<char*>(stack.Allocate(300, 16));
+    const auto previous = [](const char* block) { return *reinterpret_cast<char* const*>(block - 16); };
+    const auto word = [](const char* block) { return *reinterpret_cast<const uint32_t*>(block - 8); };
+    EXPECT_EQ(nullptr, previous(a)) << "the first block has no previous top";
+    EXPECT_EQ(a, previous(b));
+    EXPECT_EQ(b, previous(c));
+    EXPECT_EQ(200u, word(a));
+    EXPECT_EQ(400u, word(b));
+    EXPECT_EQ(600u, word(c));
+    stack.Deallocate(b);
+    EXPECT_EQ(401u, word(b)) << "a block freed below the top keeps its size and gains the freed bit";
+    EXPECT_EQ(400u, stack.GetAllocatedMemorySize());
+    stack.Deallocate(c);
+    EXPECT_EQ(a, stack.GetTop());
+    stack.Deallocate(a);
+    EXPECT_EQ(nullptr, stack.GetTop());
+}
+
+// Called directly (not through the manager, which raises every alignment to 16 first), a
+// block's start is the current end (the top's own end, not rounded) rounded up to the
+// block's alignment, plus 16 bytes rounded up to the alignment.
+TEST(StackAllocator, EveryAlignmentRoundsTheEndAndTheHeaderArea)
+{
+    struct Step { size_t size; size_t alignment; };
+    struct Case { Step first; Step second; bool freeSecond; Step third; ptrdiff_t thirdOffset; };
+    const Case cases[] = {
+        // end 16 + 20 = 36, rounded to 16 is 48, + 16: a block of alignment 8 leaves the end unrounded
+        { { 20, 8 }, { 10, 16 }, false, { 1, 16 }, 80 },
+        // end 16 + 1 = 17, rounded to 4 is 20, + 16 = 36 after the first's start at 16
+        { { 1, 16 }, { 1, 4 }, false, { 1, 4 }, 40 },
+        // the pop gives back the exact end of the block below: 17, rounded to 4 is 20, + 16
+        { { 1, 16 }, { 1, 16 }, true, { 1, 4 }, 20 },
+        { { 1, 1 }, { 1, 16 }, false, { 1, 8 }, 56 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.first.alignment << " " << c.second.alignment << " " << c.freeSecond << " " << c.third.alignment);
+        StackAllocator stack(4096, kMemDefault, "test");
+        char* first = static_cast<char*>(stack.Allocate(c.first.size, c.first.alignment));
+        char* second = static_cast<char*>(stack.Allocate(c.second.size, c.second.alignment));
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(second) % c.second.alignment);
+        if (c.freeSecond)
+            stack.Deallocate(second);
+        char* third = static_cast<char*>(stack.Allocate(c.third.size, c.third.alignment));
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(third) % c.third.alignment);
+        EXPECT_EQ(c.thirdOffset, third - first);
+        EXPECT_EQ(third, stack.GetTop());
+        stack.Deallocate(third);
+        if (!c.freeSecond)
+            stack.Deallocate(second);
+        stack.Deallocate(first);
+        EXPECT_TRUE(stack.IsEmpty());
+    }
+}
+
+// The first block starts 16 bytes into the stack's memory, behind its header: the stack's first
+// byte is no block, and freeing it writes nothing in front of the stack's memory.
+TEST(StackAllocator, TheStacksFirstByteIsNoBlock)
+{
+    StackAllocator stack(4096, kMemDefault, "test");
+    char* a = static_cast<char*>(stack.Allocate(100, 16));
+    char* start = a - 16;
+    {
+        LogCapture capture;
+        stack.Deallocate(start);
+        EXPECT_TRUE(capture.Contains("does not own")) << "passed on to the overflow label's allocator";
+    }
+    EXPECT_EQ(a, stack.GetTop());
+    EXPECT_EQ(100u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(1, stack.GetNumberOfAllocations());
+    EXPECT_EQ(nullptr, *reinterpret_cast<char* const*>(start)) << "the first block's header is intact";
+    stack.Deallocate(a);
+    EXPECT_TRUE(stack.IsEmpty());
+}
+
+TEST(StackAllocator, AStackKeepsAConfiguredSizeAbove256MiB)
+{
+    const size_t size = size_t(300) << 20;
+    StackAllocator stack(size, kMemDefault, "test");
+    ASSERT_EQ(size, stack.GetReservedMemorySize());
+    void* big = stack.Allocate(size_t(280) << 20, 16);
+    EXPECT_EQ(big, stack.GetTop());
+    EXPECT_EQ(size_t(280) << 20, stack.GetPtrSize(big));
+    stack.Deallocate(big);
+    EXPECT_TRUE(stack.IsEmpty());
+}
+
+// The size word holds 31 bits of size: a larger block goes to the overflow label even when
+// the stack has room for it.
+TEST(StackAllocator, ABlockTooLargeForTheSizeWordGoesToTheOverflowLabel)
+{
+    StackAllocator stack(StackAllocator::kMaxStackedSize + (size_t(1) << 20), kMemDefault, "test");
+    if (stack.GetReservedMemorySize() == 0)
+        GTEST_SKIP() << "the system gave no memory for a stack above 2 GiB";
+    void* largest = stack.Allocate(StackAllocator::kMaxStackedSize - 16, 16);
+    EXPECT_EQ(largest, stack.GetTop());
+    EXPECT_EQ(StackAllocator::kMaxStackedSize - 16, stack.GetPtrSize(largest));
+    stack.Deallocate(largest);
+    void* tooLarge = stack.Allocate(StackAllocator::kMaxStackedSize, 16);
+    ASSERT_NE(nullptr, tooLarge);
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_EQ(StackAllocator::kMaxStackedSize, stack.GetPtrSize(tooLarge));
+    stack.Deallocate(tooLarge);
+}
+
 TEST(StackAllocator, APopRestoresTheEndOfTheBlockBelow)
 {
     // The top is placed after the block below, padded for its alignment; the block below may
@@ -208,4 +320,92 @@ TEST(StackAllocator, SizesOfOverflowBlocksComeFromTheirAllocator)
     stack.Deallocate(big);
     stack.Deallocate(small);
     EXPECT_TRUE(stack.IsEmpty());
+}
+
+namespace stackallocatortests_detail
+{
+// A thread of the engine holding blocks on its own stack until released.
+struct HeldBlocks
+{
+    size_t stackSize = 65536;
+    size_t sizes[3] = { 100, 3000, 100000 }; // the last does not fit the stack
+    void* blocks[3] = {};
+    Semaphore ready;
+    Semaphore release;
+};
+
+void* HoldBlocks(void* data)
+{
+    HeldBlocks& held = *static_cast<HeldBlocks*>(data);
+    for (int i = 0; i < 3; ++i)
+        held.blocks[i] = AllocateMemory(held.sizes[i], 16, kMemTempAlloc, 0, "", 0);
+    held.ready.Signal();
+    held.release.WaitForSignal();
+    for (int i = 2; i >= 0; --i)
+        FreeMemory(held.blocks[i], kMemTempAlloc);
+    return nullptr;
+}
+}
+
+// The thread-local allocator reads a stack block's size from its header, also for a block of
+// another thread's stack (the calling thread's stack knows nothing of it), and asks the
+// overflow allocator for a block the calling thread's stack passed on.
+TEST(TLSAllocator, SizesOfAnotherThreadsBlocksComeFromTheirHeaders)
+{
+    using namespace stackallocatortests_detail;
+    BaseAllocator* threadLocal = GetMemoryManager().GetAllocator(kMemTempAlloc);
+    ASSERT_STREQ("ALLOC_TEMP_THREAD", threadLocal->GetName());
+    HeldBlocks held;
+    Thread thread;
+    thread.Run(&HoldBlocks, &held);
+    held.ready.WaitForSignal();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(held.sizes[i]);
+        ASSERT_NE(nullptr, held.blocks[i]);
+        EXPECT_EQ(held.sizes[i], threadLocal->GetPtrSize(held.blocks[i]));
+    }
+    // The main thread's own blocks, on its stack and passed on through its overflow label.
+    void* own = AllocateMemory(700, 16, kMemTempAlloc, 0, "", 0);
+    void* ownBig = AllocateMemory(3 * 1048576, 16, kMemTempAlloc, 0, "", 0);
+    EXPECT_EQ(700u, threadLocal->GetPtrSize(own));
+    EXPECT_EQ(3u * 1048576, threadLocal->GetPtrSize(ownBig));
+    FreeMemory(ownBig, kMemTempAlloc);
+    FreeMemory(own, kMemTempAlloc);
+    held.release.Signal();
+    thread.WaitForExit();
+}
+
+namespace stackallocatortests_detail
+{
+void* WaitForRelease(void* data)
+{
+    static_cast<Semaphore*>(data)->WaitForSignal();
+    return nullptr;
+}
+}
+
+// A starting thread builds its stack and then lists it in the table; a leaving one takes it
+// out of the table and then destroys it. The sums read the table under the lock those two
+// take, so a report on another thread reads only whole stacks: here it reads the new stack's
+// reserved bytes as soon as the entry shows, with no other ordering between the two threads
+// (ThreadSanitizer reports the read racing with the stack's construction when the sums read
+// the table without the lock).
+TEST(TLSAllocator, SumsReadAStackListedByAnotherThreadWhole)
+{
+    using namespace stackallocatortests_detail;
+    BaseAllocator* threadLocal = GetMemoryManager().GetAllocator(kMemTempAlloc);
+    const size_t before = threadLocal->GetReservedMemorySize();
+    const size_t stackSize = 300000;
+    Semaphore release;
+    Thread thread;
+    thread.SetTempAllocatorSize(stackSize);
+    thread.Run(&WaitForRelease, &release);
+    size_t during = before;
+    while (during == before)
+        during = threadLocal->GetReservedMemorySize();
+    EXPECT_EQ(before + stackSize, during);
+    release.Signal();
+    thread.WaitForExit();
+    EXPECT_EQ(before, threadLocal->GetReservedMemorySize()) << "the stack left the table with its thread";
 }

@@ -145,16 +145,32 @@ ThreadedStreamBuffer::size_type ThreadedStreamBuffer::GetCurrentSize() const
     return m_Config.mode == kModeGrowable ? m_Writer.offset : m_Config.size;
 }
 
+// In a threaded ring, a full barrier on both sides of the store: the bytes written (or the
+// reads done) before it are ordered before it, and the look at the other side's waiting flag
+// that follows is ordered after it. A sequentially consistent store is that barrier, store,
+// barrier (on x86-64 one locked exchange), and unlike a standalone fence ThreadSanitizer
+// follows it. A buffer of one thread (growable, read-only) has no other side to order against:
+// a display list being recorded submits after many commands, and pays no barrier for it.
 void ThreadedStreamBuffer::PublishWriter()
 {
     m_Writer.published = m_Writer.lapBase + m_Writer.offset;
-    m_WriterTotal.total.store(m_Writer.published, std::memory_order_release);
+    // Two stores, not one with a chosen order: a compiler given an order it cannot see takes
+    // the strongest for every mode.
+    if (m_Config.mode == kModeThreaded)
+        m_WriterTotal.total.store(m_Writer.published, std::memory_order_seq_cst);
+    else
+        m_WriterTotal.total.store(m_Writer.published, std::memory_order_release);
 }
 
 void ThreadedStreamBuffer::PublishReader()
 {
     m_Reader.published = m_Reader.lapBase + m_Reader.offset;
-    m_ReaderTotal.total.store(m_Reader.published, std::memory_order_release);
+    // Two stores, not one with a chosen order: a compiler given an order it cannot see takes
+    // the strongest for every mode.
+    if (m_Config.mode == kModeThreaded)
+        m_ReaderTotal.total.store(m_Reader.published, std::memory_order_seq_cst);
+    else
+        m_ReaderTotal.total.store(m_Reader.published, std::memory_order_release);
 }
 
 void ThreadedStreamBuffer::WriteFlushData()
@@ -170,15 +186,20 @@ void ThreadedStreamBuffer::ReadFlushData()
 }
 
 // A side sleeps only after it raised its waiting flag and then looked at the other side's
-// position again. The exchange (an atomic read-modify-write, like the raise) comes after this
-// side published its position: either it sees the flag and wakes the sleeper, or the raise
+// position again. The look at the flag (sequentially consistent, like the raise and the
+// publishing store before it) comes after this side published its position: either it finds
+// the flag set, clears it by a compare-and-swap from 1 to 0 and wakes the sleeper, or the raise
 // came after it and the sleeper sees the new position. So a side is never left asleep on data
-// or space that is there.
+// or space that is there, and a side that is not asleep costs no signal. The flag is read
+// before the swap is tried: the other side spins on this line, and a swap that fails still
+// takes the line from it.
 void ThreadedStreamBuffer::SendWriteSignal()
 {
     if (m_Config.writerWakesReader == nullptr)
         return; // only a threaded ring has another side to wake
-    if (m_WriterTotal.otherWaiting.exchange(0, std::memory_order_seq_cst) != 0)
+    int32_t waiting = 1;
+    if (m_WriterTotal.otherWaiting.load(std::memory_order_seq_cst) == 1 &&
+        m_WriterTotal.otherWaiting.compare_exchange_strong(waiting, 0, std::memory_order_seq_cst))
         m_Config.writerWakesReader->Signal();
 }
 
@@ -186,7 +207,9 @@ void ThreadedStreamBuffer::SendReadSignal()
 {
     if (m_Config.readerWakesWriter == nullptr)
         return;
-    if (m_ReaderTotal.otherWaiting.exchange(0, std::memory_order_seq_cst) != 0)
+    int32_t waiting = 1;
+    if (m_ReaderTotal.otherWaiting.load(std::memory_order_seq_cst) == 1 &&
+        m_ReaderTotal.otherWaiting.compare_exchange_strong(waiting, 0, std::memory_order_seq_cst))
         m_Config.readerWakesWriter->Signal();
 }
 

@@ -58,6 +58,9 @@ public:
     size_type GetBufferSize() const { return m_Writer.bufferSize; }
     size_type GetWriteOffset() const { return m_Writer.offset; }
     size_type GetReadOffset() const { return m_Reader.offset; }
+    // The writer's total as the reader sees it (the bytes of earlier laps and the position of
+    // the last publication); any thread may ask.
+    size_type GetPublishedWriteTotal() const { return m_WriterTotal.total.load(std::memory_order_acquire); }
 
     // A growable buffer whose growth failed takes no more writes (they are dropped) until
     // ResetGrowable or Destroy; a read past the end of a read-only block returns zeros.
