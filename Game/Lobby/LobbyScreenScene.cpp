@@ -225,9 +225,10 @@ ScriptRef<api::GameObject> RowPrefab(int32_t list, api::GameObject* holder, cons
 // two figures has a heading of its own (the pair is two figures, and each sorts on its own), the
 // small and the big one (a table's blinds, or its least and most bet: table C's bets run from 100
 // to 5,000, and its row was headed "Blinds"), then the third amount's. List 0 heads its buy-in
-// pair. The kind-4 list's join reads its row's third amount as the limit its table's bounds are
-// counted from; the banker rooms' list (2) shows their bets' most there, their limit. The other
-// lists keep a stake.
+// pair, the table's least and most buy-in. The "Limit" lists (2 and 3) show a banker table's most
+// bet there and a no-limit table's least buy-in (the kind-4 join names the figure its limit; the
+// record it writes from it is read by no screen). The other lists keep a stake, the least
+// buy-in.
 struct ColumnHeadings
 {
     const char* pairFirst;

@@ -23,23 +23,25 @@ std::string StakesText(const std::optional<RowStakes>& stakes)
 {
     if (!stakes)
         return "-";
-    return std::to_string(stakes->first) + ',' + std::to_string(stakes->second) + ',' + std::to_string(stakes->third) + ',' + std::to_string(stakes->most);
+    return std::to_string(stakes->first) + ',' + std::to_string(stakes->second) + ',' + std::to_string(stakes->limit) + ',' + std::to_string(stakes->leastBuyIn) + ',' +
+           std::to_string(stakes->mostBuyIn);
 }
 
-// Four whole numbers of at most twelve digits, or nothing.
+// Five whole numbers of at most twelve digits, or nothing (a line of the four figures an earlier
+// server wrote gives none: its third figure was no one meaning).
 std::optional<RowStakes> ReadStakes(const std::string& text)
 {
-    int64_t figures[4];
+    int64_t figures[5];
     size_t at = 0;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
     {
-        const size_t end = i < 3 ? text.find(',', at) : text.size();
+        const size_t end = i < 4 ? text.find(',', at) : text.size();
         if (end == std::string::npos || end == at || end - at > 12 || text.substr(at, end - at).find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
         figures[i] = std::stoll(text.substr(at, end - at));
         at = end + 1;
     }
-    return RowStakes{ figures[0], figures[1], figures[2], figures[3] };
+    return RowStakes{ figures[0], figures[1], figures[2], figures[3], figures[4] };
 }
 } // namespace
 
@@ -48,14 +50,23 @@ RowStakes RowStakesOf(const TableRules& rules)
     switch (rules.kind)
     {
     case TableKind::ThreeCard:
-        return { rules.ante, rules.ante, rules.minBuyIn, rules.maxBuyIn };
+        return { rules.ante, rules.ante, rules.minBuyIn, rules.minBuyIn, rules.maxBuyIn };
     case TableKind::Banker:
     case TableKind::BankerThree:
-        return { BankerRules::MinBet(rules), BankerRules::MaxBet(rules), BankerRules::MaxBet(rules), rules.maxBuyIn };
+        return { BankerRules::MinBet(rules), BankerRules::MaxBet(rules), BankerRules::MaxBet(rules), rules.minBuyIn, rules.maxBuyIn };
     case TableKind::Holdem:
         break;
     }
-    return { rules.smallBlind, rules.bigBlind, rules.minBuyIn, rules.maxBuyIn };
+    return { rules.smallBlind, rules.bigBlind, rules.minBuyIn, rules.minBuyIn, rules.maxBuyIn };
+}
+
+std::vector<int64_t> RowFiguresOfKind(const RowStakes& stakes, int32_t kind)
+{
+    if (kind == 0)
+        return { stakes.first, stakes.second, stakes.leastBuyIn, stakes.mostBuyIn };
+    if (kind >= 2 && kind <= 4)
+        return { stakes.first, stakes.second, stakes.limit };
+    return { stakes.first, stakes.second, stakes.leastBuyIn };
 }
 
 std::string TablesFileText(const TablesRecord& tables)

@@ -1,7 +1,7 @@
 // The tables the game server runs, with the players seated at each and the stakes each plays, as
 // a file the local web service reads for its lobby lists (beside the ledger's file): one line a
 // room, "name<TAB>seated<TAB>seats<TAB>stakes", "-" for both counts where the room keeps no seats
-// the server counts (a scripted table), the stakes "first,second,third,most" or "-" where the
+// the server counts (a scripted table), the stakes "first,second,limit,least,most" or "-" where the
 // server sets none of its own (the room's lobby record keeps its figures). Written by the
 // server's loop thread, read by any process.
 #pragma once
@@ -12,17 +12,20 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gameserver
 {
-// A lobby row's figures as the room's table plays them: its pair (`first`/`second`), its third
-// amount and, for the lists that show a buy-in pair, the buy-in's most after the third.
+// A lobby row's figures as the room's table plays them: its pair (`first`/`second`), the most a
+// seat may bet where the game fixes it (`limit`) and the buy-in's least and most. Each kind's list
+// shows those its headings name (RowFiguresOfKind).
 struct RowStakes
 {
     int64_t first = 0;
     int64_t second = 0;
-    int64_t third = 0;
-    int64_t most = 0;
+    int64_t limit = 0;
+    int64_t leastBuyIn = 0;
+    int64_t mostBuyIn = 0;
     bool operator==(const RowStakes&) const = default;
 };
 struct TableSeats
@@ -31,12 +34,19 @@ struct TableSeats
     int seats = -1;
     std::optional<RowStakes> stakes; // none: the server sets no figures of its own
 };
-// A dealer room's figures from its rules. Hold'em: the blinds, then the buy-in's least and most.
+// A dealer room's figures from its rules. Hold'em: the blinds; no limit, so its least buy-in
+// stands as the limit (the stack a seat plays with at least, as the lobby's demo rows give it).
 // The three-card game: its ante twice (the ante is also its least bet: there are no blinds, and a
-// second figure the table never takes meant nothing), then the buy-ins. The banker games: the
-// bets' least and most, the most again as the limit (a seat's bet can go no higher), then the
-// buy-in's most.
+// second figure the table never takes meant nothing), no limit either. The banker games: the
+// bets' least and most, the most again as the limit (a seat's bet can go no higher). Every game's
+// buy-ins after them.
 RowStakes RowStakesOf(const TableRules& rules);
+// The figures a row of the game kind's list shows, by what its headings name: the pair, then kind
+// 0's buy-in pair ("Buy-in": the least and most buy-in), the limit in the lists headed "Limit"
+// (kinds 2 to 4) or the least buy-in in those headed "Stake" (and kind 8's, whose list heads its
+// one figure "Buy-in"). The tables file is keyed by room name alone and a room named like one of
+// the demo rooms shows in every kind's list: each list reads the figure its own heading names.
+std::vector<int64_t> RowFiguresOfKind(const RowStakes& stakes, int32_t kind);
 using TablesRecord = std::map<std::string, TableSeats>;
 
 // The file's text of the record.

@@ -26,9 +26,9 @@ TEST(TablesFile, EachRoomsStakesReadBackAsWrittenAndNoneWhereTheLineGivesNone)
 {
     const tablesfiletests::ScratchFile file;
     gameserver::TablesRecord written;
-    written["Three card 2"] = { 2, 6, gameserver::RowStakes{ 10, 10, 400, 4000 } };
+    written["Three card 2"] = { 2, 6, gameserver::RowStakes{ 10, 10, 400, 400, 4000 } };
     written["Card room 1"] = { 0, 6, std::nullopt };
-    written["Table 1"] = { -1, -1, gameserver::RowStakes{ 10, 20, 400, 4000 } };
+    written["Table 1"] = { -1, -1, gameserver::RowStakes{ 10, 20, 400, 400, 4000 } };
     ASSERT_TRUE(gameserver::WriteTablesFile(file.path, gameserver::TablesFileText(written)));
     const auto read = gameserver::ReadTablesFile(file.path);
     ASSERT_TRUE(read.has_value());
@@ -46,14 +46,17 @@ TEST(TablesFile, EachRoomsStakesReadBackAsWrittenAndNoneWhereTheLineGivesNone)
         const char* line;
         std::optional<gameserver::RowStakes> stakes;
     } cases[] = {
-        { "Room\t2\t6\t100,5000,5000,10000\n", gameserver::RowStakes{ 100, 5000, 5000, 10000 } },
+        { "Room\t2\t6\t100,5000,5000,2000,10000\n", gameserver::RowStakes{ 100, 5000, 5000, 2000, 10000 } },
+        // The four figures an earlier server wrote: their third was the limit or the least buy-in by
+        // the game, which a list cannot tell apart.
+        { "Room\t2\t6\t100,5000,5000,10000\n", std::nullopt },
         { "Room\t2\t6\n", std::nullopt },
         { "Room\t2\t6\t-\n", std::nullopt },
-        { "Room\t2\t6\t10,20,400\n", std::nullopt },
-        { "Room\t2\t6\t10,,400,4000\n", std::nullopt },
-        { "Room\t2\t6\t10,20,400,4000,5\n", std::nullopt },
-        { "Room\t2\t6\t-10,20,400,4000\n", std::nullopt },
-        { "Room\t2\t6\t1234567890123,20,400,4000\n", std::nullopt },
+        { "Room\t2\t6\t10,20,400,400\n", std::nullopt },
+        { "Room\t2\t6\t10,,400,400,4000\n", std::nullopt },
+        { "Room\t2\t6\t10,20,400,400,4000,5\n", std::nullopt },
+        { "Room\t2\t6\t-10,20,400,400,4000\n", std::nullopt },
+        { "Room\t2\t6\t1234567890123,20,400,400,4000\n", std::nullopt },
     };
     for (const auto& c : cases)
     {
@@ -66,9 +69,10 @@ TEST(TablesFile, EachRoomsStakesReadBackAsWrittenAndNoneWhereTheLineGivesNone)
     }
 }
 
-// A dealer room's row figures are what its table plays by: hold'em's blinds and buy-ins, the
-// three-card game's ante (twice: it is also the least bet, and the game has no blinds) and
-// buy-ins, the banker games' bets from the least to the most (the most their limit too).
+// A dealer room's row figures are what its table plays by: hold'em's blinds, the three-card
+// game's ante (twice: it is also the least bet, and the game has no blinds), the banker games'
+// bets from the least to the most (the most their limit too; the no-limit games' limit their least
+// buy-in), and every game's buy-ins, a banker room's too.
 TEST(TablesFile, ADealerRoomsRowFiguresAreWhatItsTablePlaysBy)
 {
     gameserver::TableRules holdem;
@@ -93,9 +97,9 @@ TEST(TablesFile, ADealerRoomsRowFiguresAreWhatItsTablePlaysBy)
         gameserver::TableRules rules;
         gameserver::RowStakes stakes;
     } cases[] = {
-        { "hold'em", holdem, { 50, 100, 2000, 10000 } },
-        { "three-card", threeCard, { 10, 10, 400, 4000 } },
-        { "table C", tableC, { 100, 5000, 5000, 10000 } },
+        { "hold'em", holdem, { 50, 100, 2000, 2000, 10000 } },
+        { "three-card", threeCard, { 10, 10, 400, 400, 4000 } },
+        { "table C", tableC, { 100, 5000, 5000, 2000, 10000 } },
     };
     for (const auto& c : cases)
     {

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -456,6 +458,78 @@ TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeated
     EXPECT_EQ(BodyOf(Get(service.Port(), quick)), L::kQuickJoinReplyError) << "a full table is no quick join";
     EXPECT_EQ(BodyOf(Get(service.Port(), hot)), std::string("101,") + gamewebservice::kQuickJoinRoom + ",25,50,1000/5000,6/6," + at + "#");
     service.Stop();
+    std::filesystem::remove(file);
+}
+
+// Every kind's list answers each served room's figures under its headings' meaning, whatever the
+// game: kind 0's "Buy-in" pair is the table's least and most buy-in, the "Limit" lists' (kinds 2
+// to 4) third amount the most a seat may bet where the game fixes one (a banker table's most bet)
+// and otherwise the least buy-in, the "Stake" lists' the least buy-in. The tables file is keyed
+// by room name alone and the demo rooms are listed for every kind, so a banker room named like
+// one shows in every list: its kind-0 row read 5K/10K under "Buy-in" for buy-ins of 2,000 to
+// 10,000 (its most bet taken for the least buy-in).
+TEST(GameWebServiceTables, EveryKindsRowOfAServedRoomShowsWhatItsListsHeadingsName)
+{
+    const std::string file = (std::filesystem::temp_directory_path() / ("orvex-kind-rows-" + std::to_string(::getpid()) + ".txt")).string();
+    gameserver::TableRules banker;
+    banker.kind = gameserver::TableKind::Banker;
+    banker.minBet = 100;
+    banker.maxBet = 5000;
+    banker.minBuyIn = 2000;
+    banker.maxBuyIn = 10000;
+    gameserver::TableRules holdem;
+    holdem.smallBlind = 10;
+    holdem.bigBlind = 20;
+    holdem.minBuyIn = 400;
+    holdem.maxBuyIn = 2000;
+    gameserver::TableRules threeCard;
+    threeCard.kind = gameserver::TableKind::ThreeCard;
+    threeCard.ante = 10;
+    threeCard.minBuyIn = 400;
+    threeCard.maxBuyIn = 4000;
+    gameserver::TablesRecord tables;
+    tables[gamewebservice::kQuickJoinRoom] = { 2, 6, gameserver::RowStakesOf(banker) };
+    tables["Lucky Seven"] = { 2, 6, gameserver::RowStakesOf(holdem) };
+    tables["Golden River"] = { 2, 6, gameserver::RowStakesOf(threeCard) };
+    ASSERT_TRUE(gameserver::WriteTablesFile(file, gameserver::TablesFileText(tables)));
+    gamewebservice::GameWebServiceOptions options;
+    options.tablesFile = file;
+
+    // The figures of each room's row (the fields after its name, before its players), by kind.
+    const struct
+    {
+        int kind;
+        const char* banker;
+        const char* holdem;
+        const char* threeCard;
+    } cases[] = {
+        { 0, "100,5000,2000/10000", "10,20,400/2000", "10,10,400/4000" },
+        { 1, "100,5000,2000", "10,20,400", "10,10,400" },
+        { 2, "100,5000,5000", "10,20,400", "10,10,400" },
+        { 3, "100,5000,5000", "10,20,400", "10,10,400" },
+        { 4, "100,5000,5000", "10,20,400", "10,10,400" },
+        { 5, "100,5000,2000", "10,20,400", "10,10,400" },
+        { 6, "100,5000,2000", "10,20,400", "10,10,400" },
+        { 7, "100,5000,2000", "10,20,400", "10,10,400" },
+        { 8, "100,5000,2000", "10,20,400", "10,10,400" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(L::kGameKindNames[c.kind]);
+        std::map<std::string, std::string> figures;
+        for (const std::string& record : gamewebservice::LobbyAnsweredRecords(L::kGameKindNames[c.kind], L::kFilterAllA, options))
+        {
+            std::vector<std::string> fields;
+            std::stringstream in(record);
+            for (std::string field; std::getline(in, field, ',');)
+                fields.push_back(field);
+            ASSERT_EQ(fields.size(), 7u) << record;
+            figures[fields[1]] = fields[2] + "," + fields[3] + "," + fields[4];
+        }
+        EXPECT_EQ(figures[gamewebservice::kQuickJoinRoom], c.banker);
+        EXPECT_EQ(figures["Lucky Seven"], c.holdem);
+        EXPECT_EQ(figures["Golden River"], c.threeCard);
+    }
     std::filesystem::remove(file);
 }
 } // namespace gamewebservicetablestests

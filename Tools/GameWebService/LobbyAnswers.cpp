@@ -99,11 +99,15 @@ std::vector<std::string> LobbyAnsweredRecords(const std::string& kindName, const
         // apart from the table ("Three card 2" listed blinds 10/20 for a table of an ante of 10).
         if (const auto& stakes = table->second.stakes)
         {
-            fields[2] = std::to_string(stakes->first);
-            fields[3] = std::to_string(stakes->second);
-            fields[4] = std::to_string(stakes->third);
-            if (kindName == GameLiterals::Lobby::kGameKindNames[0])
-                fields[4] += "/" + std::to_string(stakes->most);
+            // Each kind's list the figures its headings name: a banker room named like a demo
+            // room shows in every list, and its most bet read as kind 0's least buy-in.
+            const auto kind = std::find(std::begin(GameLiterals::Lobby::kGameKindNames), std::end(GameLiterals::Lobby::kGameKindNames), kindName);
+            const std::vector<int64_t> figures = gameserver::RowFiguresOfKind(*stakes, int32_t(kind - std::begin(GameLiterals::Lobby::kGameKindNames)));
+            fields[2] = std::to_string(figures[0]);
+            fields[3] = std::to_string(figures[1]);
+            fields[4] = std::to_string(figures[2]);
+            if (figures.size() > 3)
+                fields[4] += "/" + std::to_string(figures[3]);
         }
         if (table->second.seated >= 0)
         {

@@ -667,8 +667,9 @@ inline std::vector<double> LobbyRowAmounts(const std::string& pair, const std::s
 // gives it (for a table whose seated players the server counts, which change as players sit, its
 // seats: the record read after the road holds the count at its end). A demo row of a room the server does not run could not be joined, and its figures were
 // nobody's. A row of a room whose table the server sets the stakes of (gameserver::RoomRowStakes:
-// a dealer room's rules, a scripted table's) shows those figures, abbreviated as the lobby writes
-// amounts: its pair, and its third amount (kind 0: its buy-in pair). "Three card 2" listed blinds
+// a dealer room's rules, a scripted table's) shows those its list's headings name
+// (gameserver::RowFiguresOfKind), abbreviated as the lobby writes amounts: its pair, and its third
+// amount (kind 0: its buy-in pair, the least and most buy-in whatever the game). "Three card 2" listed blinds
 // 10/20 for a table of an ante of 10, and table C's row 100/200 with a limit of 1K for bets of 100
 // to 5,000. Answers the number of rows read (0 fails: the check would pass on nothing; a road
 // takes a snapshot of its lobby with --snapshot-at once its row shows, whatever moments the
@@ -717,16 +718,15 @@ inline size_t ExpectLobbyRowsOfTheServersRooms(const std::vector<Snapshot>& snap
             if (const auto stakes = room != server.rooms.end() ? gameserver::RoomRowStakes(*room) : std::nullopt)
             {
                 const std::string at = path.substr(0, path.size() - 4);
-                std::vector<double> wanted = { double(stakes->first), double(stakes->second), double(stakes->third) };
-                if (kind == 0)
-                    wanted.push_back(double(stakes->most));
+                const std::vector<int64_t> figures = gameserver::RowFiguresOfKind(*stakes, kind);
+                const std::vector<double> wanted(figures.begin(), figures.end());
                 const std::vector<double> read = LobbyRowAmounts(snapshot.Text(at + "Pair"), snapshot.Text(at + (kind == 0 ? "SecondPair" : "AmountC")));
                 bool agree = read.size() == wanted.size();
                 for (size_t i = 0; agree && i < read.size(); ++i)
                     agree = std::abs(read[i] - wanted[i]) <= wanted[i] * 0.05;
                 EXPECT_TRUE(agree) << "frame " << snapshot.frame << ": the row of " << text << " shows \"" << snapshot.Text(at + "Pair") << "\" and \""
-                                   << snapshot.Text(at + (kind == 0 ? "SecondPair" : "AmountC")) << "\", its table plays " << stakes->first << "/"
-                                   << stakes->second << " and " << stakes->third << (kind == 0 ? "/" + std::to_string(stakes->most) : std::string());
+                                   << snapshot.Text(at + (kind == 0 ? "SecondPair" : "AmountC")) << "\", its table plays " << figures[0] << "/"
+                                   << figures[1] << " and " << figures[2] << (figures.size() > 3 ? "/" + std::to_string(figures[3]) : std::string());
             }
         }
     EXPECT_GT(read, 0u) << "no snapshot shows a row of the lobby";
