@@ -180,6 +180,7 @@ public:
     // it opens, for their users) and a user's end of session.
     const FifthRoomTable& FifthRoom() const { return m_FifthRoom; }
     std::vector<std::pair<std::string, std::string>> TickFifthRoom(int64_t now) { return m_FifthRoom.Tick(*m_Ledger, now); }
+    void SetFifthRoomPause(int64_t ms) { m_FifthRoom.SetPause(ms); }
     void LeaveFifthRoom(const std::string& user) { m_FifthRoom.Leave(*m_Ledger, user); }
     // The second card room's seat goes with the user's link: its chips go back to the ledger.
     void LeaveSecondRoom(const std::string& user) { m_SecondRoom.Leave(*m_Ledger, user); }
