@@ -172,6 +172,7 @@ public:
     const FirstRoomTable& FirstRoom() const { return m_FirstRoom; }
     // Its clock: the settled rounds whose next round opens (the replies for their users).
     std::vector<std::pair<std::string, std::string>> TickFirstRoom(int64_t now) { return m_FirstRoom.Tick(*m_Ledger, now); }
+    void SetFirstRoomPause(int64_t ms) { m_FirstRoom.SetPause(ms); }
     // The second room's tables.
     const SecondRoomTable& SecondRoom() const { return m_SecondRoom; }
     // Its clock: the bets that close and the arranging times that end (the replies for their users).
