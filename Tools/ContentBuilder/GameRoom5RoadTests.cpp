@@ -375,7 +375,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     // Once the hand is paid out (its winner's figure up longer than the pots take to reach the
     // winner), no pot of the betting rounds shows its figure: a collection that landed after the
     // payout left the hand's chips as pots beside the winner's stack that holds them. The first
-    // hand's settled payout is always among the snapshots read (its own snapshot, above).
+    // hand's settled payout has a snapshot of its own (above), within the road's pause.
     EXPECT_GT(R::ExpectNoRoundPotsAfterThePayout(shots, canvas), 0u) << "no snapshot of a hand paid out";
     // Each pot's figure says what it is ("150 pot").
     size_t potFigures = 0;
