@@ -44,6 +44,9 @@ constexpr float kHit[2] = { -51.0f, -208.0f };
 constexpr float kStand[2] = { 29.0f, -208.0f };
 constexpr float kDouble[2] = { 269.0f, -208.0f };
 constexpr int32_t kSeatIndex = 1;
+// How long the road's table lets a settled round stand (the room's own pause is six seconds of
+// real time).
+constexpr int64_t kRoadPauseMs = 12000;
 
 // The room's lines at the upper left, by path.
 std::vector<std::string> UpperLeftLines()
@@ -81,6 +84,10 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     const auto& room = GameLiterals::CardRooms::kRooms[0];
     gameserver::GameServerOptions options = screens::RoadServerOptions();
     options.rooms.push_back({ room.name, "tables", room.seats, "" });
+    // The first round's result is shot 40 frames after the stand's answer settled it, and the
+    // next round's bets clear it after the table's pause in real time: six seconds were those 40
+    // frames only while the Player drew seven a second. Twelve give them at three and a third.
+    options.firstRoomPauseMs = t::kRoadPauseMs;
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
@@ -120,7 +127,9 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     std::filesystem::remove_all(snapshots);
     // A bust or 21 badge stands for some three seconds or more: a snapshot every ten frames sees it
     // alike three times running, as a graphic must be seen to be judged at rest, whatever its phase.
-    arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots });
+    // The long waits for the next round are waits on the server: their frames need not be drawn
+    // at full speed.
+    arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots, "--pace-holds" });
     const screens::RoadRun road =
         screens::RunRoad(screens::RoadContent(), 110 + end, { at(5), at(kFirst + 8), at(kFirst + 40), at(kFirst + 90) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");

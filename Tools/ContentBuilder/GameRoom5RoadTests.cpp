@@ -78,10 +78,20 @@ size_t ExpectCaptionsAfterTheirFigures(const std::vector<gamescreenstests::Snaps
         }
     return seen;
 }
+// A hand is paid out this many frames (2 s of the road's game clock) after its winner's figure
+// first shows: the pots' chips reach the winner in a second, and a collection of bets begun
+// before the payout would land a second and a half after it began (its wait and its slide).
+constexpr long kPayoutSettledFrames = 20;
+// How long the road's table lets a settled round stand (the room's own pause is three seconds of
+// real time). The road reads the result by the Player's frames, which a slow machine draws
+// slowly: three seconds were 30 to 60 frames at one core shared with five busy loops, and the
+// result shot and the settled payout need 24 frames of it. Eight seconds give those 24 frames at
+// three frames a second.
+constexpr int64_t kRoadPauseMs = 8000;
 // The pots of the betting rounds (all but the showdown's, the last) after the payout: in every
-// snapshot 80 frames or more into a showing of the winner's figure (a text under a seat ending in
-// "/Win"; the pots move to the winner in a second) of the same hand, none of them shows its
-// figure. Answers how many such snapshots were read.
+// snapshot kPayoutSettledFrames or more into a showing of the winner's figure (a text under a
+// seat ending in "/Win") of the same hand, none of them shows its figure. Answers how many such
+// snapshots were read.
 size_t ExpectNoRoundPotsAfterThePayout(const std::vector<gamescreenstests::Snapshot>& shots, const std::string& canvas)
 {
     const std::regex win(".*/Seat[0-9]+/.*/Win");
@@ -92,7 +102,7 @@ size_t ExpectNoRoundPotsAfterThePayout(const std::vector<gamescreenstests::Snaps
     {
         // The hand paid out: its round and its winners' figures. A quick next hand can be paid
         // out within one snapshot of the last one's figure, its pots then still on their way to
-        // its winner: its own 80 frames count from its own payout.
+        // its winner: its own frames count from its own payout.
         std::string paid;
         for (const auto& [path, text] : shot->texts)
             if (!text.empty() && std::regex_match(path, win))
@@ -106,7 +116,7 @@ size_t ExpectNoRoundPotsAfterThePayout(const std::vector<gamescreenstests::Snaps
         if (since < 0 || paid != payout)
             since = long(shot->frame);
         payout = paid;
-        if (long(shot->frame) - since < 80)
+        if (long(shot->frame) - since < kPayoutSettledFrames)
             continue;
         ++read;
         for (int p = 0; p < 3; ++p)
@@ -127,8 +137,8 @@ std::string TapIf(const char* path, float x, float y, int frame)
 // Each round from its start (frame b, held until the round's number shows): the player's turns
 // come a second after the round opens; a tap every four frames on the bar's check or call while
 // it shows (in rounds 2 and 4 the first on its fold) plays them; the result shows (held until the
-// winner's banner does) and stays for the table's three seconds, in which the first round's is
-// shot once its chips have landed (counted from the banner's first showing). The table's record of every round: the player's chips carry
+// winner's banner does) and stays for the road's table's pause (kRoadPauseMs), in which the
+// first round's is shot once its chips have landed (counted from the banner's first showing). The table's record of every round: the player's chips carry
 // from round to round, what each seat put in the pot is what the seats took, and the ledger's
 // balance and the table's chips add up to what the player had.
 TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsArePlayedThroughTheActionBar)
@@ -141,6 +151,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     const auto& room = GameLiterals::CardRooms::kRooms[1];
     gameserver::GameServerOptions options = screens::RoadServerOptions();
     options.rooms.push_back({ room.name, "tables", room.seats, "" });
+    options.fifthRoomPauseMs = R::kRoadPauseMs;
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
@@ -181,6 +192,13 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     const std::string snapshots = screens::OutputFolder() + "/room5-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(snapshots);
     arguments.insert(arguments.end(), { "--snapshot-every", "20", snapshots });
+    // The first hand's payout is read once it has settled, whatever frames the periodic
+    // snapshots happen to catch: one snapshot as the winner's banner first shows (the winner's
+    // figure came with the showdown, just before it) and one kPayoutSettledFrames later, before
+    // the next round's hold. The long pauses between rounds are waits on the server: their frames
+    // need not be drawn at full speed.
+    const std::string banner = std::string(R::kWinnerText) + "+";
+    arguments.insert(arguments.end(), { "--snapshot-at", banner + "0", "--snapshot-at", banner + std::to_string(R::kPayoutSettledFrames), "--pace-holds" });
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + kFirst + kRounds * kRoundFrames,
                                                    { "@Room5+5", std::string("@") + R::kWinnerText + "+" + std::to_string(kResultShot) }, arguments, nullptr, webOptions);
     const auto records = server.GameRecords("ANN");
@@ -354,9 +372,10 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
         winsDrawn += screens::ExpectBannerLinesDrawn(shots, "/Seat" + std::to_string(i) + "/Result/" + Game::kRoom5WinFigure,
                                                      screens::ColourBytes(Game::Kit::kWhite.r, Game::Kit::kWhite.g, Game::Kit::kWhite.b), 10);
     EXPECT_GT(winsDrawn, 0u) << "no winner's figure drawn";
-    // Once the hand is paid out (its banner up longer than the pots take to reach the winner), no
-    // pot of the betting rounds shows its figure: a collection that landed after the payout left
-    // the hand's chips as pots beside the winner's stack that holds them.
+    // Once the hand is paid out (its winner's figure up longer than the pots take to reach the
+    // winner), no pot of the betting rounds shows its figure: a collection that landed after the
+    // payout left the hand's chips as pots beside the winner's stack that holds them. The first
+    // hand's settled payout has a snapshot of its own (above), within the road's pause.
     EXPECT_GT(R::ExpectNoRoundPotsAfterThePayout(shots, canvas), 0u) << "no snapshot of a hand paid out";
     // Each pot's figure says what it is ("150 pot").
     size_t potFigures = 0;

@@ -588,7 +588,7 @@ void FifthRoomTable::Finish(Table& table, bool shown, std::vector<std::string>& 
         table.rounds.erase(table.rounds.begin());
     table.phase = Phase::Over;
     table.toAct = -1;
-    table.nextRoundAt = m_Now + kNextRoundMs;
+    table.nextRoundAt = m_Now + m_PauseMs;
 }
 
 std::vector<std::string> FifthRoomTable::Replies(Ledger& ledger, const std::string& room, const std::string& user, const std::string& command,

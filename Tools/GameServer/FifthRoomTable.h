@@ -14,8 +14,9 @@
 // (which moves a seat each round); the bots act at once, in their turns; the player acts through
 // the room's requests (check, call, fold, allIn, the bet panel's seatBet or raise), each answered
 // with the action's reply (its next seat, the player's amount to call less the minimum bet as
-// the room reads it, the least raise, the seats' bets and stacks). The next round opens
-// kNextRoundMs after a showdown (Tick), while the player sits.
+// the room reads it, the least raise, the seats' bets and stacks). The next round opens the
+// table's pause after a showdown (Tick), while the player sits: kNextRoundMs unless SetPause
+// gave it another.
 //
 // Every request the table cannot take (a seat that is taken, not offered or not the user's, a
 // second seat, a buy-in outside the limits or over the balance, an action out of turn or after
@@ -84,6 +85,9 @@ public:
 
     explicit FifthRoomTable(uint64_t seed = 1) : m_Seed(seed) {}
     void Reseed(uint64_t seed) { m_Seed = seed; }
+    // How long a settled round's result stands before the next round opens (milliseconds of
+    // the server's clock; a round already settled keeps the pause it was given).
+    void SetPause(int64_t ms) { m_PauseMs = ms; }
 
     // The room, and any room whose name is the room's and more after a space (more tables of
     // the room's game, as the load tests open them); each has a table of its own.
@@ -175,6 +179,7 @@ private:
     static bool BuyIn(Ledger& ledger, Hand& hand, int64_t amount);
 
     uint64_t m_Seed;
+    int64_t m_PauseMs = kNextRoundMs;
     int64_t m_Now = 0;
     std::map<std::string, Table> m_Tables;
 };

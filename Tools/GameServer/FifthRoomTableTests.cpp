@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace fifthroomtabletests
 {
@@ -63,9 +64,11 @@ struct Fixture
     {
         return Ask(FR::kSeatFormBetCommand, { { FR::kKeyAmountSeatForm, std::to_string(amount) }, { X::kKeySeat, std::to_string(seat) } });
     }
-    std::vector<std::string> NextRound()
+    std::vector<std::string> NextRound() { return TickAt(now + FifthRoomTable::kNextRoundMs); }
+    // The table's clock at `at`: the replies of what it opened, all for the user.
+    std::vector<std::string> TickAt(int64_t at)
     {
-        now += FifthRoomTable::kNextRoundMs;
+        now = at;
         std::vector<std::string> replies;
         for (auto& [to, reply] : table.Tick(ledger, now))
         {
@@ -234,6 +237,40 @@ TEST(FifthRoomTable, PlaysRoundAfterRoundAndEveryChipAddsUp)
     EXPECT_TRUE(Has(left, FR::kReplyCommands[1]));
     EXPECT_EQ(f.table.Held(f.user), 0);
     EXPECT_EQ(f.Chips(), start);
+}
+
+// A settled round's result stands for the table's pause, its own or the one the server gives it
+// (a road that samples the result by the Player's frames asks for a longer one): the clock opens
+// nothing a millisecond before the pause ends and the next round when it ends.
+TEST(FifthRoomTable, TheNextRoundOpensWhenTheTablesPauseEnds)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<int64_t> pause; // none: the table's own
+        int64_t expected;
+    };
+    const Case cases[] = {
+        { "the table's own", std::nullopt, FifthRoomTable::kNextRoundMs },
+        { "a longer one", 8000, 8000 },
+        { "a shorter one", 500, 500 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        if (c.pause)
+            f.table.SetPause(*c.pause);
+        constexpr int64_t kShowdownAt = 1000;
+        EXPECT_TRUE(f.TickAt(kShowdownAt).empty()) << "nobody sits: nothing opens";
+        ASSERT_TRUE(Has(f.Sit("3"), FR::kReplyCommands[0]));
+        for (int32_t step = 0; step < 200 && f.table.Rounds(kRoom).empty(); ++step)
+            if (Refused(f.Act(FR::kCheckCommand)))
+                f.Act(FR::kCallCommand);
+        ASSERT_EQ(f.table.Rounds(kRoom).size(), 1u) << "the first round was not played out";
+        EXPECT_TRUE(f.TickAt(kShowdownAt + c.expected - 1).empty()) << "a round opened before the pause ended";
+        EXPECT_TRUE(Has(f.TickAt(kShowdownAt + c.expected), FR::kReplyCommands[5])) << "no round when the pause ended";
+    }
 }
 
 TEST(FifthRoomTable, OneSeedPlaysOneRun)

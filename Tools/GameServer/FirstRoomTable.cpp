@@ -470,7 +470,7 @@ void FirstRoomTable::FinishRound(Ledger& ledger, Table& table, std::vector<std::
     // Nobody's turn: the player's choices go with it (they stayed offered over the settled
     // round), and the request that finished the round stops waiting. The result stands until
     // the clock opens the next round.
-    table.nextRoundAt = m_Now + kNextRoundMs;
+    table.nextRoundAt = m_Now + m_PauseMs;
     if (table.userSeat != 0)
         replies.push_back(JsonReplyText(D::R1::kCommands[14]).Whole("seat", 0).Done());
 }

@@ -18,7 +18,8 @@
 // the seats are settled (SeatSettled when something comes back, BankCollected when all is lost,
 // WinnerShown: the player's own result first, a loss too, then the other seats' wins;
 // BalanceChanged), and the turn goes to nobody (TurnChanged to seat 0), which takes the player's
-// choices away. The result stays kNextRoundMs, then the next round's bets open (Tick); a hit or
+// choices away. The result stays the table's pause (kNextRoundMs unless SetPause gave it
+// another), then the next round's bets open (Tick); a hit or
 // stand sent meanwhile opens them at once. Leaving plays a running round out first (the player stands).
 //
 // Every request the table cannot take (a seat taken, the house's, not a number, a second seat or
@@ -86,6 +87,9 @@ public:
 
     explicit FirstRoomTable(uint64_t seed = 1) : m_Seed(seed) {}
     void Reseed(uint64_t seed) { m_Seed = seed; }
+    // How long a settled round's result stands before the next round's bets open (milliseconds
+    // of the server's clock; a round already settled keeps the pause it was given).
+    void SetPause(int64_t ms) { m_PauseMs = ms; }
 
     // Whether the table plays the room.
     static bool IsRoom(const std::string& room);
@@ -98,7 +102,7 @@ public:
     std::vector<std::string> GiveUpSeat(Ledger& ledger, const std::string& room, const std::string& user);
     // The user left the room or the server: a running round is played out, the seat goes.
     void Leave(Ledger& ledger, const std::string& user);
-    // The table's clock (milliseconds): the settled rounds whose result has stood kNextRoundMs
+    // The table's clock (milliseconds): the settled rounds whose result has stood the pause
     // open their next round's bets (the replies, for their users).
     std::vector<std::pair<std::string, std::string>> Tick(Ledger& ledger, int64_t now);
 
@@ -170,6 +174,7 @@ private:
     static std::string Balance(Ledger& ledger, const std::string& user);
 
     uint64_t m_Seed;
+    int64_t m_PauseMs = kNextRoundMs;
     std::map<std::string, Table> m_Tables;
     int64_t m_Now = 0; // the clock's last tick
 };

@@ -270,6 +270,44 @@ TEST(FirstRoomTable, PlaysRoundsThatSettleThroughTheLedger)
     }
 }
 
+// A settled round's result stands for the table's pause, its own or the one the server gives it
+// (a road that samples the result by the Player's frames asks for a longer one): the clock opens
+// nothing a millisecond before the pause ends and the next round's bets when it ends.
+TEST(FirstRoomTable, TheNextRoundsBetsOpenWhenTheTablesPauseEnds)
+{
+    namespace t = firstroomtabletests;
+    struct Case
+    {
+        const char* name;
+        std::optional<int64_t> pause; // none: the table's own
+        int64_t expected;
+    };
+    const Case cases[] = {
+        { "the table's own", std::nullopt, gameserver::FirstRoomTable::kNextRoundMs },
+        { "a longer one", 12000, 12000 },
+        { "a shorter one", 500, 500 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        t::Fixture f;
+        if (c.pause)
+            f.table.SetPause(*c.pause);
+        constexpr int64_t kSettledAt = 1000;
+        EXPECT_TRUE(f.table.Tick(f.ledger, kSettledAt).empty()) << "nobody sits: nothing opens";
+        f.Sit(f.seat);
+        std::vector<std::string> replies = f.Bet("2000");
+        if (!t::Has(replies, t::R1::kCommands[25]))
+            replies = f.StandOut();
+        ASSERT_TRUE(t::Has(replies, t::R1::kCommands[25])) << "the round was not settled";
+        EXPECT_TRUE(f.table.Tick(f.ledger, kSettledAt + c.expected - 1).empty()) << "the bets opened before the pause ended";
+        std::vector<std::string> opened;
+        for (const auto& [user, reply] : f.table.Tick(f.ledger, kSettledAt + c.expected))
+            opened.push_back(reply);
+        EXPECT_TRUE(t::Has(opened, t::R1::kCommands[4])) << "no bets opened when the pause ended";
+    }
+}
+
 TEST(FirstRoomTable, DoubleSplitAndInsuranceTakeTheirStakes)
 {
     namespace t = firstroomtabletests;

@@ -172,6 +172,7 @@ public:
     const FirstRoomTable& FirstRoom() const { return m_FirstRoom; }
     // Its clock: the settled rounds whose next round opens (the replies for their users).
     std::vector<std::pair<std::string, std::string>> TickFirstRoom(int64_t now) { return m_FirstRoom.Tick(*m_Ledger, now); }
+    void SetFirstRoomPause(int64_t ms) { m_FirstRoom.SetPause(ms); }
     // The second room's tables.
     const SecondRoomTable& SecondRoom() const { return m_SecondRoom; }
     // Its clock: the bets that close and the arranging times that end (the replies for their users).
@@ -180,6 +181,7 @@ public:
     // it opens, for their users) and a user's end of session.
     const FifthRoomTable& FifthRoom() const { return m_FifthRoom; }
     std::vector<std::pair<std::string, std::string>> TickFifthRoom(int64_t now) { return m_FifthRoom.Tick(*m_Ledger, now); }
+    void SetFifthRoomPause(int64_t ms) { m_FifthRoom.SetPause(ms); }
     void LeaveFifthRoom(const std::string& user) { m_FifthRoom.Leave(*m_Ledger, user); }
     // The second card room's seat goes with the user's link: its chips go back to the ledger.
     void LeaveSecondRoom(const std::string& user) { m_SecondRoom.Leave(*m_Ledger, user); }

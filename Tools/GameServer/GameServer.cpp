@@ -32,6 +32,8 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     m_Service->Extension().ShareLedger(m_Ledger);
     m_Legacy->Extension().ShareLedger(m_Ledger);
     m_Legacy->Extension().SeedCardRooms(m_Options.seed);
+    m_Legacy->Extension().SetFirstRoomPause(m_Options.firstRoomPauseMs);
+    m_Legacy->Extension().SetFifthRoomPause(m_Options.fifthRoomPauseMs);
     m_House = std::make_unique<TableHouse>(m_Ledger);
     m_Banker = std::make_unique<BankerRooms>(m_Ledger, [this](const std::string& user, const std::string& json) { m_Legacy->PushJson(user, json); });
     for (size_t i = 0; i < m_Options.rooms.size(); ++i)

@@ -93,6 +93,12 @@ struct GameServerOptions
     // the server's own steady clock; true a clock that stands at 0 until AdvanceClock moves it,
     // so a test, not the machine's speed, decides when a turn runs out.
     bool drivenClock = false;
+    // How long the first and fifth card rooms' settled rounds stand before their next rounds open
+    // (the older protocol's tables; milliseconds of the dealer tables' clock). A road that
+    // samples the result by the Player's frames asks for more than a player needs: on a slow
+    // machine a few seconds are few frames.
+    int64_t firstRoomPauseMs = FirstRoomTable::kNextRoundMs;
+    int64_t fifthRoomPauseMs = FifthRoomTable::kNextRoundMs;
 };
 
 // What the older-protocol side received, for the tests (the last 256 of each).
