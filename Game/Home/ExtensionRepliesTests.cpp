@@ -16,6 +16,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NextFrameScenes.h"
+#include "Runtime/Testing/ScopeExit.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 
@@ -203,6 +204,7 @@ TEST(ExtensionReplies, ATableJoinGivesEachReaderItsOwnTableSettings)
         const ReplyReader reader = c.reader;
         GameScope scope;
         ViewerSettings::Override() = c.viewer;
+        const testsupport::ScopeExit resetViewer([] { ViewerSettings::Override().reset(); });
         SessionManager::GetInstance()->SetHost("10.0.0.5");
         NetworkEvents* events = NetworkEvents::GetInstance();
         events->SettingsFromLobby = true;
@@ -221,7 +223,6 @@ TEST(ExtensionReplies, ATableJoinGivesEachReaderItsOwnTableSettings)
         EXPECT_EQ(s.Port, 9339);
         EXPECT_FALSE(events->SettingsFromLobby);
         events->Settings.reset();
-        ViewerSettings::Override().reset();
     }
 }
 
