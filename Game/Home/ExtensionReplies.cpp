@@ -1,6 +1,7 @@
 #include "Game/Home/ExtensionReplies.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Home/LiveRoomBootstrap.h"
 #include "Game/Home/RoomCreationAnswer.h"
 #include "Game/Home/TableJoinAnswer.h"
 #include "Game/Literals/HomeLiterals.h"
@@ -63,24 +64,11 @@ std::string TextEntry(const LegacyDataObject& data, const char* key)
     return value.Is<std::string>() ? value.As<std::string>() : std::string();
 }
 
-// A number the server sent as a number or as its decimal text; none otherwise.
-std::optional<double> NumberEntry(const LegacyDataObject& data, const char* key)
-{
-    const LegacyValue value = data.Get(LegacyKey(std::string(key)));
-    if (value.Is<double>())
-        return value.As<double>();
-    if (value.Is<float>())
-        return double(value.As<float>());
-    if (value.Is<int32_t>())
-        return double(value.As<int32_t>());
-    if (value.Is<std::string>())
-        return ParseDecimalDouble(value.As<std::string>());
-    return std::nullopt;
-}
-
 void HandleJson(const ReplyReaderSettings& settings, const std::any& data)
 {
     const auto* held = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
+    if (held == nullptr && data.has_value())
+        RaiseInvalidCastError(GameLiterals::Server::kReplyNotJsonError);
     if (held == nullptr || !*held)
         return;
     const std::string& text = JsonValueToText(**held);
@@ -95,6 +83,15 @@ void HandleJson(const ReplyReaderSettings& settings, const std::any& data)
     }
     else if (command == V::kNoticeCommand)
         Warn(text);
+}
+
+// The host of the table settings, for both readers: the viewer's server host (its configured one,
+// else its default), the table server on port 9339 that the viewer signs in to. The fixed account
+// signs in to a server of its own (port 4455), which is not the table's.
+std::string TableHost()
+{
+    const std::optional<ViewerSettings> viewer = ViewerSettings::Load();
+    return viewer ? viewer->host : std::string(V::kDefaultHost);
 }
 
 // The table settings the handlers play with: the viewer's and the fixed account's.
@@ -141,7 +138,7 @@ void HandleTableJoin(ReplyReader reader, const LegacyDataObject& data)
             session->SetProfileValue2(second);
     }
     NetworkEvents* events = NetworkEvents::GetInstance();
-    events->Settings = TableSettings(reader, session->GetHost());
+    events->Settings = TableSettings(reader, TableHost());
     events->SettingsFromLobby = false;
 }
 
@@ -176,20 +173,15 @@ void HandleObject(const ReplyReaderSettings& settings, const LegacyDataObject& d
         return;
     if (command == GameLiterals::Server::kSignInSuccessCommand)
     {
-        // The sign-in flag the screens wait on; the session's own state follows too, so the
-        // routines that wait on it are released by this confirmation as well.
-        SessionManager* session = Required(SessionManager::GetInstance());
-        session->commandFlag = true;
-        session->LoggedIn = true;
+        // The sign-in flag the screens wait on. The session's own sign-in state is the
+        // session's to set (once the room list after an accepted sign-in is in).
+        Required(SessionManager::GetInstance())->commandFlag = true;
     }
     else if (command == H::kBalanceReplyCommand && !fixed)
     {
-        LocalPlayerInfo* player = PlayerRegistry::GetInstance()->GetLocalPlayer();
-        // An amount that is no number leaves the player as it was.
-        const std::optional<double> amount = NumberEntry(data, H::kBalanceReplyAmountKey);
-        if (!amount)
-            return;
-        player->SetAmount(*amount);
+        LocalPlayerInfo* player = Required(Required(PlayerRegistry::GetInstance())->GetLocalPlayer());
+        // An amount that is no number raises the format error and leaves the player as it was.
+        player->SetAmount(ReplyNumber(data.Get(LegacyKey(std::string(H::kBalanceReplyAmountKey)))));
         player->amountUpdateText = TextEntry(data, V::kBalanceTextKey);
     }
     else if (command == H::kTableReadyReplyCommand)
@@ -217,6 +209,8 @@ void HandleExtensionReply(const ReplyReaderSettings& settings, const std::any& d
         return;
     }
     const auto* held = std::any_cast<LegacyDataObjectPtr>(&data);
+    if (held == nullptr && data.has_value())
+        RaiseInvalidCastError(GameLiterals::Server::kReplyNotObjectError);
     if (held != nullptr && *held)
         d::HandleObject(settings, **held);
 }

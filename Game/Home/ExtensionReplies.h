@@ -26,7 +26,8 @@ struct ReplyReaderSettings
 };
 
 // One extension reply: its data (a JSON payload for the JSON format, else a data object) and
-// its format name. Data of another type is ignored. A malformed table-join player list raises
-// the format error after the players before it were registered.
+// its format name. Data of another type raises the type error (the client's event dispatch
+// reports it); a balance amount that is no number, and a malformed table-join player list, raise
+// the format error (the players before the fault stay registered).
 void HandleExtensionReply(const ReplyReaderSettings& settings, const std::any& data, const std::string& format);
 } // namespace Game

@@ -4,6 +4,7 @@
 #include "Game/Home/ExtensionReplies.h"
 
 #include "Game/Helpers/GameUtility.h"
+#include "Game/Home/LiveRoomBootstrap.h"
 #include "Game/Literals/HomeLiterals.h"
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Literals/SignInLiterals.h"
@@ -15,6 +16,7 @@
 #include "Game/Services/UIManager.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NextFrameScenes.h"
+#include "Runtime/Testing/ScopeExit.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 
@@ -53,6 +55,7 @@ struct Outcome
     std::string amountText;
     bool loadingShown = false;
     std::vector<std::string> scenes;
+    std::string raised; // the class of the script runtime's error the reply raised, if any
 };
 
 Outcome HandleOne(ReplyReader reader, const std::any& data, const std::string& format, int32_t pendingTable = -1)
@@ -69,13 +72,27 @@ Outcome HandleOne(ReplyReader reader, const std::any& data, const std::string& f
     events->SelectedId = pendingTable;
     ui->messages.clear();
     ui->ShowLoading(false, true);
+    std::string raised;
     {
         const SceneLoadsRecorded sceneLoads;
-        HandleExtensionReply(ReplyReaderSettings{ reader, "ViewerReturn" }, data, format);
+        try
+        {
+            HandleExtensionReply(ReplyReaderSettings{ reader, "ViewerReturn" }, data, format);
+        }
+        catch (const ScriptExceptionError& error)
+        {
+            raised = ScriptExceptionTypeName(error.GetException().Get());
+        }
     }
-    EXPECT_EQ(session->LoggedIn, session->commandFlag) << "the confirmation sets both";
-    Outcome outcome{ session->commandFlag, events->ReplyFlag, ui->messages.size(), PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(),
-                     PlayerRegistry::GetInstance()->GetLocalPlayer()->amountUpdateText, ui->IsLoadingShown(), RequestedScenes() };
+    EXPECT_FALSE(session->LoggedIn) << "the session's own sign-in state is the session's to set";
+    Outcome outcome{ session->commandFlag,
+                     events->ReplyFlag,
+                     ui->messages.size(),
+                     PlayerRegistry::GetInstance()->GetLocalPlayer()->GetAmount(),
+                     PlayerRegistry::GetInstance()->GetLocalPlayer()->amountUpdateText,
+                     ui->IsLoadingShown(),
+                     RequestedScenes(),
+                     raised };
     ui->HideLoading(true);
     events->SelectedId = -1;
     events->ReplyFlag = false;
@@ -96,6 +113,7 @@ TEST(ExtensionReplies, EachReaderSetsShowsAndLoadsWhatItsRepliesAsk)
     const std::any back = ObjectReply({ { S::kReplyCommandKey, F::kReturnCommand } });
     const std::any jsonReady = JsonReply(std::string("{\"_cmd\":\"") + H::kTableReadyReplyCommand + "\"}");
     const std::any jsonNotice = JsonReply("{\"_cmd\":\"notice\",\"text\":\"hi\"}");
+    const std::any text = std::any(std::string("logOK"));
     const std::any jsonSignIn = JsonReply(std::string("{\"_cmd\":\"") + S::kSignInSuccessCommand + "\"}");
     struct Case
     {
@@ -106,26 +124,32 @@ TEST(ExtensionReplies, EachReaderSetsShowsAndLoadsWhatItsRepliesAsk)
         int32_t pendingTable;
         Outcome expected;
     } cases[] = {
-        { "viewer: the sign-in", ReplyReader::Viewer, &signIn, xml, -1, { true, false, 0, 1.0, "", true, {} } },
-        { "fixed: the sign-in", ReplyReader::FixedAccount, &signIn, xml, -1, { true, false, 0, 1.0, "", true, {} } },
-        { "an unknown format reads as data objects", ReplyReader::Viewer, &signIn, "str", -1, { true, false, 0, 1.0, "", true, {} } },
-        { "viewer: an error without a fragment still signs in, silently", ReplyReader::Viewer, &slowSignIn, xml, -1, { true, false, 0, 1.0, "", true, {} } },
-        { "fixed: an error without a fragment is shown, then signs in", ReplyReader::FixedAccount, &slowSignIn, xml, -1, { true, false, 1, 1.0, "", true, {} } },
-        { "viewer: the first fragment stops", ReplyReader::Viewer, &alreadySignedIn, xml, -1, { false, false, 0, 1.0, "", true, {} } },
-        { "fixed: the first fragment is shown and stops", ReplyReader::FixedAccount, &alreadySignedIn, xml, -1, { false, false, 1, 1.0, "", true, {} } },
-        { "fixed: the second fragment is shown and stops", ReplyReader::FixedAccount, &closed, xml, -1, { false, false, 1, 1.0, "", true, {} } },
-        { "viewer: the balance update", ReplyReader::Viewer, &balance, xml, -1, { false, false, 0, 250.5, "250.50", true, {} } },
-        { "viewer: a balance that is no number changes nothing", ReplyReader::Viewer, &badBalance, xml, -1, { false, false, 0, 1.0, "", true, {} } },
-        { "fixed: no balance update", ReplyReader::FixedAccount, &balance, xml, -1, { false, false, 0, 1.0, "", true, {} } },
-        { "viewer: table-ready", ReplyReader::Viewer, &tableReady, xml, -1, { false, true, 0, 1.0, "", true, {} } },
-        { "viewer: the return with a pending table", ReplyReader::Viewer, &back, xml, 7, { false, false, 0, 1.0, "", true, { "ViewerReturn" } } },
-        { "viewer: the return without one", ReplyReader::Viewer, &back, xml, -1, { false, false, 0, 1.0, "", true, {} } },
-        { "fixed: the return hides the overlay", ReplyReader::FixedAccount, &back, xml, 7, { false, false, 0, 1.0, "", false, {} } },
-        { "viewer: JSON table-ready", ReplyReader::Viewer, &jsonReady, json, -1, { false, true, 0, 1.0, "", true, {} } },
-        { "fixed: JSON table-ready", ReplyReader::FixedAccount, &jsonReady, json, -1, { false, true, 0, 1.0, "", true, {} } },
-        { "JSON notice: logged only", ReplyReader::Viewer, &jsonNotice, json, -1, { false, false, 0, 1.0, "", true, {} } },
-        { "JSON sign-in: not read there", ReplyReader::Viewer, &jsonSignIn, json, -1, { false, false, 0, 1.0, "", true, {} } },
-        { "JSON format with a data object: ignored", ReplyReader::Viewer, &tableReady, json, -1, { false, false, 0, 1.0, "", true, {} } },
+        { "viewer: the sign-in", ReplyReader::Viewer, &signIn, xml, -1, { true, false, 0, 1.0, "", true, {}, "" } },
+        { "fixed: the sign-in", ReplyReader::FixedAccount, &signIn, xml, -1, { true, false, 0, 1.0, "", true, {}, "" } },
+        { "an unknown format reads as data objects", ReplyReader::Viewer, &signIn, "str", -1, { true, false, 0, 1.0, "", true, {}, "" } },
+        { "viewer: an error without a fragment still signs in, silently", ReplyReader::Viewer, &slowSignIn, xml, -1, { true, false, 0, 1.0, "", true, {}, "" } },
+        { "fixed: an error without a fragment is shown, then signs in", ReplyReader::FixedAccount, &slowSignIn, xml, -1, { true, false, 1, 1.0, "", true, {}, "" } },
+        { "viewer: the first fragment stops", ReplyReader::Viewer, &alreadySignedIn, xml, -1, { false, false, 0, 1.0, "", true, {}, "" } },
+        { "fixed: the first fragment is shown and stops", ReplyReader::FixedAccount, &alreadySignedIn, xml, -1, { false, false, 1, 1.0, "", true, {}, "" } },
+        { "fixed: the second fragment is shown and stops", ReplyReader::FixedAccount, &closed, xml, -1, { false, false, 1, 1.0, "", true, {}, "" } },
+        { "viewer: the balance update", ReplyReader::Viewer, &balance, xml, -1, { false, false, 0, 250.5, "250.50", true, {}, "" } },
+        { "viewer: a balance that is no number raises the format error and changes nothing", ReplyReader::Viewer, &badBalance, xml, -1,
+          { false, false, 0, 1.0, "", true, {}, "System.FormatException" } },
+        { "fixed: no balance update", ReplyReader::FixedAccount, &balance, xml, -1, { false, false, 0, 1.0, "", true, {}, "" } },
+        { "viewer: table-ready", ReplyReader::Viewer, &tableReady, xml, -1, { false, true, 0, 1.0, "", true, {}, "" } },
+        { "viewer: the return with a pending table", ReplyReader::Viewer, &back, xml, 7, { false, false, 0, 1.0, "", true, { "ViewerReturn" }, "" } },
+        { "viewer: the return without one", ReplyReader::Viewer, &back, xml, -1, { false, false, 0, 1.0, "", true, {}, "" } },
+        { "fixed: the return hides the overlay", ReplyReader::FixedAccount, &back, xml, 7, { false, false, 0, 1.0, "", false, {}, "" } },
+        { "viewer: JSON table-ready", ReplyReader::Viewer, &jsonReady, json, -1, { false, true, 0, 1.0, "", true, {}, "" } },
+        { "fixed: JSON table-ready", ReplyReader::FixedAccount, &jsonReady, json, -1, { false, true, 0, 1.0, "", true, {}, "" } },
+        { "JSON notice: logged only", ReplyReader::Viewer, &jsonNotice, json, -1, { false, false, 0, 1.0, "", true, {}, "" } },
+        { "JSON sign-in: not read there", ReplyReader::Viewer, &jsonSignIn, json, -1, { false, false, 0, 1.0, "", true, {}, "" } },
+        { "JSON format with a data object: a type error", ReplyReader::Viewer, &tableReady, json, -1,
+          { false, false, 0, 1.0, "", true, {}, "System.InvalidCastException" } },
+        { "fixed: data-object format with a JSON value: a type error", ReplyReader::FixedAccount, &jsonReady, xml, -1,
+          { false, false, 0, 1.0, "", true, {}, "System.InvalidCastException" } },
+        { "viewer: data-object format with a text: a type error", ReplyReader::Viewer, &text, xml, -1,
+          { false, false, 0, 1.0, "", true, {}, "System.InvalidCastException" } },
     };
     for (const Case& c : cases)
     {
@@ -138,6 +162,7 @@ TEST(ExtensionReplies, EachReaderSetsShowsAndLoadsWhatItsRepliesAsk)
         EXPECT_EQ(got.amountText, c.expected.amountText);
         EXPECT_EQ(got.loadingShown, c.expected.loadingShown);
         EXPECT_EQ(got.scenes, c.expected.scenes);
+        EXPECT_EQ(got.raised, c.expected.raised);
     }
 }
 
@@ -158,9 +183,28 @@ TEST(ExtensionReplies, TheViewersReturnSceneIsActiveOnTheNextFrame)
 
 TEST(ExtensionReplies, ATableJoinGivesEachReaderItsOwnTableSettings)
 {
-    for (ReplyReader reader : { ReplyReader::Viewer, ReplyReader::FixedAccount })
+    // Both readers' table is the viewer's server: its configured host, else its default; never
+    // the host the session signed in to (the fixed account's server is another).
+    ViewerSettings viewer;
+    viewer.user = "viewer";
+    viewer.host = "10.0.0.9";
+    struct Case
     {
+        ReplyReader reader;
+        std::optional<ViewerSettings> viewer;
+        const char* host;
+    } cases[] = {
+        { ReplyReader::Viewer, viewer, "10.0.0.9" },
+        { ReplyReader::FixedAccount, viewer, "10.0.0.9" },
+        { ReplyReader::FixedAccount, std::nullopt, GameLiterals::Viewer::kDefaultHost },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.reader == ReplyReader::Viewer ? "viewer " : "fixed ") + c.host);
+        const ReplyReader reader = c.reader;
         GameScope scope;
+        ViewerSettings::Override() = c.viewer;
+        const testsupport::ScopeExit resetViewer([] { ViewerSettings::Override().reset(); });
         SessionManager::GetInstance()->SetHost("10.0.0.5");
         NetworkEvents* events = NetworkEvents::GetInstance();
         events->SettingsFromLobby = true;
@@ -175,7 +219,7 @@ TEST(ExtensionReplies, ATableJoinGivesEachReaderItsOwnTableSettings)
         EXPECT_EQ(std::vector<double>({ s.FirstLow, s.FirstHigh, s.SecondLow, s.SecondHigh }),
                   fixed ? std::vector<double>({ 500.0, 5000.0, 1000.0, 100000.0 }) : std::vector<double>({ 2000.0, 20000.0, 4000.0, 20000.0 }));
         EXPECT_EQ(s.Count, 6);
-        EXPECT_EQ(s.Host, "10.0.0.5");
+        EXPECT_EQ(s.Host, c.host);
         EXPECT_EQ(s.Port, 9339);
         EXPECT_FALSE(events->SettingsFromLobby);
         events->Settings.reset();

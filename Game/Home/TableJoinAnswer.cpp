@@ -20,18 +20,9 @@ namespace
 double NumberAt(const LegacyDataObject& list, int32_t index, bool required)
 {
     const LegacyValue value = list.Get(LegacyKey(std::to_string(index)));
-    if (value.Is<double>())
-        return value.As<double>();
-    if (value.Is<int32_t>())
-        return value.As<int32_t>();
-    if (value.Is<float>())
-        return value.As<float>();
-    if (value.Is<std::string>())
-        if (const auto parsed = ParseDecimalDouble(value.As<std::string>()))
-            return *parsed;
     if (!required && value.IsNull())
         return 0.0;
-    RaiseFormat();
+    return ReplyNumber(value);
 }
 
 // A copy: the value the list hands out is a temporary of this call.
@@ -43,6 +34,20 @@ std::optional<std::string> TextAt(const LegacyDataObject& list, int32_t index)
     return value.As<std::string>();
 }
 } // namespace
+
+double ReplyNumber(const LegacyValue& value)
+{
+    if (value.Is<double>())
+        return value.As<double>();
+    if (value.Is<int32_t>())
+        return value.As<int32_t>();
+    if (value.Is<float>())
+        return value.As<float>();
+    if (value.Is<std::string>())
+        if (const auto parsed = ParseDecimalDouble(value.As<std::string>()))
+            return *parsed;
+    RaiseFormat();
+}
 
 int32_t ReadTablePlayers(const LegacyDataObject& list)
 {

@@ -11,6 +11,10 @@ namespace Game
 {
 inline constexpr int32_t kTablePlayerEntries = 23;
 
+// A number of an extension reply, which the server sends as a number or as its decimal text;
+// anything else (no value, a non-numeric text) raises the format error.
+double ReplyNumber(const LegacyValue& value);
+
 // Adds a player for every whole record of the list whose name entry is a text; a name already
 // registered keeps its record (the registry logs the duplicate). Numbers are taken as numbers
 // or parsed from text; a missing or unreadable amount raises the format error and stops there,

@@ -155,5 +155,8 @@ inline constexpr const char kReplyUserKey[] = "name";
 inline constexpr const char kReplyErrorKey[] = "err";
 inline constexpr const char kSignInSuccessCommand[] = "logOK";
 inline constexpr const char kSignInFailureWord[] = "logKO";
+// The type errors of an extension response whose data is not of its format's type.
+inline constexpr const char kReplyNotObjectError[] = "The extension response is not a data object.";
+inline constexpr const char kReplyNotJsonError[] = "The extension response is not a JSON value.";
 } // namespace Server
 } // namespace GameLiterals

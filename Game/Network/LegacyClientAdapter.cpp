@@ -378,7 +378,7 @@ void LegacyClientAdapter::OnExtensionResponse(const std::any& object, const std:
         if (const auto* held = std::any_cast<LegacyDataObjectPtr>(&object))
             data = *held;
         else if (object.has_value())
-            RaiseInvalidCastError("The extension response is not a data object.");
+            RaiseInvalidCastError(GameLiterals::Server::kReplyNotObjectError);
         if (data)
         {
             const std::string* command = data->GetString(std::string(GameLiterals::Server::kReplyCommandKey));
@@ -395,7 +395,7 @@ void LegacyClientAdapter::OnExtensionResponse(const std::any& object, const std:
         if (const auto* held = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&object))
             json = *held;
         else if (object.has_value())
-            RaiseInvalidCastError("The extension response is not a JSON value.");
+            RaiseInvalidCastError(GameLiterals::Server::kReplyNotJsonError);
         m_Manager->LegacyJsonResponse.Raise(json);
     }
     else if (format == LegacyLiterals::kStringFormat)

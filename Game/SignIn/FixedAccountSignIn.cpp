@@ -163,7 +163,7 @@ ScriptCoroutine FixedAccountSignIn::ConnectAndJoin(FixedAccountSettings settings
     UIManager::GetInstance()->ShowLoading(false, true);
     session->SetHost(settings.host);
     session->Port = settings.port;
-    session->SetSettingsValue(settings.host);
+    session->SetPingAddress(settings.host);
     FixedAccountWarn(settings.host + ":" + std::to_string(settings.port));
     FixedAccountWarn(session->GetHost());
     FixedAccountWarn(std::to_string(session->Port));
@@ -174,8 +174,10 @@ ScriptCoroutine FixedAccountSignIn::ConnectAndJoin(FixedAccountSettings settings
     FixedAccountWarn(F::kConnectingLog);
     // Both flags cleared first, so nothing an earlier screen received counts for this sign-in.
     // The reply handler sets the sign-in flag on the server's confirmation in the data-object
-    // form; a server that confirms in JSON, which the handler does not read, is still heard
-    // through the session's own sign-in state (the room list after an accepted sign-in).
+    // form; the local game server confirms in JSON (a data-object confirmation would be a second
+    // sign-in result of the older client's adapter beside the protocol's own answer), which the
+    // handler does not read, so the session's own sign-in state (the room list after an accepted
+    // sign-in) ends the wait too.
     session->commandFlag = false;
     session->LoggedIn = false;
     session->GetClient().SendLogin(session->Zone, settings.user, settings.serverPassword);

@@ -133,22 +133,22 @@ TEST(FixedAccountReplies, ErrorsShowTheirMessageAndTheSignInStillCounts)
     SessionManager* session = SessionManager::GetInstance();
     UIManager* ui = UIManager::GetInstance();
     ui->messages.clear();
-    session->LoggedIn = false;
+    session->commandFlag = false;
     // An error that names neither fragment: its message, then the command still runs.
     FixedAccountSignIn::OnReply(std::any(LegacyDataObjectPtr(Reply({ { GameLiterals::Server::kReplyCommandKey, GameLiterals::Server::kSignInSuccessCommand },
                                                                       { F::kStatusKey, F::kStatusError },
                                                                       { F::kMessageKey, "slow" } }))),
                                 LegacyLiterals::kXmlFormat);
     EXPECT_EQ(ui->messages.size(), 1u);
-    EXPECT_TRUE(session->LoggedIn);
+    EXPECT_TRUE(session->commandFlag);
     // The first fragment: its own message, and the command stops.
-    session->LoggedIn = false;
+    session->commandFlag = false;
     FixedAccountSignIn::OnReply(std::any(LegacyDataObjectPtr(Reply({ { GameLiterals::Server::kReplyCommandKey, GameLiterals::Server::kSignInSuccessCommand },
                                                                       { F::kStatusKey, F::kStatusError },
                                                                       { F::kMessageKey, "user already in" } }))),
                                 LegacyLiterals::kXmlFormat);
     EXPECT_EQ(ui->messages.size(), 2u);
-    EXPECT_FALSE(session->LoggedIn);
+    EXPECT_FALSE(session->commandFlag);
     // A table-join without its success status leaves the settings alone.
     NetworkEvents::GetInstance()->Settings.reset();
     FixedAccountSignIn::OnReply(std::any(LegacyDataObjectPtr(Reply({ { GameLiterals::Server::kReplyCommandKey, GameLiterals::Home::kTableJoinedReplyCommand } }))),
@@ -294,6 +294,28 @@ TEST(FixedAccountSignIn, ARefusedSignInAsksForNoRoomWhileTheKeepAliveRuns)
     EXPECT_TRUE(f.session->IsInvoking(ScriptStringNew("SendKeepAlive").Get())) << "the keep-alive runs from the login on";
     EXPECT_TRUE(RequestedScenes().empty());
     f.session->CancelInvoke();
+}
+
+// The connect-and-join gives the session its ping address through the session's own setter,
+// which needs the session's configuration record: without one the routine stops there with the
+// null-reference error, before it connects.
+TEST(FixedAccountSignIn, WithoutTheSessionsConfigurationTheConnectAndJoinStopsBeforeConnecting)
+{
+    FlowFixture f;
+    const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + F::kWebPath;
+    f.web->ScriptNext(path, gws::WebAnswer::Text("answer-body-1"));
+    LogCapture logs;
+    f.scope.AddScript<FixedAccountSignIn>(GameClass("FixedAccountSignIn"));
+    // The web sign-in read its address while the record was there; the record goes before the
+    // second answer is in.
+    ASSERT_TRUE(f.RunUntil([&] { return f.web->RequestCount(path) >= 1; }));
+    f.session->config.reset();
+    ASSERT_TRUE(f.RunUntil([&] { return logs.Contains("NullReferenceException"); }));
+    EXPECT_EQ(f.web->RequestCount(path), 2u);
+    EXPECT_FALSE(f.session->Connected);
+    EXPECT_EQ(f.ServerMessages(FlowFixture::Action(LegacyLiterals::Request::kLogin)), 0u);
+    EXPECT_TRUE(f.server->GameRecords("fixed").empty());
+    EXPECT_TRUE(RequestedScenes().empty());
 }
 
 TEST(FixedAccountSignIn, AFailedFirstPostEndsTheSignIn)

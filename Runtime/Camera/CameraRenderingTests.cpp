@@ -23,6 +23,7 @@
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Images/Image.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/RenderLoops/Testing/RenderLoopTestSupport.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shadows/CameraShadowMapCache.h"
@@ -772,6 +773,9 @@ public:
 // the terrains' tree sets' alike.
 TEST(CameraRendering, ADestroyedCameraIsForgottenByEveryLODSource)
 {
+    // The object model's start makes the global manager, source 0, before any tree set takes a
+    // source, as the player's start-up does.
+    EnsureObjectModel();
     TreeLODTerrains terrains;
     ITerrainManager* previous = GetTerrainManager();
     SetTerrainManager(&terrains);

@@ -8,6 +8,8 @@
 #include "Runtime/Threads/ScopedSpinLock.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -26,20 +28,19 @@ struct Registry
     ReadWriteSpinLock lock;
 };
 
-// Requests made during static construction. Plain data, so it is usable before any constructor
-// of this file has run; it grows as needed and is emptied when the registry starts.
+// Requests made during static construction: the handles of the names the program's statics
+// hold. Plain data in a fixed table, so it is usable before any constructor of this file has run
+// and needs no allocation. It is kept after the registry starts: a process may clean the registry
+// up and start it again (the tests and tools start the engine more than once), and each start
+// resolves these handles again, or they would keep indices of the registry that was freed.
 struct PendingEntry
 {
     int32_t* handle;
     const char* name;
 };
-struct PendingList
-{
-    PendingEntry* entries;
-    size_t count;
-    size_t capacity;
-};
-PendingList s_Pending = { nullptr, 0, 0 };
+constexpr size_t kMaxPending = 4096; // the program names well over 500 this way
+PendingEntry s_Pending[kMaxPending];
+size_t s_PendingCount = 0;
 
 std::atomic<Registry*> s_Registry{ nullptr };
 SpinLockWord s_CreationLock{ 0 };
@@ -56,15 +57,14 @@ char* CopyName(const char* name)
 
 void Enqueue(int32_t* handle, const char* name)
 {
-    PendingList& p = s_Pending;
-    if (p.count == p.capacity)
+    if (s_PendingCount == kMaxPending)
     {
-        const size_t capacity = p.capacity == 0 ? 64 : p.capacity * 2;
-        p.entries = static_cast<PendingEntry*>(
-            ReallocateMemory(p.entries, capacity * sizeof(PendingEntry), 16, kMemShader, kAllocateOptionNone, __FILE__, __LINE__));
-        p.capacity = capacity;
+        // Runs before main as a rule: the console is all there is. A name lost here would read
+        // back as another one much later and far from the cause.
+        std::fputs("Too many shader property names are named while the program starts; raise kMaxPending.\n", stderr);
+        std::exit(-1);
     }
-    p.entries[p.count++] = PendingEntry{ handle, name };
+    s_Pending[s_PendingCount++] = PendingEntry{ handle, name };
 }
 
 // Steps of Init: "<noninit>", the map, the device's built-in tables, then a new plain index.
@@ -188,14 +188,13 @@ void InitializePropertyNameRegistry()
     int32_t empty = -1;
     Resolve(*r, empty, "");
     s_Registry.store(r, std::memory_order_release);
-    // Every handle queued before the registry existed, in the order of the requests.
-    for (size_t i = 0; i < s_Pending.count; ++i)
+    // Every handle queued before the registry first existed, in the order of the requests, at
+    // every start of the registry.
+    for (size_t i = 0; i < s_PendingCount; ++i)
     {
-        *s_Pending.entries[i].handle = -1;
-        Resolve(*r, *s_Pending.entries[i].handle, s_Pending.entries[i].name);
+        *s_Pending[i].handle = -1;
+        Resolve(*r, *s_Pending[i].handle, s_Pending[i].name);
     }
-    FreeMemory(s_Pending.entries, kMemShader);
-    s_Pending = PendingList{ nullptr, 0, 0 };
 }
 
 void CleanupPropertyNameRegistry()

@@ -653,6 +653,7 @@ TEST(NetworkManagerViews, GroupsAreEnabledByThePlayersSendMask)
 
 TEST(ClassTrait, TheScriptNetworkAndPreloadClassesSetIt)
 {
+    EnsureObjectModel();
     const char* const kClasses[] = { "MonoScript", "PreloadData", "NetworkManager" };
     for (const char* name : kClasses)
     {

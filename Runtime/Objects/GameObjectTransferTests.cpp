@@ -225,6 +225,7 @@ struct OldGameObject
 // used) and the reference; at version 3 or older a persistent game object loads active.
 TEST(GameObjectTransfer, OldVersionsReadTheirComponentPairsAndActiveFlag)
 {
+    PersistentTestScope scope; // the object model, as the player starts it
     InstallTransformTransfers();
     InstallGameObjectTransfers();
     struct Case
@@ -269,6 +270,7 @@ TEST(GameObjectTransfer, OldVersionsReadTheirComponentPairsAndActiveFlag)
 // back, leaves the list the game object has.
 TEST(GameObjectTransfer, SkippingReferencesLeavesTheComponentListOut)
 {
+    PersistentTestScope scope; // the object model, as the player starts it
     InstallTransformTransfers();
     InstallGameObjectTransfers();
     GameObject* source = CreateGameObject("Renamed", "Transform", nullptr);
@@ -376,6 +378,7 @@ TEST(GameObjectTransfer, ComponentReferencesResolveThroughTheLoaderOnlyForFileRe
 // drops it at once. Either way the component is listed by one game object only.
 TEST(GameObjectTransfer, AComponentOfAnotherGameObjectStaysWithItsOwner)
 {
+    PersistentTestScope scope; // the object model, as the player starts it
     InstallTransformTransfers();
     InstallGameObjectTransfers();
     struct Case

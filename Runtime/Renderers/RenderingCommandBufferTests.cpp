@@ -253,7 +253,7 @@ TEST_F(CommandBufferFixture, ABadStreamStopsWithItsErrorOnceAndTheTargetsAreRest
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ClearLogMessageOnceSet();
+        LogOnceScope once;
         RenderTexture::SetActive(before);
         device.bindings.clear();
         RenderingCommandBuffer& buffer = Buffer("bad");
@@ -329,7 +329,7 @@ TEST_F(CommandBufferFixture, TemporariesAreFoundByTheirOwnBufferUntilReleased)
     EXPECT_TRUE(log.Contains("CommandBuffer owner FindTempRT _CommandBufferTemp called while command buffer is not setup for execution"));
     log.Clear();
 
-    ClearLogMessageOnceSet();
+    LogOnceScope once;
     Run(owner);
     ASSERT_EQ(2u, owner.m_TempRTs.size());
     EXPECT_EQ(owner.m_TempRTs[0].texture, owner.FindTempRT(name)) << "the first of two with one name";
@@ -353,7 +353,7 @@ TEST_F(CommandBufferFixture, KeywordsSetByABufferStayAndBuiltinTypesResolve)
     Record(buffer, SetRenderTarget(TargetBuiltin(7)));
     GetGlobalShaderContext().keywords.Disable(200);
     LogCapture log;
-    ClearLogMessageOnceSet();
+    LogOnceScope once;
     Run(buffer);
     EXPECT_TRUE(GetGlobalShaderContext().keywords.IsEnabled(200));
     EXPECT_TRUE(log.Contains("CommandBuffer: built-in render texture type 7 not found while executing keywords (SetRenderTarget)"));
@@ -413,7 +413,7 @@ TEST_F(CommandBufferFixture, ProceduralDrawsRunTheSelectedPassesAndHoldTheirMate
         size_t draws;
     };
     const Case cases[] = { { -1, 2 }, { 1, 1 }, { 7, 0 }, { -3, 0 } };
-    ClearLogMessageOnceSet();
+    LogOnceScope once;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pass);
@@ -548,7 +548,7 @@ TEST_F(NodeDrawFixture, DrawMeshDrawsTheNamedSubmeshAtItsMatrixInItsOwnSlot)
         { "an invalid pass draws nothing", true, 0, 7, {} },
         { "no mesh: the slot stays empty", false, 0, -1, {} },
     };
-    ClearLogMessageOnceSet();
+    LogOnceScope once;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -607,7 +607,7 @@ TEST_F(NodeDrawFixture, DrawRendererDrawsTheRendererThroughItsNode)
         { "an invalid pass draws nothing", true, 0, 0, 7, {} },
         { "no renderer: the slot stays empty", false, 0, 0, 0xFFFF, {} },
     };
-    ClearLogMessageOnceSet();
+    LogOnceScope once;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -672,7 +672,7 @@ TEST_F(NodeDrawFixture, InstancedDrawsTakeTheirSlotsAndOnlyTheDirectOneNeedsInst
                                                      9u, 16u, -1 });
     buffer.AddRenderNodeCount(2);
     material->SetEnableInstancingVariants(false);
-    ClearLogMessageOnceSet();
+    LogOnceScope once;
     LogCapture log;
     Replay(buffer);
     Replay(buffer);

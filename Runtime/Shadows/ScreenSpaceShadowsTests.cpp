@@ -169,7 +169,7 @@ TEST(ScreenSpaceShadows, SwitchedOffInTheSettingsEveryFrameGivesNoMaskAndOneMess
     scene.graphics->GetBuiltinShaderSettingsForWrite(kBuiltinShaderScreenSpaceShadows).m_Shader = PPtr<Shader>(scene.shaders.MakeShader(MaskShader()));
     scene.graphics->GetBuiltinShaderSettingsForWrite(kBuiltinShaderScreenSpaceShadows).m_Mode = 0;
     CleanupScreenSpaceShadowMaterial();
-    ClearLogMessageOnceSet();
+    LogOnceScope once;
     LogCapture log;
     TempRenderTextureManager& pool = GetTempRenderTextureManager();
     for (int frame = 0; frame < 3; ++frame)

@@ -157,10 +157,11 @@ void Replies(const uint8_t* data, size_t size, Game::ReplyReader reader)
     }
     catch (const ScriptExceptionError& error)
     {
-        // The format error of an unreadable player amount, and the null reference of the session
-        // and UI services, which need a scene this target does not run.
+        // The format error of an unreadable amount, the type error of data not of its format's
+        // type, and the null reference of the session and UI services, which need a scene this
+        // target does not run.
         const std::string type = ScriptExceptionTypeName(error.GetException().Get());
-        if (type != "System.FormatException" && type != "System.NullReferenceException")
+        if (type != "System.FormatException" && type != "System.InvalidCastException" && type != "System.NullReferenceException")
             abort();
     }
     Check(Game::GameUtility::ReadJsonCommand(text).size() <= text.size());

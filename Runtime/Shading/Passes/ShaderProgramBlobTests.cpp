@@ -1,5 +1,7 @@
 #include "Runtime/Shading/Passes/ShaderProgramBlob.h"
 
+#include "Runtime/Core/StaticInitialize.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shading/Passes/ShaderProgram.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
@@ -8,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace shaderprogramblobtests_detail
 {
@@ -385,13 +390,43 @@ TEST(ShaderProgramBlob, AVariantDroppedByALimitLeavesItsNamesInThePassUsedSet)
     ClearLogMessageOnceSet();
 }
 
-// The stereo and draw-call buffer names and the default grab texture are registered while the
-// program starts, so a name hash finds them before any shader has used them.
+// The names the shader code's statics hold: the stereo and draw-call buffers and the default
+// grab texture.
+const char* const kStaticallyNamed[] = { "OrvexStereoGlobals", "OrvexStereoGlobals_LeftRight", "OrvexStereoEyeIndex", "OrvexEyeIndex_Left",
+                                         "OrvexEyeIndex_Right", "OrvexStereoEyeIndices", "OrvexStereoEyeIndices_LeftRight", "OrvexDrawCallInfo",
+                                         "_GrabTexture" };
+
+// The names the hash lookup does not find, as one line.
+std::string StaticNamesNotFound()
+{
+    std::string missing;
+    for (const char* name : kStaticallyNamed)
+        if (std::strcmp(FindPropertyNameByHash(ComputePropertyNameHash(name)).GetName(), name) != 0)
+            missing += std::string(" ") + name;
+    return missing;
+}
+
+// The static names are registered while the program starts (its static initialisation pass, as
+// the player's start-up runs it), so a name hash finds them before any shader has used them.
 TEST(ShaderProgramBlob, TheShaderCodesBufferAndGrabNamesAreRegisteredAtStartUp)
 {
-    const char* const names[] = { "OrvexStereoGlobals", "OrvexStereoGlobals_LeftRight", "OrvexStereoEyeIndex", "OrvexEyeIndex_Left",
-                                  "OrvexEyeIndex_Right", "OrvexStereoEyeIndices", "OrvexStereoEyeIndices_LeftRight", "OrvexDrawCallInfo",
-                                  "_GrabTexture" };
-    for (const char* name : names)
-        EXPECT_STREQ(FindPropertyNameByHash(ComputePropertyNameHash(name)).GetName(), name);
+    ExecuteStaticInitializers();
+    EXPECT_EQ(StaticNamesNotFound(), "");
+}
+
+// A process that cleans the engine up and starts it again (the tests and tools do) finds the
+// static names again after the registry's next start. In a child: the clean-up pass ends the
+// process's engine state.
+TEST(ShaderProgramBlobDeathTest, TheShaderCodesStaticNamesAreRegisteredAgainAfterACleanUp)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ExecuteStaticInitializers();
+            ExecuteStaticCleanups();
+            InitializePropertyNameRegistry();
+            std::fprintf(stderr, "[not found:%s]", StaticNamesNotFound().c_str());
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[not found:\\]");
 }
