@@ -295,9 +295,12 @@ std::string GameUtility::ToBase64Text(const std::string& text)
 
 std::string GameUtility::ReadJsonCommand(const std::string& json)
 {
+    // Text that is not JSON raises the reader's failure: the caller decides (most let it end the
+    // handling of the reply, which the engine logs). JSON that is no object has no command.
     rapidjson::Document document;
-    if (!ReadOutsideJson(document, json, "Viewer command"))
-        return std::string();
+    const OutsideJsonStatus status = ParseOutsideJson(document, json, "Viewer command");
+    if (!status)
+        RaiseJsonReaderError(status.message);
     return ReadJsonCommand(document);
 }
 

@@ -67,8 +67,9 @@ struct GameUtility
     static std::string GetMd5Hex(const std::string& text);
     // Base64 (standard alphabet, padded) of the UTF-8 bytes.
     static std::string ToBase64Text(const std::string& text);
-    // The command of a JSON reply: the envelope's command member; "" when the text is no JSON
-    // object or has no text there.
+    // The command of a JSON reply: the envelope's command member; "" when the JSON is no object
+    // or has no text there. Text that is not JSON raises the JSON reader's failure
+    // (Game.JsonReaderException).
     static std::string ReadJsonCommand(const std::string& json);
     // The same from a parsed value, for a reader that parses the text once for both the command
     // and the payload; "" when the value is no object or has no text there.
