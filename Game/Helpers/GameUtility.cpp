@@ -4,7 +4,6 @@
 #include "Game/Literals/SignInLiterals.h"
 #include "Game/Literals/ViewerLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Services/NetworkCheck.h"
 #include "Game/Services/UIManager.h"
 #include "Platform/ScriptRuntime/ScriptNumbers.h"
 #include "ScriptApi/Core/Component.h"
@@ -453,7 +452,13 @@ void GameUtility::DestroyObject(OrvexEngine::Object* object)
 
 bool GameUtility::HasInternetConnection()
 {
-    return NetworkCheck::IsInternetAvailable();
+    const std::string text = ReadUrlHead(ConnectivityUrl());
+    return !text.empty() && text.find(GameLiterals::GameUtility::kConnectivityMarker) != std::string::npos;
+}
+
+std::string GameUtility::ConnectivityUrl()
+{
+    return connectivityUrl.empty() ? std::string(GameLiterals::GameUtility::kConnectivityUrl) : connectivityUrl;
 }
 
 std::string GameUtility::ReadUrlHead(const std::string& url)

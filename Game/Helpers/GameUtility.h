@@ -116,8 +116,13 @@ struct GameUtility
     static void DestroyObject(OrvexEngine::Object* object);
 
     // ---- Services ----
-    // Whether the network reaches the game's web service (the session's check).
+    // Whether the head of the connectivity page (ConnectivityUrl) holds kConnectivityMarker;
+    // false when nothing is read. Blocks like ReadUrlHead.
     static bool HasInternetConnection();
+    // The page HasInternetConnection reads: kConnectivityUrl, unless a run names another
+    // (connectivityUrl; local runs and tests name their local web service's check page).
+    static std::string ConnectivityUrl();
+    static inline std::string connectivityUrl; // empty: kConnectivityUrl
     // The first 80 characters of the page's body, the rest of the 80 zero characters; "" for any
     // failure and for a status outside 200..298. Blocks the main thread (connect and total
     // time-outs bound it).
