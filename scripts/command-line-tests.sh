@@ -80,6 +80,7 @@ tool_usage() {
     "Player|--pause|--pause 5,1"
     "Player|--picture-folder|--picture-folder pictures"
     "Player|--web-servers|--web-servers http://127.0.0.1:1"
+    "Player|--connectivity-url|--connectivity-url http://127.0.0.1:1/api/network-check"
     "Player|--game-server|--game-server 127.0.0.1:1"
     "Player|--open-url|--open-url orvexpoker://signin"
     "Player|--newer-game-port|--newer-game-port 9933"

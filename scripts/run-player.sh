@@ -416,10 +416,12 @@ start_servers ""
 mark_latest
 
 # The Player's options every road shares: a fixed clock step a frame, so the screenshots show the
-# same frames on any machine, and the local servers.
+# same frames on any machine, and the local servers (the network check reads the local web
+# service's check page in place of the game's fixed connectivity page).
 # The roads' taps are written for the Player's own 640x480 window: with -- --window WxH they go
 # where the same controls lie in that window.
 net=(--data "$road" $headless --frame-time 0.0166667 --tap-space 640x480 --web-servers "http://127.0.0.1:$web_port"
+     --connectivity-url "http://127.0.0.1:$web_port/api/network-check"
      --game-server "127.0.0.1:$older_port" --newer-game-port "$newer_port")
 sign_in=(--open-url "orvexpoker://signin?user=ANN&password=$encoded")
 # The canvases lay the game out at 640x480 scaled by the smaller of the window's two ratios and

@@ -4,7 +4,7 @@
 //
 //   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--quit-when FILE] [--frame-time S] [--pace-holds]
 //          [--screenshot <file.png>[@<when>]]... [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S]
-//          [--picture-folder <folder>] [--web-servers <address,...>] [--game-server <host:port>] [--open-url <address>]
+//          [--picture-folder <folder>] [--web-servers <address,...>] [--connectivity-url <address>] [--game-server <host:port>] [--open-url <address>]
 //          [--newer-game-port <port>] [--window WxH] [--tap-space WxH] [--snapshot-every N <folder>] [--snapshot-at <when>]... [--hold TEXT@<when>]... [--type TEXT@<when>]...
 //          [--verbose] [engine options]
 //   Player --help
@@ -27,7 +27,9 @@
 // any output; --pause N,S takes the application's activity away after frame N for S seconds, as its
 // window losing the focus does (the engine pauses, then resumes); --picture-folder is where the
 // photo picker takes its picture from (without it, the game's fallback answers); --web-servers
-// is the game web servers' list the sign-in asks (base addresses, comma-separated); --game-server
+// is the game web servers' list the sign-in asks (base addresses, comma-separated);
+// --connectivity-url the page the network check reads (the game's fixed address without it; local
+// runs name their web service's check page); --game-server
 // the older game server the way into the lobby signs in to (the session's own without it);
 // --open-url is the address the application was opened with, as the shell's URL hand-over
 // reports it (the sign-in screen takes the user name and password from it); --newer-game-port is
@@ -63,6 +65,7 @@
 #include "Platform/ImagePicker/ImagePicker.h"
 #include "Platform/UIKit/Window.h"
 #include "Platform/VRViewer/VRViewer.h"
+#include "Game/Helpers/GameUtility.h"
 #include "Game/Network/RoomJoinFlows.h"
 #include "Game/SignIn/SignInConfiguration.h"
 #include "ServerClient/Data/ServerLogger.h"
@@ -96,6 +99,7 @@ struct Options
     std::string audioWav;
     std::string pictureFolder;
     std::string webServers;
+    std::string connectivityUrl;
     std::string gameServer;
     int32_t newerGamePort = 0; // 0: the game's own
     std::string openUrl;
@@ -146,6 +150,7 @@ void PrintUsage(std::FILE* out)
                  "  --pause N,S                   take the application's activity away after frame N for S seconds\n"
                  "  --picture-folder <folder>     where the photo picker takes its picture from\n"
                  "  --web-servers <address,...>   the game web servers the sign-in asks\n"
+                 "  --connectivity-url <address>  the page the network check reads (the game's fixed one)\n"
                  "  --game-server <host:port>     the older game server the way into the lobby signs in to\n"
                  "  --open-url <address>          the address the application was opened with\n"
                  "  --newer-game-port <port>      the port whose lobby rows join over the newer client (9933)\n"
@@ -322,6 +327,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.pictureFolder = argv[++i];
         else if (std::strcmp(a, "--web-servers") == 0 && hasValue)
             options.webServers = argv[++i];
+        else if (std::strcmp(a, "--connectivity-url") == 0 && hasValue)
+            options.connectivityUrl = argv[++i];
         else if (std::strcmp(a, "--game-server") == 0 && hasValue)
         {
             options.gameServer = argv[++i];
@@ -390,6 +397,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
                  std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--quit-when") == 0 || std::strcmp(a, "--frame-time") == 0 || std::strcmp(a, "--random-seed") == 0 || std::strcmp(a, "--type") == 0 || std::strcmp(a, "--tap-if") == 0 || std::strcmp(a, "--drag") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--snapshot-at") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
                  std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0 ||
+                 std::strcmp(a, "--connectivity-url") == 0 ||
                  std::strcmp(a, "--game-server") == 0 || std::strcmp(a, "--newer-game-port") == 0 || std::strcmp(a, "--window") == 0 ||
                  std::strcmp(a, "--tap-space") == 0)
         {
@@ -478,6 +486,7 @@ int main(int argc, char** argv)
         AudioKit::SetWavOutputPath(options.audioWav.c_str());
     imagepicker::SetPickerFolder(options.pictureFolder);
     Game::SignInRunConfiguration::WebServers() = Game::SignInRunConfiguration::ParseWebServers(options.webServers);
+    Game::GameUtility::connectivityUrl = options.connectivityUrl;
     if (!options.gameServer.empty())
         Game::SignInRunConfiguration::ParseGameServer(options.gameServer, Game::SignInRunConfiguration::GameServer());
     if (options.newerGamePort != 0)

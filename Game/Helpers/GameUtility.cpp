@@ -4,7 +4,6 @@
 #include "Game/Literals/SignInLiterals.h"
 #include "Game/Literals/ViewerLiterals.h"
 #include "Game/Network/GameErrors.h"
-#include "Game/Services/NetworkCheck.h"
 #include "Game/Services/UIManager.h"
 #include "Platform/ScriptRuntime/ScriptNumbers.h"
 #include "ScriptApi/Core/Component.h"
@@ -295,9 +294,12 @@ std::string GameUtility::ToBase64Text(const std::string& text)
 
 std::string GameUtility::ReadJsonCommand(const std::string& json)
 {
+    // Text that is not JSON raises the reader's failure: the caller decides (most let it end the
+    // handling of the reply, which the engine logs). JSON that is no object has no command.
     rapidjson::Document document;
-    if (!ReadOutsideJson(document, json, "Viewer command"))
-        return std::string();
+    const OutsideJsonStatus status = ParseOutsideJson(document, json, "Viewer command");
+    if (!status)
+        RaiseJsonReaderError(status.message);
     return ReadJsonCommand(document);
 }
 
@@ -450,7 +452,13 @@ void GameUtility::DestroyObject(OrvexEngine::Object* object)
 
 bool GameUtility::HasInternetConnection()
 {
-    return NetworkCheck::IsInternetAvailable();
+    const std::string text = ReadUrlHead(ConnectivityUrl());
+    return !text.empty() && text.find(GameLiterals::GameUtility::kConnectivityMarker) != std::string::npos;
+}
+
+std::string GameUtility::ConnectivityUrl()
+{
+    return connectivityUrl.empty() ? std::string(GameLiterals::GameUtility::kConnectivityUrl) : connectivityUrl;
 }
 
 std::string GameUtility::ReadUrlHead(const std::string& url)

@@ -67,8 +67,9 @@ struct GameUtility
     static std::string GetMd5Hex(const std::string& text);
     // Base64 (standard alphabet, padded) of the UTF-8 bytes.
     static std::string ToBase64Text(const std::string& text);
-    // The command of a JSON reply: the envelope's command member; "" when the text is no JSON
-    // object or has no text there.
+    // The command of a JSON reply: the envelope's command member; "" when the JSON is no object
+    // or has no text there. Text that is not JSON raises the JSON reader's failure
+    // (Game.JsonReaderException).
     static std::string ReadJsonCommand(const std::string& json);
     // The same from a parsed value, for a reader that parses the text once for both the command
     // and the payload; "" when the value is no object or has no text there.
@@ -115,8 +116,13 @@ struct GameUtility
     static void DestroyObject(OrvexEngine::Object* object);
 
     // ---- Services ----
-    // Whether the network reaches the game's web service (the session's check).
+    // Whether the head of the connectivity page (ConnectivityUrl) holds kConnectivityMarker;
+    // false when nothing is read. Blocks like ReadUrlHead.
     static bool HasInternetConnection();
+    // The page HasInternetConnection reads: kConnectivityUrl, unless a run names another
+    // (connectivityUrl; local runs and tests name their local web service's check page).
+    static std::string ConnectivityUrl();
+    static inline std::string connectivityUrl; // empty: kConnectivityUrl
     // The first 80 characters of the page's body, the rest of the 80 zero characters; "" for any
     // failure and for a status outside 200..298. Blocks the main thread (connect and total
     // time-outs bound it).

@@ -44,7 +44,8 @@ void Guarded(F&& f)
     }
     catch (const ScriptExceptionError&)
     {
-        // The readers' own errors (format, overflow, argument): the caller decides.
+        // The readers' own errors (format, overflow, argument, the JSON reader's): the caller
+        // decides.
     }
 }
 
@@ -117,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 0: gameutilityfuzz::Amount(text); break;
     case 1: gameutilityfuzz::Colour(text); break;
     case 2: Game::GameUtility::ParseDate(text, "yyyy-MM-dd HH:mm:ss"); Game::GameUtility::ParseDate("2024-01-02", text); break;
-    case 3: Game::GameUtility::ReadJsonCommand(text); break;
+    case 3: gameutilityfuzz::Guarded([&] { Game::GameUtility::ReadJsonCommand(text); }); break;
     case 4: gameutilityfuzz::Pattern(text); break;
     default: gameutilityfuzz::Marks(text); break;
     }

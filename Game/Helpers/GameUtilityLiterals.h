@@ -1,6 +1,7 @@
 // The game utility helpers' literals: amount patterns, messages, colour and path texts, log pieces.
 #pragma once
 
+#include "Game/Literals/ServicesLiterals.h"
 #include "Game/Rooms/Room5/RoomController5Literals.h"
 
 namespace GameLiterals
@@ -36,6 +37,12 @@ inline constexpr const char kSameDayLog6[] = " day ";
 inline constexpr int kDateFallbackYear = 1990;
 inline constexpr int kDateFallbackMonth = 5;
 inline constexpr int kDateFallbackDay = 3;
+// The page the connectivity check reads and the text its head must hold: the local web service's
+// check page at its built-in address (GameUtilityTests checks that it is), which answers the
+// marker. A run whose web service listens elsewhere points the check at it
+// (GameUtility::connectivityUrl, the Player's --connectivity-url).
+inline constexpr const char kConnectivityUrl[] = "http://127.0.0.1:8090/api/network-check";
+inline constexpr const char* kConnectivityMarker = Services::kNetworkCheckMarker;
 // The web service's reply head is read with these limits (seconds).
 inline constexpr long kUrlHeadConnectSeconds = 5;
 inline constexpr long kUrlHeadTotalSeconds = 10;

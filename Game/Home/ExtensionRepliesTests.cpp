@@ -270,21 +270,34 @@ TEST(ExtensionReplies, TheTableJoinsRoomEntryGivesTheSessionItsProfileValues)
     }
 }
 
-TEST(ExtensionReplies, ReadJsonCommandTakesTheEnvelopesCommandText)
+// Text that is not JSON raises the reader's failure, for the caller to decide on.
+TEST(ExtensionReplies, ReadJsonCommandTakesTheEnvelopesCommandTextAndRaisesForTextThatIsNotJson)
 {
     struct Case
     {
         const char* text;
         const char* command;
+        const char* raised; // the failure's class, "" when none
     } cases[] = {
-        { "{\"_cmd\":\"tableReadyOK\",\"x\":1}", "tableReadyOK" },
-        { "{\"x\":1,\"_cmd\":\"notice\"}", "notice" },
-        { "{\"_cmd\":5}", "" },
-        { "[\"_cmd\"]", "" },
-        { "{\"_cmd\":\"a", "" },
-        { "", "" },
+        { "{\"_cmd\":\"tableReadyOK\",\"x\":1}", "tableReadyOK", "" },
+        { "{\"x\":1,\"_cmd\":\"notice\"}", "notice", "" },
+        { "{\"_cmd\":5}", "", "" },
+        { "[\"_cmd\"]", "", "" },
+        { "{\"_cmd\":\"a", "", "Game.JsonReaderException" },
+        { "", "", "Game.JsonReaderException" },
+        { "{\"_cmd\":\"a\"} tail", "", "Game.JsonReaderException" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GameUtility::ReadJsonCommand(c.text), c.command) << c.text;
+    {
+        SCOPED_TRACE(c.text);
+        std::string command;
+        const auto raised = scriptapitest::Catch([&] { command = GameUtility::ReadJsonCommand(c.text); });
+        EXPECT_EQ(raised.className, c.raised);
+        EXPECT_EQ(command, c.command);
+        if (raised.raised)
+        {
+            EXPECT_NE(raised.message.find("Viewer command: "), std::string::npos) << raised.message;
+        }
+    }
 }
 } // namespace extensionrepliestests

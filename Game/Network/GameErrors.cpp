@@ -72,6 +72,11 @@ void RaiseOverflowError(const std::string& message)
     RaiseGameFailure(GameFailureClassNamed("System", "OverflowException"), message);
 }
 
+void RaiseJsonReaderError(const std::string& message)
+{
+    RaiseGameFailure(GameFailureClassNamed("Game", "JsonReaderException"), message);
+}
+
 void RaiseIndexError()
 {
     RaiseGameFailure(ScriptGetCorlibClasses().indexOutOfRangeException, "Index was outside the bounds of the array.");

@@ -1,6 +1,6 @@
 // The failures the game code raises, as script exceptions of the runtime's classes (the same
 // objects script code would catch): argument, argument-null, invalid-cast, invalid-operation,
-// key-not-found, null-reference, format and serialization. Main thread.
+// key-not-found, null-reference, format, serialization and the JSON reader's. Main thread.
 #pragma once
 
 #include <string>
@@ -19,6 +19,9 @@ namespace Game
 [[noreturn]] void RaiseSerializationError(const std::string& message);
 // System.OverflowException: a number outside the range of the type it is converted to.
 [[noreturn]] void RaiseOverflowError(const std::string& message);
+// Game.JsonReaderException: the JSON reader's failure for a text that is not JSON (the message
+// names the reader, what is wrong and the offset).
+[[noreturn]] void RaiseJsonReaderError(const std::string& message);
 // System.IndexOutOfRangeException.
 [[noreturn]] void RaiseIndexError();
 // System.NotSupportedException and System.NotImplementedException.

@@ -5,6 +5,7 @@
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Home/HomeReplies.h"
 #include "Game/Home/Notices.h"
+#include "Game/Network/GameErrors.h"
 #include "Game/Network/PayloadReader.h"
 #include "Game/Services/SessionAnswers.h"
 #include "Game/Rooms/Room5/FifthRoomCommands.h"
@@ -33,7 +34,18 @@ TEST(OutsideReplies, EveryReaderRefusesTheHostileShapes)
         {"Notices reply", R"({"notices":{"unreadState":1,"items":[]}})", [](const std::string& t) { return ParseNoticesAnswer(t).has_value(); }},
         {"Reply command", R"({"_cmd":"logOK"})", [](const std::string& t) { return !ReplyCommandOf(t).empty(); }},
         {"Amount levels reply", R"({"amount":"1,200"})", [](const std::string& t) { return ParseAmountLevelsReply(t).has_value(); }},
-        {"Viewer command", R"({"_cmd":"deal"})", [](const std::string& t) { return !GameUtility::ReadJsonCommand(t).empty(); }},
+        // Raises its failure instead of answering; logged here as the engine logs a handler's.
+        {"Viewer command", R"({"_cmd":"deal"})", [](const std::string& t) {
+             try
+             {
+                 return !GameUtility::ReadJsonCommand(t).empty();
+             }
+             catch (const ScriptExceptionError&)
+             {
+                 LogCurrentFailure();
+                 return false;
+             }
+         }},
         {"Payload", R"({"t":4})", [table](const std::string& t) { return bool(PayloadReader::FromJson(t, table)); }},
         {"Session answer", R"({"version":"1.0"})", [](const std::string& t) { return ParseVersionAnswer(t).has_value(); }},
         {"Table server command", R"({"_cmd":"turn","p":3})", [](const std::string& t) { return ParseTableServerCommand(t).has_value(); }},

@@ -9,6 +9,7 @@
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/CredentialStore.h"
+#include "Game/Services/NetworkCheck.h"
 #include "Game/Services/Localization.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Game/Services/SceneLoading.h"
@@ -60,7 +61,7 @@ void SessionManager::OnConnectionLost()
         return;
     }
     ui->ShowLoading(false, true);
-    const bool available = GameUtility::HasInternetConnection();
+    const bool available = NetworkCheck::IsInternetAvailable();
     ui->HideLoading(true);
     const std::string text = Localization::Get(available ? L::kConnectionLostKeyB : L::kNoNetworkKey);
     if (ui->IsPopupActive() && Contains(ui->PopupText(), text))
@@ -75,7 +76,7 @@ void SessionManager::CheckNetwork()
 {
     UIManager* ui = UIManager::GetInstance();
     ui->ShowLoading(false, true);
-    const bool available = GameUtility::HasInternetConnection();
+    const bool available = NetworkCheck::IsInternetAvailable();
     ui->HideLoading(true);
     if (!available)
     {

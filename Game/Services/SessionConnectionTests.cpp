@@ -2,6 +2,8 @@
 // network check against the game's web service on 127.0.0.1.
 #include "Game/Services/SessionManager.h"
 
+#include "Game/Helpers/GameUtility.h"
+#include "Game/Helpers/GameUtilityLiterals.h"
 #include "Game/Literals/ServicesLiterals.h"
 #include "Game/Network/NetworkEvents.h"
 #include "Game/Services/Localization.h"
@@ -32,6 +34,15 @@ namespace L = GameLiterals::Services;
 
 bool s_NetworkUp = true;
 int s_Checks = 0;
+
+// The connectivity check pointed at a page for one test, as a local run points it at its web
+// service's check page; the run's setting comes back at the end.
+struct ConnectivityPage
+{
+    const std::string saved = GameUtility::connectivityUrl;
+    explicit ConnectivityPage(const std::string& url) { GameUtility::connectivityUrl = url; }
+    ~ConnectivityPage() { GameUtility::connectivityUrl = saved; }
+};
 
 // The session with the dialog texts loaded, the network check answered by the test, scene loads
 // recorded, and its host pointed at a port nothing listens on (the reconnect routine's attempt
@@ -128,22 +139,27 @@ TEST(SessionConnectionLoss, WhatEachSituationLeadsTo)
     }
 }
 
-// With no check put in its place, a loss asks the web service the session chose for its check
-// page: a service that answers means the network is there (the connection alone was lost).
-TEST(SessionConnectionLoss, TheNetworkCheckAsksTheChosenWebServicesCheckPage)
+// With no check put in its place, a loss reads the connectivity page, whether or not a version
+// check has chosen a web service yet: a page that answers with the marker means the network is
+// there (the connection alone was lost).
+TEST(SessionConnectionLoss, TheNetworkCheckReadsTheConnectivityPageBeforeAndAfterTheVersionCheck)
 {
     gamewebservice::GameWebService service;
     std::string error;
     ASSERT_TRUE(service.Start(&error)) << error;
+    const ConnectivityPage page(service.BaseUrl() + L::kWebRequestPath + L::kNetworkCheckPath);
     struct Case
     {
         const char* name;
         bool serviceUp;
+        bool webServiceChosen; // the version check has chosen the web service
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"the service answers", true, {"lost B"}},
-        {"the service is gone", false, {"no network"}},
+        // The last case stops the service.
+        {"the page answers", true, true, {"lost B"}},
+        {"the page answers before any web service is chosen", true, false, {"lost B"}},
+        {"the page is gone", false, true, {"no network"}},
     };
     for (const Case& c : cases)
     {
@@ -152,18 +168,23 @@ TEST(SessionConnectionLoss, TheNetworkCheckAsksTheChosenWebServicesCheckPage)
         NetworkCheck::SetCheck(nullptr);
         const std::shared_ptr<SessionConfig> savedConfig = f.session->config;
         const std::string savedBaseUrl = f.session->baseUrl;
-        f.session->config = std::make_shared<SessionConfig>();
-        f.session->config->requestPath = L::kWebRequestPath;
-        f.session->SetBaseUrl(service.BaseUrl());
-        EXPECT_EQ(NetworkCheck::CheckAddress(), service.BaseUrl() + L::kWebRequestPath + L::kNetworkCheckPath);
+        if (c.webServiceChosen)
+        {
+            f.session->config = std::make_shared<SessionConfig>();
+            f.session->config->requestPath = L::kWebRequestPath;
+            f.session->SetBaseUrl(service.BaseUrl());
+        }
+        else
+        {
+            f.session->config = nullptr;
+            f.session->SetBaseUrl("");
+        }
         if (!c.serviceUp)
             service.Stop();
         gametest::ActiveSceneNamed scene("Lobby");
         f.session->Connected = true;
         f.Lose();
         EXPECT_EQ(f.ui->messages, c.messages);
-        f.session->SetBaseUrl("");
-        EXPECT_EQ(NetworkCheck::CheckAddress(), "") << "no web service chosen yet";
         f.session->config = savedConfig;
         f.session->SetBaseUrl(savedBaseUrl);
         NetworkEvents::GetInstance()->Rooms.clear();
@@ -204,41 +225,53 @@ TEST(SessionConnectionLoss, ASecondLossAddsNoDialogAndTheButtonsDoTheirWork)
     }
 }
 
-TEST(NetworkCheck, AnswersWhetherTheCheckPagesHeadHoldsTheMarker)
+TEST(NetworkCheck, AnswersWhetherTheConnectivityPagesHeadHoldsTheMarker)
 {
+    namespace U = GameLiterals::GameUtility;
+    EXPECT_EQ(std::string(U::kConnectivityUrl), std::string(L::kBuiltInBaseUrl) + L::kWebRequestPath + L::kNetworkCheckPath)
+        << "the literal names the local web service's check page at its built-in address";
+    {
+        const ConnectivityPage unset("");
+        EXPECT_EQ(GameUtility::ConnectivityUrl(), U::kConnectivityUrl) << "no page named: the literal";
+    }
     gamewebservice::GameWebService service;
     std::string error;
     ASSERT_TRUE(service.Start(&error)) << error;
     const std::string path = std::string(L::kWebRequestPath) + L::kNetworkCheckPath;
-    const std::string check = service.BaseUrl() + path;
-    EXPECT_TRUE(NetworkCheck::PageHoldsMarker(check)) << "the service's own page";
+    const ConnectivityPage page(service.BaseUrl() + path);
+    EXPECT_EQ(GameUtility::ConnectivityUrl(), service.BaseUrl() + path);
+    EXPECT_TRUE(NetworkCheck::IsInternetAvailable()) << "the service's own page";
     struct Case
     {
         const char* name;
         gamewebservice::WebAnswer answer;
         bool available;
     };
-    const std::string late = std::string(90, ' ') + L::kNetworkCheckMarker;
+    const std::string late = std::string(90, ' ') + U::kConnectivityMarker;
     const Case cases[] = {
-        { "the marker inside the head", gamewebservice::WebAnswer::Text(std::string("up: ") + L::kNetworkCheckMarker + " and more"), true },
+        { "the marker inside the head", gamewebservice::WebAnswer::Text(std::string("up: ") + U::kConnectivityMarker + " and more"), true },
         { "a page without the marker", gamewebservice::WebAnswer::Text("a captive portal's sign-in page"), false },
         { "the marker after the 80 characters", gamewebservice::WebAnswer::Text(late), false },
-        { "status 298", gamewebservice::WebAnswer::Status(298, L::kNetworkCheckMarker), true },
-        { "status 299", gamewebservice::WebAnswer::Status(299, L::kNetworkCheckMarker), false },
-        { "an error status", gamewebservice::WebAnswer::Status(503, L::kNetworkCheckMarker), false },
+        { "status 298", gamewebservice::WebAnswer::Status(298, U::kConnectivityMarker), true },
+        { "status 299", gamewebservice::WebAnswer::Status(299, U::kConnectivityMarker), false },
+        { "an error status", gamewebservice::WebAnswer::Status(503, U::kConnectivityMarker), false },
         { "no answer", gamewebservice::WebAnswer::Drop(), false },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         service.ScriptNext(path, c.answer);
-        EXPECT_EQ(NetworkCheck::PageHoldsMarker(check), c.available);
+        EXPECT_EQ(GameUtility::HasInternetConnection(), c.available);
     }
-    for (const char* address : {"", "ftp://127.0.0.1/x", "http://", "http://:80/"})
-        EXPECT_FALSE(NetworkCheck::PageHoldsMarker(address)) << address;
+    for (const char* address : {"ftp://127.0.0.1/x", "http://", "http://:80/"})
+    {
+        const ConnectivityPage other(address);
+        EXPECT_FALSE(GameUtility::HasInternetConnection()) << address;
+    }
     const std::string base = service.BaseUrl();
     service.Stop();
-    EXPECT_FALSE(NetworkCheck::PageHoldsMarker(base + "/")) << "nothing listens";
+    const ConnectivityPage gone(base + "/");
+    EXPECT_FALSE(GameUtility::HasInternetConnection()) << "nothing listens";
 }
 
 // The session pointed at a local server's port for one test; its address goes back at the end.

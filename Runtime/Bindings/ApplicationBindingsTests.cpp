@@ -137,6 +137,11 @@ struct Forwarded
 };
 std::mutex s_ForwardedLock;
 std::vector<Forwarded> s_Forwarded;
+// When set, the stand-in callback logs a message of its own each time it is called, as a
+// script's on-screen console that reports what it received would; bounded so that a
+// forwarder without its guard fails the test instead of overflowing the stack.
+bool s_CallbackLogs = false;
+int s_CallbackDepth = 0;
 
 // Stands in for the script side's Application.CallLogCallback(string, string, LogType, bool).
 struct LogCallbackScope
@@ -151,14 +156,25 @@ struct LogCallbackScope
         const ScriptCorlibClasses& c = ScriptGetCorlibClasses();
         method->params = { ScriptTypeOf(c.string), ScriptTypeOf(c.string), ScriptTypeOf(c.int32), ScriptTypeOf(c.boolean) };
         method->invoker = [](void*, void** args) {
-            std::lock_guard<std::mutex> lock(s_ForwardedLock);
-            s_Forwarded.push_back({ ScriptStringToUtf8(static_cast<ScriptString*>(args[0])), *static_cast<int32_t*>(args[2]), std::this_thread::get_id() });
+            {
+                std::lock_guard<std::mutex> lock(s_ForwardedLock);
+                s_Forwarded.push_back({ ScriptStringToUtf8(static_cast<ScriptString*>(args[0])), *static_cast<int32_t*>(args[2]), std::this_thread::get_id() });
+            }
+            if (s_CallbackLogs && s_CallbackDepth < 4)
+            {
+                ++s_CallbackDepth;
+                LogString("logged by the callback");
+                --s_CallbackDepth;
+            }
             return ScriptRef<ScriptObject>();
         };
         s_Forwarded.clear();
+        s_CallbackLogs = false;
+        s_CallbackDepth = 0;
     }
     ~LogCallbackScope()
     {
+        s_CallbackLogs = false;
         method->invoker = saved;
         method->params = savedParams;
     }
@@ -203,4 +219,24 @@ TEST(ApplicationBindings, LogMessagesReachTheScriptCallbackOnlyFromThreadsTheRun
     }
     std::lock_guard<std::mutex> lock(s_ForwardedLock);
     EXPECT_EQ(1u, s_Forwarded.size());
+}
+
+TEST(ApplicationBindings, AMessageTheScriptCallbackLogsIsNotForwardedBackToIt)
+{
+    BindingsScope host;
+    LogCallbackScope callback;
+    auto defined = Resolve<void(int32_t)>("OrvexEngine.Application::SetLogCallbackDefined(System.Boolean)");
+    defined(1);
+    s_CallbackLogs = true;
+    {
+        LogCapture log;
+        LogString("the outer message");
+        EXPECT_TRUE(log.Contains("the outer message"));
+        EXPECT_FALSE(log.Contains("logged by the callback")) << "a message logged while logging is dropped";
+    }
+    defined(0);
+    std::lock_guard<std::mutex> lock(s_ForwardedLock);
+    ASSERT_EQ(1u, s_Forwarded.size()) << "the callback was called again for its own message";
+    EXPECT_EQ("the outer message", s_Forwarded[0].message);
+    EXPECT_EQ(std::this_thread::get_id(), s_Forwarded[0].thread);
 }

@@ -114,7 +114,8 @@ int32_t DoesObjectWithInstanceIDExist(int32_t instanceID)
             return 1;
     }
     PersistentManagerInterface* persistent = GetPersistentManagerInterface();
-    return ReturnBool(persistent != nullptr && persistent->IsObjectLoadable(instanceID));
+    // Only files already open are asked: a question about existence must not read a file.
+    return ReturnBool(persistent != nullptr && persistent->IsInstanceIDInLoadedFile(instanceID));
 }
 } // namespace object_bindings
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/PlayerLoop/Behaviour.h"
+#include "Runtime/Serialize/Testing/PersistentTestSupport.h"
 
 using namespace bindingstest;
 using namespace scripthosttest;
@@ -73,6 +74,45 @@ TEST(ObjectBindings, SmallObjectCalls)
     EXPECT_STREQ("Renamed", go->GetName());
     setHideFlags(Managed(go), 61);
     EXPECT_EQ(61, hideFlags(Managed(go)));
+}
+
+// A stored object counts as existing only once its file is open; asking never opens one.
+TEST(ObjectBindings, AStoredObjectExistsOnlyOnceItsFileIsOpen)
+{
+    BindingsScope host;
+    PersistentTestScope persistent;
+    ScopedTempFolder folder;
+    PersistentManager& pm = persistent.Manager();
+    auto exists = Resolve<int32_t(int32_t)>("OrvexEngine.Object::DoesObjectWithInstanceIDExist(System.Int32)");
+    const std::string path = WriteProbeFile(folder, "exists", { 1, 2 });
+    const int32_t first = pm.GetInstanceIDFromPathAndLocalID(path.c_str(), 1);
+    const int32_t second = pm.GetInstanceIDFromPathAndLocalID(path.c_str(), 2);
+    const int32_t absent = pm.GetInstanceIDFromPathAndLocalID(path.c_str(), 3);
+    auto anyFileOpen = [&] {
+        for (size_t i = 0; i < pm.GetStreamCount(); ++i)
+            if (pm.GetStreamEntry(static_cast<int32_t>(i)).stream != nullptr)
+                return true;
+        return false;
+    };
+
+    EXPECT_EQ(0, exists(second)) << "its file is not open yet";
+    EXPECT_FALSE(anyFileOpen()) << "the question read the file";
+
+    StoredProbe* loaded = PPtr<StoredProbe>(first);
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_TRUE(anyFileOpen());
+    ASSERT_EQ(nullptr, Object::IDToPointer(second)) << "only the first object is read";
+    struct Case
+    {
+        int32_t id;
+        int32_t expected;
+    } cases[] = { { first, 1 }, { second, 1 }, { absent, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(c.expected, exists(c.id));
+    }
+    Object::DestroyAndFree(loaded);
 }
 
 TEST(ObjectBindings, GetComponentInChildrenWithoutInactiveSkipsAnInactiveChildAndItsSubtree)

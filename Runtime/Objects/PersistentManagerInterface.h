@@ -18,6 +18,9 @@ public:
     virtual Object* FindObjectThreaded(int32_t instanceID) = 0;
     virtual Object* FindObjectBeingLoaded(int32_t instanceID) = 0;
     virtual bool IsObjectLoadable(int32_t instanceID) = 0;
+    // Whether a file that is open already holds the object of this ID; opens and reads
+    // nothing, so a question about existence never starts a load.
+    virtual bool IsInstanceIDInLoadedFile(int32_t instanceID) = 0;
     virtual void ObjectGoingAway(int32_t instanceID, bool destroyed) = 0;
     virtual void InstanceIDToFileIdentifier(int32_t instanceID, int32_t& fileID, int64_t& pathID) = 0;
     virtual int32_t FileIdentifierToInstanceID(int32_t fileID, int64_t pathID) = 0;

@@ -19,6 +19,7 @@ public:
     Object* FindObjectThreaded(int32_t id) override { return m_Next != nullptr ? m_Next->FindObjectThreaded(id) : nullptr; }
     Object* FindObjectBeingLoaded(int32_t id) override { return m_Next != nullptr ? m_Next->FindObjectBeingLoaded(id) : nullptr; }
     bool IsObjectLoadable(int32_t id) override { return m_Next != nullptr && m_Next->IsObjectLoadable(id); }
+    bool IsInstanceIDInLoadedFile(int32_t id) override { return m_Next != nullptr && m_Next->IsInstanceIDInLoadedFile(id); }
     void ObjectGoingAway(int32_t id, bool destroyed) override
     {
         if (m_Next != nullptr)

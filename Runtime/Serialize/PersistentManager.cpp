@@ -1262,6 +1262,21 @@ bool PersistentManager::IsObjectAvailable(int32_t instanceID)
     return type != nullptr && !type->isAbstract;
 }
 
+// Unlike IsObjectAvailable this never opens a file: an ID whose file is not open yet is
+// not in a loaded file, whatever the file on disk holds.
+bool PersistentManager::IsInstanceIDInLoadedFile(int32_t instanceID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return false;
+    const int32_t index = identifier.serializedFileIndex;
+    if (index < 0 || static_cast<size_t>(index) >= m_Streams.size() || m_Streams[index].stream == nullptr)
+        return false;
+    const StreamEntry& entry = m_Streams[index];
+    return entry.stream->IsAvailable(identifier.localIdentifierInFile) && !IsDestroyed(entry, identifier.localIdentifierInFile);
+}
+
 bool PersistentManager::GetPreloadDataAssetInstanceIDs(Object* preloadData, int32_t** instanceIDs, int32_t* count)
 {
     PreloadData* data = dynamic_pptr_cast<PreloadData>(preloadData);

@@ -182,6 +182,7 @@ public:
     // later in the file, or in a file the load reaches, then resolve).
     Object* FindObjectBeingLoaded(int32_t instanceID) override;
     bool IsObjectLoadable(int32_t instanceID) override { return IsObjectAvailable(instanceID); }
+    bool IsInstanceIDInLoadedFile(int32_t instanceID) override;
     void ObjectGoingAway(int32_t instanceID, bool destroyed) override { MakeObjectUnpersistent(instanceID, destroyed ? 1 : 0); }
     void InstanceIDToFileIdentifier(int32_t instanceID, int32_t& fileID, int64_t& pathID) override;
     int32_t FileIdentifierToInstanceID(int32_t fileID, int64_t pathID) override;

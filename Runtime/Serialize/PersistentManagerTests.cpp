@@ -18,30 +18,6 @@ void RegisterPersistentTestClasses()
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterPersistentTestClasses);
 
-// Writes probes with the given values under local identifiers 1..n; probe i's strong
-// reference goes to strongTarget[i] (a local identifier, 0 none).
-std::string WriteProbeFile(ScopedTempFolder& folder, const char* name, const std::vector<int32_t>& values,
-                           const std::vector<int64_t>& strongTarget = {}, const std::vector<int64_t>& localIDs = {})
-{
-    std::vector<StoredProbe*> probes;
-    for (int32_t v : values)
-        probes.push_back(MakeStoredProbe(v));
-    ObjectFileWriter writer;
-    for (size_t i = 0; i < probes.size(); ++i)
-    {
-        const int64_t local = localIDs.empty() ? static_cast<int64_t>(i + 1) : localIDs[i];
-        writer.AddObject(*probes[i], local);
-    }
-    for (size_t i = 0; i < probes.size() && i < strongTarget.size(); ++i)
-        if (strongTarget[i] != 0)
-            probes[i]->m_Strong = PPtr<Object>(probes[static_cast<size_t>(strongTarget[i] - 1)]);
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    writer.Write(bytes);
-    for (StoredProbe* p : probes)
-        Object::DestroyAndFree(p);
-    return folder.Write(name, bytes);
-}
-
 void DestroyLoaded(const std::vector<int32_t>& ids)
 {
     for (int32_t id : ids)

@@ -1,57 +1,30 @@
 #include "ScriptApi/Core/Application.h"
 
+#include "ScriptApi/Core/DelegateChain.h"
 #include "ScriptApi/Core/InternalCall.h"
-
-#include <mutex>
 
 namespace OrvexEngine
 {
 namespace application_detail
 {
-// A callback list replaced whole on every change, so an invocation keeps the chain it started
-// with. The chain is never released: nothing is freed while the process exits.
-class CallbackChain
+DelegateChain& LowMemoryCallbacks()
 {
-public:
-    void Add(ScriptDelegate* callback)
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Chain.ref = ScriptDelegateCombine(m_Chain.ref.Get(), callback);
-    }
-    void Remove(ScriptDelegate* callback)
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        m_Chain.ref = ScriptDelegateRemove(m_Chain.ref.Get(), callback);
-    }
-    ScriptRef<ScriptDelegate> Read()
-    {
-        std::lock_guard<std::mutex> lock(m_Lock);
-        return m_Chain.ref;
-    }
-
-private:
-    std::mutex m_Lock;
-    ScriptStatic<ScriptDelegate> m_Chain;
-};
-
-CallbackChain& LowMemoryCallbacks()
-{
-    static CallbackChain* chain = new CallbackChain();
+    static DelegateChain* chain = new DelegateChain();
     return *chain;
 }
-CallbackChain& SceneLoadedCallbacks()
+DelegateChain& SceneLoadedCallbacks()
 {
-    static CallbackChain* chain = new CallbackChain();
+    static DelegateChain* chain = new DelegateChain();
     return *chain;
 }
-CallbackChain& SceneUnloadedCallbacks()
+DelegateChain& SceneUnloadedCallbacks()
 {
-    static CallbackChain* chain = new CallbackChain();
+    static DelegateChain* chain = new DelegateChain();
     return *chain;
 }
-CallbackChain& ActiveSceneChangedCallbacks()
+DelegateChain& ActiveSceneChangedCallbacks()
 {
-    static CallbackChain* chain = new CallbackChain();
+    static DelegateChain* chain = new DelegateChain();
     return *chain;
 }
 

@@ -4,8 +4,12 @@
 #include "ScriptApi/Core/Application.h"
 
 #include "Runtime/SceneManager/SceneManager.h"
+#include "ScriptApi/Core/DelegateChain.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +72,35 @@ ScriptMethod* SceneWatcherMethod(const char* name)
             return m;
     return nullptr;
 }
+// A combining step that, the first time it runs, stops between reading the chain and swapping
+// in its result until another thread's change has landed (or a generous limit has passed), as a
+// thread descheduled at that moment would.
+struct MidChangePause
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool paused = false;
+    bool otherLanded = false;
+    bool sawOtherLand = false;
+    int calls = 0;
+
+    static MidChangePause* s_Current; // the running test's
+
+    static ScriptRef<ScriptDelegate> Combine(ScriptDelegate* chain, ScriptDelegate* callback)
+    {
+        MidChangePause& p = *s_Current;
+        ScriptRef<ScriptDelegate> combined = ScriptDelegateCombine(chain, callback);
+        std::unique_lock<std::mutex> hold(p.lock);
+        if (p.calls++ == 0)
+        {
+            p.paused = true;
+            p.changed.notify_all();
+            p.sawOtherLand = p.changed.wait_for(hold, std::chrono::seconds(20), [&] { return p.otherLanded; });
+        }
+        return combined;
+    }
+};
+MidChangePause* MidChangePause::s_Current = nullptr;
 } // namespace applicationtests
 
 using namespace applicationtests;
@@ -180,4 +213,39 @@ TEST(ScriptApiSceneManager, SceneLoadedChangesFromManyThreadsAtOnceLoseNone)
     s_ScenesLoadedHeard = 0;
     api::SceneManager::Internal_SceneLoaded(api::Scene{}, api::LoadSceneMode::Single);
     EXPECT_EQ(0, s_ScenesLoadedHeard) << "every callback left";
+}
+
+// A change made while another thread is between reading the chain and swapping in its own lands
+// at once; the paused change then builds again from the chain with it, so both callbacks run.
+TEST(ScriptApiSceneManager, SceneLoadedChangeLandsWhileAnotherThreadIsMidChange)
+{
+    ApiScope scope;
+    using Callback = api::SceneManager::SceneLoadedCallback;
+    ScriptRef<Callback> paused = Callback::Create(nullptr, SceneWatcherMethod("OnSceneLoaded"));
+    ScriptRef<Callback> landing = Callback::Create(nullptr, SceneWatcherMethod("OnSceneLoaded"));
+    api::DelegateChain chain;
+    MidChangePause pause;
+    MidChangePause::s_Current = &pause;
+    std::thread pausedThread([&] { chain.Change(paused.Get(), &MidChangePause::Combine); });
+    {
+        std::unique_lock<std::mutex> hold(pause.lock);
+        ASSERT_TRUE(pause.changed.wait_for(hold, std::chrono::seconds(20), [&] { return pause.paused; }));
+    }
+    chain.Add(landing.Get());
+    {
+        std::lock_guard<std::mutex> hold(pause.lock);
+        pause.otherLanded = true;
+    }
+    pause.changed.notify_all();
+    pausedThread.join();
+
+    EXPECT_TRUE(pause.sawOtherLand) << "the add waited for the other thread's change";
+    ScriptRef<ScriptDelegate> result = chain.Read();
+    ASSERT_TRUE(result);
+    ASSERT_EQ(2u, ScriptDelegateInvocationCount(result.Get()));
+    EXPECT_EQ(landing.Get(), ScriptDelegateInvocationAt(result.Get(), 0)) << "the change that landed first runs first";
+    EXPECT_EQ(paused.Get(), ScriptDelegateInvocationAt(result.Get(), 1));
+    s_ScenesLoadedHeard = 0;
+    static_cast<Callback*>(result.Get())->Invoke(api::Scene{}, api::LoadSceneMode::Single);
+    EXPECT_EQ(2, s_ScenesLoadedHeard);
 }

@@ -164,7 +164,16 @@ void Replies(const uint8_t* data, size_t size, Game::ReplyReader reader)
         if (type != "System.FormatException" && type != "System.InvalidCastException" && type != "System.NullReferenceException")
             abort();
     }
-    Check(Game::GameUtility::ReadJsonCommand(text).size() <= text.size());
+    try
+    {
+        Check(Game::GameUtility::ReadJsonCommand(text).size() <= text.size());
+    }
+    catch (const ScriptExceptionError& error)
+    {
+        // Text that is not JSON: the reader's own failure, for the caller to decide on.
+        if (ScriptExceptionTypeName(error.GetException().Get()) != "Game.JsonReaderException")
+            abort();
+    }
 }
 
 void TableCommands(const std::string& text)

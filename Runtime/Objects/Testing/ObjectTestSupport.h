@@ -50,6 +50,7 @@ public:
     Object* FindObjectThreaded(int32_t) override { return nullptr; }
     Object* FindObjectBeingLoaded(int32_t) override { return nullptr; }
     bool IsObjectLoadable(int32_t) override { return false; }
+    bool IsInstanceIDInLoadedFile(int32_t) override { return false; }
     void ObjectGoingAway(int32_t instanceID, bool destroyed) override { goingAway.emplace_back(instanceID, destroyed); }
     void InstanceIDToFileIdentifier(int32_t, int32_t& fileID, int64_t& pathID) override
     {

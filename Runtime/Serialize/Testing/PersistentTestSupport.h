@@ -145,3 +145,27 @@ inline StoredProbe* MakeStoredProbe(int32_t value)
     probe->m_After = value * 10;
     return probe;
 }
+
+// Writes probes with the given values under local identifiers 1..n; probe i's strong
+// reference goes to strongTarget[i] (a local identifier, 0 none).
+inline std::string WriteProbeFile(ScopedTempFolder& folder, const char* name, const std::vector<int32_t>& values,
+                                  const std::vector<int64_t>& strongTarget = {}, const std::vector<int64_t>& localIDs = {})
+{
+    std::vector<StoredProbe*> probes;
+    for (int32_t v : values)
+        probes.push_back(MakeStoredProbe(v));
+    ObjectFileWriter writer;
+    for (size_t i = 0; i < probes.size(); ++i)
+    {
+        const int64_t local = localIDs.empty() ? static_cast<int64_t>(i + 1) : localIDs[i];
+        writer.AddObject(*probes[i], local);
+    }
+    for (size_t i = 0; i < probes.size() && i < strongTarget.size(); ++i)
+        if (strongTarget[i] != 0)
+            probes[i]->m_Strong = PPtr<Object>(probes[static_cast<size_t>(strongTarget[i] - 1)]);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    writer.Write(bytes);
+    for (StoredProbe* p : probes)
+        Object::DestroyAndFree(p);
+    return folder.Write(name, bytes);
+}

@@ -330,8 +330,9 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
         prepare(service);
     const std::string folder = OutputFolder();
     std::vector<std::string> arguments = { BuildFolder() + "/Classes/Player", "--data", data, "--headless", "--frames", std::to_string(frames),
-                                           "--frame-time", kFrameTime, "--random-seed", "1", "--web-servers", service.BaseUrl(), "--open-url",
-                                           "orvexpoker://signin?user=ANN&password=demo" };
+                                           "--frame-time", kFrameTime, "--random-seed", "1", "--web-servers", service.BaseUrl(),
+                                           "--connectivity-url", service.BaseUrl() + GameLiterals::Services::kWebRequestPath + GameLiterals::Services::kNetworkCheckPath,
+                                           "--open-url", "orvexpoker://signin?user=ANN&password=demo" };
     std::vector<std::string> files;
     for (size_t i = 0; i < moments.size(); ++i)
     {
