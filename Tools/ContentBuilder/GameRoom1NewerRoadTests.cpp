@@ -261,6 +261,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     arguments.insert(arguments.end(), { "--snapshot-every", "10", folder });
     const screens::RoadRun road =
         screens::RunRoad(screens::RoadContent(), 20 + end, { at(5), at(kFirst + 30), at(kFirst + 66) }, arguments, nullptr, webOptions);
+    screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords("ANN");
     const std::vector<FirstRoomNewerTable::RoundRecord> rounds = server.FirstRoomNewerRounds(room);
     const int64_t annBalance = server.Balance("ANN");

@@ -178,6 +178,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     arguments.insert(arguments.end(), { "--snapshot-every", "20", snapshots });
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + kFirst + kRounds * kRoundFrames,
                                                    { "@Room5+5", R::At(kFirst + kResultHold + kResultShot) }, arguments, nullptr, webOptions);
+    screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords("ANN");
     const std::vector<FifthRoomTable::RoundRecord> rounds = server.FifthRoomRounds(room.name);
     const int64_t balance = server.Balance("ANN"), held = server.FifthRoomHeld("ANN");

@@ -268,7 +268,10 @@ void ServerLoop::Run()
                 }
             }
             else if (kind == kKindListener)
-                AcceptAll(int(id));
+            {
+                if (!m_ReadGate || m_ReadGate())
+                    AcceptAll(int(id));
+            }
             else if (kind == kKindConnection)
             {
                 if ((events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && (!m_ReadGate || m_ReadGate()))

@@ -70,8 +70,9 @@ public:
     void CloseWhenFlushed(ConnectionId id); // stops reading; closes once the output is sent
     void CloseAll();
     size_t ConnectionCount() const { return m_Connections.size(); }
-    // A test's hold on reading: while the gate answers false the loop reads no connection's
-    // input on that turn (nor sees a close), and asks again on the next. Loop thread.
+    // A test's hold on reading: while the gate answers false the loop accepts no connection and
+    // reads no connection's input on that turn (nor sees a close), and asks again on the next.
+    // Loop thread.
     void SetReadGate(std::function<bool()> gate) { m_ReadGate = std::move(gate); }
     // How many tasks from Post and Call the loop has run. Loop thread.
     uint64_t PostedRun() const { return m_PostedRun; }
