@@ -1,6 +1,7 @@
 #include "Tools/GameServer/ServerLoop.h"
 
 #include <arpa/inet.h>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -220,6 +221,7 @@ void ServerLoop::NoteLinksChanged()
 
 bool ServerLoop::WaitForPeersGone(std::chrono::milliseconds limit)
 {
+    assert(!IsLoopThread() && "the loop cannot wait for itself to read");
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;)
     {
@@ -315,6 +317,7 @@ void ServerLoop::AcceptAll(int listener)
         if (m_Connections.size() >= m_Limits.maxConnections)
         {
             close(fd);
+            NoteLinksChanged(); // out of the backlog all the same
             continue;
         }
         int one = 1;
