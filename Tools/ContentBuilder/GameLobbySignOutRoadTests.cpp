@@ -34,6 +34,7 @@ TEST(GameScreens, TheLobbysSignOutControlSignsOutOfTheGameServerAndBringsTheSign
                          { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--tap", std::string("95,160") + screens::kHomeMoment, "--tap",
                            lobbysignoutroadtests::kSignOutTap },
                          nullptr, screens::RoadWebOptions(server, false));
+    screens::WaitForThePlayerHeard(server);
     const std::vector<std::string> messages = server.LegacyRecord().messages;
     server.Stop();
     if (!road.shown)

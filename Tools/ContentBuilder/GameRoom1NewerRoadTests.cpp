@@ -265,6 +265,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     // round's deal, which the server starts on its own real-time clock.
     const std::string resultShot = std::string("@") + t::kDealerValue + std::to_string(planned[0].dealerFinal) + "+7";
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 20 + end, { at(5), at(kFirst + 30), resultShot }, arguments, nullptr, webOptions);
+    screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords("ANN");
     const std::vector<FirstRoomNewerTable::RoundRecord> rounds = server.FirstRoomNewerRounds(room);
     const int64_t annBalance = server.Balance("ANN");

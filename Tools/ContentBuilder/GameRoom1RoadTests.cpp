@@ -132,6 +132,7 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots, "--pace-holds" });
     const screens::RoadRun road =
         screens::RunRoad(screens::RoadContent(), 110 + end, { at(5), at(kFirst + 8), at(kFirst + 40), at(kFirst + 90) }, arguments, nullptr, webOptions);
+    screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords("ANN");
     const std::vector<FirstRoomTable::RoundRecord> rounds = server.FirstRoomRounds(room.name);
     const int64_t annBalance = server.Balance("ANN");

@@ -394,6 +394,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots });
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + last + 10,
                                                    { std::string("@") + t::kResultShown + "+" + std::to_string(t::kResultShot) }, arguments, nullptr, webOptions);
+    screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords(t::kPlayer);
     const std::vector<t::SecondRoomTable::RoundRecord> rounds = server.SecondRoomRounds(room.name);
     const int64_t balance = server.Balance(t::kPlayer);

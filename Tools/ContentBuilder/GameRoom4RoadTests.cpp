@@ -126,6 +126,7 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     };
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 400 + kFirst + R::kRounds * kRoundFrames, { R::At(5), R::At(kFirst + 14) }, arguments,
                                                    nullptr, webOptions, roundsShown);
+    screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords(R::kPlayer);
     const std::vector<FourthRoomTable::RoundRecord> rounds = server.FourthRoomRounds(room);
     const int64_t balance = server.Balance(R::kPlayer), held = server.FourthRoomHeld(R::kPlayer);

@@ -201,6 +201,7 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     arguments.insert(arguments.end(), { "--snapshot-at", banner + "0", "--snapshot-at", banner + std::to_string(R::kPayoutSettledFrames), "--pace-holds" });
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + kFirst + kRounds * kRoundFrames,
                                                    { "@Room5+5", std::string("@") + R::kWinnerText + "+" + std::to_string(kResultShot) }, arguments, nullptr, webOptions);
+    screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords("ANN");
     const std::vector<FifthRoomTable::RoundRecord> rounds = server.FifthRoomRounds(room.name);
     const int64_t balance = server.Balance("ANN"), held = server.FifthRoomHeld("ANN");

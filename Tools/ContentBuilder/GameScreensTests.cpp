@@ -560,6 +560,7 @@ TEST(GameScreens, QuickJoinInTheLobbyLeadsThroughTheLoadingSceneToADealtHoldemHa
                                                          "--hold", std::string(gamewebservice::kQuickJoinRoom) + screens::kLobbyRowsHold,
                                                          "--snapshot-every", "20", folder },
                                                        &requests, webOptions);
+        screens::WaitForThePlayerHeard(server);
         server.Stop();
         if (!road.shown)
             GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
@@ -735,6 +736,7 @@ TEST(GameScreens, TheKind4LobbysNewerServerRowLeadsIntoTheTableScreenWhereATapSi
           "--hold", std::string(gamewebservice::kNewerTableRoom) + screens::kLobbyRowsHold, "--hold", std::string(screens::kScriptedSeatName) + "@TableScreen+11",
           "--hold", std::string(screens::kBuyInDialogShown) + "@TableScreen+24", "--hold", "#43@TableScreen+26" },
         nullptr, webOptions);
+    screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords("ANN");
     server.Stop();
     if (!road.shown)
@@ -879,6 +881,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 100000, { at + std::to_string(shot) }, extra, nullptr, webOptions, [&server] {
         return server.BankerRounds(gamewebservice::kThreeCardRoom).size() > size_t(screens::kTableCRounds);
     });
+    screens::WaitForThePlayerHeard(server);
     const std::vector<gameserver::BankerRound> rounds = server.BankerRounds(gamewebservice::kThreeCardRoom);
     const int64_t after = server.TableChips(gamewebservice::kThreeCardRoom);
     const std::vector<int64_t> balances = server.BalanceHistory("ANN");
@@ -1251,6 +1254,7 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsIntoTheThreeCardScreenWher
           std::string(screens::kScriptedSeatName) + "@ThreeCardScreen+13", "--hold", std::string(screens::kBuyInDialogShown) + "@ThreeCardScreen+24",
           "--hold", "Stand up@ThreeCardScreen+26", "--hold", "Three faces@ThreeCardScreen+46", "--snapshot-every", "10", folder },
         nullptr, webOptions);
+    screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords("ANN");
     server.Stop();
     if (!road.shown)
@@ -1399,6 +1403,7 @@ TEST(GameScreens, TheFirstTablesHandDealsTheFacesAndItsShowdownPaysThePotToTheWi
           "--hold", "/Table Canvas/Seat" + std::to_string(screens::kTappedSeat) + "/Action/Text=CHECK@TableScreen+56", "--snapshot-at", "TableScreen+67", "--snapshot-at",
           "TableScreen+68", "--snapshot-at", "TableScreen+70", "--hold", "440@TableScreen+71" },
         nullptr, webOptions);
+    screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords("ANN");
     server.Stop();
     if (!road.shown)
@@ -1597,6 +1602,7 @@ RoomRoadRun RunRoomRoad(const char* scene, const char* behaviour, int frames, co
         return room;
     room.why.clear();
     room.road = RunRoad(data, frames, moments, extra);
+    WaitForThePlayerHeard(server);
     room.sits = gameserver::CommandRecords(server.GameRecords("player"), sitCommand);
     server.Stop();
     std::filesystem::remove_all(folder);
@@ -1963,6 +1969,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsIntoRoom3WhereFiveRoundsArePlayedA
     arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots });
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), kSceneFrame + lastDeal + 70,
                                                    { "@CardRoom3+8", "@CardRoom3+36", "@CardRoom3+110", at(kFirstDeal + 60) }, arguments, nullptr, webOptions);
+    screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords("ANN");
     const std::vector<ThirdRoomTable::RoundRecord> rounds = server.ThirdRoomRounds(gamewebservice::kDealerRoom);
     const int64_t annBalance = server.Balance("ANN");
@@ -2736,6 +2743,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
         const screens::DealsOnceSeated dealing(server, gamewebservice::kNewerDealerRoom);
         return screens::RunRoad(screens::RoadContent(), leaveAt + 400, {}, extra, nullptr, webOptions);
     }();
+    screens::WaitForThePlayerHeard(server);
     screens::WaitForTheSeatGiven(server, gamewebservice::kNewerDealerRoom);
     const auto requests = server.GameRecords("ANN");
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kNewerDealerRoom);
@@ -3150,6 +3158,7 @@ CardRoomRoad RunCardRoomRoad(const GameLiterals::CardRooms::CardRoom& room, int 
     }
     extra.insert(extra.end(), playerOptions.begin(), playerOptions.end());
     run.road = RunRoad(RoadContent(), frames, moments, extra, nullptr, webOptions);
+    WaitForThePlayerHeard(server);
     run.records = server.GameRecords("ANN");
     server.Stop();
     return run;
@@ -3423,6 +3432,9 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowRebuildsRoom1FromTheSnapsho
                                              "--hold", "bob@Room1+9", "--tap", screens::TapAt(seat[0], seat[1], "@Room1+12"), "--hold",
                                              std::string(R1::kInitialDealLog) + "@Room1+20" };
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 260, { "@Room1+10", "@Room1+70" }, extra, nullptr, webOptions);
+    // The other player's link goes too, so that the server is heard out of every link.
+    other.facade.Disconnect();
+    screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords("ANN");
     server.Stop();
     if (!road.shown)
@@ -3502,6 +3514,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     // It ends once the dealer has recorded the hands it checks.
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions,
                                                    screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, kOwnSeat, 3));
+    screens::WaitForThePlayerHeard(server);
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
     std::string steps;
     for (const auto& record : server.GameRecords("ANN"))
@@ -3846,6 +3859,7 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
     }
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions,
                                                    screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, kOwnSeat, 1));
+    screens::WaitForThePlayerHeard(server);
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
     server.Stop();
     if (!road.shown)
@@ -4002,6 +4016,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
         return screens::RunRoad(screens::RoadContent(), screens::kTableBDealerFrames, {}, extra, nullptr, webOptions,
                                 screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, screens::kTableBDealerSeat, screens::kTableBDealerHands));
     }();
+    screens::WaitForThePlayerHeard(server);
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
     const int64_t chipsAtEnd = server.TableChips(gamewebservice::kQuickJoinRoom);
     const std::vector<int64_t> balances = server.BalanceHistory("ANN");
@@ -4335,6 +4350,7 @@ TEST(GameScreens, TableBsFirstShowdownAgainstTheDealerMatchesItsReferenceImage)
     }
     const int shot = lastCall + screens::kTableBShowdownShotAfter;
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), shot + 300, { "@Table1+" + std::to_string(shot) }, extra, nullptr, webOptions);
+    screens::WaitForThePlayerHeard(server);
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
     server.Stop();
     if (!road.shown)
@@ -4465,6 +4481,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     extra.insert(extra.end(), { "--hold", GameLiterals::TableA::LitRoundPrefix + std::to_string(screens::kBankerRounds + 1) + at + std::to_string(frame) });
     // The frames before the table (the sign-in, home, lobby and loading scenes) and the rounds.
     const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 200 + frame, moments, extra, nullptr, webOptions);
+    screens::WaitForThePlayerHeard(server);
     const std::vector<gameserver::BankerRound> rounds = server.BankerRounds(gamewebservice::kQuickJoinRoom);
     const int64_t after = server.TableChips(gamewebservice::kQuickJoinRoom);
     server.Stop();

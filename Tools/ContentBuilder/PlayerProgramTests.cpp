@@ -942,8 +942,11 @@ ProgramRun RunScene(const std::string& scene, const char* variable, const std::s
     return run;
 }
 
+// What the server recorded of the user once the Player has exited: read after the server has
+// seen the Player's links close, what the Player sent last included.
 std::vector<std::string> ServerSteps(const gameserver::GameServer& server, const std::string& user)
 {
+    EXPECT_TRUE(server.WaitForClientsGone(std::chrono::minutes(1))) << "a link to the server stayed open a minute after the Player exited";
     std::vector<std::string> steps;
     for (const auto& record : server.GameRecords(user))
         if (record.kind != "command")

@@ -313,6 +313,25 @@ TEST(GameServerProtocol, ExtensionRequestsAreRecordedWithEveryKeyAndKindInPutOrd
     EXPECT_EQ(records[0].params, texts) << "the texts by key keep the integers and texts only";
 }
 
+// A client's last request, written just before it closes, is in the server's records once the
+// server has seen its clients gone, however late the request and the close reach the server.
+TEST(GameServerProtocol, ARequestWrittenJustBeforeTheCloseIsRecordedOnceTheClientsAreGone)
+{
+    auto server = Start();
+    for (int i = 0; i < 50; ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::string user = "leaver" + std::to_string(i);
+        {
+            RawClient client(server->Port());
+            SignIn(client, user.c_str());
+            SendCommand(client, "note", TypedObject::NewInstance());
+        } // closed at once, the note unanswered
+        ASSERT_TRUE(server->WaitForClientsGone(std::chrono::seconds(60)));
+        EXPECT_EQ(gameserver::CommandRecords(server->GameRecords(user), "note").size(), 1u);
+    }
+}
+
 TEST(GameServerProtocol, TableScreenRequestsGetItsRepliesAndNoEchoAndAPushReachesTheUser)
 {
     namespace lit = GameLiterals::TableScreen;

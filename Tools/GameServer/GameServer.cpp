@@ -454,6 +454,11 @@ LegacyServerRecord GameServer::LegacyRecord() const
     return record;
 }
 
+bool GameServer::WaitForClientsGone(std::chrono::milliseconds limit) const
+{
+    return m_Loop->WaitForPeersGone(limit);
+}
+
 GameServerStats GameServer::Stats() const
 {
     GameServerStats stats;

@@ -149,6 +149,14 @@ public:
 
     GameServerStats Stats() const;
 
+    // Waits until every client connection to the server's listeners has closed and everything
+    // read before each close was handled (ServerLoop::WaitForPeersGone): what a client sent last
+    // before it went can reach the server after the client's process has ended, so a test reads
+    // the records of a finished client only after this. A binary tunnel session's link is the
+    // server's own and stays until its session ends; the WebSocket endpoint's links are not
+    // waited for. The limit only bounds a client that never closes: false when it passed.
+    bool WaitForClientsGone(std::chrono::milliseconds limit) const;
+
     // The one ledger both protocols' services keep balances in.
     int64_t Balance(const std::string& userName) const;
     void SetBalance(const std::string& userName, int64_t balance);

@@ -1,11 +1,13 @@
 #include "Tools/GameServer/ServerLoop.h"
 
 #include <arpa/inet.h>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -190,7 +192,55 @@ void ServerLoop::RunPosted()
         tasks.swap(m_Posted);
     }
     for (auto& task : tasks)
+    {
         task();
+        ++m_PostedRun;
+    }
+}
+
+bool ServerLoop::PeersGone() const
+{
+    if (!m_Connections.empty())
+        return false;
+    // A peer that connected, wrote and closed before the loop accepted it waits in the backlog.
+    for (const auto& [id, l] : m_Listeners)
+    {
+        pollfd waiting{ l.fd, POLLIN, 0 };
+        if (poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN))
+            return false;
+    }
+    return true;
+}
+
+void ServerLoop::NoteLinksChanged()
+{
+    std::lock_guard<std::mutex> lock(m_LinksLock);
+    ++m_LinkChanges;
+    m_LinksChanged.notify_all();
+}
+
+bool ServerLoop::WaitForPeersGone(std::chrono::milliseconds limit)
+{
+    assert(!IsLoopThread() && "the loop cannot wait for itself to read");
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;)
+    {
+        if (!m_Running.load())
+            return true;
+        bool gone = false;
+        uint64_t changes = 0;
+        Call([&] {
+            gone = PeersGone();
+            std::lock_guard<std::mutex> lock(m_LinksLock);
+            changes = m_LinkChanges;
+        });
+        if (gone)
+            return true;
+        // Only an accept or a close can change the answer; each one wakes this wait.
+        std::unique_lock<std::mutex> lock(m_LinksLock);
+        if (!m_LinksChanged.wait_until(lock, until, [&] { return m_LinkChanges != changes; }))
+            return false;
+    }
 }
 
 ConnectionHandler* ServerLoop::HandlerOf(const Connection& c) const
@@ -220,10 +270,13 @@ void ServerLoop::Run()
                 }
             }
             else if (kind == kKindListener)
-                AcceptAll(int(id));
+            {
+                if (!m_ReadGate || m_ReadGate())
+                    AcceptAll(int(id));
+            }
             else if (kind == kKindConnection)
             {
-                if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
+                if ((events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && (!m_ReadGate || m_ReadGate()))
                     ReadFrom(id);
                 if ((events[i].events & EPOLLOUT) && m_Connections.count(id))
                     FlushOutput(id);
@@ -264,6 +317,7 @@ void ServerLoop::AcceptAll(int listener)
         if (m_Connections.size() >= m_Limits.maxConnections)
         {
             close(fd);
+            NoteLinksChanged(); // out of the backlog all the same
             continue;
         }
         int one = 1;
@@ -280,6 +334,7 @@ void ServerLoop::AcceptAll(int listener)
         epoll_ctl(m_Epoll, EPOLL_CTL_ADD, fd, &ev);
         if (ConnectionHandler* h = lit->second.handler)
             h->OnOpen(id);
+        NoteLinksChanged();
     }
 }
 
@@ -413,6 +468,7 @@ void ServerLoop::Close(ConnectionId id)
     m_Connections.erase(it);
     if (h)
         h->OnClose(id);
+    NoteLinksChanged();
 }
 
 void ServerLoop::Doom(ConnectionId id)

@@ -70,12 +70,25 @@ public:
     void CloseWhenFlushed(ConnectionId id); // stops reading; closes once the output is sent
     void CloseAll();
     size_t ConnectionCount() const { return m_Connections.size(); }
+    // A test's hold on reading: while the gate answers false the loop accepts no connection and
+    // reads no connection's input on that turn (nor sees a close), and asks again on the next.
+    // Loop thread.
+    void SetReadGate(std::function<bool()> gate) { m_ReadGate = std::move(gate); }
+    // How many tasks from Post and Call the loop has run. Loop thread.
+    uint64_t PostedRun() const { return m_PostedRun; }
 
     // Any thread.
     void Post(std::function<void()> task);
     // Runs the task on the loop thread and waits for it (runs at once on the loop thread or
     // when the loop is not running).
     void Call(const std::function<void()>& task);
+    // Waits (not on the loop thread) until no connection is open and none waits on a listener
+    // to be accepted: every peer that connected has closed, and everything it sent before it
+    // closed went to its handler. A peer's last bytes and its close may reach the loop after
+    // the peer's process has ended, so whoever reads what the handlers recorded of a finished
+    // client waits here first. The limit only keeps a peer that never closes from hanging the
+    // caller: false when it passed. True at once while the loop is not running.
+    bool WaitForPeersGone(std::chrono::milliseconds limit);
 
 private:
     struct Connection
@@ -106,6 +119,8 @@ private:
     void RunPosted();
     void Tick();
     ConnectionHandler* HandlerOf(const Connection& c) const;
+    bool PeersGone() const; // loop thread
+    void NoteLinksChanged();
 
     ServerLoopLimits m_Limits;
     int m_Epoll = -1;
@@ -123,5 +138,11 @@ private:
     std::mutex m_PostLock;
     std::deque<std::function<void()>> m_Posted;
     std::chrono::steady_clock::time_point m_LastTick;
+    std::function<bool()> m_ReadGate;
+    uint64_t m_PostedRun = 0;
+    // Bumped whenever a connection is accepted or closed, for WaitForPeersGone.
+    std::mutex m_LinksLock;
+    std::condition_variable m_LinksChanged;
+    uint64_t m_LinkChanges = 0;
 };
 } // namespace gameserver

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace serverlooptests_detail
 {
-// Echoes whole lines back and keeps an unfinished line for the next read.
+// Echoes whole lines back (and keeps each in heard) and keeps an unfinished line for the next read.
 class LineEcho : public gameserver::ConnectionHandler
 {
 public:
@@ -27,6 +29,7 @@ public:
             {
                 if (i - used == 4 && std::string(reinterpret_cast<const char*>(data + used), 4) == "quit")
                     return -1;
+                heard.emplace_back(reinterpret_cast<const char*>(data + used), i - used);
                 m_Loop.Send(id, data + used, i + 1 - used);
                 used = i + 1;
             }
@@ -36,6 +39,7 @@ public:
 
     std::atomic<int> opened{0};
     std::atomic<int> closed{0};
+    std::vector<std::string> heard; // loop thread
 
 private:
     gameserver::ServerLoop& m_Loop;
@@ -204,4 +208,51 @@ TEST(ServerLoop, AFailedSendClosesOnlyAfterTheHandlerReturns)
     EXPECT_EQ(handler.closed.load(), 1);
     EXPECT_FALSE(handler.sendResult);
     EXPECT_FALSE(handler.closedInsideData);
+}
+
+// A peer that writes its last line and closes at once, while the loop is held from reading and
+// accepting until the next task from another thread has run: whoever then asks what the loop
+// heard asks before the loop read it. Waiting for the peers to be gone first, the line is always
+// heard: on a link the loop had accepted, and on one still waiting to be accepted.
+TEST(ServerLoop, WaitingForThePeersToGoHearsWhatAPeerWroteJustBeforeItClosed)
+{
+    struct Case
+    {
+        const char* name;
+        bool acceptedFirst;
+    };
+    const Case cases[] = { { "an accepted link", true }, { "a link not yet accepted", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gameserver::ServerLoop loop;
+        LineEcho echo(loop);
+        const int listener = loop.Listen("127.0.0.1", 0, &echo, nullptr);
+        ASSERT_TRUE(loop.Start());
+        int fd = -1;
+        if (c.acceptedFirst)
+        {
+            fd = ConnectTo(loop.ListenerPort(listener));
+            ASSERT_GE(fd, 0);
+            send(fd, "sit-down\n", 9, 0);
+            ASSERT_EQ(ReadExactly(fd, 9), "sit-down\n");
+        }
+        loop.Call([&] {
+            const uint64_t held = loop.PostedRun() + 1; // this task counted
+            loop.SetReadGate([&loop, held] { return loop.PostedRun() > held; });
+        });
+        if (!c.acceptedFirst)
+            fd = ConnectTo(loop.ListenerPort(listener));
+        ASSERT_GE(fd, 0);
+        send(fd, "stand-up\n", 9, 0);
+        close(fd);
+        EXPECT_TRUE(loop.WaitForPeersGone(std::chrono::seconds(60)));
+        std::vector<std::string> heard;
+        loop.Call([&] { heard = echo.heard; });
+        const std::vector<std::string> expected =
+            c.acceptedFirst ? std::vector<std::string>{ "sit-down", "stand-up" } : std::vector<std::string>{ "stand-up" };
+        EXPECT_EQ(heard, expected);
+        EXPECT_EQ(echo.closed.load(), 1);
+        loop.Stop();
+    }
 }

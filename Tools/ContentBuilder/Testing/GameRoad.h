@@ -2225,6 +2225,17 @@ private:
     std::thread m_Thread;
 };
 
+// Once the Player has exited: waits until the road's server has seen each of the Player's links
+// close and has handled everything read before each close (GameServer::WaitForClientsGone). The
+// Player's last request (a stand-up, a leave) and its close can reach the server after the
+// Player's process has ended, on a loaded machine well after: a road reads the server's records,
+// balances and rounds only after this. Its real-time bound (a minute) only keeps a link that never
+// closes from hanging the run.
+inline void WaitForThePlayerHeard(const gameserver::GameServer& server)
+{
+    EXPECT_TRUE(server.WaitForClientsGone(std::chrono::minutes(1))) << "a link to the server stayed open a minute after the Player exited";
+}
+
 // Waits for the player ("ANN") to have left the dealer room's seat: a hand he was in gives his
 // stack back once it has ended and the pause after it is over, a street a showdown pause when an
 // all in deals the rest of its board. The wait is for his stand-up, the event itself; its
@@ -2263,6 +2274,7 @@ inline DealerRoad RunDealerRoad(gameserver::GameServer& server, const std::strin
     run.chipsBefore = server.TableChips(room) + server.Balance("ANN");
     extra.insert(extra.end(), { "--seconds", kDealerSeconds, "--snapshot-every", std::to_string(kDealerSnapshotEvery), folder });
     run.road = RunRoad(RoadContent(), kDealerFrames, moments, extra, nullptr, webOptions, done);
+    WaitForThePlayerHeard(server);
     run.requests = server.GameRecords("ANN");
     WaitForTheSeatGiven(server, room);
     run.hands = server.TableHands(room);
