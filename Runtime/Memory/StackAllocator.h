@@ -127,8 +127,11 @@ public:
 
 private:
     // In front of every block: the top before it (null for the first block) and, in the 8
-    // bytes just before the block, its size shifted left by one with kFreedBit.
-    struct BlockHeader
+    // bytes just before the block, its size shifted left by one with kFreedBit. A block of an
+    // alignment below 8 puts its header at an address of that alignment only, so the header is
+    // read and written as bytes of alignment 1 (packed): a plain 8-aligned read of it there is
+    // undefined.
+    struct __attribute__((packed)) BlockHeader
     {
         char* previous;
         uint32_t word;
