@@ -194,6 +194,28 @@ struct TempFolder
 
 using namespace playerstartupTests;
 
+namespace playerstartupTests
+{
+// The engine clean-up's list holds the one entry given while the scope lasts: the object
+// clean-up raises it, and the modules' entries (the GI's stop, the director's commands ...) must
+// not run outside a real shutdown.
+class OnlyEntryInBeforeCleanupEngine
+{
+public:
+    explicit OnlyEntryInBeforeCleanupEngine(void (*entry)()) : m_Saved(GetGlobalCallbacks().beforeCleanupEngine)
+    {
+        GetGlobalCallbacks().beforeCleanupEngine = CallbackList<>();
+        GetGlobalCallbacks().beforeCleanupEngine.Register(entry);
+    }
+    ~OnlyEntryInBeforeCleanupEngine() { GetGlobalCallbacks().beforeCleanupEngine = m_Saved; }
+    OnlyEntryInBeforeCleanupEngine(const OnlyEntryInBeforeCleanupEngine&) = delete;
+    OnlyEntryInBeforeCleanupEngine& operator=(const OnlyEntryInBeforeCleanupEngine&) = delete;
+
+private:
+    CallbackList<> m_Saved;
+};
+} // namespace playerstartupTests
+
 TEST(PlayerStartup, EngineWithoutGraphicsReportsEachStartUpFailure)
 {
     struct Case
@@ -723,7 +745,10 @@ TEST(PlayerShutdown, CleanupDestroysRootsInTwoPassesAndCollectsTheSceneObjects)
         Record("tear down behaviours");
     };
     SetPlayerServices(services);
-    CleanupAllObjects();
+    {
+        OnlyEntryInBeforeCleanupEngine only([] {});
+        CleanupAllObjects();
+    }
     for (size_t i = 0; i < ids.size(); ++i)
     {
         SCOPED_TRACE(cases[i].name);
@@ -733,9 +758,10 @@ TEST(PlayerShutdown, CleanupDestroysRootsInTwoPassesAndCollectsTheSceneObjects)
     EXPECT_EQ(s_AliveAtTearDown, 0) << "after the two passes";
 }
 
-// The caches that hold objects by pointer let go while every asset still exists, after the scene
-// objects went; a manager is unloaded from the persistent
-// manager (its file still holds it), not destroyed there, before it is deleted.
+// Before the first object goes the engine clean-up's list (beforeCleanupEngine) runs, once; the
+// caches that hold objects by pointer let go while every asset still exists, after the scene
+// objects went; a manager is unloaded from the persistent manager (its file still holds it), not
+// destroyed there, before it is deleted.
 TEST(PlayerStartup, TheObjectCleanUpDropsTheCachesFirstAndUnloadsTheManagers)
 {
     PlayerFixture fixture;
@@ -763,10 +789,13 @@ TEST(PlayerStartup, TheObjectCleanUpDropsTheCachesFirstAndUnloadsTheManagers)
     services.clearTempRenderTextures = [] { s_Alive("temporary render textures"); };
     services.clearPendingShaders = [] { s_Alive("pending shaders"); };
     SetPlayerServices(services);
-    CleanupAllObjects();
+    {
+        OnlyEntryInBeforeCleanupEngine only([] { s_Alive("engine clean-up list"); });
+        CleanupAllObjects();
+    }
     SetGameManager(kSlot, saved);
 
-    EXPECT_EQ(s_Events, (std::vector<std::string>{ "text caches asset", "temporary render textures asset",
+    EXPECT_EQ(s_Events, (std::vector<std::string>{ "engine clean-up list root asset", "text caches asset", "temporary render textures asset",
                                                    "pending shaders asset" }));
     EXPECT_EQ(Object::IDToPointer(managerID), nullptr);
     EXPECT_EQ(GetGameManager(kSlot), nullptr);
@@ -966,12 +995,11 @@ TEST(PlayerStartup, TheScriptRuntimeStopsBeforeTheJobSystem)
 namespace playerstartupTests
 {
 void OnBeforeShutdown() { Record("before shutdown list"); }
-void OnBeforeCleanupEngine() { Record("before engine cleanup list"); }
 } // namespace playerstartupTests
 
 // A confirmed quit runs the shutdown's steps in their order, each seen where it lands: the
-// before-shutdown list, the loads' end, the preferences, the engine's clean-up (its own list
-// first), the script runtime, then, with the job system stopped, the input's reset and the
+// before-shutdown list, the loads' end, the preferences, the engine's clean-up (its own list runs
+// inside it, at the head of the objects' clean-up), the script runtime, then, with the job system stopped, the input's reset and the
 // persistent manager.
 TEST(PlayerShutdown, TheStepsRunInTheirOrderFromTheBeforeShutdownListToThePersistentManager)
 {
@@ -983,11 +1011,9 @@ TEST(PlayerShutdown, TheStepsRunInTheirOrderFromTheBeforeShutdownListToThePersis
     services.destroyPersistentManager = [] { Record("persistent manager"); };
     SetPlayerServices(services);
     GetGlobalCallbacks().willQuit.Register(&OnBeforeShutdown);
-    GetGlobalCallbacks().beforeCleanupEngine.Register(&OnBeforeCleanupEngine);
     CreateJobSystem();
     const bool cleaned = PlayerCleanup(true);
     GetGlobalCallbacks().willQuit.Unregister(&OnBeforeShutdown);
-    GetGlobalCallbacks().beforeCleanupEngine.Unregister(&OnBeforeCleanupEngine);
     ASSERT_TRUE(cleaned);
     const std::vector<std::string> expected = { "quit flags",
                                                 "OnApplicationQuit",
@@ -995,7 +1021,6 @@ TEST(PlayerShutdown, TheStepsRunInTheirOrderFromTheBeforeShutdownListToThePersis
                                                 "before shutdown list",
                                                 "end the loads",
                                                 "save prefs",
-                                                "before engine cleanup list",
                                                 "cleanup engine",
                                                 "script runtime, jobs running",
                                                 "reset input, no jobs",
