@@ -253,10 +253,11 @@ TEST(PlayerStartup, EngineWithoutGraphicsReportsEachStartUpFailure)
 
 // A GPU or driver the project cannot run on ends graphics start-up with its reason, before the
 // remaining managers load.
-// The graphics start-up checks the message table's parameter types once the classes' graphics-time
-// set-up ran and before the built-in resources load: a handler registered with another type than
-// its message's is reported there, and no message reaches it.
-TEST(PlayerStartup, TheGraphicsStartUpChecksTheMessageTablesParameterTypes)
+// A handler registered with another type than its message's is reported once, as an error, and
+// no message reaches it: by the handlers' resolution when it stood in the table then, otherwise
+// by the graphics start-up's check, which runs once the classes' graphics-time set-up ran and
+// before the built-in resources load.
+TEST(PlayerStartup, AHandlerOfAnotherParameterTypeIsReportedOnceByTheResolutionOrTheGraphicsStartUp)
 {
     PlayerFixture fixture;
     // What other libraries hang on graphics start-up stays out of this test.
@@ -278,19 +279,39 @@ TEST(PlayerStartup, TheGraphicsStartUpChecksTheMessageTablesParameterTypes)
     services.loadRemainingGameManagers = [] { return core::string(); };
     services.setShaderTimeValues = [] {};
     SetPlayerServices(services);
-    size_t reports = 0;
+    struct Case
     {
-        ConsoleCapture console;
-        LogCapture log;
-        s_Log = &log;
-        EXPECT_TRUE(PlayerInitEngineGraphics());
-        s_Log = nullptr;
-        reports = log.Count(s_Report);
+        const char* what;
+        bool resolvedBefore; // a resolution ran after the handler's registration
+        size_t byResolution;
+        size_t byGraphicsStartUp;
+    };
+    const Case cases[] = { { "registered before a resolution", true, 1, 0 }, { "registered after it", false, 0, 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MessageHandler& handler = GetMessageHandler();
+        handler.RegisterMessageCallback(MessageTypeProbe::GetTypeStatic(), Messages::kApplicationPause, &MessageTypeProbe::OnPause,
+                                        &BuiltinTypes::Int);
+        size_t byResolution = 0, byStartUp = 0;
+        {
+            ConsoleCapture console;
+            LogCapture log;
+            s_Log = &log;
+            if (c.resolvedBefore)
+                handler.ResolveCallbacks();
+            byResolution = log.Count(s_Report);
+            EXPECT_TRUE(PlayerInitEngineGraphics());
+            s_Log = nullptr;
+            byStartUp = log.Count(s_Report) - byResolution;
+            EXPECT_EQ(s_ReportsBeforeResources, byResolution + byStartUp) << "before the built-in resources load";
+        }
+        CleanupEngineGraphics();
+        EXPECT_EQ(byResolution, c.byResolution);
+        EXPECT_EQ(byStartUp, c.byGraphicsStartUp);
+        EXPECT_FALSE(handler.HasMessageCallback(MessageTypeProbe::GetTypeStatic()->runtimeTypeIndex, Messages::kApplicationPause));
     }
     started = savedStarted;
-    EXPECT_EQ(reports, 1u) << "reported once, by the graphics start-up";
-    EXPECT_EQ(s_ReportsBeforeResources, 1u) << "before the built-in resources load";
-    EXPECT_FALSE(GetMessageHandler().HasMessageCallback(MessageTypeProbe::GetTypeStatic()->runtimeTypeIndex, Messages::kApplicationPause));
     EXPECT_EQ(CountOf("probe paused"), 0);
 }
 
