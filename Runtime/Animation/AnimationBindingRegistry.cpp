@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -141,13 +142,18 @@ AnimationBindingRegistry::AnimationBindingRegistry()
 {
     m_CustomBindings.resize_initialized(kCustomBindingSlots, nullptr);
     m_TypeTables.resize_initialized(GetTypeRegistry().GetRuntimeTypeCount(), nullptr);
-    // The script tables' purge stands in the animation module's spare list: the Player's script
-    // classes live to its end, and the registry's destruction frees the tables.
+    // The script tables are keyed by script classes and must not outlive them: the purge runs
+    // from the script host's list of the domain's tear-down (the class tables' clear list, raised
+    // when the script manager and its domain go, before the script runtime stops). Its entry also
+    // stands in the animation module's spare list 1, where the table of engine lists puts it and
+    // which nothing raises.
     GetGlobalCallbacks().spareModuleHook1.Register(&PurgeScriptTablesHook);
+    GetScriptingClassCallbackLists().clear.Register(&PurgeScriptTablesHook);
 }
 
 AnimationBindingRegistry::~AnimationBindingRegistry()
 {
+    GetScriptingClassCallbackLists().clear.Unregister(&PurgeScriptTablesHook);
     GetGlobalCallbacks().spareModuleHook1.Unregister(&PurgeScriptTablesHook);
     for (BindableFieldTable* table : m_TypeTables)
         FreeBindableFieldTable(table);

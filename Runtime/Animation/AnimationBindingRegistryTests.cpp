@@ -6,6 +6,9 @@
 #include "Runtime/Animation/AnimatedValueWriting.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Testing/ScriptHostTestSupport.h"
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
@@ -257,4 +260,30 @@ TEST(AnimationBindingRegistry, ACustomBindingOutsideTheSlotsIsRefused)
     }
     // None of the refused ones wrote past the table: its last slot is still empty.
     EXPECT_EQ(registry.GetCustomBinding(30), nullptr);
+}
+
+// The script tables are keyed by script classes: when the script manager and its domain go, the
+// tables go with them, and a later domain builds its own.
+TEST(AnimationBindingRegistry, TheScriptDomainsTearDownDropsItsScriptTables)
+{
+    World world;
+    AnimationBindingRegistry& registry = *GetAnimationBindingRegistry();
+    for (int domain = 0; domain < 2; ++domain)
+    {
+        SCOPED_TRACE(domain);
+        {
+            scripthosttest::ScriptHostScope host;
+            ScriptClass* klass = scripthosttest::Classes().lifecycle;
+            MonoBehaviour* behaviour = host.Add(klass);
+            ASSERT_NE(behaviour->GetInstance(), nullptr);
+            const MonoScript* script = CreateMonoScriptForClass(klass);
+            ASSERT_NE(script, nullptr);
+            GenericBinding binding = Binding("", MonoBehaviour::GetTypeStatic()->persistentTypeID, "m_Anything");
+            binding.script = script->GetInstanceID();
+            BoundCurve bound;
+            registry.BindFloatCurve(binding, behaviour->GetGameObject().GetTransform(), bound);
+            ASSERT_EQ(registry.GetScriptTableCount(), 1u) << "a table for the behaviour's script class";
+        }
+        EXPECT_EQ(registry.GetScriptTableCount(), 0u) << "dropped with the domain";
+    }
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 
@@ -19,8 +20,11 @@ namespace audiomanager_detail
 {
 AudioManager* s_AudioManager = nullptr;
 
-// The scratch arrays belong to the script domain that runs. The entry stands in the audio module's
-// spare list, which nothing raises: without made arrays each call makes its own.
+// The scratch arrays belong to the script domain that runs: they are made anew once script code
+// can make arrays and again with every new script domain, from the script host's list of the
+// domain's set-up (the class tables' build list, run after each load of the assemblies). The
+// entry also stands in the audio module's spare list 1, where the table of engine lists puts it
+// and which nothing raises.
 void RecreateScratchArrays()
 {
     if (AudioManager* manager = FindAudioManager())
@@ -55,11 +59,13 @@ AudioManager* FindActiveAudioManager()
 AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode), m_PluginFactories(kMemAudio)
 {
     GetGlobalCallbacks().spareModuleHook1.Register(&RecreateScratchArrays);
+    GetScriptingClassCallbackLists().build.Register(&RecreateScratchArrays);
     s_AudioManager = this;
 }
 
 AudioManager::~AudioManager()
 {
+    GetScriptingClassCallbackLists().build.Unregister(&RecreateScratchArrays);
     GetGlobalCallbacks().spareModuleHook1.Unregister(&RecreateScratchArrays);
     if (s_AudioManager == this)
         s_AudioManager = nullptr;

@@ -1,9 +1,13 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Animation/Director/DirectorManager.h"
+
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioPluginHost.h"
+#include "Runtime/Audio/AudioScratchArrays.h"
 #include "Runtime/Audio/Testing/AudioTestScene.h"
 #include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Mono/ScriptingClassTables.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
@@ -536,5 +540,58 @@ TEST(SoundManagerDeathTest, EntryPointsCalledOffTheMainThreadStopTheProgram)
                 worker.join();
             },
             c.pattern);
+    }
+}
+
+// After the kit restarts or its output device changes, the director's audio-clock values of both
+// clocks are reset (to 0 until the clocks are sampled again), before script code hears of it.
+TEST(AudioManagerStartup, AConfigurationChangeResetsTheDirectorsAudioClocks)
+{
+    audiotestscene::AudioTestScene scene;
+    AudioManager& m = *scene.manager;
+    const bool ownDirector = GetDirectorManager() == nullptr;
+    if (ownDirector)
+        CreateDirectorManager();
+    DirectorManager& director = *GetDirectorManager();
+    struct Case
+    {
+        const char* what;
+        bool reset; // the kit restarts; otherwise only the device changed
+    };
+    const Case cases[] = { { "kit restarted", true }, { "output device changed", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        director.SampleFixedClock();
+        director.SampleGameClock();
+        ASSERT_GT(director.GetFixedClock().audioDelta, 0.0) << "the fixed step's delta";
+        if (c.reset)
+            m.RequestReset();
+        else
+            m.RequestConfigurationChanged(true);
+        scene.Frame();
+        EXPECT_EQ(director.GetFixedClock().audioDelta, 0.0);
+        EXPECT_EQ(director.GetGameClock().audioDelta, 0.0);
+    }
+    if (ownDirector)
+        DestroyDirectorManager();
+}
+
+// The scratch arrays belong to the script domain: each set-up of a domain (the script host's
+// build list, run after the assemblies load) makes both anew, at their lengths.
+TEST(AudioManagerStartup, EachScriptDomainSetUpMakesTheScratchArraysAnew)
+{
+    audiotestscene::AudioTestScene scene;
+    AudioScratchArrays* arrays = scene.manager->GetScratchArrays();
+    ASSERT_TRUE(arrays->HasArrays()) << "made with the record";
+    for (int setUp = 0; setUp < 2; ++setUp)
+    {
+        SCOPED_TRACE(setUp);
+        const ScriptRef<ScriptArray> reader = arrays->GetPCMReaderArray(4096);
+        const ScriptRef<ScriptArray> filter = arrays->GetFilterArray(arrays->GetFilterLength());
+        GetScriptingClassCallbackLists().build.Invoke();
+        EXPECT_NE(arrays->GetPCMReaderArray(4096).Get(), reader.Get()) << "the reader's array is the new domain's";
+        EXPECT_NE(arrays->GetFilterArray(arrays->GetFilterLength()).Get(), filter.Get()) << "the filters' array too";
+        EXPECT_EQ(arrays->GetPCMReaderArray(4096).Get(), arrays->GetPCMReaderArray(4096).Get()) << "and kept";
     }
 }

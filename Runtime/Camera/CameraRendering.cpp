@@ -47,6 +47,7 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Shadows/CullingGroup.h"
 #include "Runtime/Shadows/SceneNodeFilters.h"
+#include "Runtime/Shadows/ShadowMaps.h"
 #include "Runtime/Shadows/Skybox.h"
 #include "Runtime/Shadows/CameraShadowMapCache.h"
 #include "Runtime/Shadows/ForwardShadows.h"
@@ -627,7 +628,10 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         }
         shadows = &results.shadowCulling;
     }
-    CullLights(lightCamera, this, results.activeLights, shadows);
+    // With a prepare-shadow-casters entry the split's lists are final before any caster is set up.
+    JobFence* splitBeforeCasters =
+        shadows != nullptr && GetPrepareShadowCastersCallbacks().GetCount() > 0 ? &results.postCullSplit : nullptr;
+    CullLights(lightCamera, this, results.activeLights, shadows, splitBeforeCasters);
     // The modules that act on what the camera sees run once its lights and casters are set up.
     callbacks.cullingResultsReady.Invoke(culled, nodeLists, otherLists);
 

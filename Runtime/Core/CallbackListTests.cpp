@@ -1,10 +1,14 @@
 #include "Runtime/Core/CallbackList.h"
+#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/Core/Logging.h"
 
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace callbacklist_test
@@ -138,4 +142,63 @@ TEST_F(CallbackListTest, DuplicatesRunTwice)
     m_List.Register(&F);
     m_List.Invoke(3);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{ "f3", "f3" }));
+}
+
+// The log list is invoked by every thread that logs while the main thread puts entries in and
+// takes them out: a pass on another thread meets each entry whole, never a slot half moved or
+// already cleared, and every message reaches the entry that stays.
+namespace callbacklist_test
+{
+struct Tally
+{
+    std::atomic<uint64_t> stayed{ 0 };
+    std::atomic<uint64_t> moved{ 0 };
+    std::atomic<uint64_t> strangers{ 0 };
+};
+Tally g_Tally;
+const char kStays = 's';
+const char kMoves = 'm';
+void CountLogEntry(const void* userData, const core::string&, const core::string&, LogType, bool)
+{
+    if (userData == &kStays)
+        ++g_Tally.stayed;
+    else if (userData == &kMoves)
+        ++g_Tally.moved;
+    else
+        ++g_Tally.strangers;
+}
+} // namespace callbacklist_test
+
+TEST(CallbackListAnyThread, TheLogListChangesWhileAnotherThreadLogs)
+{
+    auto& list = GetGlobalCallbacks().logMessageReceived;
+    g_Tally.stayed = 0;
+    g_Tally.moved = 0;
+    g_Tally.strangers = 0;
+    list.Register(nullptr, &CountLogEntry, &kMoves);
+    list.Register(nullptr, &CountLogEntry, &kStays);
+    constexpr uint64_t kMessages = 20000;
+    std::atomic<uint64_t> logged{ 0 };
+    {
+        LogCapture quiet;
+        std::thread logger([&] {
+            for (uint64_t i = 0; i < kMessages; ++i)
+            {
+                LogMessage("from a worker", 0, "", __LINE__, kLogModeLog | kLogModeNoStackTrace);
+                ++logged;
+            }
+        });
+        // The entry ahead of the one that stays leaves and comes back behind it, again and again
+        // while the worker logs: the one that stays moves down a slot and back up each time.
+        while (logged.load() < kMessages)
+        {
+            list.Unregister(&CountLogEntry, &kMoves);
+            list.Register(nullptr, &CountLogEntry, &kMoves);
+        }
+        logger.join();
+    }
+    list.Unregister(&CountLogEntry, &kMoves);
+    list.Unregister(&CountLogEntry, &kStays);
+    EXPECT_EQ(g_Tally.strangers.load(), 0u) << "no pass met a torn entry";
+    EXPECT_EQ(g_Tally.stayed.load(), kMessages) << "every message reached the entry that stays";
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Logging.h"
 
+#include "Runtime/Core/CallbackInvocationGuard.h"
 #include "Runtime/Core/FormatString.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/StaticInitialize.h"
@@ -205,7 +206,11 @@ void DispatchLogEntry(const LogEntry& entry)
 
     const core::string message(entry.message != nullptr ? entry.message : "", kMemLog);
     const core::string stackTrace(entry.stackTrace != nullptr ? entry.stackTrace : "", kMemLog);
+    // Any thread logs while the main thread may put entries in or take them out: the pass runs
+    // under the list's guard.
+    CallbackInvocationGuard::BeginInvoke();
     GetGlobalCallbacks().logMessageReceived.Invoke(message, stackTrace, type, CurrentThreadIsMainThread());
+    CallbackInvocationGuard::EndInvoke();
 
     if (CallListeners(entry))
     {

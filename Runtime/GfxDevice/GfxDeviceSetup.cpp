@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GfxDeviceCreationCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderBufferIdMap.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -130,6 +131,12 @@ void GfxDeviceFinishFrameGeometry()
     device->AdvanceDynamicBufferFrame(gfxdevicesetup_detail::NextDynamicVBOFrame());
 }
 
+CallbackList<>& GetWillCreateMainGfxDeviceCallbacks()
+{
+    static CallbackList<> s_List;
+    return s_List;
+}
+
 GfxDevice* CreateMainGfxDevice(uint32_t flags)
 {
     using namespace gfxdevicesetup_detail;
@@ -149,6 +156,8 @@ GfxDevice* CreateMainGfxDevice(uint32_t flags)
         }
     }
     const bool secondary = (flags & kGfxCreateSecondary) != 0;
+    if (!secondary)
+        GetWillCreateMainGfxDeviceCallbacks().Invoke();
 
     const int cores = services.processorCount != nullptr ? services.processorCount() : 1;
     const bool allowed = !HasArgument("batchmode") && !HasArgument("runTests") && !HasArgument("runEditorTests") && !HasArgument("automated");

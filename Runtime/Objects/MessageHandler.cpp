@@ -219,8 +219,7 @@ void MessageHandler::ResolveCallbacks()
             bool handles = entry.callbacks[m] != nullptr || (entry.generic != nullptr && (message->options & kMessageSendToScripts) != 0);
             if (entry.callbacks[m] != nullptr && entry.parameterTypes[m] != message->parameterType)
             {
-                m_DroppedHandlers.push_back(DroppedHandler{ message, c, entry.parameterTypes[m] });
-                entry.callbacks[m] = nullptr;
+                DropMismatchedHandler(*message, c);
                 handles = false;
             }
             if (handles)
@@ -229,24 +228,43 @@ void MessageHandler::ResolveCallbacks()
     }
 }
 
-void MessageHandler::CheckParameterTypes() const
+void MessageHandler::DropMismatchedHandler(const MessageIdentifier& message, uint32_t classIndex)
 {
-    for (const DroppedHandler& dropped : m_DroppedHandlers)
+    ClassEntry& entry = m_Classes[classIndex];
+    const uint32_t m = static_cast<uint32_t>(message.messageID);
+    char buffer[4096];
+    FormatSnprintf(buffer, sizeof buffer,
+                   "The message: %s in the class with type index: %d uses a parameter type that is different from the "
+                   "message's parameter type: %s != %s.",
+                   message.messageName, static_cast<int>(classIndex),
+                   entry.parameterTypes[m] != nullptr ? entry.parameterTypes[m]->className : "null",
+                   message.parameterType != nullptr ? message.parameterType->className : "null");
+    LogMessage(buffer, 0, "", __LINE__, kLogModeError);
+    entry.callbacks[m] = nullptr;
+}
+
+void MessageHandler::CheckParameterTypes()
+{
+    auto& declared = GetDeclaredMessages();
+    const bool resolved = m_Supported.Size() == static_cast<size_t>(m_ClassCount) * m_MessageCount;
+    for (uint32_t c = 0; c < m_Classes.size(); ++c)
     {
-        char buffer[4096];
-        FormatSnprintf(buffer, sizeof buffer,
-                       "The message: %s in the class with type index: %d uses a parameter type that is different from the "
-                       "message's parameter type: %s != %s.",
-                       dropped.message->messageName, static_cast<int>(dropped.classIndex),
-                       dropped.handlerType != nullptr ? dropped.handlerType->className : "null",
-                       dropped.message->parameterType != nullptr ? dropped.message->parameterType->className : "null");
-        LogMessage(buffer, 0, "", __LINE__, kLogModeError);
+        ClassEntry& entry = m_Classes[c];
+        for (uint32_t m = 0; m < m_MessageCount && m < entry.callbacks.size(); ++m)
+        {
+            const MessageIdentifier* message = declared[m];
+            if (entry.callbacks[m] == nullptr || entry.parameterTypes[m] == message->parameterType)
+                continue;
+            DropMismatchedHandler(*message, c);
+            const bool generic = entry.generic != nullptr && (message->options & kMessageSendToScripts) != 0;
+            if (resolved && c < m_ClassCount && !generic)
+                m_Supported.Reset(static_cast<size_t>(m) * m_ClassCount + c);
+        }
     }
 }
 
 void MessageHandler::Cleanup()
 {
-    m_DroppedHandlers.clear_dealloc();
     m_Classes.clear_dealloc();
     m_Supported.Resize(0);
     m_Disabled.Resize(0);

@@ -69,13 +69,15 @@ public:
     void UnregisterMessageCallback(const RuntimeTypeInfo* classType, const MessageIdentifier& message);
     void SetGenericHandler(const RuntimeTypeInfo* classType, MessageCallback handler, MessageAcceptFunction accept);
     // Gives each class its ancestors' handlers and builds the table of who handles what. A
-    // handler registered with a parameter type other than its message's is dropped here, so no
-    // message reaches a handler that reads its argument as another type; it is kept for the
-    // parameter-type check.
+    // handler registered with a parameter type other than its message's is logged, as an error
+    // with the message's text, and dropped here, so no message reaches a handler that reads its
+    // argument as another type.
     void ResolveCallbacks();
-    // The message table's parameter-type check, run by the graphics start-up: logs, as an error,
-    // each handler a resolution dropped for its parameter type since the tables were built.
-    void CheckParameterTypes() const;
+    // The message table's parameter-type check, run by the graphics start-up: a handler still in
+    // the table with a parameter type other than its message's (one registered since the last
+    // resolution) is logged and dropped as the resolution does. A handler a resolution dropped is
+    // gone from the table, so each is reported once.
+    void CheckParameterTypes();
     void Cleanup();
 
     bool HasMessageCallback(uint32_t classIndex, const MessageIdentifier& message) const;
@@ -98,6 +100,8 @@ private:
         MessageAcceptFunction accept = nullptr;
     };
     ClassEntry& EntryFor(uint32_t classIndex);
+    // Logs the handler's parameter-type mismatch and takes the handler out of the class's entry.
+    void DropMismatchedHandler(const MessageIdentifier& message, uint32_t classIndex);
 
     TypeRegistry* m_Registry = nullptr;
     const RuntimeTypeInfo* m_Root = nullptr;
@@ -106,14 +110,6 @@ private:
     DynamicBitSet m_Disabled{ kMemBaseObject }; // same indexing as m_Supported; empty until a switch goes off
     uint32_t m_ClassCount = 0;
     uint32_t m_MessageCount = 0;
-    // The handlers the resolutions dropped for their parameter type.
-    struct DroppedHandler
-    {
-        const MessageIdentifier* message;
-        uint32_t classIndex;
-        const RuntimeTypeInfo* handlerType;
-    };
-    dynamic_array<DroppedHandler> m_DroppedHandlers{ kMemBaseObject };
 };
 
 MessageHandler& GetMessageHandler();

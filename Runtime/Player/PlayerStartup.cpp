@@ -338,8 +338,6 @@ void CleanupEngineGraphics()
 
 void CleanupEngine()
 {
-    // The modules' first word on the clean-up, while every object and manager still exists.
-    GetGlobalCallbacks().beforeCleanupEngine.Invoke();
     Call(s_Services.cleanupEngine);
     s_EngineGraphicsInitialized = false;
 }
@@ -425,6 +423,9 @@ void CollectSceneGameObjectIDs(std::vector<int32_t>& out)
 
 void CleanupAllObjects()
 {
+    // The modules' first word on the clean-up (the engine clean-up's list), after the device
+    // finished its work and while every object and manager still exists.
+    GetGlobalCallbacks().beforeCleanupEngine.Invoke();
     for (int32_t id : AllGameObjectIDs())
     {
         GameObject* go = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id));

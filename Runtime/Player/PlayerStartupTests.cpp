@@ -194,6 +194,28 @@ struct TempFolder
 
 using namespace playerstartupTests;
 
+namespace playerstartupTests
+{
+// The engine clean-up's list holds the one entry given while the scope lasts: the object
+// clean-up raises it, and the modules' entries (the GI's stop, the director's commands ...) must
+// not run outside a real shutdown.
+class OnlyEntryInBeforeCleanupEngine
+{
+public:
+    explicit OnlyEntryInBeforeCleanupEngine(void (*entry)()) : m_Saved(GetGlobalCallbacks().beforeCleanupEngine)
+    {
+        GetGlobalCallbacks().beforeCleanupEngine = CallbackList<>();
+        GetGlobalCallbacks().beforeCleanupEngine.Register(entry);
+    }
+    ~OnlyEntryInBeforeCleanupEngine() { GetGlobalCallbacks().beforeCleanupEngine = m_Saved; }
+    OnlyEntryInBeforeCleanupEngine(const OnlyEntryInBeforeCleanupEngine&) = delete;
+    OnlyEntryInBeforeCleanupEngine& operator=(const OnlyEntryInBeforeCleanupEngine&) = delete;
+
+private:
+    CallbackList<> m_Saved;
+};
+} // namespace playerstartupTests
+
 TEST(PlayerStartup, EngineWithoutGraphicsReportsEachStartUpFailure)
 {
     struct Case
@@ -231,10 +253,11 @@ TEST(PlayerStartup, EngineWithoutGraphicsReportsEachStartUpFailure)
 
 // A GPU or driver the project cannot run on ends graphics start-up with its reason, before the
 // remaining managers load.
-// The graphics start-up checks the message table's parameter types once the classes' graphics-time
-// set-up ran and before the built-in resources load: a handler registered with another type than
-// its message's is reported there, and no message reaches it.
-TEST(PlayerStartup, TheGraphicsStartUpChecksTheMessageTablesParameterTypes)
+// A handler registered with another type than its message's is reported once, as an error, and
+// no message reaches it: by the handlers' resolution when it stood in the table then, otherwise
+// by the graphics start-up's check, which runs once the classes' graphics-time set-up ran and
+// before the built-in resources load.
+TEST(PlayerStartup, AHandlerOfAnotherParameterTypeIsReportedOnceByTheResolutionOrTheGraphicsStartUp)
 {
     PlayerFixture fixture;
     // What other libraries hang on graphics start-up stays out of this test.
@@ -256,19 +279,39 @@ TEST(PlayerStartup, TheGraphicsStartUpChecksTheMessageTablesParameterTypes)
     services.loadRemainingGameManagers = [] { return core::string(); };
     services.setShaderTimeValues = [] {};
     SetPlayerServices(services);
-    size_t reports = 0;
+    struct Case
     {
-        ConsoleCapture console;
-        LogCapture log;
-        s_Log = &log;
-        EXPECT_TRUE(PlayerInitEngineGraphics());
-        s_Log = nullptr;
-        reports = log.Count(s_Report);
+        const char* what;
+        bool resolvedBefore; // a resolution ran after the handler's registration
+        size_t byResolution;
+        size_t byGraphicsStartUp;
+    };
+    const Case cases[] = { { "registered before a resolution", true, 1, 0 }, { "registered after it", false, 0, 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MessageHandler& handler = GetMessageHandler();
+        handler.RegisterMessageCallback(MessageTypeProbe::GetTypeStatic(), Messages::kApplicationPause, &MessageTypeProbe::OnPause,
+                                        &BuiltinTypes::Int);
+        size_t byResolution = 0, byStartUp = 0;
+        {
+            ConsoleCapture console;
+            LogCapture log;
+            s_Log = &log;
+            if (c.resolvedBefore)
+                handler.ResolveCallbacks();
+            byResolution = log.Count(s_Report);
+            EXPECT_TRUE(PlayerInitEngineGraphics());
+            s_Log = nullptr;
+            byStartUp = log.Count(s_Report) - byResolution;
+            EXPECT_EQ(s_ReportsBeforeResources, byResolution + byStartUp) << "before the built-in resources load";
+        }
+        CleanupEngineGraphics();
+        EXPECT_EQ(byResolution, c.byResolution);
+        EXPECT_EQ(byStartUp, c.byGraphicsStartUp);
+        EXPECT_FALSE(handler.HasMessageCallback(MessageTypeProbe::GetTypeStatic()->runtimeTypeIndex, Messages::kApplicationPause));
     }
     started = savedStarted;
-    EXPECT_EQ(reports, 1u) << "reported once, by the graphics start-up";
-    EXPECT_EQ(s_ReportsBeforeResources, 1u) << "before the built-in resources load";
-    EXPECT_FALSE(GetMessageHandler().HasMessageCallback(MessageTypeProbe::GetTypeStatic()->runtimeTypeIndex, Messages::kApplicationPause));
     EXPECT_EQ(CountOf("probe paused"), 0);
 }
 
@@ -723,7 +766,10 @@ TEST(PlayerShutdown, CleanupDestroysRootsInTwoPassesAndCollectsTheSceneObjects)
         Record("tear down behaviours");
     };
     SetPlayerServices(services);
-    CleanupAllObjects();
+    {
+        OnlyEntryInBeforeCleanupEngine only([] {});
+        CleanupAllObjects();
+    }
     for (size_t i = 0; i < ids.size(); ++i)
     {
         SCOPED_TRACE(cases[i].name);
@@ -733,9 +779,10 @@ TEST(PlayerShutdown, CleanupDestroysRootsInTwoPassesAndCollectsTheSceneObjects)
     EXPECT_EQ(s_AliveAtTearDown, 0) << "after the two passes";
 }
 
-// The caches that hold objects by pointer let go while every asset still exists, after the scene
-// objects went; a manager is unloaded from the persistent
-// manager (its file still holds it), not destroyed there, before it is deleted.
+// Before the first object goes the engine clean-up's list (beforeCleanupEngine) runs, once; the
+// caches that hold objects by pointer let go while every asset still exists, after the scene
+// objects went; a manager is unloaded from the persistent manager (its file still holds it), not
+// destroyed there, before it is deleted.
 TEST(PlayerStartup, TheObjectCleanUpDropsTheCachesFirstAndUnloadsTheManagers)
 {
     PlayerFixture fixture;
@@ -763,10 +810,13 @@ TEST(PlayerStartup, TheObjectCleanUpDropsTheCachesFirstAndUnloadsTheManagers)
     services.clearTempRenderTextures = [] { s_Alive("temporary render textures"); };
     services.clearPendingShaders = [] { s_Alive("pending shaders"); };
     SetPlayerServices(services);
-    CleanupAllObjects();
+    {
+        OnlyEntryInBeforeCleanupEngine only([] { s_Alive("engine clean-up list"); });
+        CleanupAllObjects();
+    }
     SetGameManager(kSlot, saved);
 
-    EXPECT_EQ(s_Events, (std::vector<std::string>{ "text caches asset", "temporary render textures asset",
+    EXPECT_EQ(s_Events, (std::vector<std::string>{ "engine clean-up list root asset", "text caches asset", "temporary render textures asset",
                                                    "pending shaders asset" }));
     EXPECT_EQ(Object::IDToPointer(managerID), nullptr);
     EXPECT_EQ(GetGameManager(kSlot), nullptr);
@@ -966,12 +1016,11 @@ TEST(PlayerStartup, TheScriptRuntimeStopsBeforeTheJobSystem)
 namespace playerstartupTests
 {
 void OnBeforeShutdown() { Record("before shutdown list"); }
-void OnBeforeCleanupEngine() { Record("before engine cleanup list"); }
 } // namespace playerstartupTests
 
 // A confirmed quit runs the shutdown's steps in their order, each seen where it lands: the
-// before-shutdown list, the loads' end, the preferences, the engine's clean-up (its own list
-// first), the script runtime, then, with the job system stopped, the input's reset and the
+// before-shutdown list, the loads' end, the preferences, the engine's clean-up (its own list runs
+// inside it, at the head of the objects' clean-up), the script runtime, then, with the job system stopped, the input's reset and the
 // persistent manager.
 TEST(PlayerShutdown, TheStepsRunInTheirOrderFromTheBeforeShutdownListToThePersistentManager)
 {
@@ -983,11 +1032,9 @@ TEST(PlayerShutdown, TheStepsRunInTheirOrderFromTheBeforeShutdownListToThePersis
     services.destroyPersistentManager = [] { Record("persistent manager"); };
     SetPlayerServices(services);
     GetGlobalCallbacks().willQuit.Register(&OnBeforeShutdown);
-    GetGlobalCallbacks().beforeCleanupEngine.Register(&OnBeforeCleanupEngine);
     CreateJobSystem();
     const bool cleaned = PlayerCleanup(true);
     GetGlobalCallbacks().willQuit.Unregister(&OnBeforeShutdown);
-    GetGlobalCallbacks().beforeCleanupEngine.Unregister(&OnBeforeCleanupEngine);
     ASSERT_TRUE(cleaned);
     const std::vector<std::string> expected = { "quit flags",
                                                 "OnApplicationQuit",
@@ -995,7 +1042,6 @@ TEST(PlayerShutdown, TheStepsRunInTheirOrderFromTheBeforeShutdownListToThePersis
                                                 "before shutdown list",
                                                 "end the loads",
                                                 "save prefs",
-                                                "before engine cleanup list",
                                                 "cleanup engine",
                                                 "script runtime, jobs running",
                                                 "reset input, no jobs",

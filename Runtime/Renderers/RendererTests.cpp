@@ -455,7 +455,12 @@ TEST_F(RendererTest, AStaticBatchWithoutItsRootUsesTheIdentityTransformTheEngine
     {
         SCOPED_TRACE(testing::Message() << "engine start " << start);
         ResetPlayerStateForTests();
-        SetPlayerServices(PlayerServices());
+        // The engine's part of the shutdown stands in for itself with its first step only: the
+        // objects' clean-up raises the engine clean-up's list first (the rest of it would take
+        // this test's objects too).
+        PlayerServices services;
+        services.cleanupEngine = [] { GetGlobalCallbacks().beforeCleanupEngine.Invoke(); };
+        SetPlayerServices(services);
         started = CallbackList<>();
         ASSERT_TRUE(PlayerInitEngineGraphics());
         started = savedStarted;

@@ -262,6 +262,12 @@ int32_t ChooseShadowMapFormat(int32_t lightType)
     return caps.hasNativeShadowMap ? RenderTexture::kFormatShadowmap : RenderTexture::kFormatDepth;
 }
 
+CallbackList<BaseRenderer* const*, uint32_t>& GetPrepareShadowCastersCallbacks()
+{
+    static CallbackList<BaseRenderer* const*, uint32_t> s_List;
+    return s_List;
+}
+
 ShadowMapJobHeader* BeginShadowMapJob(CullResults& results, const ShadowedLight& visible, const MinMaxAABB& receiverBounds)
 {
     if (visible.light == nullptr || IsEmptyBox(receiverBounds))
@@ -288,6 +294,7 @@ ShadowMapJobHeader* BeginShadowMapJob(CullResults& results, const ShadowedLight&
                 if (BaseRenderer* renderer = culling.scene.nodes[cull->indices[l][k]].renderer)
                     casters.push_back(renderer);
     }
+    GetPrepareShadowCastersCallbacks().Invoke(casters.data(), static_cast<uint32_t>(casters.size()));
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     {
         dynamic_array<BaseRenderer*> byType(kMemTempJobAlloc);

@@ -14,6 +14,7 @@
 // runs them so.
 #pragma once
 
+#include "Runtime/Core/CallbackList.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Geometry/AABB.h"
@@ -193,6 +194,14 @@ struct ShadowMapLayout
 };
 ShadowMapLayout LayoutShadowMap(int32_t size, int32_t lightType, int32_t cascadeCount);
 void ApplyShadowMapLayout(ShadowMapJobHeader& job, const ShadowMapLayout& layout);
+
+// The shadow pass's prepare-shadow-casters list (main thread): BeginShadowMapJob invokes it with
+// the light's shadow casters and their count once their caster cull is complete, before the
+// renderer types' preparation hooks. With an entry here a camera's cull finishes its post-cull
+// split before it sets up any caster. The shadow code owns it: the engine's 55 global lists
+// have none for that moment.
+class BaseRenderer;
+CallbackList<BaseRenderer* const*, uint32_t>& GetPrepareShadowCastersCallbacks();
 
 // Null when the receivers are empty, there is nothing to cast, or no usable format exists.
 ShadowMapJobHeader* BeginShadowMapJob(CullResults& results, const ShadowedLight& light, const MinMaxAABB& receiverBounds);

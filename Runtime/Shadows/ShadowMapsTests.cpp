@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <thread>
+#include <string>
 #include <vector>
 
 using namespace shadowtest;
@@ -243,6 +244,45 @@ TEST(ShadowMapJobs, CasterGeometryHooksGetTheLightsView)
         EXPECT_GT(offIdentity, 0.1f) << "the light's view is not the identity";
         job->Release();
     }
+}
+
+namespace shadowmapstests
+{
+std::vector<std::string> s_PrepareOrder;
+void RecordPrepareList(BaseRenderer* const*, uint32_t count) { s_PrepareOrder.push_back("prepare list " + std::to_string(count)); }
+void RecordTypeHook(const void*, BaseRenderer* const*, uint32_t count, Camera*, const Matrix4x4f&)
+{
+    s_PrepareOrder.push_back("mesh hook " + std::to_string(count));
+}
+} // namespace shadowmapstests
+
+// The prepare-shadow-casters list hears of every caster of the light, once, before the renderer
+// types' preparation hooks get theirs.
+TEST(ShadowMapJobs, ThePrepareShadowCastersListGetsTheCastersBeforeTheTypeHooks)
+{
+    renderlooptest::RenderLoopDevice device;
+    ShadowScene scene;
+    scene.Level().shadowCascades = 1;
+    CasterAndReceiver objects(scene);
+    scene.AddLight(kLightDirectional, Vector3f(0, 5, 0), Vector3f(0.2f, -1, 0.3f));
+    auto& hooks = GetGlobalCallbacks().rendererTypeCallbacks[kRendererMesh];
+    auto& prepare = GetPrepareShadowCastersCallbacks();
+    prepare.Register(&RecordPrepareList);
+    hooks.Register(nullptr, &RecordTypeHook, nullptr);
+    CullResults results;
+    scene.camera->Cull(results);
+    const ActiveLight* sun = ShadowedRecord(results, kLightDirectional);
+    s_PrepareOrder.clear();
+    ShadowMapJobHeader* job = sun != nullptr ? BeginShadowMapJob(results, MakeShadowedLight(*sun), objects.receivers) : nullptr;
+    hooks.Unregister(&RecordTypeHook, nullptr);
+    prepare.Unregister(&RecordPrepareList);
+    ASSERT_NE(nullptr, job);
+    CompleteJobFence(job->jobFence);
+    ASSERT_EQ(s_PrepareOrder.size(), 2u);
+    EXPECT_EQ(s_PrepareOrder[0].rfind("prepare list ", 0), 0u) << s_PrepareOrder[0];
+    EXPECT_NE(s_PrepareOrder[0], "prepare list 0") << "with the light's casters";
+    EXPECT_EQ(s_PrepareOrder[1].rfind("mesh hook ", 0), 0u) << s_PrepareOrder[1];
+    job->Release();
 }
 
 // A caster moved after the camera's cull casts from where it is now.

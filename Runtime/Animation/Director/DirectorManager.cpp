@@ -66,6 +66,11 @@ void CommandsAndCacheHook()
         s_Director->ProcessCommands();
     ClearCallbackCache();
 }
+void ResetAudioClocksHook()
+{
+    if (s_Director != nullptr)
+        s_Director->ResetAudioClocks();
+}
 
 struct SlotEntry
 {
@@ -197,17 +202,19 @@ DirectorManager::DirectorManager()
     for (const SlotEntry& entry : kSlots)
         loop[entry.slot] = entry.function;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    // Three lists: the engine clean-up's first step and the spare list 31 carry the commands and
+    // the callback cache's reset; list 33, which the audio manager raises after an audio
+    // configuration change (the kit restarted or its output device changed), resets both
+    // clocks' audio-clock values.
     callbacks.beforeCleanupEngine.Register(&CommandsAndCacheHook);
-    // The two spare lists kept for the director carry the same command and cache reset; nothing
-    // in the Player raises them.
     callbacks.spareHook31.Register(&CommandsAndCacheHook);
-    callbacks.spareHook33.Register(&CommandsAndCacheHook);
+    callbacks.spareHook33.Register(&ResetAudioClocksHook);
 }
 
 DirectorManager::~DirectorManager()
 {
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    callbacks.spareHook33.Unregister(&CommandsAndCacheHook);
+    callbacks.spareHook33.Unregister(&ResetAudioClocksHook);
     callbacks.spareHook31.Unregister(&CommandsAndCacheHook);
     callbacks.beforeCleanupEngine.Unregister(&CommandsAndCacheHook);
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();

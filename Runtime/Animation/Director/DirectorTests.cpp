@@ -357,15 +357,16 @@ TEST(DirectorTest, ACommandQueuedAfterItsGraphsDestructionIsDropped)
     EXPECT_TRUE(scope.Director().GetStoppedGraphs().IsEmpty());
 }
 
-// The director's entries in the spare lists 31 and 33 carry out its queued commands when raised.
-TEST(DirectorTest, ItsSpareListEntriesCarryOutTheQueuedCommands)
+// The director's entry in the spare list 31 carries out its queued commands when raised (list 33
+// is its audio clocks' reset, AudioManagerStartup.AConfigurationChangeResetsTheDirectorsAudioClocks).
+TEST(DirectorTest, ItsSpareListEntryCarriesOutTheQueuedCommands)
 {
     struct Case
     {
         const char* name;
         CallbackList<>* list;
     };
-    const Case cases[] = { { "spareHook31", &GetGlobalCallbacks().spareHook31 }, { "spareHook33", &GetGlobalCallbacks().spareHook33 } };
+    const Case cases[] = { { "spareHook31", &GetGlobalCallbacks().spareHook31 } };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

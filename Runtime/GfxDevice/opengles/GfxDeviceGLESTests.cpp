@@ -4,6 +4,7 @@
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDeviceCreationCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuInstancing.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -3711,15 +3712,18 @@ TEST(GfxDeviceGLESLifetime, TheDeviceTellsItsListsOfCreationLossAndDestruction)
     g_GfxDeviceDestroyingCallbacks.Unregister(&RecordDestroying);
 }
 
-// Once made, the main device renders in the colour space the player settings give (none loaded:
+// Before the main device is made the device set-up's list for that moment runs, with no device yet;
+// once made, the device renders in the colour space the player settings give (none loaded:
 // gamma).
 namespace devicecreation_detail
 {
+std::vector<bool> s_DeviceSeenBefore;
+void RecordWillCreate() { s_DeviceSeenBefore.push_back(IsGfxDeviceCreated() || GetMainGfxDevice() != nullptr); }
 int s_ColorSpace = -1;
 int ProjectColorSpace() { return s_ColorSpace; }
 } // namespace devicecreation_detail
 
-TEST(GfxDeviceGLESLifetime, TheDeviceTakesTheProjectColourSpace)
+TEST(GfxDeviceGLESLifetime, TheListBeforeCreationSeesNoDeviceAndTheDeviceTakesTheProjectColourSpace)
 {
     GFX_REQUIRE_EGL();
     using namespace devicecreation_detail;
@@ -3731,14 +3735,18 @@ TEST(GfxDeviceGLESLifetime, TheDeviceTakesTheProjectColourSpace)
     const Case cases[] = { { 1, true }, { 0, false }, { -1, false } };
     const ColorSpaceQuery savedQuery = GetColorSpaceQuery();
     SetColorSpaceQuery(&ProjectColorSpace);
+    GetWillCreateMainGfxDeviceCallbacks().Register(&RecordWillCreate);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.colorSpace);
+        s_DeviceSeenBefore.clear();
         s_ColorSpace = c.colorSpace;
         DeviceScope scope(3);
         ASSERT_NE(scope.Device(), nullptr);
+        EXPECT_EQ(s_DeviceSeenBefore, std::vector<bool>{ false }) << "the list ran once, before any device existed";
         EXPECT_EQ(scope.Device()->GetColorSpaceLinear(), c.linear);
     }
+    GetWillCreateMainGfxDeviceCallbacks().Unregister(&RecordWillCreate);
     SetColorSpaceQuery(savedQuery);
 }
 
