@@ -392,6 +392,10 @@ public:
     virtual void WaitForCpuFence(CPUFence /*fence*/) {}
     virtual void TakeDeviceOwnership() {}
     virtual void GiveUpDeviceOwnership() {}
+    // Told once on each side when a threaded client has been built around this device: with
+    // false on the main thread at the client's creation, with true on the render thread as it
+    // starts. Every real device hears it, so nothing is lost to a device of another kind.
+    virtual void OnWrappedByClient(bool onRenderThread) { (void)onRenderThread; }
 
     // ---- Immediate mode (143-149)
     virtual void ImmVertex(float x, float y, float z);
@@ -654,7 +658,8 @@ class GfxThreadableDevice : public GfxDevice
 {
 public:
     explicit GfxThreadableDevice(MemLabelIdentifier label = kMemGfxDevice) : GfxDevice(label) {}
-    virtual void OnWrappedByClient() {}
+    // Both back ends have nothing to do when a client wraps them.
+    void OnWrappedByClient(bool) override {}
     virtual void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
                                       const uint8_t* parameterBuffers[kShaderTypeCount]) = 0;
     void SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData) override;

@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <algorithm>
@@ -71,7 +73,8 @@ using namespace gfxpayload;
 GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, uint32_t liveStreamSize)
     : GfxDevice(kMemGfxDevice), m_CreationFlags(flags), m_Threaded(threaded), m_Serialize(threaded)
 {
-    ThreadedStreamBuffer* live = new ThreadedStreamBuffer();
+    // The stream objects and their writers are graphics-thread memory; their bytes the device's.
+    ThreadedStreamBuffer* live = ORVEX_NEW(ThreadedStreamBuffer, kMemGfxThread)();
     if (threaded)
     {
         // Every submit publishes at once (no wake threshold): a command marked to submit is
@@ -79,12 +82,12 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, uint32_t liveStr
         // without a submit ride along with the next one.
         live->Create(ThreadedStreamBuffer::kModeThreaded, liveStreamSize, kMemGfxDevice);
     }
-    ThreadedStreamBuffer* recording = new ThreadedStreamBuffer();
+    ThreadedStreamBuffer* recording = ORVEX_NEW(ThreadedStreamBuffer, kMemGfxThread)();
     recording->Create(ThreadedStreamBuffer::kModeGrowable, 0, kMemGfxDevice);
     m_Contexts[0].stream = live;
-    m_Contexts[0].writer = new GfxCommandWriter(*live);
+    m_Contexts[0].writer = ORVEX_NEW(GfxCommandWriter, kMemGfxThread)(*live);
     m_Contexts[1].stream = recording;
-    m_Contexts[1].writer = new GfxCommandWriter(*recording);
+    m_Contexts[1].writer = ORVEX_NEW(GfxCommandWriter, kMemGfxThread)(*recording);
     m_Contexts[1].writer->SetRecording(true);
     m_CurrentContext = &m_Contexts[0];
     if ((flags & (kGfxCreateClientOnly | kGfxCreateSecondary)) == 0)
@@ -119,9 +122,9 @@ GfxDeviceClient::~GfxDeviceClient()
     m_Worker = nullptr;
     for (GfxClientStreamContext& c : m_Contexts)
     {
-        delete c.writer;
+        ORVEX_DELETE(c.writer, kMemGfxThread);
         c.stream->Destroy();
-        delete c.stream;
+        ORVEX_DELETE(c.stream, kMemGfxThread);
         c.writer = nullptr;
         c.stream = nullptr;
     }
@@ -192,8 +195,8 @@ GfxDevice* CreateGfxDeviceClient(RendererKind kind, uint32_t flags)
     }
     client->AttachRealDevice(real);
     client->TakeDeviceOwnership();
-    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(real))
-        threadable->OnWrappedByClient();
+    if (real != nullptr)
+        real->OnWrappedByClient(false);
     client->GiveUpDeviceOwnership();
     return client;
 }
@@ -519,7 +522,7 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const GpuProgramS
         request->output = &output;
         request->result = &result;
         m_Worker->PushGpuProgramRequest(request);
-        GfxCommandWriter& live = *m_Contexts[0].writer;
+        GfxCommandWriter& live = WaitedWriter();
         live.WriteCommand(kGfxCmd_CreateGpuProgram);
         live.Submit();
         request->done.WaitForSignal();
@@ -1388,12 +1391,14 @@ void GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int heig
 {
     int32_t result[2] = { 1, 1 };
     if (m_Serialize)
-    {
         MarkRecordingFailed();
+    if (WaitsOnWorker())
+    {
         SparsePayload p{ texture, width, height, format, mipCount, 0, result };
-        Writer().WriteCommand(kGfxCmd_CreateSparseTexture);
-        Writer().WriteRecord8(p);
-        Submit();
+        GfxCommandWriter& w = WaitedWriter();
+        w.WriteCommand(kGfxCmd_CreateSparseTexture);
+        w.WriteRecord8(p);
+        w.Submit();
         WaitForAck();
     }
     else if (m_RealDevice != nullptr)
@@ -1482,9 +1487,11 @@ void GfxDeviceClient::PresentFrameWithArgument(int param)
         m_PresentPending = true;
         ++m_PresentCount;
         PresentPayload p{ static_cast<uint8_t>(wasPending ? 0 : 1), { 0, 0, 0 }, param, m_PresentCount };
-        Writer().WriteCommand(kGfxCmd_PresentFrameWithArgument);
-        Writer().WriteRecord(p);
-        Submit();
+        // The next BeginFrame waits for this present.
+        GfxCommandWriter& w = WaitedWriter();
+        w.WriteCommand(kGfxCmd_PresentFrameWithArgument);
+        w.WriteRecord(p);
+        w.Submit();
     }
     else if (m_RealDevice != nullptr)
     {
@@ -1559,10 +1566,10 @@ void GfxDeviceClient::Flush()
 
 void GfxDeviceClient::Finish()
 {
-    if (m_Serialize)
+    if (WaitsOnWorker())
     {
-        Writer().WriteCommand(kGfxCmd_Finish);
-        Submit();
+        WaitedWriter().WriteCommand(kGfxCmd_Finish);
+        WaitedWriter().Submit();
         WaitForAck();
     }
     else if (m_RealDevice != nullptr)
@@ -1573,8 +1580,8 @@ CPUFence GfxDeviceClient::AddCpuFence()
 {
     if (!m_Threaded)
         return 0;
-    Writer().WriteCommand(kGfxCmd_AddCpuFence);
-    Submit();
+    WaitedWriter().WriteCommand(kGfxCmd_AddCpuFence);
+    WaitedWriter().Submit();
     ++m_LastFence;
     if (m_LastFence == 0)
         m_LastFence = 1;
@@ -1693,39 +1700,42 @@ void GfxDeviceClient::ImmEnd()
 
 bool GfxDeviceClient::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
 {
-    if (!m_Serialize)
+    if (!WaitsOnWorker())
         return m_RealDevice != nullptr && m_RealDevice->CaptureScreenshot(x, y, width, height, rgba32);
     bool result = false;
     ScreenshotPayload p{ x, y, width, height, rgba32, &result };
-    Writer().WriteCommand(kGfxCmd_CaptureScreenshot);
-    Writer().WriteRecord8(p);
-    Submit();
+    GfxCommandWriter& w = WaitedWriter();
+    w.WriteCommand(kGfxCmd_CaptureScreenshot);
+    w.WriteRecord8(p);
+    w.Submit();
     WaitForAck();
     return result;
 }
 
 bool GfxDeviceClient::ReadPixelsToImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
 {
-    if (!m_Serialize)
+    if (!WaitsOnWorker())
         return m_RealDevice != nullptr && m_RealDevice->ReadPixelsToImage(image, left, bottom, width, height, destX, destY);
     bool result = false;
     ReadPixelsPayload p{ &image, left, bottom, width, height, destX, destY, &result };
-    Writer().WriteCommand(kGfxCmd_ReadPixelsToImage);
-    Writer().WriteRecord8(p);
-    Submit();
+    GfxCommandWriter& w = WaitedWriter();
+    w.WriteCommand(kGfxCmd_ReadPixelsToImage);
+    w.WriteRecord8(p);
+    w.Submit();
     WaitForAck();
     return result;
 }
 
 void GfxDeviceClient::SetActiveContext(void* context)
 {
-    if (m_Serialize)
+    if (WaitsOnWorker())
     {
-        Writer().WriteCommand(kGfxCmd_SetActiveContext);
-        Writer().WritePtr(context);
-        Writer().WritePtr(m_BackBufferColor);
-        Writer().WritePtr(m_BackBufferDepth);
-        Submit();
+        GfxCommandWriter& w = WaitedWriter();
+        w.WriteCommand(kGfxCmd_SetActiveContext);
+        w.WritePtr(context);
+        w.WritePtr(m_BackBufferColor);
+        w.WritePtr(m_BackBufferDepth);
+        w.Submit();
         WaitForAck();
         return;
     }
@@ -1957,13 +1967,14 @@ void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* d
 
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
 {
-    if (m_Serialize)
+    if (WaitsOnWorker())
     {
-        Writer().WriteCommand(kGfxCmd_GetComputeBufferData);
-        Writer().WriteU32(static_cast<uint32_t>(buffer));
-        Writer().WriteU64(size);
-        Writer().WritePtr(destination);
-        Submit();
+        GfxCommandWriter& w = WaitedWriter();
+        w.WriteCommand(kGfxCmd_GetComputeBufferData);
+        w.WriteU32(static_cast<uint32_t>(buffer));
+        w.WriteU64(size);
+        w.WritePtr(destination);
+        w.Submit();
         WaitForAck();
     }
     else if (m_RealDevice != nullptr)
@@ -2043,12 +2054,13 @@ void GfxDeviceClient::BindComputeProgramResources(ComputeProgramHandle program, 
 {
     if (program == nullptr)
         return;
-    if (m_Serialize)
+    if (WaitsOnWorker())
     {
         BindComputePayload p{ program, kernel, constantBuffers, uniforms, static_cast<uint8_t>(merge ? 1 : 0), {} };
-        Writer().WriteCommand(kGfxCmd_BindComputeProgramResources);
-        Writer().WriteRecord8(p);
-        Submit();
+        GfxCommandWriter& w = WaitedWriter();
+        w.WriteCommand(kGfxCmd_BindComputeProgramResources);
+        w.WriteRecord8(p);
+        w.Submit();
         WaitForAck();
     }
     else if (m_RealDevice != nullptr)
@@ -2316,7 +2328,10 @@ void GfxDeviceClient::FinishAsyncUploads(uint32_t flags, const AsyncUploadReques
         m_RealDevice->FinishAsyncUploads(flags, request, stateBefore, bufferSizeMB);
 }
 
-bool GfxDeviceClient::DoesFrameEndInRender() const { return true; }
+bool GfxDeviceClient::DoesFrameEndInRender() const
+{
+    return !(GameManagerExists(kPlayerSettingsSlot) && GetPlayerSettings().frameEndOutsideRender);
+}
 
 void GfxDeviceClient::CopyStateFrom(GfxDevice& other)
 {

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ThreadedResourceProxies.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 class GfxDeviceWorker;
 struct ParamValueNotes;
@@ -32,6 +33,11 @@ class GfxDeviceClient : public GfxDevice
 public:
     GfxDeviceClient(bool threaded, uint32_t flags, uint32_t liveStreamSize = kGfxLiveStreamSize);
     ~GfxDeviceClient() override;
+    // A client lives in the graphics device's memory, 32-byte aligned, however it is made or
+    // deleted (through the base as well).
+    static constexpr size_t kAlignment = 32;
+    static void* operator new(size_t size) { return AllocateMemory(size, kAlignment, kMemGfxDevice, 0, __FILE__, __LINE__); }
+    static void operator delete(void* block) { FreeMemory(block, kMemGfxDevice); }
 
     // ---- Creation and wiring
     // Connects the client to the real device it fronts (renderer, frames, back buffers).
@@ -305,6 +311,11 @@ private:
     template<class Map, class Record, class Desc, class Create>
     Record* FindOrCreateState(Map& map, const Desc& desc, GfxCommand command, Create create);
     void Submit() { Writer().Submit(); }
+    // Commands the main thread waits for (an acknowledgement, a fence, a present) go to the live
+    // stream even while a display list is recorded: the worker reads the recording buffer only
+    // when the list is played, so a wait on a command written there would never end.
+    bool WaitsOnWorker() const { return m_Serialize && m_Threaded; }
+    GfxCommandWriter& WaitedWriter() { return m_Threaded ? *m_Contexts[0].writer : Writer(); }
     void MarkRecordingFailed() { m_CurrentContext->failed = true; }
     // Patches of the recording for the values of one stage, about to be written at the current
     // position (the notes' offsets run from stageStart in the prepared buffer).

@@ -14,6 +14,9 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Settings/Testing/SettingsTestSupport.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -1057,4 +1060,186 @@ TEST(GfxDeviceClientCompute, CounterBindingsKeepTheirOffsetsInBothModes)
         EXPECT_EQ(client.Device().lastCounters, (std::vector<int64_t>{ counters[0], counters[1] }));
         EXPECT_EQ(client.Device().lastRandomWriteCounters, std::vector<int64_t>{ writeCounter });
     }
+}
+
+// ---- Creation: where the client lives and what the real device is told
+
+namespace gfxdeviceclienttests_detail
+{
+// Notes each OnWrappedByClient: its argument and whether the creating thread made it.
+class WrapWatchingDevice : public gfxtest::CountingGfxDevice
+{
+public:
+    struct Call
+    {
+        bool onRenderThread;
+        bool onCreatingThread;
+    };
+    void OnWrappedByClient(bool onRenderThread) override
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Calls.push_back({ onRenderThread, pthread_equal(GetCurrentThreadID(), s_CreatingThread) != 0 });
+    }
+    std::vector<Call> Calls() const
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Calls;
+    }
+    static inline ThreadId s_CreatingThread{};
+
+private:
+    mutable std::mutex m_Lock;
+    std::vector<Call> m_Calls;
+};
+GfxDevice* MakeWrapWatchingDevice()
+{
+    WrapWatchingDevice::s_CreatingThread = GetCurrentThreadID();
+    LastCountingDevice() = new WrapWatchingDevice();
+    return LastCountingDevice();
+}
+} // namespace gfxdeviceclienttests_detail
+
+// The real device hears it is wrapped once on the main thread (false) and, with a render
+// thread, once more there as that thread starts (true).
+TEST(GfxDeviceClientCreation, TheRealDeviceIsToldItIsWrappedOnEachThread)
+{
+    struct Case
+    {
+        uint32_t flags;
+        size_t calls;
+    };
+    const Case cases[] = { { kGfxCreateThreaded, 2 }, { 0, 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        // The creation waits for the render thread to take the device and hand it over once,
+        // after that thread's own call.
+        CountingClient client(c.flags, &MakeWrapWatchingDevice);
+        const std::vector<WrapWatchingDevice::Call> calls = static_cast<WrapWatchingDevice&>(client.Device()).Calls();
+        ASSERT_EQ(c.calls, calls.size());
+        int mainThreadCalls = 0, renderThreadCalls = 0;
+        for (const WrapWatchingDevice::Call& call : calls)
+        {
+            EXPECT_EQ(call.onRenderThread, !call.onCreatingThread);
+            (call.onRenderThread ? renderThreadCalls : mainThreadCalls)++;
+        }
+        EXPECT_EQ(1, mainThreadCalls);
+        EXPECT_EQ(int(c.calls) - 1, renderThreadCalls);
+    }
+}
+
+// The client is graphics-device memory, 32-byte aligned; its stream objects are graphics-thread
+// memory.
+TEST(GfxDeviceClientCreation, TheClientAndItsStreamsLiveUnderTheirLabels)
+{
+    BaseAllocator* device = GetMemoryManager().IsActive() ? GetMemoryManager().GetAllocator(kMemGfxDevice) : nullptr;
+    BaseAllocator* thread = GetMemoryManager().IsActive() ? GetMemoryManager().GetAllocator(kMemGfxThread) : nullptr;
+    if (device == nullptr || thread == nullptr)
+        GTEST_SKIP() << "the default allocators are not active";
+    for (const uint32_t flags : { uint32_t(kGfxCreateThreaded), uint32_t(0) })
+    {
+        SCOPED_TRACE(flags);
+        CountingClient client(flags);
+        EXPECT_TRUE(device->Contains(&client.Client()));
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(&client.Client()) % 32);
+        EXPECT_TRUE(thread->Contains(&client->GetLiveStream()));
+        ASSERT_TRUE(client->BeginRecording());
+        EXPECT_TRUE(thread->Contains(&client->GetCurrentStream()));
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client->EndRecording(&list, nullptr));
+        list->Release(kMemGfxDevice);
+    }
+}
+
+// The frame ends in the render step unless the player settings move it out.
+TEST(GfxDeviceClientFrames, TheFrameEndsInRenderUnlessThePlayerSettingsMoveIt)
+{
+    CountingClient client(kGfxCreateThreaded);
+    Object* previous = GetGameManager(kPlayerSettingsSlot);
+    SetGameManager(kPlayerSettingsSlot, nullptr);
+    EXPECT_TRUE(client->DoesFrameEndInRender()); // no player settings loaded
+    PlayerSettings* settings = MakeSettingsObject<PlayerSettings>();
+    settings->ResetToDefaults();
+    SetGameManager(kPlayerSettingsSlot, settings);
+    struct Case
+    {
+        bool moved;
+        bool inRender;
+    };
+    for (const Case& c : { Case{ false, true }, Case{ true, false } })
+    {
+        SCOPED_TRACE(c.moved);
+        settings->frameEndOutsideRender = c.moved;
+        EXPECT_EQ(c.inRender, client->DoesFrameEndInRender());
+    }
+    PlayerSettings* fresh = MakeSettingsObject<PlayerSettings>();
+    EXPECT_FALSE(fresh->frameEndOutsideRender) << "off by default";
+    Object::DestroyAndFree(fresh);
+    SetGameManager(kPlayerSettingsSlot, previous);
+    Object::DestroyAndFree(settings);
+}
+
+// ---- Waits while a display list is recorded
+
+// What the main thread waits for goes to the worker at once even while a list is recorded, so
+// the wait ends; the recorded commands still reach the device when the list is played.
+TEST(GfxDeviceClientRecording, WaitedOperationsReturnWhileAListIsRecorded)
+{
+    struct Case
+    {
+        const char* name;
+        void (*run)(GfxDeviceClient& c);
+        const char* deviceCall; // the device's own count of the operation afterwards, or null
+        int deviceCalls;
+    };
+    static uint8_t pixels[16];
+    const Case cases[] = {
+        { "Finish", [](GfxDeviceClient& c) { c.Finish(); }, "Finish", 2 }, // and the test's own
+        { "CaptureScreenshot", [](GfxDeviceClient& c) { EXPECT_TRUE(c.CaptureScreenshot(0, 0, 2, 2, pixels)); }, "CaptureScreenshot", 1 },
+        { "ReadPixelsToImage",
+          [](GfxDeviceClient& c) {
+              ImageReference image(2, 2, 8, kTexFormatRGBA32, pixels);
+              EXPECT_TRUE(c.ReadPixelsToImage(image, 0, 0, 2, 2, 0, 0));
+          },
+          "ReadPixelsToImage", 1 },
+        { "SetActiveContext", [](GfxDeviceClient& c) { c.SetActiveContext(nullptr); }, nullptr, 0 },
+        { "GetComputeBufferData", [](GfxDeviceClient& c) { c.GetComputeBufferData(1, pixels, 0); }, nullptr, 0 },
+        { "CreateSparseTexture",
+          [](GfxDeviceClient& c) {
+              int tileX = 0, tileY = 0;
+              c.CreateSparseTexture(9, 16, 16, kTexFormatRGBA32, 1, &tileX, &tileY);
+              EXPECT_EQ(1, tileX);
+              EXPECT_EQ(1, tileY);
+          },
+          nullptr, 0 },
+        { "BindComputeProgramResources",
+          [](GfxDeviceClient& c) { c.BindComputeProgramResources(reinterpret_cast<ComputeProgramHandle>(pixels), nullptr, nullptr, nullptr, false); },
+          nullptr, 0 },
+        { "CpuFence", [](GfxDeviceClient& c) { c.WaitForCpuFence(c.AddCpuFence()); }, nullptr, 0 },
+        { "PresentThenBeginFrame",
+          [](GfxDeviceClient& c) {
+              c.PresentFrame();
+              c.BeginFrame();
+              c.EndFrame();
+          },
+          "PresentFrame", 1 },
+    };
+    for (const uint32_t flags : { uint32_t(kGfxCreateThreaded), uint32_t(0) })
+        for (const Case& k : cases)
+        {
+            SCOPED_TRACE(testing::Message() << k.name << " flags " << flags);
+            CountingClient client(flags);
+            ASSERT_TRUE(client->BeginRecording());
+            client->SetWireframe(true);
+            k.run(client.Client());
+            GfxDisplayList* list = nullptr;
+            if (client->EndRecording(&list, nullptr))
+                list->Release(kMemGfxDevice);
+            client->Finish();
+            EXPECT_EQ(1, client.Device().Calls("SetWireframe"));
+            if (k.deviceCall != nullptr)
+            {
+                EXPECT_EQ(k.deviceCalls, client.Device().Calls(k.deviceCall));
+            }
+        }
 }

@@ -73,6 +73,7 @@ GfxDeviceWorker::GfxDeviceWorker(int maxDepth, ThreadedStreamBuffer* liveStream)
     for (ThreadedStreamBuffer*& s : m_ListStreams)
         s = new ThreadedStreamBuffer();
     m_Lists.assign(static_cast<size_t>(m_MaxDepth), nullptr);
+    m_Requests = CreateLockFreeQueue();
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
@@ -101,8 +102,11 @@ GfxDeviceWorker::~GfxDeviceWorker()
         delete s;
         s = nullptr;
     }
-    std::lock_guard<std::mutex> lock(m_RequestLock);
-    m_Requests.clear();
+    // Requests still queued belong to their clients; only the nodes are the worker's.
+    while (AtomicNode* node = m_Requests->Pop())
+        FreeLockFreeQueueNode(node);
+    DestroyLockFreeQueue(m_Requests);
+    m_Requests = nullptr;
 }
 
 void GfxDeviceWorker::StartThread()
@@ -125,8 +129,7 @@ void* GfxDeviceWorker::RenderThreadMain(void* userData)
     {
         worker->m_Device->TakeDeviceOwnership();
         SetExecutingThread();
-        if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(worker->m_Device))
-            threadable->OnWrappedByClient();
+        worker->m_Device->OnWrappedByClient(true);
     }
     worker->CommandLoop();
     // Let the device go so that the thread destroying it can make it current.
@@ -222,22 +225,15 @@ const void* GfxDeviceWorker::ReadBulkData(GfxCommandReader& reader, uint32_t siz
 
 void GfxDeviceWorker::PushGpuProgramRequest(GpuProgramRequest* request)
 {
-    std::lock_guard<std::mutex> lock(m_RequestLock);
-    m_Requests.push_back(request);
+    m_Requests->Push(NewLockFreeQueueNode(request));
 }
 
 void GfxDeviceWorker::ServeGpuProgramRequests()
 {
-    for (;;)
+    while (AtomicNode* node = m_Requests->Pop())
     {
-        GpuProgramRequest* request = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(m_RequestLock);
-            if (m_Requests.empty())
-                return;
-            request = m_Requests.front();
-            m_Requests.pop_front();
-        }
+        GpuProgramRequest* request = static_cast<GpuProgramRequest*>(node->GetData(0));
+        FreeLockFreeQueueNode(node);
         GpuProgram* program = nullptr;
         if (m_Device != nullptr && request->output != nullptr)
             program = m_Device->CreateGpuProgram(request->programType, request->source, *request->output);

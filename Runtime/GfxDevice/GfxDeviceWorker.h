@@ -8,11 +8,11 @@
 #include "Runtime/GfxDevice/GfxCommandStream.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Threads/LockFreeQueue.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <atomic>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -128,8 +128,8 @@ private:
     bool m_DestroysDevice = false;
     bool m_QuitRequested = false;
     std::atomic<bool> m_Stopped{ false };
-    std::mutex m_RequestLock;
-    std::deque<GpuProgramRequest*> m_Requests;
+    // GPU-program requests: any client thread pushes, the render thread pops.
+    LockFreeQueue* m_Requests = nullptr;
     uint64_t m_LoopReleases = 0;
     double m_ReaderWaitBaseline = 0.0;
     void (*m_StartHook)(void*) = nullptr;

@@ -54,7 +54,7 @@ bool EncodePNG(const uint8_t* pixels, int32_t width, int32_t height, int32_t row
     using namespace imageencoder_png;
     if (pixels == nullptr || width <= 0 || height <= 0 || append == nullptr)
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngErrorToLog, &PngWarningToLog);
+    png_structp png = png_create_write_struct(kPngEncoderLibraryVersion, nullptr, &PngErrorToLog, &PngWarningToLog);
     if (png == nullptr)
         return false;
     png_infop info = png_create_info_struct(png);

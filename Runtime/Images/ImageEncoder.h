@@ -17,6 +17,10 @@ typedef void (*ImageAppendFunction)(ImageByteBuffer& output, const void* bytes, 
 // Grows the capacity to the larger of the needed size and 1.5 times the current one, then appends.
 void AppendBytes(ImageByteBuffer& output, const void* bytes, size_t count);
 
+// The library version the PNG encoder asks libpng for. libpng takes any release of the same
+// major and minor version (1.6.x) without a warning.
+constexpr const char kPngEncoderLibraryVersion[] = "1.6.10";
+
 // Pixels of format 3 (RGB24) or 4 (RGBA32); false on a library error (nothing appended after it).
 bool EncodePNG(const uint8_t* pixels, int32_t width, int32_t height, int32_t rowStride, int32_t textureFormat, ImageByteBuffer& output,
                ImageAppendFunction append);

@@ -68,11 +68,15 @@ TEST(EncodePNG, ColourTypeAndRowOrderRoundTrip)
         int colourType;
     };
     const Case cases[] = { { rgb, 3, 6, 2 }, { rgba, 4, 8, 6 } };
+    // The encoder asks for libpng 1.6.10, which the installed 1.6 release takes without a word.
+    EXPECT_STREQ("1.6.10", kPngEncoderLibraryVersion);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.format);
         ImageByteBuffer png(kMemTempAlloc);
+        LogCapture log;
         ASSERT_TRUE(EncodePNG(c.pixels, 2, 2, c.stride, c.format, png, &AppendBytes));
+        EXPECT_EQ(0u, log.Count("PNG warning"));
         EXPECT_EQ(c.colourType, PngColourType(png));
         // Read without flipping, the first row is the picture's top: the last stored row.
         PngDecoder decoder;

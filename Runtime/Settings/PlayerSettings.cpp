@@ -116,6 +116,7 @@ void PlayerSettings::ResetToDefaults()
     visibleInBackground = false;
     allowFullscreenSwitch = true;
     graphicsJobMode = 0;
+    frameEndOutsideRender = false;
     macFullscreenMode = 2;
     d3d9FullscreenMode = 1;
     d3d11FullscreenMode = 1;

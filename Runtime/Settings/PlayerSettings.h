@@ -217,6 +217,11 @@ public:
     int32_t m_ActiveColorSpace, m_StereoRenderingPath;
     bool m_MTRendering, m_MobileMTRendering, gpuSkinning, graphicsJobs;
     int32_t graphicsJobMode;
+    // Moves the frame's end (the geometry-job and dynamic-buffer advance, the frame clean-up)
+    // out of the render step into a step of its own; the threaded device client answers
+    // DoesFrameEndInRender from it. Off by default; not stored in the settings asset, which
+    // has no field for it, so only the player's code sets it.
+    bool frameEndOutsideRender;
     bool protectGraphicsMemory, useHDRDisplay, ignoreAlphaClear;
     // cursor
     PPtr<Object> defaultCursor; // a Texture2D

@@ -1,5 +1,6 @@
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/AtomicStack.h"
+#include "Runtime/Threads/LockFreeQueue.h"
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -309,4 +310,92 @@ TEST(AtomicQueueTest, ManyProducersAndConsumersKeepEveryItemOnceInOrder)
     }
     EXPECT_EQ(nodeCount, freeCount);
     DestroyAtomicQueue(s.queue);
+}
+
+// ---- The many-producer, one-consumer queue
+
+TEST(LockFreeQueueTest, PopHandsBackTheFormerDummyWithTheOldestItem)
+{
+    LockFreeQueue* queue = CreateLockFreeQueue();
+    EXPECT_TRUE(queue->IsEmpty());
+    EXPECT_EQ(nullptr, queue->Pop());
+    queue->Push(NewLockFreeQueueNode(Value(1)));
+    AtomicNode* last = NewLockFreeQueueNode(Value(2));
+    queue->Push(last);
+    EXPECT_FALSE(queue->IsEmpty());
+    for (uintptr_t expected : { 1u, 2u })
+    {
+        AtomicNode* node = queue->Pop();
+        ASSERT_NE(nullptr, node);
+        EXPECT_EQ(expected, ValueOf(node));
+        FreeLockFreeQueueNode(node);
+    }
+    EXPECT_TRUE(queue->IsEmpty());
+    EXPECT_EQ(last, queue->GetHeadNode()) << "the last item's node is the dummy now";
+    DestroyLockFreeQueue(queue);
+}
+
+namespace
+{
+struct LockFreeProducer
+{
+    LockFreeQueue* queue;
+    uintptr_t id;
+    int items;
+};
+
+void* LockFreeQueueProducer(void* data)
+{
+    LockFreeProducer* p = static_cast<LockFreeProducer*>(data);
+    for (int i = 0; i < p->items; ++i)
+    {
+        AtomicNode* node = NewLockFreeQueueNode(Value(p->id));
+        node->SetData(1, Value(static_cast<uintptr_t>(i)));
+        p->queue->Push(node);
+    }
+    return nullptr;
+}
+}
+
+// Several threads push while this one pops: every item comes off once, each producer's items
+// in the order it pushed them.
+TEST(LockFreeQueueTest, SeveralProducersAndOneConsumerTakeEveryItemOnceInEachProducersOrder)
+{
+    LockFreeQueue* queue = CreateLockFreeQueue();
+    constexpr int kProducers = 4;
+    constexpr int kItems = 5000;
+    LockFreeProducer producers[kProducers];
+    Thread threads[kProducers];
+    for (int i = 0; i < kProducers; ++i)
+    {
+        producers[i] = LockFreeProducer{ queue, static_cast<uintptr_t>(i), kItems };
+        threads[i].Run(&LockFreeQueueProducer, &producers[i]);
+    }
+    long next[kProducers] = {};
+    int taken = 0, orderErrors = 0;
+    while (taken < kProducers * kItems)
+    {
+        AtomicNode* node = queue->Pop();
+        if (node == nullptr)
+        {
+            sched_yield();
+            continue;
+        }
+        const uintptr_t producer = ValueOf(node);
+        const long sequence = static_cast<long>(ValueOf(node, 1));
+        FreeLockFreeQueueNode(node);
+        ASSERT_LT(producer, static_cast<uintptr_t>(kProducers));
+        if (sequence != next[producer])
+            ++orderErrors;
+        next[producer] = sequence + 1;
+        ++taken;
+    }
+    for (Thread& t : threads)
+        t.WaitForExit();
+    EXPECT_EQ(0, orderErrors);
+    for (long n : next)
+        EXPECT_EQ(kItems, n);
+    EXPECT_TRUE(queue->IsEmpty());
+    EXPECT_EQ(nullptr, queue->Pop());
+    DestroyLockFreeQueue(queue);
 }
