@@ -263,6 +263,9 @@ inline constexpr int32_t kCountdownWarningSound = 0;
 inline constexpr int32_t kSeatChipCount = 2;
 inline constexpr float kFoldGapSeconds = 0.1f;
 inline constexpr float kFoldFlightSeconds = 0.5f;
+// A seat grows to this scale at its turn (and back to 1), in this many seconds.
+inline constexpr float kSeatTurnScale = 1.3f;
+inline constexpr float kSeatTurnSeconds = 0.2f;
 // The card dealer.
 inline constexpr const char kDealerNoSeats[] = "Table2CardDealer: no seat views to deal to";
 inline constexpr const char kDealerNoPoint[] = "Table2CardDealer: no dealer point or card prefab";

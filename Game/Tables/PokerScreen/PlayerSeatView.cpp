@@ -464,7 +464,7 @@ void PlayerSeatView::StopCountdown()
 
 void PlayerSeatView::PulseScale(bool up)
 {
-    GameKits::TweenScale(get_transform().Get(), up ? 1.3f : 1.0f, 0.2f);
+    GameKits::TweenScale(get_transform().Get(), up ? lit::kSeatTurnScale : 1.0f, lit::kSeatTurnSeconds);
     PlaceChatForTurn(up);
 }
 

@@ -58,7 +58,7 @@ constexpr float kSeatWidth = 110.0f;
 // The plate holds the name over the chips figure, 18 points each.
 constexpr float kSeatHeight = 40.0f;
 // A seat at its turn, as its pulse grows it.
-constexpr float kTurnScale = 1.3f;
+constexpr float kTurnScale = lit::kSeatTurnScale;
 // The dealer button's centre from the seat's centre: clear of the plate grown at its turn (at the
 // plate's end plus 12 the button lay over the grown plate's name).
 constexpr float kDealerX = kSeatWidth * kTurnScale / 2.0f + 2.0f + 10.0f;
