@@ -401,9 +401,6 @@ void AudioManager::InvokeConfigurationChanged()
     if (depth < 2)
     {
         GetGlobalCallbacks().audioConfigurationChanged.Invoke();
-        // The audio clock the kit counted is gone: the director's list for it (33) resets the
-        // clocks' audio-clock values before script code hears of the change.
-        GetGlobalCallbacks().spareHook33.Invoke();
         if (ScriptRuntimeIsStarted())
             if (ScriptMethod* method = GetAudioScriptClassTable().AudioSettings_InvokeOnAudioConfigurationChanged)
             {

@@ -256,8 +256,9 @@ void MessageHandler::CheckParameterTypes()
             if (entry.callbacks[m] == nullptr || entry.parameterTypes[m] == message->parameterType)
                 continue;
             DropMismatchedHandler(*message, c);
-            const bool generic = entry.generic != nullptr && (message->options & kMessageSendToScripts) != 0;
-            if (resolved && c < m_ClassCount && !generic)
+            // As the resolution does: the class no longer handles the message, even with a
+            // generic handler.
+            if (resolved && c < m_ClassCount)
                 m_Supported.Reset(static_cast<size_t>(m) * m_ClassCount + c);
         }
     }

@@ -197,8 +197,9 @@ bool PlayerPrepareQuit(bool force);
 // still running, the preferences, CleanupEngine, the script runtime, the job system, the input's
 // shutdown reset and the persistent manager, in that order.
 bool PlayerCleanup(bool forceQuit);
-// Undoes InitializeEngine: the before-engine-cleanup list (GlobalCallbacks::beforeCleanupEngine)
-// first, then the objects, managers and graphics resources (PlayerServices::cleanupEngine).
+// Undoes InitializeEngine: the objects, managers and graphics resources
+// (PlayerServices::cleanupEngine), whose objects' clean-up raises the before-engine-cleanup list
+// (GlobalCallbacks::beforeCleanupEngine) as its first step, after the device's Finish.
 void CleanupEngine();
 // Undoes the engine graphics' start-up (PlayerServices::cleanupEngineGraphics), called by the
 // engine's part of CleanupEngine at its place in it: once, and only when that start-up was done;

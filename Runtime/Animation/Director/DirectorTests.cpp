@@ -358,7 +358,7 @@ TEST(DirectorTest, ACommandQueuedAfterItsGraphsDestructionIsDropped)
 }
 
 // The director's entry in the spare list 31 carries out its queued commands when raised (list 33
-// is its audio clocks' reset, AudioManagerStartup.AConfigurationChangeResetsTheDirectorsAudioClocks).
+// is its audio clocks' reset, AudioManagerStartup.TheDirectorsEntryInTheSpareList33ResetsItsAudioClocks).
 TEST(DirectorTest, ItsSpareListEntryCarriesOutTheQueuedCommands)
 {
     struct Case
