@@ -142,6 +142,9 @@ std::vector<Forwarded> s_Forwarded;
 // forwarder without its guard fails the test instead of overflowing the stack.
 bool s_CallbackLogs = false;
 int s_CallbackDepth = 0;
+// When set, the stand-in callback raises an exception each time it is called, as a faulty
+// on-screen console would.
+bool s_CallbackThrows = false;
 
 // Stands in for the script side's Application.CallLogCallback(string, string, LogType, bool).
 struct LogCallbackScope
@@ -166,15 +169,19 @@ struct LogCallbackScope
                 LogString("logged by the callback");
                 --s_CallbackDepth;
             }
+            if (s_CallbackThrows)
+                ScriptRaise(ScriptExceptionFromName(ScriptGetCorlib(), "System", "InvalidOperationException", "the console failed"));
             return ScriptRef<ScriptObject>();
         };
         s_Forwarded.clear();
         s_CallbackLogs = false;
         s_CallbackDepth = 0;
+        s_CallbackThrows = false;
     }
     ~LogCallbackScope()
     {
         s_CallbackLogs = false;
+        s_CallbackThrows = false;
         method->invoker = saved;
         method->params = savedParams;
     }
@@ -239,4 +246,32 @@ TEST(ApplicationBindings, AMessageTheScriptCallbackLogsIsNotForwardedBackToIt)
     ASSERT_EQ(1u, s_Forwarded.size()) << "the callback was called again for its own message";
     EXPECT_EQ("the outer message", s_Forwarded[0].message);
     EXPECT_EQ(std::this_thread::get_id(), s_Forwarded[0].thread);
+}
+
+TEST(ApplicationBindings, AnExceptionTheScriptCallbackThrowsIsLoggedOnceAndGoesNoFurther)
+{
+    BindingsScope host;
+    LogCallbackScope callback;
+    auto defined = Resolve<void(int32_t)>("OrvexEngine.Application::SetLogCallbackDefined(System.Boolean)");
+    defined(1);
+    s_CallbackThrows = true;
+    {
+        LogCapture log;
+        // The exception stays with the forwarder: LogString returns here as for any message.
+        LogString("the outer message");
+        EXPECT_EQ(1u, log.Count("the outer message"));
+        ASSERT_EQ(1u, log.Count("the console failed")) << "the callback's exception is logged once";
+        for (const CapturedLog& entry : log.Entries())
+        {
+            if (entry.message.find("the console failed") != std::string::npos)
+            {
+                EXPECT_EQ(kLogTypeException, entry.type) << entry.message;
+            }
+        }
+        EXPECT_EQ("the outer message", log.Entries().front().message) << "the exception follows the message it failed on";
+    }
+    defined(0);
+    std::lock_guard<std::mutex> lock(s_ForwardedLock);
+    ASSERT_LE(1u, s_Forwarded.size());
+    EXPECT_EQ("the outer message", s_Forwarded[0].message);
 }

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace logging_detail
 {
@@ -25,6 +27,18 @@ std::atomic<ScriptStackTraceProvider> s_StackTraceProvider{ nullptr };
 // Set while this thread is logging: anything it logs meanwhile (from a listener, the console
 // hook or the stack-trace provider) is dropped instead of recursing.
 thread_local bool t_LoggingInProgress = false;
+
+// An entry kept by DispatchLogEntryAfterCurrent, with its own copies of the texts.
+struct DeferredLogEntry
+{
+    core::string message, stackTrace, consoleStackTrace, file;
+    bool hasStackTrace, hasConsoleStackTrace;
+    LogEntry entry;
+};
+// Entries waiting for this thread's current dispatch to end, and whether they are being
+// dispatched now.
+thread_local std::vector<DeferredLogEntry>* t_DeferredEntries = nullptr;
+thread_local bool t_DispatchingDeferred = false;
 
 const char kNoStackTrace[] = "Stacktrace is not supported on this platform.";
 
@@ -196,6 +210,30 @@ void LogMessage(const char* message, int32_t errorNumber, const char* file, int3
     DispatchLogEntry(entry);
 }
 
+namespace logging_detail
+{
+// Runs after a dispatch on this thread has ended: each waiting entry is dispatched in the order
+// it came, with its texts pointing at the kept copies.
+void DispatchDeferredLogEntries()
+{
+    if (t_DeferredEntries == nullptr || t_DeferredEntries->empty() || t_DispatchingDeferred)
+        return;
+    std::unique_ptr<std::vector<DeferredLogEntry>> waiting(t_DeferredEntries);
+    t_DeferredEntries = nullptr;
+    t_DispatchingDeferred = true;
+    for (DeferredLogEntry& kept : *waiting)
+    {
+        LogEntry entry = kept.entry;
+        entry.message = kept.message.c_str();
+        entry.stackTrace = kept.hasStackTrace ? kept.stackTrace.c_str() : nullptr;
+        entry.consoleStackTrace = kept.hasConsoleStackTrace ? kept.consoleStackTrace.c_str() : nullptr;
+        entry.file = kept.file.c_str();
+        DispatchLogEntry(entry);
+    }
+    t_DispatchingDeferred = false;
+}
+} // namespace logging_detail
+
 void DispatchLogEntry(const LogEntry& entry)
 {
     using namespace logging_detail;
@@ -232,6 +270,27 @@ void DispatchLogEntry(const LogEntry& entry)
             PrintAtLevel(level, "%s\n", message.c_str());
     }
     t_LoggingInProgress = false;
+    DispatchDeferredLogEntries();
+}
+
+void DispatchLogEntryAfterCurrent(const LogEntry& entry)
+{
+    using namespace logging_detail;
+    if (!t_LoggingInProgress)
+    {
+        DispatchLogEntry(entry);
+        return;
+    }
+    if (t_DispatchingDeferred)
+        return;
+    if (t_DeferredEntries == nullptr)
+        t_DeferredEntries = new std::vector<DeferredLogEntry>();
+    DeferredLogEntry kept{ core::string(entry.message != nullptr ? entry.message : "", kMemLog),
+                           core::string(entry.stackTrace != nullptr ? entry.stackTrace : "", kMemLog),
+                           core::string(entry.consoleStackTrace != nullptr ? entry.consoleStackTrace : "", kMemLog),
+                           core::string(entry.file != nullptr ? entry.file : "", kMemLog),
+                           entry.stackTrace != nullptr, entry.consoleStackTrace != nullptr, entry };
+    t_DeferredEntries->push_back(std::move(kept));
 }
 
 void LogMessageOnce(const core::string& text, uint32_t mode, int32_t instanceID)

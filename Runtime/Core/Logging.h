@@ -63,6 +63,12 @@ int32_t ConsoleLevelForMode(uint32_t mode);
 void LogMessage(const char* message, int32_t errorNumber, const char* file, int32_t line, uint32_t mode,
                 int32_t instanceID = 0, int32_t identifier = 0, void* extra = nullptr);
 void DispatchLogEntry(const LogEntry& entry);
+// Dispatches the entry now, or, when this thread is already dispatching one (a log callback's
+// own failure), copies it and dispatches it right after that outer dispatch ends, so that it is
+// not dropped as a nested message would be. An entry deferred while deferred entries are being
+// dispatched is dropped: a callback that fails on every message would otherwise log its own
+// failures without end.
+void DispatchLogEntryAfterCurrent(const LogEntry& entry);
 
 // Logs through LogMessage only when (text, mode, instance ID) was not logged once before
 // since the last ClearLogMessageOnceSet (called at the end of every scene load). The set of

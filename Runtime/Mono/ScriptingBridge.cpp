@@ -593,7 +593,9 @@ void LogScriptException(ScriptException* exception, int32_t instanceID, const ch
     entry.line = -1;
     entry.mode = 0x20100;
     entry.instanceID = instanceID;
-    DispatchLogEntry(entry);
+    // A log callback's failure comes while its message is still being dispatched; it is logged
+    // once that dispatch ends.
+    DispatchLogEntryAfterCurrent(entry);
 }
 
 // ---- Threads -----------------------------------------------------------------------------------------------

@@ -99,8 +99,27 @@ struct MidChangePause
         }
         return combined;
     }
+
+    // Whether the paused change reached its combine within a generous limit; either way the
+    // caller goes on and resumes it, so that its thread can be joined however the test ends.
+    bool WaitUntilPaused()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        return changed.wait_for(hold, std::chrono::seconds(20), [&] { return paused; });
+    }
+    void Resume()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            otherLanded = true;
+        }
+        changed.notify_all();
+    }
 };
 MidChangePause* MidChangePause::s_Current = nullptr;
+
+// Whether the object a weak handle names is still alive.
+bool StillAlive(uint32_t weak) { return bool(ScriptHandleGetTarget(weak)); }
 } // namespace applicationtests
 
 using namespace applicationtests;
@@ -227,16 +246,9 @@ TEST(ScriptApiSceneManager, SceneLoadedChangeLandsWhileAnotherThreadIsMidChange)
     MidChangePause pause;
     MidChangePause::s_Current = &pause;
     std::thread pausedThread([&] { chain.Change(paused.Get(), &MidChangePause::Combine); });
-    {
-        std::unique_lock<std::mutex> hold(pause.lock);
-        ASSERT_TRUE(pause.changed.wait_for(hold, std::chrono::seconds(20), [&] { return pause.paused; }));
-    }
+    EXPECT_TRUE(pause.WaitUntilPaused()) << "the other thread's change never reached its combine";
     chain.Add(landing.Get());
-    {
-        std::lock_guard<std::mutex> hold(pause.lock);
-        pause.otherLanded = true;
-    }
-    pause.changed.notify_all();
+    pause.Resume();
     pausedThread.join();
 
     EXPECT_TRUE(pause.sawOtherLand) << "the add waited for the other thread's change";
@@ -248,4 +260,32 @@ TEST(ScriptApiSceneManager, SceneLoadedChangeLandsWhileAnotherThreadIsMidChange)
     s_ScenesLoadedHeard = 0;
     static_cast<Callback*>(result.Get())->Invoke(api::Scene{}, api::LoadSceneMode::Single);
     EXPECT_EQ(2, s_ScenesLoadedHeard);
+}
+
+// A chain replaced while another operation is between loading the chain and leaving is kept for
+// that operation, and released as soon as the last operation leaves: a removed callback does not
+// outlive the operations that could still see it.
+TEST(ScriptApiSceneManager, AChainReplacedWhileAnOperationRunsLivesUntilTheLastOneLeaves)
+{
+    ApiScope scope;
+    using Callback = api::SceneManager::SceneLoadedCallback;
+    ScriptRef<Callback> paused = Callback::Create(nullptr, SceneWatcherMethod("OnSceneLoaded"));
+    ScriptRef<Callback> removed = Callback::Create(nullptr, SceneWatcherMethod("OnSceneLoaded"));
+    const uint32_t removedWeak = ScriptHandleNewWeak(removed.Get());
+    api::DelegateChain chain;
+    MidChangePause pause;
+    MidChangePause::s_Current = &pause;
+    std::thread pausedThread([&] { chain.Change(paused.Get(), &MidChangePause::Combine); });
+    EXPECT_TRUE(pause.WaitUntilPaused()) << "the other thread's change never reached its combine";
+    chain.Add(removed.Get());
+    chain.Remove(removed.Get());
+    removed.Reset();
+    EXPECT_TRUE(StillAlive(removedWeak)) << "released while an operation that started before its removal runs";
+    pause.Resume();
+    pausedThread.join();
+    EXPECT_FALSE(StillAlive(removedWeak)) << "kept after the last operation left";
+    ScriptRef<ScriptDelegate> result = chain.Read();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(1u, ScriptDelegateInvocationCount(result.Get())) << "the paused change landed";
+    ScriptHandleFree(removedWeak);
 }

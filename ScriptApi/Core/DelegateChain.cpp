@@ -8,6 +8,16 @@
 // was the last one running, no operation that could have loaded those chains is still running
 // (each was retired before the list was taken, hence before any later operation's load), and
 // the list is released. Otherwise the list goes back for a later operation to release.
+//
+// Putting the list back races with the others leaving: another operation may have taken the
+// list while it was out (finding it empty) and left last before it came back, and then no
+// operation would be left to release it until the event's next change or read, which for the
+// low-memory event may never come, keeping the removed callbacks' targets alive. So an
+// operation that put a list back and then finds none running makes one more pass (counts
+// itself in, takes, leaves), as does one that left last and finds a list put back meanwhile.
+// A pass is an operation like any other: the chains it takes were retired before it started,
+// so no operation that starts after it can load them. Each pass ends with the list released,
+// or with another operation running, which leaves after the list came back and so sees it.
 
 namespace OrvexEngine
 {
@@ -17,15 +27,27 @@ public:
     explicit Operation(DelegateChain& chain) : m_Chain(chain) { m_Chain.m_Running.fetch_add(1); }
     ~Operation()
     {
-        Retired* taken = m_Chain.m_Retired.exchange(nullptr);
-        if (m_Chain.m_Running.fetch_sub(1) == 1)
-            ReleaseRetired(taken);
-        else if (taken != nullptr)
+        for (;;)
         {
-            Retired* last = taken;
-            while (last->next != nullptr)
-                last = last->next;
-            m_Chain.PushRetired(taken, last);
+            Retired* taken = m_Chain.m_Retired.exchange(nullptr);
+            if (m_Chain.m_Running.fetch_sub(1) == 1)
+            {
+                ReleaseRetired(taken);
+                if (m_Chain.m_Retired.load() == nullptr)
+                    return;
+            }
+            else
+            {
+                if (taken == nullptr)
+                    return;
+                Retired* last = taken;
+                while (last->next != nullptr)
+                    last = last->next;
+                m_Chain.PushRetired(taken, last);
+                if (m_Chain.m_Running.load() != 0)
+                    return;
+            }
+            m_Chain.m_Running.fetch_add(1); // one more pass
         }
     }
     Operation(const Operation&) = delete;
