@@ -84,6 +84,10 @@ struct GameServerOptions
     // the server's own steady clock; true a clock that stands at 0 until AdvanceClock moves it,
     // so a test, not the machine's speed, decides when a turn runs out.
     bool drivenClock = false;
+    // Not empty: the data-object confirmation of an accepted sign-in is an error answer with
+    // this message (the extension refuses what the protocol accepted), for the tests of the
+    // clients that wait on it.
+    std::string signInConfirmationError;
 };
 
 // What the older-protocol side received, for the tests (the last 256 of each).
