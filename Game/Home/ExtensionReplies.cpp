@@ -58,10 +58,17 @@ void Info(const std::string& text)
     api::Debug::Log(ScriptStringNew(text.c_str()).Get());
 }
 
+// The text under the key; "" when the entry is absent. A value of another kind (a number where
+// the command, status, message, room or balance text is read) raises the type error: the
+// handler stops there rather than read it as a text it is not.
 std::string TextEntry(const LegacyDataObject& data, const char* key)
 {
     const LegacyValue value = data.Get(LegacyKey(std::string(key)));
-    return value.Is<std::string>() ? value.As<std::string>() : std::string();
+    if (value.IsNull())
+        return std::string();
+    if (!value.Is<std::string>())
+        RaiseInvalidCastError(GameLiterals::Server::kReplyEntryNotTextError);
+    return value.As<std::string>();
 }
 
 void HandleJson(const ReplyReaderSettings& settings, const std::any& data)

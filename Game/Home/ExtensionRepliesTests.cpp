@@ -114,6 +114,12 @@ TEST(ExtensionReplies, EachReaderSetsShowsAndLoadsWhatItsRepliesAsk)
     const std::any jsonReady = JsonReply(std::string("{\"_cmd\":\"") + H::kTableReadyReplyCommand + "\"}");
     const std::any jsonNotice = JsonReply("{\"_cmd\":\"notice\",\"text\":\"hi\"}");
     const std::any text = std::any(std::string("logOK"));
+    const LegacyValue number(5.0);
+    const std::any numberCommand = ObjectReply({ { S::kReplyCommandKey, number } });
+    const std::any numberStatus = ObjectReply({ { S::kReplyCommandKey, S::kSignInSuccessCommand }, { F::kStatusKey, number } });
+    const std::any numberMessage = ObjectReply({ { S::kReplyCommandKey, S::kSignInSuccessCommand }, { F::kStatusKey, F::kStatusError }, { F::kMessageKey, number } });
+    const std::any numberBalanceText =
+        ObjectReply({ { S::kReplyCommandKey, H::kBalanceReplyCommand }, { H::kBalanceReplyAmountKey, "250.5" }, { GameLiterals::Viewer::kBalanceTextKey, number } });
     const std::any jsonSignIn = JsonReply(std::string("{\"_cmd\":\"") + S::kSignInSuccessCommand + "\"}");
     struct Case
     {
@@ -150,6 +156,15 @@ TEST(ExtensionReplies, EachReaderSetsShowsAndLoadsWhatItsRepliesAsk)
           { false, false, 0, 1.0, "", true, {}, "System.InvalidCastException" } },
         { "viewer: data-object format with a text: a type error", ReplyReader::Viewer, &text, xml, -1,
           { false, false, 0, 1.0, "", true, {}, "System.InvalidCastException" } },
+        // An entry present but no text stops the handler with the type error; what came before stays.
+        { "a command that is no text: a type error", ReplyReader::Viewer, &numberCommand, xml, -1,
+          { false, false, 0, 1.0, "", true, {}, "System.InvalidCastException" } },
+        { "fixed: a status that is no text: a type error, no sign-in", ReplyReader::FixedAccount, &numberStatus, xml, -1,
+          { false, false, 0, 1.0, "", true, {}, "System.InvalidCastException" } },
+        { "fixed: a message that is no text: a type error, nothing shown", ReplyReader::FixedAccount, &numberMessage, xml, -1,
+          { false, false, 0, 1.0, "", true, {}, "System.InvalidCastException" } },
+        { "viewer: a balance text that is no text: the amount stays set, a type error", ReplyReader::Viewer, &numberBalanceText, xml, -1,
+          { false, false, 0, 250.5, "", true, {}, "System.InvalidCastException" } },
     };
     for (const Case& c : cases)
     {
@@ -241,13 +256,16 @@ TEST(ExtensionReplies, TheTableJoinsRoomEntryGivesTheSessionItsProfileValues)
         std::optional<LegacyList> entry;
         const char* value1;
         const char* value2;
+        std::string raised; // the class of the script runtime's error, if any
     } cases[] = {
-        { "both texts", F::kStatusSuccess, room({ "gold", "vip" }), "gold", "vip" },
-        { "an empty first text keeps the first value", F::kStatusSuccess, room({ "", "vip" }), "old1", "vip" },
-        { "an empty second text keeps the second value", F::kStatusSuccess, room({ "gold", "" }), "gold", "old2" },
-        { "one text only", F::kStatusSuccess, room({ "gold" }), "gold", "old2" },
-        { "no room entry", F::kStatusSuccess, std::nullopt, "old1", "old2" },
-        { "a failed join reads no room entry", F::kStatusError, room({ "gold", "vip" }), "old1", "old2" },
+        { "both texts", F::kStatusSuccess, room({ "gold", "vip" }), "gold", "vip", "" },
+        { "an empty first text keeps the first value", F::kStatusSuccess, room({ "", "vip" }), "old1", "vip", "" },
+        { "an empty second text keeps the second value", F::kStatusSuccess, room({ "gold", "" }), "gold", "old2", "" },
+        { "one text only", F::kStatusSuccess, room({ "gold" }), "gold", "old2", "" },
+        { "no room entry", F::kStatusSuccess, std::nullopt, "old1", "old2", "" },
+        { "a failed join reads no room entry", F::kStatusError, room({ "gold", "vip" }), "old1", "old2", "" },
+        { "a first entry that is no text: the type error", F::kStatusSuccess, LegacyList{ LegacyValue(5.0), LegacyValue(std::string("vip")) }, "old1",
+          "old2", "System.InvalidCastException" },
     };
     for (const Case& c : cases)
     {
@@ -261,7 +279,16 @@ TEST(ExtensionReplies, TheTableJoinsRoomEntryGivesTheSessionItsProfileValues)
         data->Put(LegacyKey(std::string(F::kStatusKey)), std::string(c.status));
         if (c.entry)
             data->PutList(LegacyKey(std::string(F::kRoomEntryKey)), *c.entry);
-        HandleExtensionReply(ReplyReaderSettings{ ReplyReader::Viewer, {} }, std::any(LegacyDataObjectPtr(data)), LegacyLiterals::kXmlFormat);
+        std::string raised;
+        try
+        {
+            HandleExtensionReply(ReplyReaderSettings{ ReplyReader::Viewer, {} }, std::any(LegacyDataObjectPtr(data)), LegacyLiterals::kXmlFormat);
+        }
+        catch (const ScriptExceptionError& error)
+        {
+            raised = ScriptExceptionTypeName(error.GetException().Get());
+        }
+        EXPECT_EQ(raised, c.raised);
         EXPECT_EQ(session->GetProfileValue1(), c.value1);
         EXPECT_EQ(session->GetProfileValue2(), c.value2);
         session->profileValue1.clear();

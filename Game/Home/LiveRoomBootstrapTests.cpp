@@ -142,10 +142,9 @@ TEST(LiveRoomBootstrap, SignsInJoinsItsRoomAndThenPlaysTheClip)
     LiveRoomBootstrap* viewer = f.Start();
     ASSERT_TRUE(f.RunUntil([&] { return IsAlive(viewer->mediaPlayer.Get()) && viewer->mediaPlayer->FrameCount() > 0; }));
     EXPECT_EQ(f.Steps("viewer"), (std::vector<std::string>{ "signIn viewer", "join Live" }));
-    // The server confirmed the sign-in in its JSON form, which the reply handler does not read:
-    // the sign-in flag stayed down, and a join waiting for it would never have been sent. The
-    // session's own sign-in state is what the join waits for.
-    EXPECT_FALSE(f.session->commandFlag);
+    // The local server confirms the sign-in in both forms: the reply handler read the data-object
+    // one and raised the sign-in flag. The join waits for the session's own sign-in state.
+    EXPECT_TRUE(f.session->commandFlag);
     EXPECT_EQ(f.session->Zone, V::kDefaultZone);
     EXPECT_EQ(f.session->GetHost(), "127.0.0.1");
     EXPECT_EQ(f.session->settingsValue, "127.0.0.1");

@@ -1,9 +1,13 @@
 #include "Game/Home/TableJoinAnswer.h"
 
 #include "Game/Home/RoomCreationAnswer.h"
+#include "Game/Literals/NetworkLiterals.h"
+#include "Game/Network/GameErrors.h"
+#include "Game/Network/GameRequest.h"
 #include "Game/Services/PlayerRegistry.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,13 +29,23 @@ double NumberAt(const LegacyDataObject& list, int32_t index, bool required)
     return ReplyNumber(value);
 }
 
-// A copy: the value the list hands out is a temporary of this call.
+// A copy: the value the list hands out is a temporary of this call. Absent, nothing; present
+// but no text, the type error (the reading stops at this record).
 std::optional<std::string> TextAt(const LegacyDataObject& list, int32_t index)
 {
     const LegacyValue value = list.Get(LegacyKey(std::to_string(index)));
-    if (!value.Is<std::string>())
+    if (value.IsNull())
         return std::nullopt;
+    if (!value.Is<std::string>())
+        RaiseInvalidCastError(GameLiterals::Server::kReplyEntryNotTextError);
     return value.As<std::string>();
+}
+
+// The player number: a whole number in the 32-bit range (absent, 0). One outside it raises the
+// overflow error, as the engine's conversions to a 32-bit number do.
+int32_t PlayerNumberAt(const LegacyDataObject& list, int32_t index)
+{
+    return RequestParameters::ConvertDoubleToInt32(std::trunc(NumberAt(list, index, false)));
 }
 } // namespace
 
@@ -60,7 +74,7 @@ int32_t ReadTablePlayers(const LegacyDataObject& list)
         if (!name.Is<std::string>())
             continue;
         auto player = std::make_shared<PlayerInfo>(name.As<std::string>());
-        player->SetNumber(int32_t(NumberAt(list, base + 2, false)));
+        player->SetNumber(PlayerNumberAt(list, base + 2));
         player->SetAmount2(NumberAt(list, base + 4, true));
         if (const std::optional<std::string> text = TextAt(list, base + 5))
             player->SetText1(*text);

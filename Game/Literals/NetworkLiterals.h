@@ -158,5 +158,6 @@ inline constexpr const char kSignInFailureWord[] = "logKO";
 // The type errors of an extension response whose data is not of its format's type.
 inline constexpr const char kReplyNotObjectError[] = "The extension response is not a data object.";
 inline constexpr const char kReplyNotJsonError[] = "The extension response is not a JSON value.";
+inline constexpr const char kReplyEntryNotTextError[] = "An entry of the extension response is not a text.";
 } // namespace Server
 } // namespace GameLiterals

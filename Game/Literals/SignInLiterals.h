@@ -52,7 +52,6 @@ inline constexpr const char kSettingsName[] = "Fixed table";
 // Log texts.
 inline constexpr const char kNotConfiguredLog[] = "FixedAccountSignIn: no configuration in ORVEX_FIXED_ACCOUNT_FILE";
 inline constexpr const char kWebFailedLog[] = "FixedAccountSignIn: the web sign-in failed: ";
-inline constexpr const char kWebAnsweredLog[] = "FixedAccountSignIn: the web service answered";
 inline constexpr const char kReplyFormatLog[] = "FixedAccountSignIn: reply in ";
 inline constexpr const char kSignInConfirmedLog[] = "FixedAccountSignIn: signed in";
 inline constexpr const char kReplyCommandLog[] = "FixedAccountSignIn: command ";

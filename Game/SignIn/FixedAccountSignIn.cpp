@@ -124,7 +124,8 @@ ScriptCoroutine FixedAccountSignIn::WebSignIn(FixedAccountSettings settings)
 {
     ScriptRef<FixedAccountSignIn> self(this);
     UIManager::GetInstance()->ShowLoading(false, true);
-    // The answers' texts are not read, nor logged: only the outcome of each post decides.
+    // Only the outcome of each post decides; the answers' texts are logged, not read (the
+    // service answers a word, no credential).
     const std::string address = SessionManager::GetInstance()->GetUrl() + F::kWebPath;
     for (const FormFields& fields : { FormFields{ { F::kFieldUser, settings.user }, { F::kFieldPassword, settings.webPassword } },
                                       FormFields{ { F::kFieldCode, settings.code } } })
@@ -140,7 +141,7 @@ ScriptCoroutine FixedAccountSignIn::WebSignIn(FixedAccountSettings settings)
             co_yield ScriptRef<ScriptObject>();
             co_return;
         }
-        FixedAccountWarn(F::kWebAnsweredLog);
+        FixedAccountWarn(outcome->text);
     }
     UIManager::GetInstance()->HideLoading(true);
     SessionManager* session = SessionManager::GetInstance();
@@ -172,17 +173,12 @@ ScriptCoroutine FixedAccountSignIn::ConnectAndJoin(FixedAccountSettings settings
     while (!session->Connected)
         co_yield ScriptRef<ScriptObject>();
     FixedAccountWarn(F::kConnectingLog);
-    // Both flags cleared first, so nothing an earlier screen received counts for this sign-in.
-    // The reply handler sets the sign-in flag on the server's confirmation in the data-object
-    // form; the local game server confirms in JSON (a data-object confirmation would be a second
-    // sign-in result of the older client's adapter beside the protocol's own answer), which the
-    // handler does not read, so the session's own sign-in state (the room list after an accepted
-    // sign-in) ends the wait too.
+    // The sign-in flag is cleared first, so a confirmation an earlier screen received does not
+    // count; the reply handler sets it on the server's confirmation in the data-object form.
     session->commandFlag = false;
-    session->LoggedIn = false;
     session->GetClient().SendLogin(session->Zone, settings.user, settings.serverPassword);
     session->StartKeepAlive();
-    while (!session->commandFlag && !session->LoggedIn)
+    while (!session->commandFlag)
         co_yield ScriptRef<ScriptObject>();
     session->GetClient().JoinRoom(LegacyKey(settings.room));
     co_yield NewWaitForSeconds(2.0f);

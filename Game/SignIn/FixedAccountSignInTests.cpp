@@ -54,8 +54,9 @@ TEST(FixedAccountSettings, ReadFromTheirText)
     EXPECT_FALSE(FixedAccountSettings::Parse(""));
 }
 
-// A flat player list of the given length; record k is named "p<k>" unless unnamed.
-LegacyDataObject PlayerList(int32_t entries, std::initializer_list<int32_t> unnamed = {})
+// A flat player list of the given length; record k is named "p<k>" unless unnamed; the entries
+// at the replaced keys hold the values given there.
+LegacyDataObject PlayerList(int32_t entries, std::initializer_list<int32_t> unnamed = {}, const std::map<int32_t, LegacyValue>& replaced = {})
 {
     LegacyDataObject list;
     for (int32_t i = 0; i < entries; ++i)
@@ -71,6 +72,8 @@ LegacyDataObject PlayerList(int32_t entries, std::initializer_list<int32_t> unna
             value = LegacyValue(double(100 * (record + 1)));
         else if (position == 7)
             value = LegacyValue(std::to_string(10 * (record + 1)));
+        if (auto found = replaced.find(i); found != replaced.end())
+            value = found->second;
         list.Put(LegacyKey(std::to_string(i)), value);
     }
     return list;
@@ -117,6 +120,55 @@ TEST(TableJoinAnswer, ReadsWholeRecordsOfTheirNamedPlayers)
     second->SetAmount(1.0);
     ReadTablePlayers(PlayerList(46));
     EXPECT_EQ(registry->FindPlayerByName("p1")->GetAmount(), 1.0);
+}
+
+// A value of the wrong kind stops the reading with the script runtime's error at its record: the
+// records before it stay registered. An absent text and a name that is no text (the record is
+// skipped) do not stop it.
+TEST(TableJoinAnswer, AValueOfTheWrongKindStopsTheReadingAtItsRecord)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t position; // in the second record
+        LegacyValue value;
+        std::string raised;
+        std::vector<std::string> players;
+    } cases[] = {
+        { "a number where the text is read", 5, LegacyValue(5.0), "System.InvalidCastException", { "p0" } },
+        { "no text where the text is read: read on", 5, LegacyValue(nullptr), "", { "p0", "p1" } },
+        { "a player number above 32 bits", 2, LegacyValue(std::string("3000000000")), "System.OverflowException", { "p0" } },
+        { "a player number below 32 bits", 2, LegacyValue(-3000000000.0), "System.OverflowException", { "p0" } },
+        { "the largest player number", 2, LegacyValue(std::string("2147483647")), "", { "p0", "p1" } },
+        { "a name that is no text: the record is skipped", 3, LegacyValue(5.0), "", { "p0" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameScope scope;
+        PlayerRegistry* registry = PlayerRegistry::GetInstance();
+        registry->SetLocalPlayer("me", "");
+        const LegacyDataObject list = PlayerList(46, {}, { { kTablePlayerEntries + c.position, c.value } });
+        std::string raised;
+        try
+        {
+            ReadTablePlayers(list);
+        }
+        catch (const ScriptExceptionError& error)
+        {
+            raised = ScriptExceptionTypeName(error.GetException().Get());
+        }
+        EXPECT_EQ(raised, c.raised);
+        std::vector<std::string> names;
+        for (const auto& [name, player] : registry->GetPlayers())
+            if (name != "me")
+                names.push_back(name);
+        EXPECT_EQ(names, c.players);
+        if (c.raised.empty() && c.position == 2)
+        {
+            EXPECT_EQ(registry->FindPlayerByName("p1")->GetNumber(), 2147483647);
+        }
+    }
 }
 
 std::shared_ptr<LegacyDataObject> Reply(std::initializer_list<std::pair<const char*, const char*>> entries)
@@ -179,14 +231,16 @@ struct FlowFixture
 
     static const WebRequestModuleInterface* WebServices() { return webrequesttest::ModuleServices(); }
 
-    // passwords: the game server's known users (GameServerOptions::passwords).
-    explicit FlowFixture(std::map<std::string, std::string> passwords = {})
+    // passwords: the game server's known users (GameServerOptions::passwords); confirmationError:
+    // the error the extension answers an accepted sign-in with (none: it confirms it).
+    explicit FlowFixture(std::map<std::string, std::string> passwords = {}, std::string confirmationError = {})
     {
         SetWebRequestServices(WebServices());
         InstallWebConnectionCalls();
         gameserver::GameServerOptions options;
         options.legacyPort = 0;
         options.passwords = std::move(passwords);
+        options.signInConfirmationError = std::move(confirmationError);
         options.rooms.push_back({ "Fixed", "tables", 9, "" });
         server = clienttest::StartServer(options);
         gws::GameWebServiceOptions webOptions;
@@ -257,8 +311,9 @@ TEST(FixedAccountSignIn, SignsInAtTheWebServiceAndTheGameServerAndLoadsItsScene)
     EXPECT_EQ(PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), "fixed");
     EXPECT_EQ(f.session->ExtensionName, F::kExtensionName);
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
-    // Neither a configured secret nor a web answer reaches the log.
-    for (const char* secret : { "w-secret", "s-secret", "482913", "answer-body-1" })
+    // The web answers are logged (they carry no credential); no configured secret is.
+    EXPECT_TRUE(logs.Contains("answer-body-1"));
+    for (const char* secret : { "w-secret", "s-secret", "482913" })
         EXPECT_FALSE(logs.Contains(secret)) << secret;
 }
 
@@ -294,6 +349,27 @@ TEST(FixedAccountSignIn, ARefusedSignInAsksForNoRoomWhileTheKeepAliveRuns)
     EXPECT_TRUE(f.session->IsInvoking(ScriptStringNew("SendKeepAlive").Get())) << "the keep-alive runs from the login on";
     EXPECT_TRUE(RequestedScenes().empty());
     f.session->CancelInvoke();
+}
+
+// The wait ends on the extension's confirmation alone: a sign-in the protocol accepts (the
+// session is signed in, its room list in) but whose confirmation the extension answers with an
+// error that stops the handler asks for no room and loads no scene; the pop-up shows the error.
+TEST(FixedAccountSignIn, AnAcceptedSignInWhoseConfirmationIsAnErrorAsksForNoRoom)
+{
+    FlowFixture f({}, std::string("user ") + F::kErrorFragment1 + " in");
+    f.session->commandFlag = true;
+    f.web->ScriptNext(std::string(GameLiterals::Services::kWebRequestPath) + F::kWebPath, gws::WebAnswer::Text("answer-body-1"));
+    UIManager* ui = UIManager::GetInstance();
+    ui->messages.clear();
+    f.scope.AddScript<FixedAccountSignIn>(GameClass("FixedAccountSignIn"));
+    ASSERT_TRUE(f.RunUntil([&] { return f.session->LoggedIn && !ui->messages.empty(); }));
+    webrequesttest::FramesSettled(20, [&] { f.scope.Frame(0.02); });
+    EXPECT_EQ(f.ServerMessages(FlowFixture::Action(LegacyLiterals::Request::kJoin)), 0u) << "no room without the extension's confirmation";
+    EXPECT_FALSE(f.session->commandFlag);
+    EXPECT_EQ(ui->messages.size(), 1u);
+    EXPECT_TRUE(RequestedScenes().empty());
+    f.session->CancelInvoke();
+    ui->messages.clear();
 }
 
 // The connect-and-join gives the session its ping address through the session's own setter,

@@ -99,6 +99,10 @@ struct GameServerOptions
     // machine a few seconds are few frames.
     int64_t firstRoomPauseMs = FirstRoomTable::kNextRoundMs;
     int64_t fifthRoomPauseMs = FifthRoomTable::kNextRoundMs;
+    // Not empty: the data-object confirmation of an accepted sign-in is an error answer with
+    // this message (the extension refuses what the protocol accepted), for the tests of the
+    // clients that wait on it.
+    std::string signInConfirmationError;
 };
 
 // What the older-protocol side received, for the tests (the last 256 of each).

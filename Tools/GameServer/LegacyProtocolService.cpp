@@ -2,6 +2,7 @@
 #include "Tools/GameServer/LegacyProtocolService.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
 
+#include "Game/Literals/SignInLiterals.h"
 #include "Game/Literals/TablesLiterals.h"
 #include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyMessageReader.h"
@@ -317,7 +318,19 @@ void LegacyProtocolService::HandleSystem(PeerId peerId, const std::string& actio
                    "<" + ElementOf(Path::kSignInUserId) + Attr(AttributeOf(Path::kSignInUserId), peer.userId) +
                        Attr(AttributeOf(Path::kSignInUserName), name) + Attr(AttributeOf(Path::kUserStatus), 1) + "/>");
         m_Game.NoteSignIn(name);
-        SendGameReply(peerId, m_Game.SignInReply(name, true, std::string()));
+        // The confirmation goes in both forms: the lobby's and the rooms' readers take it in
+        // JSON, the viewer's and the fixed account's in the data-object form.
+        const std::map<std::string, std::string> confirmation = m_Game.SignInReply(name, true, std::string());
+        SendGameReply(peerId, confirmation);
+        LegacyDataObject confirmationObject;
+        for (const auto& [key, value] : confirmation)
+            confirmationObject.Put(key, value);
+        if (!m_Options.signInConfirmationError.empty())
+        {
+            confirmationObject.Put(std::string(GameLiterals::FixedAccount::kStatusKey), std::string(GameLiterals::FixedAccount::kStatusError));
+            confirmationObject.Put(std::string(GameLiterals::FixedAccount::kMessageKey), m_Options.signInConfirmationError);
+        }
+        SendGameObject(peerId, -1, confirmationObject);
         SendHomeReplies(peerId, name);
         peer.sessionFlagDue = true;
     }
