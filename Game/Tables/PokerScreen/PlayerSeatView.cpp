@@ -464,7 +464,7 @@ void PlayerSeatView::StopCountdown()
 
 void PlayerSeatView::PulseScale(bool up)
 {
-    GameKits::TweenScale(get_transform().Get(), up ? lit::kSeatTurnScale : 1.0f, lit::kSeatTurnSeconds);
+    GameKits::TweenScale(get_transform().Get(), up ? GameLiterals::TableViews::kSeatTurnScale : 1.0f, GameLiterals::TableViews::kSeatTurnSeconds);
     PlaceChatForTurn(up);
 }
 
