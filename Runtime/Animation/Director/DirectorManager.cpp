@@ -203,9 +203,8 @@ DirectorManager::DirectorManager()
         loop[entry.slot] = entry.function;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     // Three lists: the engine clean-up's first step and the spare list 31 carry the commands and
-    // the callback cache's reset; list 33, which the audio manager raises after an audio
-    // configuration change (the kit restarted or its output device changed), resets both
-    // clocks' audio-clock values.
+    // the callback cache's reset; list 33, which nothing raises (each sampling takes the
+    // audio-clock delta anew), resets both clocks' audio-clock values.
     callbacks.beforeCleanupEngine.Register(&CommandsAndCacheHook);
     callbacks.spareHook31.Register(&CommandsAndCacheHook);
     callbacks.spareHook33.Register(&ResetAudioClocksHook);
