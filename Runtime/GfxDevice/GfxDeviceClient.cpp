@@ -1617,9 +1617,11 @@ void GfxDeviceClient::TakeDeviceOwnership()
         return;
     if (++m_AcquireDepth != 1)
         return;
-    m_CurrentContext = &m_Contexts[0];
-    Writer().WriteCommand(kGfxCmd_TakeDeviceOwnership);
-    Submit();
+    // The take waits on the render thread, so it goes to the live stream
+    // even while a list is recorded; the recording's context stays current
+    // so the list's later commands still land in the list.
+    WaitedWriter().WriteCommand(kGfxCmd_TakeDeviceOwnership);
+    WaitedWriter().Submit();
     WaitForAck();
     if (m_RealDevice != nullptr)
         m_RealDevice->TakeDeviceOwnership();
@@ -1636,8 +1638,8 @@ void GfxDeviceClient::GiveUpDeviceOwnership()
     if (m_RealDevice != nullptr)
         m_RealDevice->GiveUpDeviceOwnership();
     m_Serialize = true;
-    Writer().WriteCommand(kGfxCmd_GiveUpDeviceOwnership);
-    Submit();
+    WaitedWriter().WriteCommand(kGfxCmd_GiveUpDeviceOwnership);
+    WaitedWriter().Submit();
     WaitForAck();
 }
 

@@ -1216,6 +1216,12 @@ TEST(GfxDeviceClientRecording, WaitedOperationsReturnWhileAListIsRecorded)
           [](GfxDeviceClient& c) { c.BindComputeProgramResources(reinterpret_cast<ComputeProgramHandle>(pixels), nullptr, nullptr, nullptr, false); },
           nullptr, 0 },
         { "CpuFence", [](GfxDeviceClient& c) { c.WaitForCpuFence(c.AddCpuFence()); }, nullptr, 0 },
+        { "TakeAndGiveUpOwnership",
+          [](GfxDeviceClient& c) {
+              c.TakeDeviceOwnership();
+              c.GiveUpDeviceOwnership();
+          },
+          nullptr, 0 },
         { "PresentThenBeginFrame",
           [](GfxDeviceClient& c) {
               c.PresentFrame();
