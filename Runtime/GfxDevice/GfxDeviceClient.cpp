@@ -515,6 +515,9 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const GpuProgramS
 {
     if (m_Threaded && m_Worker != nullptr && !IsExecutingGfxDeviceThread())
     {
+        // A stopped render thread serves no request: waiting for it would never end.
+        if (m_Worker->HasStopped())
+            return nullptr;
         GpuProgram* result = nullptr;
         GpuProgramRequest* request = new GpuProgramRequest();
         request->programType = programType;

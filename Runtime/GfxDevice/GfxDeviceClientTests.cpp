@@ -146,6 +146,11 @@ TEST(GfxDeviceWorker, AStoppedRenderThreadLosesTheDeviceAndTheClientsLaterComman
     client->Finish();
     EXPECT_TRUE(client->GetLiveStream().HasWriteFailed());
     EXPECT_EQ(client.Device().Calls("Clear"), 0);
+    // A program request nobody will serve returns at once, with no program.
+    GpuProgramSource source;
+    source.text = "void main() {}";
+    CreateGpuProgramOutput output;
+    EXPECT_EQ(client->CreateGpuProgram(0, source, output), nullptr);
 }
 
 TEST(GfxDeviceWorker, QuitFirstEndsTheLoopAndSettersReleaseRoomEvery128Commands)
