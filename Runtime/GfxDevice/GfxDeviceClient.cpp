@@ -1583,6 +1583,9 @@ CPUFence GfxDeviceClient::AddCpuFence()
 {
     if (!m_Threaded)
         return 0;
+    // The fence goes to the live stream and passes before the list's commands run.
+    if (m_Serialize)
+        MarkRecordingFailed();
     WaitedWriter().WriteCommand(kGfxCmd_AddCpuFence);
     WaitedWriter().Submit();
     ++m_LastFence;
@@ -1733,6 +1736,9 @@ bool GfxDeviceClient::ReadPixelsToImage(ImageReference& image, int left, int bot
 
 void GfxDeviceClient::SetActiveContext(void* context)
 {
+    // It takes effect at once, before the commands of a list being recorded.
+    if (m_Serialize)
+        MarkRecordingFailed();
     if (WaitsOnWorker())
     {
         GfxCommandWriter& w = WaitedWriter();
@@ -2059,6 +2065,9 @@ void GfxDeviceClient::BindComputeProgramResources(ComputeProgramHandle program, 
 {
     if (program == nullptr)
         return;
+    // It takes effect at once, before the commands of a list being recorded.
+    if (m_Serialize)
+        MarkRecordingFailed();
     if (WaitsOnWorker())
     {
         BindComputePayload p{ program, kernel, constantBuffers, uniforms, static_cast<uint8_t>(merge ? 1 : 0), {} };

@@ -1196,6 +1196,8 @@ TEST(GfxDeviceClientRecording, WaitedOperationsReturnWhileAListIsRecorded)
         void (*run)(GfxDeviceClient& c);
         const char* deviceCall; // the device's own count of the operation afterwards, or null
         int deviceCalls;
+        bool failsThreaded = false; // the recording is marked failed, with and without a render thread
+        bool failsUnthreaded = false;
     };
     static uint8_t pixels[16];
     const Case cases[] = {
@@ -1207,7 +1209,7 @@ TEST(GfxDeviceClientRecording, WaitedOperationsReturnWhileAListIsRecorded)
               EXPECT_TRUE(c.ReadPixelsToImage(image, 0, 0, 2, 2, 0, 0));
           },
           "ReadPixelsToImage", 1 },
-        { "SetActiveContext", [](GfxDeviceClient& c) { c.SetActiveContext(nullptr); }, nullptr, 0 },
+        { "SetActiveContext", [](GfxDeviceClient& c) { c.SetActiveContext(nullptr); }, nullptr, 0, true, true },
         { "GetComputeBufferData", [](GfxDeviceClient& c) { c.GetComputeBufferData(1, pixels, 0); }, nullptr, 0 },
         { "CreateSparseTexture",
           [](GfxDeviceClient& c) {
@@ -1216,11 +1218,12 @@ TEST(GfxDeviceClientRecording, WaitedOperationsReturnWhileAListIsRecorded)
               EXPECT_EQ(1, tileX);
               EXPECT_EQ(1, tileY);
           },
-          nullptr, 0 },
+          nullptr, 0, true, true },
         { "BindComputeProgramResources",
           [](GfxDeviceClient& c) { c.BindComputeProgramResources(reinterpret_cast<ComputeProgramHandle>(pixels), nullptr, nullptr, nullptr, false); },
-          nullptr, 0 },
-        { "CpuFence", [](GfxDeviceClient& c) { c.WaitForCpuFence(c.AddCpuFence()); }, nullptr, 0 },
+          nullptr, 0, true, true },
+        // Without a render thread there are no fences: nothing is written.
+        { "CpuFence", [](GfxDeviceClient& c) { c.WaitForCpuFence(c.AddCpuFence()); }, nullptr, 0, true, false },
         { "TakeAndGiveUpOwnership",
           [](GfxDeviceClient& c) {
               c.TakeDeviceOwnership();
@@ -1244,8 +1247,11 @@ TEST(GfxDeviceClientRecording, WaitedOperationsReturnWhileAListIsRecorded)
             client->SetWireframe(true);
             k.run(client.Client());
             GfxDisplayList* list = nullptr;
-            if (client->EndRecording(&list, nullptr))
+            const bool kept = client->EndRecording(&list, nullptr);
+            if (kept)
                 list->Release(kMemGfxDevice);
+            // What takes effect at once, ahead of the list's commands, leaves no list to play.
+            EXPECT_EQ(!(flags != 0 ? k.failsThreaded : k.failsUnthreaded), kept);
             client->Finish();
             EXPECT_EQ(1, client.Device().Calls("SetWireframe"));
             if (k.deviceCall != nullptr)
