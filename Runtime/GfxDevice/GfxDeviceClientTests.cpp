@@ -1154,6 +1154,16 @@ TEST(GfxDeviceClientCreation, TheClientAndItsStreamsLiveUnderTheirLabels)
         ASSERT_TRUE(client->EndRecording(&list, nullptr));
         list->Release(kMemGfxDevice);
     }
+    // The render thread's list streams are graphics-thread memory on 64-byte lines; its upload
+    // scratch is a labelled dynamic array.
+    GfxDeviceWorker worker(2, nullptr);
+    for (int depth = 0; depth < 2; ++depth)
+    {
+        SCOPED_TRACE(depth);
+        EXPECT_TRUE(thread->Contains(worker.GetListStream(depth)));
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(worker.GetListStream(depth)) % 64);
+    }
+    EXPECT_EQ(kMemDynamicArray, worker.GetUploadScratchLabel());
 }
 
 // The frame ends in the render step unless the player settings move it out.
