@@ -515,6 +515,9 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const GpuProgramS
 {
     if (m_Threaded && m_Worker != nullptr && !IsExecutingGfxDeviceThread())
     {
+        // A stopped render thread serves no request: waiting for it would never end.
+        if (m_Worker->HasStopped())
+            return nullptr;
         GpuProgram* result = nullptr;
         GpuProgramRequest* request = new GpuProgramRequest();
         request->programType = programType;
@@ -1580,6 +1583,9 @@ CPUFence GfxDeviceClient::AddCpuFence()
 {
     if (!m_Threaded)
         return 0;
+    // The fence goes to the live stream and passes before the list's commands run.
+    if (m_Serialize)
+        MarkRecordingFailed();
     WaitedWriter().WriteCommand(kGfxCmd_AddCpuFence);
     WaitedWriter().Submit();
     ++m_LastFence;
@@ -1617,9 +1623,11 @@ void GfxDeviceClient::TakeDeviceOwnership()
         return;
     if (++m_AcquireDepth != 1)
         return;
-    m_CurrentContext = &m_Contexts[0];
-    Writer().WriteCommand(kGfxCmd_TakeDeviceOwnership);
-    Submit();
+    // The take waits on the render thread, so it goes to the live stream
+    // even while a list is recorded; the recording's context stays current
+    // so the list's later commands still land in the list.
+    WaitedWriter().WriteCommand(kGfxCmd_TakeDeviceOwnership);
+    WaitedWriter().Submit();
     WaitForAck();
     if (m_RealDevice != nullptr)
         m_RealDevice->TakeDeviceOwnership();
@@ -1636,8 +1644,8 @@ void GfxDeviceClient::GiveUpDeviceOwnership()
     if (m_RealDevice != nullptr)
         m_RealDevice->GiveUpDeviceOwnership();
     m_Serialize = true;
-    Writer().WriteCommand(kGfxCmd_GiveUpDeviceOwnership);
-    Submit();
+    WaitedWriter().WriteCommand(kGfxCmd_GiveUpDeviceOwnership);
+    WaitedWriter().Submit();
     WaitForAck();
 }
 
@@ -1728,6 +1736,9 @@ bool GfxDeviceClient::ReadPixelsToImage(ImageReference& image, int left, int bot
 
 void GfxDeviceClient::SetActiveContext(void* context)
 {
+    // It takes effect at once, before the commands of a list being recorded.
+    if (m_Serialize)
+        MarkRecordingFailed();
     if (WaitsOnWorker())
     {
         GfxCommandWriter& w = WaitedWriter();
@@ -2054,6 +2065,9 @@ void GfxDeviceClient::BindComputeProgramResources(ComputeProgramHandle program, 
 {
     if (program == nullptr)
         return;
+    // It takes effect at once, before the commands of a list being recorded.
+    if (m_Serialize)
+        MarkRecordingFailed();
     if (WaitsOnWorker())
     {
         BindComputePayload p{ program, kernel, constantBuffers, uniforms, static_cast<uint8_t>(merge ? 1 : 0), {} };

@@ -146,6 +146,11 @@ TEST(GfxDeviceWorker, AStoppedRenderThreadLosesTheDeviceAndTheClientsLaterComman
     client->Finish();
     EXPECT_TRUE(client->GetLiveStream().HasWriteFailed());
     EXPECT_EQ(client.Device().Calls("Clear"), 0);
+    // A program request nobody will serve returns at once, with no program.
+    GpuProgramSource source;
+    source.text = "void main() {}";
+    CreateGpuProgramOutput output;
+    EXPECT_EQ(client->CreateGpuProgram(0, source, output), nullptr);
 }
 
 TEST(GfxDeviceWorker, QuitFirstEndsTheLoopAndSettersReleaseRoomEvery128Commands)
@@ -1149,6 +1154,16 @@ TEST(GfxDeviceClientCreation, TheClientAndItsStreamsLiveUnderTheirLabels)
         ASSERT_TRUE(client->EndRecording(&list, nullptr));
         list->Release(kMemGfxDevice);
     }
+    // The render thread's list streams are graphics-thread memory on 64-byte lines; its upload
+    // scratch is a labelled dynamic array.
+    GfxDeviceWorker worker(2, nullptr);
+    for (int depth = 0; depth < 2; ++depth)
+    {
+        SCOPED_TRACE(depth);
+        EXPECT_TRUE(thread->Contains(worker.GetListStream(depth)));
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(worker.GetListStream(depth)) % 64);
+    }
+    EXPECT_EQ(kMemDynamicArray, worker.GetUploadScratchLabel());
 }
 
 // The frame ends in the render step unless the player settings move it out.
@@ -1191,6 +1206,8 @@ TEST(GfxDeviceClientRecording, WaitedOperationsReturnWhileAListIsRecorded)
         void (*run)(GfxDeviceClient& c);
         const char* deviceCall; // the device's own count of the operation afterwards, or null
         int deviceCalls;
+        bool failsThreaded = false; // the recording is marked failed, with and without a render thread
+        bool failsUnthreaded = false;
     };
     static uint8_t pixels[16];
     const Case cases[] = {
@@ -1202,7 +1219,7 @@ TEST(GfxDeviceClientRecording, WaitedOperationsReturnWhileAListIsRecorded)
               EXPECT_TRUE(c.ReadPixelsToImage(image, 0, 0, 2, 2, 0, 0));
           },
           "ReadPixelsToImage", 1 },
-        { "SetActiveContext", [](GfxDeviceClient& c) { c.SetActiveContext(nullptr); }, nullptr, 0 },
+        { "SetActiveContext", [](GfxDeviceClient& c) { c.SetActiveContext(nullptr); }, nullptr, 0, true, true },
         { "GetComputeBufferData", [](GfxDeviceClient& c) { c.GetComputeBufferData(1, pixels, 0); }, nullptr, 0 },
         { "CreateSparseTexture",
           [](GfxDeviceClient& c) {
@@ -1211,11 +1228,18 @@ TEST(GfxDeviceClientRecording, WaitedOperationsReturnWhileAListIsRecorded)
               EXPECT_EQ(1, tileX);
               EXPECT_EQ(1, tileY);
           },
-          nullptr, 0 },
+          nullptr, 0, true, true },
         { "BindComputeProgramResources",
           [](GfxDeviceClient& c) { c.BindComputeProgramResources(reinterpret_cast<ComputeProgramHandle>(pixels), nullptr, nullptr, nullptr, false); },
+          nullptr, 0, true, true },
+        // Without a render thread there are no fences: nothing is written.
+        { "CpuFence", [](GfxDeviceClient& c) { c.WaitForCpuFence(c.AddCpuFence()); }, nullptr, 0, true, false },
+        { "TakeAndGiveUpOwnership",
+          [](GfxDeviceClient& c) {
+              c.TakeDeviceOwnership();
+              c.GiveUpDeviceOwnership();
+          },
           nullptr, 0 },
-        { "CpuFence", [](GfxDeviceClient& c) { c.WaitForCpuFence(c.AddCpuFence()); }, nullptr, 0 },
         { "PresentThenBeginFrame",
           [](GfxDeviceClient& c) {
               c.PresentFrame();
@@ -1233,8 +1257,11 @@ TEST(GfxDeviceClientRecording, WaitedOperationsReturnWhileAListIsRecorded)
             client->SetWireframe(true);
             k.run(client.Client());
             GfxDisplayList* list = nullptr;
-            if (client->EndRecording(&list, nullptr))
+            const bool kept = client->EndRecording(&list, nullptr);
+            if (kept)
                 list->Release(kMemGfxDevice);
+            // What takes effect at once, ahead of the list's commands, leaves no list to play.
+            EXPECT_EQ(!(flags != 0 ? k.failsThreaded : k.failsUnthreaded), kept);
             client->Finish();
             EXPECT_EQ(1, client.Device().Calls("SetWireframe"));
             if (k.deviceCall != nullptr)

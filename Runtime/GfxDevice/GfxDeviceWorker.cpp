@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 
 #include "Runtime/Core/Logging.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
@@ -70,8 +71,10 @@ GfxDeviceWorker::GfxDeviceWorker(int maxDepth, ThreadedStreamBuffer* liveStream)
     : m_CurrentStream(liveStream), m_LiveStream(liveStream), m_MaxDepth(std::max(maxDepth, 0))
 {
     m_ListStreams.resize(static_cast<size_t>(m_MaxDepth));
+    // Graphics-thread memory on cache lines of their own: the render thread reads them while
+    // the main thread writes its own streams.
     for (ThreadedStreamBuffer*& s : m_ListStreams)
-        s = new ThreadedStreamBuffer();
+        s = new (AllocateLabelled(sizeof(ThreadedStreamBuffer), kMemGfxThread, 64, __FILE__, __LINE__)) ThreadedStreamBuffer();
     m_Lists.assign(static_cast<size_t>(m_MaxDepth), nullptr);
     m_Requests = CreateLockFreeQueue();
 }
@@ -99,7 +102,8 @@ GfxDeviceWorker::~GfxDeviceWorker()
     }
     for (ThreadedStreamBuffer*& s : m_ListStreams)
     {
-        delete s;
+        s->~ThreadedStreamBuffer();
+        FreeLabelled(s, kMemGfxThread);
         s = nullptr;
     }
     // Requests still queued belong to their clients; only the nodes are the worker's.

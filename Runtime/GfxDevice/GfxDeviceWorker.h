@@ -5,6 +5,7 @@
 // The command loop and the handlers run on one thread at a time.
 #pragma once
 
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/GfxCommandStream.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -97,17 +98,20 @@ public:
     // How often the loop handed room back by count (every 128 commands on a threaded ring).
     uint64_t GetLoopReleaseCount() const { return m_LoopReleases; }
     size_t GetUploadScratchCapacity() const { return m_UploadScratch.capacity(); }
+    MemLabelIdentifier GetUploadScratchLabel() const { return m_UploadScratch.get_memory_label(); }
+    // The stream object a list at this depth is replayed from.
+    const ThreadedStreamBuffer* GetListStream(int depth) const { return m_ListStreams[static_cast<size_t>(depth)]; }
 
 private:
     bool Dispatch(uint32_t id, GfxCommandReader& r);
     bool DispatchOther(uint32_t id, GfxCommandReader& r);
     void PushDisplayList(ThreadedDisplayList* list);
     void PopDisplayList();
-    void FreeUploadScratch() { std::vector<uint8_t>().swap(m_UploadScratch); }
+    void FreeUploadScratch() { m_UploadScratch.clear_dealloc(); }
     bool TableFits(int count, uint32_t id);
     void Stop();
 
-    std::vector<uint8_t> m_UploadScratch;
+    dynamic_array<uint8_t> m_UploadScratch{ kMemDynamicArray };
     Semaphore m_PresentDone;
     Semaphore m_FencePassed;
     Semaphore m_Acknowledge;
