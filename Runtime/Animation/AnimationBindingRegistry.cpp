@@ -145,7 +145,7 @@ AnimationBindingRegistry::AnimationBindingRegistry()
     // The script tables are keyed by script classes and must not outlive them: the purge runs
     // from the script host's list of the domain's tear-down (the class tables' clear list, raised
     // when the script manager and its domain go, before the script runtime stops). Its entry also
-    // stands in the animation module's spare list 1, where the table of engine lists puts it and
+    // stands in the animation module's spare list 1, where the engine's list layout (GlobalCallbacks.h) puts it and
     // which nothing raises.
     GetGlobalCallbacks().spareModuleHook1.Register(&PurgeScriptTablesHook);
     GetScriptingClassCallbackLists().clear.Register(&PurgeScriptTablesHook);

@@ -23,7 +23,7 @@ AudioManager* s_AudioManager = nullptr;
 // The scratch arrays belong to the script domain that runs: they are made anew once script code
 // can make arrays and again with every new script domain, from the script host's list of the
 // domain's set-up (the class tables' build list, run after each load of the assemblies). The
-// entry also stands in the audio module's spare list 1, where the table of engine lists puts it
+// entry also stands in the audio module's spare list 1, where the engine's list layout (GlobalCallbacks.h) puts it
 // and which nothing raises.
 void RecreateScratchArrays()
 {

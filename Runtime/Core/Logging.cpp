@@ -221,6 +221,12 @@ void DispatchDeferredLogEntries()
     std::unique_ptr<std::vector<DeferredLogEntry>> waiting(t_DeferredEntries);
     t_DeferredEntries = nullptr;
     t_DispatchingDeferred = true;
+    // Down again however the loop ends: a dispatch that throws must not leave this thread
+    // dropping every later deferred entry.
+    struct Lowered
+    {
+        ~Lowered() { t_DispatchingDeferred = false; }
+    } lowered;
     for (DeferredLogEntry& kept : *waiting)
     {
         LogEntry entry = kept.entry;
@@ -230,7 +236,6 @@ void DispatchDeferredLogEntries()
         entry.file = kept.file.c_str();
         DispatchLogEntry(entry);
     }
-    t_DispatchingDeferred = false;
 }
 } // namespace logging_detail
 

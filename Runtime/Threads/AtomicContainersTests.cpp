@@ -384,7 +384,9 @@ TEST(LockFreeQueueTest, SeveralProducersAndOneConsumerTakeEveryItemOnceInEachPro
         const uintptr_t producer = ValueOf(node);
         const long sequence = static_cast<long>(ValueOf(node, 1));
         FreeLockFreeQueueNode(node);
-        ASSERT_LT(producer, static_cast<uintptr_t>(kProducers));
+        EXPECT_LT(producer, static_cast<uintptr_t>(kProducers));
+        if (producer >= static_cast<uintptr_t>(kProducers))
+            break; // the producers are joined below however the loop ends
         if (sequence != next[producer])
             ++orderErrors;
         next[producer] = sequence + 1;

@@ -250,6 +250,7 @@ TEST(ScriptApiSceneManager, SceneLoadedChangeLandsWhileAnotherThreadIsMidChange)
     chain.Add(landing.Get());
     pause.Resume();
     pausedThread.join();
+    MidChangePause::s_Current = nullptr;
 
     EXPECT_TRUE(pause.sawOtherLand) << "the add waited for the other thread's change";
     ScriptRef<ScriptDelegate> result = chain.Read();
@@ -283,6 +284,7 @@ TEST(ScriptApiSceneManager, AChainReplacedWhileAnOperationRunsLivesUntilTheLastO
     EXPECT_TRUE(StillAlive(removedWeak)) << "released while an operation that started before its removal runs";
     pause.Resume();
     pausedThread.join();
+    MidChangePause::s_Current = nullptr;
     EXPECT_FALSE(StillAlive(removedWeak)) << "kept after the last operation left";
     ScriptRef<ScriptDelegate> result = chain.Read();
     ASSERT_TRUE(result);

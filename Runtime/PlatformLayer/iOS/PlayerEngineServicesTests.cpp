@@ -1086,8 +1086,9 @@ void PrintListsThatDifferFromTheirTable()
 
 // After the Player's start-up, with the managers that register from their own making (the audio
 // manager, the performance reporting's callbacks, a session's crash reporter), each list holds
-// the registrants its table names and no other: the spare lists hold the modules' entries kept
-// for them, and the lists the table gives other registrants hold none of theirs. In a child: the
+// the registrants the list layout gives it (docs/engine-callback-lists.md) and no other: the
+// spare lists hold the modules' entries kept for them, and the lists the layout gives other
+// registrants hold none of theirs. In a child: the
 // start-up changes process-wide state.
 TEST(PlayerEngineServicesDeathTest, TheNamedRegistrantsStandInTheirListsAndNoOthers)
 {
