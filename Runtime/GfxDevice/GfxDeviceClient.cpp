@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
@@ -2021,7 +2022,8 @@ void GfxDeviceClient::ClearRandomWriteTargets()
     m_RandomWriteTarget = false;
     CLIENT_COMMAND_OR(kGfxCmd_ClearRandomWriteTargets, (void)0, ClearRandomWriteTargets());
 }
-bool GfxDeviceClient::HasActiveRandomWriteTarget() const { return m_RandomWriteTarget; }
+// A random-write target counts only where the graphics capabilities give random writes.
+bool GfxDeviceClient::HasActiveRandomWriteTarget() const { return GetGraphicsCapabilities().maxRandomWrite > 0 && m_RandomWriteTarget; }
 
 ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t size)
 {

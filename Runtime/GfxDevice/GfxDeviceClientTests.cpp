@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include "Platform/Metal/Metal.h"
 #include "Runtime/Core/CommandLine.h"
@@ -545,6 +546,24 @@ TEST(GfxDeviceClientFrames, PresentsInARowAndTheInvertedProjectionWriteOnlyChang
     client->Finish();
     EXPECT_EQ(client.Device().Calls("PresentFrame"), 2);
     EXPECT_EQ(client->GetWorker()->GetPresentedFrameCount(), 2u);
+}
+
+// A random-write target set on the client counts as active only where the graphics
+// capabilities give random writes at all; clearing the targets ends it.
+TEST(GfxDeviceClientFrames, ARandomWriteTargetIsActiveOnlyWhereTheCapabilitiesGiveRandomWrites)
+{
+    GraphicsCaps& caps = GetGraphicsCapabilities();
+    const int32_t saved = caps.maxRandomWrite;
+    CountingClient client(kGfxCreateThreaded);
+    client->SetRandomWriteTargetTexture(0, TextureID(1));
+    caps.maxRandomWrite = 0;
+    EXPECT_FALSE(client->HasActiveRandomWriteTarget());
+    caps.maxRandomWrite = 8;
+    EXPECT_TRUE(client->HasActiveRandomWriteTarget());
+    client->ClearRandomWriteTargets();
+    EXPECT_FALSE(client->HasActiveRandomWriteTarget());
+    client->Finish();
+    caps.maxRandomWrite = saved;
 }
 
 // A device whose presents wait until the test opens the gate (or, should nothing open it, a
