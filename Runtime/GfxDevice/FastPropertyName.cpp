@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <map>
 
 namespace fastpropertyname_detail
@@ -41,6 +42,14 @@ struct PendingEntry
 constexpr size_t kMaxPending = 4096; // the program names well over 500 this way
 PendingEntry s_Pending[kMaxPending];
 size_t s_PendingCount = 0;
+// Requests past the fixed table (a program that names many before any registry exists, such as a
+// fuzz target without the memory manager) wait in the system heap; they are kept like the rest.
+std::vector<PendingEntry>* s_PendingOverflow = nullptr;
+// How many requests the statics made before the registry first existed: those are resolved at
+// every start. Requests made later while no registry exists (between a clean-up and the next
+// start) are resolved at that next start only: their handles need not outlive it.
+size_t s_StaticPendingCount = 0;
+bool s_EverStarted = false;
 
 std::atomic<Registry*> s_Registry{ nullptr };
 SpinLockWord s_CreationLock{ 0 };
@@ -59,10 +68,10 @@ void Enqueue(int32_t* handle, const char* name)
 {
     if (s_PendingCount == kMaxPending)
     {
-        // Runs before main as a rule: the console is all there is. A name lost here would read
-        // back as another one much later and far from the cause.
-        std::fputs("Too many shader property names are named while the program starts; raise kMaxPending.\n", stderr);
-        std::exit(-1);
+        if (s_PendingOverflow == nullptr)
+            s_PendingOverflow = new std::vector<PendingEntry>();
+        s_PendingOverflow->push_back(PendingEntry{ handle, name });
+        return;
     }
     s_Pending[s_PendingCount++] = PendingEntry{ handle, name };
 }
@@ -189,12 +198,33 @@ void InitializePropertyNameRegistry()
     Resolve(*r, empty, "");
     s_Registry.store(r, std::memory_order_release);
     // Every handle queued before the registry first existed, in the order of the requests, at
-    // every start of the registry.
+    // every start of the registry; those queued since the last start, at this one only.
     for (size_t i = 0; i < s_PendingCount; ++i)
     {
         *s_Pending[i].handle = -1;
         Resolve(*r, *s_Pending[i].handle, s_Pending[i].name);
     }
+    if (s_PendingOverflow != nullptr)
+        for (PendingEntry& entry : *s_PendingOverflow)
+        {
+            *entry.handle = -1;
+            Resolve(*r, *entry.handle, entry.name);
+        }
+    if (!s_EverStarted)
+    {
+        s_EverStarted = true;
+        s_StaticPendingCount = s_PendingCount;
+        if (s_PendingOverflow != nullptr)
+            s_StaticPendingCount = kMaxPending + s_PendingOverflow->size();
+    }
+    if (s_StaticPendingCount <= kMaxPending)
+    {
+        s_PendingCount = s_StaticPendingCount;
+        delete s_PendingOverflow;
+        s_PendingOverflow = nullptr;
+    }
+    else
+        s_PendingOverflow->resize(s_StaticPendingCount - kMaxPending);
 }
 
 void CleanupPropertyNameRegistry()
