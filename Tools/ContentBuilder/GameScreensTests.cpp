@@ -4389,18 +4389,7 @@ constexpr const char* kBankerPayoutBanner = "ANN won 500";
 
 gameserver::RoomConfig BankerRoom(const char* name)
 {
-    gameserver::RoomConfig room{ name, "tables", 9, "" };
-    room.dealer = true;
-    room.table.kind = gameserver::TableKind::Banker;
-    room.table.bots = 3;
-    room.table.minBet = 100;
-    room.table.maxBet = 5000;
-    room.table.minBuyIn = 2000;
-    room.table.maxBuyIn = 10000;
-    room.table.turnMs = 3000;
-    room.table.botDelayMs = 300;
-    room.table.handPauseMs = 1500;
-    return room;
+    return gamescreenstests::BankerDealerRoom(name, gameserver::TableKind::Banker, 3, 300, 1500);
 }
 
 // The banker room's rounds as the hands its screen numbers ("Round 3"): each round's number and,

@@ -92,23 +92,30 @@ inline gameserver::GameServerOptions RoadServerOptions(const char* room = nullpt
     return options;
 }
 
-// Table C's room on a road's server: "Three card 1", a dealer room of table C's game (three cards
-// a seat against the bank, two bots) with the demo run's bets of 100 to 5,000 and buy-ins of
-// 2,000 to 10,000, and a quicker clock.
-inline gameserver::RoomConfig TableCRoom()
+// A dealer room of a bets-against-the-bank game on a road's server, with the demo run's bets of
+// 100 to 5,000, buy-ins of 2,000 to 10,000 and three-second turns; the bots' pace and the pause
+// between hands are the road's.
+inline gameserver::RoomConfig BankerDealerRoom(const char* name, gameserver::TableKind kind, int32_t bots, int32_t botDelayMs,
+                                               int32_t handPauseMs)
 {
-    gameserver::RoomConfig room{ gamewebservice::kThreeCardRoom, "tables", 9, "" };
+    gameserver::RoomConfig room{ name, "tables", 9, "" };
     room.dealer = true;
-    room.table.kind = gameserver::TableKind::BankerThree;
-    room.table.bots = 2;
+    room.table.kind = kind;
+    room.table.bots = bots;
     room.table.minBet = 100;
     room.table.maxBet = 5000;
     room.table.minBuyIn = 2000;
     room.table.maxBuyIn = 10000;
     room.table.turnMs = 3000;
-    room.table.botDelayMs = 1000;
-    room.table.handPauseMs = 2000;
+    room.table.botDelayMs = botDelayMs;
+    room.table.handPauseMs = handPauseMs;
     return room;
+}
+// Table C's room on a road's server: "Three card 1", a dealer room of table C's game (three cards
+// a seat against the bank, two bots) with a quicker clock.
+inline gameserver::RoomConfig TableCRoom()
+{
+    return BankerDealerRoom(gamewebservice::kThreeCardRoom, gameserver::TableKind::BankerThree, 2, 1000, 2000);
 }
 
 // The local web service of a road: its rooms on that server's older port and, with newer, its
