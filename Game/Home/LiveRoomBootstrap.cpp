@@ -143,16 +143,17 @@ ScriptCoroutine LiveRoomBootstrap::ConnectAndJoin(ViewerSettings settings)
     SessionManager* session = SessionManager::GetInstance();
     session->SetHost(settings.host);
     session->Port = settings.port;
-    session->SetSettingsValue(settings.host);
+    session->SetPingAddress(settings.host);
     session->ConnectClient();
     while (!session->Connected)
         co_yield ScriptRef<ScriptObject>();
     // A confirmation of an earlier session must not count: the flag is cleared before the sign-in.
-    session->LoggedIn = false;
+    session->commandFlag = false;
     session->GetClient().SendLogin(session->Zone, settings.user, settings.password);
     NetworkEvents* events = NetworkEvents::GetInstance();
     events->Attach();
-    while (!session->LoggedIn)
+    // The viewer's reply handler raises the flag when the server confirms this sign-in.
+    while (!session->commandFlag)
         co_yield ScriptRef<ScriptObject>();
     // Only a join that completes after this request counts.
     events->JoinedRoom = nullptr;

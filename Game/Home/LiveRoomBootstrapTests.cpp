@@ -143,7 +143,7 @@ TEST(LiveRoomBootstrap, SignsInJoinsItsRoomAndThenPlaysTheClip)
     ASSERT_TRUE(f.RunUntil([&] { return IsAlive(viewer->mediaPlayer.Get()) && viewer->mediaPlayer->FrameCount() > 0; }));
     EXPECT_EQ(f.Steps("viewer"), (std::vector<std::string>{ "signIn viewer", "join Live" }));
     // The local server confirms the sign-in in both forms: the reply handler read the data-object
-    // one and raised the sign-in flag. The join waits for the session's own sign-in state.
+    // one and raised the sign-in flag the join waits for.
     EXPECT_TRUE(f.session->commandFlag);
     EXPECT_EQ(f.session->Zone, V::kDefaultZone);
     EXPECT_EQ(f.session->GetHost(), "127.0.0.1");
@@ -169,20 +169,23 @@ TEST(LiveRoomBootstrap, WaitsForTheSignInConfirmationAndNeverPlaysWithoutIt)
         SCOPED_TRACE(c.name);
         ViewerFixture f;
         f.settings.password = "wrong";
-        f.session->LoggedIn = true;
+        f.session->commandFlag = true; // left from an earlier session: must not count
         ::GameObject* object = nullptr;
         LiveRoomBootstrap* viewer = f.Start(&object);
         ASSERT_TRUE(f.RunUntil([&] { return !f.Steps("viewer").empty() || f.session->Connected; }));
         f.RunFor(30);
+        // The session's own sign-in state is no confirmation: only the reply handler's flag is.
+        f.session->LoggedIn = true;
+        f.RunFor(10);
         if (c.destroyWhileWaiting)
         {
             DestroyObjectHighLevel(object, true);
-            f.session->LoggedIn = true; // a confirmation now finds no routine
+            f.session->commandFlag = true; // a confirmation now finds no routine
             f.RunFor(20);
         }
         else
         {
-            EXPECT_FALSE(f.session->LoggedIn) << "the earlier flag was cleared before the sign-in";
+            EXPECT_FALSE(f.session->commandFlag) << "the earlier flag was cleared before the sign-in";
             (void)viewer;
         }
         for (const auto& step : f.Steps("viewer"))
