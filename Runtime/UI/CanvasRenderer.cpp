@@ -406,12 +406,15 @@ void CanvasRenderer::OnTransformChanged(uint32_t changeFlags)
     const GameObject* go = GetGameObjectPtr();
     if ((go == nullptr || !go->IsActive()) && !(changeFlags & kTransformParentChanged))
         return;
-    const bool pixelPerfect = m_Canvas != nullptr && m_Canvas->GetRenderMode() != kRenderModeWorldSpace && m_Canvas->GetPixelPerfect();
+    // Asked of the canvas the renderer has at each step: a new parent can bring another canvas.
+    auto onPixelPerfectCanvas = [this] {
+        return m_Canvas != nullptr && m_Canvas->GetRenderMode() != kRenderModeWorldSpace && m_Canvas->GetPixelPerfect();
+    };
     if (m_TransformChanged)
     {
         m_TransformChanged = 0;
         // Moved along with its canvas: only the placement changes, the batches stay.
-        if ((changeFlags & kTransformChangedThroughAncestor) && !pixelPerfect)
+        if ((changeFlags & kTransformChangedThroughAncestor) && !onPixelPerfectCanvas())
         {
             MarkDirty(kRendererDirtyWorldBounds | kRendererDirtyMatrix | kRendererDirtyClipping);
             return;
@@ -428,7 +431,7 @@ void CanvasRenderer::OnTransformChanged(uint32_t changeFlags)
         m_MainSlot.owner->dirtyFlags |= kCanvasDirtyRenderers;
         markMoved = false;
     }
-    if ((changeFlags & (kTransformPositionChanged | kTransformRotationChanged | kTransformScaleChanged)) && pixelPerfect)
+    if ((changeFlags & (kTransformPositionChanged | kTransformRotationChanged | kTransformScaleChanged)) && onPixelPerfectCanvas())
         GetGameObject().SendMessage(Messages::kRectTransformDimensionsChange);
     if (markMoved)
         MarkDirty(kMovedFlags);

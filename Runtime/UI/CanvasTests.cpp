@@ -37,6 +37,32 @@ void RegisterCanvasTestsClasses()
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterCanvasTestsClasses);
 
+std::vector<std::string> s_Dimensions;
+
+// Notes each rectangle-dimensions notice its game object receives.
+class CanvasTestsDimensionsListener : public Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(CanvasTestsDimensionsListener, Component)
+public:
+    explicit CanvasTestsDimensionsListener(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Component(label, mode) {}
+    static void OnDimensions(void* receiver, int32_t, MessageData&)
+    {
+        s_Dimensions.push_back(static_cast<Component*>(receiver)->GetGameObject().GetName());
+    }
+    static void InitializeClass()
+    {
+        GetMessageHandler().RegisterMessageCallback(GetTypeStatic(), Messages::kRectTransformDimensionsChange, &OnDimensions, nullptr);
+    }
+};
+ORVEX_DEFINE_OBJECT_CLASS(CanvasTestsDimensionsListener)
+
+void RegisterCanvasTestsListener()
+{
+    RegisterObjectClass<CanvasTestsDimensionsListener>(
+        "CanvasTestsDimensionsListener", 94901, ObjectClassOptions{ .initializeClass = &CanvasTestsDimensionsListener::InitializeClass });
+}
+ORVEX_TEST_CLASS_REGISTRATION(RegisterCanvasTestsListener);
+
 struct RecordingUser : AssetUser
 {
     std::vector<std::string>* heard = nullptr;
@@ -514,6 +540,33 @@ TEST(CanvasRenderer, DestroyedRendererLeavesNoSlotBehind)
     EXPECT_EQ(nullptr, canvas.GetRenderData().rendererSlots[0]);
     EXPECT_EQ(nullptr, canvas.GetRenderData().renderItems[0].meshData);
     EXPECT_EQ(nullptr, UI::GetCanvasManager().FindDirtyRenderers(canvas));
+}
+
+// A renderer moved under a pixel-perfect screen canvas hears of its new dimensions on the move
+// itself: the test asks the canvas it found under its new parent, not the one it had before.
+TEST(CanvasRenderer, AMoveUnderAPixelPerfectCanvasSendsTheDimensionsNotice)
+{
+    CanvasScene scene;
+    UI::Canvas& sharp = scene.MakeCanvas("sharp");
+    sharp.m_RenderMode = UI::kRenderModeScreenSpaceOverlay;
+    sharp.m_PixelPerfect = true;
+    UI::Canvas& soft = scene.MakeCanvas("soft");
+    soft.m_RenderMode = UI::kRenderModeScreenSpaceOverlay;
+    soft.m_PixelPerfect = false;
+    GameObject& element = scene.Make("element", soft.GetGameObjectPtr(), "CanvasRenderer", "CanvasTestsDimensionsListener");
+    struct Case
+    {
+        const char* name;
+        UI::Canvas* to;
+        bool heard;
+    } cases[] = { { "onto the pixel-perfect canvas", &sharp, true }, { "back onto the plain one", &soft, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Dimensions.clear();
+        element.GetTransform().SetParent(&c.to->GetGameObject().GetTransform());
+        EXPECT_EQ(c.heard, std::count(s_Dimensions.begin(), s_Dimensions.end(), std::string("element")) > 0);
+    }
 }
 
 // Overlay hit tests count the rect's corners as inside; snapping on a scale-2 canvas lands on
