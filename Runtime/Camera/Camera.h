@@ -162,6 +162,10 @@ public:
     int32_t GetTargetEye() const { return m_TargetEye; }
     // With a VR device, a non-zero eye hands the camera to it and 0 takes it back.
     void SetTargetEye(int32_t eye);
+    // Whether a stereo camera follows the headset's centre eye; a camera that keeps its own pose
+    // while rendering in stereo clears it. Not serialized: every camera starts tracked.
+    bool GetStereoTracking() const { return m_StereoTracking; }
+    void SetStereoTracking(bool on) { m_StereoTracking = on; }
     bool GetHDR() const { return m_HDR; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     bool GetAllowMSAA() const { return m_AllowMSAA; }
@@ -474,6 +478,7 @@ private:
     int32_t m_TargetBuffersOwners[kMaxTargetBuffers]; // texture instance IDs
     int32_t m_TargetDisplay;
     int32_t m_TargetEye;
+    bool m_StereoTracking = true;
     PPtr<Shader> m_ReplacementShader;
     core::string m_ReplacementTag;
     uint32_t m_ClearFlags;

@@ -220,8 +220,11 @@ void VRTrackingManager::UpdateCameraNodes()
     if (!manager.GetAllCameras(cameras.data(), static_cast<int32_t>(cameras.size()), written))
         return;
     for (int32_t i = 0; i < written; ++i)
-        if (cameras[static_cast<size_t>(i)] != nullptr && cameras[static_cast<size_t>(i)]->GetTargetEye() != 0)
-            UpdateCameraNode(*cameras[static_cast<size_t>(i)]);
+    {
+        Camera* camera = cameras[static_cast<size_t>(i)];
+        if (camera != nullptr && camera->GetTargetEye() != 0 && camera->GetStereoTracking())
+            UpdateCameraNode(*camera);
+    }
 }
 
 void VRTrackingManager::UpdateControllers()

@@ -180,6 +180,15 @@ TEST_F(VRTracking, ATrackedCameraFollowsTheCentreEyeAndReturnsWhenTrackingEnds)
     EXPECT_NEAR(eyeInView.z, 0.0f, 1e-5f) << "the left eye's position is the view's origin";
     EXPECT_NEAR(view.MultiplyPoint3(Vector3f(-0.032f, 1.6f, 1.1f)).z, -1.0f, 1e-5f) << "looking down -z";
 
+    // With its tracking flag cleared the camera keeps where it is while the eyes move on.
+    camera.SetStereoTracking(false);
+    ReportEyes({ -0.032f, 0.0f, 0.5f }, { 0.032f, 0.0f, 0.5f }, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    device.BeginFrame();
+    EXPECT_NEAR(transform.GetLocalPosition().z, 0.1f, 1e-6f) << "a camera that does not track keeps its pose";
+    camera.SetStereoTracking(true);
+    device.BeginFrame();
+    EXPECT_NEAR(transform.GetLocalPosition().z, 0.5f, 1e-6f) << "tracking again follows the centre eye";
+
     camera.SetTargetEye(0);
     position = transform.GetLocalPosition();
     EXPECT_NEAR(position.y, 1.6f, 1e-6f);
