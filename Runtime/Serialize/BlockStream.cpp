@@ -181,27 +181,22 @@ void BlockStreamReader::ReadAt(void* destination, size_t position, size_t size)
         std::memset(destination, 0, size);
         return;
     }
+    // The cursor goes to the field's position first, even outside the held block: a read that
+    // fails its bounds test leaves it there, so `End` reports where the failing field began.
+    // Every fast path checks the cursor against both ends of the block before copying.
     const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_BlockSize;
-    if (position >= blockStart && position - blockStart + size <= static_cast<size_t>(m_End - m_Begin))
+    m_Current = m_Begin + static_cast<std::ptrdiff_t>(position - blockStart);
+    if (m_Current < m_Begin || m_Current > m_End || size > static_cast<size_t>(m_End - m_Current))
     {
-        m_Current = m_Begin + (position - blockStart);
-        std::memcpy(destination, m_Current, size);
-        m_Current += size;
+        // A field spans at most two blocks; a longer range (a string or an array) walks its blocks.
+        if (size <= m_BlockSize)
+            ReadAcrossBlock(destination, size);
+        else
+            Read(destination, size);
         return;
     }
-    // Position the reader (checked), then take the slow path.
-    if (!m_OutOfBounds)
-    {
-        CheckBounds(position, size);
-        if (!m_OutOfBounds)
-        {
-            // Read walks as many blocks as the range covers (a long string or array).
-            SetPosition(position);
-            Read(destination, size);
-            return;
-        }
-    }
-    std::memset(destination, 0, size);
+    std::memcpy(destination, m_Current, size);
+    m_Current += size;
 }
 
 // --- Writer ---------------------------------------------------------------------------

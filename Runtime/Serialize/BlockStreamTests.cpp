@@ -112,6 +112,46 @@ TEST(BlockStreamReader, MultiBlockReadFromMidBlock)
 }
 
 // A positioned read from anywhere: inside the held block, across one boundary, across many.
+// A positioned read that fails its bounds test yields zeros and leaves the cursor at the field's
+// position, so the end reports where the failing field began; reads inside the held block still
+// copy from it afterwards, and no read copies from outside a block.
+TEST(BlockStreamReader, AFailedPositionedReadLeavesTheCursorAtItsField)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    const std::vector<uint8_t> bytes = Pattern(kMemoryCacheBlockSize * 3);
+    data.assign(bytes.begin(), bytes.end());
+    MemoryCacheReader cache(data);
+    struct Case
+    {
+        const char* name;
+        size_t field;
+    } cases[] = { { "past the range's end", kMemoryCacheBlockSize * 2 + 10 }, { "before the range's start", 4 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        BlockStreamReader reader;
+        reader.Init(cache, kMemoryCacheBlockSize, kMemoryCacheBlockSize);
+        uint32_t value = 0xEEEEEEEE;
+        reader.Read(&value, 4);
+        reader.ReadUInt32At(&value, c.field);
+        EXPECT_EQ(0u, value);
+        EXPECT_TRUE(reader.IsOutOfBounds());
+        EXPECT_EQ(c.field, reader.GetPosition());
+        // Inside the held block a positioned read still copies.
+        const size_t inside = kMemoryCacheBlockSize + 8;
+        reader.ReadUInt32At(&value, inside);
+        uint32_t expected = 0;
+        std::memcpy(&expected, bytes.data() + inside, 4);
+        EXPECT_EQ(expected, value);
+        reader.ReadUInt32At(&value, c.field);
+        reader.Read(&value, 4); // the cursor lies outside the block: no copy from there
+        EXPECT_EQ(0u, value);
+        EXPECT_EQ(c.field, reader.End());
+        EXPECT_EQ(1u, log.Count(kCorrupt));
+    }
+}
+
 TEST(BlockStreamReader, PositionedReadCoversEveryBlockOfItsRange)
 {
     dynamic_array<uint8_t> data(kMemTempAlloc);
