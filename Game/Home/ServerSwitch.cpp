@@ -90,7 +90,7 @@ ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, Ser
     const std::string host = inputs.host();
     session->SetHost(host);
     session->Port = inputs.port();
-    session->SetSettingsValue(host);
+    session->SetPingAddress(host);
     session->ConnectClient();
 
     // Step 2: sign in again as the local player.
