@@ -45,6 +45,13 @@ typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JsonTempAllocator> Jso
 // Parse-stack chunk of both directions, and the pool's chunk of document values.
 constexpr size_t kJsonStackCapacity = 1024;
 constexpr size_t kJsonPoolChunkSize = 16 * 1024;
+// The writer's pool chunk: every object or array it writes takes room for 16 entries first
+// (512 or 256 bytes), so its documents need several times the room of a parsed one.
+constexpr size_t kJsonWritePoolChunkSize = 64 * 1024;
+
+// Logs "Unexpected node type.": a node that is not of the kind its place needs (the writer's
+// parent that is neither an object nor an array, the reader's field of the wrong kind).
+void ReportUnexpectedJsonNodeType();
 
 // The English message of a parse error code ("Unknown error." past the known codes).
 const char* GetJsonParseErrorMessage(int code);

@@ -167,7 +167,7 @@ JsonReadTransfer::~JsonReadTransfer() = default;
 
 void JsonReadTransfer::ReportUnexpectedNode()
 {
-    ErrorString("Unexpected node type.");
+    ReportUnexpectedJsonNodeType();
 }
 
 const JsonValue* JsonReadTransfer::FindMemberExact(const JsonValue* node, const char* name)

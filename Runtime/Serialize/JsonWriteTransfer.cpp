@@ -38,24 +38,28 @@ const char* GetJsonParseErrorMessage(int code)
     return kMessages[code];
 }
 
+void ReportUnexpectedJsonNodeType()
+{
+    ErrorString("Unexpected node type.");
+}
+
 JsonWriteTransfer::JsonWriteTransfer(uint32_t flags, const core::string* extra)
-    : m_Flags(flags), m_MetaStack(kMemTempAlloc), m_Levels(kMemTempAlloc), m_Extra(kMemTempAlloc),
-      m_PoolAllocator(kJsonPoolChunkSize, &m_BaseAllocator),
-      m_Document(rapidjson::kObjectType, &m_PoolAllocator, kJsonStackCapacity, &m_BaseAllocator), m_TextEstimate(2),
-      m_Finished(false)
+    : m_Flags(flags), m_MetaStack(kMemTempAlloc), m_Current(&m_Document), m_Extra(kMemTempAlloc),
+      m_PoolAllocator(kJsonWritePoolChunkSize, &m_BaseAllocator),
+      m_Document(rapidjson::kObjectType, &m_PoolAllocator, kJsonStackCapacity, &m_BaseAllocator),
+      m_OpenFields(kMemTempAlloc), m_OpenDepth(0), m_TextEstimate(2), m_Finished(false)
 {
     m_MetaStack.reserve(64);
     m_MetaStack.push_back(0);
-    m_Levels.reserve(16);
     if (extra != nullptr)
         m_Extra = *extra;
-    // The root object stays open on the document's building stack until the document is
-    // asked for.
-    m_Document.StartObject();
-    m_Levels.push_back(Level{0, false, false});
 }
 
-JsonWriteTransfer::~JsonWriteTransfer() = default;
+JsonWriteTransfer::~JsonWriteTransfer()
+{
+    for (OpenField* field : m_OpenFields)
+        ORVEX_DELETE(field, kMemTempAlloc);
+}
 
 void JsonWriteTransfer::ReportFinished()
 {
@@ -67,25 +71,25 @@ JsonDocument& JsonWriteTransfer::GetDocument()
     if (!m_Finished)
     {
         m_Finished = true;
-        const uint32_t rootCount = m_Levels.front().count;
-        // Close whatever a caller left open, then the root, and move the root into the document.
-        while (m_Levels.size() > 1)
+        // Fields a caller left open are attached where they were begun, innermost first, so
+        // that nothing written into them is lost; then the writer lets go of the document.
+        while (m_OpenDepth > 0)
         {
-            if (m_Levels.back().isArray)
-                EndArray();
-            else
-                EndObject();
+            OpenField& field = *m_OpenFields[--m_OpenDepth];
+            AttachToParent(*field.remembered, field.name, field.node);
         }
-        auto closeRoot = [rootCount](JsonDocument& handler) { return handler.EndObject(rootCount); };
-        m_Document.Populate(closeRoot);
-        m_Levels.clear();
+        m_Current = nullptr;
     }
     return m_Document;
 }
 
 void JsonWriteTransfer::SetVersion(int16_t version)
 {
-    if (version <= 1 || m_Finished || m_Levels.back().isArray || m_Levels.back().hasVersion)
+    if (version <= 1 || m_Finished || !m_Current->IsObject())
+        return;
+    // A value type's version was written before its fields; its class code declaring the
+    // same version adds no second one.
+    if (m_Current->FindMember("serializedVersion") != m_Current->MemberEnd())
         return;
     WriteVersion(version);
 }
@@ -97,29 +101,42 @@ void JsonWriteTransfer::WriteVersion(int version)
         ReportFinished();
         return;
     }
-    Level& level = m_Levels.back();
     char text[16];
     const int length = std::snprintf(text, sizeof(text), "%d", version);
-    AttachToParent(level, "serializedVersion");
-    m_Document.String(text, static_cast<rapidjson::SizeType>(length), true);
-    level.hasVersion = true;
+    JsonValue node(text, static_cast<rapidjson::SizeType>(length), m_PoolAllocator);
     m_TextEstimate += 4;
+    AttachToParent(*m_Current, "serializedVersion", node);
 }
 
-void JsonWriteTransfer::AttachToParent(Level& parent, const char* name)
+void JsonWriteTransfer::AttachToParent(JsonValue& parent, const char* name, JsonValue& node)
 {
-    // The node follows on the document's building stack: an object takes the name just before
-    // it, so the two become one member when the object is closed.
-    if (!parent.isArray)
-        WriteKey(name != nullptr ? name : "");
-    ++parent.count;
+    // The member and element storage of a node is the document's own: 16 entries first,
+    // growing by half (capacity + (capacity + 1) / 2) each time it is full.
+    if (parent.IsArray())
+    {
+        m_TextEstimate += 1;
+        parent.PushBack(node, m_PoolAllocator);
+    }
+    else if (parent.IsObject())
+    {
+        const char* key = name != nullptr ? name : "";
+        const size_t length = std::strlen(key);
+        m_TextEstimate += length + 4;
+        JsonValue copy(key, static_cast<rapidjson::SizeType>(length), m_PoolAllocator);
+        parent.AddMember(copy, node, m_PoolAllocator);
+    }
+    else
+    {
+        ReportUnexpectedJsonNodeType();
+        node.SetNull();
+    }
 }
 
-void JsonWriteTransfer::WriteHex64(const void* value)
+void JsonWriteTransfer::WriteHex64(JsonValue& node, const void* value)
 {
     char text[16];
     BytesToHexString(value, 8, text);
-    m_Document.String(text, 16, true);
+    node.SetString(text, 16, m_PoolAllocator);
 }
 
 void JsonWriteTransfer::WritePPtr(int32_t instanceID)
@@ -128,62 +145,64 @@ void JsonWriteTransfer::WritePPtr(int32_t instanceID)
     int64_t pathID = 0;
     if (m_Flags & kTransferFileReferences)
         InstanceIDToFileIdentifier(instanceID, fileID, pathID);
-    StartObject();
+    m_TextEstimate += 2;
     Transfer(fileID, "m_FileID", kHideInEditorMask);
     Transfer(pathID, "m_PathID", kHideInEditorMask);
-    EndObject();
 }
 
-void JsonWriteTransfer::WriteString(const char* text, size_t length)
+void JsonWriteTransfer::WriteString(JsonValue& node, const char* text, size_t length)
 {
     m_TextEstimate += length + 3;
-    m_Document.String(text, static_cast<rapidjson::SizeType>(length), true);
+    node.SetString(text, static_cast<rapidjson::SizeType>(length), m_PoolAllocator);
 }
 
 void JsonWriteTransfer::TransferInstanceID(int32_t instanceID, const char* name, uint32_t meta)
 {
-    if (!BeginField(name, meta))
-        return;
-    WritePPtr(instanceID);
-    m_MetaStack.pop_back();
+    WriteField(name, meta, [&](JsonValue&) { WritePPtr(instanceID); });
 }
 
 void JsonWriteTransfer::TransferInstanceIDMember(int32_t instanceID, const char* name, uint32_t meta)
 {
-    if (!BeginField(name, meta))
-        return;
-    StartObject();
-    Transfer(instanceID, "instanceID");
-    EndObject();
-    m_MetaStack.pop_back();
+    WriteField(name, meta, [&](JsonValue&) {
+        m_TextEstimate += 2;
+        Transfer(instanceID, "instanceID");
+    });
 }
 
 bool JsonWriteTransfer::BeginObjectField(const char* name, uint32_t meta)
 {
-    if (!BeginField(name, meta))
+    if (!BeginField(meta))
         return false;
-    StartObject();
+    if (m_OpenDepth == m_OpenFields.size())
+        m_OpenFields.push_back(ORVEX_NEW(OpenField, kMemTempAlloc)());
+    OpenField& field = *m_OpenFields[m_OpenDepth++];
+    field.node.SetObject();
+    field.name = name;
+    field.remembered = EnterNode(field.node);
+    m_TextEstimate += 2;
     return true;
-}
-
-void JsonWriteTransfer::EndObjectField()
-{
-    EndObject();
-    m_MetaStack.pop_back();
 }
 
 bool JsonWriteTransfer::BeginArrayField(const char* name, uint32_t meta)
 {
-    if (!BeginField(name, meta))
+    if (!BeginObjectField(name, meta))
         return false;
-    StartArray();
+    // Made an empty object first, like every node, then an array.
+    m_OpenFields[m_OpenDepth - 1]->node.SetArray();
     return true;
 }
 
-void JsonWriteTransfer::EndArrayField()
+void JsonWriteTransfer::EndOpenField()
 {
-    EndArray();
-    m_MetaStack.pop_back();
+    // Taking the document attached every open field already; only the flag entry is left.
+    if (m_OpenDepth == 0)
+    {
+        if (m_MetaStack.size() > 1)
+            m_MetaStack.pop_back();
+        return;
+    }
+    OpenField& field = *m_OpenFields[--m_OpenDepth];
+    LeaveNode(field.remembered, field.name, field.node);
 }
 
 void JsonWriteTransfer::PrintValue(const JsonValue& value, core::string& out, bool pretty, size_t sizeHint)

@@ -1,9 +1,9 @@
 // JsonWriteTransfer: the transfer back end that turns an object's fields into a JSON document.
 // A class's field list (or a script class's command list) calls one typed write per field;
-// the writer builds the document tree as it goes (through the document's own building
-// interface, so every object and array is made once at its final size) and prints it as
-// compact or pretty text at the end. Storage comes from the temporary label; one writer per
-// conversion, one thread.
+// each write makes its own node (a document value), fills it and attaches it to the node it
+// was written in (the current node: the root, an object or an array), and the document is
+// printed as compact or pretty text at the end. Storage comes from the temporary label; one
+// writer per conversion, one thread.
 //   done here: scalars, strings, sequences, object references, versioned value types, and
 //              any value type with a field list;
 //   not here:  maps and sets (no JSON form for them).
@@ -43,31 +43,18 @@ public:
     // Class code declaring its version: written once, first, when above 1.
     void SetVersion(int16_t version);
 
-    // One open object or array of the document being built (the root object first): the
-    // parent the next field's node is attached to. Its members and elements are counted as they
-    // come and the node is made, at its final size, when it is closed.
-    struct Level
-    {
-        uint32_t count;
-        bool isArray;
-        bool hasVersion;
-    };
-
-    // Adds "serializedVersion" (the decimal text of version) to the node being written.
+    // Adds "serializedVersion" (the decimal text of version, as a string) to the current node.
     void WriteVersion(int version);
-    // Places the node written next in parent: the next element of an array (the name is not
-    // used), or a new member of an object named name (no check for an existing member of that
-    // name, so a name written twice appears twice). Every field write and every version goes
-    // through here before its value is written.
-    void AttachToParent(Level& parent, const char* name);
+    // Places node in parent: the next element of an array (the name is not used), or a new
+    // member of an object named a copy of name (no check for an existing member of that name,
+    // so a name written twice appears twice). Any other parent logs "Unexpected node type." and
+    // the node is dropped. Every field write and every version ends here.
+    void AttachToParent(JsonValue& parent, const char* name, JsonValue& node);
 
     template<class T>
     void Transfer(T& data, const char* name, uint32_t meta = 0)
     {
-        if (!BeginField(name, meta))
-            return;
-        WriteValue(data);
-        m_MetaStack.pop_back();
+        WriteField(name, meta, [&](JsonValue& node) { WriteValue(node, data); });
     }
 
     // A sequence seen as count elements at data (a native container or a script array's
@@ -75,10 +62,7 @@ public:
     template<class Element>
     void TransferSequence(const Element* data, size_t count, const char* name, uint32_t meta = 0)
     {
-        if (!BeginField(name, meta))
-            return;
-        WriteElements(data, count);
-        m_MetaStack.pop_back();
+        WriteField(name, meta, [&](JsonValue& node) { WriteElements(node, data, count); });
     }
 
     template<class Array>
@@ -93,16 +77,17 @@ public:
     void TransferInstanceIDMember(int32_t instanceID, const char* name, uint32_t meta = 0);
 
     // A nested object written by a caller's own code (the script conversion): its members
-    // are the fields transferred until EndObjectField.
+    // are the fields transferred until EndObjectField, which attaches it.
     bool BeginObjectField(const char* name, uint32_t meta);
-    void EndObjectField();
+    void EndObjectField() { EndOpenField(); }
     // The same for an array whose elements the caller transfers one by one.
     bool BeginArrayField(const char* name, uint32_t meta);
-    void EndArrayField();
+    void EndArrayField() { EndOpenField(); }
 
-    // The finished document (no field can be added once it has been asked for).
+    // The finished document: fields a caller left open are attached first, and no field can
+    // be added once it has been asked for.
     JsonDocument& GetDocument();
-    JsonPoolAllocator& GetAllocator() { return m_Document.GetAllocator(); }
+    JsonPoolAllocator& GetAllocator() { return m_PoolAllocator; }
     const core::string& GetExtraString() const { return m_Extra; }
 
     // Prints the document: compact (no white space) or pretty (four spaces per level).
@@ -110,7 +95,32 @@ public:
     static void PrintValue(const JsonValue& value, core::string& out, bool pretty, size_t sizeHint = 0);
 
 private:
-    bool BeginField(const char* name, uint32_t meta)
+    // A field begun by BeginObjectField or BeginArrayField and not yet ended: its node lives
+    // here (at a fixed address: nodes written inside it remember it as their parent) until it
+    // is attached.
+    struct OpenField
+    {
+        JsonValue node;
+        JsonValue* remembered;
+        const char* name;
+    };
+
+    // Every field write: the skip rule and its meta-flag stack entry, a new node (an empty
+    // object first) made current, filled by fill, attached to the node it was written in, and
+    // that node current again with the entry popped.
+    template<class Fill>
+    void WriteField(const char* name, uint32_t meta, Fill&& fill)
+    {
+        if (!BeginField(meta))
+            return;
+        JsonValue node(rapidjson::kObjectType);
+        JsonValue* remembered = EnterNode(node);
+        fill(node);
+        LeaveNode(remembered, name, node);
+    }
+    // The skip rule and the meta-flag stack entry of a field write (refused once the
+    // document is taken).
+    bool BeginField(uint32_t meta)
     {
         // Debug-only fields stay out of the text when the caller asks for it.
         if ((meta & kDebugPropertyMask) != 0 && (m_Flags & kIgnoreDebugPropertiesForJson) != 0)
@@ -121,133 +131,127 @@ private:
             return false;
         }
         m_MetaStack.push_back(meta | m_MetaStack.back());
-        AttachToParent(m_Levels.back(), name);
         return true;
     }
+    // Makes node the current node; answers the node it was written in.
+    JsonValue* EnterNode(JsonValue& node)
+    {
+        JsonValue* remembered = m_Current;
+        m_Current = &node;
+        return remembered;
+    }
+    // Attaches the filled node to the node it was written in, unless the document was taken
+    // meanwhile (no current node), and makes that node current again.
+    void LeaveNode(JsonValue* remembered, const char* name, JsonValue& node)
+    {
+        if (m_Current != nullptr)
+            AttachToParent(*remembered, name, node);
+        m_MetaStack.pop_back();
+        if (m_Current != nullptr)
+            m_Current = remembered;
+    }
+    void EndOpenField();
     uint32_t TopMeta() const { return m_MetaStack.back(); }
-    void WriteKey(const char* name)
-    {
-        const size_t length = std::strlen(name);
-        m_TextEstimate += length + 4;
-        m_Document.Key(name, static_cast<rapidjson::SizeType>(length), true);
-    }
-    void StartObject()
-    {
-        m_Document.StartObject();
-        m_Levels.push_back(Level{0, false, false});
-        m_TextEstimate += 2;
-    }
-    void EndObject()
-    {
-        m_Document.EndObject(m_Levels.back().count);
-        m_Levels.pop_back();
-    }
-    void StartArray()
-    {
-        m_Document.StartArray();
-        m_Levels.push_back(Level{0, true, false});
-        m_TextEstimate += 2;
-    }
-    void EndArray()
-    {
-        m_Document.EndArray(m_Levels.back().count);
-        m_Levels.pop_back();
-    }
 
     template<class Element>
-    void WriteElements(const Element* data, size_t count)
+    void WriteElements(JsonValue& node, const Element* data, size_t count)
     {
-        StartArray();
+        node.SetArray();
+        m_TextEstimate += 2;
+        const uint32_t meta = TopMeta();
         for (size_t i = 0; i < count; ++i)
-            Transfer(const_cast<Element&>(data[i]), "data");
-        EndArray();
+            Transfer(const_cast<Element&>(data[i]), "data", meta);
     }
-    void WriteHex64(const void* value);
+    void WriteHex64(JsonValue& node, const void* value);
+    // An object reference's members, in the current node.
     void WritePPtr(int32_t instanceID);
-    void WriteString(const char* text, size_t length);
-    void WriteNumber() { m_TextEstimate += 12; }
+    void WriteString(JsonValue& node, const char* text, size_t length);
     static void ReportFinished();
 
     template<class T>
-    void WriteValue(T& data)
+    void WriteValue(JsonValue& node, T& data)
     {
         using namespace serialize_detail;
         if constexpr (std::is_same_v<T, bool>)
         {
             m_TextEstimate += 5;
-            m_Document.Bool(data);
+            node.SetBool(data);
         }
         else if constexpr (std::is_same_v<T, uint8_t>)
         {
-            WriteNumber();
+            m_TextEstimate += 12;
             if (TopMeta() & kIntegerAsBool)
-                m_Document.Bool(data != 0);
+                node.SetBool(data != 0);
             else
-                m_Document.Uint(data);
+                node.SetUint(data);
         }
         else if constexpr (std::is_same_v<T, int8_t> || std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> ||
                            std::is_same_v<T, char>)
         {
-            WriteNumber();
-            m_Document.Int(data);
+            m_TextEstimate += 12;
+            node.SetInt(data);
         }
         else if constexpr (std::is_same_v<T, uint16_t> || std::is_same_v<T, uint32_t>)
         {
-            WriteNumber();
-            m_Document.Uint(data);
+            m_TextEstimate += 12;
+            node.SetUint(data);
         }
         else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t>)
         {
-            WriteNumber();
+            m_TextEstimate += 21;
             if (TopMeta() & kTransferHex64)
-                WriteHex64(&data);
+                WriteHex64(node, &data);
             else if constexpr (std::is_same_v<T, int64_t>)
-                m_Document.Int64(data);
+                node.SetInt64(data);
             else
-                m_Document.Uint64(data);
+                node.SetUint64(data);
         }
         else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
         {
             m_TextEstimate += 20;
-            m_Document.Double(static_cast<double>(data));
+            node.SetDouble(static_cast<double>(data));
         }
         else if constexpr (std::is_same_v<T, core::string>)
-            WriteString(data.c_str(), strnlen(data.c_str(), data.size()));
+            WriteString(node, data.c_str(), strnlen(data.c_str(), data.size()));
         else if constexpr (IsDynamicArray<T>::value)
-            WriteElements(data.data(), data.size());
+            WriteElements(node, data.data(), data.size());
         else if constexpr (IsPPtr<T>::value)
             WritePPtr(data.GetInstanceID());
         else if constexpr (std::is_same_v<T, StreamingInfo>)
         {
-            StartObject();
+            m_TextEstimate += 2;
             Transfer(data.offset, "offset");
             Transfer(data.size, "size");
             Transfer(data.path, "path");
-            EndObject();
         }
         else
         {
+            // A value type: its members in the node made for it, its version first.
             m_MetaStack.back() |= ValueTypeMetaFlags<T>();
             int version;
             if constexpr (requires { SerializeTraits<T>::GetJsonVersion(); })
                 version = SerializeTraits<T>::GetJsonVersion(); // a JSON form of its own
             else
                 version = SerializeTraits<T>::GetVersion();
-            StartObject();
+            m_TextEstimate += 2;
             if (version > 1)
                 WriteVersion(version);
             TransferFields(data, *this);
-            EndObject();
         }
     }
 
     uint32_t m_Flags;
     dynamic_array<uint32_t> m_MetaStack;
-    dynamic_array<Level> m_Levels;
+    // The node the next write is attached to: the root, or a node being filled. None once the
+    // document has been taken.
+    JsonValue* m_Current;
     core::string m_Extra;
     JsonTempAllocator m_BaseAllocator;
     JsonPoolAllocator m_PoolAllocator;
     JsonDocument m_Document;
+    // The open fields' nodes, innermost last; each entry is made once per depth and reused.
+    dynamic_array<OpenField*> m_OpenFields;
+    size_t m_OpenDepth;
     size_t m_TextEstimate;
     bool m_Finished;
 };

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -242,4 +244,127 @@ TEST(JsonWriteTransfer, WritesAfterTheDocumentIsTakenAreRefused)
     writer.Print(after, false);
     EXPECT_STREQ(after.c_str(), before.c_str());
     EXPECT_EQ(log.Count("Unexpected node type."), 0u);
+}
+
+// Each object and array node takes room for 16 entries when its first one comes and grows by
+// half whenever it is full; the text holds every member and element in the order written,
+// past each growth. The object's room is read from the document's pool (a member is a name
+// and a value; short names and numbers take nothing more), the array's from the node itself.
+TEST(JsonWriteTransfer, MemberAndElementStorageStartsAt16AndGrowsByHalf)
+{
+    struct Case
+    {
+        int count;
+        size_t capacity;
+    };
+    const Case cases[] = { { 1, 16 }, { 16, 16 }, { 17, 24 }, { 24, 24 }, { 25, 36 }, { 37, 54 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " entries");
+        std::string members = "{", elements = "{\"v\":[", nested = "{\"o\":{";
+        std::vector<std::string> names;
+        for (int i = 0; i < c.count; ++i)
+        {
+            names.push_back("m" + std::to_string(i));
+            const std::string sep = i == 0 ? "" : ",";
+            members += sep + "\"" + names.back() + "\":" + std::to_string(i);
+            elements += sep + std::to_string(i);
+            nested += sep + "\"" + names.back() + "\":" + std::to_string(i);
+        }
+        members += "}";
+        elements += "]}";
+        nested += "}}";
+
+        JsonWriteTransfer atRoot(0);
+        for (int i = 0; i < c.count; ++i)
+            atRoot.Transfer(i, names[i].c_str());
+        atRoot.GetDocument();
+        EXPECT_EQ(atRoot.GetAllocator().Size(), c.capacity * sizeof(JsonValue::Member));
+        core::string text;
+        atRoot.Print(text, false);
+        EXPECT_STREQ(text.c_str(), members.c_str());
+
+        JsonOneField<dynamic_array<int32_t>> array;
+        array.v = dynamic_array<int32_t>(kMemTempAlloc);
+        for (int i = 0; i < c.count; ++i)
+            array.v.push_back(i);
+        JsonWriteTransfer inArray(0);
+        array.Transfer(inArray);
+        EXPECT_EQ(inArray.GetDocument()["v"].Capacity(), c.capacity);
+        inArray.Print(text, false);
+        EXPECT_STREQ(text.c_str(), elements.c_str());
+
+        JsonWriteTransfer inObject(0);
+        ASSERT_TRUE(inObject.BeginObjectField("o", 0));
+        for (int i = 0; i < c.count; ++i)
+            inObject.Transfer(i, names[i].c_str());
+        inObject.EndObjectField();
+        inObject.Print(text, false);
+        EXPECT_STREQ(text.c_str(), nested.c_str());
+    }
+}
+
+// A node is placed only in an object (a member under a copy of the name) or an array (its
+// next element, the name unused); any other parent, such as a scalar node of the taken
+// document, logs "Unexpected node type." and the node is dropped, the document unchanged.
+TEST(JsonWriteTransfer, AttachToParentPlacesNodesInObjectsAndArraysOnly)
+{
+    struct Case
+    {
+        const char* parent;
+        const char* expected;
+        size_t errors;
+    };
+    const char* const kBefore = "{\"o\":{},\"a\":[],\"i\":5,\"f\":1.5,\"s\":\"a\",\"b\":true}";
+    const Case cases[] = {
+        { "o", "{\"o\":{\"x\":7},\"a\":[],\"i\":5,\"f\":1.5,\"s\":\"a\",\"b\":true}", 0 },
+        { "a", "{\"o\":{},\"a\":[7],\"i\":5,\"f\":1.5,\"s\":\"a\",\"b\":true}", 0 },
+        { "i", kBefore, 1 },
+        { "f", kBefore, 1 },
+        { "s", kBefore, 1 },
+        { "b", kBefore, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.parent);
+        LogCapture log;
+        JsonWriteTransfer writer(0);
+        NoFields none;
+        dynamic_array<int32_t> empty(kMemTempAlloc);
+        ThreeFields three;
+        bool yes = true;
+        writer.Transfer(none, "o");
+        writer.Transfer(empty, "a");
+        three.Transfer(writer);
+        writer.Transfer(yes, "b");
+        JsonValue node(7);
+        writer.AttachToParent(writer.GetDocument()[c.parent], "x", node);
+        core::string text;
+        writer.Print(text, false);
+        EXPECT_STREQ(text.c_str(), c.expected);
+        EXPECT_EQ(log.Count("Unexpected node type."), c.errors);
+    }
+}
+
+// Taking the document attaches the fields a caller left open where they were begun; ending
+// them afterwards changes nothing and logs nothing.
+TEST(JsonWriteTransfer, FieldsLeftOpenAreAttachedWhenTheDocumentIsTaken)
+{
+    LogCapture log;
+    JsonWriteTransfer writer(0);
+    int32_t one = 1, two = 2;
+    ASSERT_TRUE(writer.BeginObjectField("o", 0));
+    writer.Transfer(one, "x");
+    ASSERT_TRUE(writer.BeginArrayField("a", 0));
+    writer.Transfer(two, "data");
+    core::string before;
+    writer.Print(before, false);
+    EXPECT_STREQ(before.c_str(), "{\"o\":{\"x\":1,\"a\":[2]}}");
+
+    writer.EndArrayField();
+    writer.EndObjectField();
+    core::string after;
+    writer.Print(after, false);
+    EXPECT_STREQ(after.c_str(), before.c_str());
+    EXPECT_TRUE(log.Entries().empty());
 }
