@@ -948,9 +948,8 @@ void CollectSkinnedRenderersWithCloth(std::vector<Component*>& list)
             continue;
         Cloth& cloth = static_cast<Cloth&>(*renderer->GetCloth());
         module->RecreateIfMeshChanged(cloth, *renderer);
-        renderer->FillClothTransformCache();
+        renderer->PrepareClothSkinning(); // the frame's job runs what is prepared here
         module->UpdateCollisionSpheres(cloth);
-        renderer->PrepareClothFrameSkin(); // the frame's job runs what is prepared here
         list.push_back(renderer);
     }
 }
@@ -970,8 +969,11 @@ void SkinSkinnedRenderersWithCloth(const std::vector<Component*>& list)
 
 void FinishSkinnedRenderersWithCloth(const std::vector<Component*>& list)
 {
+    std::vector<SkinnedMeshRenderer*> renderers;
+    renderers.reserve(list.size());
     for (Component* component : list)
-        SkinnedRendererOf(*component).FinishClothFrame();
+        renderers.push_back(&SkinnedRendererOf(*component));
+    SkinnedMeshRenderer::UploadClothResults(renderers.data(), renderers.size());
 }
 
 bool BoundsOfClothWithKitCloth(const Cloth& cloth, AABB& worldBounds)

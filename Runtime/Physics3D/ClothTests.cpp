@@ -605,7 +605,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         module.BeginClothFrame();
         EXPECT_NE(nullptr, renderer->GetClothTransformCache());
         // The frame's skinning batch leaves a renderer the cloth job skins alone.
-        const int updatesBefore = device.updated;
+        const int writesBefore = device.written;
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
         module.EndClothFrameIfRendering();
         EXPECT_EQ(nullptr, renderer->GetClothTransformCache());
@@ -628,7 +628,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         data->unlock();
         // Uploaded once, to the renderer's output (the buffer drawn this frame: with skinned
         // motion vectors the two outputs trade places as frames move on).
-        EXPECT_EQ(updatesBefore + 1, device.updated);
+        EXPECT_EQ(writesBefore + 1, device.written);
         const auto uploaded = [&]() {
             const auto* output = static_cast<const meshtest::BufferDevice::Buffer*>(renderer->GetCurrentOutput());
             return output != nullptr && output->bytes.size() == stream.size() && std::memcmp(output->bytes.data(), stream.data(), stream.size()) == 0;
@@ -645,6 +645,16 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
             EXPECT_NEAR(expected.m_Center[k], world.m_Center[k], 1e-3f) << k;
             EXPECT_NEAR(expected.m_Extent[k], world.m_Extent[k], 1e-3f) << k;
         }
+        // The stored bounds are the cloth's, in the root's whole local space (its scale of 2
+        // taken out): x 0..3, y -3..0 on the grid's plane; they are no longer to be worked out.
+        const AABB stored = renderer->GetStoredAABB();
+        const AABB storedExpected(Vector3f(1.5f, -1.5f, 0.0f), Vector3f(1.5f, 1.5f, 0.0f));
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(storedExpected.m_Center[k], stored.m_Center[k], 1e-3f) << k;
+            EXPECT_NEAR(storedExpected.m_Extent[k], stored.m_Extent[k], 1e-3f) << k;
+        }
+        EXPECT_FALSE(renderer->IsStoredAABBDirty());
 
         // In play, once faded in, what reaches the stream and the bounds is the simulation's:
         // particles moved off the skinned pose by 1 along the cloth frame's z (the world's x).
@@ -679,7 +689,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
             EXPECT_NEAR(data->particles[i].pos.y, p.y, 1e-5f) << i;
         }
         data->unlock();
-        EXPECT_EQ(updatesBefore + 2, device.updated);
+        EXPECT_EQ(writesBefore + 2, device.written);
         EXPECT_TRUE(uploaded());
         const AABB simulated = renderer->GetWorldBounds();
         EXPECT_NEAR(6.0f, simulated.m_Center.x, 1e-3f);
@@ -688,6 +698,10 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
             EXPECT_NEAR(cloth->GetBounds().m_Center[k], simulated.m_Center[k], 1e-3f) << k;
             EXPECT_NEAR(cloth->GetBounds().m_Extent[k], simulated.m_Extent[k], 1e-3f) << k;
         }
+        // The stored bounds follow the simulation: 1 along the world's x is 0.5 along the root's z.
+        EXPECT_NEAR(0.5f, renderer->GetStoredAABB().m_Center.z, 1e-3f);
+        EXPECT_NEAR(1.5f, renderer->GetStoredAABB().m_Center.x, 1e-3f);
+        EXPECT_FALSE(renderer->IsStoredAABBDirty());
 
         // A mesh change with another vertex count rebuilds the cloth, writes it back, uploads
         // and bounds the renderer by the new cloth at once, before any frame: the simulated
@@ -696,7 +710,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         for (int x = 0; x < kSide; ++x)
             longer.push_back(Vector3f(float(x), float(-kSide), 0));
         mesh->SetVertices(longer.data(), longer.size());
-        EXPECT_EQ(updatesBefore + 3, device.updated);
+        EXPECT_EQ(writesBefore + 3, device.written);
         ASSERT_EQ(longer.size() * sizeof(Vector3f), stream.size());
         ASSERT_NE(nullptr, cloth->GetKitCloth());
         Vector3f first;
@@ -896,12 +910,12 @@ TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
         module.BeginClothFrame();
         ASSERT_NE(nullptr, renderer->GetClothTransformCache());
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
-        const int updatesBefore = device.updated;
+        const int writesBefore = device.written;
         // The cloth job may still write into the renderer's vertices: deactivating the renderer
         // waits for it and finishes the frame, uploading what the cloth wrote back.
         go->Deactivate();
         EXPECT_EQ(nullptr, renderer->GetClothTransformCache());
-        EXPECT_EQ(updatesBefore + 1, device.updated);
+        EXPECT_EQ(writesBefore + 1, device.written);
         const dynamic_array<uint8_t>& stream = renderer->GetClothVertices();
         ASSERT_EQ(points.size() * sizeof(Vector3f), stream.size());
         ASSERT_NE(nullptr, renderer->GetCurrentOutput());
@@ -913,7 +927,7 @@ TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
         EXPECT_NEAR(points.back().y, last.y, 1e-4f);
         // The frame is over: its end finds nothing more to do.
         module.EndClothFrameIfRendering();
-        EXPECT_EQ(updatesBefore + 1, device.updated);
+        EXPECT_EQ(writesBefore + 1, device.written);
 
         DestroyObjectHighLevel(go, true);
     }

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 ORVEX_DEFINE_OBJECT_CLASS(SkinnedMeshRenderer)
@@ -655,8 +656,6 @@ void SkinnedMeshRenderer::ApplyTransformInfo(const RendererUpdateData& data, con
         RecomputeDirtyAABB();
     if (followBones)
         m_RendererData.localAABB = InverseTransformAABBByPose(boneWorldBounds, position, rotation);
-    else if (m_Cloth != nullptr && m_HasClothBounds)
-        m_RendererData.localAABB = m_ClothBounds; // a simulated cloth is bounded by its particles, not by the bones
     else
         m_RendererData.localAABB = TransformAABB(stored, scalePart);
     // Moving on to a new frame keeps the last frame's skinned vertices for the motion vectors;
@@ -667,7 +666,7 @@ void SkinnedMeshRenderer::ApplyTransformInfo(const RendererUpdateData& data, con
         std::swap(m_CurrentOutput, m_PreviousOutput);
     if (followBones)
         m_RendererData.worldAABB = boneWorldBounds;
-    else if (m_Cloth == nullptr || !m_HasClothBounds)
+    else
         m_RendererData.worldAABB = TransformAABB(stored, full); // straight from the root's space, not via the box without scale
     // The type follows the root's scale class, not the matrix drawn with: skinned vertices carry
     // the root's mirror while the world matrix has none, and the device must still turn the
@@ -689,7 +688,9 @@ void SkinnedMeshRenderer::SetCloth(Component* cloth, Orvex::Cloth* handle)
         return;
     m_Cloth = cloth;
     MarkHierarchyCacheDirty();
-    m_HasClothBounds = false;
+    // The stored bounds may be the last cloth's: they are worked out anew (the next upload of a
+    // cloth's results stores its own).
+    m_DirtyAABB = true;
     if (cloth == nullptr)
         m_HasClothTransformCache = false;
     // Where the mesh is skinned changes with the cloth: the next frame prepares it again.
@@ -712,17 +713,17 @@ void SkinnedMeshRenderer::FillClothTransformCache()
     m_HasClothTransformCache = true;
 }
 
-bool SkinnedMeshRenderer::PrepareClothFrameSkin()
+bool SkinnedMeshRenderer::PrepareClothSkinning()
 {
+    FillClothTransformCache();
     if (m_ClothSkinJob != nullptr)
         ReleaseSkinJob(m_ClothSkinJob);
     m_ClothSkinJob = nullptr;
     SkinJob* job = PrepareSkin(kPrepareNoOutputBuffer | kPrepareIntoCpuOutput);
     if (job == nullptr)
         return false;
-    // The output is made here, on the main thread, for the upload when the frame is finished;
-    // without a device the stream is still skinned and simulated.
-    MakeOutputBuffer(false);
+    // The output is made when the results are uploaded; without a device the stream is still
+    // skinned and simulated.
     job->sharedMeshData = m_CachedMesh->AcquireSharedMeshData();
     m_ClothSkinJob = job;
     return true;
@@ -753,7 +754,13 @@ SkinnedMeshRenderer::ClothBoundsQuery g_ClothBoundsQuery = nullptr;
 
 void SkinnedMeshRenderer::SetClothBoundsQuery(ClothBoundsQuery query) { g_ClothBoundsQuery = query; }
 
-void SkinnedMeshRenderer::FinishClothFrame()
+void SkinnedMeshRenderer::UploadClothResults(SkinnedMeshRenderer* const* renderers, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        renderers[i]->UploadClothResult();
+}
+
+void SkinnedMeshRenderer::UploadClothResult()
 {
     if (m_ClothSkinJob != nullptr)
     {
@@ -761,19 +768,38 @@ void SkinnedMeshRenderer::FinishClothFrame()
         ReleaseSkinJob(m_ClothSkinJob);
         m_ClothSkinJob = nullptr;
     }
-    else if (m_CurrentOutput != nullptr && m_OutputDevice == GetMainGfxDevice() && !m_ClothVertices.empty() &&
+    else if (m_CachedMesh != nullptr && !m_ClothVertices.empty() && MakeOutputBuffer(false) &&
              m_CurrentOutput->GetBuffer()->m_Desc.size == m_ClothVertices.size())
     {
+        // The output is a fresh one when a node still draws from the current (MakeOutputBuffer):
+        // the copy never changes what an earlier node draws.
         EndPendingSkinWrite();
-        m_OutputDevice->UpdateBuffer(m_CurrentOutput->GetBuffer(), m_ClothVertices.data(), 0);
+        GfxBuffer* buffer = m_CurrentOutput->GetBuffer();
+        if (void* mapped = m_OutputDevice->BeginBufferWrite(buffer, 0, m_ClothVertices.size()))
+        {
+            std::memcpy(mapped, m_ClothVertices.data(), m_ClothVertices.size());
+            m_OutputDevice->EndBufferWrite(buffer, m_ClothVertices.size());
+        }
     }
     AABB clothWorldBounds;
     if (m_HasClothTransformCache && m_ClothHandle != nullptr && g_ClothBoundsQuery != nullptr && g_ClothBoundsQuery(*m_ClothHandle, clothWorldBounds))
     {
-        // Into the frame the vertices are drawn in: the root's position and rotation.
-        m_ClothBounds = InverseTransformAABBByPose(clothWorldBounds, m_ClothTransformCache.position, m_ClothTransformCache.rotation);
-        m_HasClothBounds = true;
-        // Out of the scene too: a bounds query must not answer from before the frame.
+        // Into the root's local space, as the stored bounds are kept: first the root's position
+        // and rotation out, then its scale (the lossy scale of the frame's root values; a zero
+        // axis keeps its extent as it is).
+        AABB local = InverseTransformAABBByPose(clothWorldBounds, m_ClothTransformCache.position, m_ClothTransformCache.rotation);
+        for (int k = 0; k < 3; ++k)
+        {
+            const float scale = std::fabs(m_ClothTransformCache.lossyScale[k]);
+            if (scale > 0.0f)
+            {
+                local.m_Center[k] /= m_ClothTransformCache.lossyScale[k];
+                local.m_Extent[k] /= scale;
+            }
+        }
+        // Stored, no longer dirty, the manager's copy refreshed and the bounds updated (out of
+        // the scene too: a bounds query must not answer from before the frame).
+        SetStoredAABB(local);
         MarkTransformDirty();
     }
     m_HasClothTransformCache = false;
@@ -805,8 +831,10 @@ bool SkinnedMeshRenderer::MakeOutputBuffer(bool forGpu)
         desc.updateMode = streamed ? kGfxBufferModeStreamed : kGfxBufferModeDynamic;
     }
     const GfxBuffer* current = GetCurrentOutput();
-    if (current != nullptr && m_OutputDevice == device && current->m_Desc.size == desc.size && current->m_Desc.target == desc.target &&
-        current->m_Desc.updateMode == desc.updateMode)
+    // Kept only while no node holds it besides the renderer: skinning into a buffer a node still
+    // draws from would change what that node shows.
+    if (current != nullptr && m_OutputDevice == device && m_CurrentOutput->GetRefCount() == 1 && current->m_Desc.size == desc.size &&
+        current->m_Desc.target == desc.target && current->m_Desc.updateMode == desc.updateMode && current->m_Desc.flags == 0)
         return true;
     EndPendingSkinWrite();
     DropOutput(m_CurrentOutput, m_OutputDevice != nullptr);
@@ -1075,8 +1103,7 @@ void SkinnedMeshRenderer::RefreshClothAfterMeshChange()
         return;
     // As a listed renderer: the root's values for the skinning and for the bounds, which follow
     // the new cloth now rather than at the next frame's end.
-    FillClothTransformCache();
-    if (!PrepareClothFrameSkin())
+    if (!PrepareClothSkinning())
     {
         ClearClothTransformCache();
         return;
@@ -1084,7 +1111,7 @@ void SkinnedMeshRenderer::RefreshClothAfterMeshChange()
     const ClothVertexStream stream = SkinClothFrame();
     if (stream.positions != nullptr)
         module->SetSkinnedVertices(*m_ClothHandle, stream.positions, stream.normals, nullptr, stream.stride, true);
-    FinishClothFrame();
+    UploadClothResult();
 }
 
 void SkinnedMeshRenderer::OnMeshDeleted(void* receiver, int32_t, MessageData&)

@@ -184,14 +184,17 @@ public:
         uint8_t* normals = nullptr;   // null when the mesh has no normals in stream 0
         int32_t stride = 0;
     };
-    // Main thread, as the renderer is listed (after FillClothTransformCache): prepares the skin
-    // job of the frame. False when nothing can be skinned.
-    bool PrepareClothFrameSkin();
+    // Main thread, as the renderer is listed: fills the transform cache from the root and
+    // prepares the frame's skin job into the renderer's stream. False when nothing can be
+    // skinned (the cache is filled all the same).
+    bool PrepareClothSkinning();
     // The frame's cloth job: runs the prepared skin job into the stream.
     ClothVertexStream SkinClothFrame();
-    // Main thread, after the job: uploads the stream to the output buffer, takes the cloth's
-    // world bounds (when it has them) as the renderer's bounds and drops the transform cache.
-    void FinishClothFrame();
+    // Main thread, after the job, for each listed renderer: the stream copied into the output
+    // buffer (a fresh one when a node still holds the current), the stored bounds taken from
+    // the cloth's world bounds (when it has them) in the root's local space, and the transform
+    // cache dropped.
+    static void UploadClothResults(SkinnedMeshRenderer* const* renderers, size_t count);
     // The cloth's world bounds as it last took them; false while it has none (no kit cloth).
     // Installed by the cloth's library, which this one does not link.
     using ClothBoundsQuery = bool (*)(const Orvex::Cloth& cloth, AABB& worldBounds);
@@ -241,6 +244,7 @@ private:
     // when it must be, then skinned and written back at once, and the result uploaded and
     // bounded by the cloth (main thread).
     void RefreshClothAfterMeshChange();
+    void UploadClothResult();
 
     int32_t m_Quality = 0;
     bool m_UpdateWhenOffscreen = false;
@@ -275,8 +279,6 @@ private:
     bool m_HasClothTransformCache = false;
     dynamic_array<uint8_t> m_ClothVertices;
     SkinJob* m_ClothSkinJob = nullptr; // prepared at the frame's begin, run by its job
-    AABB m_ClothBounds{ Vector3f(0, 0, 0), Vector3f(0, 0, 0) }; // in the root's frame without scale
-    bool m_HasClothBounds = false;
 
 protected:
     void OnAddedToScene() override;
