@@ -8,6 +8,8 @@
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/Testing/BusyWorkers.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 namespace clothtests
@@ -868,6 +871,71 @@ TEST(Cloth, ABonedRendererUpdatedOffScreenIsBoundedByItsClothNotItsBones)
         SetIsWorldPlayingThisFrame(wasPlaying);
         SetGameManager(kTimeManagerSlot, previousTime);
         Object::DestroyAndFree(time);
+        DestroyObjectHighLevel(cloth, true);
+        DestroyObjectHighLevel(go, true);
+    }
+    Orvex::GetClothModule3D().ReleaseScene();
+    Orvex::SetClothRendererHooks(Orvex::ClothRendererHooks());
+    SetClothModule(nullptr);
+    if (ownManager)
+        DestroySkinnedMeshRendererManager();
+    gfxtest::GiveBackMainDevice(&device, previousDevice);
+}
+
+// The frame's renderers are skinned into their streams as the frame begins, on the main thread
+// (their skin jobs waited for), not by the frame's simulation job: with every job worker held,
+// the simulation cannot have run when the frame's begin returns, and the stream is there.
+TEST(Cloth, TheFramesRenderersAreSkinnedAsItBegins)
+{
+    std::unique_ptr<jobtest::JobQueueScope> queue;
+    if (!HasJobQueue())
+        queue = std::make_unique<jobtest::JobQueueScope>(2);
+    PhysicsTestScene scene;
+    meshtest::BufferDevice device;
+    GfxDevice* previousDevice = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    Orvex::InstallSkinnedMeshRendererClothHooks();
+    SetClothModule(&Orvex::GetClothModule3D());
+    Orvex::GetClothModule3D().Initialize();
+    const bool ownManager = GetSkinnedMeshRendererManager() == nullptr;
+    if (ownManager)
+        CreateSkinnedMeshRendererManager();
+    {
+        meshtest::MeshScope mesh;
+        std::vector<Vector3f> points;
+        std::vector<uint16_t> indices;
+        MakeGridMesh(*mesh.mesh, points, indices);
+        GameObject* go = scene.Make("Draped", Vector3f(0, 0, 0));
+        SkinnedMeshRenderer* renderer = scene.Add<SkinnedMeshRenderer>(go);
+        renderer->SetMesh(mesh.mesh);
+        renderer->SetUpdateWhenOffscreen(true);
+        Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+        ASSERT_NE(nullptr, cloth->GetKitCloth());
+        // The cloth's making skinned the stream at scale 1; the frame skins it at scale 2.
+        go->QueryComponent<Transform>()->SetLocalScale(Vector3f(2, 2, 2));
+
+        SetIsRenderingFrame(true);
+        Orvex::ClothModule3D& module = Orvex::GetClothModule3D();
+        {
+            jobtest::BusyWorkers busy;
+            ASSERT_TRUE(busy.AllHeld());
+            module.BeginClothFrame();
+            const dynamic_array<uint8_t>& stream = renderer->GetClothVertices();
+            ASSERT_EQ(points.size() * sizeof(Vector3f), stream.size());
+            for (size_t i = 0; i < points.size(); ++i)
+            {
+                Vector3f p;
+                std::memcpy(&p, stream.data() + i * sizeof(Vector3f), sizeof(p));
+                EXPECT_NEAR(2.0f * points[i].x, p.x, 1e-5f) << i;
+                EXPECT_NEAR(2.0f * points[i].y, p.y, 1e-5f) << i;
+            }
+        }
+        module.EndClothFrameIfRendering();
+        const auto* output = static_cast<const meshtest::BufferDevice::Buffer*>(renderer->GetCurrentOutput());
+        ASSERT_NE(nullptr, output);
+        const dynamic_array<uint8_t>& stream = renderer->GetClothVertices();
+        EXPECT_TRUE(output->bytes.size() == stream.size() && std::memcmp(output->bytes.data(), stream.data(), stream.size()) == 0);
+
         DestroyObjectHighLevel(cloth, true);
         DestroyObjectHighLevel(go, true);
     }

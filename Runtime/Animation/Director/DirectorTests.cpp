@@ -9,14 +9,12 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Threads/Testing/BusyWorkers.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -653,46 +651,6 @@ TEST(DirectorThreads, WorkerGraphsArePreparedOnJobThreadsOncePerFrame)
 
 namespace directortests
 {
-// Holds every job worker in a job of its own until released, so that only the thread that
-// waits for a job group runs its jobs.
-class BusyWorkers
-{
-public:
-    BusyWorkers() : m_Count(GetJobWorkerCount())
-    {
-        ScheduleJobForEach(m_Fence, &Hold, this, m_Count, nullptr, kJobScheduleNow);
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        m_AllHeld = m_Changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_Held == m_Count; });
-    }
-    ~BusyWorkers()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Released = true;
-        }
-        m_Changed.notify_all();
-        CompleteJobFence(m_Fence);
-    }
-    bool AllHeld() const { return m_AllHeld; }
-
-private:
-    static void Hold(void* data, unsigned)
-    {
-        BusyWorkers& self = *static_cast<BusyWorkers*>(data);
-        std::unique_lock<std::mutex> lock(self.m_Mutex);
-        ++self.m_Held;
-        self.m_Changed.notify_all();
-        self.m_Changed.wait(lock, [&self] { return self.m_Released; });
-    }
-    const int m_Count;
-    JobFence m_Fence;
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    int m_Held = 0;
-    bool m_Released = false;
-    bool m_AllHeld = false;
-};
-
 // A node any output takes that appends its number to a shared record when it is prepared.
 class RecordingNode : public Playable
 {
@@ -739,7 +697,7 @@ TEST(DirectorThreads, EachWorkerGraphIsOneIndexOfTheRowsJob)
         for (const DirectorScheduleEntry& entry : director.GetWorkerList(2))
             listOrder.push_back(static_cast<RecordingNode*>(entry.graph->outputs.First()->GetSourcePlayable())->Number());
         {
-            BusyWorkers busy;
+            jobtest::BusyWorkers busy;
             ASSERT_TRUE(busy.AllHeld());
             director.SampleGameClock();
             director.RunRow(2);

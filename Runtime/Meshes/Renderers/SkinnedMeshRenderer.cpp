@@ -729,22 +729,78 @@ bool SkinnedMeshRenderer::PrepareClothSkinning()
     return true;
 }
 
-SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::SkinClothFrame()
+SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::ClothStreamOf(const SkinJob& job)
+{
+    ClothVertexStream stream;
+    stream.positions = m_ClothVertices.data();
+    stream.normals = job.hasNormals ? m_ClothVertices.data() + job.normalOffset : nullptr;
+    stream.stride = int32_t(job.destinationStride);
+    return stream;
+}
+
+SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::SkinClothNow()
 {
     ClothVertexStream stream;
     SkinJob* job = m_ClothSkinJob;
     if (job == nullptr)
         return stream;
     m_ClothSkinJob = nullptr;
-    const bool skinned = ExecuteSkinJob(*job);
-    if (skinned)
-    {
-        stream.positions = m_ClothVertices.data();
-        stream.normals = job->hasNormals ? m_ClothVertices.data() + job->normalOffset : nullptr;
-        stream.stride = int32_t(job->destinationStride);
-    }
+    if (ExecuteSkinJob(*job))
+        stream = ClothStreamOf(*job);
     ReleaseSkinJob(job);
     return stream;
+}
+
+void SkinnedMeshRenderer::SkinAllWithCloth(std::vector<SkinnedMeshRenderer*>* handled)
+{
+    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
+    if (manager == nullptr)
+        return;
+    std::vector<SkinnedMeshRenderer*> renderers;
+    manager->CollectRenderersToSkin(renderers);
+    // The renderers the cloth path prepared this frame, each skin job taken from its renderer.
+    struct ClothSkin
+    {
+        SkinnedMeshRenderer* renderer;
+        SkinJob* job;
+        bool skinned;
+    };
+    std::vector<ClothSkin> skins;
+    for (SkinnedMeshRenderer* r : renderers)
+    {
+        if (r->m_Cloth == nullptr || r->m_ClothSkinJob == nullptr)
+            continue;
+        skins.push_back(ClothSkin{ r, r->m_ClothSkinJob, false });
+        r->m_ClothSkinJob = nullptr;
+    }
+    if (skins.empty())
+        return;
+    // One job each, run as one group the main thread waits for before the hand-over.
+    std::vector<JobDescriptor> jobs(skins.size());
+    for (size_t i = 0; i < skins.size(); ++i)
+    {
+        jobs[i].function = [](void* data) {
+            ClothSkin& skin = *static_cast<ClothSkin*>(data);
+            skin.skinned = ExecuteSkinJob(*skin.job);
+        };
+        jobs[i].userData = &skins[i];
+    }
+    JobFence fence;
+    ScheduleDifferentJobsConcurrent(fence, jobs.data(), int(jobs.size()));
+    CompleteJobFence(fence);
+    ClothModule* module = GetClothModule();
+    for (ClothSkin& skin : skins)
+    {
+        SkinnedMeshRenderer& r = *skin.renderer;
+        if (skin.skinned && module != nullptr && r.m_ClothHandle != nullptr)
+        {
+            const ClothVertexStream stream = r.ClothStreamOf(*skin.job);
+            module->SetSkinnedVertices(*r.m_ClothHandle, stream.positions, stream.normals, nullptr, stream.stride, false);
+        }
+        ReleaseSkinJob(skin.job);
+        if (handled != nullptr)
+            handled->push_back(&r);
+    }
 }
 
 namespace skinnedmeshrenderer_detail
@@ -1010,8 +1066,13 @@ bool SkinnedMeshRenderer::SkinNow()
     return true;
 }
 
-void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
+void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth, std::vector<SkinnedMeshRenderer*>* handled)
 {
+    if (!withoutCloth)
+    {
+        SkinAllWithCloth(handled);
+        return;
+    }
     SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
     GfxDevice* device = GetMainGfxDevice();
     if (manager == nullptr || device == nullptr)
@@ -1022,12 +1083,14 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
     int lastGpu = -1;
     for (SkinnedMeshRenderer* r : renderers)
     {
-        // The cloth frame's job skins the renderers it listed.
+        // The cloth path skins the renderers it listed.
         if (r->GetClothTransformCache() != nullptr)
             continue;
         SkinJob* job = r->PrepareSkin(kPrepareAllowGpu);
         if (job == nullptr)
             continue;
+        if (handled != nullptr)
+            handled->push_back(r);
         if (job->onGpu)
             lastGpu = static_cast<int>(jobs.size());
         jobs.emplace_back(r, job);
@@ -1108,7 +1171,7 @@ void SkinnedMeshRenderer::RefreshClothAfterMeshChange()
         ClearClothTransformCache();
         return;
     }
-    const ClothVertexStream stream = SkinClothFrame();
+    const ClothVertexStream stream = SkinClothNow();
     if (stream.positions != nullptr)
         module->SetSkinnedVertices(*m_ClothHandle, stream.positions, stream.normals, nullptr, stream.stride, true);
     UploadClothResult();

@@ -24,6 +24,7 @@
 #include "Runtime/Threads/JobTypes.h"
 
 #include <cmath>
+#include <vector>
 
 struct AnimatorSkinRequest;
 struct SkinJob;
@@ -121,8 +122,11 @@ public:
     SkinJob* PrepareSkin(uint32_t flags);
     // Skins this renderer alone (its node is filled and it has no current output).
     bool SkinNow();
-    // The frame's batch: every registered renderer that is visible or updated off screen.
-    static void UpdateAllSkinnedMeshes();
+    // The frame's batch (withoutCloth): every registered renderer that is visible or updated off
+    // screen, but those the cloth path listed. Otherwise the cloth path's skinning: every
+    // renderer it prepared is skinned into its stream, one job each, waited for, and its stream
+    // handed to the cloth module. `handled`, when given, receives the renderers skinned.
+    static void UpdateAllSkinnedMeshes(bool withoutCloth = true, std::vector<SkinnedMeshRenderer*>* handled = nullptr);
     // out[b] = inverse(root position, rotation) x bone world x bind pose; false when no bone
     // transform exists or the bones are fewer than the count. With a usable cached hierarchy
     // the bones are composed from the hierarchy's local placements.
@@ -188,8 +192,6 @@ public:
     // prepares the frame's skin job into the renderer's stream. False when nothing can be
     // skinned (the cache is filled all the same).
     bool PrepareClothSkinning();
-    // The frame's cloth job: runs the prepared skin job into the stream.
-    ClothVertexStream SkinClothFrame();
     // Main thread, after the job, for each listed renderer: the stream copied into the output
     // buffer (a fresh one when a node still holds the current), the stored bounds taken from
     // the cloth's world bounds (when it has them) in the root's local space, and the transform
@@ -245,6 +247,10 @@ private:
     // bounded by the cloth (main thread).
     void RefreshClothAfterMeshChange();
     void UploadClothResult();
+    static void SkinAllWithCloth(std::vector<SkinnedMeshRenderer*>* handled);
+    // Runs the prepared skin job into the stream at once (a mesh change's immediate form).
+    ClothVertexStream SkinClothNow();
+    ClothVertexStream ClothStreamOf(const SkinJob& job);
 
     int32_t m_Quality = 0;
     bool m_UpdateWhenOffscreen = false;
