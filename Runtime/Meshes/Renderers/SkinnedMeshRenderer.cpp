@@ -88,9 +88,7 @@ void EndClothFrameOf(const SkinnedMeshRenderer& renderer)
 void SkinnedMeshRenderer::CleanupBeforeDestroy()
 {
     skinnedmeshrenderer_detail::EndClothFrameOf(*this);
-    if (m_ClothSkinJob != nullptr)
-        ReleaseSkinJob(m_ClothSkinJob);
-    m_ClothSkinJob = nullptr;
+    ReleasePreparedJob();
     // The animator's event list must not keep calling a renderer that is gone.
     UnbindAnimator();
     m_MeshUser.Unlink();
@@ -713,20 +711,64 @@ void SkinnedMeshRenderer::FillClothTransformCache()
     m_HasClothTransformCache = true;
 }
 
+void SkinnedMeshRenderer::ReleasePreparedJob()
+{
+    if (m_PreparedJob != nullptr)
+        ReleaseSkinJob(m_PreparedJob);
+    m_PreparedJob = nullptr;
+    m_Prepared = false;
+}
+
+uint32_t SkinnedMeshRenderer::ActiveBlendShapeCount() const
+{
+    // Trailing weights too small to matter do not count.
+    uint32_t shapes = std::min<uint32_t>(m_BlendShapeCount, static_cast<uint32_t>(m_BlendShapeWeights.size()));
+    while (shapes > 0 && m_BlendShapeWeights[shapes - 1] <= kMinBlendShapeWeight)
+        --shapes;
+    return shapes;
+}
+
 bool SkinnedMeshRenderer::PrepareClothSkinning()
 {
+    ReleasePreparedJob();
     FillClothTransformCache();
-    if (m_ClothSkinJob != nullptr)
-        ReleaseSkinJob(m_ClothSkinJob);
-    m_ClothSkinJob = nullptr;
-    SkinJob* job = PrepareSkin(kPrepareNoOutputBuffer | kPrepareIntoCpuOutput);
-    if (job == nullptr)
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr)
         return false;
-    // The output is made when the results are uploaded; without a device the stream is still
-    // skinned and simulated.
-    job->sharedMeshData = m_CachedMesh->AcquireSharedMeshData();
-    m_ClothSkinJob = job;
+    // A job for every bind pose and the active blend shapes; the skin matrices go into it now,
+    // from the bones of the renderer's own (an animator's come with the frame's preparation).
+    const uint32_t bindPoses = static_cast<uint32_t>(mesh->GetBindPoses().size());
+    SkinJob* job = AllocateSkinJob(bindPoses, ActiveBlendShapeCount());
+    const bool ownBones = bindPoses > 0 && !mesh->GetMeshData().m_Skin.empty() && !m_Bones.empty() &&
+                          mesh->VerifyBoneIndices(static_cast<int32_t>(bindPoses));
+    if (ownBones)
+    {
+        Matrix4x4f rootInverse;
+        rootInverse.SetIdentity();
+        if (m_HasClothTransformCache)
+            rootInverse = m_ClothTransformCache.worldToLocalNoScale;
+        if (!CalculateSkinMatrices(rootInverse, mesh->GetBindPoses().data(), job->skinMatrices, bindPoses))
+        {
+            ReleaseSkinJob(job);
+            return false;
+        }
+    }
+    m_PreparedJob = job;
+    m_Prepared = true;
+    m_PreparedWithMatrices = ownBones;
     return true;
+}
+
+SkinJob* SkinnedMeshRenderer::PrepareClothFrameJob()
+{
+    // The cloth path's preparation: into the CPU output, no output buffer (the upload makes it),
+    // the prepared job taken over. Without a device the stream is still skinned and simulated.
+    if (!m_Prepared)
+        return nullptr;
+    SkinJob* job = PrepareSkin(kPrepareNoOutputBuffer | kPrepareIntoCpuOutput);
+    if (job != nullptr)
+        job->sharedMeshData = m_CachedMesh->AcquireSharedMeshData();
+    return job;
 }
 
 SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::ClothStreamOf(const SkinJob& job)
@@ -741,10 +783,10 @@ SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::ClothStreamOf(const 
 SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::SkinClothNow()
 {
     ClothVertexStream stream;
-    SkinJob* job = m_ClothSkinJob;
+    SkinJob* job = PrepareClothFrameJob();
+    ReleasePreparedJob(); // the root record stays until the results are uploaded
     if (job == nullptr)
         return stream;
-    m_ClothSkinJob = nullptr;
     if (ExecuteSkinJob(*job))
         stream = ClothStreamOf(*job);
     ReleaseSkinJob(job);
@@ -768,10 +810,12 @@ void SkinnedMeshRenderer::SkinAllWithCloth(std::vector<SkinnedMeshRenderer*>* ha
     std::vector<ClothSkin> skins;
     for (SkinnedMeshRenderer* r : renderers)
     {
-        if (r->m_Cloth == nullptr || r->m_ClothSkinJob == nullptr)
+        if (r->m_Cloth == nullptr || !r->m_Prepared)
             continue;
-        skins.push_back(ClothSkin{ r, r->m_ClothSkinJob, false });
-        r->m_ClothSkinJob = nullptr;
+        SkinJob* job = r->PrepareClothFrameJob();
+        r->ReleasePreparedJob();
+        if (job != nullptr)
+            skins.push_back(ClothSkin{ r, job, false });
     }
     if (skins.empty())
         return;
@@ -818,11 +862,10 @@ void SkinnedMeshRenderer::UploadClothResults(SkinnedMeshRenderer* const* rendere
 
 void SkinnedMeshRenderer::UploadClothResult()
 {
-    if (m_ClothSkinJob != nullptr)
+    if (m_Prepared)
     {
-        // Listed but never skinned (the frame's job had nothing to run): nothing to upload.
-        ReleaseSkinJob(m_ClothSkinJob);
-        m_ClothSkinJob = nullptr;
+        // Prepared but never skinned this frame: nothing to upload.
+        ReleasePreparedJob();
     }
     else if (m_CachedMesh != nullptr && !m_ClothVertices.empty() && MakeOutputBuffer(false) &&
              m_CurrentOutput->GetBuffer()->m_Desc.size == m_ClothVertices.size())
@@ -945,10 +988,7 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetVertexCount() == 0)
         return nullptr;
     const SharedMeshData& data = mesh->GetMeshData();
-    // Trailing weights too small to matter do not count.
-    uint32_t shapes = std::min<uint32_t>(m_BlendShapeCount, static_cast<uint32_t>(m_BlendShapeWeights.size()));
-    while (shapes > 0 && m_BlendShapeWeights[shapes - 1] <= kMinBlendShapeWeight)
-        --shapes;
+    const uint32_t shapes = ActiveBlendShapeCount();
     uint32_t bones = static_cast<uint32_t>(mesh->GetBindPoses().size());
     if (bones > 0 && !mesh->VerifyBoneIndices(static_cast<int32_t>(bones)))
     {
@@ -975,7 +1015,19 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
     // A cloth takes the skinned vertices from the processor's output.
     const bool onGpu = (flags & kPrepareAllowGpu) != 0 && bones > 0 && shapes == 0 && m_Cloth == nullptr && CanSkinOnGpu();
 
-    SkinJob* job = AllocateSkinJob(bones, shapes);
+    // The job the cloth path prepared earlier in the frame, when there is one: made for every
+    // bind pose and these blend shapes, its matrices already in when the bones are the renderer's.
+    SkinJob* job = nullptr;
+    bool matricesIn = false;
+    if (m_Prepared && m_PreparedJob != nullptr)
+    {
+        job = m_PreparedJob;
+        matricesIn = m_PreparedWithMatrices;
+        m_PreparedJob = nullptr;
+        m_Prepared = false;
+    }
+    else
+        job = AllocateSkinJob(bones, shapes);
     job->boneCount = bones;
     job->blendShapeCount = shapes;
     job->vertexCount = mesh->GetVertexCount();
@@ -987,7 +1039,7 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
         bool ready = job->boneInfluences != nullptr;
         if (ready && fromAnimator)
             ready = ScheduleAnimatorSkinning(*job);
-        else if (ready)
+        else if (ready && !matricesIn)
         {
             Matrix4x4f rootInverse;
             rootInverse.SetIdentity();

@@ -188,9 +188,11 @@ public:
         uint8_t* normals = nullptr;   // null when the mesh has no normals in stream 0
         int32_t stride = 0;
     };
-    // Main thread, as the renderer is listed: fills the transform cache from the root and
-    // prepares the frame's skin job into the renderer's stream. False when nothing can be
-    // skinned (the cache is filled all the same).
+    // Main thread, as the renderer is listed: fills the transform cache (the root record) from
+    // the root and prepares a job for every bind pose and the active blend shapes, with the skin
+    // matrices of the renderer's own bones in it, and sets the prepared flag; the cloth path's
+    // skinning takes the job over (PrepareSkin into the renderer's stream). False when no job
+    // is prepared (the record is filled all the same).
     bool PrepareClothSkinning();
     // Main thread, after the job, for each listed renderer: the stream copied into the output
     // buffer (a fresh one when a node still holds the current), the stored bounds taken from
@@ -248,6 +250,10 @@ private:
     void RefreshClothAfterMeshChange();
     void UploadClothResult();
     static void SkinAllWithCloth(std::vector<SkinnedMeshRenderer*>* handled);
+    void ReleasePreparedJob();
+    uint32_t ActiveBlendShapeCount() const;
+    // The frame's skin job of a prepared renderer (PrepareSkin into the stream); null when none.
+    SkinJob* PrepareClothFrameJob();
     // Runs the prepared skin job into the stream at once (a mesh change's immediate form).
     ClothVertexStream SkinClothNow();
     ClothVertexStream ClothStreamOf(const SkinJob& job);
@@ -284,7 +290,11 @@ private:
     SkinnedClothTransformCache m_ClothTransformCache;
     bool m_HasClothTransformCache = false;
     dynamic_array<uint8_t> m_ClothVertices;
-    SkinJob* m_ClothSkinJob = nullptr; // prepared at the frame's begin, run by its job
+    // The cloth path's job, prepared as the frame's list is made and taken over by the next
+    // preparation (the prepared flag: it and the root record are this frame's).
+    SkinJob* m_PreparedJob = nullptr;
+    bool m_Prepared = false;
+    bool m_PreparedWithMatrices = false;
 
 protected:
     void OnAddedToScene() override;
