@@ -842,6 +842,10 @@ void ClothModule3D::BeginClothFrame()
     m_FrameList.clear();
     if (s_Hooks.collectFrameList != nullptr)
         s_Hooks.collectFrameList(m_FrameList);
+    // The listed renderers are skinned here, on the main thread (their skin jobs on job
+    // threads, waited for), and their streams handed over before the simulation starts.
+    if (!m_FrameList.empty() && s_Hooks.skinFrameList != nullptr)
+        s_Hooks.skinFrameList(m_FrameList);
     ScheduleJob(m_Fence, &ClothSimulationJob, m_Scene);
 }
 
@@ -849,8 +853,6 @@ void ClothModule3D::RunFrameJob(PxScene* scene)
 {
     if (m_FrameList.empty())
         return;
-    if (s_Hooks.skinFrameList != nullptr)
-        s_Hooks.skinFrameList(m_FrameList);
     std::lock_guard<std::recursive_mutex> lock(ClothLock());
     if (scene == nullptr || scene != m_Scene)
         return;
@@ -948,30 +950,26 @@ void CollectSkinnedRenderersWithCloth(std::vector<Component*>& list)
             continue;
         Cloth& cloth = static_cast<Cloth&>(*renderer->GetCloth());
         module->RecreateIfMeshChanged(cloth, *renderer);
-        renderer->FillClothTransformCache();
+        renderer->PrepareClothSkinning(); // skinned as the frame begins, once the list is made
         module->UpdateCollisionSpheres(cloth);
-        renderer->PrepareClothFrameSkin(); // the frame's job runs what is prepared here
         list.push_back(renderer);
     }
 }
 
-// The frame's job: skin each listed renderer into its cloth stream and hand the stream over.
-void SkinSkinnedRenderersWithCloth(const std::vector<Component*>& list)
+// Main thread, as the frame begins: the skinned renderers' cloth path skins the renderers it
+// prepared (the same the list holds) and hands their streams to their cloths.
+void SkinSkinnedRenderersWithCloth(const std::vector<Component*>&)
 {
-    ClothModule* module = GetClothModule();
-    for (Component* component : list)
-    {
-        SkinnedMeshRenderer& renderer = SkinnedRendererOf(*component);
-        const SkinnedMeshRenderer::ClothVertexStream stream = renderer.SkinClothFrame();
-        if (stream.positions != nullptr && module != nullptr && renderer.GetCloth() != nullptr)
-            module->SetSkinnedVertices(static_cast<Cloth&>(*renderer.GetCloth()), stream.positions, stream.normals, nullptr, stream.stride, false);
-    }
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false);
 }
 
 void FinishSkinnedRenderersWithCloth(const std::vector<Component*>& list)
 {
+    std::vector<SkinnedMeshRenderer*> renderers;
+    renderers.reserve(list.size());
     for (Component* component : list)
-        SkinnedRendererOf(*component).FinishClothFrame();
+        renderers.push_back(&SkinnedRendererOf(*component));
+    SkinnedMeshRenderer::UploadClothResults(renderers.data(), renderers.size());
 }
 
 bool BoundsOfClothWithKitCloth(const Cloth& cloth, AABB& worldBounds)

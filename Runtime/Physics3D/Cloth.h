@@ -2,8 +2,8 @@
 // cloth, and the cloth module that runs all cloth in one kit scene of its own, once per rendered
 // frame on a worker job (slot 108 schedules it, slot 109 waits for it). The renderer reaches the
 // cloth through the ClothModule interface; the cloth reaches the renderer through the hook
-// table below, which the renderer library installs. Main thread, except SetSkinnedVertices and
-// WriteBackVertices, which run on the frame's cloth job.
+// table below, which the renderer library installs. Main thread, except WriteBackVertices, which
+// runs on the frame's cloth job.
 #pragma once
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -81,7 +81,7 @@ struct ClothRendererHooks
     // The root's values taken at the frame's begin, while the frame has them; else null (the
     // root transform is read instead).
     const SkinnedClothTransformCache* (*transformCache)(Component& renderer) = nullptr;
-    // The frame's duties: list the renderers with a cloth, skin them (worker), finish them.
+    // The frame's duties: list the renderers with a cloth, skin them, finish them (main thread).
     void (*collectFrameList)(std::vector<Component*>& list) = nullptr;
     void (*skinFrameList)(const std::vector<Component*>& list) = nullptr;
     void (*finishFrameList)(const std::vector<Component*>& list) = nullptr;
@@ -91,8 +91,9 @@ const ClothRendererHooks& GetClothRendererHooks();
 // The hooks over SkinnedMeshRenderer: its cloth link, mesh, root, transform cache, and the frame
 // list of the renderers with a cloth that its manager updates this frame (the cache filled and
 // the collision spheres sent as each is listed, the cache dropped when the frame is finished).
-// Each listed renderer is skinned on the frame's job into its cloth stream, which the cloth
-// reads and writes back into; finishing uploads the stream and bounds the renderer by the cloth.
+// The listed renderers are skinned into their cloth streams as the frame begins (on the main
+// thread, their skin jobs waited for) and handed to their cloths; the frame's job writes the
+// simulation back into the streams; finishing uploads them and bounds the renderers by the cloths.
 void InstallSkinnedMeshRendererClothHooks();
 // Takes them out again: a cloth then finds no renderer.
 void UninstallSkinnedMeshRendererClothHooks();

@@ -8,6 +8,8 @@
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Threads/Testing/BusyWorkers.h"
+#include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 namespace clothtests
@@ -605,7 +608,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         module.BeginClothFrame();
         EXPECT_NE(nullptr, renderer->GetClothTransformCache());
         // The frame's skinning batch leaves a renderer the cloth job skins alone.
-        const int updatesBefore = device.updated;
+        const int writesBefore = device.written;
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
         module.EndClothFrameIfRendering();
         EXPECT_EQ(nullptr, renderer->GetClothTransformCache());
@@ -628,7 +631,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         data->unlock();
         // Uploaded once, to the renderer's output (the buffer drawn this frame: with skinned
         // motion vectors the two outputs trade places as frames move on).
-        EXPECT_EQ(updatesBefore + 1, device.updated);
+        EXPECT_EQ(writesBefore + 1, device.written);
         const auto uploaded = [&]() {
             const auto* output = static_cast<const meshtest::BufferDevice::Buffer*>(renderer->GetCurrentOutput());
             return output != nullptr && output->bytes.size() == stream.size() && std::memcmp(output->bytes.data(), stream.data(), stream.size()) == 0;
@@ -645,6 +648,16 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
             EXPECT_NEAR(expected.m_Center[k], world.m_Center[k], 1e-3f) << k;
             EXPECT_NEAR(expected.m_Extent[k], world.m_Extent[k], 1e-3f) << k;
         }
+        // The stored bounds are the cloth's, in the root's whole local space (its scale of 2
+        // taken out): x 0..3, y -3..0 on the grid's plane; they are no longer to be worked out.
+        const AABB stored = renderer->GetStoredAABB();
+        const AABB storedExpected(Vector3f(1.5f, -1.5f, 0.0f), Vector3f(1.5f, 1.5f, 0.0f));
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(storedExpected.m_Center[k], stored.m_Center[k], 1e-3f) << k;
+            EXPECT_NEAR(storedExpected.m_Extent[k], stored.m_Extent[k], 1e-3f) << k;
+        }
+        EXPECT_FALSE(renderer->IsStoredAABBDirty());
 
         // In play, once faded in, what reaches the stream and the bounds is the simulation's:
         // particles moved off the skinned pose by 1 along the cloth frame's z (the world's x).
@@ -679,7 +692,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
             EXPECT_NEAR(data->particles[i].pos.y, p.y, 1e-5f) << i;
         }
         data->unlock();
-        EXPECT_EQ(updatesBefore + 2, device.updated);
+        EXPECT_EQ(writesBefore + 2, device.written);
         EXPECT_TRUE(uploaded());
         const AABB simulated = renderer->GetWorldBounds();
         EXPECT_NEAR(6.0f, simulated.m_Center.x, 1e-3f);
@@ -688,6 +701,10 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
             EXPECT_NEAR(cloth->GetBounds().m_Center[k], simulated.m_Center[k], 1e-3f) << k;
             EXPECT_NEAR(cloth->GetBounds().m_Extent[k], simulated.m_Extent[k], 1e-3f) << k;
         }
+        // The stored bounds follow the simulation: 1 along the world's x is 0.5 along the root's z.
+        EXPECT_NEAR(0.5f, renderer->GetStoredAABB().m_Center.z, 1e-3f);
+        EXPECT_NEAR(1.5f, renderer->GetStoredAABB().m_Center.x, 1e-3f);
+        EXPECT_FALSE(renderer->IsStoredAABBDirty());
 
         // A mesh change with another vertex count rebuilds the cloth, writes it back, uploads
         // and bounds the renderer by the new cloth at once, before any frame: the simulated
@@ -696,7 +713,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         for (int x = 0; x < kSide; ++x)
             longer.push_back(Vector3f(float(x), float(-kSide), 0));
         mesh->SetVertices(longer.data(), longer.size());
-        EXPECT_EQ(updatesBefore + 3, device.updated);
+        EXPECT_EQ(writesBefore + 3, device.written);
         ASSERT_EQ(longer.size() * sizeof(Vector3f), stream.size());
         ASSERT_NE(nullptr, cloth->GetKitCloth());
         Vector3f first;
@@ -865,6 +882,71 @@ TEST(Cloth, ABonedRendererUpdatedOffScreenIsBoundedByItsClothNotItsBones)
     gfxtest::GiveBackMainDevice(&device, previousDevice);
 }
 
+// The frame's renderers are skinned into their streams as the frame begins, on the main thread
+// (their skin jobs waited for), not by the frame's simulation job: with every job worker held,
+// the simulation cannot have run when the frame's begin returns, and the stream is there.
+TEST(Cloth, TheFramesRenderersAreSkinnedAsItBegins)
+{
+    std::unique_ptr<jobtest::JobQueueScope> queue;
+    if (!HasJobQueue())
+        queue = std::make_unique<jobtest::JobQueueScope>(2);
+    PhysicsTestScene scene;
+    meshtest::BufferDevice device;
+    GfxDevice* previousDevice = GetMainGfxDevice();
+    SetMainGfxDevice(&device);
+    Orvex::InstallSkinnedMeshRendererClothHooks();
+    SetClothModule(&Orvex::GetClothModule3D());
+    Orvex::GetClothModule3D().Initialize();
+    const bool ownManager = GetSkinnedMeshRendererManager() == nullptr;
+    if (ownManager)
+        CreateSkinnedMeshRendererManager();
+    {
+        meshtest::MeshScope mesh;
+        std::vector<Vector3f> points;
+        std::vector<uint16_t> indices;
+        MakeGridMesh(*mesh.mesh, points, indices);
+        GameObject* go = scene.Make("Draped", Vector3f(0, 0, 0));
+        SkinnedMeshRenderer* renderer = scene.Add<SkinnedMeshRenderer>(go);
+        renderer->SetMesh(mesh.mesh);
+        renderer->SetUpdateWhenOffscreen(true);
+        Orvex::Cloth* cloth = scene.Add<Orvex::Cloth>(go);
+        ASSERT_NE(nullptr, cloth->GetKitCloth());
+        // The cloth's making skinned the stream at scale 1; the frame skins it at scale 2.
+        go->QueryComponent<Transform>()->SetLocalScale(Vector3f(2, 2, 2));
+
+        SetIsRenderingFrame(true);
+        Orvex::ClothModule3D& module = Orvex::GetClothModule3D();
+        {
+            jobtest::BusyWorkers busy;
+            ASSERT_TRUE(busy.AllHeld());
+            module.BeginClothFrame();
+            const dynamic_array<uint8_t>& stream = renderer->GetClothVertices();
+            ASSERT_EQ(points.size() * sizeof(Vector3f), stream.size());
+            for (size_t i = 0; i < points.size(); ++i)
+            {
+                Vector3f p;
+                std::memcpy(&p, stream.data() + i * sizeof(Vector3f), sizeof(p));
+                EXPECT_NEAR(2.0f * points[i].x, p.x, 1e-5f) << i;
+                EXPECT_NEAR(2.0f * points[i].y, p.y, 1e-5f) << i;
+            }
+        }
+        module.EndClothFrameIfRendering();
+        const auto* output = static_cast<const meshtest::BufferDevice::Buffer*>(renderer->GetCurrentOutput());
+        ASSERT_NE(nullptr, output);
+        const dynamic_array<uint8_t>& stream = renderer->GetClothVertices();
+        EXPECT_TRUE(output->bytes.size() == stream.size() && std::memcmp(output->bytes.data(), stream.data(), stream.size()) == 0);
+
+        DestroyObjectHighLevel(cloth, true);
+        DestroyObjectHighLevel(go, true);
+    }
+    Orvex::GetClothModule3D().ReleaseScene();
+    Orvex::SetClothRendererHooks(Orvex::ClothRendererHooks());
+    SetClothModule(nullptr);
+    if (ownManager)
+        DestroySkinnedMeshRendererManager();
+    gfxtest::GiveBackMainDevice(&device, previousDevice);
+}
+
 TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
 {
     PhysicsTestScene scene;
@@ -896,12 +978,12 @@ TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
         module.BeginClothFrame();
         ASSERT_NE(nullptr, renderer->GetClothTransformCache());
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
-        const int updatesBefore = device.updated;
+        const int writesBefore = device.written;
         // The cloth job may still write into the renderer's vertices: deactivating the renderer
         // waits for it and finishes the frame, uploading what the cloth wrote back.
         go->Deactivate();
         EXPECT_EQ(nullptr, renderer->GetClothTransformCache());
-        EXPECT_EQ(updatesBefore + 1, device.updated);
+        EXPECT_EQ(writesBefore + 1, device.written);
         const dynamic_array<uint8_t>& stream = renderer->GetClothVertices();
         ASSERT_EQ(points.size() * sizeof(Vector3f), stream.size());
         ASSERT_NE(nullptr, renderer->GetCurrentOutput());
@@ -913,7 +995,7 @@ TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
         EXPECT_NEAR(points.back().y, last.y, 1e-4f);
         // The frame is over: its end finds nothing more to do.
         module.EndClothFrameIfRendering();
-        EXPECT_EQ(updatesBefore + 1, device.updated);
+        EXPECT_EQ(writesBefore + 1, device.written);
 
         DestroyObjectHighLevel(go, true);
     }

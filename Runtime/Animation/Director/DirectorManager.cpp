@@ -1,7 +1,6 @@
 #include "Runtime/Animation/Director/DirectorManager.h"
 
 #include "Runtime/Animation/Director/ScriptPlayableCallbacks.h"
-#include "Runtime/Animation/Director/ThreadRangeJobs.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/ReusedVector.h"
@@ -307,11 +306,11 @@ void DirectorManager::PrepareRow(int row)
         entry.clock = clock;
     if (!workers.empty())
     {
-        // Each graph starts on the thread of its range, the same as the frame before; the
-        // animators' phases start on the same threads where their lists line up with this one
-        // (a graph taken from another range moves, and the write step's groups follow the
-        // hierarchies, not this order).
-        ForEachInThreadRanges(workers.size(), [&workers](size_t i) { PrepareWorkerEntry(workers.data(), unsigned(i)); });
+        // One job over the list, one index per graph; the main thread waits for all of them
+        // (running some itself meanwhile) before the main-thread graphs and the notifications.
+        JobFence fence;
+        ScheduleJobForEach(fence, &DirectorManager::PrepareWorkerEntry, workers.data(), int(workers.size()), nullptr);
+        CompleteJobFence(fence);
     }
     // Commands queued by a main-thread prepare must not free a graph of this list under us:
     // they wait for the next ProcessCommands.

@@ -9,6 +9,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
+#include "Runtime/Threads/Testing/BusyWorkers.h"
 
 #include <gtest/gtest.h>
 
@@ -643,6 +644,65 @@ TEST(DirectorThreads, WorkerGraphsArePreparedOnJobThreadsOncePerFrame)
             EXPECT_EQ(node->prepared.load(), frames);
         for (TestOutput* output : outputs)
             EXPECT_EQ(output->processed, frames);
+    }
+    if (ownQueue)
+        DestroyJobQueue();
+}
+
+namespace directortests
+{
+// A node any output takes that appends its number to a shared record when it is prepared.
+class RecordingNode : public Playable
+{
+public:
+    RecordingNode(int number, std::vector<int>* record) : Playable(nullptr, kDataTypeAny), m_Number(number), m_Record(record) {}
+    void InvokePrepareFrame(const DirectorVisitContext& visit) override
+    {
+        m_Record->push_back(m_Number);
+        Playable::InvokePrepareFrame(visit);
+    }
+    int Number() const { return m_Number; }
+
+private:
+    int m_Number;
+    std::vector<int>* m_Record;
+};
+} // namespace directortests
+
+// The worker list of a row is one job with an index per graph: with every worker held
+// elsewhere, the thread waiting for the job takes the indices one by one, so the graphs are
+// prepared in the list's order whatever the number of threads. (Cut into per-thread ranges,
+// the waiting thread would run its own range and then take the others' from their backs.)
+TEST(DirectorThreads, EachWorkerGraphIsOneIndexOfTheRowsJob)
+{
+    const bool ownQueue = !HasJobQueue();
+    if (ownQueue)
+        CreateJobQueue("Director tests", "Worker Thread", 3);
+    {
+        DirectorScope scope;
+        std::vector<int> record;
+        const int graphs = 40; // more than one per thread that could take part
+        for (int g = 0; g < graphs; ++g)
+        {
+            PlayableGraphRecord& graph = scope.NewGraph();
+            RecordingNode* root = CreatePlayable<RecordingNode>(graph, g, &record);
+            TestOutput* output = CreateOutput<TestOutput>(graph, "out");
+            output->SetSourcePlayable(root);
+            PlayGraph(graph);
+        }
+        DirectorManager& director = scope.Director();
+        director.ProcessCommands();
+        ASSERT_EQ(director.GetWorkerList(2).size(), size_t(graphs));
+        std::vector<int> listOrder;
+        for (const DirectorScheduleEntry& entry : director.GetWorkerList(2))
+            listOrder.push_back(static_cast<RecordingNode*>(entry.graph->outputs.First()->GetSourcePlayable())->Number());
+        {
+            jobtest::BusyWorkers busy;
+            ASSERT_TRUE(busy.AllHeld());
+            director.SampleGameClock();
+            director.RunRow(2);
+        }
+        EXPECT_EQ(record, listOrder);
     }
     if (ownQueue)
         DestroyJobQueue();

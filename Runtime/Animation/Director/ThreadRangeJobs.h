@@ -1,5 +1,5 @@
 // ForEachInThreadRanges: a parallel loop over items whose order is the same from one job group
-// to the next (the graphs a row prepares, the animators of a phase), run as one job group the
+// to the next (the animators of a phase), run as one job group the
 // caller waits for. The items are cut into one range per thread that can take part (the
 // workers and the waiting thread), and each thread starts on the range of its own slot, the
 // same in every group: where two groups' item lists line up (item i is the same thing in

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 ORVEX_DEFINE_OBJECT_CLASS(SkinnedMeshRenderer)
@@ -87,9 +88,7 @@ void EndClothFrameOf(const SkinnedMeshRenderer& renderer)
 void SkinnedMeshRenderer::CleanupBeforeDestroy()
 {
     skinnedmeshrenderer_detail::EndClothFrameOf(*this);
-    if (m_ClothSkinJob != nullptr)
-        ReleaseSkinJob(m_ClothSkinJob);
-    m_ClothSkinJob = nullptr;
+    ReleasePreparedJob();
     // The animator's event list must not keep calling a renderer that is gone.
     UnbindAnimator();
     m_MeshUser.Unlink();
@@ -655,8 +654,6 @@ void SkinnedMeshRenderer::ApplyTransformInfo(const RendererUpdateData& data, con
         RecomputeDirtyAABB();
     if (followBones)
         m_RendererData.localAABB = InverseTransformAABBByPose(boneWorldBounds, position, rotation);
-    else if (m_Cloth != nullptr && m_HasClothBounds)
-        m_RendererData.localAABB = m_ClothBounds; // a simulated cloth is bounded by its particles, not by the bones
     else
         m_RendererData.localAABB = TransformAABB(stored, scalePart);
     // Moving on to a new frame keeps the last frame's skinned vertices for the motion vectors;
@@ -667,7 +664,7 @@ void SkinnedMeshRenderer::ApplyTransformInfo(const RendererUpdateData& data, con
         std::swap(m_CurrentOutput, m_PreviousOutput);
     if (followBones)
         m_RendererData.worldAABB = boneWorldBounds;
-    else if (m_Cloth == nullptr || !m_HasClothBounds)
+    else
         m_RendererData.worldAABB = TransformAABB(stored, full); // straight from the root's space, not via the box without scale
     // The type follows the root's scale class, not the matrix drawn with: skinned vertices carry
     // the root's mirror while the world matrix has none, and the device must still turn the
@@ -689,7 +686,9 @@ void SkinnedMeshRenderer::SetCloth(Component* cloth, Orvex::Cloth* handle)
         return;
     m_Cloth = cloth;
     MarkHierarchyCacheDirty();
-    m_HasClothBounds = false;
+    // The stored bounds may be the last cloth's: they are worked out anew (the next upload of a
+    // cloth's results stores its own).
+    m_DirtyAABB = true;
     if (cloth == nullptr)
         m_HasClothTransformCache = false;
     // Where the mesh is skinned changes with the cloth: the next frame prepares it again.
@@ -712,38 +711,140 @@ void SkinnedMeshRenderer::FillClothTransformCache()
     m_HasClothTransformCache = true;
 }
 
-bool SkinnedMeshRenderer::PrepareClothFrameSkin()
+void SkinnedMeshRenderer::ReleasePreparedJob()
 {
-    if (m_ClothSkinJob != nullptr)
-        ReleaseSkinJob(m_ClothSkinJob);
-    m_ClothSkinJob = nullptr;
-    SkinJob* job = PrepareSkin(kPrepareNoOutputBuffer | kPrepareIntoCpuOutput);
-    if (job == nullptr)
+    if (m_PreparedJob != nullptr)
+        ReleaseSkinJob(m_PreparedJob);
+    m_PreparedJob = nullptr;
+    m_Prepared = false;
+}
+
+uint32_t SkinnedMeshRenderer::ActiveBlendShapeCount() const
+{
+    // Trailing weights too small to matter do not count.
+    uint32_t shapes = std::min<uint32_t>(m_BlendShapeCount, static_cast<uint32_t>(m_BlendShapeWeights.size()));
+    while (shapes > 0 && m_BlendShapeWeights[shapes - 1] <= kMinBlendShapeWeight)
+        --shapes;
+    return shapes;
+}
+
+bool SkinnedMeshRenderer::PrepareClothSkinning()
+{
+    ReleasePreparedJob();
+    FillClothTransformCache();
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr)
         return false;
-    // The output is made here, on the main thread, for the upload when the frame is finished;
-    // without a device the stream is still skinned and simulated.
-    MakeOutputBuffer(false);
-    job->sharedMeshData = m_CachedMesh->AcquireSharedMeshData();
-    m_ClothSkinJob = job;
+    // A job for every bind pose and the active blend shapes; the skin matrices go into it now,
+    // from the bones of the renderer's own (an animator's come with the frame's preparation).
+    const uint32_t bindPoses = static_cast<uint32_t>(mesh->GetBindPoses().size());
+    SkinJob* job = AllocateSkinJob(bindPoses, ActiveBlendShapeCount());
+    const bool ownBones = bindPoses > 0 && !mesh->GetMeshData().m_Skin.empty() && !m_Bones.empty() &&
+                          mesh->VerifyBoneIndices(static_cast<int32_t>(bindPoses));
+    if (ownBones)
+    {
+        Matrix4x4f rootInverse;
+        rootInverse.SetIdentity();
+        if (m_HasClothTransformCache)
+            rootInverse = m_ClothTransformCache.worldToLocalNoScale;
+        if (!CalculateSkinMatrices(rootInverse, mesh->GetBindPoses().data(), job->skinMatrices, bindPoses))
+        {
+            ReleaseSkinJob(job);
+            return false;
+        }
+    }
+    m_PreparedJob = job;
+    m_Prepared = true;
+    m_PreparedWithMatrices = ownBones;
     return true;
 }
 
-SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::SkinClothFrame()
+SkinJob* SkinnedMeshRenderer::PrepareClothFrameJob()
+{
+    // The cloth path's preparation: into the CPU output, no output buffer (the upload makes it),
+    // the prepared job taken over. Without a device the stream is still skinned and simulated.
+    if (!m_Prepared)
+        return nullptr;
+    SkinJob* job = PrepareSkin(kPrepareNoOutputBuffer | kPrepareIntoCpuOutput);
+    if (job != nullptr)
+        job->sharedMeshData = m_CachedMesh->AcquireSharedMeshData();
+    return job;
+}
+
+SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::ClothStreamOf(const SkinJob& job)
 {
     ClothVertexStream stream;
-    SkinJob* job = m_ClothSkinJob;
+    stream.positions = m_ClothVertices.data();
+    stream.normals = job.hasNormals ? m_ClothVertices.data() + job.normalOffset : nullptr;
+    stream.stride = int32_t(job.destinationStride);
+    return stream;
+}
+
+SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::SkinClothNow()
+{
+    ClothVertexStream stream;
+    SkinJob* job = PrepareClothFrameJob();
+    ReleasePreparedJob(); // the root record stays until the results are uploaded
     if (job == nullptr)
         return stream;
-    m_ClothSkinJob = nullptr;
-    const bool skinned = ExecuteSkinJob(*job);
-    if (skinned)
-    {
-        stream.positions = m_ClothVertices.data();
-        stream.normals = job->hasNormals ? m_ClothVertices.data() + job->normalOffset : nullptr;
-        stream.stride = int32_t(job->destinationStride);
-    }
+    if (ExecuteSkinJob(*job))
+        stream = ClothStreamOf(*job);
     ReleaseSkinJob(job);
     return stream;
+}
+
+void SkinnedMeshRenderer::SkinAllWithCloth(std::vector<SkinnedMeshRenderer*>* handled)
+{
+    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
+    if (manager == nullptr)
+        return;
+    std::vector<SkinnedMeshRenderer*> renderers;
+    manager->CollectRenderersToSkin(renderers);
+    // The renderers the cloth path prepared this frame, each skin job taken from its renderer.
+    struct ClothSkin
+    {
+        SkinnedMeshRenderer* renderer;
+        SkinJob* job;
+        bool skinned;
+    };
+    std::vector<ClothSkin> skins;
+    for (SkinnedMeshRenderer* r : renderers)
+    {
+        if (r->m_Cloth == nullptr || !r->m_Prepared)
+            continue;
+        SkinJob* job = r->PrepareClothFrameJob();
+        r->ReleasePreparedJob();
+        if (job != nullptr)
+            skins.push_back(ClothSkin{ r, job, false });
+    }
+    if (skins.empty())
+        return;
+    // One job each, run as one group the main thread waits for before the hand-over.
+    std::vector<JobDescriptor> jobs(skins.size());
+    for (size_t i = 0; i < skins.size(); ++i)
+    {
+        jobs[i].function = [](void* data) {
+            ClothSkin& skin = *static_cast<ClothSkin*>(data);
+            skin.skinned = ExecuteSkinJob(*skin.job);
+        };
+        jobs[i].userData = &skins[i];
+    }
+    JobFence fence;
+    ScheduleDifferentJobsConcurrent(fence, jobs.data(), int(jobs.size()));
+    CompleteJobFence(fence);
+    ClothModule* module = GetClothModule();
+    for (ClothSkin& skin : skins)
+    {
+        SkinnedMeshRenderer& r = *skin.renderer;
+        if (skin.skinned && module != nullptr && r.m_ClothHandle != nullptr)
+        {
+            const ClothVertexStream stream = r.ClothStreamOf(*skin.job);
+            module->SetSkinnedVertices(*r.m_ClothHandle, stream.positions, stream.normals, nullptr, stream.stride, false);
+        }
+        ReleaseSkinJob(skin.job);
+        if (handled != nullptr)
+            handled->push_back(&r);
+    }
 }
 
 namespace skinnedmeshrenderer_detail
@@ -753,27 +854,51 @@ SkinnedMeshRenderer::ClothBoundsQuery g_ClothBoundsQuery = nullptr;
 
 void SkinnedMeshRenderer::SetClothBoundsQuery(ClothBoundsQuery query) { g_ClothBoundsQuery = query; }
 
-void SkinnedMeshRenderer::FinishClothFrame()
+void SkinnedMeshRenderer::UploadClothResults(SkinnedMeshRenderer* const* renderers, size_t count)
 {
-    if (m_ClothSkinJob != nullptr)
+    for (size_t i = 0; i < count; ++i)
+        renderers[i]->UploadClothResult();
+}
+
+void SkinnedMeshRenderer::UploadClothResult()
+{
+    if (m_Prepared)
     {
-        // Listed but never skinned (the frame's job had nothing to run): nothing to upload.
-        ReleaseSkinJob(m_ClothSkinJob);
-        m_ClothSkinJob = nullptr;
+        // Prepared but never skinned this frame: nothing to upload.
+        ReleasePreparedJob();
     }
-    else if (m_CurrentOutput != nullptr && m_OutputDevice == GetMainGfxDevice() && !m_ClothVertices.empty() &&
+    else if (m_CachedMesh != nullptr && !m_ClothVertices.empty() && MakeOutputBuffer(false) &&
              m_CurrentOutput->GetBuffer()->m_Desc.size == m_ClothVertices.size())
     {
+        // The output is a fresh one when a node still draws from the current (MakeOutputBuffer):
+        // the copy never changes what an earlier node draws.
         EndPendingSkinWrite();
-        m_OutputDevice->UpdateBuffer(m_CurrentOutput->GetBuffer(), m_ClothVertices.data(), 0);
+        GfxBuffer* buffer = m_CurrentOutput->GetBuffer();
+        if (void* mapped = m_OutputDevice->BeginBufferWrite(buffer, 0, m_ClothVertices.size()))
+        {
+            std::memcpy(mapped, m_ClothVertices.data(), m_ClothVertices.size());
+            m_OutputDevice->EndBufferWrite(buffer, m_ClothVertices.size());
+        }
     }
     AABB clothWorldBounds;
     if (m_HasClothTransformCache && m_ClothHandle != nullptr && g_ClothBoundsQuery != nullptr && g_ClothBoundsQuery(*m_ClothHandle, clothWorldBounds))
     {
-        // Into the frame the vertices are drawn in: the root's position and rotation.
-        m_ClothBounds = InverseTransformAABBByPose(clothWorldBounds, m_ClothTransformCache.position, m_ClothTransformCache.rotation);
-        m_HasClothBounds = true;
-        // Out of the scene too: a bounds query must not answer from before the frame.
+        // Into the root's local space, as the stored bounds are kept: first the root's position
+        // and rotation out, then its scale (the lossy scale of the frame's root values; a zero
+        // axis keeps its extent as it is).
+        AABB local = InverseTransformAABBByPose(clothWorldBounds, m_ClothTransformCache.position, m_ClothTransformCache.rotation);
+        for (int k = 0; k < 3; ++k)
+        {
+            const float scale = std::fabs(m_ClothTransformCache.lossyScale[k]);
+            if (scale > 0.0f)
+            {
+                local.m_Center[k] /= m_ClothTransformCache.lossyScale[k];
+                local.m_Extent[k] /= scale;
+            }
+        }
+        // Stored, no longer dirty, the manager's copy refreshed and the bounds updated (out of
+        // the scene too: a bounds query must not answer from before the frame).
+        SetStoredAABB(local);
         MarkTransformDirty();
     }
     m_HasClothTransformCache = false;
@@ -805,8 +930,10 @@ bool SkinnedMeshRenderer::MakeOutputBuffer(bool forGpu)
         desc.updateMode = streamed ? kGfxBufferModeStreamed : kGfxBufferModeDynamic;
     }
     const GfxBuffer* current = GetCurrentOutput();
-    if (current != nullptr && m_OutputDevice == device && current->m_Desc.size == desc.size && current->m_Desc.target == desc.target &&
-        current->m_Desc.updateMode == desc.updateMode)
+    // Kept only while no node holds it besides the renderer: skinning into a buffer a node still
+    // draws from would change what that node shows.
+    if (current != nullptr && m_OutputDevice == device && m_CurrentOutput->GetRefCount() == 1 && current->m_Desc.size == desc.size &&
+        current->m_Desc.target == desc.target && current->m_Desc.updateMode == desc.updateMode && current->m_Desc.flags == 0)
         return true;
     EndPendingSkinWrite();
     DropOutput(m_CurrentOutput, m_OutputDevice != nullptr);
@@ -861,10 +988,7 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetVertexCount() == 0)
         return nullptr;
     const SharedMeshData& data = mesh->GetMeshData();
-    // Trailing weights too small to matter do not count.
-    uint32_t shapes = std::min<uint32_t>(m_BlendShapeCount, static_cast<uint32_t>(m_BlendShapeWeights.size()));
-    while (shapes > 0 && m_BlendShapeWeights[shapes - 1] <= kMinBlendShapeWeight)
-        --shapes;
+    const uint32_t shapes = ActiveBlendShapeCount();
     uint32_t bones = static_cast<uint32_t>(mesh->GetBindPoses().size());
     if (bones > 0 && !mesh->VerifyBoneIndices(static_cast<int32_t>(bones)))
     {
@@ -891,7 +1015,19 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
     // A cloth takes the skinned vertices from the processor's output.
     const bool onGpu = (flags & kPrepareAllowGpu) != 0 && bones > 0 && shapes == 0 && m_Cloth == nullptr && CanSkinOnGpu();
 
-    SkinJob* job = AllocateSkinJob(bones, shapes);
+    // The job the cloth path prepared earlier in the frame, when there is one: made for every
+    // bind pose and these blend shapes, its matrices already in when the bones are the renderer's.
+    SkinJob* job = nullptr;
+    bool matricesIn = false;
+    if (m_Prepared && m_PreparedJob != nullptr)
+    {
+        job = m_PreparedJob;
+        matricesIn = m_PreparedWithMatrices;
+        m_PreparedJob = nullptr;
+        m_Prepared = false;
+    }
+    else
+        job = AllocateSkinJob(bones, shapes);
     job->boneCount = bones;
     job->blendShapeCount = shapes;
     job->vertexCount = mesh->GetVertexCount();
@@ -903,7 +1039,7 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
         bool ready = job->boneInfluences != nullptr;
         if (ready && fromAnimator)
             ready = ScheduleAnimatorSkinning(*job);
-        else if (ready)
+        else if (ready && !matricesIn)
         {
             Matrix4x4f rootInverse;
             rootInverse.SetIdentity();
@@ -982,8 +1118,13 @@ bool SkinnedMeshRenderer::SkinNow()
     return true;
 }
 
-void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
+void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth, std::vector<SkinnedMeshRenderer*>* handled)
 {
+    if (!withoutCloth)
+    {
+        SkinAllWithCloth(handled);
+        return;
+    }
     SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
     GfxDevice* device = GetMainGfxDevice();
     if (manager == nullptr || device == nullptr)
@@ -994,12 +1135,14 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
     int lastGpu = -1;
     for (SkinnedMeshRenderer* r : renderers)
     {
-        // The cloth frame's job skins the renderers it listed.
+        // The cloth path skins the renderers it listed.
         if (r->GetClothTransformCache() != nullptr)
             continue;
         SkinJob* job = r->PrepareSkin(kPrepareAllowGpu);
         if (job == nullptr)
             continue;
+        if (handled != nullptr)
+            handled->push_back(r);
         if (job->onGpu)
             lastGpu = static_cast<int>(jobs.size());
         jobs.emplace_back(r, job);
@@ -1075,16 +1218,15 @@ void SkinnedMeshRenderer::RefreshClothAfterMeshChange()
         return;
     // As a listed renderer: the root's values for the skinning and for the bounds, which follow
     // the new cloth now rather than at the next frame's end.
-    FillClothTransformCache();
-    if (!PrepareClothFrameSkin())
+    if (!PrepareClothSkinning())
     {
         ClearClothTransformCache();
         return;
     }
-    const ClothVertexStream stream = SkinClothFrame();
+    const ClothVertexStream stream = SkinClothNow();
     if (stream.positions != nullptr)
         module->SetSkinnedVertices(*m_ClothHandle, stream.positions, stream.normals, nullptr, stream.stride, true);
-    FinishClothFrame();
+    UploadClothResult();
 }
 
 void SkinnedMeshRenderer::OnMeshDeleted(void* receiver, int32_t, MessageData&)

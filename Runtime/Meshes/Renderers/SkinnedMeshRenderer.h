@@ -24,6 +24,7 @@
 #include "Runtime/Threads/JobTypes.h"
 
 #include <cmath>
+#include <vector>
 
 struct AnimatorSkinRequest;
 struct SkinJob;
@@ -121,8 +122,11 @@ public:
     SkinJob* PrepareSkin(uint32_t flags);
     // Skins this renderer alone (its node is filled and it has no current output).
     bool SkinNow();
-    // The frame's batch: every registered renderer that is visible or updated off screen.
-    static void UpdateAllSkinnedMeshes();
+    // The frame's batch (withoutCloth): every registered renderer that is visible or updated off
+    // screen, but those the cloth path listed. Otherwise the cloth path's skinning: every
+    // renderer it prepared is skinned into its stream, one job each, waited for, and its stream
+    // handed to the cloth module. `handled`, when given, receives the renderers skinned.
+    static void UpdateAllSkinnedMeshes(bool withoutCloth = true, std::vector<SkinnedMeshRenderer*>* handled = nullptr);
     // out[b] = inverse(root position, rotation) x bone world x bind pose; false when no bone
     // transform exists or the bones are fewer than the count. With a usable cached hierarchy
     // the bones are composed from the hierarchy's local placements.
@@ -184,14 +188,17 @@ public:
         uint8_t* normals = nullptr;   // null when the mesh has no normals in stream 0
         int32_t stride = 0;
     };
-    // Main thread, as the renderer is listed (after FillClothTransformCache): prepares the skin
-    // job of the frame. False when nothing can be skinned.
-    bool PrepareClothFrameSkin();
-    // The frame's cloth job: runs the prepared skin job into the stream.
-    ClothVertexStream SkinClothFrame();
-    // Main thread, after the job: uploads the stream to the output buffer, takes the cloth's
-    // world bounds (when it has them) as the renderer's bounds and drops the transform cache.
-    void FinishClothFrame();
+    // Main thread, as the renderer is listed: fills the transform cache (the root record) from
+    // the root and prepares a job for every bind pose and the active blend shapes, with the skin
+    // matrices of the renderer's own bones in it, and sets the prepared flag; the cloth path's
+    // skinning takes the job over (PrepareSkin into the renderer's stream). False when no job
+    // is prepared (the record is filled all the same).
+    bool PrepareClothSkinning();
+    // Main thread, after the job, for each listed renderer: the stream copied into the output
+    // buffer (a fresh one when a node still holds the current), the stored bounds taken from
+    // the cloth's world bounds (when it has them) in the root's local space, and the transform
+    // cache dropped.
+    static void UploadClothResults(SkinnedMeshRenderer* const* renderers, size_t count);
     // The cloth's world bounds as it last took them; false while it has none (no kit cloth).
     // Installed by the cloth's library, which this one does not link.
     using ClothBoundsQuery = bool (*)(const Orvex::Cloth& cloth, AABB& worldBounds);
@@ -241,6 +248,15 @@ private:
     // when it must be, then skinned and written back at once, and the result uploaded and
     // bounded by the cloth (main thread).
     void RefreshClothAfterMeshChange();
+    void UploadClothResult();
+    static void SkinAllWithCloth(std::vector<SkinnedMeshRenderer*>* handled);
+    void ReleasePreparedJob();
+    uint32_t ActiveBlendShapeCount() const;
+    // The frame's skin job of a prepared renderer (PrepareSkin into the stream); null when none.
+    SkinJob* PrepareClothFrameJob();
+    // Runs the prepared skin job into the stream at once (a mesh change's immediate form).
+    ClothVertexStream SkinClothNow();
+    ClothVertexStream ClothStreamOf(const SkinJob& job);
 
     int32_t m_Quality = 0;
     bool m_UpdateWhenOffscreen = false;
@@ -274,9 +290,11 @@ private:
     SkinnedClothTransformCache m_ClothTransformCache;
     bool m_HasClothTransformCache = false;
     dynamic_array<uint8_t> m_ClothVertices;
-    SkinJob* m_ClothSkinJob = nullptr; // prepared at the frame's begin, run by its job
-    AABB m_ClothBounds{ Vector3f(0, 0, 0), Vector3f(0, 0, 0) }; // in the root's frame without scale
-    bool m_HasClothBounds = false;
+    // The cloth path's job, prepared as the frame's list is made and taken over by the next
+    // preparation (the prepared flag: it and the root record are this frame's).
+    SkinJob* m_PreparedJob = nullptr;
+    bool m_Prepared = false;
+    bool m_PreparedWithMatrices = false;
 
 protected:
     void OnAddedToScene() override;

@@ -187,18 +187,7 @@ protected:
     }
     static Matrix4x4f QuarterTurnAboutZ() { return QuarterTurnAboutZAxis(); }
 
-    class MappedDevice : public meshtest::BufferDevice
-    {
-    public:
-        void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
-        {
-            Buffer* b = static_cast<Buffer*>(buffer);
-            if (b->bytes.size() < offset + size)
-                b->bytes.resize(offset + size);
-            return b->bytes.data() + offset;
-        }
-    };
-    MappedDevice m_Device;
+    meshtest::BufferDevice m_Device; // its buffers mapped for the skin jobs' writes
     GfxDevice* m_PreviousDevice = nullptr;
     VudaravAnimation* m_PreviousModule = nullptr;
     VudaravAnimation::SkinningCallback m_PreviousProvider = nullptr;

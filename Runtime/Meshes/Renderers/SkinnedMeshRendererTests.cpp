@@ -37,8 +37,8 @@ ORVEX_TEST_CLASS_REGISTRATION(RegisterSkinnedMeshRendererClass);
 
 namespace skinnedmeshrenderer_tests
 {
-// The mesh tests' buffer device, whose buffers can also be mapped for the skin jobs' writes,
-// with a pose buffer for GPU skinning that records what reaches it.
+// The mesh tests' buffer device with a pose buffer for GPU skinning that records what reaches
+// it.
 class SkinDevice : public meshtest::BufferDevice
 {
 public:
@@ -52,13 +52,6 @@ public:
     int poseWrites = 0, gpuSkins = 0;
     std::vector<Matrix4x4f> lastPoses;
 
-    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
-    {
-        Buffer* b = static_cast<Buffer*>(buffer);
-        if (b->bytes.size() < offset + size)
-            b->bytes.resize(offset + size);
-        return b->bytes.data() + offset;
-    }
     GPUSkinPoseBuffer* CreateSkinPoseBuffer() override { return offerPoses ? &poses : nullptr; }
     void DeleteSkinPoseBuffer(GPUSkinPoseBuffer*) override {}
     void WriteSkinPoses(GPUSkinPoseBuffer*, const SkinningRequest& request) override
@@ -776,6 +769,52 @@ TEST_F(SkinnedMeshRendererTest, ANodeKeepsTheSkinnedOutputsItDrawsFromUntilItGoe
             m_BoneObjects.pop_back();
         }
     }
+}
+
+// Skinning again while a node still draws from the current output gives the renderer a fresh
+// output: the node goes on drawing the vertices it was filled with, and the new pose lands in
+// the new buffer. An output no node holds any more is skinned into again as it is.
+TEST_F(SkinnedMeshRendererTest, ASharedOutputIsReplacedRatherThanSkinnedInto)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetMesh(mesh.mesh);
+    ASSERT_EQ(QueuedNodes(*r), 1u);
+    const std::vector<float> rest = Output(*r);
+    ASSERT_FALSE(rest.empty());
+    const GfxBuffer* first = r->GetCurrentOutput();
+    {
+        RenderNodeQueue queue(kMemDefault);
+        BaseRenderer* list[] = { r };
+        queue.AddVisibleRenderers(list, nullptr, 1);
+        ASSERT_EQ(queue.GetNodeCount(), 1u);
+        const MeshRenderingData* held = static_cast<const MeshRenderingData*>(GetRenderNodeMeshRecord(queue.GetNode(0)));
+        ASSERT_NE(held, nullptr);
+        m_BoneObjects[1]->GetTransform().SetLocalRotation(Quaternionf(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)));
+        ASSERT_TRUE(r->SkinNow());
+        r->EndPendingSkinWrite();
+        MeshBuffers buffers;
+        ASSERT_TRUE(held->GetMeshBuffers(1u << kShaderChannelVertex, buffers, false));
+        EXPECT_EQ(buffers.streams[0].buffer, first);
+        const meshtest::BufferDevice::Buffer* drawn = m_Device.Find(buffers.streams[0].buffer);
+        ASSERT_NE(drawn, nullptr);
+        ASSERT_EQ(drawn->bytes.size(), rest.size() * 4);
+        EXPECT_EQ(0, std::memcmp(drawn->bytes.data(), rest.data(), drawn->bytes.size())) << "the node draws what it was filled with";
+        EXPECT_NE(r->GetCurrentOutput(), first);
+        const std::vector<float> turned = Output(*r);
+        ASSERT_EQ(turned.size(), rest.size());
+        EXPECT_NEAR(turned[6 * 1 + 0], 1.0f, 1e-5f); // the right-hand vertex at (1, -1) turned to (1, 1)
+        EXPECT_NEAR(turned[6 * 1 + 1], 1.0f, 1e-5f);
+    }
+    // No node holds the output now: the next skinning writes into it.
+    const GfxBuffer* second = r->GetCurrentOutput();
+    m_BoneObjects[1]->GetTransform().SetLocalRotation(Quaternionf(0, 0, 0, 1));
+    ASSERT_TRUE(r->SkinNow());
+    r->EndPendingSkinWrite();
+    EXPECT_EQ(r->GetCurrentOutput(), second);
+    EXPECT_EQ(Output(*r), rest);
 }
 
 // A node of a renderer with skinned motion vectors asks for last frame's positions only once a

@@ -27,7 +27,7 @@ public:
         int serial = 0;
     };
     std::vector<std::unique_ptr<Buffer>> live;
-    int created = 0, updated = 0, deleted = 0;
+    int created = 0, updated = 0, written = 0, deleted = 0;
     std::vector<VertexLayoutKey> declarationKeys;
     std::vector<ThreadSharedObject*> released;
 
@@ -53,6 +53,15 @@ public:
         if (data != nullptr)
             b->bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + b->m_Desc.size);
     }
+    // A mapped write lands straight in the buffer's bytes; each finished write counts once.
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        Buffer* b = static_cast<Buffer*>(buffer);
+        if (b->bytes.size() < offset + size)
+            b->bytes.resize(offset + size);
+        return b->bytes.data() + offset;
+    }
+    void EndBufferWrite(GfxBuffer*, size_t) override { ++written; }
     void DeleteBuffer(GfxBuffer* buffer) override
     {
         ++deleted;
