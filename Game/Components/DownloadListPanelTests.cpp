@@ -1,6 +1,6 @@
-// The downloaded list against the game's web service on 127.0.0.1: the rows shown with a short
-// row left out, the previous rows kept after a failure, the overlay hidden and the request
-// released in both cases.
+// The downloaded list against the game's web service on 127.0.0.1: the rows shown, the previous
+// rows kept after a short row (a format error that stops the routine) or a failure, the overlay
+// hidden in every case.
 #include "Game/Components/DownloadListPanel.h"
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
@@ -15,7 +15,7 @@ using namespace webpaneltest;
 namespace api = OrvexEngine;
 namespace lit = GameLiterals::Components;
 
-TEST(DownloadListPanel, ShowsTheRowsLeavesShortOnesOutAndReleasesTheRequest)
+TEST(DownloadListPanel, ShowsTheRowsKeepsThemPastAShortRowOrAFailureAndHidesTheOverlay)
 {
     WebPanelFixture f;
     const std::string path = f.Path(lit::kDownloadListPath);
@@ -24,17 +24,20 @@ TEST(DownloadListPanel, ShowsTheRowsLeavesShortOnesOutAndReleasesTheRequest)
     TextRowList* list = f.scope.AddScript<TextRowList>(gametest::GameClass("TextRowList"), false, &listObject);
     panel->rowList = ScriptRef<TextRowList>(list);
 
+    const std::vector<std::string> shown = { "-", "2026-12-18 20:00 ~ 2026-12-19 20:00 (UTC+10)" };
     const struct
     {
         const char* name;
         gamewebservice::WebAnswer answer;
         std::vector<std::string> firstTexts; // of the rows shown afterwards
-        const char* logged;
+        bool shortRow;
     } cases[] = {
-        { "three rows, one short", gamewebservice::WebAnswer::Text("-,A,B,C#only,three#2026-12-18 10:00,D,E,F,extra# "),
-          { "-", "2026-12-18 20:00 ~ 2026-12-19 20:00 (UTC+10)" }, "index 1" },
-        { "a failed download keeps the rows", gamewebservice::WebAnswer::Drop(), { "-", "2026-12-18 20:00 ~ 2026-12-19 20:00 (UTC+10)" }, nullptr },
-        { "the built-in list", gamewebservice::WebAnswer::Text(gamewebservice::GameWebServiceOptions().schedule), { "-" }, nullptr },
+        { "two rows", gamewebservice::WebAnswer::Text("-,A,B,C#2026-12-18 10:00,D,E,F,extra# "), shown, false },
+        // A short row is a format error: the routine stops there, before the list changes and
+        // before the request is released.
+        { "a short row shows none of the rows", gamewebservice::WebAnswer::Text("-,X,Y,Z#only,three#-,P,Q,R"), shown, true },
+        { "a failed download keeps the rows", gamewebservice::WebAnswer::Drop(), shown, false },
+        { "the built-in list", gamewebservice::WebAnswer::Text(gamewebservice::GameWebServiceOptions().schedule), { "-" }, false },
     };
     for (const auto& c : cases)
     {
@@ -42,6 +45,7 @@ TEST(DownloadListPanel, ShowsTheRowsLeavesShortOnesOutAndReleasesTheRequest)
         f.log.Clear();
         f.service->ClearRequests();
         f.service->ScriptNext(path, c.answer);
+        listObject->Deactivate();
         // A local answer can be done before the routine first looks, so the overlay may already
         // be gone again: count its showings instead.
         const int32_t shows = UIManager::GetInstance()->loadingShows;
@@ -51,18 +55,22 @@ TEST(DownloadListPanel, ShowsTheRowsLeavesShortOnesOutAndReleasesTheRequest)
         // a frame: wait for the answer first without running frames, so a slow answer under
         // load cannot use up the frames the routine is given.
         ASSERT_TRUE(panel->request);
-        ASSERT_TRUE(webrequesttest::PumpUntil([&] { return panel->request->m_Ptr == nullptr || panel->request->get_isDone(); })) << "answered";
-        ASSERT_TRUE(f.RunUntil([&] { return panel->request->m_Ptr == nullptr; })) << "the request is released";
+        ScriptRef<api::WWW> request = panel->request;
+        ASSERT_TRUE(webrequesttest::PumpUntil([&] { return request->m_Ptr == nullptr || request->get_isDone(); })) << "answered";
+        if (c.shortRow)
+        {
+            ASSERT_TRUE(f.RunUntil([&] { return f.log.Contains("IndexOutOfRange"); })) << "the routine stops with the error";
+            f.Settle();
+            EXPECT_NE(request->m_Ptr, nullptr) << "the request is not released";
+            EXPECT_FALSE(listObject->IsActive()) << "the list is not shown";
+        }
+        else
+            ASSERT_TRUE(f.RunUntil([&] { return request->m_Ptr == nullptr; })) << "the request is released";
         EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
         std::vector<std::string> firsts;
         for (const TextRow& row : list->GetRows())
             firsts.push_back(row.first);
         EXPECT_EQ(firsts, c.firstTexts);
-        if (c.logged)
-        {
-            EXPECT_TRUE(f.log.Contains(std::string(lit::kShortRowSkippedLine) + "1"));
-            EXPECT_TRUE(listObject->IsActive()) << "the list is shown";
-        }
         const auto requests = f.service->RequestsFor(path);
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].method, "POST");

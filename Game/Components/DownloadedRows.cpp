@@ -1,9 +1,10 @@
 #include "Game/Components/DownloadedRows.h"
 
 #include "Game/Helpers/TextHelpers.h"
+#include "Game/Network/GameErrors.h"
 #include "Game/Literals/ComponentsLiterals.h"
-#include "ScriptApi/Core/Logging.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -56,51 +57,184 @@ int64_t DaysInMonth(int64_t y, int64_t m)
     return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
-// Reads digits into value; false when there are none.
-bool ReadNumber(const char*& p, const char* end, int64_t& value, int maxDigits)
+// The lenient reading of the class library's invariant culture: a date as year-month-day (with
+// '-', '/' or '.'), month/day/year, or with the month's English name or its first three letters
+// ("18 Dec 2026", "December 18, 2026", "Fri, 18 Dec 2026"); a time as H:M or H:M:S with
+// optional fractions, AM or PM, and a zone mark of 'Z' or +HH:MM read as given (the moment is
+// kept as written); 'T' or blanks between date and time, blanks around. A date alone is
+// midnight. Anything else reads as no moment.
+struct MomentToken
 {
-    const char* start = p;
-    while (p != end && p - start < maxDigits && *p >= '0' && *p <= '9')
-        ++p;
-    return start != p && std::from_chars(start, p, value).ec == std::errc();
+    enum Kind { Number, Word, Mark } kind;
+    std::string text;
+    int64_t value = 0;
+    size_t digits = 0;
+};
+
+bool TokenizeMoment(const std::string& t, std::vector<MomentToken>& tokens)
+{
+    size_t i = 0;
+    while (i < t.size())
+    {
+        const unsigned char c = static_cast<unsigned char>(t[i]);
+        if (std::isspace(c) || c == ',')
+        {
+            ++i;
+            continue;
+        }
+        MomentToken token;
+        if (std::isdigit(c))
+        {
+            token.kind = MomentToken::Number;
+            const size_t start = i;
+            while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+                ++i;
+            token.text = t.substr(start, i - start);
+            token.digits = token.text.size();
+            if (token.digits > 9)
+                return false;
+            std::from_chars(token.text.data(), token.text.data() + token.text.size(), token.value);
+        }
+        else if (std::isalpha(c))
+        {
+            token.kind = MomentToken::Word;
+            while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i])))
+                token.text += static_cast<char>(std::tolower(static_cast<unsigned char>(t[i++])));
+        }
+        else
+        {
+            token.kind = MomentToken::Mark;
+            token.text = std::string(1, t[i++]);
+        }
+        tokens.push_back(std::move(token));
+    }
+    return true;
 }
 
-// Minutes since 0001-01-01 00:00 of "Y-M-D", "Y/M/D", optionally followed by a space or 'T'
-// and "H:M" or "H:M:S"; none for anything else.
+int64_t MonthOfName(const std::string& word)
+{
+    static const char* const kMonths[] = { "january", "february", "march",     "april",   "may",      "june",
+                                           "july",    "august",   "september", "october", "november", "december" };
+    for (int64_t m = 0; m < 12; ++m)
+        if (word.size() >= 3 && std::string(kMonths[m]).compare(0, word.size(), word) == 0)
+            return m + 1;
+    return 0;
+}
+
+bool IsDayName(const std::string& word)
+{
+    static const char* const kDays[] = { "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday" };
+    for (const char* day : kDays)
+        if (word.size() >= 3 && std::string(day).compare(0, word.size(), word) == 0)
+            return true;
+    return false;
+}
+
+bool IsNumber(const std::vector<MomentToken>& k, size_t i) { return i < k.size() && k[i].kind == MomentToken::Number; }
+bool IsMark(const std::vector<MomentToken>& k, size_t i, char mark)
+{
+    return i < k.size() && k[i].kind == MomentToken::Mark && k[i].text[0] == mark;
+}
+
+// The date at the front of the tokens; i moves past it.
+bool ReadDate(const std::vector<MomentToken>& k, size_t& i, int64_t& y, int64_t& m, int64_t& d)
+{
+    if (i < k.size() && k[i].kind == MomentToken::Word && IsDayName(k[i].text))
+        ++i;
+    if (i < k.size() && k[i].kind == MomentToken::Word)
+    {
+        // "December 18 2026"
+        m = MonthOfName(k[i].text);
+        if (m == 0 || !IsNumber(k, i + 1) || !IsNumber(k, i + 2) || k[i + 2].digits != 4)
+            return false;
+        d = k[i + 1].value;
+        y = k[i + 2].value;
+        i += 3;
+        return true;
+    }
+    if (!IsNumber(k, i))
+        return false;
+    if (i + 1 < k.size() && k[i + 1].kind == MomentToken::Word)
+    {
+        // "18 Dec 2026"
+        m = MonthOfName(k[i + 1].text);
+        if (m == 0 || !IsNumber(k, i + 2) || k[i + 2].digits != 4)
+            return false;
+        d = k[i].value;
+        y = k[i + 2].value;
+        i += 3;
+        return true;
+    }
+    for (char separator : { '-', '/', '.' })
+        if (IsMark(k, i + 1, separator) && IsNumber(k, i + 2) && IsMark(k, i + 3, separator) && IsNumber(k, i + 4))
+        {
+            if (k[i].digits == 4)
+            {
+                y = k[i].value, m = k[i + 2].value, d = k[i + 4].value; // year first
+            }
+            else if (k[i + 4].digits == 4 && separator != '-')
+            {
+                m = k[i].value, d = k[i + 2].value, y = k[i + 4].value; // month/day/year
+            }
+            else
+                return false;
+            i += 5;
+            return true;
+        }
+    return false;
+}
+
+bool ReadTime(const std::vector<MomentToken>& k, size_t& i, int64_t& h, int64_t& mi, int64_t& s)
+{
+    if (i < k.size() && k[i].kind == MomentToken::Word && k[i].text == "t")
+        ++i;
+    if (i == k.size())
+        return true; // midnight
+    if (!IsNumber(k, i) || !IsMark(k, i + 1, ':') || !IsNumber(k, i + 2))
+        return false;
+    h = k[i].value;
+    mi = k[i + 2].value;
+    i += 3;
+    if (IsMark(k, i, ':') && IsNumber(k, i + 1))
+    {
+        s = k[i + 1].value;
+        i += 2;
+        if (IsMark(k, i, '.') && IsNumber(k, i + 1))
+            i += 2; // fractions of a second
+    }
+    if (i < k.size() && k[i].kind == MomentToken::Word && (k[i].text == "am" || k[i].text == "pm"))
+    {
+        if (h < 1 || h > 12)
+            return false;
+        h = (h % 12) + (k[i].text == "pm" ? 12 : 0);
+        ++i;
+    }
+    if (i < k.size() && k[i].kind == MomentToken::Word && k[i].text == "z")
+        ++i;
+    else if ((IsMark(k, i, '+') || IsMark(k, i, '-')) && IsNumber(k, i + 1))
+    {
+        i += 2;
+        if (IsMark(k, i, ':') && IsNumber(k, i + 1))
+            i += 2;
+    }
+    return true;
+}
+
+// Minutes since 0001-01-01 00:00 of the text; none when it is no moment.
 bool ParseMoment(const std::string& text, int64_t& minutes)
 {
-    const std::string t = Trimmed(text);
-    const char* p = t.data();
-    const char* end = p + t.size();
+    std::vector<MomentToken> k;
+    if (!TokenizeMoment(text, k) || k.empty())
+        return false;
+    size_t i = 0;
     int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (!ReadNumber(p, end, y, 4) || p == end || (*p != '-' && *p != '/'))
+    if (!ReadDate(k, i, y, mo, d) || !ReadTime(k, i, h, mi, s) || i != k.size())
         return false;
-    const char dateSeparator = *p++;
-    if (!ReadNumber(p, end, mo, 2) || p == end || *p++ != dateSeparator || !ReadNumber(p, end, d, 2))
-        return false;
-    if (p != end)
-    {
-        if (*p != ' ' && *p != 'T')
-            return false;
-        while (p != end && (*p == ' ' || *p == 'T'))
-            ++p;
-        if (!ReadNumber(p, end, h, 2) || p == end || *p++ != ':' || !ReadNumber(p, end, mi, 2))
-            return false;
-        if (p != end && *p == ':')
-        {
-            ++p;
-            if (!ReadNumber(p, end, s, 2))
-                return false;
-        }
-        if (p != end)
-            return false;
-    }
-    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
+    if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
         return false;
     minutes = (DaysFromCivil(y, mo, d) * 24 + h) * 60 + mi;
     return true;
 }
-
 std::string FormatMoment(int64_t minutes)
 {
     int64_t y = 0, m = 0, d = 0;
@@ -135,9 +269,11 @@ DownloadedRows SplitDownloadedRows(const std::string& answer)
     {
         const std::vector<std::string> fields = SplitFields(lines[i], ',');
         if (fields.size() < 4)
-            result.leftOut.push_back(i);
-        else
-            result.rows.push_back(TextRow{ DownloadedMomentText(fields[0]), fields[1], fields[2], fields[3] });
+        {
+            result.shortRow = i; // the reading stops here
+            break;
+        }
+        result.rows.push_back(TextRow{ DownloadedMomentText(fields[0]), fields[1], fields[2], fields[3] });
     }
     return result;
 }
@@ -145,8 +281,8 @@ DownloadedRows SplitDownloadedRows(const std::string& answer)
 std::vector<TextRow> ParseDownloadedRows(const std::string& answer)
 {
     DownloadedRows result = SplitDownloadedRows(answer);
-    for (size_t index : result.leftOut)
-        OrvexEngine::Debug::LogWarning(ScriptStringNew((std::string(lit::kShortRowSkippedLine) + std::to_string(index)).c_str()).Get());
+    if (result.shortRow)
+        RaiseIndexError();
     return std::move(result.rows);
 }
 } // namespace Game

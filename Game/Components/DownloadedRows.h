@@ -4,13 +4,14 @@
 // when it is the no-date marker, otherwise that moment (read leniently; a text that is no moment
 // reads as the minimum moment, 0001-01-01 00:00) shifted by 10 hours and shown as a one-day
 // range, "yyyy-MM-dd HH:mm ~ yyyy-MM-dd HH:mm (UTC+10)"; its other texts are fields 2 to 4 as
-// they are (later fields are ignored). A row of fewer than four fields is left out with a
-// warning line naming its index, so one bad row does not cost the others. ParseDownloadedRows
-// logs through the script side: main thread.
+// they are (later fields are ignored). A row of fewer than four fields (an empty row too) is a
+// format error: ParseDownloadedRows raises the script runtime's index error and gives no row,
+// not even those before it, so the caller stops before it changes its list (main thread).
 #pragma once
 
 #include "Game/Components/TextRowList.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,12 @@ namespace Game
 struct DownloadedRows
 {
     std::vector<TextRow> rows;
-    std::vector<size_t> leftOut; // indices of the rows of fewer than four fields
+    std::optional<size_t> shortRow; // the first row of fewer than four fields: the rows before it
 };
 
-// The rows, and the rows left out, without logging (any thread).
+// The rows up to the first short row, and its index, without raising (any thread).
 DownloadedRows SplitDownloadedRows(const std::string& answer);
-// The rows; a warning line for each row left out.
+// The rows; a short row raises the index error.
 std::vector<TextRow> ParseDownloadedRows(const std::string& answer);
 // The first text of a row from its first field.
 std::string DownloadedMomentText(const std::string& field);

@@ -1,6 +1,6 @@
 // Fuzz target: text through the downloaded-list reader. Every row it keeps must be made of
 // fields (no separator inside its second to fourth texts), its first text must be the no-date
-// marker or a one-day range, and the left-out rows are named in ascending order.
+// marker or a one-day range, and a short row ends the reading.
 #include "Game/Components/DownloadedRows.h"
 
 #include "Game/Literals/ComponentsLiterals.h"
@@ -27,11 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             row.first.find(lit::kRangeSeparator) == std::string::npos)
             abort();
     }
-    // Every answer has at least one row, kept or left out; left-out indices ascend.
-    if (result.rows.empty() && result.leftOut.empty())
+    // Every answer has at least one row, read or short; the reading stops at the first short row.
+    if (result.rows.empty() && !result.shortRow)
         abort();
-    for (size_t i = 1; i < result.leftOut.size(); ++i)
-        if (result.leftOut[i] <= result.leftOut[i - 1])
-            abort();
+    if (result.shortRow && *result.shortRow != result.rows.size())
+        abort();
     return 0;
 }

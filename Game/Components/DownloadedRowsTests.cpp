@@ -2,9 +2,11 @@
 
 #include "Game/Literals/ComponentsLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
-#include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace downloadedrowstests
 {
@@ -29,38 +31,44 @@ TEST(DownloadedRows, MomentsShowTenHoursLaterAsAOneDayRange)
         { "2026-02-30 10:00", Range("0001-01-01 10:00", "0001-01-02 10:00") },
         { "2026-12-18 24:00", Range("0001-01-01 10:00", "0001-01-02 10:00") },
         { "", Range("0001-01-01 10:00", "0001-01-02 10:00") },
+        // The class library's other lenient forms.
+        { "12/18/2026 9:30 PM", Range("2026-12-19 07:30", "2026-12-20 07:30") },     // month/day/year, afternoon
+        { "18 Dec 2026 12:05 am", Range("2026-12-18 10:05", "2026-12-19 10:05") },   // day month-name year
+        { "Fri, December 18, 2026", Range("2026-12-18 10:00", "2026-12-19 10:00") }, // day's name, month's name
+        { "2026.12.18 09:30:15.250", Range("2026-12-18 19:30", "2026-12-19 19:30") },
+        { "2026-12-18T09:30:00Z", Range("2026-12-18 19:30", "2026-12-19 19:30") },
+        { "2026-12-18 13:00 PM", Range("0001-01-01 10:00", "0001-01-02 10:00") },    // no hour 13 in the afternoon
+        { "Smarch 18 2026", Range("0001-01-01 10:00", "0001-01-02 10:00") },
     };
     for (const auto& c : cases)
         EXPECT_EQ(DownloadedMomentText(c.field), c.shown) << '"' << c.field << '"';
 }
 
-TEST(DownloadedRows, ARowOfFewerThanFourFieldsIsLeftOutAndTheOthersShow)
+TEST(DownloadedRows, ARowOfFewerThanFourFieldsIsTheIndexErrorAndGivesNoRow)
 {
-    gametest::GameScope scope; // the warning goes through the script side
+    gametest::GameScope scope; // the error is the script runtime's
     const struct
     {
         const char* answer;
-        std::vector<TextRow> rows;
-        std::vector<size_t> skipped;
+        std::vector<TextRow> rows;     // read when no row is short
+        std::optional<size_t> shortRow;
     } cases[] = {
         { "-,Freeroll,100,open#-,Final,5000,closed,extra#", { { "-", "Freeroll", "100", "open" }, { "-", "Final", "5000", "closed" } }, {} },
-        { "-,a,b,c#  \n", { { "-", "a", "b", "c" } }, {} },            // trailing '#' after the blanks are trimmed
-        { "-,a,b#-,d,e,f#-,g,h,i", { { "-", "d", "e", "f" }, { "-", "g", "h", "i" } }, { 0 } },
-        { "-,a,b,c##-,d,e,f", { { "-", "a", "b", "c" }, { "-", "d", "e", "f" } }, { 1 } }, // an empty row
-        { "", {}, { 0 } },
+        { "-,a,b,c#  \n", { { "-", "a", "b", "c" } }, {} }, // trailing '#' after the blanks are trimmed
+        { "-,a,b,c#-,d,e#-,g,h,i", {}, 1 },                   // not even the row before it
+        { "-,a,b#-,d,e,f", {}, 0 },
+        { "-,a,b,c##-,d,e,f", {}, 1 },                        // an empty row
+        { "", {}, 0 },
         { "-,,,", { { "-", "", "", "" } }, {} },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.answer);
-        LogCapture log;
-        EXPECT_EQ(ParseDownloadedRows(c.answer), c.rows);
-        size_t lines = 0;
-        for (size_t index : c.skipped)
-            lines += log.Count(std::string(lit::kShortRowSkippedLine) + std::to_string(index));
-        EXPECT_EQ(lines, c.skipped.size());
-        EXPECT_EQ(log.Count(lit::kShortRowSkippedLine), c.skipped.size());
-        EXPECT_EQ(SplitDownloadedRows(c.answer).leftOut, c.skipped);
+        EXPECT_EQ(SplitDownloadedRows(c.answer).shortRow, c.shortRow);
+        std::vector<TextRow> rows;
+        EXPECT_EQ(bindingstest::Catch([&] { rows = ParseDownloadedRows(c.answer); }).className,
+                  c.shortRow ? "System.IndexOutOfRangeException" : "");
+        EXPECT_EQ(rows, c.rows);
     }
 }
 } // namespace downloadedrowstests

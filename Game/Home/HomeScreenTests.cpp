@@ -572,19 +572,21 @@ TEST(HomeScreen, NoticesNeedTheirContentTypeAndDriveTheBadge)
     }
 }
 
-TEST(HomeScreen, ScheduleRowsOfFewerThanFourFieldsAreLeftOut)
+// A schedule row of fewer than four fields is a format error: the routine stops there, and the
+// list shows none of the answer's rows, not even those before it.
+TEST(HomeScreen, AScheduleRowOfFewerThanFourFieldsShowsNoRow)
 {
     HomeFixture f;
     f.Settle();
     const std::string path = f.Path(GameLiterals::Components::kDownloadListPath);
+    LogCapture log;
     f.service->ScriptNext(path, gamewebservice::WebAnswer::Text("-,A,B,C#-,short,row#-,D,E,F"));
     f.screen->OpenPanel(std::string(H::kOpenNames[2]));
     EXPECT_TRUE(f.Panel(3)->get_activeSelf());
-    ASSERT_TRUE(f.RunUntil([&] { return f.screen->scheduleList->get_gameObject()->get_activeSelf(); }));
-    const std::vector<TextRow>& rows = f.screen->scheduleList->GetRows();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].second, "A");
-    EXPECT_EQ(rows[1].second, "D");
+    ASSERT_TRUE(f.RunUntil([&] { return log.Contains("IndexOutOfRange"); }));
+    f.Settle();
+    EXPECT_FALSE(f.screen->scheduleList->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(f.screen->scheduleList->GetRows().empty());
 }
 
 TEST(HomeScreen, PanelsOpenAndCloseByName)

@@ -47,7 +47,6 @@ inline constexpr const char* kInfoLinkPages[5] = { "http://127.0.0.1/pages/rules
                                                    "http://127.0.0.1/pages/about.html" };
 // The downloaded list's path after the session's base (the home screen's schedule too).
 inline constexpr const char kDownloadListPath[] = "schedule.txt";
-inline constexpr const char kShortRowSkippedLine[] = "Downloaded list: a row of fewer than four fields is left out, index ";
 // CountdownLabel: its repeated method and the label's text around the remaining seconds.
 inline constexpr const char kCountdownTickMethod[] = "Tick";
 inline constexpr const char kCountdownPrefix[] = "Starting in ";
