@@ -302,6 +302,7 @@ bool InitializeEngineModules()
     // Every class registered and numbered, then the managers objects and files are kept by,
     // then the message handler bound to the classes and the manager table's types.
     InitializeObjectModelTypes();
+    CreateBaseObjectManager();
     CreateManagedAttributeManager();
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();
@@ -453,6 +454,7 @@ void CleanupEngineObjectsAndManagers()
     // pool's bookkeeping after them.
     CleanupAllObjects();
     DestroyManagedAttributeManager();
+    DestroyBaseObjectManager();
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
     // No game object is left: the message tables go, and the classes let go of what their
     // initialise callbacks made (the game-object lists, the transform dispatch, the particle

@@ -598,6 +598,28 @@ namespace playerengineservicestests
 StaticVertexFormat s_StartUpFormat((1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord1));
 } // namespace playerengineservicestests
 
+// The base-object manager, the table every object with an ID stands in, is there from the
+// start-up without graphics to the engine's clean-up, which frees it once the objects are gone:
+// an object's ID finds nothing after it. In a child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheEngineCleanUpFreesTheBaseObjectManager)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            const int32_t id = CreateGameObject("seat", "Transform", nullptr)->GetInstanceID();
+            const bool started = BaseObjectManagerExists() && Object::IDToPointer(id) != nullptr;
+            CleanupEngine();
+            std::fprintf(stderr, "[started %d][cleaned up %d found %d]", int(started), int(BaseObjectManagerExists()),
+                         int(Object::IDToPointer(id) != nullptr));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[started 1\\]\\[cleaned up 0 found 0\\]");
+}
+
 // The build settings' entry in the list run when the start-up without graphics has succeeded:
 // build settings loaded without their awake step (their level names not built) have their
 // level names once the list runs. In a child: the start-up changes process-wide state.
