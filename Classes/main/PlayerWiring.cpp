@@ -59,7 +59,7 @@
 #include "Runtime/PlayerLoop/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/RenderGlue/Screenshot.h"
-#include "Runtime/Core/GlobalCallbacks.h"
+#include "Runtime/SceneManager/SceneLoading.h"
 #include "Runtime/Core/LaunchClock.h"
 #include "Runtime/Serialize/ConnectRequestHolders.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -1164,10 +1164,11 @@ void WirePlayer(const PlayerWiringOptions& options)
     s_Typing.clear();
     for (const PlayerTyping& typing : options.typing)
         s_Typing.push_back(PendingTyping{ typing, typing.when == PlayerScreenshot::kAfterFrame ? typing.frame : -1L });
-    static bool s_SceneLoadsNoted = false;
-    if (!s_SceneLoadsNoted)
-        GetGlobalCallbacks().didLoadScene.Register(&NoteSceneLoaded);
-    s_SceneLoadsNoted = true;
+    // The scene loading's own end-of-load hook, not an engine list: didLoadScene holds the
+    // engine's registrants alone.
+    SceneLoadingHooks sceneHooks = GetSceneLoadingHooks();
+    sceneHooks.sceneLoadFinished = &NoteSceneLoaded;
+    SetSceneLoadingHooks(sceneHooks);
 
     // Video playback lies above the engine's platform layer: its classes and module come from
     // here, with what it asks of the shell (the main display's context, the rendering API, the

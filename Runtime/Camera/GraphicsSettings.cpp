@@ -29,6 +29,18 @@ RecalculateLightColorsFunction SetRecalculateLightColorsFunction(RecalculateLigh
     return previous;
 }
 
+CallbackList<>& GetGraphicsSettingsChangedCallbacks()
+{
+    static CallbackList<> s_Changed;
+    return s_Changed;
+}
+
+void GraphicsSettings::AwakeAfterLoad(int32_t awakeMode)
+{
+    Super::AwakeAfterLoad(awakeMode);
+    GetGraphicsSettingsChangedCallbacks().Invoke();
+}
+
 GraphicsSettings* GetGraphicsSettings()
 {
     return dynamic_pptr_cast<GraphicsSettings>(GetGameManager(kGraphicsSettingsSlot));

@@ -6,6 +6,7 @@
 // thread.
 #pragma once
 
+#include "Runtime/Core/CallbackList.h"
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -84,6 +85,8 @@ public:
     explicit GraphicsSettings(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
 
     void ResetToDefaults() override;
+    // Loaded or edited and awakened: the settings changed, and their changed list runs.
+    void AwakeAfterLoad(int32_t awakeMode) override;
     // Modes back to 1, no preloaded collections, zeroed tiers, the default sort, lighting flags
     // off; the always-included shaders, the sprite material, the pipeline and the records'
     // shaders stay.
@@ -142,6 +145,11 @@ private:
 
 // The manager in slot 6; null before the global managers are loaded.
 GraphicsSettings* GetGraphicsSettings();
+
+// The graphics settings' changed list: run on the main thread each time a GraphicsSettings is
+// awakened after a load or an edit. The engine's global lists have none for this event, so the
+// settings own it; the graphics start-up registers the renderer scene's refresh pass here.
+CallbackList<>& GetGraphicsSettingsChangedCallbacks();
 
 // What the lighting subsystem installs: every Light recomputes its final colour (after a load
 // changed a lighting flag). Null until installed; returns the function it replaces.

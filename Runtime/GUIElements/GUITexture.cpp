@@ -280,7 +280,6 @@ void RegisterGUIElementClasses()
     // The text classes register their base through here too; once is enough.
     if (GetTypeRegistry().FindTypeByClassID(GUIElement::kClassID) != nullptr)
         return;
-    ResolveStaticVertexFormats();
     RegisterObjectClass<GUIElement>("GUIElement", GUIElement::kClassID, ObjectClassOptions{ .isAbstract = true });
     RegisterObjectClass<GUILayer>("GUILayer", GUILayer::kClassID,
                                   ObjectClassOptions{ .initializeClass = &GUILayer::InitializeClass, .cleanupClass = &GUILayer::CleanupClass });

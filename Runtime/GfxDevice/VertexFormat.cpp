@@ -246,14 +246,25 @@ StaticVertexFormat::StaticVertexFormat(uint32_t channelMask) : m_ChannelMask(cha
     s_LastStaticFormat = this;
 }
 
+VertexFormat* StaticVertexFormat::Resolve() const
+{
+    ChannelInfo channels[kShaderChannelCount];
+    BuildSingleStreamChannels(m_ChannelMask, GetDefaultChannelFormats(), channels);
+    VertexFormat* format = GetMeshVertexFormatManager().GetVertexFormat(channels);
+    m_Format.store(format, std::memory_order_release);
+    return format;
+}
+
+VertexFormat* StaticVertexFormat::GetVertexFormat() const
+{
+    VertexFormat* format = m_Format.load(std::memory_order_acquire);
+    return format != nullptr ? format : Resolve();
+}
+
 void ResolveStaticVertexFormats()
 {
     for (StaticVertexFormat* f = s_StaticFormats; f != nullptr; f = f->m_Next)
-    {
-        ChannelInfo channels[kShaderChannelCount];
-        BuildSingleStreamChannels(f->m_ChannelMask, GetDefaultChannelFormats(), channels);
-        f->m_Format = GetMeshVertexFormatManager().GetVertexFormat(channels);
-    }
+        f->Resolve();
 }
 
 // ---- Default streams ----------------------------------------------------------------------------------

@@ -127,22 +127,27 @@ MeshVertexFormatManager& GetMeshVertexFormatManager();
 void ForgetVertexDeclarationsOfDevice(const GfxDevice* device);
 
 // A layout a translation unit declares at static initialisation: one packed stream 0 of the
-// mask's channels in their default formats, resolved to its format at start-up.
+// mask's channels in their default formats, made into its format by the engine's graphics
+// start-up (right after the built-in resources load). A program that draws without that
+// start-up (a test, a tool) has the format made at its first use instead.
 class StaticVertexFormat
 {
 public:
     explicit StaticVertexFormat(uint32_t channelMask);
     uint32_t GetChannelMask() const { return m_ChannelMask; }
-    // Null until ResolveStaticVertexFormats ran.
-    VertexFormat* GetVertexFormat() const { return m_Format; }
+    VertexFormat* GetVertexFormat() const;
+    // Whether the format has been made (by ResolveStaticVertexFormats or a first use).
+    bool IsResolved() const { return m_Format.load(std::memory_order_acquire) != nullptr; }
 
 private:
     friend void ResolveStaticVertexFormats();
+    VertexFormat* Resolve() const;
     uint32_t m_ChannelMask;
-    VertexFormat* m_Format = nullptr;
+    // Interned by the format manager, so two threads making it at once store the same pointer.
+    mutable std::atomic<VertexFormat*> m_Format{ nullptr };
     StaticVertexFormat* m_Next = nullptr;
 };
-// Resolves every StaticVertexFormat in construction order (once the manager exists).
+// Makes every StaticVertexFormat's format, in construction order (the graphics start-up's step).
 void ResolveStaticVertexFormats();
 
 // Appends the device's default vertex streams for the channels that are requested, missing from

@@ -142,6 +142,27 @@ void CullingScene::ProcessPending()
     for (const PendingAdd& add : adds)
         if (add.flag == 0 && add.renderer != nullptr)
             RefreshPendingAdd(add.renderer);
+    if (m_RefreshRequested)
+        RefreshAllRenderers();
+}
+
+void CullingScene::RefreshAllRenderers()
+{
+    if (IsLocked())
+    {
+        m_RefreshRequested = true;
+        return;
+    }
+    m_RefreshRequested = false;
+    // A refresh may take a renderer out of the scene (the last node then moves into its place):
+    // walk a copy of the renderers.
+    dynamic_array<BaseRenderer*> renderers(kMemTempAlloc);
+    renderers.reserve(m_Nodes.size());
+    for (const SceneNode& node : m_Nodes)
+        if (node.renderer != nullptr && (node.flags & kSceneNodePendingRemoval) == 0)
+            renderers.push_back(node.renderer);
+    for (BaseRenderer* renderer : renderers)
+        RefreshPendingAdd(renderer);
 }
 
 void CullingScene::MarkVisible(const int32_t* staticIndices, size_t staticCount, const int32_t* dynamicIndices, size_t dynamicCount)
@@ -392,3 +413,5 @@ CullingScene& GetRendererScene()
     static CullingScene s_Scene;
     return s_Scene;
 }
+
+void RefreshRendererScene() { GetRendererScene().RefreshAllRenderers(); }

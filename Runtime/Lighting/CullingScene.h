@@ -89,8 +89,12 @@ public:
 
     void SetLocked(bool locked) { m_LockCount += locked ? 1 : -1; }
     bool IsLocked() const { return m_LockCount > 0; }
-    // The queued removals (highest handle first), then the queued adds.
+    // The queued removals (highest handle first), then the queued adds, then a refresh asked
+    // for while the scene was locked.
     void ProcessPending();
+    // The refresh pass: every renderer in the scene reads its render state into its node again
+    // (membership, sorting key, shadow-casting bits). Locked: it waits for ProcessPending.
+    void RefreshAllRenderers();
 
     // After a cull: the visible nodes (static indices, then dynamic indices counted after the
     // static part) get their this-frame bit, and those not visible last frame and not yet
@@ -168,7 +172,11 @@ private:
     uint32_t* m_PortalStates = nullptr;                  // owned, culling label
     int32_t m_LockCount = 0;
     bool m_RebuildRequested = false;
+    bool m_RefreshRequested = false;
 };
 
 // The process-wide culling scene, made on first use.
 CullingScene& GetRendererScene();
+// The renderer scene's refresh pass over the process-wide scene, in the form a callback list
+// takes: the graphics start-up registers it in the graphics settings' changed list.
+void RefreshRendererScene();

@@ -51,7 +51,6 @@ GfxDevice* GetMeshDevice()
 void RegisterMeshClasses()
 {
     RegisterObjectClass<Mesh>("Mesh", Mesh::kClassID);
-    ResolveStaticVertexFormats();
 }
 
 // ---- Construction and sharing ------------------------------------------------------------------------

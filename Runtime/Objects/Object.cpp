@@ -51,9 +51,7 @@ void InitializeObjectStatics()
     registration.destination = &Object::s_Type;
     s_TypeRegistry->AddType(registration);
 
-    s_InstanceIDMap = ORVEX_NEW(InstanceIDMap, kMemBaseObject)(0x20000);
-    s_InstanceIDMap->set_empty_key(-1);
-    s_InstanceIDMap->set_deleted_key(-2);
+    CreateBaseObjectManager();
 
     s_EventPool = ORVEX_NEW(PoolAllocator, kMemManager)(kMemManager, false, "EventManager", 32, 4096, 16);
 }
@@ -63,12 +61,37 @@ void CleanupObjectStatics()
     if (s_TypeRegistry == nullptr)
         return;
     ORVEX_DELETE(s_EventPool, kMemManager);
-    ORVEX_DELETE(s_InstanceIDMap, kMemBaseObject);
+    if (s_InstanceIDMap != nullptr)
+        ORVEX_DELETE(s_InstanceIDMap, kMemBaseObject);
     ORVEX_DELETE(s_TypeRegistry, kMemBaseObject);
     s_EventPool = nullptr;
     s_InstanceIDMap = nullptr;
     s_TypeRegistry = nullptr;
 }
+
+void CreateBaseObjectManager()
+{
+    if (s_InstanceIDMap != nullptr)
+        return;
+    s_InstanceIDMap = ORVEX_NEW(InstanceIDMap, kMemBaseObject)(0x20000);
+    s_InstanceIDMap->set_empty_key(-1);
+    s_InstanceIDMap->set_deleted_key(-2);
+}
+
+bool DestroyBaseObjectManager()
+{
+    AutoLockObjectMap lock;
+    if (s_InstanceIDMap == nullptr)
+        return true;
+    // An object still in the table keeps it: freeing the table would lose the object.
+    if (!s_InstanceIDMap->empty())
+        return false;
+    ORVEX_DELETE(s_InstanceIDMap, kMemBaseObject);
+    s_InstanceIDMap = nullptr;
+    return true;
+}
+
+bool BaseObjectManagerExists() { return s_InstanceIDMap != nullptr; }
 
 TypeRegistry& GetTypeRegistry()
 {
@@ -80,7 +103,12 @@ TypeRegistry& GetTypeRegistry()
 InstanceIDMap& GetInstanceIDMap()
 {
     if (s_InstanceIDMap == nullptr)
+    {
         InitializeObjectStatics();
+        // The statics may exist with the table freed by the engine's clean-up: a use after it
+        // (a later engine start, a program without one) makes the table again.
+        CreateBaseObjectManager();
+    }
     return *s_InstanceIDMap;
 }
 
@@ -236,7 +264,8 @@ void Object::PrepareForDelete(Object* object)
         }
         object->m_EventIndex = nullptr;
     }
-    GetInstanceIDMap().erase(object->m_InstanceID);
+    if (s_InstanceIDMap != nullptr)
+        s_InstanceIDMap->erase(object->m_InstanceID);
     object->CleanupBeforeDestroy();
     // Marked after the clean-up: threads that still read the object's flag word (its type) are
     // shut out by the clean-up's own locks, which this write must follow.
@@ -300,19 +329,20 @@ void Object::DeleteUnregistered(Object* object)
 
 Object* Object::IDToPointer(int32_t instanceID)
 {
-    if (instanceID == 0 || instanceID == -1 || instanceID == -2)
+    // No table (freed by the engine's clean-up): no object has an ID to be found by.
+    if (instanceID == 0 || instanceID == -1 || instanceID == -2 || s_InstanceIDMap == nullptr)
         return nullptr;
-    InstanceIDMap& map = GetInstanceIDMap();
+    InstanceIDMap& map = *s_InstanceIDMap;
     auto it = map.find(instanceID);
     return it == map.end() ? nullptr : it->second;
 }
 
 void Object::FindObjectsOfType(const RuntimeTypeInfo* type, dynamic_array<Object*>& output, bool sort)
 {
-    if (type == nullptr)
+    if (type == nullptr || s_InstanceIDMap == nullptr)
         return;
     const size_t first = output.size();
-    for (auto& entry : GetInstanceIDMap())
+    for (auto& entry : *s_InstanceIDMap)
         if (entry.second != nullptr && entry.second->IsDerivedFrom(type))
             output.push_back(entry.second);
     if (sort)
@@ -321,10 +351,10 @@ void Object::FindObjectsOfType(const RuntimeTypeInfo* type, dynamic_array<Object
 
 void Object::FindInstanceIDsOfType(const RuntimeTypeInfo* type, dynamic_array<int32_t>& output, bool sort)
 {
-    if (type == nullptr)
+    if (type == nullptr || s_InstanceIDMap == nullptr)
         return;
     const size_t first = output.size();
-    for (auto& entry : GetInstanceIDMap())
+    for (auto& entry : *s_InstanceIDMap)
         if (entry.second != nullptr && entry.second->IsDerivedFrom(type))
             output.push_back(entry.first);
     if (sort)
@@ -333,7 +363,8 @@ void Object::FindInstanceIDsOfType(const RuntimeTypeInfo* type, dynamic_array<in
 
 void Object::AddEvent(Object* object, ObjectEventCallback callback, void* userData)
 {
-    GetInstanceIDMap(); // the pool exists from here on
+    if (s_EventPool == nullptr)
+        InitializeObjectStatics(); // the pool exists from here on
     ObjectEvent* node = static_cast<ObjectEvent*>(s_EventPool->Allocate());
     if (node == nullptr)
         return;
@@ -393,8 +424,10 @@ bool IsObjectAvailable(int32_t instanceID)
 
 void ZeroLiveInstanceIDs(int32_t* instanceIDs, int32_t count)
 {
+    if (s_InstanceIDMap == nullptr)
+        return;
     for (int32_t i = 0; i < count; ++i)
-        if (GetInstanceIDMap().contains(instanceIDs[i]))
+        if (s_InstanceIDMap->contains(instanceIDs[i]))
             instanceIDs[i] = 0;
 }
 

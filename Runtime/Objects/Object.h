@@ -239,6 +239,15 @@ uint32_t IsImmediateDestroyForbidden();
 void InitializeObjectStatics();
 void CleanupObjectStatics();
 
+// The base-object manager: the instance-ID table every object with an ID is entered in. The
+// static initialisation makes it with the registry, the engine's start-up without graphics makes
+// it when an earlier clean-up freed it, and the engine's clean-up frees it once every object is
+// gone (false, and the table kept, while an object is still in it). A first use with no table
+// makes it again.
+void CreateBaseObjectManager();
+bool DestroyBaseObjectManager();
+bool BaseObjectManagerExists();
+
 // Type test and cast on an object pointer (null in, null out).
 template<class T>
 T* dynamic_pptr_cast(Object* object)

@@ -98,3 +98,45 @@ TEST(RendererTransformUpdateJobs, EveryMovedRendererTakesItsWorldDataOnce)
     if (previousWorkers > 0)
         CreateJobQueue("Renderer update test jobs", "Worker Thread", previousWorkers);
 }
+
+// The renderer scene's refresh pass: a renderer whose shadow-casting mode changed without its
+// scene node hearing of it (a read of its fields) has the node carry the new mode after the pass;
+// asked for while the scene is locked (a cull is running), the pass waits for the scene's pending
+// work.
+TEST(RendererSceneUpdate, TheRefreshPassHasEveryRendererReadItsStateIntoItsNode)
+{
+    {
+        LogCapture quiet;
+        EnsureObjectModel();
+    }
+    struct Case
+    {
+        const char* what;
+        bool locked;
+    };
+    const Case cases[] = { { "unlocked", false }, { "locked", true } };
+    CullingScene& scene = GetRendererScene();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameObject* go = CreateGameObject("caster", "Transform", "MeshRenderer", nullptr);
+        Renderer* renderer = go->QueryComponent<MeshRenderer>();
+        ASSERT_TRUE(renderer->IsInScene());
+        ASSERT_EQ(1u, scene.GetNode(renderer->GetSceneIndex()).GetCastShadows());
+        uint32_t& flags = renderer->GetRendererData().node.flags;
+        flags = (flags & ~kRendererShadowCastingMask) | (2u << kRendererShadowCastingShift);
+        EXPECT_EQ(1u, scene.GetNode(renderer->GetSceneIndex()).GetCastShadows());
+        if (c.locked)
+        {
+            scene.SetLocked(true);
+            RefreshRendererScene();
+            EXPECT_EQ(1u, scene.GetNode(renderer->GetSceneIndex()).GetCastShadows());
+            scene.SetLocked(false);
+            scene.ProcessPending();
+        }
+        else
+            RefreshRendererScene();
+        EXPECT_EQ(2u, scene.GetNode(renderer->GetSceneIndex()).GetCastShadows());
+        DestroyObjectHighLevel(go, true);
+    }
+}

@@ -370,6 +370,8 @@ void LoadSceneOperation::SingleModeActivation()
     if (m_LoadMode != kSceneLoadFirstScene)
         SendLevelWasLoaded(m_Scene->GetBuildIndex());
     GetGlobalCallbacks().didLoadScene.Invoke();
+    if (s_Hooks.sceneLoadFinished != nullptr)
+        s_Hooks.sceneLoadFinished();
     if (s_Hooks.timeManagerLevelLoaded != nullptr)
         s_Hooks.timeManagerLevelLoaded();
 }
@@ -380,6 +382,8 @@ void LoadSceneOperation::AwakeScene()
     scenes.FindOrCreateLevelManagers(m_Scene, m_AwakeQueue);
     if (m_LoadMode != kSceneLoadAdditive)
         scenes.InstallLevelManagers(m_Scene);
+    if (s_Hooks.bindLoadedBehaviourScripts != nullptr)
+        s_Hooks.bindLoadedBehaviourScripts();
     GetGlobalCallbacks().beforeLoadedObjectsAwake.Invoke(m_Scene->GetHandle(), m_AwakeQueue, m_LoadMode);
     m_AwakeQueue.PersistentManagerAwakeFromLoad();
     // Root transforms that woke up without joining a scene join this one.

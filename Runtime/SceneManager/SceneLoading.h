@@ -54,6 +54,12 @@ struct SceneLoadingHooks
     // player's first scene is loaded and active, whether it was loaded at once or in the
     // background.
     void (*runAfterSceneLoadMethods)() = nullptr;
+    // Gives the behaviours read with the scene their scripts, before the loaded objects wake
+    // (and before the modules' entries in beforeLoadedObjectsAwake, which may reach them).
+    void (*bindLoadedBehaviourScripts)() = nullptr;
+    // The program's own note of a single-mode load's end, right after didLoadScene and before
+    // the time manager's level-load reset: the scene is loaded, awake and active.
+    void (*sceneLoadFinished)() = nullptr;
 };
 void SetSceneLoadingHooks(const SceneLoadingHooks& hooks);
 // The hooks in place, so that one installer can fill its own fields and keep the others.

@@ -1,6 +1,7 @@
 #include "Runtime/Settings/BuildSettings.h"
 
 #include "Runtime/Core/FormatString.h"
+#include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/Core/PathUtilities.h"
 #include "Runtime/Core/StringUtilities.h"
@@ -65,6 +66,17 @@ void BuildSettings::AwakeAfterLoad(int32_t /*awakeMode*/)
     m_LevelNames.resize(scenes.size());
     for (size_t i = 0; i < scenes.size(); ++i)
         m_LevelNames[i] = FormatString("level%d", static_cast<int>(i));
+}
+
+void BuildSettings::InitializeClass() { GetGlobalCallbacks().didInitializeEngineNoGraphics.Register(&OnEngineInitializedNoGraphics); }
+
+void BuildSettings::CleanupClass() { GetGlobalCallbacks().didInitializeEngineNoGraphics.Unregister(&OnEngineInitializedNoGraphics); }
+
+void BuildSettings::OnEngineInitializedNoGraphics()
+{
+    BuildSettings* settings = FindBuildSettings();
+    if (settings != nullptr && settings->m_LevelNames.size() != settings->scenes.size())
+        settings->AwakeAfterLoad(kDefaultAwakeFromLoad);
 }
 
 void BuildSettings::CheckVersionOrQuit() const
@@ -172,5 +184,5 @@ core::string MakeFullScenePath(std::string_view name)
 
 void RegisterBuildSettingsClass()
 {
-    RegisterObjectClass<BuildSettings>("BuildSettings", BuildSettings::kClassID, ObjectClassOptions{ .isSealed = true });
+    RegisterObjectClass<BuildSettings>("BuildSettings", BuildSettings::kClassID, ObjectClassOptions{ .isSealed = true, .initializeClass = &BuildSettings::InitializeClass, .cleanupClass = &BuildSettings::CleanupClass });
 }

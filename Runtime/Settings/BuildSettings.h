@@ -51,6 +51,13 @@ public:
 
     void AwakeAfterLoad(int32_t awakeMode) override;
 
+    // The class's entry in didInitializeEngineNoGraphics (registered by its initialise callback,
+    // taken out by its clean-up): once the global game managers are in, the level names stand
+    // for the loaded scene list, whether or not the manager was awakened after its read.
+    static void InitializeClass();
+    static void CleanupClass();
+    static void OnEngineInitializedNoGraphics();
+
     void TransferSafeRead(transfer::SafeRead& t) override { Transfer(t); }
     void TransferStreamedWrite(transfer::StreamedWrite& t) override { Transfer(t); }
     void TransferStreamedRead(transfer::StreamedRead& t) override { Transfer(t); }

@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/LegacyNetworking/MasterServerInterface.h"
@@ -218,7 +219,6 @@ void BindPendingBehaviourScripts()
                 behaviour->SetScript(entry.second, nullptr);
 }
 
-void BindBeforeAwake(SceneHandle, AwakeFromLoadQueue&, int32_t) { BindPendingBehaviourScripts(); }
 
 // ---- Messages --------------------------------------------------------------------------------
 const MessageIdentifier* ApplicationMessage(const char* name)
@@ -302,6 +302,7 @@ bool InitializeEngineModules()
     // Every class registered and numbered, then the managers objects and files are kept by,
     // then the message handler bound to the classes and the manager table's types.
     InitializeObjectModelTypes();
+    CreateBaseObjectManager();
     CreateManagedAttributeManager();
     if (GetPersistentManagerPtr() == nullptr)
         InitPersistentManager();
@@ -343,11 +344,23 @@ int32_t MountDataArchive(const core::string& path)
     return 0;
 }
 
+// The build a crash report names: the player settings' bundle version and the project's connect
+// identifier, copied by the Player's own load steps each time a set of global game managers has
+// been loaded (the later load's values win).
+void RecordBuildForCrashReports()
+{
+    if (const PlayerSettings* settings = dynamic_pptr_cast<PlayerSettings>(GetGameManager(kPlayerSettingsSlot)))
+        SetCrashReportBuild(settings->bundleVersion.c_str(), settings->cloudProjectId.c_str());
+}
+
 core::string LoadEssentialManagers(const core::string& path)
 {
     s_DataFolder = DeleteLastPathComponent(path);
     MapPlayerDataFiles();
-    return LoadEssentialGameManagers(DataFile("globalgamemanagers").c_str());
+    core::string error = LoadEssentialGameManagers(DataFile("globalgamemanagers").c_str());
+    if (error.empty())
+        RecordBuildForCrashReports();
+    return error;
 }
 
 core::string LoadRemainingManagers()
@@ -375,6 +388,7 @@ core::string LoadRemainingManagers()
         physics->AwakeAfterLoad(kDefaultAwakeFromLoad);
     }
     BindPendingBehaviourScripts();
+    RecordBuildForCrashReports();
     return core::string();
 }
 
@@ -440,6 +454,7 @@ void CleanupEngineObjectsAndManagers()
     // pool's bookkeeping after them.
     CleanupAllObjects();
     DestroyManagedAttributeManager();
+    DestroyBaseObjectManager();
     GetRuntimeSceneManager().UnloadAllLoadedScenes();
     // No game object is left: the message tables go, and the classes let go of what their
     // initialise callbacks made (the game-object lists, the transform dispatch, the particle
@@ -484,10 +499,17 @@ void RecordGraphicsDeviceForCrashReports()
 bool InitializeEngineGraphics()
 {
     InitializeBuiltinResources();
+    // The engine's static vertex formats, made right after the built-in resources load and
+    // before the graphics settings' shader state, which the warm-up below draws with.
+    ResolveStaticVertexFormats();
     InitializeShadingGraphics();
     RegisterIntermediateRendererExitPlayModeHook();
     if (GraphicsSettings* settings = GetGraphicsSettings())
         settings->WarmupPreloadedShaders();
+    // From here on a change of the graphics settings has every renderer read its render state
+    // again; once however often the graphics start-up runs in one process.
+    GetGraphicsSettingsChangedCallbacks().Unregister(&RefreshRendererScene);
+    GetGraphicsSettingsChangedCallbacks().Register(&RefreshRendererScene);
     // The built-in textures, among them the default one the back ends bind for missing textures,
     // and the graphics device a crash report names: the Player's own steps, not an engine list's.
     InitializeBuiltinTextures();
@@ -505,14 +527,6 @@ void SetTimePaused(bool paused)
     time->SetPause(paused);
     if (!paused)
         time->SetFirstFrameAfterReset();
-}
-
-// The build a crash report names: the player settings' bundle version and the project's connect
-// identifier, copied whenever a set of global game managers has been loaded.
-void RecordBuildForCrashReports()
-{
-    if (const PlayerSettings* settings = dynamic_pptr_cast<PlayerSettings>(GetGameManager(kPlayerSettingsSlot)))
-        SetCrashReportBuild(settings->bundleVersion.c_str(), settings->cloudProjectId.c_str());
 }
 
 // A script exception nothing caught on the main thread is what the crash reporter records; the
@@ -1044,6 +1058,7 @@ void InstallPlayerEngineServices()
     sceneHooks.hideOnScreenKeyboard = &HideOnScreenKeyboard;
     sceneHooks.levelChangedForAudio = &AudioLevelChanged;
     sceneHooks.runAfterSceneLoadMethods = [] { RuntimeInitializeAfterSceneLoad(kSceneLoadFirstScene); };
+    sceneHooks.bindLoadedBehaviourScripts = &BindPendingBehaviourScripts;
     SetSceneLoadingHooks(sceneHooks);
     InstallSceneUnloadHooks();
     // Jobs still rendering from the old scenes' objects finish before those objects go.
@@ -1053,9 +1068,6 @@ void InstallPlayerEngineServices()
             device->WaitForAsyncJobs();
     };
     SetUnloadSceneObjectsHooks(unloadHooks);
-    GetGlobalCallbacks().beforeLoadedObjectsAwake.Register(&BindBeforeAwake);
-    GetGlobalCallbacks().didInitializeEngineNoGraphics.Register(&RecordBuildForCrashReports);
-    GetGlobalCallbacks().didInitializePlayerGraphics.Register(&RecordBuildForCrashReports);
     ScriptSetUnhandledExceptionObserver(&RecordUnhandledExceptionForCrashReports);
     // The rendering-path step weighs the device's memory. The shader system's device state goes
     // with the device too: after the engine's clean-up it has nothing left to free, but a device

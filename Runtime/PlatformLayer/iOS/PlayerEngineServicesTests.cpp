@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Core/EngineCallbacks.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/LocalFileSystem.h"
@@ -24,6 +25,10 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Lighting/CullingScene.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/PlatformLayer/iOS/EngineInterface.h"
 #include "Runtime/PlatformLayer/iOS/DeviceQueries.h"
@@ -45,6 +50,7 @@
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Renderers/ScreenManager.h"
+#include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/TextRendering/Font.h"
@@ -511,11 +517,16 @@ TEST(PlayerEngineServicesDeathTest, TheCrashReportCarriesTheBuildAndTheMainThrea
             settings->bundleVersion = "2.4.1";
             settings->cloudProjectId = "proj-77";
             SetGameManager(kPlayerSettingsSlot, settings);
+            // The lists after each set of managers loaded hold their own registrants, not the
+            // Player's copy: that is its load steps' own (an empty data folder's load fails and
+            // copies nothing either).
             GetGlobalCallbacks().didInitializeEngineNoGraphics.Invoke();
-            const CrashReportContext loaded = GetCrashReportContext();
-            settings->bundleVersion = "2.4.2";
             GetGlobalCallbacks().didInitializePlayerGraphics.Invoke();
-            const CrashReportContext withGraphics = GetCrashReportContext();
+            const CrashReportContext byTheLists = GetCrashReportContext();
+            const bool failedLoadCopied = !GetPlayerServices().loadGlobalGameManagers("/nonexistent/globalgamemanagers").empty() &&
+                                          !GetCrashReportContext().buildVersion.empty();
+            SetCrashReportBuild("2.4.1", "proj-77");
+            const CrashReportContext loaded = GetCrashReportContext();
 
             ScriptRef<ScriptException> other = ScriptExceptionNew(ScriptGetCorlibClasses().argumentException, "elsewhere", nullptr);
             std::thread([&] { ScriptReportUnhandledException(other.Get()); }).join();
@@ -524,13 +535,13 @@ TEST(PlayerEngineServicesDeathTest, TheCrashReportCarriesTheBuildAndTheMainThrea
             error->m_StackTrace = ScriptStringNew("at Game.Table.Deal ()");
             ScriptReportUnhandledException(error.Get());
             const CrashReportContext thrown = GetCrashReportContext();
-            std::fprintf(stderr, "[%s %s][%s][%d][%s|%s|%s]", loaded.buildVersion.c_str(), loaded.connectIdentifier.c_str(),
-                         withGraphics.buildVersion.c_str(), int(otherThreadKept), thrown.exceptionName.c_str(), thrown.exceptionReason.c_str(),
+            std::fprintf(stderr, "[%s %s][lists '%s' %d][%d][%s|%s|%s]", loaded.buildVersion.c_str(), loaded.connectIdentifier.c_str(),
+                         byTheLists.buildVersion.c_str(), int(failedLoadCopied), int(otherThreadKept), thrown.exceptionName.c_str(), thrown.exceptionReason.c_str(),
                          thrown.exceptionStack.c_str());
             std::exit(0);
         },
         testing::ExitedWithCode(0),
-        "\\[2\\.4\\.1 proj-77\\]\\[2\\.4\\.2\\]\\[1\\]\\[System\\.InvalidOperationException\\|table closed\\|at Game\\.Table\\.Deal \\(\\)\\]");
+        "\\[2\\.4\\.1 proj-77\\]\\[lists '' 0\\]\\[1\\]\\[System\\.InvalidOperationException\\|table closed\\|at Game\\.Table\\.Deal \\(\\)\\]");
 }
 
 // A service that keeps values of its own in the preferences gets them back when the Player's
@@ -581,12 +592,96 @@ TEST(PlayerEngineServicesDeathTest, AModuleInitialiserCanMakeObjectsOfTheModules
         testing::ExitedWithCode(0), "\\[font made 0\\]");
 }
 
-// The engine's graphics clean-up runs once and only where the graphics start-up ran: it frees the
-// built-in shader property names, unloads the built-in resources and ends the shader system (its
-// global shader state among it) while the device still exists, so the device's release after it
-// finds no shader state left to free. An engine cleaned up without that start-up, or a second
-// time, leaves both alone (the device's release ends the shader state then); a new start builds
-// the names again. In a child: the clean-up changes process-wide state.
+namespace playerengineservicestests
+{
+// A layout declared like the engine's own, and read by nothing else in this program.
+StaticVertexFormat s_StartUpFormat((1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord1));
+} // namespace playerengineservicestests
+
+// The base-object manager, the table every object with an ID stands in, is there from the
+// start-up without graphics to the engine's clean-up, which frees it once the objects are gone:
+// an object's ID finds nothing after it. In a child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheEngineCleanUpFreesTheBaseObjectManager)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            const int32_t id = CreateGameObject("seat", "Transform", nullptr)->GetInstanceID();
+            const bool started = BaseObjectManagerExists() && Object::IDToPointer(id) != nullptr;
+            CleanupEngine();
+            std::fprintf(stderr, "[started %d][cleaned up %d found %d]", int(started), int(BaseObjectManagerExists()),
+                         int(Object::IDToPointer(id) != nullptr));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[started 1\\]\\[cleaned up 0 found 0\\]");
+}
+
+// The build settings' entry in the list run when the start-up without graphics has succeeded:
+// build settings loaded without their awake step (their level names not built) have their
+// level names once the list runs. In a child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheStartUpWithoutGraphicsGivesTheLoadedScenesTheirLevelNames)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            BuildSettings* settings = Object::Produce<BuildSettings>();
+            settings->scenes.push_back(core::string("Assets/Lobby.orvex"));
+            settings->scenes.push_back(core::string("Assets/Table.orvex"));
+            SetGameManager(kBuildSettingsSlot, settings);
+            const core::string before = settings->GetLevelNameByBuildIndex(1);
+            GetGlobalCallbacks().didInitializeEngineNoGraphics.Invoke();
+            std::fprintf(stderr, "[before '%s'][after '%s' '%s']", before.c_str(), settings->GetLevelNameByBuildIndex(0).c_str(),
+                         settings->GetLevelNameByBuildIndex(1).c_str());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[before ''\\]\\[after 'level0' 'level1'\\]");
+}
+
+// Two steps of the graphics start-up take effect there, not in the start-up without graphics:
+// the engine's static vertex formats are made (the class registration made them before), and
+// the renderer scene's refresh pass stands in the graphics settings' changed list, so a renderer
+// whose shadow-casting mode changed without its node hearing of it has its node carry the new
+// mode once graphics settings are awakened. In a child: the start-up changes process-wide state.
+TEST(PlayerEngineServicesDeathTest, TheGraphicsStartUpMakesTheStaticVertexFormatsAndRegistersTheRefreshPass)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture quiet;
+            InstallPlayerEngineServices();
+            if (!GetPlayerServices().initializeEngineModules())
+                std::exit(2);
+            GameObject* go = CreateGameObject("caster", "Transform", "MeshRenderer", nullptr);
+            Renderer* renderer = go->QueryComponent<MeshRenderer>();
+            GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
+            const auto castShadows = [&](uint32_t mode) {
+                uint32_t& flags = renderer->GetRendererData().node.flags;
+                flags = (flags & ~kRendererShadowCastingMask) | (mode << kRendererShadowCastingShift);
+                settings->AwakeAfterLoad(kDefaultAwakeFromLoad);
+                return GetRendererScene().GetNode(renderer->GetSceneIndex()).GetCastShadows();
+            };
+            const bool formatBefore = playerengineservicestests::s_StartUpFormat.IsResolved();
+            const uint32_t nodeBefore = castShadows(2);
+            static gfxtest::NullGfxDeviceBase device;
+            SetMainGfxDevice(&device);
+            GetPlayerServices().initializeShaderSystem();
+            if (!GetPlayerServices().initializeEngineGraphics())
+                std::exit(3);
+            std::fprintf(stderr, "[without graphics: format %d node %u][with graphics: format %d node %u]", int(formatBefore), nodeBefore,
+                         int(playerengineservicestests::s_StartUpFormat.IsResolved()), castShadows(2));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[without graphics: format 0 node 1\\]\\[with graphics: format 1 node 2\\]");
+}
+
 TEST(PlayerEngineServicesDeathTest, TheEngineCleanUpEndsTheShaderSystemWhileTheDeviceIsThere)
 {
     struct Case { bool graphicsStarted; const char* expected; };
@@ -1042,9 +1137,13 @@ void PrintListsThatDifferFromTheirTable()
     };
     // The counts of the lists whose registrants this start-up makes.
     const Case counts[] = {
+        { "0: legacy particles", lists.didLoadScene, 1 },
         { "1: animation, audio, crash reporting, WWW, connect client, web request", lists.spareModuleHook1, 6 },
         { "3: 3D and 2D physics", lists.didUnloadScenes, 2 },
+        { "5: navigation, initialise-on-load manager, performance reporting, connect client, VR", lists.beforeLoadedObjectsAwake, 5 },
+        { "11: build settings", lists.didInitializeEngineNoGraphics, 1 },
         { "13: materials, web request", lists.didInitializeEngineGraphics, 2 },
+        { "14: performance reporting", lists.didInitializePlayerGraphics, 1 },
         { "16: director, global illumination, renderers, video", lists.beforeCleanupEngine, 4 },
         { "18: immediate-mode GUI", lists.spareHook18, 1 },
         { "20: performance reporting", lists.spareHook20, 1 },

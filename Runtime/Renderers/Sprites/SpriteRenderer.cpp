@@ -469,8 +469,6 @@ void ReleaseAllSpriteTilingGPUBuffers()
 void RegisterSpriteClasses()
 {
     RegisterObjectClass<Sprite>("Sprite", Sprite::kClassID);
-    // The single sprite draw writes the layouts of its static formats.
-    ResolveStaticVertexFormats();
     RegisterObjectClass<SpriteRenderer>("SpriteRenderer", SpriteRenderer::kClassID,
                                         ObjectClassOptions{ .initializeClass = &SpriteRenderer::InitializeClass, .cleanupClass = &SpriteRenderer::CleanupClass });
 }
