@@ -21,15 +21,22 @@ struct ClearPayload
 };
 static_assert(sizeof(ClearPayload) == 28, "the clear payload is 28 bytes");
 
+// The three wrap modes share one word, a byte each (u, v, w from the lowest); the word after
+// the mip flag is the compare mode.
 struct SamplingPayload
 {
-    int32_t texture, dim, filter, wrapU, wrapV, wrapW, aniso;
+    int32_t texture, dim, filter, wrap, aniso;
     float mipBias;
     uint8_t hasMips, pad[3];
-    int32_t colorSpace;
     int32_t compareMode;
+    int32_t colorSpace;
+
+    static int32_t PackWrap(int32_t u, int32_t v, int32_t w) { return (u & 0xFF) | (v & 0xFF) << 8 | (w & 0xFF) << 16; }
+    int32_t WrapU() const { return wrap & 0xFF; }
+    int32_t WrapV() const { return wrap >> 8 & 0xFF; }
+    int32_t WrapW() const { return wrap >> 16 & 0xFF; }
 };
-static_assert(sizeof(SamplingPayload) == 44, "the sampling payload is 44 bytes");
+static_assert(sizeof(SamplingPayload) == 36, "the sampling payload is 36 bytes");
 
 // The programs of the six stages and their parameter records, in stage order; each stage with a
 // program is followed in the stream by its prepared values (u32 size, then the bytes).
@@ -74,6 +81,7 @@ struct DrawBuffersPayload
     uint32_t pad;
 };
 static_assert(sizeof(DrawBuffersPayload) == 32, "the draw payload is 32 bytes");
+static_assert(sizeof(DrawRange) == 32, "each draw range after the streams is 32 bytes");
 
 struct DrawIndirectPayload
 {

@@ -251,9 +251,6 @@ const char* GetGfxCommandName(uint32_t id)
         case kGfxCmd_SetActiveDisplay: return "SetActiveDisplay";
         case kGfxCmd_RunAsyncUploads: return "RunAsyncUploads";
         case kGfxCmd_FinishAsyncUploads: return "FinishAsyncUploads";
-        case kGfxCmd_CountSkinnedMesh: return "CountSkinnedMesh";
-        case kGfxCmd_SetStencilReference: return "SetStencilReference";
-        case kGfxCmd_SetColorSpaceLinear: return "SetColorSpaceLinear";
         default: return nullptr;
     }
 }

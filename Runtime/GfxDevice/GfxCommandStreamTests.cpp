@@ -166,10 +166,7 @@ TEST(GfxCommandStream, CommandNames)
     EXPECT_STREQ(GetGfxCommandName(10014), "SetStencilState");
     EXPECT_STREQ(GetGfxCommandName(10001), "InvalidateState");
     EXPECT_STREQ(GetGfxCommandName(10182), "FinishAsyncUploads");
-    EXPECT_STREQ(GetGfxCommandName(10183), "CountSkinnedMesh");
-    EXPECT_STREQ(GetGfxCommandName(10184), "SetStencilReference");
-    EXPECT_STREQ(GetGfxCommandName(10185), "SetColorSpaceLinear");
-    for (uint32_t gap : { 10021u, 10038u, 10111u, 10174u, 10000u, 10186u })
+    for (uint32_t gap : { 10021u, 10038u, 10111u, 10174u, 10000u, 10183u, 10184u, 10185u, 10186u })
         EXPECT_EQ(GetGfxCommandName(gap), nullptr) << gap;
 }
 } // namespace

@@ -162,13 +162,10 @@ enum GfxCommand : uint32_t
     kGfxCmd_SetActiveDisplay = 10180,
     kGfxCmd_RunAsyncUploads = 10181,
     kGfxCmd_FinishAsyncUploads = 10182,
-    kGfxCmd_CountSkinnedMesh = 10183,
-    kGfxCmd_SetStencilReference = 10184,
-    kGfxCmd_SetColorSpaceLinear = 10185,
 };
 
 constexpr uint32_t kGfxCmd_First = 10001;
-constexpr uint32_t kGfxCmd_Last = 10185;
+constexpr uint32_t kGfxCmd_Last = 10182;
 
 // The operation's name for a command id ("SetStencilState"), or null for an id in a gap or
 // outside the range.

@@ -392,10 +392,6 @@ public:
     virtual void WaitForCpuFence(CPUFence /*fence*/) {}
     virtual void TakeDeviceOwnership() {}
     virtual void GiveUpDeviceOwnership() {}
-    // Told once on each side when a threaded client has been built around this device: with
-    // false on the main thread at the client's creation, with true on the render thread as it
-    // starts. Every real device hears it, so nothing is lost to a device of another kind.
-    virtual void OnWrappedByClient(bool onRenderThread) { (void)onRenderThread; }
 
     // ---- Immediate mode (143-149)
     virtual void ImmVertex(float x, float y, float z);
@@ -658,9 +654,20 @@ class GfxThreadableDevice : public GfxDevice
 {
 public:
     explicit GfxThreadableDevice(MemLabelIdentifier label = kMemGfxDevice) : GfxDevice(label) {}
-    // Both back ends have nothing to do when a client wraps them.
-    void OnWrappedByClient(bool) override {}
+    // Told once on each side when a threaded client has been built around this device: with
+    // false on the main thread at the client's creation, with true on the render thread as it
+    // starts. Both back ends have nothing to do with it.
+    virtual void OnWrappedByClient(bool onRenderThread) { (void)onRenderThread; }
     virtual void SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* parameters[kShaderTypeCount],
                                       const uint8_t* parameterBuffers[kShaderTypeCount]) = 0;
     void SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData) override;
 };
+
+// The wrap notice reaches a device that is threadable (the flag its back end sets); others have
+// no such operation.
+inline void NotifyWrappedByClient(GfxDevice& device, bool onRenderThread)
+{
+    if (device.IsThreadable())
+        static_cast<GfxThreadableDevice&>(device).OnWrappedByClient(onRenderThread);
+}
+

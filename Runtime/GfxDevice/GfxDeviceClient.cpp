@@ -197,7 +197,7 @@ GfxDevice* CreateGfxDeviceClient(RendererKind kind, uint32_t flags)
     client->AttachRealDevice(real);
     client->TakeDeviceOwnership();
     if (real != nullptr)
-        real->OnWrappedByClient(false);
+        NotifyWrappedByClient(*real, false);
     client->GiveUpDeviceOwnership();
     return client;
 }
@@ -281,6 +281,7 @@ void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
     const auto* record = reinterpret_cast<const ClientStencilState*>(state);
+    m_CurrentStencil = state;
     if (m_Serialize)
     {
         Writer().WriteCommand(kGfxCmd_SetStencilState);
@@ -315,6 +316,7 @@ void GfxDeviceClient::InvalidateState()
     m_BuiltinParams.GetMatrix(kBuiltinMatrixViewProj).SetIdentity();
     m_WorldViewMatrix.SetIdentity();
     m_WorldViewDirty = false;
+    m_CurrentStencil = nullptr;
     CLIENT_COMMAND_OR(kGfxCmd_InvalidateState, (void)0, InvalidateState());
 }
 
@@ -370,9 +372,17 @@ void GfxDeviceClient::SetSRGBWrite(bool enable)
     m_SRGBWrite = enable;
     CLIENT_COMMAND_OR(kGfxCmd_SetSRGBWrite, Writer().WriteU32(enable ? 1 : 0), SetSRGBWrite(enable));
 }
+// The project's colour space changes only with the project, and the stream has no command for
+// it: the real device hears a change directly, with the render thread parked (its earlier
+// commands performed) while it does.
 void GfxDeviceClient::SetColorSpaceLinear(bool linear)
 {
-    CLIENT_COMMAND_OR(kGfxCmd_SetColorSpaceLinear, Writer().WriteU32(linear ? 1 : 0), SetColorSpaceLinear(linear));
+    if (m_RealDevice == nullptr || m_ColorSpace == (linear ? 1 : 0))
+        return;
+    m_ColorSpace = linear ? 1 : 0;
+    TakeDeviceOwnership();
+    m_RealDevice->SetColorSpaceLinear(linear);
+    GiveUpDeviceOwnership();
 }
 void GfxDeviceClient::SetInvertCulling(bool invert)
 {
@@ -457,7 +467,8 @@ void GfxDeviceClient::SetTextureSampling(TextureID texture, TextureDimension dim
 {
     if (m_Threaded || m_Serialize)
     {
-        SamplingPayload p{ texture, dim, filter, wrapU, wrapV, wrapW, anisoLevel, mipBias, static_cast<uint8_t>(hasMipMap ? 1 : 0), { 0, 0, 0 }, colorSpace, compareMode };
+        SamplingPayload p{ texture, dim, filter, SamplingPayload::PackWrap(wrapU, wrapV, wrapW), anisoLevel, mipBias, static_cast<uint8_t>(hasMipMap ? 1 : 0),
+                           { 0, 0, 0 }, compareMode, colorSpace };
         Writer().WriteCommand(kGfxCmd_SetTextureSampling);
         Writer().WriteRecord(p);
         Submit();
@@ -1806,15 +1817,19 @@ void GfxDeviceClient::RestoreStatsSnapshot()
     CLIENT_COMMAND_OR(kGfxCmd_RestoreStatsSnapshot, (void)0, RestoreStatsSnapshot());
 }
 
-void GfxDeviceClient::CountSkinnedMesh(int vertexCount)
-{
-    // The frame's counters are the executing device's (pulled from it at the frame's end).
-    CLIENT_COMMAND_OR(kGfxCmd_CountSkinnedMesh, Writer().WriteU32(static_cast<uint32_t>(vertexCount)), CountSkinnedMesh(vertexCount));
-}
+// Meshes skinned on the GPU are counted here, on the main thread that asks for the skinning,
+// like the cameras' clears: the pull below keeps these counters.
+void GfxDeviceClient::CountSkinnedMesh(int vertexCount) { GfxDevice::CountSkinnedMesh(vertexCount); }
 
+// The reference goes with the stencil state in force: the state last set through this client
+// (the default state before any, or after an invalidation, as on the devices) is set again with
+// the new reference.
 void GfxDeviceClient::SetStencilReference(int stencilRef)
 {
-    CLIENT_COMMAND_OR(kGfxCmd_SetStencilReference, Writer().WriteI32(stencilRef), SetStencilReference(stencilRef));
+    if (m_Serialize)
+        SetStencilState(m_CurrentStencil != nullptr ? m_CurrentStencil : CreateStencilState(StencilStateDesc()), stencilRef);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetStencilReference(stencilRef);
 }
 
 void GfxDeviceClient::PullWorkerStats()
@@ -1823,12 +1838,15 @@ void GfxDeviceClient::PullWorkerStats()
     // thread: the executing device never sees those.
     const int64_t clearTime = m_Stats.m_Counters.clearTime;
     const int32_t motionVectorFrames = m_Stats.m_Counters.motionVectorFrames;
+    const int32_t skinnedMeshes = m_Stats.m_Counters.skinnedMeshes, skinnedVertices = m_Stats.m_Counters.skinnedVertices;
     if (m_Worker != nullptr && m_Threaded)
         m_Worker->CopyStats(m_Stats);
     else if (m_RealDevice != nullptr)
         m_Stats = m_RealDevice->GetFrameStats();
     m_Stats.m_Counters.clearTime = clearTime;
     m_Stats.m_Counters.motionVectorFrames = motionVectorFrames;
+    m_Stats.m_Counters.skinnedMeshes = skinnedMeshes;
+    m_Stats.m_Counters.skinnedVertices = skinnedVertices;
     CLIENT_COMMAND_OR(kGfxCmd_PullWorkerStats, (void)0, PullWorkerStats());
 }
 
@@ -2200,6 +2218,9 @@ void GfxDeviceClient::ApplyComputeResources(int textureCount, const TextureID* t
                                                 randomWriteCounterBindings);
         return;
     }
+    // Four groups: the textures {ID, dimension, unit}, their sampler flags one word each, the
+    // buffers {ID, binding, counter binding} and the random-write targets {texture ID, buffer ID,
+    // binding, a word left 0, counter binding}; the 8-byte counter bindings are not rounded to 8.
     GfxCommandWriter& w = Writer();
     w.WriteCommand(kGfxCmd_ApplyComputeResources);
     w.WriteU32(static_cast<uint32_t>(textureCount));
@@ -2208,14 +2229,16 @@ void GfxDeviceClient::ApplyComputeResources(int textureCount, const TextureID* t
         w.WriteU32(static_cast<uint32_t>(textures[i]));
         w.WriteU32(static_cast<uint32_t>(dims[i]));
         w.WriteU32(static_cast<uint32_t>(units[i]));
-        w.WriteU32(samplers[i]);
     }
+    w.WriteU32(static_cast<uint32_t>(textureCount));
+    for (int i = 0; i < textureCount; ++i)
+        w.WriteU32(samplers[i]);
     w.WriteU32(static_cast<uint32_t>(bufferCount));
     for (int i = 0; i < bufferCount; ++i)
     {
         w.WriteU32(static_cast<uint32_t>(buffers[i]));
         w.WriteU32(static_cast<uint32_t>(bindings[i]));
-        w.WriteU64(static_cast<uint64_t>(counterBindings[i]));
+        w.WriteUnaligned64(static_cast<uint64_t>(counterBindings[i]));
     }
     w.WriteU32(static_cast<uint32_t>(randomWriteCount));
     for (int i = 0; i < randomWriteCount; ++i)
@@ -2223,7 +2246,8 @@ void GfxDeviceClient::ApplyComputeResources(int textureCount, const TextureID* t
         w.WriteU32(static_cast<uint32_t>(randomWriteTextures[i]));
         w.WriteU32(static_cast<uint32_t>(randomWriteBuffers[i]));
         w.WriteU32(static_cast<uint32_t>(randomWriteBindings[i]));
-        w.WriteU64(static_cast<uint64_t>(randomWriteCounterBindings[i]));
+        w.WriteU32(0);
+        w.WriteUnaligned64(static_cast<uint64_t>(randomWriteCounterBindings[i]));
     }
 }
 

@@ -347,6 +347,8 @@ private:
     int m_ActiveColorCount = 1;
 
     bool m_RandomWriteTarget = false;
+    const DeviceStencilState* m_CurrentStencil = nullptr; // the last set, which SetStencilReference sets again
+    int m_ColorSpace = -1;                                 // the real device's: -1 not yet told, 1 linear
     bool m_PresentPending = false;
     uint32_t m_PresentCount = 0;
     int m_AcquireDepth = 0;

@@ -136,15 +136,14 @@ TEST(GfxDeviceClientSkinning, PoseBufferProxiesReachTheDeviceThreadedAndPassedTh
         stream.buffer = source;
         stream.stride = 24;
         client->SkinVerticesOnGPU(stream, skin, poses, destination, 5, 2, 3, true);
-        // The skinning device counts, and the frame's counters come back from it.
+        // The main thread counts the meshes it has skinned, and the pull of the device's
+        // counters keeps them.
         client->CountSkinnedMesh(5);
         client->CountSkinnedMesh(7);
         client->Finish();
         client->PullWorkerStats();
         client->Finish();
         client->PullWorkerStats();
-        EXPECT_EQ(device.GetFrameStats().m_Counters.skinnedMeshes, 2);
-        EXPECT_EQ(device.GetFrameStats().m_Counters.skinnedVertices, 12);
         EXPECT_EQ(client->GetFrameStats().m_Counters.skinnedMeshes, 2);
         EXPECT_EQ(client->GetFrameStats().m_Counters.skinnedVertices, 12);
 
@@ -209,8 +208,8 @@ TEST(GfxDeviceClientSkinning, ADeviceWithoutGPUSkinningStillReleasesTheRequest)
     EXPECT_EQ(s_Released, 1);
 }
 
-// The counts the main thread keeps in the client's frame statistics (the cameras' clear time and
-// motion-vector frames) outlast the pull of the executing device's counters, threaded or not.
+// The counts the main thread keeps in the client's frame statistics (the cameras' clear time,
+// motion-vector frames and GPU-skinned meshes) outlast the pull of the executing device's counters, threaded or not.
 TEST(GfxDeviceClientSkinning, MainThreadCountersOutlastThePullOfTheDevicesCounters)
 {
     struct Case

@@ -3,6 +3,7 @@
 
 #include "Platform/Metal/Metal.h"
 #include "Runtime/Core/CommandLine.h"
+#include "Runtime/Math/Half.h"
 #include "Runtime/GfxDevice/GfxCommandPayloads.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -24,11 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace gfxdeviceclienttests_detail
@@ -95,6 +98,9 @@ TEST(GfxDeviceWorker, UnknownIdsAreReportedWithTheLastCommandAndStopTheStream)
     const Case cases[] = {
         { 10021, "Gfx command not handled: 10021 (Last command: 10003)" },
         { 10000, "Gfx command not handled: 10000 (Last command: 10003)" },
+        { 10183, "Gfx command not handled: 10183 (Last command: 10003)" },
+        { 10184, "Gfx command not handled: 10184 (Last command: 10003)" },
+        { 10185, "Gfx command not handled: 10185 (Last command: 10003)" },
         { 10186, "Gfx command not handled: 10186 (Last command: 10003)" },
     };
     for (const Case& c : cases)
@@ -259,6 +265,70 @@ TEST(GfxDeviceWorker, DisplayListsNestedMoreThanFourDeepAreRefused)
 }
 
 // ---- Client
+
+namespace gfxdeviceclienttests_detail
+{
+// A list executed from within another list's command (a plug-in event here) notes what the
+// device had done when it returned.
+struct NestedExecution
+{
+    static inline GfxDeviceWorker* worker = nullptr;
+    static inline ThreadedDisplayList* inner = nullptr;
+    static inline gfxtest::CountingGfxDevice* device = nullptr;
+    static inline int wireframesAtReturn = -1;
+    static inline int depthAtReturn = -1;
+    static void Event(int)
+    {
+        worker->ExecuteDisplayList(inner);
+        wireframesAtReturn = device->Calls("SetWireframe");
+        depthAtReturn = worker->GetDepth();
+    }
+};
+
+ThreadedDisplayList* MakeTestList(void (*write)(GfxCommandWriter& w))
+{
+    ThreadedStreamBuffer bytes;
+    bytes.Create(ThreadedStreamBuffer::kModeGrowable, 0, kMemGfxDevice);
+    GfxCommandWriter w(bytes);
+    w.SetRecording(true);
+    write(w);
+    w.WriteCommand(kGfxCmd_DisplayListEnd);
+    return new ThreadedDisplayList(nullptr, bytes.GetBuffer(), bytes.GetWriteOffset(), DisplayListPatchTables());
+}
+} // namespace gfxdeviceclienttests_detail
+
+// Executing a list at once replays while any list is open: called from within an enclosing
+// list's command, it also performs the rest of the enclosing list before it returns.
+TEST(GfxDeviceWorker, AListExecutedWithinAnotherReplaysUntilNoListIsOpen)
+{
+    gfxtest::CountingGfxDevice device;
+    GfxDeviceWorker worker(4, nullptr);
+    worker.SetRealDevice(&device);
+    ThreadedDisplayList* inner = MakeTestList([](GfxCommandWriter& w) {
+        w.WriteCommand(kGfxCmd_SetWireframe);
+        w.WriteU32(1);
+    });
+    ThreadedDisplayList* outer = MakeTestList([](GfxCommandWriter& w) {
+        w.WriteCommand(kGfxCmd_IssuePluginEvent);
+        w.WritePtr(reinterpret_cast<const void*>(&NestedExecution::Event));
+        w.WriteI32(0);
+        w.WriteCommand(kGfxCmd_SetWireframe);
+        w.WriteU32(0);
+    });
+    NestedExecution::worker = &worker;
+    NestedExecution::inner = inner;
+    NestedExecution::device = &device;
+    worker.ExecuteDisplayList(outer);
+    EXPECT_EQ(NestedExecution::wireframesAtReturn, 2);
+    EXPECT_EQ(NestedExecution::depthAtReturn, 0);
+    EXPECT_EQ(device.Calls("SetWireframe"), 2);
+    EXPECT_EQ(worker.GetDepth(), 0);
+    for (ThreadedDisplayList* list : { inner, outer })
+    {
+        EXPECT_EQ(list->GetRefCount(), 1);
+        list->Release(kMemGfxDevice);
+    }
+}
 
 TEST(GfxDeviceClientCreation, CoresAndOptionsChooseTheThreadingModeOnMetal)
 {
@@ -1015,6 +1085,7 @@ TEST(GfxDeviceClientRecords, VertexDeclarationsResolveOnceAndDieWithTheLastClien
 
 TEST(GfxDeviceWorker, ReturnToMainStreamOnTheMainThreadKeepsThePool)
 {
+    EXPECT_EQ(kMemDynamicArray, GetInUseCommandStreamsLabel());
     static ThreadedStreamBuffer other; // stays listed in the process-wide pool
     AddCommandStreamToPool(&other);
     const size_t freeBefore = GetFreeCommandStreamCount();
@@ -1150,6 +1221,27 @@ TEST(GfxDeviceClientCreation, TheRealDeviceIsToldItIsWrappedOnEachThread)
         EXPECT_EQ(1, mainThreadCalls);
         EXPECT_EQ(int(c.calls) - 1, renderThreadCalls);
     }
+}
+
+namespace gfxdeviceclienttests_detail
+{
+template<class Device, class = void> struct HearsWrapNotice : std::false_type
+{
+};
+template<class Device>
+struct HearsWrapNotice<Device, decltype(std::declval<Device&>().OnWrappedByClient(true))> : std::true_type
+{
+};
+} // namespace gfxdeviceclienttests_detail
+
+// The wrap notice is the threadable base's first operation, not one of every device: the
+// device interface's operations keep their order.
+TEST(GfxDeviceClientCreation, TheWrapNoticeIsAnOperationOfThreadableDevicesOnly)
+{
+    EXPECT_FALSE(HearsWrapNotice<GfxDevice>::value);
+    EXPECT_FALSE(HearsWrapNotice<GfxDeviceClient>::value);
+    EXPECT_TRUE(HearsWrapNotice<GfxThreadableDevice>::value);
+    EXPECT_TRUE(HearsWrapNotice<GfxDeviceMetal>::value);
 }
 
 // The client is graphics-device memory, 32-byte aligned; its stream objects are graphics-thread
@@ -1288,4 +1380,132 @@ TEST(GfxDeviceClientRecording, WaitedOperationsReturnWhileAListIsRecorded)
                 EXPECT_EQ(k.deviceCalls, client.Device().Calls(k.deviceCall));
             }
         }
+}
+
+// ---- Payload layouts, read back from a recorded list's bytes
+
+namespace gfxdeviceclienttests_detail
+{
+// The 32-bit words a client without a render thread records for run, from the first word that
+// is the given command id on; the list's bytes are the stream the worker reads.
+std::vector<uint32_t> RecordedWordsFrom(uint32_t command, void (*run)(GfxDeviceClient& c))
+{
+    CountingClient client(0);
+    EXPECT_TRUE(client->BeginRecording());
+    run(client.Client());
+    GfxDisplayList* list = nullptr;
+    EXPECT_TRUE(client->EndRecording(&list, nullptr));
+    std::vector<uint32_t> words;
+    if (list == nullptr)
+        return words;
+    const std::vector<uint8_t>& bytes = static_cast<ThreadedDisplayList*>(list)->m_Patches.m_Data;
+    words.resize(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), words.size() * 4);
+    list->Release(kMemGfxDevice);
+    client->Finish();
+    const auto first = std::find(words.begin(), words.end(), command);
+    return std::vector<uint32_t>(first, words.end());
+}
+
+} // namespace gfxdeviceclienttests_detail
+
+// Texture sampling is nine words (the three wrap modes a byte each in one of them, the compare
+// mode after the mip flag); the compute resources are four groups whose 8-byte counter
+// bindings are not rounded to 8. Each payload ends where the list's end follows.
+TEST(GfxDeviceClientRecording, PayloadsHaveTheCommandTablesLayouts)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t command;
+        void (*run)(GfxDeviceClient& c);
+        std::vector<uint32_t> words; // from the id to the list's end
+    };
+    const uint64_t counter = (uint64_t{ 12 } << 32) | 1, writeCounter = (uint64_t{ 8 } << 32) | 3;
+    const Case cases[] = {
+        { "SetTextureSampling", kGfxCmd_SetTextureSampling,
+          [](GfxDeviceClient& c) {
+              c.SetTextureSampling(7, kTexDim2D, kTexFilterBilinear, kTexWrapClamp, kTexWrapRepeat, kTexWrapClamp, 3, 0.5f, true, kTexColorSpaceSRGB,
+                                   2);
+          },
+          { kGfxCmd_SetTextureSampling, 7, kTexDim2D, kTexFilterBilinear, 0x010001, 3, FloatBits(0.5f), 1, 2, kTexColorSpaceSRGB,
+            kGfxCmd_DisplayListEnd } },
+        { "ApplyComputeResources", kGfxCmd_ApplyComputeResources,
+          [](GfxDeviceClient& c) {
+              const TextureID texture = 4;
+              const TextureDimension dim = kTexDim2D;
+              const int unit = 3;
+              const uint32_t sampler = 9;
+              const ComputeBufferID buffer = 5, written = 8;
+              const int binding = 6, writeBinding = 2;
+              const int64_t counters = int64_t((uint64_t{ 12 } << 32) | 1), writeCounters = int64_t((uint64_t{ 8 } << 32) | 3);
+              const TextureID noTexture = 0;
+              c.ApplyComputeResources(1, &texture, &dim, &unit, &sampler, 1, &buffer, &binding, &counters, 1, &noTexture, &written, &writeBinding,
+                                      &writeCounters);
+          },
+          { kGfxCmd_ApplyComputeResources, 1, 4, kTexDim2D, 3, 1, 9, 1, 5, 6, uint32_t(counter), uint32_t(counter >> 32), 1, 0, 8, 2, 0,
+            uint32_t(writeCounter), uint32_t(writeCounter >> 32), kGfxCmd_DisplayListEnd } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RecordedWordsFrom(c.command, c.run), c.words);
+    }
+}
+
+namespace gfxdeviceclienttests_detail
+{
+// The counting device, keeping the reference of every stencil state set and the colour space
+// it is told.
+class StencilWatchingDevice : public gfxtest::CountingGfxDevice
+{
+public:
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override
+    {
+        references.push_back(stencilRef);
+        gfxtest::CountingGfxDevice::SetStencilState(state, stencilRef);
+    }
+    void SetColorSpaceLinear(bool linear) override { colorSpaces.push_back(linear ? 1 : 0); }
+    std::vector<int> references;
+    std::vector<int> colorSpaces;
+};
+GfxDevice* MakeStencilWatchingDevice()
+{
+    LastCountingDevice() = new StencilWatchingDevice();
+    return LastCountingDevice();
+}
+} // namespace gfxdeviceclienttests_detail
+
+// The operations the command table has no id for reach the device through the table's own
+// commands: a stencil reference as the stencil state in force set again with it (the default
+// state before any), the colour space directly while the render thread is parked, once a
+// change.
+TEST(GfxDeviceClientRecords, StencilReferencesAndTheColourSpaceReachTheDeviceWithoutCommandsOfTheirOwn)
+{
+    struct Case
+    {
+        uint32_t flags;
+        std::vector<int> references; // of the device's SetStencilState calls
+        int referenceCalls;          // the device's SetStencilReference calls
+    };
+    const Case cases[] = { { kGfxCreateThreaded, { 3, 9, 4 }, 0 }, { 0, { 3 }, 2 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        CountingClient client(c.flags, &MakeStencilWatchingDevice);
+        auto& device = static_cast<StencilWatchingDevice&>(client.Device());
+        StencilStateDesc desc;
+        desc.stencilEnable = 1;
+        const DeviceStencilState* state = client->CreateStencilState(desc);
+        client->SetStencilState(state, 3);
+        client->SetStencilReference(9);
+        client->InvalidateState();
+        client->SetStencilReference(4);
+        for (bool linear : { true, true, false })
+            client->SetColorSpaceLinear(linear);
+        EXPECT_EQ(device.colorSpaces, (std::vector<int>{ 1, 0 })); // at once, before any finish
+        client->Finish();
+        EXPECT_EQ(device.references, c.references);
+        EXPECT_EQ(device.Calls("SetStencilReference"), c.referenceCalls);
+    }
 }

@@ -17,7 +17,7 @@ namespace gfxdeviceworker_detail
 struct CommandStreamPool
 {
     std::recursive_mutex lock;
-    std::vector<ThreadedStreamBuffer*> inUse;
+    dynamic_array<ThreadedStreamBuffer*> inUse{ kMemDynamicArray };
     std::vector<ThreadedStreamBuffer*> free;
 };
 CommandStreamPool& Pool()
@@ -58,6 +58,13 @@ void ReturnCommandStreamToPool(ThreadedStreamBuffer* stream)
         return;
     pool.free.push_back(stream);
     pool.inUse.erase(it);
+}
+
+MemLabelIdentifier GetInUseCommandStreamsLabel()
+{
+    auto& pool = gfxdeviceworker_detail::Pool();
+    std::lock_guard<std::recursive_mutex> lock(pool.lock);
+    return pool.inUse.get_memory_label();
 }
 
 size_t GetFreeCommandStreamCount()
@@ -133,7 +140,7 @@ void* GfxDeviceWorker::RenderThreadMain(void* userData)
     {
         worker->m_Device->TakeDeviceOwnership();
         SetExecutingThread();
-        worker->m_Device->OnWrappedByClient(true);
+        NotifyWrappedByClient(*worker->m_Device, true);
     }
     worker->CommandLoop();
     // Let the device go so that the thread destroying it can make it current.
@@ -287,9 +294,11 @@ void GfxDeviceWorker::ExecuteDisplayList(ThreadedDisplayList* list)
     list->Retain();
     const int depthBefore = m_Depth;
     PushDisplayList(list);
+    // Replay runs until no list is open: a list executed from within another one's command
+    // also performs the rest of the enclosing lists before it returns.
     if (depthBefore >= 0)
     {
-        while (m_Depth > depthBefore)
+        while (m_Depth > 0)
             ExecuteCommand(*m_CurrentStream);
     }
 }

@@ -144,3 +144,5 @@ private:
 void ReturnCommandStreamToPool(ThreadedStreamBuffer* stream);
 void AddCommandStreamToPool(ThreadedStreamBuffer* stream);
 size_t GetFreeCommandStreamCount();
+// The memory label of the pool's array of streams in use.
+MemLabelIdentifier GetInUseCommandStreamsLabel();

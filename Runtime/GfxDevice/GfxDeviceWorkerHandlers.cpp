@@ -215,7 +215,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
     {
         const SamplingPayload p = r.ReadRecord<SamplingPayload>();
         d.SetTextureSampling(p.texture, static_cast<TextureDimension>(p.dim), static_cast<TextureFilterMode>(p.filter),
-                             static_cast<TextureWrapMode>(p.wrapU), static_cast<TextureWrapMode>(p.wrapV), static_cast<TextureWrapMode>(p.wrapW), p.aniso,
+                             static_cast<TextureWrapMode>(p.WrapU()), static_cast<TextureWrapMode>(p.WrapV()), static_cast<TextureWrapMode>(p.WrapW()), p.aniso,
                              p.mipBias, p.hasMips != 0, static_cast<TextureColorSpace>(p.colorSpace), p.compareMode);
         r.Release();
         return true;
@@ -779,9 +779,6 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         return true;
     case kGfxCmd_SaveStatsSnapshot: d.SaveStatsSnapshot(); return true;
     case kGfxCmd_RestoreStatsSnapshot: d.RestoreStatsSnapshot(); return true;
-    case kGfxCmd_CountSkinnedMesh: d.CountSkinnedMesh(static_cast<int>(r.ReadU32())); return true;
-    case kGfxCmd_SetStencilReference: d.SetStencilReference(r.ReadI32()); return true;
-    case kGfxCmd_SetColorSpaceLinear: d.SetColorSpaceLinear(r.ReadU32() != 0); return true;
     case kGfxCmd_PullWorkerStats:
     {
         std::lock_guard<std::mutex> lock(m_StatsLock);
@@ -1149,46 +1146,40 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
     case kGfxCmd_SetComputeProgram: d.SetComputeProgram(DeviceComputeProgramOf(r.ReadPtr())); return true;
     case kGfxCmd_ApplyComputeResources:
     {
-        uint32_t a[kGfxWorkerMaxTableEntries][4] = {}, b[kGfxWorkerMaxTableEntries][2] = {}, c[kGfxWorkerMaxTableEntries][3] = {};
+        // The four groups as the client writes them: textures {ID, dimension, unit}, their
+        // sampler flags, buffers {ID, binding, counter binding}, random-write targets {texture,
+        // buffer, binding, unused word, counter binding}. A texture without sampler flags (a
+        // second group shorter than the first) takes 0.
+        uint32_t a[kGfxWorkerMaxTableEntries][3] = {}, b[kGfxWorkerMaxTableEntries] = {}, c[kGfxWorkerMaxTableEntries][2] = {};
+        uint32_t dd[kGfxWorkerMaxTableEntries][3] = {};
         int64_t counters[kGfxWorkerMaxTableEntries] = {}, rwCounters[kGfxWorkerMaxTableEntries] = {};
         bool fits = true;
-        const uint32_t countA = r.ReadU32();
-        fits = TableFits(static_cast<int>(std::min<uint32_t>(countA, 0x7FFFFFFF)), id) && fits;
-        for (uint32_t i = 0; i < countA; ++i)
-            for (int k = 0; k < 4; ++k)
+        auto readGroup = [&](uint32_t* table, int words, int64_t* eights, int skipped) {
+            const uint32_t count = r.ReadU32();
+            fits = TableFits(static_cast<int>(std::min<uint32_t>(count, 0x7FFFFFFF)), id) && fits;
+            for (uint32_t i = 0; i < count; ++i)
             {
-                const uint32_t v = r.ReadU32();
-                if (i < kGfxWorkerMaxTableEntries)
-                    a[i][k] = v;
+                for (int k = 0; k < words; ++k)
+                {
+                    const uint32_t v = r.ReadU32();
+                    if (i < kGfxWorkerMaxTableEntries)
+                        table[i * static_cast<uint32_t>(words) + static_cast<uint32_t>(k)] = v;
+                }
+                for (int k = 0; k < skipped; ++k)
+                    (void)r.ReadU32();
+                if (eights != nullptr)
+                {
+                    const int64_t v = static_cast<int64_t>(r.ReadUnaligned64());
+                    if (i < kGfxWorkerMaxTableEntries)
+                        eights[i] = v;
+                }
             }
-        const uint32_t countB = r.ReadU32();
-        fits = TableFits(static_cast<int>(std::min<uint32_t>(countB, 0x7FFFFFFF)), id) && fits;
-        for (uint32_t i = 0; i < countB; ++i)
-        {
-            for (int k = 0; k < 2; ++k)
-            {
-                const uint32_t v = r.ReadU32();
-                if (i < kGfxWorkerMaxTableEntries)
-                    b[i][k] = v;
-            }
-            const int64_t counter = static_cast<int64_t>(r.ReadU64());
-            if (i < kGfxWorkerMaxTableEntries)
-                counters[i] = counter;
-        }
-        const uint32_t countC = r.ReadU32();
-        fits = TableFits(static_cast<int>(std::min<uint32_t>(countC, 0x7FFFFFFF)), id) && fits;
-        for (uint32_t i = 0; i < countC; ++i)
-        {
-            for (int k = 0; k < 3; ++k)
-            {
-                const uint32_t v = r.ReadU32();
-                if (i < kGfxWorkerMaxTableEntries)
-                    c[i][k] = v;
-            }
-            const int64_t counter = static_cast<int64_t>(r.ReadU64());
-            if (i < kGfxWorkerMaxTableEntries)
-                rwCounters[i] = counter;
-        }
+            return count;
+        };
+        const uint32_t countA = readGroup(&a[0][0], 3, nullptr, 0);
+        const uint32_t countB = readGroup(&b[0], 1, nullptr, 0);
+        const uint32_t countC = readGroup(&c[0][0], 2, counters, 0);
+        const uint32_t countD = readGroup(&dd[0][0], 3, rwCounters, 1);
         if (!fits)
             return true;
         TextureID textures[kGfxWorkerMaxTableEntries], rwTextures[kGfxWorkerMaxTableEntries];
@@ -1202,21 +1193,21 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
             textures[i] = static_cast<TextureID>(a[i][0]);
             dims[i] = static_cast<TextureDimension>(a[i][1]);
             units[i] = static_cast<int>(a[i][2]);
-            samplers[i] = a[i][3];
-        }
-        for (uint32_t i = 0; i < countB; ++i)
-        {
-            buffers[i] = static_cast<ComputeBufferID>(b[i][0]);
-            bindings[i] = static_cast<int>(b[i][1]);
+            samplers[i] = i < countB ? b[i] : 0;
         }
         for (uint32_t i = 0; i < countC; ++i)
         {
-            rwTextures[i] = static_cast<TextureID>(c[i][0]);
-            rwBuffers[i] = static_cast<ComputeBufferID>(c[i][1]);
-            rwBindings[i] = static_cast<int>(c[i][2]);
+            buffers[i] = static_cast<ComputeBufferID>(c[i][0]);
+            bindings[i] = static_cast<int>(c[i][1]);
         }
-        d.ApplyComputeResources(static_cast<int>(countA), textures, dims, units, samplers, static_cast<int>(countB), buffers, bindings, counters,
-                                static_cast<int>(countC), rwTextures, rwBuffers, rwBindings, rwCounters);
+        for (uint32_t i = 0; i < countD; ++i)
+        {
+            rwTextures[i] = static_cast<TextureID>(dd[i][0]);
+            rwBuffers[i] = static_cast<ComputeBufferID>(dd[i][1]);
+            rwBindings[i] = static_cast<int>(dd[i][2]);
+        }
+        d.ApplyComputeResources(static_cast<int>(countA), textures, dims, units, samplers, static_cast<int>(countC), buffers, bindings, counters,
+                                static_cast<int>(countD), rwTextures, rwBuffers, rwBindings, rwCounters);
         return true;
     }
     case kGfxCmd_DispatchComputeProgram:

@@ -300,6 +300,7 @@ void InitMetalCaps(mtl::Device* device)
     caps.graphicsMemoryMB = shell.graphicsMemory != nullptr ? static_cast<int32_t>(std::min<uint64_t>(shell.graphicsMemory(), INT32_MAX)) : 0;
     caps.maxMRTs = f1 ? 8 : 4;
     caps.hasComputeShaders = true;
+    caps.maxRandomWrite = 8; // the device's random-write target slots
     caps.hasSRGBReadWrite = true;
     caps.maxTexUnits = 31;
     caps.maxAnisoLevel = 16;
