@@ -270,6 +270,42 @@ std::vector<SpokenReply> Table2ScreenSpeaker::Speak(const DealerEvent& e, const 
     return out;
 }
 
+std::vector<SpokenReply> Table2ScreenSpeaker::MidHandBacks(const TableDealer& dealer, const std::string& user)
+{
+    namespace t2 = table2screenspeaker;
+    namespace lit = t2::lit;
+    // The state's entries can carry only faces (a code of no card hides its slot), and a deal
+    // flies a back to every seat shown with chips, then gives the seat it names its cards. So
+    // the seats still holding cards are seated first, alone, each as a sit-down, and the deal
+    // that follows names a seat outside the hand with no cards: the backs land on those seats
+    // only, and the state then seats the rest (folded, sat since the deal) without any. The
+    // asker's own seat stays out of it: the state shows his cards face up, which a back landing
+    // later would turn down. At the showdown every hand still in is about to be shown.
+    const std::vector<DealerSeat>& seats = dealer.Seats();
+    if (!dealer.InHand() || dealer.CurrentStreet() == Street::Showdown)
+        return {};
+    std::vector<int> holding;
+    int named = -1;
+    for (size_t i = 0; i < seats.size(); ++i)
+    {
+        const DealerSeat& seat = seats[i];
+        const bool own = seat.occupied && seat.name == user;
+        if (seat.occupied && !own && seat.inHand && !seat.folded && seat.stack > 0)
+            holding.push_back(int(i));
+        else if (!own && named < 0)
+            named = int(i);
+    }
+    std::vector<SpokenReply> out;
+    if (holding.empty() || named < 0)
+        return out;
+    for (int seat : holding)
+        out.push_back({ user, lit::kCmdSitDown, TableScreenScript::Envelope(0, {}, t2::Player(seat, seats[size_t(seat)].name, seats[size_t(seat)].stack, {})) });
+    t2::ObjectPtr deal = t2::Seat(named);
+    deal->PutIntArray(lit::kKeyCards, std::vector<int32_t>());
+    out.push_back({ user, lit::kCmdDeal, TableScreenScript::Envelope(0, {}, deal) });
+    return out;
+}
+
 std::vector<SpokenReply> Table2ScreenSpeaker::State(const TableDealer& dealer, const std::string& tableName, const std::string& user)
 {
     namespace t2 = table2screenspeaker;
@@ -303,7 +339,8 @@ std::vector<SpokenReply> Table2ScreenSpeaker::State(const TableDealer& dealer, c
         players->AddObject(t2::Player(int(i), seat.name, seat.stack, own ? seat.hole : std::vector<Card>()));
     }
     data->PutArray(lit::kKeyPlayers, players);
-    std::vector<SpokenReply> out = { { user, lit::kCmdTableState, TableScreenScript::Envelope(0, {}, data) } };
+    std::vector<SpokenReply> out = MidHandBacks(dealer, user);
+    out.push_back({ user, lit::kCmdTableState, TableScreenScript::Envelope(0, {}, data) });
     if (dealer.InHand())
     {
         t2::ObjectPtr pots = TypedObject::NewInstance();

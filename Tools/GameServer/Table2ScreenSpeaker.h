@@ -29,6 +29,10 @@ public:
     static std::vector<SpokenReply> State(const TableDealer& dealer, const std::string& tableName, const std::string& user);
 
 private:
+    // Mid-hand, what comes before the state so that the asker sees a back for each card still
+    // held at another seat: those seats, then a deal of no cards (none outside a hand).
+    static std::vector<SpokenReply> MidHandBacks(const TableDealer& dealer, const std::string& user);
+
     HandOutcome m_Outcome;
     std::vector<Card> m_Board;
     std::vector<std::vector<Card>> m_Hole; // by seat, this hand's (known to the server only)
