@@ -324,12 +324,18 @@ TEST(DealerTable2Screen, EachHandShowsItsNumberAndItsBoardStreetByStreet)
         {
             // A watcher who comes in now gets the board dealt so far after the table's state.
             const auto state = table.Ask("dee", lit::kCmdTableState);
+            // (The seats still holding cards and a deal of no cards come before the state.)
             std::vector<int32_t> shown;
+            int32_t number = 0;
             for (const auto& r : state)
+            {
                 if (r.command == lit::kCmdDeal && t::Data(r.params)->GetInt(lit::kKeySeat) == lit::kBoardSeat)
                     shown = *t::Data(r.params)->GetIntArray(lit::kKeyCards);
+                if (r.command == lit::kCmdTableState)
+                    number = t::Data(r.params)->GetInt(lit::kKeyTableNumber);
+            }
             EXPECT_EQ(shown, gameserver::TableScreenSpeaker::CardCodes(dealer.Board()));
-            EXPECT_EQ(t::Data(state[0].params)->GetInt(lit::kKeyTableNumber), dealer.HandNumber());
+            EXPECT_EQ(number, dealer.HandNumber());
             joinedWithBoard = true;
         }
         const std::vector<gameserver::HandRecord>& records = table.house.Hands(t::kRoom);
