@@ -26,6 +26,7 @@ public:
     std::vector<SpokenReply> Speak(const DealerEvent& event, const std::vector<std::string>& watchers);
     // The state request's answer, mid-hand too: the table with its name, stakes and limits as the
     // room's rules give them, its players (the asker's own cards in his entry), then the pots.
+    // Mid-hand the other seats still holding cards and a deal of no cards come first (their backs).
     static std::vector<SpokenReply> State(const TableDealer& dealer, const std::string& tableName, const std::string& user);
 
 private:
