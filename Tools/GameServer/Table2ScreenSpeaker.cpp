@@ -92,13 +92,40 @@ std::vector<SpokenReply> Table2ScreenSpeaker::Speak(const DealerEvent& e, const 
     namespace lit = t2::lit;
     using S = t2::S;
     std::vector<SpokenReply> out;
+    // The hand's hole cards have all gone out (they come one run of events, before its first
+    // turn): every watcher who was dealt none is sent the deal of no cards at a seat outside the
+    // hand, which flies him a back to each seat dealt in, as the players' own deals do.
+    if (m_HoleDealt && !m_WatchersDealt && e.type != DealerEventType::HoleCards)
+    {
+        m_WatchersDealt = true;
+        int outside = 0;
+        while (size_t(outside) < m_Hole.size() && !m_Hole[size_t(outside)].empty())
+            ++outside;
+        for (const std::string& watcher : watchers)
+        {
+            if (std::find(m_HoleOwners.begin(), m_HoleOwners.end(), watcher) != m_HoleOwners.end())
+                continue;
+            // A watcher who keeps a seat out of the hand (sitting out) has his own seat named, so
+            // that the back flown to it goes again. With every seat dealt in there is no seat to
+            // name, and the watchers see the hand bare.
+            const auto seated = m_SeatOf.find(watcher);
+            const int named = seated != m_SeatOf.end() ? seated->second : outside;
+            if (named >= m_Seats)
+                continue;
+            t2::ObjectPtr deal = t2::Seat(named);
+            deal->PutIntArray(lit::kKeyCards, std::vector<int32_t>());
+            S::ToOne(out, watchers, watcher, lit::kCmdDeal, deal);
+        }
+    }
     switch (e.type)
     {
     case DealerEventType::Seated:
+        m_SeatOf[e.name] = e.seat;
         S::ToAll(out, watchers, lit::kCmdSitDown, t2::Player(e.seat, e.name, e.amount, {}));
         break;
     case DealerEventType::StoodUp:
     {
+        m_SeatOf.erase(e.name);
         t2::ObjectPtr data = t2::Seat(e.seat);
         data->PutText(lit::kKeyUserName, e.name);
         S::ToAll(out, watchers, lit::kCmdStandUp, data);
@@ -117,6 +144,8 @@ std::vector<SpokenReply> Table2ScreenSpeaker::Speak(const DealerEvent& e, const 
         m_Outcome.Clear();
         m_Board.clear();
         m_Hole.clear();
+        m_HoleOwners.clear();
+        m_HoleDealt = m_WatchersDealt = false;
         S::ToAll(out, watchers, lit::kCmdNewHand, TypedObject::NewInstance());
         // The screen's number is the hand's: each new hand shows its own.
         t2::ObjectPtr number = TypedObject::NewInstance();
@@ -132,6 +161,8 @@ std::vector<SpokenReply> Table2ScreenSpeaker::Speak(const DealerEvent& e, const 
         if (size_t(e.seat) >= m_Hole.size())
             m_Hole.resize(size_t(e.seat) + 1);
         m_Hole[size_t(e.seat)] = e.cards;
+        m_HoleOwners.push_back(e.name);
+        m_HoleDealt = true;
         t2::ObjectPtr data = t2::Seat(e.seat);
         data->PutIntArray(lit::kKeyCards, S::CardCodes(e.cards));
         S::ToOne(out, watchers, e.name, lit::kCmdDeal, data);

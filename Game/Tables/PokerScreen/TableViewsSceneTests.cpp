@@ -50,10 +50,12 @@
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/DealerScreens.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/Table2ScreenScript.h"
 #include "Tools/GameServer/Table2ScreenSpeaker.h"
+#include "Tools/GameServer/TableHouse.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/EventData.h"
 #include "UI/EventSystem/EventInterfaces.h"
@@ -525,6 +527,56 @@ TEST(Table2Scene, AMidHandJoinerSeesTheBacksOfTheSeatsStillInTheHand)
             EXPECT_FALSE(screen->GetSeatView(seat)->get_gameObject()->get_activeSelf()) << "seat " << seat;
         for (int32_t seat : { 1, 3, 5 })
             EXPECT_TRUE(screen->GetSeatView(seat)->get_gameObject()->get_activeSelf()) << "seat " << seat;
+    }
+}
+
+// A player who watches the table without a seat: each hand the local dealer deals shows him a
+// back for each card of every seat dealt in, as a seated player's own deal does.
+TEST(Table2Scene, AWatcherWithoutASeatSeesTheBacksOfEachHandDealt)
+{
+    constexpr const char kRoom[] = "Second table";
+    std::vector<gameserver::SpokenReply> pushed;
+    auto ledger = std::make_shared<gameserver::Ledger>();
+    gameserver::TableHouse house{ ledger };
+    gameserver::DealerScreens screens{ house, *ledger, [&pushed](const std::string& user, const std::string& command, const std::shared_ptr<TypedObject>& params) {
+                                          pushed.push_back({ user, command, params });
+                                      } };
+    gameserver::TableRules rules;
+    rules.smallBlind = 10;
+    rules.bigBlind = 20;
+    rules.minBuyIn = 1000;
+    rules.maxBuyIn = 5000;
+    ASSERT_TRUE(house.AddTable(kRoom, rules, 0));
+    std::vector<gameserver::TableScreenReply> state;
+    ASSERT_TRUE(screens.Request("wes", kRoom, lit::kCmdTableState, {}, &state, 0));
+    // Three players at seats 1, 3 and 5; the hand is dealt as the table's clock runs.
+    for (const auto& [name, seat] : { std::pair{ "ann", 0 }, std::pair{ "bo", 2 }, std::pair{ "cy", 4 } })
+        ASSERT_EQ(house.Sit(kRoom, name, 1500, 0, seat), seat);
+    screens.Tick(0);
+    ASSERT_TRUE(house.Dealer(kRoom)->InHand());
+
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    ASSERT_NE(screen, nullptr);
+    PokerTableView* view = built.StartedView();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    for (const gameserver::TableScreenReply& r : state)
+        link->OnCommand(r.command, r.params);
+    for (const gameserver::SpokenReply& r : pushed)
+        if (r.user == "wes")
+            link->OnCommand(r.command, r.params);
+    built.scope.Frames(100, 0.02);
+    EXPECT_FALSE(view->GetDealer()->busy);
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        const bool dealt = seat % 2 == 1;
+        EXPECT_EQ(screen->GetSeatView(seat)->get_gameObject()->get_activeSelf(), dealt);
+        if (dealt)
+        {
+            EXPECT_EQ(Slots(screen->GetSeatView(seat)), (std::vector<std::string>{ "down", "down" }));
+        }
     }
 }
 
