@@ -1045,9 +1045,10 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
         EXPECT_EQ(snapshot.Text("/Table4 Canvas/Own/Chips/Caption"), "chips") << "frame " << snapshot.frame;
     }
     EXPECT_GT(ownLines, 0) << "the own line never showed while she sat";
-    // The plate at the upper right is the account off the table, which the buy-in left at 0 beside
-    // her seat's chips: its figure never shows without its "Balance" caption, which ends left of
-    // the figure's digits.
+    // The plate at the upper right is the account off the table (the ledger's, checked above),
+    // which the top buy-in left at 0 beside her seat's chips: its figure never shows without its
+    // caption saying so, "Off table", which ends left of the figure's digits ("Balance 0" read as
+    // an empty account while her chips were at the table).
     int balanceLines = 0;
     for (const screens::Snapshot& snapshot : snapshots)
     {
@@ -1055,7 +1056,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
         if (snapshot.Text(figure).empty())
             continue;
         ++balanceLines;
-        EXPECT_EQ(snapshot.Text(caption), "Balance") << "frame " << snapshot.frame << ": the balance \"" << snapshot.Text(figure) << "\" shows bare";
+        EXPECT_EQ(snapshot.Text(caption), "Off table") << "frame " << snapshot.frame << ": the balance \"" << snapshot.Text(figure) << "\" shows bare";
         const auto digits = snapshot.rects.find(figure), word = snapshot.rects.find(caption);
         if (digits != snapshot.rects.end() && word != snapshot.rects.end())
         {

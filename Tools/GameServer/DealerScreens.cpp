@@ -483,7 +483,9 @@ void DealerScreens::Speak()
             for (const LegacySpokenReply& r : A2Speaker(e.room).Speak(e.event, m_LegacyWatchers[e.room]))
                 if (m_LegacyPush)
                     m_LegacyPush(r.user, r.reply);
-            for (const SpokenReply& r : m_Table2Speakers[e.room].Speak(e.event, m_Table2Watchers[e.room]))
+            Table2ScreenSpeaker& table2 = m_Table2Speakers[e.room];
+            table2.SetSeats(m_House.Dealer(e.room)->Rules().seats);
+            for (const SpokenReply& r : table2.Speak(e.event, m_Table2Watchers[e.room]))
                 m_Push(r.user, r.command, r.params);
         }
     }

@@ -92,13 +92,40 @@ std::vector<SpokenReply> Table2ScreenSpeaker::Speak(const DealerEvent& e, const 
     namespace lit = t2::lit;
     using S = t2::S;
     std::vector<SpokenReply> out;
+    // The hand's hole cards have all gone out (they come one run of events, before its first
+    // turn): every watcher who was dealt none is sent the deal of no cards at a seat outside the
+    // hand, which flies him a back to each seat dealt in, as the players' own deals do.
+    if (m_HoleDealt && !m_WatchersDealt && e.type != DealerEventType::HoleCards)
+    {
+        m_WatchersDealt = true;
+        int outside = 0;
+        while (size_t(outside) < m_Hole.size() && !m_Hole[size_t(outside)].empty())
+            ++outside;
+        for (const std::string& watcher : watchers)
+        {
+            if (std::find(m_HoleOwners.begin(), m_HoleOwners.end(), watcher) != m_HoleOwners.end())
+                continue;
+            // A watcher who keeps a seat out of the hand (sitting out) has his own seat named, so
+            // that the back flown to it goes again. With every seat dealt in there is no seat to
+            // name, and the watchers see the hand bare.
+            const auto seated = m_SeatOf.find(watcher);
+            const int named = seated != m_SeatOf.end() ? seated->second : outside;
+            if (named >= m_Seats)
+                continue;
+            t2::ObjectPtr deal = t2::Seat(named);
+            deal->PutIntArray(lit::kKeyCards, std::vector<int32_t>());
+            S::ToOne(out, watchers, watcher, lit::kCmdDeal, deal);
+        }
+    }
     switch (e.type)
     {
     case DealerEventType::Seated:
+        m_SeatOf[e.name] = e.seat;
         S::ToAll(out, watchers, lit::kCmdSitDown, t2::Player(e.seat, e.name, e.amount, {}));
         break;
     case DealerEventType::StoodUp:
     {
+        m_SeatOf.erase(e.name);
         t2::ObjectPtr data = t2::Seat(e.seat);
         data->PutText(lit::kKeyUserName, e.name);
         S::ToAll(out, watchers, lit::kCmdStandUp, data);
@@ -117,6 +144,8 @@ std::vector<SpokenReply> Table2ScreenSpeaker::Speak(const DealerEvent& e, const 
         m_Outcome.Clear();
         m_Board.clear();
         m_Hole.clear();
+        m_HoleOwners.clear();
+        m_HoleDealt = m_WatchersDealt = false;
         S::ToAll(out, watchers, lit::kCmdNewHand, TypedObject::NewInstance());
         // The screen's number is the hand's: each new hand shows its own.
         t2::ObjectPtr number = TypedObject::NewInstance();
@@ -132,6 +161,8 @@ std::vector<SpokenReply> Table2ScreenSpeaker::Speak(const DealerEvent& e, const 
         if (size_t(e.seat) >= m_Hole.size())
             m_Hole.resize(size_t(e.seat) + 1);
         m_Hole[size_t(e.seat)] = e.cards;
+        m_HoleOwners.push_back(e.name);
+        m_HoleDealt = true;
         t2::ObjectPtr data = t2::Seat(e.seat);
         data->PutIntArray(lit::kKeyCards, S::CardCodes(e.cards));
         S::ToOne(out, watchers, e.name, lit::kCmdDeal, data);
@@ -270,6 +301,42 @@ std::vector<SpokenReply> Table2ScreenSpeaker::Speak(const DealerEvent& e, const 
     return out;
 }
 
+std::vector<SpokenReply> Table2ScreenSpeaker::MidHandBacks(const TableDealer& dealer, const std::string& user)
+{
+    namespace t2 = table2screenspeaker;
+    namespace lit = t2::lit;
+    // The state's entries can carry only faces (a code of no card hides its slot), and a deal
+    // flies a back to every seat shown with chips, then gives the seat it names its cards. So
+    // the seats still holding cards are seated first, alone, each as a sit-down, and the deal
+    // that follows names a seat outside the hand with no cards: the backs land on those seats
+    // only, and the state then seats the rest (folded, sat since the deal) without any. The
+    // asker's own seat stays out of it: the state shows his cards face up, which a back landing
+    // later would turn down. At the showdown every hand still in is about to be shown.
+    const std::vector<DealerSeat>& seats = dealer.Seats();
+    if (!dealer.InHand() || dealer.CurrentStreet() == Street::Showdown)
+        return {};
+    std::vector<int> holding;
+    int named = -1;
+    for (size_t i = 0; i < seats.size(); ++i)
+    {
+        const DealerSeat& seat = seats[i];
+        const bool own = seat.occupied && seat.name == user;
+        if (seat.occupied && !own && seat.inHand && !seat.folded && seat.stack > 0)
+            holding.push_back(int(i));
+        else if (!own && named < 0)
+            named = int(i);
+    }
+    std::vector<SpokenReply> out;
+    if (holding.empty() || named < 0)
+        return out;
+    for (int seat : holding)
+        out.push_back({ user, lit::kCmdSitDown, TableScreenScript::Envelope(0, {}, t2::Player(seat, seats[size_t(seat)].name, seats[size_t(seat)].stack, {})) });
+    t2::ObjectPtr deal = t2::Seat(named);
+    deal->PutIntArray(lit::kKeyCards, std::vector<int32_t>());
+    out.push_back({ user, lit::kCmdDeal, TableScreenScript::Envelope(0, {}, deal) });
+    return out;
+}
+
 std::vector<SpokenReply> Table2ScreenSpeaker::State(const TableDealer& dealer, const std::string& tableName, const std::string& user)
 {
     namespace t2 = table2screenspeaker;
@@ -303,7 +370,8 @@ std::vector<SpokenReply> Table2ScreenSpeaker::State(const TableDealer& dealer, c
         players->AddObject(t2::Player(int(i), seat.name, seat.stack, own ? seat.hole : std::vector<Card>()));
     }
     data->PutArray(lit::kKeyPlayers, players);
-    std::vector<SpokenReply> out = { { user, lit::kCmdTableState, TableScreenScript::Envelope(0, {}, data) } };
+    std::vector<SpokenReply> out = MidHandBacks(dealer, user);
+    out.push_back({ user, lit::kCmdTableState, TableScreenScript::Envelope(0, {}, data) });
     if (dealer.InHand())
     {
         t2::ObjectPtr pots = TypedObject::NewInstance();

@@ -249,7 +249,16 @@ TEST(DealerTable2Screen, HandsPlayedByRequestsAddUpWithTheRecordsAndTheLedger)
                 ASSERT_TRUE(data) << r.command;
                 if (r.command == lit::kCmdDeal && data->GetInt(lit::kKeySeat) == lit::kBoardSeat)
                     continue; // the board's cards, to every watcher
-                if (r.command == lit::kCmdDeal)
+                if (r.command == lit::kCmdDeal && (std::string(user) == "cy" || data->GetIntArray(lit::kKeyCards)->empty()))
+                {
+                    // A watcher dealt nothing this hand (cy, or ann sitting out): the deal of no
+                    // cards, which shows him the backs of the seats dealt in.
+                    EXPECT_TRUE(data->GetIntArray(lit::kKeyCards)->empty()) << "hole cards to their owner only";
+                    const int32_t seat = data->GetInt(lit::kKeySeat);
+                    EXPECT_GE(seat, 1);
+                    EXPECT_LE(seat, table.Dealer().Rules().seats);
+                }
+                else if (r.command == lit::kCmdDeal)
                 {
                     EXPECT_EQ(std::string(user), "ann") << "hole cards to their owner only";
                     EXPECT_EQ(data->GetInt(lit::kKeySeat), 3);
@@ -324,12 +333,18 @@ TEST(DealerTable2Screen, EachHandShowsItsNumberAndItsBoardStreetByStreet)
         {
             // A watcher who comes in now gets the board dealt so far after the table's state.
             const auto state = table.Ask("dee", lit::kCmdTableState);
+            // (The seats still holding cards and a deal of no cards come before the state.)
             std::vector<int32_t> shown;
+            int32_t number = 0;
             for (const auto& r : state)
+            {
                 if (r.command == lit::kCmdDeal && t::Data(r.params)->GetInt(lit::kKeySeat) == lit::kBoardSeat)
                     shown = *t::Data(r.params)->GetIntArray(lit::kKeyCards);
+                if (r.command == lit::kCmdTableState)
+                    number = t::Data(r.params)->GetInt(lit::kKeyTableNumber);
+            }
             EXPECT_EQ(shown, gameserver::TableScreenSpeaker::CardCodes(dealer.Board()));
-            EXPECT_EQ(t::Data(state[0].params)->GetInt(lit::kKeyTableNumber), dealer.HandNumber());
+            EXPECT_EQ(number, dealer.HandNumber());
             joinedWithBoard = true;
         }
         const std::vector<gameserver::HandRecord>& records = table.house.Hands(t::kRoom);
@@ -357,6 +372,8 @@ TEST(DealerTable2Screen, EachHandShowsItsNumberAndItsBoardStreetByStreet)
             const auto data = t::Data(r->params);
             if (r->command == lit::kCmdTableNumber)
                 number.push_back(data->GetInt(lit::kKeyTableNumber));
+            if (r->command == lit::kCmdDeal && data->GetIntArray(lit::kKeyCards)->empty())
+                continue; // the deal of no cards, which shows a watcher the backs
             if (r->command == lit::kCmdDeal)
             {
                 ASSERT_EQ(data->GetInt(lit::kKeySeat), lit::kBoardSeat) << "cy sits nowhere: no hole cards";

@@ -158,10 +158,11 @@ TableControllerC* BuildTableCScreen(OrvexEngine::GameObject* root, OrvexEngine::
     kit::Hidden(table->countdownText->get_gameObject());
     table->balanceText = kit::AmountPlate(canvas, "Balance", Kit::kIconCoin);
     // The plate's figure is the account off the table, which the buy-in may leave at 0 beside a
-    // seat of chips: its caption says so, shown with the figure (tableparts::SetBalanceFigure).
+    // seat of chips: its caption says so ("Off table", not "Balance"), shown with the figure
+    // (tableparts::SetBalanceFigure).
     ScriptRef<api::GameObject> balanceCaption = Kit::Node(tableparts::kBalanceCaptionName, table->balanceText->get_transform()->get_parent()->get_gameObject().Get(),
                                                           Kit::Place{ 0.0f, 0.5f, 32.0f, 0.0f, 60.0f, 22.0f });
-    Kit::AddLabel(balanceCaption.Get(), tablescenekit::kBalanceCaptionKey, kit::Style(12, Kit::kTextMuted, false, 3));
+    Kit::AddLabel(balanceCaption.Get(), tablescenekit::kOffTableCaptionKey, kit::Style(12, Kit::kTextMuted, false, 3));
     balanceCaption->SetActive(false);
     kit::SoundButton(canvas, table.Get(), "ToggleSound", table->soundOnIcon, table->soundOffIcon);
     table->soundOnIcon->get_transform()->get_parent()->get_gameObject()->set_name(ScriptStringNew(GameLiterals::TableC::ChildSoundButton).Get());

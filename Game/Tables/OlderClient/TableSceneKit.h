@@ -206,6 +206,10 @@ ScriptRef<OrvexEngine::UI::Text> AmountPlate(OrvexEngine::GameObject* canvas, co
 // knows. Its amount text ("Balance") returned; the caption is "BalanceCaption", hidden until
 // tableparts::SetBalanceFigure writes a figure.
 inline constexpr const char kBalanceCaptionKey[] = "table_balance_caption";
+// The same plate's caption where a seat takes the player's chips from that balance and nothing
+// else on the screen tells the two apart (table C): its "Balance" read as the account's whole,
+// and a top buy-in that took all of it showed "Balance 0" beside the seat's chips.
+inline constexpr const char kOffTableCaptionKey[] = "table_off_table_caption";
 // The word after a seat's payout figure under its plate ("900 won"): bare, the figure read as
 // nothing. The tables whose seats show a payout caption it through tableparts::CaptionFigure,
 // with this width. The bank's figure is its take of the round ("800 taken"): read as "won" it

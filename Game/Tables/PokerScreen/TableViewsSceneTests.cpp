@@ -49,9 +49,13 @@
 #include "ServerClient/Data/TypedObject.h"
 #include "ServerClient/Transport/Testing/ClientTestSupport.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "Tools/GameServer/Dealer/TableDealer.h"
+#include "Tools/GameServer/DealerScreens.h"
 #include "Tools/GameServer/GameExtension.h"
 #include "Tools/GameServer/RequestValues.h"
 #include "Tools/GameServer/Table2ScreenScript.h"
+#include "Tools/GameServer/Table2ScreenSpeaker.h"
+#include "Tools/GameServer/TableHouse.h"
 #include "UI/Core/Button.h"
 #include "UI/EventSystem/EventData.h"
 #include "UI/EventSystem/EventInterfaces.h"
@@ -464,6 +468,115 @@ TEST(Table2Scene, AFoldFromTheServerFliesTheSeatsCardsAwayAndEndsItsHand)
         EXPECT_EQ(pool->SpawnedCount(), 0u) << "the flown backs went back to the pool";
         seat->ShowCardAt(0, PlayingCard{ 3, 4 });
         EXPECT_EQ(Slots(seat)[0], c.folds ? "off" : "3") << "a folded seat takes no cards";
+    }
+}
+
+// A player who comes to the table in the middle of a hand: the local dealer's state answer, as
+// the server sends it, shows a back for each card of every other seat still in the hand, none at
+// the seat that folded, and the asker's own cards face up when he holds some.
+TEST(Table2Scene, AMidHandJoinerSeesTheBacksOfTheSeatsStillInTheHand)
+{
+    struct Case
+    {
+        const char* asker; // a watcher, or a player seated in the hand
+        int32_t ownSeat;   // the asker's seat (1-based), 0 for none
+    };
+    for (const Case& c : { Case{ "wes", 0 }, Case{ "bo", 3 } })
+    {
+        SCOPED_TRACE(c.asker);
+        // Three players at seats 1, 3 and 5; the first hand's first to act (after the big blind,
+        // seat 5) is seat 1, who folds.
+        gameserver::TableRules rules;
+        rules.smallBlind = 10;
+        rules.bigBlind = 20;
+        rules.minBuyIn = 1000;
+        rules.maxBuyIn = 5000;
+        gameserver::TableDealer dealer(rules);
+        ASSERT_EQ(dealer.Sit("ann", 1500, false, 0, 0), 0);
+        ASSERT_EQ(dealer.Sit("bo", 1500, false, 0, 2), 2);
+        ASSERT_EQ(dealer.Sit("cy", 1500, false, 0, 4), 4);
+        dealer.Advance(0);
+        ASSERT_TRUE(dealer.InHand());
+        ASSERT_EQ(dealer.TurnSeat(), 0);
+        ASSERT_TRUE(dealer.Act("ann", { gameserver::RequestKind::Fold, 0 }, 0));
+
+        BuiltSecondTable built(true);
+        PokerTableScreen* screen = built.screen;
+        ASSERT_NE(screen, nullptr);
+        PokerTableView* view = built.StartedView();
+        Game::TableViews::TableNetController* link = view->GetController();
+        ASSERT_NE(link, nullptr);
+        for (const gameserver::SpokenReply& r : gameserver::Table2ScreenSpeaker::State(dealer, "Second table", c.asker))
+        {
+            EXPECT_EQ(r.user, c.asker);
+            link->OnCommand(r.command, r.params);
+        }
+        built.scope.Frames(100, 0.02);
+        EXPECT_FALSE(view->GetDealer()->busy);
+        auto own = [&](int32_t seat) {
+            std::vector<std::string> faces;
+            for (gameserver::Card card : dealer.Seats()[size_t(seat - 1)].hole)
+                faces.push_back(std::to_string(card % 13 + 1)); // the slot's rank: the two 1 ... the ace 13
+            return faces;
+        };
+        const std::vector<std::string> backs{ "down", "down" }, none{ "off", "off" };
+        EXPECT_EQ(Slots(screen->GetSeatView(1)), none) << "the folded seat";
+        EXPECT_EQ(Slots(screen->GetSeatView(3)), c.ownSeat == 3 ? own(3) : backs);
+        EXPECT_EQ(Slots(screen->GetSeatView(5)), backs);
+        for (int32_t seat : { 2, 4, 6 })
+            EXPECT_FALSE(screen->GetSeatView(seat)->get_gameObject()->get_activeSelf()) << "seat " << seat;
+        for (int32_t seat : { 1, 3, 5 })
+            EXPECT_TRUE(screen->GetSeatView(seat)->get_gameObject()->get_activeSelf()) << "seat " << seat;
+    }
+}
+
+// A player who watches the table without a seat: each hand the local dealer deals shows him a
+// back for each card of every seat dealt in, as a seated player's own deal does.
+TEST(Table2Scene, AWatcherWithoutASeatSeesTheBacksOfEachHandDealt)
+{
+    constexpr const char kRoom[] = "Second table";
+    std::vector<gameserver::SpokenReply> pushed;
+    auto ledger = std::make_shared<gameserver::Ledger>();
+    gameserver::TableHouse house{ ledger };
+    gameserver::DealerScreens screens{ house, *ledger, [&pushed](const std::string& user, const std::string& command, const std::shared_ptr<TypedObject>& params) {
+                                          pushed.push_back({ user, command, params });
+                                      } };
+    gameserver::TableRules rules;
+    rules.smallBlind = 10;
+    rules.bigBlind = 20;
+    rules.minBuyIn = 1000;
+    rules.maxBuyIn = 5000;
+    ASSERT_TRUE(house.AddTable(kRoom, rules, 0));
+    std::vector<gameserver::TableScreenReply> state;
+    ASSERT_TRUE(screens.Request("wes", kRoom, lit::kCmdTableState, {}, &state, 0));
+    // Three players at seats 1, 3 and 5; the hand is dealt as the table's clock runs.
+    for (const auto& [name, seat] : { std::pair{ "ann", 0 }, std::pair{ "bo", 2 }, std::pair{ "cy", 4 } })
+        ASSERT_EQ(house.Sit(kRoom, name, 1500, 0, seat), seat);
+    screens.Tick(0);
+    ASSERT_TRUE(house.Dealer(kRoom)->InHand());
+
+    BuiltSecondTable built(true);
+    PokerTableScreen* screen = built.screen;
+    ASSERT_NE(screen, nullptr);
+    PokerTableView* view = built.StartedView();
+    Game::TableViews::TableNetController* link = view->GetController();
+    ASSERT_NE(link, nullptr);
+    for (const gameserver::TableScreenReply& r : state)
+        link->OnCommand(r.command, r.params);
+    for (const gameserver::SpokenReply& r : pushed)
+        if (r.user == "wes")
+            link->OnCommand(r.command, r.params);
+    built.scope.Frames(100, 0.02);
+    EXPECT_FALSE(view->GetDealer()->busy);
+    for (int32_t seat = 1; seat <= kSecondTableSeats; ++seat)
+    {
+        SCOPED_TRACE(seat);
+        const bool dealt = seat % 2 == 1;
+        EXPECT_EQ(screen->GetSeatView(seat)->get_gameObject()->get_activeSelf(), dealt);
+        if (dealt)
+        {
+            EXPECT_EQ(Slots(screen->GetSeatView(seat)), (std::vector<std::string>{ "down", "down" }));
+        }
     }
 }
 
