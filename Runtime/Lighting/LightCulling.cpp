@@ -505,7 +505,8 @@ bool ShadowCasterTest(const LightCullingCameraData& camera, const Vector3f& boun
     return IsWithinShadowRange(range, AABB(boundsCenter, boundsExtent));
 }
 
-void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows, JobFence* beforeCasters)
+void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows, JobFence* beforeCasters,
+                JobFence* lightCulling)
 {
     const size_t n = CountLights();
     if (n == 0 && GetGlobalCallbacks().cameraRenderPass.GetCount() == 0)
@@ -529,8 +530,10 @@ void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, Acti
     JobFence cull;
     ScheduleLightCullingJob(cull, data);
     FinishJobData finish{ &data, &out };
-    JobFence done;
+    JobFence ownDone;
+    JobFence& done = lightCulling != nullptr ? *lightCulling : ownDone;
     ScheduleJobDepends(done, &FinishJob, &finish, cull);
+    // The records are read from here on (the caster set-up, the caller).
     CompleteJobFence(done);
     CompleteJobFence(cull);
     // After the finishing job: the caster culls index the final records (their shadow slots).

@@ -188,6 +188,8 @@ bool ShadowCasterTest(const LightCullingCameraData& camera, const Vector3f& boun
 // complete when it returns, and the caster culls (with a shadow output) are scheduled. A given
 // beforeCasters fence is completed before the caster culls are set up. The output is a camera's
 // new culling output: with no light and no camera-render-pass entry only its main-light and
-// directional-shadow flags are cleared, and the rest is left as it came.
+// directional-shadow flags are cleared, and the rest is left as it came. A given lightCulling
+// fence is the one the light cull and its finishing job are scheduled into (a camera's culling
+// results keep it); it is completed before the records are read.
 void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows = nullptr,
-                JobFence* beforeCasters = nullptr);
+                JobFence* beforeCasters = nullptr, JobFence* lightCulling = nullptr);

@@ -386,7 +386,8 @@ ShadowCullingOutput::~ShadowCullingOutput() { Clear(); }
 
 void ShadowCullingOutput::Complete()
 {
-    CompleteJobFence(fence);
+    CompleteJobFence(fences[0]);
+    CompleteJobFence(fences[1]);
     if (jobData != nullptr)
     {
         ORVEX_DELETE(static_cast<CasterCullJobData*>(jobData), kMemTempJobAlloc);
@@ -485,7 +486,7 @@ CasterCullJobData* PrepareCasterCulls(ActiveLights& lights, const SceneNodeLists
 void ScheduleCullBlocks(CasterCullJobData& data, const JobFence& dependency)
 {
     if (HasJobQueue())
-        ScheduleJobForEachDepends(data.output->fence, &CullBlockJob, &data, static_cast<int>(data.blocks.size()), dependency, &CombineJob);
+        ScheduleJobForEachDepends(data.output->fences[1], &CullBlockJob, &data, static_cast<int>(data.blocks.size()), dependency, &CombineJob);
     else
     {
         for (unsigned b = 0; b < data.blocks.size(); ++b)
@@ -519,10 +520,10 @@ void ScheduleShadowCasterCullingWithOcclusion(ActiveLights& lights, const SceneN
         result->occlusionCasters = module->CreateShadowCasterVisibility();
     if (HasJobQueue())
     {
-        JobFence gathered, queried;
+        JobFence gathered;
         ScheduleJob(gathered, &GatherReceiversJob, data);
-        ScheduleJobForEachDepends(queried, &QueryCastersJob, data, static_cast<int>(output.lights.size()), gathered, nullptr);
-        ScheduleCullBlocks(*data, queried);
+        ScheduleJobForEachDepends(output.fences[0], &QueryCastersJob, data, static_cast<int>(output.lights.size()), gathered, nullptr);
+        ScheduleCullBlocks(*data, output.fences[0]);
         return;
     }
     GatherReceiversJob(data);

@@ -157,7 +157,9 @@ struct ShadowOcclusionInput
 typedef void (*ShadowCasterListCallback)(void* userData, const ShadowCasterCullResult& light, const SceneNodeLists& scene, IndexList& kept);
 
 // A camera's shadow culling: its view info and one result per shadowed light (the active light
-// records' shadowSlot index it). The fence covers every scheduled cull.
+// records' shadowSlot index it). Two fences: the first covers the occlusion set-up of the
+// casters (the receivers gathered, each light's caster block queried; done at once without
+// occlusion), the second the cull blocks, which wait for the first; Complete waits for both.
 class ShadowCullingOutput
 {
 public:
@@ -176,11 +178,17 @@ public:
     dynamic_array<ShadowCasterCullResult*> lights;
     // Set by the camera's cull when it used occlusion culling (cleared with the output).
     ShadowOcclusionInput occlusion;
-    JobFence fence;
+    // The two fences, the output's own unless its owner keeps them (a camera's culling results
+    // hold them among their fences; UseFences points here before anything is scheduled).
+    JobFence* fences = ownFences;
+    void UseFences(JobFence* owned) { Complete(); fences = owned != nullptr ? owned : ownFences; }
     void* jobData = nullptr; // the scheduled blocks, freed by Complete
     // Installed by the output's owner and kept across its culls (Clear leaves it).
     ShadowCasterListCallback casterCallback = nullptr;
     void* casterCallbackData = nullptr;
+
+private:
+    JobFence ownFences[2];
 };
 
 // The results for the active lights that cast shadows (their shadowSlot set), planes and caster

@@ -392,6 +392,57 @@ TEST(ShadowCasterCullingJobs, ACasterOutsideTheViewThatShadowsIntoItBecomesVisib
     EXPECT_FALSE(aside.IsVisible());
 }
 
+// A camera's caster culls run under the culling results' two shadow-caster fences: once those
+// are waited on (the occlusion set-up, then the cull blocks) the sun's casters are found, on the
+// plain path and on the occlusion path, with and without workers, and the visible-light fence
+// has given the records the casters are found through.
+TEST(ShadowCasterCullingJobs, TheCastersAreFoundOnceTheResultsCasterFencesAreDone)
+{
+    for (int workers : { 0, 4 })
+        for (bool occlusion : { false, true })
+        {
+            SCOPED_TRACE(testing::Message() << workers << " workers" << (occlusion ? ", occlusion" : ""));
+            jobtest::JobQueueScope jobs(workers);
+            renderlooptest::RenderLoopDevice device;
+            ShadowScene scene;
+            occlusiontest::ScopedUmbraModule module;
+            occlusiontest::BakedScenes baked;
+            Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+            Mesh* mesh = scene.MakeMesh(1);
+            std::vector<const BaseRenderer*> expected = { &scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0.8f, -1)),
+                                                          &scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, -0.8f, -1)) };
+            scene.AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
+            if (occlusion)
+            {
+                OcclusionKit::TomeBuilder builder;
+                const float low[3] = { -10, -10, -10 }, high[3] = { 10, 10, 10 };
+                builder.AddCell(low, high);
+                OcclusionCullingData* data = baked.MakeData(builder.Build(), { OcclusionScene{ 0, 0, 0, 0, occlusiontest::Guid(12) } });
+                ASSERT_NE(data->GetTome(), nullptr);
+                baked.Activate(baked.AddScene(data, occlusiontest::Guid(12), {}, {}));
+                GetRendererScene().RequestOcclusionRebuild();
+            }
+            scene.camera->SetOcclusionCulling(occlusion);
+            CullResults results;
+            scene.camera->Cull(results);
+            ASSERT_EQ(results.occlusion.used, occlusion);
+            CompleteJobFence(results.lightCulling);
+            const ActiveLight* sun = ShadowedRecord(results, kLightDirectional);
+            ASSERT_NE(sun, nullptr);
+            CompleteJobFence(results.shadowCasterCulling[0]);
+            CompleteJobFence(results.shadowCasterCulling[1]);
+            ASSERT_TRUE(results.shadowCulling.valid);
+            const ShadowCasterCullResult& casters = *results.shadowCulling.lights[static_cast<size_t>(sun->shadowSlot)];
+            std::vector<const BaseRenderer*> kept;
+            for (int32_t l = 0; l < kSceneNodeListCount; ++l)
+                for (int32_t k = 0; k < casters.counts[l]; ++k)
+                    kept.push_back(GetRendererScene().GetNode(casters.indices[l][static_cast<size_t>(k)]).renderer);
+            std::sort(kept.begin(), kept.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(kept, expected);
+        }
+}
+
 // A camera's cull gives each shadowed light the casters of its own cone, found through the
 // light's shadow slot in the cull's final light records: two spot lights, each over a receiver
 // and caster pair of its own side, each keep exactly their side's pair.
