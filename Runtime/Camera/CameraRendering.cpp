@@ -270,16 +270,9 @@ void CombinePostCullRanges(void* userData)
 {
     PostCullSplitJob& job = *static_cast<PostCullSplitJob*>(userData);
     CullResults& results = *job.results;
-    // The schedule emptied the lists: the first range's become them as they are, so a split of
-    // one range writes each renderer once, and the others append after it.
-    if (job.rangeCount > 0)
-    {
-        PostCullSplitRange& first = job.ranges[0];
-        results.willRenderObjects.swap(first.willRender);
-        for (uint32_t type = 0; type < kRendererTypeCount; ++type)
-            results.visibleByRendererType[type].swap(first.byType[type]);
-    }
-    for (int r = 1; r < job.rangeCount; ++r)
+    // The schedule emptied the lists and sized them for every renderer of the lists: the ranges
+    // append in order without growing them.
+    for (int r = 0; r < job.rangeCount; ++r)
     {
         const PostCullSplitRange& range = job.ranges[r];
         results.willRenderObjects.insert(results.willRenderObjects.end(), range.willRender.begin(), range.willRender.end());
@@ -301,14 +294,32 @@ void SchedulePostCullSplit(PostCullSplitJob& job, CullResults& results, const Gl
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
         job.typeWanted[type] = callbacks.rendererTypeCallbacks[type].GetCount() > 0;
     job.rangeCount = 0;
+    // Every list sized up front from the renderer counts, the results' for all the lists and
+    // each range's for its range, so no job grows one while it sorts.
+    size_t renderers = 0;
+    for (const RendererCullingList& list : results.sceneCullParameters.renderers)
+        renderers += size_t(std::max(list.count, 0));
+    results.willRenderObjects.reserve(renderers);
+    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+        if (job.typeWanted[type])
+            results.visibleByRendererType[type].reserve(renderers);
     for (int32_t list = 0; list < kCullRendererListCount; ++list)
     {
         BlockRange ranges[kMaxSplitRangesPerList];
         const int count = ConfigureJobBlockRanges(ranges, results.sceneCullParameters.renderers[list].count, kMinRenderersPerSplitRange);
         for (int r = 0; r < count; ++r)
         {
-            job.ranges[job.rangeCount].list = list;
-            job.ranges[job.rangeCount].range = ranges[r];
+            PostCullSplitRange& range = job.ranges[job.rangeCount];
+            range.list = list;
+            range.range = ranges[r];
+            range.willRender.clear();
+            range.willRender.reserve(size_t(ranges[r].rangeSize));
+            for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+            {
+                range.byType[type].clear();
+                if (job.typeWanted[type])
+                    range.byType[type].reserve(size_t(ranges[r].rangeSize));
+            }
             ++job.rangeCount;
         }
     }
@@ -378,6 +389,8 @@ CullResults::CullResults()
         list = dynamic_array<int32_t>(kMemTempJobAlloc);
     for (dynamic_array<SceneNode, 8>& list : intermediateNodes)
         list = dynamic_array<SceneNode, 8>(kMemTempJobAlloc);
+    for (dynamic_array<AABB>& list : intermediateBounds)
+        list = dynamic_array<AABB>(kMemTempJobAlloc);
 }
 
 CullResults::~CullResults()
@@ -541,8 +554,12 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         lists[kCullDynamicRenderers] = { nodeLists.nodes + nodeLists.lists[1].begin, nodeLists.bounds + nodeLists.lists[1].begin, nodeLists.lists[1].Size() };
         for (int32_t k = 0; k < 2; ++k)
         {
+            // Copies of the nodes and their bounds: the caster culls read them on the workers while
+            // "OnWillRenderObject" handlers may add intermediate renderers to the lists.
             intermediateLists[k]->FillCullingNodes(results.intermediateNodes[k]);
-            lists[kCullSceneIntermediateRenderers + k] = { results.intermediateNodes[k].data(), intermediateLists[k]->GetBoundsArray(),
+            const AABB* bounds = intermediateLists[k]->GetBoundsArray();
+            results.intermediateBounds[k].assign(bounds, bounds + results.intermediateNodes[k].size());
+            lists[kCullSceneIntermediateRenderers + k] = { results.intermediateNodes[k].data(), results.intermediateBounds[k].data(),
                                                            static_cast<int32_t>(results.intermediateNodes[k].size()) };
         }
         results.treeNodes.clear();
@@ -635,20 +652,21 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     // With baked occlusion data the lights the camera cannot see are dropped too.
     if (occlusionCulled)
         lightCamera.occlusion = &parameters;
-    // The scene lists' visible nodes beyond the baked list: the receivers the lights' caster
-    // culls ask the occlusion module about. They need the scene cull's output, so on that path
-    // the scene cull is waited for before the casters are set up.
+    // The casters of the shadowed lights come from all five lists: the scene's two as the
+    // culling scene holds them, the intermediate and tree lists from their own node arrays.
+    SceneNodeLists casterLists = nodeLists;
+    for (int32_t list = kCullSceneIntermediateRenderers; list < kCullRendererListCount; ++list)
+        casterLists.lists[list] = SceneNodeList{ 0, parameters.renderers[list].count, parameters.renderers[list].nodes, parameters.renderers[list].bounds };
+    lightCamera.casterLists = &casterLists;
+    // The visible renderers of lists 1 to 4 are the receivers the lights' caster culls ask the
+    // occlusion module about. They need the scene cull's output, so on that path the scene cull
+    // is waited for before the casters are set up.
     auto completeSceneCull = [&]() {
         CompleteJobFence(results.sceneCulling);
         culled.Complete();
     };
     if (occlusionCulled)
-    {
         completeSceneCull();
-        for (int32_t list = 1; list < kSceneNodeListCount; ++list)
-            results.occlusion.visibleNodes.insert(results.occlusion.visibleNodes.end(), culled.visible[list].data(),
-                                                  culled.visible[list].data() + culled.counts[list]);
-    }
     // With shadows the camera's shadow view comes first: the light cull reads its cull sphere,
     // and the caster culls scheduled after it read the whole view.
     ShadowCullingOutput* shadows = nullptr;
@@ -664,8 +682,11 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         {
             ShadowOcclusionInput& occlusion = results.shadowCulling.occlusion;
             occlusion.parameters = &parameters;
-            occlusion.visibleNodes = results.occlusion.visibleNodes.data();
-            occlusion.visibleNodeCount = static_cast<int32_t>(results.occlusion.visibleNodes.size());
+            for (int32_t list = 0; list < kCullRendererListCount; ++list)
+            {
+                occlusion.visibleIndices[list] = results.visibleIndices[list].data();
+                occlusion.visibleCounts[list] = results.visibleCounts[list];
+            }
         }
         if (view.cullSphere.useSphere)
         {
@@ -791,9 +812,12 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     if (results.shadowCulling.valid)
     {
         results.shadowCulling.Complete();
+        // The culling scene's nodes by their index; the intermediate renderers and trees, which
+        // it does not hold, have no visibility of their own to mark.
         for (const ShadowCasterCullResult* light : results.shadowCulling.lights)
             for (int32_t list = 0; list < kSceneNodeListCount; ++list)
-                casters.insert(casters.end(), light->indices[list].begin(), light->indices[list].begin() + light->counts[list]);
+                if (results.shadowCulling.scene.lists[list].nodes == nullptr)
+                    casters.insert(casters.end(), light->indices[list].begin(), light->indices[list].begin() + light->counts[list]);
     }
     GetRendererScene().MarkVisibleRenderers(results.visibleRenderers.data(), results.visibleRenderers.size(), casters.data(), casters.size());
     results.isValid = true;

@@ -1775,20 +1775,9 @@ TEST(CameraRendering, LayerCullDistancesHoldForIntermediateRenderersAndTrees)
         camera.SetLayerCullSpherical(c.spherical);
         Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
         Material* material = scene.shaders.MakeMaterial(shader);
-        InitializeIntermediateRendererPools(nullptr);
         IntermediateRendererList treeOwners(kMemRenderer);
-        struct TerrainsScope
-        {
-            ITerrainManager* previous = GetTerrainManager();
-            explicit TerrainsScope(ITerrainManager* t) { SetTerrainManager(t); }
-            ~TerrainsScope()
-            {
-                SetTerrainManager(previous);
-                GetSceneIntermediateRenderers().Clear(0);
-            }
-        };
         cameratest::TreeNodeTerrains terrains;
-        TerrainsScope terrainsScope(&terrains);
+        cameratest::TerrainsScope terrainsScope(&terrains);
         // Near: 4 from the camera; far: 23 (inside the far plane, beyond layer 3's 10).
         const float depths[2] = { 1.0f, 20.0f };
         BaseRenderer* made[3][2] = {};
@@ -1825,8 +1814,9 @@ TEST(CameraRendering, LayerCullDistancesHoldForIntermediateRenderersAndTrees)
 // A cull keeps each of the five renderer lists with its own visible index array: the scene's
 // dynamic renderers, the scene's and the camera's intermediate renderers and the terrains' trees
 // each give the indices of their nodes in view (and not of those behind the camera), the merged
-// visible list is the lists' visible renderers in list order, and every fence of the results is
-// done when the cull returns, with and without workers.
+// visible list is the lists' visible renderers in list order, the post-cull lists are sized for
+// every renderer of the lists, and every fence of the results is done when the cull returns,
+// with and without workers.
 TEST(CameraRendering, EachRendererListKeepsItsOwnVisibleIndices)
 {
     for (int workers : { 0, 3 })
@@ -1838,20 +1828,9 @@ TEST(CameraRendering, EachRendererListKeepsItsOwnVisibleIndices)
         Camera& camera = *scene.camera; // at (0, 0, -3), looking along +z
         Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
         Material* material = scene.shaders.MakeMaterial(shader);
-        InitializeIntermediateRendererPools(nullptr);
         IntermediateRendererList treeOwners(kMemRenderer);
-        struct TerrainsScope
-        {
-            ITerrainManager* previous = GetTerrainManager();
-            explicit TerrainsScope(ITerrainManager* t) { SetTerrainManager(t); }
-            ~TerrainsScope()
-            {
-                SetTerrainManager(previous);
-                GetSceneIntermediateRenderers().Clear(0);
-            }
-        };
         cameratest::TreeNodeTerrains terrains;
-        TerrainsScope terrainsScope(&terrains);
+        cameratest::TerrainsScope terrainsScope(&terrains);
         // Per list: one behind the camera, then one in view (so the visible index is 1).
         const float depths[2] = { -10.0f, 2.0f };
         BaseRenderer* made[kCullRendererListCount][2] = {};
@@ -1906,6 +1885,16 @@ TEST(CameraRendering, EachRendererListKeepsItsOwnVisibleIndices)
             merged.push_back(made[c.list][1]);
         }
         EXPECT_EQ(std::vector<BaseRenderer*>(results.visibleRenderers.begin(), results.visibleRenderers.end()), merged);
+        // The post-cull lists are sized up front from the lists' renderer counts (8 here), not
+        // grown as the split's ranges fill them.
+        EXPECT_GE(results.willRenderObjects.capacity(), 8u);
+        for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+        {
+            if (GetGlobalCallbacks().rendererTypeCallbacks[type].GetCount() > 0)
+            {
+                EXPECT_GE(results.visibleByRendererType[type].capacity(), 8u) << type;
+            }
+        }
         EXPECT_EQ(results.sceneCullParameters.reserved[0], nullptr);
         EXPECT_EQ(results.sceneCullParameters.reserved[1], nullptr);
         for (const JobFence* fence : { &results.sceneCulling, &results.lightCulling, &results.shadowCasterCulling[0], &results.shadowCasterCulling[1],

@@ -158,10 +158,10 @@ public:
     {
         return sceneCullParameters.renderers[list].nodes[visibleIndices[list][index]].renderer;
     }
-    // The nodes of the lists the culling scene does not hold, which their lists point at: the
-    // two intermediate lists' (their bounds are the lists' own) and the terrains' trees with
-    // their bounds. Filled by the cull.
+    // The nodes of the lists the culling scene does not hold, with their bounds, which their
+    // lists point at: the two intermediate lists' and the terrains' trees. Filled by the cull.
     dynamic_array<SceneNode, 8> intermediateNodes[2];
+    dynamic_array<AABB> intermediateBounds[2];
     dynamic_array<SceneNode, 8> treeNodes;
     dynamic_array<AABB> treeBounds;
     // Set at the end of a successful cull.

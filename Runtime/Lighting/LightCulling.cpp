@@ -480,10 +480,11 @@ void SetupShadowsForLights(LightCullingData& data, ActiveLights& lights)
     const bool shadowMask = lights.directionalShadowMask || lights.localShadowMask;
     // A camera that culled with baked occlusion data lets the module drop the casters whose
     // shadows fall only where the camera cannot see.
+    const SceneNodeLists scene = data.camera.casterLists != nullptr ? *data.camera.casterLists : GetSceneNodeLists(GetRendererScene());
     if (data.shadowOutput->occlusion.parameters != nullptr)
-        ScheduleShadowCasterCullingWithOcclusion(lights, GetSceneNodeLists(GetRendererScene()), shadowMask, *data.shadowOutput);
+        ScheduleShadowCasterCullingWithOcclusion(lights, scene, shadowMask, *data.shadowOutput);
     else
-        ScheduleShadowCasterCulling(lights, GetSceneNodeLists(GetRendererScene()), shadowMask, *data.shadowOutput);
+        ScheduleShadowCasterCulling(lights, scene, shadowMask, *data.shadowOutput);
 }
 
 bool ShadowCasterTest(const LightCullingCameraData& camera, const Vector3f& boundsCenter, const Vector3f& boundsExtent)

@@ -30,6 +30,8 @@
 
 #include <cstdint>
 
+struct SceneNodeLists;
+
 class Camera;
 class ShadowCullingOutput;
 struct SceneCullingParameters;
@@ -109,6 +111,9 @@ struct LightCullingCameraData
     bool stereo = false;
     // The camera's culling parameters when it culled with baked occlusion data, else null.
     const SceneCullingParameters* occlusion = nullptr;
+    // The five renderer lists the shadowed lights' casters are culled over (null: the renderer
+    // scene's, which holds only the static and dynamic ones).
+    const SceneNodeLists* casterLists = nullptr;
 };
 
 struct LightCullingCameraParams
