@@ -380,7 +380,7 @@ void CameraCullingParameters::InitFromPlanes(const Vector3f& origin, const Plane
 }
 
 CullResults::CullResults()
-    : willRenderObjects(kMemTempJobAlloc), lodDataSets(kMemTempJobAlloc), visibleRenderers(kMemTempJobAlloc), visibleLODFades(kMemTempJobAlloc),
+    : willRenderObjects(kMemTempJobAlloc), visibleRenderers(kMemTempJobAlloc), visibleLODFades(kMemTempJobAlloc),
       treeNodes(kMemTempJobAlloc), treeBounds(kMemTempJobAlloc)
 {
     for (dynamic_array<BaseRenderer*>& list : visibleByRendererType)
@@ -510,7 +510,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     GetRendererKindUpdateTable().ProcessTransformChanges(scene);
     // The scene cull: the planes and the culling mask, the per-layer distances, and the baked
     // occlusion data when the camera uses it.
-    GatherLODData(*this, parameters.camera.lodParameters, results.lodDataSets);
+    GatherLODData(*this, parameters.camera.lodParameters, results.sceneCullParameters.lodDataSets);
     results.visibleRenderers.clear();
     results.visibleLODFades.clear();
     // The node filters of the scene cull: planes, layer mask, LOD selection, per-layer distances;
@@ -526,8 +526,8 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         cull.nodes.layerCullNormal = parameters.camera.cullingPlanes[5].normal;
         cull.nodes.layerCullCenter = parameters.camera.position;
     }
-    cull.nodes.lodDataSets = results.lodDataSets.data();
-    cull.nodes.lodDataSetCount = static_cast<uint32_t>(results.lodDataSets.size());
+    cull.nodes.lodDataSets = results.sceneCullParameters.lodDataSets.data();
+    cull.nodes.lodDataSetCount = static_cast<uint32_t>(results.sceneCullParameters.lodDataSets.size());
     cull.userCull = parameters.cullingFilter;
     cull.userCullData = parameters.cullingFilterData;
     if (occlusionCulled)
@@ -608,7 +608,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
             float fade = 0.0f;
             if (node.renderer != nullptr && (mask & (1u << (uint32_t(node.layer) & 31u))) != 0 &&
                 AABBInsidePlanes(trees.bounds[i], parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount) &&
-                PassesNodeLODSelection(node, results.lodDataSets, fade))
+                PassesNodeLODSelection(node, results.sceneCullParameters.lodDataSets, fade))
             {
                 treeFades[i] = fade;
                 treeList.indices[treeList.count++] = i;
@@ -719,7 +719,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
             const SceneNode& node = nodes.nodes[index];
             float fade = 0.0f;
             if (list == kCullStaticRenderers || list == kCullDynamicRenderers)
-                PassesNodeLODSelection(node, results.lodDataSets, fade);
+                PassesNodeLODSelection(node, results.sceneCullParameters.lodDataSets, fade);
             else if (list == kCullTerrainRenderers)
                 fade = treeFades[size_t(index)];
             results.visibleRenderers.push_back(node.renderer);

@@ -843,6 +843,9 @@ TEST(CameraRendering, CullingKeepsOnlyTheRenderersOfTheSelectedLODLevels)
         CullResults results;
         scene.camera->Cull(results);
         ASSERT_TRUE(results.isValid);
+        // The selection the cull went by is among its culling parameters: the global manager's
+        // source first.
+        EXPECT_FALSE(results.sceneCullParameters.lodDataSets.empty());
         ASSERT_EQ(results.visibleLODFades.size(), results.visibleRenderers.size());
         std::vector<const BaseRenderer*> expected;
         std::vector<float> expectedFades;

@@ -2,7 +2,8 @@
 // visible-light cull, the shadow casters' two, post-cull split), the occlusion output, the
 // post-cull split's lists ("OnWillRenderObject" and per renderer type), the visible lights with
 // their shadow casters' culling, the scene culling parameters (the camera's, the five renderer
-// lists with their visible index arrays, LOD data, flags, occlusion data, the culling filter),
+// lists, the per-LOD-source data, flags, occlusion data, the culling filter) with the lists'
+// visible index arrays beside them,
 // the replacement shader, and the SharedRendererScene made from the visible renderers on first
 // use (which fills the camera's render node queue). Created empty on the stack, filled by
 // Camera::CustomCull, read by the render loops, destroyed after the render. Main thread; each
@@ -62,6 +63,9 @@ struct SceneCullingParameters
     CameraCullingParameters camera;
     // Filled before the scene cull; the nodes stay unchanged until the cull has returned.
     RendererCullingList renderers[kCullRendererListCount];
+    // Per LOD data source (a scene node's LOD data index), this camera's selection; entry 0 is
+    // the global LOD group manager's.
+    dynamic_array<LODCameraData> lodDataSets{ kMemTempJobAlloc };
     bool useLightmaps = false;
     bool cullShadowCasters = false;
     bool stereo = false;
@@ -143,9 +147,6 @@ public:
     SceneCullingParameters sceneCullParameters;
     dynamic_array<int32_t> visibleIndices[kCullRendererListCount];
     int32_t visibleCounts[kCullRendererListCount] = {};
-    // Per LOD data source (a scene node's LOD data index), the selection for this camera;
-    // entry 0 is the global LOD group manager's.
-    dynamic_array<LODCameraData> lodDataSets;
     // The replacement shader and its tag (null and 0: none).
     Shader* replacementShader = nullptr;
     ShaderTagID replacementTag = 0;
