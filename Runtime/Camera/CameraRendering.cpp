@@ -203,14 +203,18 @@ void GatherLODData(Camera& camera, const LODParameters& parameters, dynamic_arra
             manager->ExpireCameraStates();
         }
 }
-// Post-cull split: the visible renderers are cut into ranges of at least 500 (at most 2 x the
-// workers + 2 and 16, one without workers), each a job that sorts its range into the renderers
-// whose game objects want "OnWillRenderObject" and, per renderer type with prepare callbacks,
-// that type's list. The combine appends the ranges' lists in range order, so every list keeps the
-// order of the visible renderers. The jobs only read the renderers and their game objects'
-// message masks; the main thread changes neither until it has waited for the split.
+// Post-cull split: per renderer list, its visible indices are cut into ranges of at least 500
+// (at most 2 x the workers + 2 and 16 per list, one without workers), each a job that sorts its
+// range into the renderers whose game objects want "OnWillRenderObject" and, per renderer type
+// with prepare callbacks, that type's list. The jobs wait for the scene cull, so the ranges are
+// cut from each list's count (what its visible index array holds) and a range reads only the
+// part of it the cull filled. The combine appends the ranges' lists in list and range order, so
+// every list keeps the order of the visible renderers. The jobs only read the lists' nodes, the
+// renderers and their game objects' message masks; the main thread changes none of them until
+// it has waited for the split.
 constexpr int kMinRenderersPerSplitRange = 500;
-constexpr int kMaxSplitRanges = 16;
+constexpr int kMaxSplitRangesPerList = 16;
+constexpr int kMaxSplitRanges = kMaxSplitRangesPerList * kCullRendererListCount;
 
 struct PostCullSplitRange
 {
@@ -219,6 +223,7 @@ struct PostCullSplitRange
         for (dynamic_array<BaseRenderer*>& list : byType)
             list = dynamic_array<BaseRenderer*>(kMemTempJobAlloc);
     }
+    int32_t list = 0;
     BlockRange range{};
     dynamic_array<BaseRenderer*> willRender;
     dynamic_array<BaseRenderer*> byType[kRendererTypeCount];
@@ -246,11 +251,12 @@ void SplitPostCullRange(void* userData, unsigned index)
 {
     PostCullSplitJob& job = *static_cast<PostCullSplitJob*>(userData);
     PostCullSplitRange& out = job.ranges[index];
-    BaseRenderer* const* renderers = job.results->visibleRenderers.data();
-    const uint64_t end = out.range.startIndex + out.range.rangeSize;
+    const CullResults& results = *job.results;
+    const uint64_t visible = uint64_t(results.visibleCounts[out.list]);
+    const uint64_t end = std::min<uint64_t>(out.range.startIndex + out.range.rangeSize, visible);
     for (uint64_t i = out.range.startIndex; i < end; ++i)
     {
-        BaseRenderer* renderer = renderers[i];
+        BaseRenderer* renderer = results.GetVisibleRenderer(out.list, int32_t(i));
         const GameObject* go = renderer->GetOwnerGameObject();
         if (go != nullptr && (go->GetSupportedMessages() & job.willRenderBit) != 0)
             out.willRender.push_back(renderer);
@@ -264,16 +270,9 @@ void CombinePostCullRanges(void* userData)
 {
     PostCullSplitJob& job = *static_cast<PostCullSplitJob*>(userData);
     CullResults& results = *job.results;
-    // The schedule emptied the lists: the first range's become them as they are, so a split of
-    // one range writes each renderer once, and the others append after it.
-    if (job.rangeCount > 0)
-    {
-        PostCullSplitRange& first = job.ranges[0];
-        results.willRenderObjects.swap(first.willRender);
-        for (uint32_t type = 0; type < kRendererTypeCount; ++type)
-            results.visibleByRendererType[type].swap(first.byType[type]);
-    }
-    for (int r = 1; r < job.rangeCount; ++r)
+    // The schedule emptied the lists and sized them for every renderer of the lists: the ranges
+    // append in order without growing them.
+    for (int r = 0; r < job.rangeCount; ++r)
     {
         const PostCullSplitRange& range = job.ranges[r];
         results.willRenderObjects.insert(results.willRenderObjects.end(), range.willRender.begin(), range.willRender.end());
@@ -282,7 +281,8 @@ void CombinePostCullRanges(void* userData)
     }
 }
 
-// The job data stays with the caller until the split's fence is completed.
+// Scheduled behind the scene cull; the job data stays with the caller until the split's fence is
+// completed.
 void SchedulePostCullSplit(PostCullSplitJob& job, CullResults& results, const GlobalCallbacks& callbacks)
 {
     CompleteJobFence(results.postCullSplit);
@@ -293,19 +293,71 @@ void SchedulePostCullSplit(PostCullSplitJob& job, CullResults& results, const Gl
     job.willRenderBit = Messages::kWillRenderObject.GetMaskBit();
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
         job.typeWanted[type] = callbacks.rendererTypeCallbacks[type].GetCount() > 0;
-    BlockRange ranges[kMaxSplitRanges];
-    job.rangeCount = ConfigureJobBlockRanges(ranges, static_cast<int>(results.visibleRenderers.size()), kMinRenderersPerSplitRange);
-    for (int r = 0; r < job.rangeCount; ++r)
-        job.ranges[r].range = ranges[r];
+    job.rangeCount = 0;
+    // Every list sized up front from the renderer counts, the results' for all the lists and
+    // each range's for its range, so no job grows one while it sorts.
+    size_t renderers = 0;
+    for (const RendererCullingList& list : results.sceneCullParameters.renderers)
+        renderers += size_t(std::max(list.count, 0));
+    results.willRenderObjects.reserve(renderers);
+    for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+        if (job.typeWanted[type])
+            results.visibleByRendererType[type].reserve(renderers);
+    for (int32_t list = 0; list < kCullRendererListCount; ++list)
+    {
+        BlockRange ranges[kMaxSplitRangesPerList];
+        const int count = ConfigureJobBlockRanges(ranges, results.sceneCullParameters.renderers[list].count, kMinRenderersPerSplitRange);
+        for (int r = 0; r < count; ++r)
+        {
+            PostCullSplitRange& range = job.ranges[job.rangeCount];
+            range.list = list;
+            range.range = ranges[r];
+            range.willRender.clear();
+            range.willRender.reserve(size_t(ranges[r].rangeSize));
+            for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+            {
+                range.byType[type].clear();
+                if (job.typeWanted[type])
+                    range.byType[type].reserve(size_t(ranges[r].rangeSize));
+            }
+            ++job.rangeCount;
+        }
+    }
     if (job.rangeCount == 0)
         return;
     if (HasJobQueue())
-        ScheduleJobForEach(results.postCullSplit, &SplitPostCullRange, &job, job.rangeCount, &CombinePostCullRanges);
+        ScheduleJobForEachDepends(results.postCullSplit, &SplitPostCullRange, &job, job.rangeCount, results.sceneCulling, &CombinePostCullRanges);
     else
     {
+        CompleteJobFence(results.sceneCulling);
         for (int r = 0; r < job.rangeCount; ++r)
             SplitPostCullRange(&job, unsigned(r));
         CombinePostCullRanges(&job);
+    }
+}
+
+// The scene lists' part of the scene cull, after their culling jobs: each list's visible node
+// indices into that list's own visible index array, as indices into the list's nodes.
+struct SceneListsCopyJob
+{
+    const SceneCullingOutput* culled = nullptr;
+    SceneNodeLists lists;
+    CullResults* results = nullptr;
+};
+
+void CopySceneListsVisibleIndices(void* userData)
+{
+    const SceneListsCopyJob& job = *static_cast<const SceneListsCopyJob*>(userData);
+    const int32_t scene[2] = { kCullStaticRenderers, kCullDynamicRenderers };
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        const int32_t list = scene[k];
+        const int32_t begin = job.lists.lists[k].begin;
+        const int32_t count = job.culled->counts[k];
+        int32_t* out = job.results->visibleIndices[list].data();
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = job.culled->visible[k][i] - begin;
+        job.results->visibleCounts[list] = count;
     }
 }
 } // namespace camerarendering_detail
@@ -328,10 +380,17 @@ void CameraCullingParameters::InitFromPlanes(const Vector3f& origin, const Plane
 }
 
 CullResults::CullResults()
-    : visibleRenderers(kMemTempJobAlloc), visibleLODFades(kMemTempJobAlloc), lodDataSets(kMemTempJobAlloc), willRenderObjects(kMemTempJobAlloc)
+    : willRenderObjects(kMemTempJobAlloc), visibleRenderers(kMemTempJobAlloc), visibleLODFades(kMemTempJobAlloc),
+      treeNodes(kMemTempJobAlloc), treeBounds(kMemTempJobAlloc)
 {
     for (dynamic_array<BaseRenderer*>& list : visibleByRendererType)
         list = dynamic_array<BaseRenderer*>(kMemTempJobAlloc);
+    for (dynamic_array<int32_t>& list : visibleIndices)
+        list = dynamic_array<int32_t>(kMemTempJobAlloc);
+    for (dynamic_array<SceneNode, 8>& list : intermediateNodes)
+        list = dynamic_array<SceneNode, 8>(kMemTempJobAlloc);
+    for (dynamic_array<AABB>& list : intermediateBounds)
+        list = dynamic_array<AABB>(kMemTempJobAlloc);
 }
 
 CullResults::~CullResults()
@@ -451,7 +510,7 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     GetRendererKindUpdateTable().ProcessTransformChanges(scene);
     // The scene cull: the planes and the culling mask, the per-layer distances, and the baked
     // occlusion data when the camera uses it.
-    GatherLODData(*this, parameters.camera.lodParameters, results.lodDataSets);
+    GatherLODData(*this, parameters.camera.lodParameters, results.sceneCullParameters.lodDataSets);
     results.visibleRenderers.clear();
     results.visibleLODFades.clear();
     // The node filters of the scene cull: planes, layer mask, LOD selection, per-layer distances;
@@ -467,8 +526,8 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         cull.nodes.layerCullNormal = parameters.camera.cullingPlanes[5].normal;
         cull.nodes.layerCullCenter = parameters.camera.position;
     }
-    cull.nodes.lodDataSets = results.lodDataSets.data();
-    cull.nodes.lodDataSetCount = static_cast<uint32_t>(results.lodDataSets.size());
+    cull.nodes.lodDataSets = results.sceneCullParameters.lodDataSets.data();
+    cull.nodes.lodDataSetCount = static_cast<uint32_t>(results.sceneCullParameters.lodDataSets.size());
     cull.userCull = parameters.cullingFilter;
     cull.userCullData = parameters.cullingFilterData;
     if (occlusionCulled)
@@ -483,100 +542,89 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         explicit SceneLock(CullingScene& s) : scene(s) { scene.SetLocked(true); }
         ~SceneLock() { scene.SetLocked(false); }
     } sceneLock(scene);
-    SceneCullingOutput culled;
-    const SceneNodeLists nodeLists = GetSceneNodeLists(scene);
-    ScheduleSceneCullingJobs(culled, JobFence(), nodeLists, cull);
-    culled.Complete();
-    for (int32_t list = 0; list < kSceneNodeListCount; ++list)
-        for (int32_t k = 0; k < culled.counts[list]; ++k)
-        {
-            BaseRenderer* renderer = scene.GetNode(culled.visible[list][k]).renderer;
-            float fade = 0.0f;
-            PassesLODSelection(scene, *renderer, results.lodDataSets, fade);
-            results.visibleRenderers.push_back(renderer);
-            results.visibleLODFades.push_back(fade);
-        }
-    // The lights' caster culls ask the module about the receivers seen beyond the baked list.
-    if (occlusionCulled)
-        for (int32_t list = 1; list < kSceneNodeListCount; ++list)
-            results.occlusion.visibleNodes.insert(results.occlusion.visibleNodes.end(), culled.visible[list].data(),
-                                                  culled.visible[list].data() + culled.counts[list]);
 
-    // The terrains' trees: their culling nodes, culled by the planes, the mask and the LOD
-    // selection of their own sources.
-    // The nodes and the visible ones' indices stay for the after-cull list, which hands them to
-    // the terrains (their wind).
-    std::vector<BaseRenderer*> visibleTreeRenderers;
-    dynamic_array<SceneNode, 8> treeNodes(kMemTempJobAlloc);
-    dynamic_array<uint32_t> visibleTrees(kMemTempJobAlloc);
+    // The five renderer lists and their visible index arrays, sized from each list's count:
+    // the scene's static and dynamic nodes, the scene's and this camera's intermediate renderers
+    // as culling nodes, and the terrains' tree nodes for this camera.
+    const SceneNodeLists nodeLists = GetSceneNodeLists(scene);
+    const IntermediateRendererList* intermediateLists[2] = { &GetSceneIntermediateRenderers(), &GetIntermediateRenderers() };
     {
-        dynamic_array<AABB> treeBounds(kMemTempJobAlloc);
-        CollectTerrainTreeSceneNodes(*this, treeNodes, treeBounds);
-        dynamic_array<int32_t> passed(kMemTempJobAlloc);
-        dynamic_array<float> fades(kMemTempJobAlloc);
-        fades.resize_uninitialized(treeNodes.size());
-        for (size_t i = 0; i < treeNodes.size() && i < treeBounds.size(); ++i)
+        RendererCullingList* lists = parameters.renderers;
+        lists[kCullStaticRenderers] = { nodeLists.nodes + nodeLists.lists[0].begin, nodeLists.bounds + nodeLists.lists[0].begin, nodeLists.lists[0].Size() };
+        lists[kCullDynamicRenderers] = { nodeLists.nodes + nodeLists.lists[1].begin, nodeLists.bounds + nodeLists.lists[1].begin, nodeLists.lists[1].Size() };
+        for (int32_t k = 0; k < 2; ++k)
         {
-            const SceneNode& node = treeNodes[i];
+            // Copies of the nodes and their bounds: the caster culls read them on the workers while
+            // "OnWillRenderObject" handlers may add intermediate renderers to the lists.
+            intermediateLists[k]->FillCullingNodes(results.intermediateNodes[k]);
+            const AABB* bounds = intermediateLists[k]->GetBoundsArray();
+            results.intermediateBounds[k].assign(bounds, bounds + results.intermediateNodes[k].size());
+            lists[kCullSceneIntermediateRenderers + k] = { results.intermediateNodes[k].data(), results.intermediateBounds[k].data(),
+                                                           static_cast<int32_t>(results.intermediateNodes[k].size()) };
+        }
+        results.treeNodes.clear();
+        results.treeBounds.clear();
+        CollectTerrainTreeSceneNodes(*this, results.treeNodes, results.treeBounds);
+        lists[kCullTerrainRenderers] = { results.treeNodes.data(), results.treeBounds.data(),
+                                         static_cast<int32_t>(std::min(results.treeNodes.size(), results.treeBounds.size())) };
+        for (int32_t list = 0; list < kCullRendererListCount; ++list)
+        {
+            results.visibleIndices[list].resize_uninitialized(size_t(lists[list].count));
+            results.visibleCounts[list] = 0;
+        }
+    }
+
+    // The scene cull. The scene lists' jobs, then the copy of their indices into the results,
+    // make the scene-culling fence. The intermediate and tree lists, which only the main thread
+    // may read, are culled here meanwhile with the same node filters: planes, mask, per-layer
+    // distances, occlusion, and the caller's culling filter.
+    SceneCullingOutput culled;
+    ScheduleSceneCullingJobs(culled, JobFence(), nodeLists, cull);
+    SceneListsCopyJob copy{ &culled, nodeLists, &results };
+    if (HasJobQueue())
+        ScheduleJobDepends(results.sceneCulling, &CopySceneListsVisibleIndices, &copy, culled.fence);
+    else
+    {
+        culled.Complete();
+        CopySceneListsVisibleIndices(&copy);
+    }
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        const int32_t list = kCullSceneIntermediateRenderers + k;
+        results.visibleCounts[list] = intermediateLists[k]->CullIndices(cull.nodes, parameters.renderers[list].nodes, results.visibleIndices[list].data(),
+                                                                        parameters.cullingFilter, parameters.cullingFilterData);
+    }
+    // The trees by the planes, the mask and the LOD selection of their own sources, then the
+    // scene lists' per-layer distances and occlusion visibility and the caller's filter.
+    dynamic_array<float> treeFades(kMemTempJobAlloc);
+    {
+        const RendererCullingList& trees = parameters.renderers[kCullTerrainRenderers];
+        treeFades.resize_initialized(size_t(trees.count), 0.0f);
+        IndexList treeList;
+        treeList.indices = results.visibleIndices[kCullTerrainRenderers].data();
+        for (int32_t i = 0; i < trees.count; ++i)
+        {
+            const SceneNode& node = trees.nodes[i];
             float fade = 0.0f;
             if (node.renderer != nullptr && (mask & (1u << (uint32_t(node.layer) & 31u))) != 0 &&
-                AABBInsidePlanes(treeBounds[i], parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount) &&
-                PassesNodeLODSelection(node, results.lodDataSets, fade))
+                AABBInsidePlanes(trees.bounds[i], parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount) &&
+                PassesNodeLODSelection(node, results.sceneCullParameters.lodDataSets, fade))
             {
-                fades[i] = fade;
-                passed.push_back(int32_t(i));
+                treeFades[i] = fade;
+                treeList.indices[treeList.count++] = i;
             }
         }
-        // Then the scene lists' per-layer distances and occlusion visibility; the caller's
-        // culling filter sees the tree nodes too.
-        IndexList treeList;
-        treeList.indices = passed.data();
-        treeList.count = static_cast<int32_t>(passed.size());
-        LayerDistanceCullNodeList(cull.nodes, treeNodes.data(), treeBounds.data(), treeList);
-        OcclusionCullNodeList(cull.nodes, treeBounds.data(), treeList);
+        LayerDistanceCullNodeList(cull.nodes, trees.nodes, trees.bounds, treeList);
+        OcclusionCullNodeList(cull.nodes, trees.bounds, treeList);
         if (parameters.cullingFilter != nullptr && treeList.count > 0)
-            parameters.cullingFilter(treeList, treeNodes.data(), treeBounds.data(), parameters.cullingFilterData);
-        for (int32_t k = 0; k < treeList.count; ++k)
-        {
-            const int32_t i = treeList.indices[k];
-            results.visibleRenderers.push_back(treeNodes[i].renderer);
-            results.visibleLODFades.push_back(fades[i]);
-            visibleTrees.push_back(uint32_t(i));
-            visibleTreeRenderers.push_back(treeNodes[i].renderer);
-        }
+            parameters.cullingFilter(treeList, trees.nodes, trees.bounds, parameters.cullingFilterData);
+        results.visibleCounts[kCullTerrainRenderers] = treeList.count;
     }
 
-    // The renderers without a game object: the scene's for every camera, this camera's own.
-    std::vector<BaseRenderer*> intermediate;
-    // A caller's culling filter (a cubemap face's) sees them as it sees the scene's lists.
-    // They pass the scene lists' node filters: planes, mask, per-layer distances, occlusion.
-    GetSceneIntermediateRenderers().Cull(cull.nodes, intermediate, parameters.cullingFilter, parameters.cullingFilterData);
-    const size_t sceneIntermediateCount = intermediate.size();
-    GetIntermediateRenderers().Cull(cull.nodes, intermediate, parameters.cullingFilter, parameters.cullingFilterData);
-    for (BaseRenderer* renderer : intermediate)
-    {
-        results.visibleRenderers.push_back(renderer);
-        results.visibleLODFades.push_back(0.0f);
-    }
-
-    // Modules that act on what a camera sees (before any handler of the visible objects runs)
-    // read the visible node indices of each scene list against the lists' nodes, and the
-    // visible renderers of the intermediate and terrain lists.
-    CulledRendererLists otherLists;
-    otherLists.visible[kCulledSceneIntermediates] = intermediate.data();
-    otherLists.counts[kCulledSceneIntermediates] = static_cast<int32_t>(sceneIntermediateCount);
-    otherLists.visible[kCulledCameraIntermediates] = intermediate.data() + sceneIntermediateCount;
-    otherLists.counts[kCulledCameraIntermediates] = static_cast<int32_t>(intermediate.size() - sceneIntermediateCount);
-    otherLists.visible[kCulledTerrainRenderers] = visibleTreeRenderers.data();
-    otherLists.counts[kCulledTerrainRenderers] = static_cast<int32_t>(visibleTreeRenderers.size());
-    otherLists.treeNodes = treeNodes.data();
-    otherLists.treeNodeCount = static_cast<int32_t>(treeNodes.size());
-    otherLists.visibleTreeNodes = visibleTrees.data();
-    otherLists.visibleTreeNodeCount = static_cast<int32_t>(visibleTrees.size());
-
-    // The visible list is final: the split sorts it on the workers while the lights are culled
-    // and the after-cull modules run. It reads only the visible renderers' game objects' message
-    // masks and their renderer types, which those modules leave alone.
+    // The post-cull split, behind the scene cull: it sorts the visible renderers on the workers
+    // while the lights are culled and the after-cull modules run. It reads only the lists' nodes,
+    // the visible renderers' game objects' message masks and their renderer types, which those
+    // modules leave alone.
     PostCullSplitJob split;
     SchedulePostCullSplit(split, results, callbacks);
 
@@ -604,12 +652,28 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     // With baked occlusion data the lights the camera cannot see are dropped too.
     if (occlusionCulled)
         lightCamera.occlusion = &parameters;
+    // The casters of the shadowed lights come from all five lists: the scene's two as the
+    // culling scene holds them, the intermediate and tree lists from their own node arrays.
+    SceneNodeLists casterLists = nodeLists;
+    for (int32_t list = kCullSceneIntermediateRenderers; list < kCullRendererListCount; ++list)
+        casterLists.lists[list] = SceneNodeList{ 0, parameters.renderers[list].count, parameters.renderers[list].nodes, parameters.renderers[list].bounds };
+    lightCamera.casterLists = &casterLists;
+    // The visible renderers of lists 1 to 4 are the receivers the lights' caster culls ask the
+    // occlusion module about. They need the scene cull's output, so on that path the scene cull
+    // is waited for before the casters are set up.
+    auto completeSceneCull = [&]() {
+        CompleteJobFence(results.sceneCulling);
+        culled.Complete();
+    };
+    if (occlusionCulled)
+        completeSceneCull();
     // With shadows the camera's shadow view comes first: the light cull reads its cull sphere,
     // and the caster culls scheduled after it read the whole view.
     ShadowCullingOutput* shadows = nullptr;
     if (results.shadowDistance > 0.0f && quality != nullptr)
     {
         results.shadowCulling.Clear();
+        results.shadowCulling.UseFences(results.shadowCasterCulling);
         ShadowViewInfo& view = results.shadowCulling.viewInfo;
         BuildShadowViewInfo(*this, quality->GetCurrent().shadowProjection == 1, results.shadowDistance, view);
         view.replacementShader = results.replacementShader;
@@ -618,8 +682,11 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         {
             ShadowOcclusionInput& occlusion = results.shadowCulling.occlusion;
             occlusion.parameters = &parameters;
-            occlusion.visibleNodes = results.occlusion.visibleNodes.data();
-            occlusion.visibleNodeCount = static_cast<int32_t>(results.occlusion.visibleNodes.size());
+            for (int32_t list = 0; list < kCullRendererListCount; ++list)
+            {
+                occlusion.visibleIndices[list] = results.visibleIndices[list].data();
+                occlusion.visibleCounts[list] = results.visibleCounts[list];
+            }
         }
         if (view.cullSphere.useSphere)
         {
@@ -628,11 +695,56 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         }
         shadows = &results.shadowCulling;
     }
-    // With a prepare-shadow-casters entry the split's lists are final before any caster is set up.
+    // With a global shadow hook (a prepare-shadow-casters entry) the split's lists are final
+    // before any caster is set up.
     JobFence* splitBeforeCasters =
         shadows != nullptr && GetPrepareShadowCastersCallbacks().GetCount() > 0 ? &results.postCullSplit : nullptr;
-    CullLights(lightCamera, this, results.activeLights, shadows, splitBeforeCasters);
-    // The modules that act on what the camera sees run once its lights and casters are set up.
+    CullLights(lightCamera, this, results.activeLights, shadows, splitBeforeCasters, &results.lightCulling);
+
+    // Wait for the scene cull; the five lists' visible renderers merged in list order, each
+    // with its LOD fade.
+    completeSceneCull();
+    size_t visibleTotal = 0;
+    for (int32_t list = 0; list < kCullRendererListCount; ++list)
+        visibleTotal += size_t(results.visibleCounts[list]);
+    results.visibleRenderers.reserve(visibleTotal);
+    results.visibleLODFades.reserve(visibleTotal);
+    std::vector<BaseRenderer*> listRenderers[kCullRendererListCount];
+    for (int32_t list = 0; list < kCullRendererListCount; ++list)
+    {
+        const RendererCullingList& nodes = parameters.renderers[list];
+        for (int32_t k = 0; k < results.visibleCounts[list]; ++k)
+        {
+            const int32_t index = results.visibleIndices[list][k];
+            const SceneNode& node = nodes.nodes[index];
+            float fade = 0.0f;
+            if (list == kCullStaticRenderers || list == kCullDynamicRenderers)
+                PassesNodeLODSelection(node, results.sceneCullParameters.lodDataSets, fade);
+            else if (list == kCullTerrainRenderers)
+                fade = treeFades[size_t(index)];
+            results.visibleRenderers.push_back(node.renderer);
+            results.visibleLODFades.push_back(fade);
+            listRenderers[list].push_back(node.renderer);
+        }
+    }
+    // Modules that act on what a camera sees (before any handler of the visible objects runs)
+    // read the visible node indices of each scene list against the lists' nodes, and the
+    // visible renderers of the intermediate and terrain lists.
+    dynamic_array<uint32_t> visibleTrees(kMemTempJobAlloc);
+    for (int32_t k = 0; k < results.visibleCounts[kCullTerrainRenderers]; ++k)
+        visibleTrees.push_back(uint32_t(results.visibleIndices[kCullTerrainRenderers][k]));
+    CulledRendererLists otherLists;
+    const int32_t otherKinds[kCulledRendererListCount] = { kCullSceneIntermediateRenderers, kCullCameraIntermediateRenderers, kCullTerrainRenderers };
+    static_assert(kCulledSceneIntermediates == 0 && kCulledCameraIntermediates == 1 && kCulledTerrainRenderers == 2, "the after-cull list's order");
+    for (int32_t k = 0; k < kCulledRendererListCount; ++k)
+    {
+        otherLists.visible[k] = listRenderers[otherKinds[k]].data();
+        otherLists.counts[k] = static_cast<int32_t>(listRenderers[otherKinds[k]].size());
+    }
+    otherLists.treeNodes = results.treeNodes.data();
+    otherLists.treeNodeCount = parameters.renderers[kCullTerrainRenderers].count;
+    otherLists.visibleTreeNodes = visibleTrees.data();
+    otherLists.visibleTreeNodeCount = static_cast<int32_t>(visibleTrees.size());
     callbacks.cullingResultsReady.Invoke(culled, nodeLists, otherLists);
 
     // The split's lists are read from here on.
@@ -700,9 +812,12 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
     if (results.shadowCulling.valid)
     {
         results.shadowCulling.Complete();
+        // The culling scene's nodes by their index; the intermediate renderers and trees, which
+        // it does not hold, have no visibility of their own to mark.
         for (const ShadowCasterCullResult* light : results.shadowCulling.lights)
             for (int32_t list = 0; list < kSceneNodeListCount; ++list)
-                casters.insert(casters.end(), light->indices[list].begin(), light->indices[list].begin() + light->counts[list]);
+                if (results.shadowCulling.scene.lists[list].nodes == nullptr)
+                    casters.insert(casters.end(), light->indices[list].begin(), light->indices[list].begin() + light->counts[list]);
     }
     GetRendererScene().MarkVisibleRenderers(results.visibleRenderers.data(), results.visibleRenderers.size(), casters.data(), casters.size());
     results.isValid = true;

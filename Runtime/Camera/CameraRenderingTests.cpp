@@ -53,6 +53,8 @@
 #include "Runtime/Renderers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/Testing/CommandStreamRecording.h"
 
+#include "Runtime/Threads/Testing/JobQueueScope.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -841,6 +843,9 @@ TEST(CameraRendering, CullingKeepsOnlyTheRenderersOfTheSelectedLODLevels)
         CullResults results;
         scene.camera->Cull(results);
         ASSERT_TRUE(results.isValid);
+        // The selection the cull went by is among its culling parameters: the global manager's
+        // source first.
+        EXPECT_FALSE(results.sceneCullParameters.lodDataSets.empty());
         ASSERT_EQ(results.visibleLODFades.size(), results.visibleRenderers.size());
         std::vector<const BaseRenderer*> expected;
         std::vector<float> expectedFades;
@@ -1773,20 +1778,9 @@ TEST(CameraRendering, LayerCullDistancesHoldForIntermediateRenderersAndTrees)
         camera.SetLayerCullSpherical(c.spherical);
         Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
         Material* material = scene.shaders.MakeMaterial(shader);
-        InitializeIntermediateRendererPools(nullptr);
         IntermediateRendererList treeOwners(kMemRenderer);
-        struct TerrainsScope
-        {
-            ITerrainManager* previous = GetTerrainManager();
-            explicit TerrainsScope(ITerrainManager* t) { SetTerrainManager(t); }
-            ~TerrainsScope()
-            {
-                SetTerrainManager(previous);
-                GetSceneIntermediateRenderers().Clear(0);
-            }
-        };
         cameratest::TreeNodeTerrains terrains;
-        TerrainsScope terrainsScope(&terrains);
+        cameratest::TerrainsScope terrainsScope(&terrains);
         // Near: 4 from the camera; far: 23 (inside the far plane, beyond layer 3's 10).
         const float depths[2] = { 1.0f, 20.0f };
         BaseRenderer* made[3][2] = {};
@@ -1817,6 +1811,98 @@ TEST(CameraRendering, LayerCullDistancesHoldForIntermediateRenderersAndTrees)
             EXPECT_NE(std::find(visible.begin(), visible.end(), made[l][0]), visible.end()) << "within the distance";
             EXPECT_EQ(std::find(visible.begin(), visible.end(), made[l][1]), visible.end()) << "beyond the distance";
         }
+    }
+}
+
+// A cull keeps each of the five renderer lists with its own visible index array: the scene's
+// dynamic renderers, the scene's and the camera's intermediate renderers and the terrains' trees
+// each give the indices of their nodes in view (and not of those behind the camera), the merged
+// visible list is the lists' visible renderers in list order, the post-cull lists are sized for
+// every renderer of the lists, and every fence of the results is done when the cull returns,
+// with and without workers.
+TEST(CameraRendering, EachRendererListKeepsItsOwnVisibleIndices)
+{
+    for (int workers : { 0, 3 })
+    {
+        SCOPED_TRACE(workers);
+        jobtest::JobQueueScope jobs(workers);
+        renderlooptest::RenderLoopDevice device;
+        renderlooptest::Scene scene;
+        Camera& camera = *scene.camera; // at (0, 0, -3), looking along +z
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+        Material* material = scene.shaders.MakeMaterial(shader);
+        IntermediateRendererList treeOwners(kMemRenderer);
+        cameratest::TreeNodeTerrains terrains;
+        cameratest::TerrainsScope terrainsScope(&terrains);
+        // Per list: one behind the camera, then one in view (so the visible index is 1).
+        const float depths[2] = { -10.0f, 2.0f };
+        BaseRenderer* made[kCullRendererListCount][2] = {};
+        for (int32_t d = 0; d < 2; ++d)
+        {
+            Matrix4x4f world;
+            world.SetTranslate(Vector3f(0, 0, depths[d]));
+            made[kCullDynamicRenderers][d] = &scene.MakeRenderer(scene.MakeMesh(1), { material }, Vector3f(0, 0, depths[d]));
+            made[kCullSceneIntermediateRenderers][d] = MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 0, 0, false, 0, nullptr);
+            made[kCullCameraIntermediateRenderers][d] =
+                MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 0, 0, false, 0, &camera.GetIntermediateRenderers());
+            made[kCullTerrainRenderers][d] = MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), material->GetInstanceID(), 0, 0, false, 0, &treeOwners);
+            SceneNode tree;
+            tree.renderer = made[kCullTerrainRenderers][d];
+            terrains.nodes.push_back(tree);
+            terrains.bounds.push_back(AABB(Vector3f(0, 0, depths[d]), Vector3f(0.5f, 0.5f, 0.5f)));
+        }
+        UpdateRendererSceneTransforms();
+        CullResults results;
+        camera.Cull(results);
+        ASSERT_TRUE(results.isValid);
+
+        struct Case
+        {
+            const char* name;
+            int32_t list;
+            int32_t count;
+        };
+        const Case cases[] = {
+            { "static", kCullStaticRenderers, 0 },
+            { "dynamic", kCullDynamicRenderers, 2 },
+            { "scene intermediate", kCullSceneIntermediateRenderers, 2 },
+            { "camera intermediate", kCullCameraIntermediateRenderers, 2 },
+            { "trees", kCullTerrainRenderers, 2 },
+        };
+        std::vector<BaseRenderer*> merged;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const RendererCullingList& list = results.sceneCullParameters.renderers[c.list];
+            ASSERT_EQ(list.count, c.count);
+            ASSERT_GE(results.visibleIndices[c.list].size(), size_t(c.count)) << "sized from the list up front";
+            if (c.count == 0)
+            {
+                EXPECT_EQ(results.visibleCounts[c.list], 0);
+                continue;
+            }
+            ASSERT_EQ(results.visibleCounts[c.list], 1);
+            EXPECT_EQ(results.visibleIndices[c.list][0], 1);
+            EXPECT_EQ(list.nodes[1].renderer, made[c.list][1]);
+            EXPECT_EQ(results.GetVisibleRenderer(c.list, 0), made[c.list][1]);
+            merged.push_back(made[c.list][1]);
+        }
+        EXPECT_EQ(std::vector<BaseRenderer*>(results.visibleRenderers.begin(), results.visibleRenderers.end()), merged);
+        // The post-cull lists are sized up front from the lists' renderer counts (8 here), not
+        // grown as the split's ranges fill them.
+        EXPECT_GE(results.willRenderObjects.capacity(), 8u);
+        for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+        {
+            if (GetGlobalCallbacks().rendererTypeCallbacks[type].GetCount() > 0)
+            {
+                EXPECT_GE(results.visibleByRendererType[type].capacity(), 8u) << type;
+            }
+        }
+        EXPECT_EQ(results.sceneCullParameters.reserved[0], nullptr);
+        EXPECT_EQ(results.sceneCullParameters.reserved[1], nullptr);
+        for (const JobFence* fence : { &results.sceneCulling, &results.lightCulling, &results.shadowCasterCulling[0], &results.shadowCasterCulling[1],
+                                       &results.postCullSplit })
+            EXPECT_TRUE(IsFenceDone(*fence));
     }
 }
 

@@ -1,23 +1,24 @@
-// One cull of one camera: the culling parameters the camera computed, the visible renderers of
-// the renderer scene, the replacement shader of the cull, and the SharedRendererScene made from
-// the visible renderers on first use (which fills the camera's render node queue). Created empty
-// on the stack, filled by Camera::CustomCull, read by the render loops, destroyed after the
-// render. Main thread; the render loops keep the shared scene alive through its reference count.
+// One cull of one camera, in the order the cull fills it: the fences of its jobs (scene cull,
+// visible-light cull, the shadow casters' two, post-cull split), the occlusion output, the
+// post-cull split's lists ("OnWillRenderObject" and per renderer type), the visible lights with
+// their shadow casters' culling, the scene culling parameters (the camera's, the five renderer
+// lists, the per-LOD-source data, flags, occlusion data, the culling filter) with the lists'
+// visible index arrays beside them,
+// the replacement shader, and the SharedRendererScene made from the visible renderers on first
+// use (which fills the camera's render node queue). Created empty on the stack, filled by
+// Camera::CustomCull, read by the render loops, destroyed after the render. Main thread; each
+// fence is waited on before what it covers is read, and every one is done when the cull returns.
 //
-// Done here: the camera culling parameters, one renderer list (the culling scene's) with each
-// visible renderer's LOD fade, the LOD group manager's selection for the camera, the post-cull
-// split's lists ("OnWillRenderObject" and per renderer type) with the fence of its jobs, the
-// shadow distance the loops fade with, the camera's active lights, the occlusion output (the
-// camera's visibility of the baked data), the shadow casters' culling.
-// Not done here: the scene cull's and the light cull's fences (the cull completes those jobs
-// before it returns), separate intermediate and terrain lists (their renderers join the one
-// visible list) and the terrain's LOD data sources.
+// Beside what the loops read: the visible renderers of the five lists merged in list order
+// (with their LOD fades), which the shared renderer scene, the split's readers and the loops
+// take as one list. Not done here: the terrain's LOD data sources.
 #pragma once
 
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector.h"
@@ -38,9 +39,33 @@ struct SceneNode;
 // A cull step after the plain ones, run per range on a worker; it may drop indices of the range.
 typedef void (*SceneUserCullFunc)(IndexList& list, const SceneNode* nodes, const AABB* bounds, void* userData);
 
+// The five renderer lists a camera culls, in this order.
+enum CullRendererList : int32_t
+{
+    kCullStaticRenderers = 0,
+    kCullDynamicRenderers = 1,
+    kCullSceneIntermediateRenderers = 2, // the scene's renderers without a game object
+    kCullCameraIntermediateRenderers = 3, // the camera's own
+    kCullTerrainRenderers = 4,            // the terrains' trees for this camera
+    kCullRendererListCount = 5,
+};
+
+// One renderer list as the cull reads it: its nodes and their world bounds, count of each.
+struct RendererCullingList
+{
+    const SceneNode* nodes = nullptr;
+    const AABB* bounds = nullptr;
+    int32_t count = 0;
+};
+
 struct SceneCullingParameters
 {
     CameraCullingParameters camera;
+    // Filled before the scene cull; the nodes stay unchanged until the cull has returned.
+    RendererCullingList renderers[kCullRendererListCount];
+    // Per LOD data source (a scene node's LOD data index), this camera's selection; entry 0 is
+    // the global LOD group manager's.
+    dynamic_array<LODCameraData> lodDataSets{ kMemTempJobAlloc };
     bool useLightmaps = false;
     bool cullShadowCasters = false;
     bool stereo = false;
@@ -57,6 +82,9 @@ struct SceneCullingParameters
     uint32_t umbraQueryFlags = 0;
     int32_t umbraObjectCapacity = 0;
     int32_t umbraVisibleObjectCount = 0;
+
+    // Kept null: nothing reads them.
+    const void* reserved[2] = { nullptr, nullptr };
 
     // Stored by the caller after making the results and before the cull (a cubemap render's
     // filter); the culling jobs run it over each range after their own tests.
@@ -94,27 +122,50 @@ public:
     SharedRendererScene* GetOrCreateSharedRendererScene();
     SharedRendererScene* GetSharedRendererScene() const { return m_SharedScene; }
 
-    SceneCullingParameters sceneCullParameters;
-    dynamic_array<BaseRenderer*> visibleRenderers;
-    // Beside visibleRenderers: each one's LOD fade (0 outside a cross-fade).
-    dynamic_array<float> visibleLODFades;
-    // Per LOD data source (a scene node's LOD data index), the selection for this camera;
-    // entry 0 is the global LOD group manager's.
-    dynamic_array<LODCameraData> lodDataSets;
+    // The fences, each waited on before what it covers is read: the scene cull (every
+    // list's visible indices), the visible-light cull (activeLights), the shadow casters'
+    // occlusion set-up and their cull (shadowCulling), the post-cull split (its lists).
+    JobFence sceneCulling;
+    JobFence lightCulling;
+    JobFence shadowCasterCulling[2];
+    JobFence postCullSplit;
+    // The camera's visibility of the baked occlusion data.
+    CullingOcclusionOutput occlusion;
     // The post-cull split's lists, in the order of visibleRenderers: the renderers whose game
     // objects hear "OnWillRenderObject", and per renderer type with prepare callbacks, that
     // type's visible renderers. Filled by the split's jobs; read after postCullSplit completes.
     dynamic_array<BaseRenderer*> willRenderObjects;
     dynamic_array<BaseRenderer*> visibleByRendererType[kRendererTypeCount];
-    JobFence postCullSplit;
-    ActiveLights activeLights; // the lights that can reach the view, in their fixed order
+    // The lights that can reach the view, in their fixed order, and the caster culls of the
+    // shadowed ones (their records' shadowSlot indexes it; its fences are shadowCasterCulling).
+    ActiveLights activeLights;
+    ShadowCullingOutput shadowCulling;
     // The shadow distance the loops fade shadows and the occlusion offset with (0: no shadows).
     float shadowDistance = 0.0f;
-    // The caster culls of the shadowed active lights (their records' shadowSlot indexes it).
-    ShadowCullingOutput shadowCulling;
+    // The parameters, and the scene cull's output: per renderer list the indices of its
+    // visible nodes (into that list's nodes, ascending), sized from the list's count up front.
+    SceneCullingParameters sceneCullParameters;
+    dynamic_array<int32_t> visibleIndices[kCullRendererListCount];
+    int32_t visibleCounts[kCullRendererListCount] = {};
+    // The replacement shader and its tag (null and 0: none).
     Shader* replacementShader = nullptr;
     ShaderTagID replacementTag = 0;
-    CullingOcclusionOutput occlusion;
+    // The five lists' visible renderers merged in list order, and beside each its LOD fade (0
+    // outside a cross-fade): made once the scene cull is done.
+    dynamic_array<BaseRenderer*> visibleRenderers;
+    dynamic_array<float> visibleLODFades;
+    // The renderer of list `list` at its visible index `index`.
+    BaseRenderer* GetVisibleRenderer(int32_t list, int32_t index) const
+    {
+        return sceneCullParameters.renderers[list].nodes[visibleIndices[list][index]].renderer;
+    }
+    // The nodes of the lists the culling scene does not hold, with their bounds, which their
+    // lists point at: the two intermediate lists' and the terrains' trees. Filled by the cull.
+    dynamic_array<SceneNode, 8> intermediateNodes[2];
+    dynamic_array<AABB> intermediateBounds[2];
+    dynamic_array<SceneNode, 8> treeNodes;
+    dynamic_array<AABB> treeBounds;
+    // Set at the end of a successful cull.
     bool isValid = false;
 
 private:

@@ -366,34 +366,45 @@ void IntermediateRendererList::Clear(size_t firstIndex)
     }
 }
 
-void IntermediateRendererList::Cull(const NodeCullingParameters& filters, std::vector<BaseRenderer*>& visible, SceneUserCullFunc filter, void* filterData) const
+void IntermediateRendererList::FillCullingNodes(dynamic_array<::SceneNode, 8>& nodes) const
 {
-    if (m_Nodes.empty())
-        return;
-    std::vector<int32_t> indices;
-    for (size_t i = 0; i < m_Nodes.size(); ++i)
-        if ((filters.cullingMask & (1u << (m_Nodes[i].layer & 31u))) != 0 && AABBInsidePlanes(m_Bounds[i], filters.planes, filters.planeCount))
-            indices.push_back(static_cast<int32_t>(i));
-    IndexList list;
-    list.indices = indices.data();
-    list.count = static_cast<int32_t>(indices.size());
-    // The distance test and the caller's filter read the culling scene's node record, indexed as
-    // this list's nodes are.
-    std::vector<::SceneNode> nodes(m_Nodes.size());
+    nodes.resize_initialized(m_Nodes.size());
     for (size_t i = 0; i < m_Nodes.size(); ++i)
     {
+        nodes[i] = ::SceneNode();
         nodes[i].renderer = m_Nodes[i].renderer;
         nodes[i].layer = static_cast<int32_t>(m_Nodes[i].layer);
         nodes[i].SetCastShadows(m_Nodes[i].shadowFlags >> 30);
     }
-    LayerDistanceCullNodeList(filters, nodes.data(), m_Bounds.data(), list);
+}
+
+int32_t IntermediateRendererList::CullIndices(const NodeCullingParameters& filters, const ::SceneNode* nodes, int32_t* visible, SceneUserCullFunc filter,
+                                              void* filterData) const
+{
+    IndexList list;
+    list.indices = visible;
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+        if ((filters.cullingMask & (1u << (m_Nodes[i].layer & 31u))) != 0 && AABBInsidePlanes(m_Bounds[i], filters.planes, filters.planeCount))
+            visible[list.count++] = static_cast<int32_t>(i);
+    LayerDistanceCullNodeList(filters, nodes, m_Bounds.data(), list);
     // Not in the baked data: the occlusion buffer tests their boxes as it does the scene's
     // dynamic renderers'.
     OcclusionCullNodeList(filters, m_Bounds.data(), list);
     if (filter != nullptr && list.count > 0)
-        filter(list, nodes.data(), m_Bounds.data(), filterData);
-    for (int32_t k = 0; k < list.count; ++k)
-        visible.push_back(m_Nodes[list.indices[k]].renderer);
+        filter(list, nodes, m_Bounds.data(), filterData);
+    return list.count;
+}
+
+void IntermediateRendererList::Cull(const NodeCullingParameters& filters, std::vector<BaseRenderer*>& visible, SceneUserCullFunc filter, void* filterData) const
+{
+    if (m_Nodes.empty())
+        return;
+    dynamic_array<::SceneNode, 8> nodes(kMemTempAlloc);
+    FillCullingNodes(nodes);
+    std::vector<int32_t> indices(m_Nodes.size());
+    const int32_t count = CullIndices(filters, nodes.data(), indices.data(), filter, filterData);
+    for (int32_t k = 0; k < count; ++k)
+        visible.push_back(m_Nodes[indices[k]].renderer);
 }
 
 IntermediateRendererList& GetSceneIntermediateRenderers()

@@ -175,6 +175,13 @@ public:
     // that pass the per-layer cull distances and (when the filters carry it) the occlusion
     // visibility, and that the caller's filter (when given) keeps.
     void Cull(const NodeCullingParameters& filters, std::vector<BaseRenderer*>& visible, SceneUserCullFunc filter = nullptr, void* filterData = nullptr) const;
+    // The same as a camera's renderer list: the renderers as culling-scene nodes, index for index
+    // (the distance test and a caller's filter read them), and the indices of those that pass,
+    // ascending, into visible (room for GetCount()); returns how many.
+    void FillCullingNodes(dynamic_array<::SceneNode, 8>& nodes) const;
+    int32_t CullIndices(const NodeCullingParameters& filters, const ::SceneNode* nodes, int32_t* visible, SceneUserCullFunc filter = nullptr,
+                        void* filterData = nullptr) const;
+    const AABB* GetBoundsArray() const { return m_Bounds.data(); }
 
     size_t GetCount() const { return m_Nodes.size(); }
     // The renderers both arrays hold without growing.

@@ -480,10 +480,11 @@ void SetupShadowsForLights(LightCullingData& data, ActiveLights& lights)
     const bool shadowMask = lights.directionalShadowMask || lights.localShadowMask;
     // A camera that culled with baked occlusion data lets the module drop the casters whose
     // shadows fall only where the camera cannot see.
+    const SceneNodeLists scene = data.camera.casterLists != nullptr ? *data.camera.casterLists : GetSceneNodeLists(GetRendererScene());
     if (data.shadowOutput->occlusion.parameters != nullptr)
-        ScheduleShadowCasterCullingWithOcclusion(lights, GetSceneNodeLists(GetRendererScene()), shadowMask, *data.shadowOutput);
+        ScheduleShadowCasterCullingWithOcclusion(lights, scene, shadowMask, *data.shadowOutput);
     else
-        ScheduleShadowCasterCulling(lights, GetSceneNodeLists(GetRendererScene()), shadowMask, *data.shadowOutput);
+        ScheduleShadowCasterCulling(lights, scene, shadowMask, *data.shadowOutput);
 }
 
 bool ShadowCasterTest(const LightCullingCameraData& camera, const Vector3f& boundsCenter, const Vector3f& boundsExtent)
@@ -505,7 +506,8 @@ bool ShadowCasterTest(const LightCullingCameraData& camera, const Vector3f& boun
     return IsWithinShadowRange(range, AABB(boundsCenter, boundsExtent));
 }
 
-void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows, JobFence* beforeCasters)
+void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows, JobFence* beforeCasters,
+                JobFence* lightCulling)
 {
     const size_t n = CountLights();
     if (n == 0 && GetGlobalCallbacks().cameraRenderPass.GetCount() == 0)
@@ -529,8 +531,10 @@ void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, Acti
     JobFence cull;
     ScheduleLightCullingJob(cull, data);
     FinishJobData finish{ &data, &out };
-    JobFence done;
+    JobFence ownDone;
+    JobFence& done = lightCulling != nullptr ? *lightCulling : ownDone;
     ScheduleJobDepends(done, &FinishJob, &finish, cull);
+    // The records are read from here on (the caster set-up, the caller).
     CompleteJobFence(done);
     CompleteJobFence(cull);
     // After the finishing job: the caster culls index the final records (their shadow slots).

@@ -30,6 +30,8 @@
 
 #include <cstdint>
 
+struct SceneNodeLists;
+
 class Camera;
 class ShadowCullingOutput;
 struct SceneCullingParameters;
@@ -109,6 +111,9 @@ struct LightCullingCameraData
     bool stereo = false;
     // The camera's culling parameters when it culled with baked occlusion data, else null.
     const SceneCullingParameters* occlusion = nullptr;
+    // The five renderer lists the shadowed lights' casters are culled over (null: the renderer
+    // scene's, which holds only the static and dynamic ones).
+    const SceneNodeLists* casterLists = nullptr;
 };
 
 struct LightCullingCameraParams
@@ -188,6 +193,8 @@ bool ShadowCasterTest(const LightCullingCameraData& camera, const Vector3f& boun
 // complete when it returns, and the caster culls (with a shadow output) are scheduled. A given
 // beforeCasters fence is completed before the caster culls are set up. The output is a camera's
 // new culling output: with no light and no camera-render-pass entry only its main-light and
-// directional-shadow flags are cleared, and the rest is left as it came.
+// directional-shadow flags are cleared, and the rest is left as it came. A given lightCulling
+// fence is the one the light cull and its finishing job are scheduled into (a camera's culling
+// results keep it); it is completed before the records are read.
 void CullLights(const LightCullingCameraData& camera, Camera* cameraObject, ActiveLights& out, ShadowCullingOutput* shadows = nullptr,
-                JobFence* beforeCasters = nullptr);
+                JobFence* beforeCasters = nullptr, JobFence* lightCulling = nullptr);

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-CullingOcclusionOutput::CullingOcclusionOutput() : visibleCells(kMemCulling), objectIndices(kMemCulling), visibleNodes(kMemCulling) {}
+CullingOcclusionOutput::CullingOcclusionOutput() : visibleCells(kMemCulling), objectIndices(kMemCulling) {}
 
 CullingOcclusionOutput::~CullingOcclusionOutput()
 {
@@ -43,7 +43,6 @@ void DropOcclusion(CullResults& results)
     parameters.umbraVisibility = nullptr;
     parameters.umbraVisibleObjectCount = 0;
     results.occlusion.used = false;
-    results.occlusion.visibleNodes.clear();
 }
 } // namespace occlusionculling_detail
 
@@ -69,7 +68,6 @@ bool PrepareSceneOcclusion(CullingScene& scene, CullResults& results)
     output.visibility = module->CreateVisibility(tome, output.objectIndices.data(), kMemCulling);
     const int32_t cells = output.visibility->clusters != nullptr ? output.visibility->clusters->capacity : 0;
     output.visibleCells.resize_initialized(static_cast<size_t>(cells), 0);
-    output.visibleNodes.clear();
 
     parameters.useOcclusionCulling = true;
     parameters.umbraTome = tome;

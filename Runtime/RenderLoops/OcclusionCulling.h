@@ -23,7 +23,7 @@ struct Visibility;
 
 // The occlusion output of one cull, destroyed with the culling results: the visible-cell buffer
 // (one int per cell of the data), the camera's own object index array and its visibility, and
-// the visible nodes beyond the baked list (the receivers the lights' caster culls ask about).
+// whether the cull used them.
 struct CullingOcclusionOutput
 {
     CullingOcclusionOutput();
@@ -34,7 +34,6 @@ struct CullingOcclusionOutput
     dynamic_array<int32_t> visibleCells;
     dynamic_array<int32_t> objectIndices;
     OcclusionKit::Visibility* visibility = nullptr;
-    dynamic_array<int32_t> visibleNodes;
     bool used = false;
 };
 

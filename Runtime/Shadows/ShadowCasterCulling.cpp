@@ -60,7 +60,7 @@ struct CullBlock
 {
     ShadowCasterCullResult* result;
     int32_t list;
-    int32_t begin; // node index of the block's first node
+    int32_t begin; // index of the block's first node in its list's arrays
     int32_t start; // offset in the list's output
     int32_t count;
     int32_t kept;
@@ -77,16 +77,30 @@ struct CasterCullJobData
     dynamic_array<Vector3f> receivers{ kMemTempJobAlloc };
 };
 
+// The receivers: the world boxes of the camera's visible renderers of lists 1 to 4 (the baked
+// static ones the module knows from the camera's visibility), each with the renderer it came from.
 void GatherReceiversJob(void* userData)
 {
     CasterCullJobData& data = *static_cast<CasterCullJobData*>(userData);
     const ShadowOcclusionInput& occlusion = data.output->occlusion;
-    data.receivers.resize_uninitialized(2 * static_cast<size_t>(occlusion.visibleNodeCount));
-    for (int32_t i = 0; i < occlusion.visibleNodeCount; ++i)
+    dynamic_array<ShadowReceiverSource>& sources = data.output->receiverSources;
+    size_t total = 0;
+    for (int32_t l = 1; l < kSceneNodeListCount; ++l)
+        total += static_cast<size_t>(std::max(occlusion.visibleCounts[l], 0));
+    data.receivers.resize_uninitialized(2 * total);
+    sources.resize_uninitialized(total);
+    size_t out = 0;
+    for (int32_t l = 1; l < kSceneNodeListCount; ++l)
     {
-        const AABB& box = data.scene->bounds[occlusion.visibleNodes[i]];
-        data.receivers[2 * static_cast<size_t>(i)] = box.m_Center - box.m_Extent;
-        data.receivers[2 * static_cast<size_t>(i) + 1] = box.m_Center + box.m_Extent;
+        const AABB* bounds = occlusion.parameters->renderers[l].bounds;
+        for (int32_t k = 0; k < occlusion.visibleCounts[l]; ++k, ++out)
+        {
+            const int32_t index = occlusion.visibleIndices[l][k];
+            const AABB& box = bounds[index];
+            data.receivers[2 * out] = box.m_Center - box.m_Extent;
+            data.receivers[2 * out + 1] = box.m_Center + box.m_Extent;
+            sources[out] = ShadowReceiverSource{ l, index };
+        }
     }
 }
 
@@ -117,6 +131,8 @@ void CullBlockJob(void* userData, unsigned index)
     CasterCullJobData& data = *static_cast<CasterCullJobData*>(userData);
     CullBlock& block = data.blocks[index];
     ShadowCasterCullResult& result = *block.result;
+    const SceneNode* nodes = data.scene->NodesOf(block.list);
+    const AABB* bounds = data.scene->BoundsOf(block.list);
     IndexList list;
     list.indices = result.indices[block.list].data() + block.start;
     NodeCullingParameters planes;
@@ -128,26 +144,26 @@ void CullBlockJob(void* userData, unsigned index)
         for (int32_t i = 0; i < block.count; ++i)
             list.indices[i] = block.begin + i;
         OcclusionKit::IndexList kept{ list.indices, block.count, block.count };
-        data.module->CullIndexList(data.scene->bounds, result.occlusionCasters, kept);
+        data.module->CullIndexList(bounds, result.occlusionCasters, kept);
         list.count = kept.count;
-        FrustumCullNodeList(planes, data.scene->bounds, list);
+        FrustumCullNodeList(planes, bounds, list);
     }
     else
-        FrustumCullNodeRange(list, planes, data.scene->bounds, block.begin, block.begin + block.count);
+        FrustumCullNodeRange(list, planes, bounds, block.begin, block.begin + block.count);
     const int32_t type = result.light->m_Type;
     if (type == kLightSpot)
-        ShadowCasterSpotCullNodeList(list, data.scene->nodes, data.scene->bounds, result.caster);
+        ShadowCasterSpotCullNodeList(list, nodes, bounds, result.caster);
     else if (type == kLightPoint)
-        ShadowCasterSphereCullNodeList(list, data.scene->nodes, data.scene->bounds, result.caster);
+        ShadowCasterSphereCullNodeList(list, nodes, bounds, result.caster);
     else
-        ShadowCasterCullNodeList(list, data.scene->nodes, data.scene->bounds, result.caster);
+        ShadowCasterCullNodeList(list, nodes, bounds, result.caster);
     if (result.occlusionCasters != nullptr && data.output->casterCallback != nullptr)
     {
-        data.output->casterCallback(data.output->casterCallbackData, result, *data.scene, list);
+        data.output->casterCallback(data.output->casterCallbackData, result, *data.scene, block.list, list);
         list.count = std::clamp(list.count, 0, block.count);
     }
     block.kept = list.count;
-    block.bounds = CalculateNodeListBounds(data.scene->bounds, list);
+    block.bounds = CalculateNodeListBounds(bounds, list);
 }
 
 void CombineJob(void* userData)
@@ -381,12 +397,13 @@ int32_t ShadowCasterCullResult::CasterCount() const
     return total;
 }
 
-ShadowCullingOutput::ShadowCullingOutput() : lights(kMemTempJobAlloc) {}
+ShadowCullingOutput::ShadowCullingOutput() : lights(kMemTempJobAlloc), receiverSources(kMemTempJobAlloc) {}
 ShadowCullingOutput::~ShadowCullingOutput() { Clear(); }
 
 void ShadowCullingOutput::Complete()
 {
-    CompleteJobFence(fence);
+    CompleteJobFence(fences[0]);
+    CompleteJobFence(fences[1]);
     if (jobData != nullptr)
     {
         ORVEX_DELETE(static_cast<CasterCullJobData*>(jobData), kMemTempJobAlloc);
@@ -408,6 +425,7 @@ void ShadowCullingOutput::Clear()
     }
     lights.clear();
     occlusion = ShadowOcclusionInput();
+    receiverSources.clear();
     valid = false;
 }
 
@@ -485,7 +503,7 @@ CasterCullJobData* PrepareCasterCulls(ActiveLights& lights, const SceneNodeLists
 void ScheduleCullBlocks(CasterCullJobData& data, const JobFence& dependency)
 {
     if (HasJobQueue())
-        ScheduleJobForEachDepends(data.output->fence, &CullBlockJob, &data, static_cast<int>(data.blocks.size()), dependency, &CombineJob);
+        ScheduleJobForEachDepends(data.output->fences[1], &CullBlockJob, &data, static_cast<int>(data.blocks.size()), dependency, &CombineJob);
     else
     {
         for (unsigned b = 0; b < data.blocks.size(); ++b)
@@ -519,10 +537,10 @@ void ScheduleShadowCasterCullingWithOcclusion(ActiveLights& lights, const SceneN
         result->occlusionCasters = module->CreateShadowCasterVisibility();
     if (HasJobQueue())
     {
-        JobFence gathered, queried;
+        JobFence gathered;
         ScheduleJob(gathered, &GatherReceiversJob, data);
-        ScheduleJobForEachDepends(queried, &QueryCastersJob, data, static_cast<int>(output.lights.size()), gathered, nullptr);
-        ScheduleCullBlocks(*data, queried);
+        ScheduleJobForEachDepends(output.fences[0], &QueryCastersJob, data, static_cast<int>(output.lights.size()), gathered, nullptr);
+        ScheduleCullBlocks(*data, output.fences[0]);
         return;
     }
     GatherReceiversJob(data);

@@ -1,7 +1,7 @@
 // Shadow caster culling: once per camera the ShadowViewInfo (the camera data every shadowed
 // light and shadow-map job shares), per shadowed light up to 10 culling planes built from the
-// camera frustum and the light, and the caster cull itself as job-system jobs over the culling
-// scene's node lists; per directional-light cascade the mask of casters that reach it.
+// camera frustum and the light, and the caster cull itself as job-system jobs over the camera's
+// five renderer lists; per directional-light cascade the mask of casters that reach it.
 //
 // Threads: the view info, the planes and the scheduling run on the main thread during the
 // camera's cull; the cull blocks and the combine step run on job workers, each block writing
@@ -9,8 +9,8 @@
 // the caster lists (BeginShadowMapJob does).
 //
 // When the camera culled with baked occlusion data, each light's casters are first asked of the
-// occlusion module: only those that can throw a shadow onto a receiver the camera sees go on to
-// the plain tests.
+// occlusion module: only those that can throw a shadow onto a receiver the camera sees (a visible
+// renderer of lists 1 to 4, or a baked one) go on to the plain tests.
 #pragma once
 
 #include "Runtime/Camera/CameraCullingParameters.h"
@@ -30,14 +30,18 @@ class SharedLightData;
 class ActiveLights;
 struct SceneCullingParameters;
 
-// The culling scene's node lists as the culls walk them: ranges of the one node array (static
-// nodes, dynamic nodes, then three lists that no renderer kind fills yet). Indices written into
-// cull outputs are node indices of the whole array.
+// The five renderer lists as the culls walk them (static nodes, dynamic nodes, the scene's and
+// the camera's intermediate renderers, the terrains' trees). A list is the range [begin, end) of
+// its own node and bounds arrays when it has them, else of the lists' shared arrays (the culling
+// scene's, where the static and dynamic nodes lie one after the other). Indices written into
+// cull outputs index the list's arrays.
 enum { kSceneNodeListCount = 5 };
 struct SceneNodeList
 {
     int32_t begin = 0;
     int32_t end = 0;
+    const SceneNode* nodes = nullptr; // null: the shared arrays
+    const AABB* bounds = nullptr;
     int32_t Size() const { return end - begin; }
 };
 struct SceneNodeLists
@@ -45,7 +49,11 @@ struct SceneNodeLists
     const SceneNode* nodes = nullptr;
     const AABB* bounds = nullptr;
     SceneNodeList lists[kSceneNodeListCount];
+    const SceneNode* NodesOf(int32_t list) const { return lists[list].nodes != nullptr ? lists[list].nodes : nodes; }
+    const AABB* BoundsOf(int32_t list) const { return lists[list].bounds != nullptr ? lists[list].bounds : bounds; }
 };
+// The culling scene's lists: its static and dynamic nodes; the other three, which the culling
+// scene does not hold, empty.
 SceneNodeLists GetSceneNodeLists(const CullingScene& scene);
 // The number of the five lists that hold at least one node.
 int CountNonEmptyNodeLists(const SceneNodeLists& lists);
@@ -141,23 +149,34 @@ struct ShadowCasterCullResult
     int32_t CasterCount() const;
 };
 
-// The camera's occlusion cull as the caster culls read it: its culling parameters (the baked data
-// and the camera's visibility) and the visible nodes beyond the baked list, whose boxes are the
-// receivers handed to the module (the module knows the baked ones from the visibility).
+// The camera's occlusion cull as the caster culls read it: its culling parameters (the baked data,
+// the camera's visibility and its five renderer lists) and per list the camera's visible indices
+// into that list's nodes. The visible renderers of lists 1 to 4 are the receivers handed to the
+// module (the module knows the baked static ones from the visibility).
 struct ShadowOcclusionInput
 {
     const SceneCullingParameters* parameters = nullptr;
-    const int32_t* visibleNodes = nullptr;
-    int32_t visibleNodeCount = 0;
+    const int32_t* visibleIndices[kSceneNodeListCount] = {};
+    int32_t visibleCounts[kSceneNodeListCount] = {};
+};
+
+// Where one gathered receiver box came from: its renderer list and its index in that list's nodes.
+struct ShadowReceiverSource
+{
+    int32_t list = 0;
+    int32_t index = 0;
 };
 
 // A last say over one block of a light's casters, on the occlusion path: the kept node indices
-// of the block (after the module's and the plain node tests), which the callback may only narrow
-// (rewrite in place, lower the count). It runs on job workers, several blocks at once.
-typedef void (*ShadowCasterListCallback)(void* userData, const ShadowCasterCullResult& light, const SceneNodeLists& scene, IndexList& kept);
+// of the block (after the module's and the plain node tests) into the arrays of renderer list
+// `list`, which the callback may only narrow (rewrite in place, lower the count). It runs on job
+// workers, several blocks at once.
+typedef void (*ShadowCasterListCallback)(void* userData, const ShadowCasterCullResult& light, const SceneNodeLists& scene, int32_t list, IndexList& kept);
 
 // A camera's shadow culling: its view info and one result per shadowed light (the active light
-// records' shadowSlot index it). The fence covers every scheduled cull.
+// records' shadowSlot index it). Two fences: the first covers the occlusion set-up of the
+// casters (the receivers gathered, each light's caster block queried; done at once without
+// occlusion), the second the cull blocks, which wait for the first; Complete waits for both.
 class ShadowCullingOutput
 {
 public:
@@ -176,11 +195,20 @@ public:
     dynamic_array<ShadowCasterCullResult*> lights;
     // Set by the camera's cull when it used occlusion culling (cleared with the output).
     ShadowOcclusionInput occlusion;
-    JobFence fence;
+    // On the occlusion path, per receiver box handed to the module, in the order handed: the
+    // renderer it is the box of. Filled by the receivers' gathering job; read after fences[0].
+    dynamic_array<ShadowReceiverSource> receiverSources;
+    // The two fences, the output's own unless its owner keeps them (a camera's culling results
+    // hold them among their fences; UseFences points here before anything is scheduled).
+    JobFence* fences = ownFences;
+    void UseFences(JobFence* owned) { Complete(); fences = owned != nullptr ? owned : ownFences; }
     void* jobData = nullptr; // the scheduled blocks, freed by Complete
     // Installed by the output's owner and kept across its culls (Clear leaves it).
     ShadowCasterListCallback casterCallback = nullptr;
     void* casterCallbackData = nullptr;
+
+private:
+    JobFence ownFences[2];
 };
 
 // The results for the active lights that cast shadows (their shadowSlot set), planes and caster

@@ -6,6 +6,8 @@
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/Testing/LightTestSupport.h"
 #include "Runtime/Lighting/Testing/OcclusionTestSupport.h"
+#include "Runtime/Renderers/RendererSceneUpdate.h"
+#include "Runtime/Shadows/ShadowMaps.h"
 #include "Runtime/Shadows/Testing/ShadowSceneSupport.h"
 #include "Runtime/Shadows/Testing/ShadowTestSupport.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 using namespace shadowtest;
@@ -47,6 +50,65 @@ std::vector<Vector3f> ViewSamples()
             for (float y : { -0.5f, 0.5f })
                 points.push_back(Vector3f(x * z, y * z, z)); // within the 30-degree half angles
     return points;
+}
+
+// Baked occlusion data of two cells without a portal: z < 0 (where the scene's camera stands, at
+// z -3) and z >= 0, which the camera cannot see.
+void BakeTwoHiddenCells(occlusiontest::BakedScenes& baked)
+{
+    OcclusionKit::TomeBuilder builder;
+    const float cells[2][2][3] = { { { -10, -10, -10 }, { 10, 10, 0 } }, { { -10, -10, 0 }, { 10, 10, 10 } } };
+    for (const auto& cell : cells)
+        builder.AddCell(cell[0], cell[1]);
+    OcclusionCullingData* data = baked.MakeData(builder.Build(), { OcclusionScene{ 0, 0, 0, 0, occlusiontest::Guid(11) } });
+    ASSERT_NE(data->GetTome(), nullptr);
+    baked.Activate(baked.AddScene(data, occlusiontest::Guid(11), {}, {}));
+    GetRendererScene().RequestOcclusionRebuild();
+}
+
+// The renderers a light's cull kept, each read from its own list's nodes.
+std::vector<const BaseRenderer*> KeptCasters(const ShadowCullingOutput& culling, const ShadowCasterCullResult& casters, int32_t list)
+{
+    std::vector<const BaseRenderer*> kept;
+    const SceneNode* nodes = culling.scene.NodesOf(list);
+    for (int32_t k = 0; k < casters.counts[list]; ++k)
+        kept.push_back(nodes[casters.indices[list][static_cast<size_t>(k)]].renderer);
+    return kept;
+}
+
+// One renderer in front of the scene's camera made for a renderer list (the dynamic, the two
+// intermediate or the tree list), with a shadow-caster pass, at (x, y, z).
+BaseRenderer* MakeListRenderer(ShadowScene& scene, int32_t list, Material* material, const Vector3f& where, IntermediateRendererList& treeOwners,
+                               cameratest::TreeNodeTerrains& terrains)
+{
+    Matrix4x4f world;
+    world.SetTranslate(where);
+    const int32_t id = material->GetInstanceID();
+    switch (list)
+    {
+    case kCullDynamicRenderers:
+        return &scene.MakeRenderer(scene.MakeMesh(1), { material }, where);
+    case kCullSceneIntermediateRenderers:
+        return MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), id, 0, 1, true, 0, nullptr);
+    case kCullCameraIntermediateRenderers:
+        return MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), id, 0, 1, true, 0, &scene.camera->GetIntermediateRenderers());
+    default:
+    {
+        SceneNode tree;
+        tree.renderer = MeshIntermediateRenderer::Create(world, scene.MakeMesh(1), id, 0, 1, true, 0, &treeOwners);
+        tree.SetCastShadows(1);
+        terrains.nodes.push_back(tree);
+        terrains.bounds.push_back(AABB(where, Vector3f(0.5f, 0.5f, 0.5f)));
+        return tree.renderer;
+    }
+    }
+}
+
+Material* CasterMaterial(ShadowScene& scene)
+{
+    Shader* shader = scene.shaders.MakeShader(
+        shadertest::ShaderWith("Caster", { { renderlooptest::NamedPass("colour", nullptr), renderlooptest::NamedPass("caster", "SHADOWCASTER") } }));
+    return scene.shaders.MakeMaterial(shader);
 }
 } // namespace shadowcastercullingtests
 
@@ -272,14 +334,7 @@ TEST(ShadowCasterCullingJobs, WithOcclusionOnlyCastersOntoSeenReceiversRemain)
                 (z < 0 ? seen : hidden).push_back(&scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, y, z)));
         scene.AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
 
-        OcclusionKit::TomeBuilder builder;
-        const float cells[2][2][3] = { { { -10, -10, -10 }, { 10, 10, 0 } }, { { -10, -10, 0 }, { 10, 10, 10 } } };
-        for (const auto& cell : cells)
-            builder.AddCell(cell[0], cell[1]);
-        OcclusionCullingData* data = baked.MakeData(builder.Build(), { OcclusionScene{ 0, 0, 0, 0, occlusiontest::Guid(11) } });
-        ASSERT_NE(data->GetTome(), nullptr);
-        baked.Activate(baked.AddScene(data, occlusiontest::Guid(11), {}, {}));
-        GetRendererScene().RequestOcclusionRebuild();
+        BakeTwoHiddenCells(baked);
 
         for (bool occlusion : { true, false })
         {
@@ -325,24 +380,17 @@ TEST(ShadowCasterCullingJobs, TheOutputsCallbackNarrowsTheCastersOnTheOcclusionP
         for (float y : { 0.8f, -0.8f })
             seen.push_back(&scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, y, -1)));
         scene.AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
-        OcclusionKit::TomeBuilder builder;
-        const float cells[2][2][3] = { { { -10, -10, -10 }, { 10, 10, 0 } }, { { -10, -10, 0 }, { 10, 10, 10 } } };
-        for (const auto& cell : cells)
-            builder.AddCell(cell[0], cell[1]);
-        OcclusionCullingData* data = baked.MakeData(builder.Build(), { OcclusionScene{ 0, 0, 0, 0, occlusiontest::Guid(11) } });
-        ASSERT_NE(data->GetTome(), nullptr);
-        baked.Activate(baked.AddScene(data, occlusiontest::Guid(11), {}, {}));
-        GetRendererScene().RequestOcclusionRebuild();
+        BakeTwoHiddenCells(baked);
 
         struct Drop
         {
             const BaseRenderer* renderer;
-            static void Run(void* userData, const ShadowCasterCullResult&, const SceneNodeLists& lists, IndexList& kept)
+            static void Run(void* userData, const ShadowCasterCullResult&, const SceneNodeLists& lists, int32_t list, IndexList& kept)
             {
                 const BaseRenderer* dropped = static_cast<Drop*>(userData)->renderer;
                 int32_t out = 0;
                 for (int32_t i = 0; i < kept.count; ++i)
-                    if (lists.nodes[kept.indices[i]].renderer != dropped)
+                    if (lists.NodesOf(list)[kept.indices[i]].renderer != dropped)
                         kept.indices[out++] = kept.indices[i];
                 kept.count = out;
             }
@@ -390,6 +438,57 @@ TEST(ShadowCasterCullingJobs, ACasterOutsideTheViewThatShadowsIntoItBecomesVisib
     EXPECT_TRUE(inView.IsVisible());
     EXPECT_TRUE(behind.IsVisible());
     EXPECT_FALSE(aside.IsVisible());
+}
+
+// A camera's caster culls run under the culling results' two shadow-caster fences: once those
+// are waited on (the occlusion set-up, then the cull blocks) the sun's casters are found, on the
+// plain path and on the occlusion path, with and without workers, and the visible-light fence
+// has given the records the casters are found through.
+TEST(ShadowCasterCullingJobs, TheCastersAreFoundOnceTheResultsCasterFencesAreDone)
+{
+    for (int workers : { 0, 4 })
+        for (bool occlusion : { false, true })
+        {
+            SCOPED_TRACE(testing::Message() << workers << " workers" << (occlusion ? ", occlusion" : ""));
+            jobtest::JobQueueScope jobs(workers);
+            renderlooptest::RenderLoopDevice device;
+            ShadowScene scene;
+            occlusiontest::ScopedUmbraModule module;
+            occlusiontest::BakedScenes baked;
+            Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+            Mesh* mesh = scene.MakeMesh(1);
+            std::vector<const BaseRenderer*> expected = { &scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0.8f, -1)),
+                                                          &scene.MakeRenderer(mesh, { scene.shaders.MakeMaterial(shader) }, Vector3f(0, -0.8f, -1)) };
+            scene.AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
+            if (occlusion)
+            {
+                OcclusionKit::TomeBuilder builder;
+                const float low[3] = { -10, -10, -10 }, high[3] = { 10, 10, 10 };
+                builder.AddCell(low, high);
+                OcclusionCullingData* data = baked.MakeData(builder.Build(), { OcclusionScene{ 0, 0, 0, 0, occlusiontest::Guid(12) } });
+                ASSERT_NE(data->GetTome(), nullptr);
+                baked.Activate(baked.AddScene(data, occlusiontest::Guid(12), {}, {}));
+                GetRendererScene().RequestOcclusionRebuild();
+            }
+            scene.camera->SetOcclusionCulling(occlusion);
+            CullResults results;
+            scene.camera->Cull(results);
+            ASSERT_EQ(results.occlusion.used, occlusion);
+            CompleteJobFence(results.lightCulling);
+            const ActiveLight* sun = ShadowedRecord(results, kLightDirectional);
+            ASSERT_NE(sun, nullptr);
+            CompleteJobFence(results.shadowCasterCulling[0]);
+            CompleteJobFence(results.shadowCasterCulling[1]);
+            ASSERT_TRUE(results.shadowCulling.valid);
+            const ShadowCasterCullResult& casters = *results.shadowCulling.lights[static_cast<size_t>(sun->shadowSlot)];
+            std::vector<const BaseRenderer*> kept;
+            for (int32_t l = 0; l < kSceneNodeListCount; ++l)
+                for (int32_t k = 0; k < casters.counts[l]; ++k)
+                    kept.push_back(GetRendererScene().GetNode(casters.indices[l][static_cast<size_t>(k)]).renderer);
+            std::sort(kept.begin(), kept.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(kept, expected);
+        }
 }
 
 // A camera's cull gives each shadowed light the casters of its own cone, found through the
@@ -474,4 +573,123 @@ TEST(ShadowCasterCullingJobs, EachLightsCullHoldsItsPlanesLayersAndTheCamerasLay
         EXPECT_EQ(result.caster.layerCullDistances, parameters.layerCullDistances);
         EXPECT_EQ(result.caster.sphericalLayerCulling, spherical);
     }
+}
+
+// Every renderer list throws shadows: a renderer of the dynamic list, one drawn through the
+// draw-mesh path into the scene's and into the camera's intermediate list, and a terrain tree,
+// side by side in view under a sun, are each kept by the sun's cull in their own list and all
+// four reach the shadow pass's caster queue, on one thread and on workers.
+TEST(ShadowCasterCullingJobs, EveryRendererListCastsShadows)
+{
+    for (int workers : { 0, 4 })
+    {
+        SCOPED_TRACE(workers);
+        jobtest::JobQueueScope jobs(workers);
+        renderlooptest::RenderLoopDevice device;
+        ShadowScene scene;
+        IntermediateRendererList treeOwners(kMemRenderer);
+        cameratest::TreeNodeTerrains terrains;
+        cameratest::TerrainsScope terrainsScope(&terrains);
+        Material* material = CasterMaterial(scene);
+        struct Case
+        {
+            const char* name;
+            int32_t list;
+            float x;
+        };
+        const Case cases[] = {
+            { "dynamic", kCullDynamicRenderers, -1.5f },
+            { "scene intermediate", kCullSceneIntermediateRenderers, -0.5f },
+            { "camera intermediate", kCullCameraIntermediateRenderers, 0.5f },
+            { "tree", kCullTerrainRenderers, 1.5f },
+        };
+        std::vector<const BaseRenderer*> made;
+        for (const Case& c : cases)
+            made.push_back(MakeListRenderer(scene, c.list, material, Vector3f(c.x, 0, 2), treeOwners, terrains));
+        UpdateRendererSceneTransforms();
+        scene.AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
+        CullResults results;
+        scene.camera->Cull(results);
+        const ActiveLight* sun = ShadowedRecord(results, kLightDirectional);
+        ASSERT_NE(sun, nullptr);
+        results.shadowCulling.Complete();
+        const ShadowCasterCullResult& casters = *results.shadowCulling.lights[static_cast<size_t>(sun->shadowSlot)];
+        EXPECT_EQ(casters.counts[kCullStaticRenderers], 0);
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            SCOPED_TRACE(cases[i].name);
+            EXPECT_EQ(KeptCasters(results.shadowCulling, casters, cases[i].list), std::vector<const BaseRenderer*>{ made[i] });
+        }
+
+        ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(*sun), casters.receiverBounds);
+        ASSERT_NE(job, nullptr);
+        CompleteJobFence(job->jobFence);
+        std::vector<float> xs;
+        for (size_t i = 0; i < job->casterQueue.GetNodeCount(); ++i)
+            xs.push_back(job->casterQueue.GetNode(i).worldMatrix.GetPosition().x);
+        std::sort(xs.begin(), xs.end());
+        EXPECT_EQ(xs, (std::vector<float>{ -1.5f, -0.5f, 0.5f, 1.5f }));
+        job->Release();
+    }
+}
+
+// On the occlusion path the receivers handed to the module are the camera's visible renderers of
+// lists 1 to 4, each remembered with its list and index: a caster in the cell the camera cannot
+// see stays when its slanted shadow falls on a seen receiver of any of those lists, and goes when
+// nothing seen lies under it.
+TEST(ShadowCasterCullingJobs, WithOcclusionTheReceiversComeFromEveryListButTheStatic)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t receiverList; // -1: no receiver
+        bool casterKept;
+    };
+    const Case cases[] = {
+        { "no receiver", -1, false },
+        { "dynamic receiver", kCullDynamicRenderers, true },
+        { "scene intermediate receiver", kCullSceneIntermediateRenderers, true },
+        { "camera intermediate receiver", kCullCameraIntermediateRenderers, true },
+        { "tree receiver", kCullTerrainRenderers, true },
+    };
+    for (int workers : { 0, 4 })
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << workers << " workers, " << c.name);
+            jobtest::JobQueueScope jobs(workers);
+            renderlooptest::RenderLoopDevice device;
+            ShadowScene scene;
+            IntermediateRendererList treeOwners(kMemRenderer);
+            cameratest::TreeNodeTerrains terrains;
+            cameratest::TerrainsScope terrainsScope(&terrains);
+            occlusiontest::ScopedUmbraModule module;
+            occlusiontest::BakedScenes baked;
+            Material* material = CasterMaterial(scene);
+            // The caster stands in the hidden cell; the sun throws its shadow down and back onto
+            // (0, 0, -1), in the seen cell.
+            const BaseRenderer* caster = &scene.MakeRenderer(scene.MakeMesh(1), { material }, Vector3f(0, 3, 2));
+            const BaseRenderer* receiver =
+                c.receiverList >= 0 ? MakeListRenderer(scene, c.receiverList, material, Vector3f(0, 0, -1), treeOwners, terrains) : nullptr;
+            UpdateRendererSceneTransforms();
+            scene.AddLight(kLightDirectional, Vector3f(0, 10, 10), Vector3f(0, -1, -1));
+            BakeTwoHiddenCells(baked);
+            scene.camera->SetOcclusionCulling(true);
+            CullResults results;
+            scene.camera->Cull(results);
+            ASSERT_TRUE(results.occlusion.used);
+            const ActiveLight* sun = ShadowedRecord(results, kLightDirectional);
+            ASSERT_NE(sun, nullptr);
+            results.shadowCulling.Complete();
+
+            const dynamic_array<ShadowReceiverSource>& sources = results.shadowCulling.receiverSources;
+            EXPECT_EQ(sources.size(), receiver != nullptr ? 1u : 0u);
+            if (receiver != nullptr && sources.size() == 1u)
+            {
+                EXPECT_EQ(sources[0].list, c.receiverList);
+                EXPECT_EQ(results.sceneCullParameters.renderers[sources[0].list].nodes[sources[0].index].renderer, receiver);
+            }
+            const ShadowCasterCullResult& casters = *results.shadowCulling.lights[static_cast<size_t>(sun->shadowSlot)];
+            const std::vector<const BaseRenderer*> dynamicCasters = KeptCasters(results.shadowCulling, casters, kCullDynamicRenderers);
+            EXPECT_EQ(std::count(dynamicCasters.begin(), dynamicCasters.end(), caster), c.casterKept ? 1 : 0);
+        }
 }

@@ -290,9 +290,12 @@ ShadowMapJobHeader* BeginShadowMapJob(CullResults& results, const ShadowedLight&
     {
         casters.reserve(static_cast<size_t>(cull->CasterCount()));
         for (int32_t l = 0; l < kSceneNodeListCount; ++l)
+        {
+            const SceneNode* nodes = culling.scene.NodesOf(l);
             for (int32_t k = 0; k < cull->counts[l]; ++k)
-                if (BaseRenderer* renderer = culling.scene.nodes[cull->indices[l][k]].renderer)
+                if (BaseRenderer* renderer = nodes[cull->indices[l][k]].renderer)
                     casters.push_back(renderer);
+        }
     }
     GetPrepareShadowCastersCallbacks().Invoke(casters.data(), static_cast<uint32_t>(casters.size()));
     GlobalCallbacks& callbacks = GetGlobalCallbacks();

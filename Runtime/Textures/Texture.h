@@ -1,7 +1,8 @@
 // Texture: the abstract base of every texture asset. Holds the sampler settings and applies
 // them to the device (GLTextureSettings::Apply, within the global anisotropy limits), the device
-// texture ID, usage mode, colour space, texel size, mip count and the out-of-file pixel reference
-// (m_StreamData); with the process-wide texture state: the texture-ID map, the anisotropic
+// texture ID, the reference to the CPU pixel storage (null here; a Texture2D keeps its
+// SharedTextureData in it), usage mode, colour space, texel size, mip count and the out-of-file
+// pixel reference (m_StreamData); with the process-wide texture state: the texture-ID map, the anisotropic
 // filtering mode and limits, the master texture limit and the reload of every texture. Main
 // thread, except CreateAsyncUploadInstruction on the loading thread.
 #pragma once
@@ -14,6 +15,7 @@
 #include <cstdint>
 
 class GfxDevice;
+class SharedTextureData;
 struct AsyncUploadRequest;
 
 // The sampler settings; serialized as "GLTextureSettings".
@@ -141,6 +143,11 @@ public:
     // device takes any size).
     static int32_t GetNPOTSupport();
 
+    // The CPU pixel storage of a kind that keeps it in the shared record (a Texture2D and its
+    // cube map); null for every other kind and for a texture whose copy was freed after upload.
+    bool HasPixelData() const { return m_TexData != nullptr; }
+    const SharedTextureData* GetTextureData() const { return m_TexData; }
+
 protected:
     // Asks the async upload manager for an instruction when m_StreamData names a file, fills it
     // and queues it (loading thread).
@@ -156,6 +163,8 @@ protected:
 
     GLTextureSettings m_TextureSettings;
     TextureID m_TexID;
+    // Owned by the kind that fills it (one reference, released by it): the base only holds it.
+    SharedTextureData* m_TexData = nullptr;
     int32_t m_LightmapFormat = 0; // the usage mode
     int32_t m_ColorSpace = 0;
     int32_t m_Reserved = 0;

@@ -1,10 +1,11 @@
 // Texture2D: the two-dimensional texture asset. Keeps its pixels in a reference-counted
-// SharedTextureData (copied before a write while shared), is created from code in every valid
-// format, uploads through the main device (scaled and padded where the device cannot take its
-// size, top mips dropped under the master texture limit, decoded in software where the device
-// lacks a compressed format), frees its CPU copy after upload unless readable, reloads from its
-// file, and offers script pixel access, read-back, encoding and resizing. Main thread, except
-// the async-upload instruction on the loading thread.
+// SharedTextureData, held in the base class's pixel storage reference (copied before a write
+// while shared), is created from code in every valid format, uploads through the main device
+// (scaled and padded where the device cannot take its size, top mips dropped under the master
+// texture limit, decoded in software where the device lacks a compressed format), frees its CPU
+// copy after upload unless readable, reloads from its file, and offers script pixel access,
+// read-back, encoding and resizing. Main thread, except the async-upload instruction on the
+// loading thread.
 #pragma once
 
 #include "Runtime/Core/DynamicArray.h"
@@ -114,8 +115,6 @@ public:
     // Content written straight to the device (nothing on the CPU side can restore it).
     void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }
     TextureID GetUnscaledID() const { return m_UnscaledTextureID; }
-    bool HasPixelData() const { return m_TexData != nullptr; }
-    const SharedTextureData* GetTextureData() const { return m_TexData; }
     // Image i's pixels (null without any); writers unshare first.
     uint8_t* GetRawImageData(int32_t image = 0);
     const uint8_t* GetRawImageData(int32_t image = 0) const;
@@ -181,7 +180,6 @@ private:
     bool m_IsReadable = true;
     bool m_IsUnreloadable = false;
     TextureID m_UnscaledTextureID;
-    SharedTextureData* m_TexData = nullptr;
 };
 
 // A new empty Texture2D with an instance ID: constructed, reset to defaults and awoken with the mode.

@@ -5,12 +5,16 @@
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Testing/LogCapture.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Testing/TextureTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/Textures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using namespace texturetest;
@@ -229,6 +233,62 @@ TEST(Texture, RenderFormatsTheDeviceCannotFilterArePointFiltered)
     EXPECT_FALSE(IsHDRRenderTextureFormat(0));
     EXPECT_TRUE(IsCompareRenderTextureFormat(3));
     EXPECT_FALSE(IsCompareRenderTextureFormat(2));
+}
+
+TEST(Texture, ThePixelStorageIsReadThroughTheBaseClass)
+{
+    // Each kind's CPU pixels as code holding only a Texture sees them: a 2D texture's and a cube
+    // map's written pixels, none once a 2D texture's copy is freed by its upload, none for a kind
+    // that keeps its pixels in a block of its own.
+    TextureDeviceScope scope;
+    TextureScope flat;
+    ASSERT_TRUE(flat->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    const Color32 four[4] = { Color32(10, 20, 30, 40), Color32(50, 60, 70, 80), Color32(90, 100, 110, 120), Color32(130, 140, 150, 160) };
+    flat->SetPixels32(0, four, 4);
+    TextureScope freed;
+    ASSERT_TRUE(freed->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    freed->SetPixels32(0, four, 4);
+    freed->Apply(false, true);
+    TextureScopeOf<Cubemap> cube;
+    ASSERT_TRUE(cube->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    std::memcpy(cube->GetRawImageData(5), four, sizeof(four));
+    GetGraphicsCapabilities().gl.has2DArrayTextures = true; // the scope puts the capabilities back
+    GetGraphicsCapabilities().maxTextureArrayLayers = 4;
+    TextureScopeOf<Texture2DArray> array;
+    ASSERT_TRUE(array->InitTexture(2, 2, 3, kTexFormatRGBA32, false));
+
+    struct Case
+    {
+        const char* name;
+        const Texture* texture;
+        int32_t image;       // the image whose bytes are read back; -1: no storage
+        int32_t imageCount;
+    };
+    const Case cases[] = {
+        { "2D texture", flat.texture, 0, 1 },
+        { "2D texture after a freeing upload", freed.texture, -1, 0 },
+        { "cube map, last face", cube.texture, 5, 6 },
+        { "texture array", array.texture, -1, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Texture& base = *c.texture;
+        const SharedTextureData* pixels = base.GetTextureData();
+        EXPECT_EQ(c.image >= 0, base.HasPixelData());
+        if (c.image < 0)
+        {
+            EXPECT_EQ(nullptr, pixels);
+            continue;
+        }
+        ASSERT_NE(nullptr, pixels);
+        EXPECT_EQ(c.imageCount, pixels->GetImageCount());
+        EXPECT_EQ(2, pixels->GetWidth());
+        ASSERT_EQ(sizeof(four), pixels->GetImageSize());
+        const uint8_t* bytes = pixels->GetImageData(c.image);
+        ASSERT_NE(nullptr, bytes);
+        EXPECT_EQ(0, std::memcmp(bytes, four, sizeof(four)));
+    }
 }
 
 TEST(Texture2D, GLSizes)

@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/CullingScene.h"
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
@@ -128,5 +129,28 @@ public:
     bool SampleHeight(Object*, const Vector3f&, const Vector3f&, float&) const override { return false; }
     std::vector<SceneNode> nodes;
     std::vector<AABB> bounds;
+};
+
+// The given terrains are the terrain module for the scope, whose intermediate renderers the
+// scene's list and the camera's take (pools ready); at its end the previous module is back and
+// the scene's intermediate renderers are gone.
+class TerrainsScope
+{
+public:
+    explicit TerrainsScope(ITerrainManager* terrains)
+    {
+        InitializeIntermediateRendererPools(nullptr);
+        SetTerrainManager(terrains);
+    }
+    ~TerrainsScope()
+    {
+        SetTerrainManager(m_Previous);
+        GetSceneIntermediateRenderers().Clear(0);
+    }
+    TerrainsScope(const TerrainsScope&) = delete;
+    TerrainsScope& operator=(const TerrainsScope&) = delete;
+
+private:
+    ITerrainManager* m_Previous = GetTerrainManager();
 };
 } // namespace cameratest
