@@ -2895,6 +2895,15 @@ inline ApartCount ExpectThreeCardCallAmountClearOfTheSeats(const std::vector<Sna
                        Patterns());
 }
 
+// The three-card screen's amount to call lies clear of the open raise panel (its window and every
+// control on it) in every snapshot that shows both: the panel opens over the turn's buttons, under
+// the amount to call, which stays shown while the player chooses his raise. What it saw is
+// returned.
+inline ApartCount ExpectThreeCardCallAmountClearOfTheRaisePanel(const std::vector<Snapshot>& snapshots)
+{
+    return ExpectApart(snapshots, { "/ThreeCard Canvas/CallAmount" }, { "/ThreeCard Canvas/MyTurn/RaisePanel(/.*)?" }, Patterns());
+}
+
 // A figure's text path, its caption's path ("" for a figure the screen leaves uncaptioned) and,
 // when not empty, the word the caption must read.
 struct FigurePath
