@@ -71,7 +71,10 @@ inline constexpr const char kRuleDWhen[] = "table";
 inline constexpr const char kRuleDFind[] = "  ";
 inline constexpr const char kRuleDReplace[] = " ";
 inline constexpr const char kRuleEWhen[] = "poker";
-inline constexpr const char kKind1SuffixKind[] = "VIP";
+// The kind text of the suffix rule: what a kind-1 row's mark shows for a room whose name held the
+// lobby's marker (its mark value, GameLiterals::Lobby::kMarkValueMarked, as plain text), the
+// room the row shows with its badge.
+inline constexpr const char kKind1SuffixKind[] = "9";
 inline constexpr const char kKind1DisplaySuffix[] = " VIP";
 inline constexpr const char kKind1NameSuffix[] = "_vip";
 

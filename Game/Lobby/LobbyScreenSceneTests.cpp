@@ -660,6 +660,64 @@ TEST(LobbyScreenScene, Kind1RowsKeepTheirMarkValueUnshown)
     EXPECT_FALSE(f.log.Contains("Exception"));
 }
 
+// A tap on a kind-1 row of a marked room (its name held the marker: its badge shows, its mark
+// text is the marked rooms' figure) joins under the kind-1 suffixes: the room's name is shown
+// and selected with the display suffix; any other row's name is taken as it is. The suffix rule
+// read a kind text that no row's mark ever showed, so it never applied from the lobby.
+TEST(LobbyScreenScene, Kind1RowsOfMarkedRoomsJoinUnderTheSuffixedName)
+{
+    namespace t = lobbyscreenscenetests;
+    namespace api = OrvexEngine;
+    namespace ui = OrvexEngine::UI;
+    namespace L = GameLiterals::Lobby;
+    t::LobbySceneFixture f;
+    f.session->SetHost("127.0.0.1");
+    f.Start(1, 0.01f);
+    const size_t served = gamewebservice::LobbyRoomRecords(L::kGameKindNames[1], "all", "127.0.0.1", 9339).size();
+    api::Transform* rows = f.scene->lobby->listContents[1].Get();
+    ASSERT_TRUE(f.RunUntil([&] { return rows->get_childCount() == int32_t(served); }));
+    f.Settle();
+    Game::NetworkEvents* events = Game::NetworkEvents::GetInstance();
+    const struct
+    {
+        const char* room;  // as the server lists it
+        const char* shown; // the row's name
+        const char* selected;
+    } cases[] = {
+        { "Velvet Room[9]", "Velvet Room", "Velvet Room VIP" },
+        { "Open Room", "Open Room", "Open Room" },
+    };
+    for (const auto& c : cases)
+    {
+        auto record = std::make_shared<Game::TableRecord1>();
+        record->RoomName = c.room;
+        record->players = 1;
+        record->maxPlayers = 6;
+        record->amountA = 10.0;
+        record->amountB = 20.0;
+        record->amountC = 400.0;
+        record->Host = "127.0.0.1";
+        record->Port = 9339;
+        record->markValue = std::string(c.room).find(L::kNameMarkA) != std::string::npos ? L::kMarkValueMarked : L::kMarkValuePlain;
+        events->NameCatalogueA->Tables[c.room] = record;
+    }
+    f.scene->lobby->BuildRoomList1();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.room);
+        api::Transform* row = rows->Find(ScriptStringNew(c.room).Get()).Get();
+        ASSERT_NE(row, nullptr);
+        Game::RoomRow1* view = row->GetComponent<Game::RoomRow1>().Get();
+        EXPECT_EQ(ScriptStringToUtf8(view->nameText->get_text().Get()), c.shown);
+        Game::RoomJoinFlow1* join = row->GetComponent<Game::RoomJoinFlow1>().Get();
+        ASSERT_NE(join, nullptr);
+        events->SelectedName.clear();
+        row->GetComponent<ui::Button>()->get_onClick()->Invoke();
+        EXPECT_EQ(events->SelectedName, c.selected);
+    }
+    EXPECT_FALSE(f.log.Contains("Exception"));
+}
+
 // Typing in the search field before any list was asked for (no room table yet) filters nothing
 // and fails nothing: the field keeps what was typed (a failure out of its change event ended the
 // typing before the field's label was brought up to date).

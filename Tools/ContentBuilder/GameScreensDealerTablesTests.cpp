@@ -184,6 +184,36 @@ std::vector<road::TurnPlay> ThreeCardPlays() { return { ThreeCardCall(), ThreeCa
 // three times running), whatever the bots' pace.
 constexpr int kThreeCardCaughtTurns = 9;
 constexpr int kThreeCardCaughtAt[3] = { 4, 5, 6 };
+// Then kThreeCardRaiseLookTurns turns in which the player opens the raise panel where the raise
+// button shows, the road takes snapshots of it open (kThreeCardRaiseLookAt frames after the bar
+// showed), and cancels it before he plays the turn as the others: the open panel is judged
+// against what stands beside it, the amount to call above all.
+constexpr int kThreeCardRaiseLookTurns = 12;
+constexpr int kThreeCardRaiseLookAt[2] = { 3, 4 };
+constexpr const char* kThreeCardRaiseShown = "/ThreeCard Canvas/MyTurn/SecondAction/Label";
+constexpr const char* kThreeCardRaisePanelShown = "/ThreeCard Canvas/MyTurn/RaisePanel/Amount/Text";
+// The open panel's cancel button as a screen point (its centre 101 left of the panel's and 20
+// above it, the panel laid from the screen's lower right corner).
+std::string ThreeCardRaiseCancelTap()
+{
+    const float* panel = Game::kThreeCardRaisePanelPlace;
+    const float* cancel = Game::kTableScreenRaiseConfirm;
+    return std::to_string(int(640.0f + panel[0] - panel[2] / 2.0f - cancel[0])) + "," + std::to_string(int(480.0f - panel[1] - panel[3] / 2.0f - cancel[1]));
+}
+std::vector<road::TurnPlay> ThreeCardRaiseLookPlays()
+{
+    std::vector<road::TurnPlay> plays;
+    for (road::TurnPlay play : ThreeCardPlays())
+    {
+        const road::TurnTap own = play.taps.front();
+        play.taps = { { 1, ThreeCardBarTap(120.0f), kThreeCardRaiseShown },
+                      { kThreeCardRaiseLookAt[1] + 1, ThreeCardRaiseCancelTap(), kThreeCardRaisePanelShown },
+                      { kThreeCardRaiseLookAt[1] + 3, own.at, kThreeCardTurnShown } };
+        play.frames += kThreeCardRaiseLookAt[1] + 2;
+        plays.push_back(play);
+    }
+    return plays;
+}
 std::vector<road::TurnPlay> ThreeCardCaughtPlays()
 {
     std::vector<road::TurnPlay> plays = ThreeCardPlays();
@@ -681,7 +711,14 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
             extra.insert(extra.end(), { "--snapshot-at", "ThreeCardScreen+" + std::to_string(turnAt + after) });
         turnAt = screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, { d::ThreeCardCaughtPlays()[size_t(turn) % d::ThreeCardCaughtPlays().size()] }, turnAt, 1);
     }
-    screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, d::ThreeCardPlays(), turnAt, 200 - d::kThreeCardCaughtTurns);
+    for (int turn = 0; turn < d::kThreeCardRaiseLookTurns; ++turn)
+    {
+        for (const int after : d::kThreeCardRaiseLookAt)
+            extra.insert(extra.end(), { "--snapshot-at", "ThreeCardScreen+" + std::to_string(turnAt + after) });
+        turnAt = screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, { d::ThreeCardRaiseLookPlays()[size_t(turn) % d::ThreeCardRaiseLookPlays().size()] },
+                                       turnAt, 1);
+    }
+    screens::AddTurnPlays(extra, "ThreeCardScreen", d::kThreeCardTurnShown, d::ThreeCardPlays(), turnAt, 200 - d::kThreeCardCaughtTurns - d::kThreeCardRaiseLookTurns);
     const screens::DealerRoad run = [&] {
         const screens::DealsOnceSeated dealing(server, gamewebservice::kNewerThreeCardRoom);
         return screens::RunDealerRoad(server, gamewebservice::kNewerThreeCardRoom, folder, extra, { "@ThreeCardScreen+" + std::to_string(shotAt) }, webOptions,
@@ -752,6 +789,9 @@ TEST(GameScreens, TheKind4LobbysNewerThreeCardRowLeadsToADealerRoomWhereTapsPlay
     }
     // The amount to call lies clear of every seat; the player's calls show it.
     EXPECT_GT(screens::ExpectThreeCardCallAmountClearOfTheSeats(run.snapshots).shown, 0) << "no snapshot shows the amount to call";
+    // Nor does the open raise panel lie over the amount to call: the panel's lower band covered its
+    // box, so the amount to call could not be read while the player chose his raise.
+    EXPECT_GT(screens::ExpectThreeCardCallAmountClearOfTheRaisePanel(run.snapshots).compared, 0u) << "no snapshot shows the amount to call beside the open panel";
     // Nor does the meter or the sticker button lie over one, and each win line names its figures,
     // the win over the stack (bare, "20 / 2,005" read as a fraction).
     std::vector<std::string> winLines;

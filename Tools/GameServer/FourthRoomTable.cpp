@@ -3,6 +3,7 @@
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Tools/GameServer/Dealer/FourthRoomRules.h"
+#include "Tools/GameServer/HouseName.h"
 #include "Tools/GameServer/JsonReplyText.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
@@ -321,7 +322,7 @@ std::vector<std::string> FourthRoomTable::Replies(Ledger& ledger, const std::str
         }
         // The house holds its seat with its bank: left free, the room invited the player to a
         // seat no sit-down can take.
-        replies.push_back(D::Seated(kHouseSeat, ledger.Balance(HouseAccount(table.room)), kHouseName));
+        replies.push_back(D::Seated(kHouseSeat, ledger.Balance(HouseAccount(table.room)), HouseNameFor(kHouseName, user)));
         return replies;
     }
     const bool sit = command == R4::kRoomActSitDown, bet = command == L::kRoomActPlaceBet, option = command == R4::kRoomActBetOption;

@@ -50,7 +50,7 @@ public:
     static constexpr const char* kRoomPrefix = Game::Room4Literals::kRoomLabelText;
     static constexpr int32_t kSeats = 8;
     static constexpr int32_t kHouseSeat = 4;
-    // The name the house's seat shows.
+    // The name the house's seat shows (another to a user of that name: HouseNameFor).
     static constexpr const char kHouseName[] = "Dealer";
     static constexpr int64_t kBuyIn = 10000;
     static constexpr int32_t kCountdownSeconds = 10;

@@ -64,9 +64,9 @@ public:
     static constexpr double kBigBlind = 20.0;
     static constexpr double kMinBuyIn = 400.0;
     static constexpr double kMaxBuyIn = 4000.0;
-    // The lobby row's figures of the table (RowStakes, TablesFile.h): its blinds, its least buy-in
-    // as the limit (it plays no limit, as a hold'em dealer room) and the buy-ins.
-    static constexpr RowStakes kRowStakes{ int64_t(kSmallBlind), int64_t(kBigBlind), int64_t(kMinBuyIn), int64_t(kMinBuyIn), int64_t(kMaxBuyIn) };
+    // The lobby row's figures of the table (RowStakes, TablesFile.h): its blinds, its limit (a
+    // tenth of its least buy-in) and the buy-ins.
+    static constexpr RowStakes kRowStakes{ int64_t(kSmallBlind), int64_t(kBigBlind), LimitOfBuyIns(int64_t(kMinBuyIn)), int64_t(kMinBuyIn), int64_t(kMaxBuyIn) };
     static const std::vector<int32_t>& BoardCodes();
 
 private:

@@ -47,17 +47,18 @@ std::optional<RowStakes> ReadStakes(const std::string& text)
 
 RowStakes RowStakesOf(const TableRules& rules)
 {
+    const int64_t limit = LimitOfBuyIns(rules.minBuyIn);
     switch (rules.kind)
     {
     case TableKind::ThreeCard:
-        return { rules.ante, rules.ante, rules.minBuyIn, rules.minBuyIn, rules.maxBuyIn };
+        return { rules.ante, rules.ante, limit, rules.minBuyIn, rules.maxBuyIn };
     case TableKind::Banker:
     case TableKind::BankerThree:
-        return { BankerRules::MinBet(rules), BankerRules::MaxBet(rules), BankerRules::MaxBet(rules), rules.minBuyIn, rules.maxBuyIn };
+        return { BankerRules::MinBet(rules), BankerRules::MaxBet(rules), limit, rules.minBuyIn, rules.maxBuyIn };
     case TableKind::Holdem:
         break;
     }
-    return { rules.smallBlind, rules.bigBlind, rules.minBuyIn, rules.minBuyIn, rules.maxBuyIn };
+    return { rules.smallBlind, rules.bigBlind, limit, rules.minBuyIn, rules.maxBuyIn };
 }
 
 std::vector<int64_t> RowFiguresOfKind(const RowStakes& stakes, int32_t kind)

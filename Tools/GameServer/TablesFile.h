@@ -16,9 +16,9 @@
 
 namespace gameserver
 {
-// A lobby row's figures as the room's table plays them: its pair (`first`/`second`), the most a
-// seat may bet where the game fixes it (`limit`) and the buy-in's least and most. Each kind's list
-// shows those its headings name (RowFiguresOfKind).
+// A lobby row's figures as the room's table plays them: its pair (`first`/`second`), its limit
+// (`limit`, LimitOfBuyIns) and the buy-in's least and most. Each kind's list shows those its
+// headings name (RowFiguresOfKind).
 struct RowStakes
 {
     int64_t first = 0;
@@ -34,12 +34,14 @@ struct TableSeats
     int seats = -1;
     std::optional<RowStakes> stakes; // none: the server sets no figures of its own
 };
-// A dealer room's figures from its rules. Hold'em: the blinds; no limit, so its least buy-in
-// stands as the limit (the stack a seat plays with at least, as the lobby's demo rows give it).
-// The three-card game: its ante twice (the ante is also its least bet: there are no blinds, and a
-// second figure the table never takes meant nothing), no limit either. The banker games: the
-// bets' least and most, the most again as the limit (a seat's bet can go no higher). Every game's
-// buy-ins after them.
+// A row's limit of a table whose least buy-in is `leastBuyIn`: the kind-4 join reads the limit
+// as the figure whose tenfold and hundredfold bound the buy-in, so the limit is a tenth of the
+// least buy-in, whatever the game (the join's least buy-in is then the table's own).
+constexpr int64_t LimitOfBuyIns(int64_t leastBuyIn) { return leastBuyIn / 10; }
+// A dealer room's figures from its rules. Hold'em: the blinds. The three-card game: its ante
+// twice (the ante is also its least bet: there are no blinds, and a second figure the table never
+// takes meant nothing). The banker games: the bets' least and most. Every game's limit
+// (LimitOfBuyIns) and buy-ins after them.
 RowStakes RowStakesOf(const TableRules& rules);
 // The figures a row of the game kind's list shows, by what its headings name: the pair, then kind
 // 0's buy-in pair ("Buy-in": the least and most buy-in), the limit in the lists headed "Limit"

@@ -71,8 +71,8 @@ TEST(TablesFile, EachRoomsStakesReadBackAsWrittenAndNoneWhereTheLineGivesNone)
 
 // A dealer room's row figures are what its table plays by: hold'em's blinds, the three-card
 // game's ante (twice: it is also the least bet, and the game has no blinds), the banker games'
-// bets from the least to the most (the most their limit too; the no-limit games' limit their least
-// buy-in), and every game's buy-ins, a banker room's too.
+// bets from the least to the most, and every game's limit (a tenth of its least buy-in, which the
+// kind-4 join takes ten times for the least buy-in) and buy-ins, a banker room's too.
 TEST(TablesFile, ADealerRoomsRowFiguresAreWhatItsTablePlaysBy)
 {
     gameserver::TableRules holdem;
@@ -97,9 +97,9 @@ TEST(TablesFile, ADealerRoomsRowFiguresAreWhatItsTablePlaysBy)
         gameserver::TableRules rules;
         gameserver::RowStakes stakes;
     } cases[] = {
-        { "hold'em", holdem, { 50, 100, 2000, 2000, 10000 } },
-        { "three-card", threeCard, { 10, 10, 400, 400, 4000 } },
-        { "table C", tableC, { 100, 5000, 5000, 2000, 10000 } },
+        { "hold'em", holdem, { 50, 100, 200, 2000, 10000 } },
+        { "three-card", threeCard, { 10, 10, 40, 400, 4000 } },
+        { "table C", tableC, { 100, 5000, 200, 2000, 10000 } },
     };
     for (const auto& c : cases)
     {

@@ -3,6 +3,7 @@
 #include "Game/Literals/NetworkLiterals.h"
 #include "Game/Rooms/Room3/RoomController3Literals.h"
 #include "Tools/GameServer/Dealer/TwentyOneRules.h"
+#include "Tools/GameServer/HouseName.h"
 #include "Tools/GameServer/JsonReplyText.h"
 #include "Tools/GameServer/Ledger.h"
 #include "Tools/GameServer/LobbyServerReplies.h"
@@ -349,7 +350,7 @@ std::vector<std::string> ThirdRoomTable::Replies(Ledger& ledger, const std::stri
         replies.push_back(JsonReplyText(L::kRoomCmdPlayerSeated)
                               .Whole("seatNumber", D::kHouseSeat)
                               .Number("amount", double(ledger.Balance(HouseAccount(table.room))))
-                              .Text("playerName", ThirdRoomTable::kHouseName)
+                              .Text("playerName", HouseNameFor(ThirdRoomTable::kHouseName, user))
                               .Done());
         return replies;
     }

@@ -55,7 +55,8 @@ public:
     static constexpr int32_t kBotSeats[2] = { 5, 7 };
     static constexpr int32_t kSeats = 8;
     // The house's seat and the name it shows: the table seats the house there with its bank,
-    // as a player, when it seats the bots.
+    // as a player, when it seats the bots (under another name to a user of that name:
+    // HouseNameFor).
     static constexpr int32_t kHouseSeat = 4;
     static constexpr const char kHouseName[] = "Dealer";
     // The house's account starts with this much on a ledger that never saw it.

@@ -31,8 +31,8 @@ public:
     static constexpr double kMinBuyIn = 200.0;
     static constexpr double kMaxBuyIn = 2000.0;
     // The lobby row's figures of the table (RowStakes, TablesFile.h): its ante twice, as a dealer
-    // room of the game gives them, the least buy-in as the limit (no limit) and the buy-ins.
-    static constexpr RowStakes kRowStakes{ int64_t(kAnte), int64_t(kAnte), int64_t(kMinBuyIn), int64_t(kMinBuyIn), int64_t(kMaxBuyIn) };
+    // room of the game gives them, its limit (a tenth of its least buy-in) and the buy-ins.
+    static constexpr RowStakes kRowStakes{ int64_t(kAnte), int64_t(kAnte), LimitOfBuyIns(int64_t(kMinBuyIn)), int64_t(kMinBuyIn), int64_t(kMaxBuyIn) };
     static constexpr int32_t kSeatCount = 6;
     static constexpr int32_t kScriptedSeats[2] = { 2, 5 };
     // The room the lobby lists this table as on the newer server.

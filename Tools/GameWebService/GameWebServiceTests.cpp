@@ -17,6 +17,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -396,7 +397,7 @@ namespace L = GameLiterals::Lobby;
 // full. The demo rooms the server does not run ("Lucky Seven", "High Roller", ...) are not
 // listed: nobody can join them. Each row's figures are those its table plays by (the demo
 // record's 50/100 were another table's): the hold'em room's blinds and buy-ins, the banker room's
-// bets from the least to the most, the most again its limit.
+// bets from the least to the most and its limit, a tenth of its least buy-in (200 by default).
 TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeatedThere)
 {
     const std::string file = (std::filesystem::temp_directory_path() / ("orvex-tables-" + std::to_string(::getpid()) + ".txt")).string();
@@ -441,7 +442,7 @@ TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeated
     const std::string kind4 = BodyOf(Get(service.Port(), api + L::kListUrlKindPart + L::kGameKindNames[4] + "/all" + L::kListUrlEndA));
     EXPECT_NE(kind4.find(std::string(gamewebservice::kFourthRoom) + ",100,500,1000,2/8,"), std::string::npos) << kind4;
     EXPECT_EQ(kind4.find("Lucky Seven"), std::string::npos) << kind4;
-    EXPECT_NE(kind4.find(std::string(gamewebservice::kThreeCardRoom) + ",100,5000,5000,4/" + std::to_string(gameserver::BankerRules::kThreeSeats) + ","),
+    EXPECT_NE(kind4.find(std::string(gamewebservice::kThreeCardRoom) + ",100,5000,20,4/" + std::to_string(gameserver::BankerRules::kThreeSeats) + ","),
               std::string::npos)
         << kind4;
     // Two players are not a "Hot" table, whatever the demo row said.
@@ -463,8 +464,9 @@ TEST(GameWebServiceTables, TheLobbyListsTheGameServersTablesWithThePlayersSeated
 
 // Every kind's list answers each served room's figures under its headings' meaning, whatever the
 // game: kind 0's "Buy-in" pair is the table's least and most buy-in, the "Limit" lists' (kinds 2
-// to 4) third amount the most a seat may bet where the game fixes one (a banker table's most bet)
-// and otherwise the least buy-in, the "Stake" lists' the least buy-in. The tables file is keyed
+// to 4) third amount the limit whose tenfold the kind-4 join takes for the least buy-in (a
+// hold'em or three-card row showed its least buy-in there, a banker row its most bet: joined,
+// ten times either was no buy-in of the table), the "Stake" lists' the least buy-in. The tables file is keyed
 // by room name alone and the demo rooms are listed for every kind, so a banker room named like
 // one shows in every list: its kind-0 row read 5K/10K under "Buy-in" for buy-ins of 2,000 to
 // 10,000 (its most bet taken for the least buy-in).
@@ -505,9 +507,9 @@ TEST(GameWebServiceTables, EveryKindsRowOfAServedRoomShowsWhatItsListsHeadingsNa
     } cases[] = {
         { 0, "100,5000,2000/10000", "10,20,400/2000", "10,10,400/4000" },
         { 1, "100,5000,2000", "10,20,400", "10,10,400" },
-        { 2, "100,5000,5000", "10,20,400", "10,10,400" },
-        { 3, "100,5000,5000", "10,20,400", "10,10,400" },
-        { 4, "100,5000,5000", "10,20,400", "10,10,400" },
+        { 2, "100,5000,200", "10,20,40", "10,10,40" },
+        { 3, "100,5000,200", "10,20,40", "10,10,40" },
+        { 4, "100,5000,200", "10,20,40", "10,10,40" },
         { 5, "100,5000,2000", "10,20,400", "10,10,400" },
         { 6, "100,5000,2000", "10,20,400", "10,10,400" },
         { 7, "100,5000,2000", "10,20,400", "10,10,400" },
@@ -525,6 +527,12 @@ TEST(GameWebServiceTables, EveryKindsRowOfAServedRoomShowsWhatItsListsHeadingsNa
                 fields.push_back(field);
             ASSERT_EQ(fields.size(), 7u) << record;
             figures[fields[1]] = fields[2] + "," + fields[3] + "," + fields[4];
+            // Under "Limit", ten times the figure is the table's least buy-in, as the join reads it.
+            const auto table = tables.find(fields[1]);
+            if (c.kind >= 2 && c.kind <= 4 && table != tables.end())
+            {
+                EXPECT_EQ(std::atoll(fields[4].c_str()) * 10, table->second.stakes->leastBuyIn) << record;
+            }
         }
         EXPECT_EQ(figures[gamewebservice::kQuickJoinRoom], c.banker);
         EXPECT_EQ(figures["Lucky Seven"], c.holdem);

@@ -23,7 +23,7 @@ struct DemoRoom
 {
     const char* name;
     const char* blinds; // small and big blind
-    const char* buyIn;  // kind 0: the buy-in pair; others use its first part as the third amount
+    const char* buyIn;  // kind 0: the buy-in pair; the "Limit" lists its limit, the others its first part
     int32_t players;
     int32_t seats;
 };
@@ -150,8 +150,11 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
         return records;
     const bool kind4 = kindName == GameLiterals::Lobby::kGameKindNames[4];
     if (newerPort != 0 && kind4)
-        records.push_back(std::string("201,") + kNewerTableRoom + ",10,20,400,7/9," + host + ":" + std::to_string(newerPort));
+        records.push_back(std::string("201,") + kNewerTableRoom + ",10,20,40,7/9," + host + ":" + std::to_string(newerPort));
     const bool banker = kindName == GameLiterals::Lobby::kGameKindNames[0];
+    // The lists headed "Limit" (kinds 2 to 4) show the limit, a tenth of the least buy-in
+    // (gameserver::LimitOfBuyIns); the others their least buy-in.
+    const bool limits = kindName == GameLiterals::Lobby::kGameKindNames[2] || kindName == GameLiterals::Lobby::kGameKindNames[3] || kind4;
     for (size_t i = 0; i < std::size(la::kRooms); ++i)
     {
         const la::DemoRoom& room = la::kRooms[i];
@@ -160,20 +163,22 @@ std::vector<std::string> LobbyRoomRecords(const std::string& kindName, const std
         std::string third = room.buyIn;
         if (!banker)
             third = third.substr(0, third.find('/'));
+        if (limits)
+            third = std::to_string(gameserver::LimitOfBuyIns(std::atoll(third.c_str())));
         records.push_back(std::to_string(101 + i) + "," + room.name + "," + room.blinds + "," + third + "," + std::to_string(room.players) + "/" +
                           std::to_string(room.seats) + "," + host + ":" + std::to_string(port));
     }
     if (kind4 && category != "Hot")
-        records.push_back(std::string("202,") + kThreeCardRoom + ",100,200,1000,2/6," + host + ":" + std::to_string(port));
+        records.push_back(std::string("202,") + kThreeCardRoom + ",100,200,200,2/6," + host + ":" + std::to_string(port));
     if (newerPort != 0 && kind4 && category != "Hot")
-        records.push_back(std::string("203,") + kNewerThreeCardRoom + ",10,20,400,2/6," + host + ":" + std::to_string(newerPort));
+        records.push_back(std::string("203,") + kNewerThreeCardRoom + ",10,20,20,2/6," + host + ":" + std::to_string(newerPort));
     if (kind4 && category != "Hot")
         records.push_back(std::string("301,") + kDealerRoom + "," + std::to_string(int64_t(kDealerRoomMinBet)) + "," +
                           std::to_string(int64_t(kDealerRoomMaxBet)) + ",1000,0/8," + host + ":" + std::to_string(port));
     if (kind4 && category != "Hot")
         records.push_back(std::string("204,") + kFourthRoom + ",100,500,1000,2/8," + host + ":" + std::to_string(port));
     if (newerPort != 0 && kind4 && category != "Hot")
-        records.push_back(std::string("211,") + kNewerDealerRoom + ",5,10,200,2/6," + host + ":" + std::to_string(newerPort));
+        records.push_back(std::string("211,") + kNewerDealerRoom + ",5,10,20,2/6," + host + ":" + std::to_string(newerPort));
     // The card rooms 1, 5 and 2 on the older server, empty (so they list after the others). The
     // fifth room's row gives its ante and least bet and a limit of 40 (its buy-in limits are ten
     // and a hundred times it); the first and second rooms' rows the bet limits their tables take

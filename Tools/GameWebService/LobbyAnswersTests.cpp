@@ -113,7 +113,7 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
     // The kind-4 lists that other rooms join at their end are checked by their records' names
     // (records 0 for them); the others by their count.
     const Case cases[] = {
-        { 9933, "rooms/ThreeCard/all/list.txt", "201,Table 1,10,20,400,7/9,127.0.0.1:9933#101,Royal Flush,50,100,2000,5/6,127.0.0.1:9339#",
+        { 9933, "rooms/ThreeCard/all/list.txt", "201,Table 1,10,20,40,7/9,127.0.0.1:9933#101,Royal Flush,50,100,200,5/6,127.0.0.1:9339#",
           { "Lucky Seven", "Golden River", "Three card 1", "Three card 2", "Dealer room 1", "Room 4 tiles", "Dealer 1" }, {} },
         { 9933, "rooms/ThreeCard/Hot/list.txt", "201,Table 1,", { "Royal Flush" }, { "Golden River", "Three card 1", "Three card 2", "Dealer room 1", "Room 4 tiles", "Dealer 1" } },
         { 9933, "rooms/ThreeCard/all&group=-1", "201,Table 1,", { "Three card 2", "Dealer room 1", "Room 4 tiles", "Dealer 1" }, {} },
@@ -134,13 +134,13 @@ TEST(GameWebServiceLobbyAnswers, TheKind4ListsBeginWithTheNewerServersTableRoomW
     // Every kind-4 list but "Hot" offers the three-card room, the dealer room and the fourth
     // room's table on the older server; with the newer server's port, the newer server's three-card and dealer rooms, on that port.
     const std::vector<std::string> kind4 = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339);
-    EXPECT_EQ(t::RecordNamed(kind4, gamewebservice::kThreeCardRoom), std::string("202,") + gamewebservice::kThreeCardRoom + ",100,200,1000,2/6,127.0.0.1:9339");
+    EXPECT_EQ(t::RecordNamed(kind4, gamewebservice::kThreeCardRoom), std::string("202,") + gamewebservice::kThreeCardRoom + ",100,200,200,2/6,127.0.0.1:9339");
     EXPECT_EQ(t::RecordNamed(kind4, gamewebservice::kDealerRoom), std::string("301,") + gamewebservice::kDealerRoom + ",100,1000,1000,0/8,127.0.0.1:9339");
     EXPECT_EQ(t::RecordNamed(kind4, gamewebservice::kFourthRoom), std::string("204,") + gamewebservice::kFourthRoom + ",100,500,1000,2/8,127.0.0.1:9339");
     const std::vector<std::string> newer = gamewebservice::LobbyRoomRecords("ThreeCard", "all", "127.0.0.1", 9339, 9933);
     EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kThreeCardRoom), t::RecordNamed(kind4, gamewebservice::kThreeCardRoom));
-    EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kNewerThreeCardRoom), std::string("203,") + gamewebservice::kNewerThreeCardRoom + ",10,20,400,2/6,127.0.0.1:9933");
-    EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kNewerDealerRoom), std::string("211,") + gamewebservice::kNewerDealerRoom + ",5,10,200,2/6,127.0.0.1:9933");
+    EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kNewerThreeCardRoom), std::string("203,") + gamewebservice::kNewerThreeCardRoom + ",10,20,20,2/6,127.0.0.1:9933");
+    EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kNewerDealerRoom), std::string("211,") + gamewebservice::kNewerDealerRoom + ",5,10,20,2/6,127.0.0.1:9933");
     EXPECT_EQ(t::RecordNamed(newer, gamewebservice::kNewerFirstCardRoom), std::string("321,") + gamewebservice::kNewerFirstCardRoom + ",10,20,40,0/6,127.0.0.1:9933");
     EXPECT_EQ(t::RecordNamed(kind4, gamewebservice::kNewerFirstCardRoom), "") << "only with the newer server's port";
     EXPECT_EQ(t::RecordNamed(gamewebservice::LobbyRoomRecords("ThreeCard", "Hot", "127.0.0.1", 9339, 9933), gamewebservice::kNewerThreeCardRoom), "")

@@ -134,4 +134,47 @@ TEST(RoomController3Served, TheSeatTheBetTheTurnAndTheLeavePlayAtTheServersTable
     EXPECT_TRUE(t.seats[5]->sitButton->get_activeSelf());
     EXPECT_EQ(lobby.server->Balance("ann"), own->chipsAfter) << "the chips went back to the ledger";
 }
+// A player signed in under the house's own name plays beside the house: the house keeps its seat
+// and its own registry entry, the player stands until he sits and then holds the seat he took
+// (the house, seated under his name, was taken for his own seat and the registry kept one of the
+// two).
+TEST(RoomController3Served, APlayerNamedLikeTheHouseHoldsHisOwnSeatBesideTheHouse)
+{
+    using gameserver::ThirdRoomTable;
+    for (const char* user : { "ann", ThirdRoomTable::kHouseName })
+    {
+        SCOPED_TRACE(user);
+        Room3Table t;
+        gametest::ServedLobby lobby(t.scope, user, { { "Dealer room 1", "tables", 9, "" } });
+        ASSERT_TRUE(lobby.server);
+        gametest::JoinTableRoom(t.scope, lobby.session, "Dealer room 1");
+        t.room->OnDestroy();
+        t.room->Start();
+        Room3Table::Reset();
+        Game::PlayerRegistry* registry = Game::PlayerRegistry::GetInstance();
+        Game::LocalPlayerInfo* local = registry->GetLocalPlayer();
+        registry->GetPlayers().clear();
+        local->SetName(user);
+        registry->GetPlayers()[user] = registry->localPlayer;
+        local->SetAmount(25000.0);
+
+        t.room->RequestInfoText();
+        Game::SeatView& housePlate = *t.seats[size_t(ThirdRoomTable::kHouseSeat - 1)];
+        ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return Room3Table::Shown(housePlate.amountLabel) != ""; }));
+        EXPECT_EQ(t.room->ownSeat, -1) << "the player has not sat down";
+        EXPECT_FALSE(local->seated);
+        const Game::PlayerInfo* house = registry->FindPlayerByNumber(Game::RoomController3::DealerSeat);
+        ASSERT_NE(house, nullptr) << "the house is registered at its seat";
+        EXPECT_FALSE(house->GetFlag()) << "the house's entry is not the player's";
+        EXPECT_NE(house->GetName(), std::string(user));
+        EXPECT_EQ(Room3Table::Shown(housePlate.nameLabel), house->GetName());
+
+        t.room->SitDown(5);
+        ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.room->ownSeat == 5; }));
+        EXPECT_TRUE(local->seated);
+        EXPECT_EQ(local->GetNumber(), 5);
+        EXPECT_EQ(Room3Table::Shown(t.seats[5]->nameLabel), user);
+        EXPECT_EQ(registry->FindPlayerByNumber(Game::RoomController3::DealerSeat), house) << "the house keeps its seat";
+    }
+}
 } // namespace roomcontroller3servedtests

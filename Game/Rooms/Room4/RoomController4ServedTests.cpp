@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace roomcontroller4servedtests
 {
@@ -28,16 +29,22 @@ struct ServedRoom4
     std::string zone = session->Zone;
     const std::string room = std::string(R4::kRoomLabelText) + " Tiles";
 
-    ServedRoom4()
+    const std::string user;
+
+    explicit ServedRoom4(std::string signedIn = "ann") : user(std::move(signedIn))
     {
         gameserver::GameServerOptions options;
         options.legacyPort = 0;
         options.rooms.push_back(gameserver::RoomConfig{ room, "tables", 9, "" });
         server = clienttest::StartServer(options);
         EXPECT_TRUE(server);
-        gametest::SignInToLobbyRoom(t.scope, session, server->LegacyPort(), "ann");
+        gametest::SignInToLobbyRoom(t.scope, session, server->LegacyPort(), user);
         gametest::JoinTableRoom(t.scope, session, room);
         room3testing::Room3Table::Reset();
+        Game::PlayerRegistry* registry = Game::PlayerRegistry::GetInstance();
+        registry->GetPlayers().clear();
+        registry->GetLocalPlayer()->SetName(user);
+        registry->GetPlayers()[user] = registry->localPlayer;
         t.room->Start(); // the room listens to the session's client
     }
     ~ServedRoom4()
@@ -45,7 +52,7 @@ struct ServedRoom4
         session->GetClient().Disconnect();
         session->Zone = zone;
     }
-    std::vector<gameserver::GameCommandRecord> Sent(const char* command) const { return gameserver::CommandRecords(server->GameRecords("ann"), command); }
+    std::vector<gameserver::GameCommandRecord> Sent(const char* command) const { return gameserver::CommandRecords(server->GameRecords(user), command); }
 };
 
 TEST(RoomController4Served, TheSeatTheOptionAndTheShownHandPlayARoundAtTheTable)
@@ -105,5 +112,36 @@ TEST(RoomController4Served, TheSeatTheOptionAndTheShownHandPlayARoundAtTheTable)
     EXPECT_EQ(own->bet, 1000);
     EXPECT_EQ(Room4Table::FirstChildText(t.seats[5]->labelledMarkers[0]), std::to_string(own->points % 10));
     EXPECT_TRUE(t.seats[5]->cards[0]->get_activeSelf());
+}
+// A player signed in under the house's own name plays beside the house: the house keeps its seat
+// and its own registry entry, the player stands until he sits and then holds the seat he took
+// (the house, seated under his name, was taken for his own seat and the registry kept one of the
+// two).
+TEST(RoomController4Served, APlayerNamedLikeTheHouseHoldsHisOwnSeatBesideTheHouse)
+{
+    using gameserver::FourthRoomTable;
+    for (const char* user : { "ann", FourthRoomTable::kHouseName })
+    {
+        SCOPED_TRACE(user);
+        ServedRoom4 s(user);
+        Room4Table& t = s.t;
+        Game::PlayerRegistry* registry = Game::PlayerRegistry::GetInstance();
+        Game::LocalPlayerInfo* local = registry->GetLocalPlayer();
+        local->SetAmount(20000.0);
+        t.room->RequestInfoText();
+        const int32_t houseSeat = FourthRoomTable::kHouseSeat - 1;
+        ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return registry->FindPlayerByNumber(houseSeat) != nullptr; })) << "the house is seated";
+        const Game::PlayerInfo* house = registry->FindPlayerByNumber(houseSeat);
+        EXPECT_FALSE(house->GetFlag()) << "the house's entry is not the player's";
+        EXPECT_NE(house->GetName(), std::string(user));
+        EXPECT_EQ(t.room->ownSeat, -1) << "the player has not sat down";
+        EXPECT_FALSE(local->seated);
+
+        t.room->SeatClicked(5);
+        ASSERT_TRUE(gametest::FramesUntil(t.scope, [&] { return t.room->ownSeat == 5; }));
+        EXPECT_TRUE(local->seated);
+        EXPECT_EQ(s.Sent(R4::kRoomActSitDown)[0].params.at(L::kParamPlayerName), user);
+        EXPECT_EQ(registry->FindPlayerByNumber(houseSeat), house) << "the house keeps its seat";
+    }
 }
 } // namespace roomcontroller4servedtests

@@ -58,8 +58,12 @@ inline constexpr float kThreeCardFirstAction[4] = { -186.0f, 20.0f, 110.0f, 28.0
 inline constexpr float kThreeCardCallAmountPlace[4] = { -44.0f, 76.0f, 140.0f, 18.0f };
 // The raise panel, over the turn's buttons at the lower right (its lower right corner from the
 // screen's, width, height): above the ticker along the foot, which the first table's lower place
-// would cover.
-inline constexpr float kThreeCardRaisePanelPlace[4] = { -10.0f, 76.0f, 250.0f, 128.0f };
+// would cover, and above the amount to call (kThreeCardCallAmountPlace), which stays shown while
+// the panel is open: the panel stood from the amount's foot and covered its box. Its height is
+// its controls' (the amount field and the confirm over the slider, the pot presets under it)
+// with a few pixels round them.
+inline constexpr float kThreeCardRaisePanelPlace[4] = { -10.0f, 98.0f, 250.0f, 72.0f };
+static_assert(kThreeCardRaisePanelPlace[1] >= kThreeCardCallAmountPlace[1] + kThreeCardCallAmountPlace[3], "the open raise panel lies over the amount to call");
 // The ticker along the foot (its lower middle from the screen's, width, height): right of the
 // seated note.
 inline constexpr float kThreeCardTickerPlace[4] = { 124.0f, 6.0f, 260.0f, 14.0f };

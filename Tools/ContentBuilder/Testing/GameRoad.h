@@ -677,7 +677,8 @@ inline std::vector<double> LobbyRowAmounts(const std::string& pair, const std::s
 // nobody's. A row of a room whose table the server sets the stakes of (gameserver::RoomRowStakes:
 // a dealer room's rules, a scripted table's) shows those its list's headings name
 // (gameserver::RowFiguresOfKind), abbreviated as the lobby writes amounts: its pair, and its third
-// amount (kind 0: its buy-in pair, the least and most buy-in whatever the game). "Three card 2" listed blinds
+// amount (kind 0: its buy-in pair, the least and most buy-in whatever the game; under "Limit",
+// kinds 2 to 4, a tenth of the least buy-in, which the kind-4 join takes ten times). "Three card 2" listed blinds
 // 10/20 for a table of an ante of 10, and table C's row 100/200 with a limit of 1K for bets of 100
 // to 5,000. Answers the number of rows read (0 fails: the check would pass on nothing; a road
 // takes a snapshot of its lobby with --snapshot-at once its row shows, whatever moments the
@@ -735,6 +736,15 @@ inline size_t ExpectLobbyRowsOfTheServersRooms(const std::vector<Snapshot>& snap
                 EXPECT_TRUE(agree) << "frame " << snapshot.frame << ": the row of " << text << " shows \"" << snapshot.Text(at + "Pair") << "\" and \""
                                    << snapshot.Text(at + (kind == 0 ? "SecondPair" : "AmountC")) << "\", its table plays " << figures[0] << "/"
                                    << figures[1] << " and " << figures[2] << (figures.size() > 3 ? "/" + std::to_string(figures[3]) : std::string());
+                // Under "Limit" (kinds 2 to 4) the kind-4 join takes ten times the figure for the
+                // table's least buy-in: a hold'em row's least buy-in or a banker row's most bet
+                // there gave it ten times too much.
+                if (kind >= 2 && kind <= 4 && read.size() == 3)
+                {
+                    EXPECT_NEAR(read[2] * 10.0, double(stakes->leastBuyIn), double(stakes->leastBuyIn) * 0.05)
+                        << "frame " << snapshot.frame << ": the limit of " << text << "'s row, \"" << snapshot.Text(at + "AmountC") << "\", for a least buy-in of "
+                        << stakes->leastBuyIn;
+                }
             }
         }
     EXPECT_GT(read, 0u) << "no snapshot shows a row of the lobby";
@@ -2893,6 +2903,15 @@ inline ApartCount ExpectThreeCardCallAmountClearOfTheSeats(const std::vector<Sna
     return ExpectApart(snapshots, { "/ThreeCard Canvas/CallAmount" },
                        { "/ThreeCard Canvas/Table/Seat[1-6]/(Plate|Avatar|Name|Chips|Chips/Caption|Card[123]|Action/Text|Status/Text|Win|Win/Text|Bet(/.*)?)" },
                        Patterns());
+}
+
+// The three-card screen's amount to call lies clear of the open raise panel (its window and every
+// control on it) in every snapshot that shows both: the panel opens over the turn's buttons, under
+// the amount to call, which stays shown while the player chooses his raise. What it saw is
+// returned.
+inline ApartCount ExpectThreeCardCallAmountClearOfTheRaisePanel(const std::vector<Snapshot>& snapshots)
+{
+    return ExpectApart(snapshots, { "/ThreeCard Canvas/CallAmount" }, { "/ThreeCard Canvas/MyTurn/RaisePanel(/.*)?" }, Patterns());
 }
 
 // A figure's text path, its caption's path ("" for a figure the screen leaves uncaptioned) and,
