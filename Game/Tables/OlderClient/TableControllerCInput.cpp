@@ -226,7 +226,8 @@ void TableControllerC::OnAvatarLoaded(const AvatarDownload& result)
     SeatView* seat = SeatAt(seats, result.seat);
     if (!IsAlive(seat) || !IsAlive(seat->avatar.Get()))
         return;
-    UIManager::ApplyAvatarTexture(seat->avatar.Get(), result.texture.Get());
+    // Upright whether a spin or the layout turned it, as a seat taken during the round comes.
+    UIManager::ApplyAvatarTexture(seat->avatar.Get(), result.texture.Get(), UIManager::AvatarUpright::Always);
 }
 
 void TableControllerC::Update()

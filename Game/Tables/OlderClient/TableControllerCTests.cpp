@@ -249,7 +249,7 @@ TEST(TableControllerC, HerOwnSeatNamedAgainShowsItsStackWithoutChargingHerBalanc
 }
 
 // Another player's picture arrives on her seat standing upright, whether a waiting spin turned it
-// (the spin stops) or its layout did.
+// (the spin stops) or its layout did, seated by the server's reply or found seated at the set-up.
 TEST(TableControllerC, ASeatedPlayersArrivedAvatarStandsUprightWithOrWithoutASpinner)
 {
     webrequesttest::WebRequestModuleScope module;
@@ -264,14 +264,28 @@ TEST(TableControllerC, ASeatedPlayersArrivedAvatarStandsUprightWithOrWithoutASpi
     });
     const std::string savedBase = GlobalSettings::avatarBaseUrl;
     GlobalSettings::avatarBaseUrl = server.Url("/avatars/");
+    for (const bool atSetUp : { false, true })
     for (const bool spinner : { true, false })
     {
-        SCOPED_TRACE(spinner);
+        SCOPED_TRACE(testing::Message() << (atSetUp ? "at the set-up" : "by the reply") << (spinner ? ", a spinner" : ", no spinner"));
         TableCFixture f;
         ui::RawImage* avatar = f.Seat(2)->avatar.Get();
         ScriptRef<api::Animator> spin = spinner ? avatar->get_gameObject()->AddComponent<api::Animator>() : ScriptRef<api::Animator>();
         avatar->get_transform()->set_rotation(api::Quaternion::Euler(0.0f, 0.0f, 90.0f));
-        f.Command(TC::CmdSeatTaken, "{\"seat\":3,\"amount\":500,\"name\":\"dana\",\"avatar\":\"dana.png\"}");
+        if (atSetUp)
+        {
+            f.table->tableNameText = f.TextObject("TableName");
+            f.table->playerNameText = f.TextObject("PlayerName");
+            auto player = std::make_shared<PlayerInfo>("dana");
+            player->Number = 2;
+            player->Amount2 = 500.0;
+            player->Text1 = "dana.png";
+            PlayerRegistry::GetInstance()->AddPlayer(player);
+            auto failure = bindingstest::Catch([&] { f.table->SetUpSeats(); });
+            ASSERT_TRUE(failure.className.empty()) << failure.className << ": " << failure.message;
+        }
+        else
+            f.Command(TC::CmdSeatTaken, "{\"seat\":3,\"amount\":500,\"name\":\"dana\",\"avatar\":\"dana.png\"}");
         EXPECT_TRUE(WebFramesUntil(f.scope, [&] { return static_cast<bool>(avatar->get_texture()); })) << "the picture arrives";
         EXPECT_NEAR(std::abs(avatar->get_transform()->get_rotation().w), 1.0f, 1e-5f) << "upright";
         if (spinner)
