@@ -22,6 +22,7 @@
 #include "Runtime/Serialize/SafeReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Settings/PlayerSettings.h"
+#include "Runtime/Threads/JobBatchDispatcher.h"
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformTreeEditing.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 ORVEX_DEFINE_OBJECT_CLASS(SkinnedMeshRenderer)
@@ -384,7 +386,7 @@ AnimatorSkinRequest* SkinnedMeshRenderer::RequestAnimatorSkinning(Matrix4x4f* ou
     return request;
 }
 
-bool SkinnedMeshRenderer::ScheduleAnimatorSkinning(SkinJob& job)
+bool SkinnedMeshRenderer::ScheduleAnimatorSkinning(SkinJob& job, JobBatchDispatcher* jobGroup)
 {
     AnimatorSkinRequest* request = RequestAnimatorSkinning(job.skinMatrices, job.boneCount, true, false, true);
     if (request == nullptr)
@@ -392,7 +394,7 @@ bool SkinnedMeshRenderer::ScheduleAnimatorSkinning(SkinJob& job)
     VudaravAnimation* module = GetVudaravAnimation();
     JobFence* animatorFence = module->GetAnimatorJobFence(*m_Animator);
     const JobFence after = animatorFence != nullptr ? *animatorFence : JobFence();
-    m_AnimatorFence = ScheduleAnimatorSkinRequest(request, GetSkinnedPoseProvider(), after);
+    m_AnimatorFence = ScheduleAnimatorSkinRequest(request, GetSkinnedPoseProvider(), after, jobGroup);
     job.dependency = m_AnimatorFence;
     // Later waits on the animator (its next evaluation, its unbinding) cover these matrices.
     if (animatorFence != nullptr)
@@ -731,6 +733,8 @@ uint32_t SkinnedMeshRenderer::ActiveBlendShapeCount() const
 bool SkinnedMeshRenderer::PrepareClothSkinning()
 {
     ReleasePreparedJob();
+    // A new frame: its stream is not skinned until its job has run.
+    m_ClothSkinnedThisFrame = false;
     FillClothTransformCache();
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr)
@@ -759,13 +763,13 @@ bool SkinnedMeshRenderer::PrepareClothSkinning()
     return true;
 }
 
-SkinJob* SkinnedMeshRenderer::PrepareClothFrameJob()
+SkinJob* SkinnedMeshRenderer::PrepareClothFrameJob(JobBatchDispatcher* jobGroup)
 {
     // The cloth path's preparation: into the CPU output, no output buffer (the upload makes it),
     // the prepared job taken over. Without a device the stream is still skinned and simulated.
     if (!m_Prepared)
         return nullptr;
-    SkinJob* job = PrepareSkin(kPrepareNoOutputBuffer | kPrepareIntoCpuOutput);
+    SkinJob* job = PrepareSkin(kPrepareNoOutputBuffer | kPrepareIntoCpuOutput, jobGroup);
     if (job != nullptr)
         job->sharedMeshData = m_CachedMesh->AcquireSharedMeshData();
     return job;
@@ -776,6 +780,7 @@ SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::ClothStreamOf(const 
     ClothVertexStream stream;
     stream.positions = m_ClothVertices.data();
     stream.normals = job.hasNormals ? m_ClothVertices.data() + job.normalOffset : nullptr;
+    stream.tangents = job.hasTangents ? m_ClothVertices.data() + job.tangentOffset : nullptr;
     stream.stride = int32_t(job.destinationStride);
     return stream;
 }
@@ -788,7 +793,10 @@ SkinnedMeshRenderer::ClothVertexStream SkinnedMeshRenderer::SkinClothNow()
     if (job == nullptr)
         return stream;
     if (ExecuteSkinJob(*job))
+    {
         stream = ClothStreamOf(*job);
+        m_ClothSkinnedThisFrame = true;
+    }
     ReleaseSkinJob(job);
     return stream;
 }
@@ -808,14 +816,22 @@ void SkinnedMeshRenderer::SkinAllWithCloth(std::vector<SkinnedMeshRenderer*>* ha
         bool skinned;
     };
     std::vector<ClothSkin> skins;
-    for (SkinnedMeshRenderer* r : renderers)
     {
-        if (r->m_Cloth == nullptr || !r->m_Prepared)
-            continue;
-        SkinJob* job = r->PrepareClothFrameJob();
-        r->ReleasePreparedJob();
-        if (job != nullptr)
-            skins.push_back(ClothSkin{ r, job, false });
+        // The animators' matrices jobs of the batch in one group, closed once all are prepared.
+        std::optional<JobBatchDispatcher> group;
+        if (HasJobQueue())
+            group.emplace();
+        for (SkinnedMeshRenderer* r : renderers)
+        {
+            if (r->m_Cloth == nullptr || !r->m_Prepared)
+                continue;
+            SkinJob* job = r->PrepareClothFrameJob(group ? &*group : nullptr);
+            r->ReleasePreparedJob();
+            if (job != nullptr)
+                skins.push_back(ClothSkin{ r, job, false });
+        }
+        if (group)
+            group->KickJobs();
     }
     if (skins.empty())
         return;
@@ -836,10 +852,11 @@ void SkinnedMeshRenderer::SkinAllWithCloth(std::vector<SkinnedMeshRenderer*>* ha
     for (ClothSkin& skin : skins)
     {
         SkinnedMeshRenderer& r = *skin.renderer;
+        r.m_ClothSkinnedThisFrame = skin.skinned;
         if (skin.skinned && module != nullptr && r.m_ClothHandle != nullptr)
         {
             const ClothVertexStream stream = r.ClothStreamOf(*skin.job);
-            module->SetSkinnedVertices(*r.m_ClothHandle, stream.positions, stream.normals, nullptr, stream.stride, false);
+            module->SetSkinnedVertices(*r.m_ClothHandle, stream.positions, stream.normals, stream.tangents, stream.stride, false);
         }
         ReleaseSkinJob(skin.job);
         if (handled != nullptr)
@@ -862,13 +879,18 @@ void SkinnedMeshRenderer::UploadClothResults(SkinnedMeshRenderer* const* rendere
 
 void SkinnedMeshRenderer::UploadClothResult()
 {
-    if (m_Prepared)
+    // Prepared but never skinned this frame (or its preparation or skin job failed): nothing
+    // to upload and no bounds from the cloth; the stream may be an earlier frame's.
+    ReleasePreparedJob();
+    const bool skinned = m_ClothSkinnedThisFrame;
+    m_ClothSkinnedThisFrame = false;
+    if (!skinned)
     {
-        // Prepared but never skinned this frame: nothing to upload.
-        ReleasePreparedJob();
+        m_HasClothTransformCache = false;
+        return;
     }
-    else if (m_CachedMesh != nullptr && !m_ClothVertices.empty() && MakeOutputBuffer(false) &&
-             m_CurrentOutput->GetBuffer()->m_Desc.size == m_ClothVertices.size())
+    if (m_CachedMesh != nullptr && !m_ClothVertices.empty() && MakeOutputBuffer(false) &&
+        m_CurrentOutput->GetBuffer()->m_Desc.size == m_ClothVertices.size())
     {
         // The output is a fresh one when a node still draws from the current (MakeOutputBuffer):
         // the copy never changes what an earlier node draws.
@@ -972,16 +994,16 @@ void SkinnedMeshRenderer::EndPendingSkinWrite()
     m_AsyncWriteHandle = 0;
 }
 
-SkinJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
+SkinJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobBatchDispatcher* jobGroup)
 {
-    SkinJob* job = PrepareSkinJob(flags);
+    SkinJob* job = PrepareSkinJob(flags, jobGroup);
     // A renderer that could not be skinned is not drawn from an older output: its node fill
     // tries again and, failing, leaves it out of the frame.
     m_NeedsSkinning = job == nullptr;
     return job;
 }
 
-SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
+SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags, JobBatchDispatcher* jobGroup)
 {
     UpdateDirtyAABB();
     Mesh* mesh = m_CachedMesh;
@@ -1038,7 +1060,7 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags)
         job->boneInfluences = mesh->GetBoneWeights(bonesPerVertex);
         bool ready = job->boneInfluences != nullptr;
         if (ready && fromAnimator)
-            ready = ScheduleAnimatorSkinning(*job);
+            ready = ScheduleAnimatorSkinning(*job, jobGroup);
         else if (ready && !matricesIn)
         {
             Matrix4x4f rootInverse;
@@ -1133,12 +1155,17 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth, std::vector<
     manager->CollectRenderersToSkin(renderers);
     std::vector<std::pair<SkinnedMeshRenderer*, SkinJob*>> jobs;
     int lastGpu = -1;
+    // The animators' matrices jobs of the batch in one group, closed once all are prepared.
+    std::optional<JobBatchDispatcher> group;
+    if (HasJobQueue())
+        group.emplace();
     for (SkinnedMeshRenderer* r : renderers)
     {
-        // The cloth path skins the renderers it listed.
-        if (r->GetClothTransformCache() != nullptr)
+        // Renderers with a cloth are skinned by the cloth path alone (when it lists them), into
+        // the stream their cloth reads: never into an output here.
+        if (r->m_Cloth != nullptr)
             continue;
-        SkinJob* job = r->PrepareSkin(kPrepareAllowGpu);
+        SkinJob* job = r->PrepareSkin(kPrepareAllowGpu, group ? &*group : nullptr);
         if (job == nullptr)
             continue;
         if (handled != nullptr)
@@ -1147,6 +1174,8 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(bool withoutCloth, std::vector<
             lastGpu = static_cast<int>(jobs.size());
         jobs.emplace_back(r, job);
     }
+    if (group)
+        group->KickJobs();
     // One record per CPU job at most: on the stack for a small batch.
     StackTemporary<AsyncWriteRecord, kStackAsyncWriteRecords> records(jobs.size(), 0, AsyncWriteRecord());
     for (size_t i = 0; i < jobs.size(); ++i)
@@ -1225,7 +1254,7 @@ void SkinnedMeshRenderer::RefreshClothAfterMeshChange()
     }
     const ClothVertexStream stream = SkinClothNow();
     if (stream.positions != nullptr)
-        module->SetSkinnedVertices(*m_ClothHandle, stream.positions, stream.normals, nullptr, stream.stride, true);
+        module->SetSkinnedVertices(*m_ClothHandle, stream.positions, stream.normals, stream.tangents, stream.stride, true);
     UploadClothResult();
 }
 

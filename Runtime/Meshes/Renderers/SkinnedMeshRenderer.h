@@ -36,6 +36,7 @@ class Cloth;
 }
 class Component;
 class GPUSkinPoseBuffer;
+class JobBatchDispatcher;
 class Transform;
 
 // The root transform's world values a cloth reads during a frame, taken on the main thread when
@@ -119,13 +120,16 @@ public:
 
     // ---- Skinning
     // A filled job, or null when nothing can be skinned this frame (logged where the data is bad).
-    SkinJob* PrepareSkin(uint32_t flags);
+    // The matrices job of an animator-driven renderer joins jobGroup when given (a batch's one
+    // group, closed by the batch once every renderer is prepared), else is scheduled alone.
+    SkinJob* PrepareSkin(uint32_t flags, JobBatchDispatcher* jobGroup = nullptr);
     // Skins this renderer alone (its node is filled and it has no current output).
     bool SkinNow();
     // The frame's batch (withoutCloth): every registered renderer that is visible or updated off
-    // screen, but those the cloth path listed. Otherwise the cloth path's skinning: every
-    // renderer it prepared is skinned into its stream, one job each, waited for, and its stream
-    // handed to the cloth module. `handled`, when given, receives the renderers skinned.
+    // screen and has no cloth. Otherwise the cloth path's skinning: every renderer it prepared is
+    // skinned into its stream, one job each, waited for, and its stream handed to the cloth
+    // module. Either way the animators' matrices jobs go into one job group, closed once every
+    // renderer is prepared. `handled`, when given, receives the renderers skinned.
     static void UpdateAllSkinnedMeshes(bool withoutCloth = true, std::vector<SkinnedMeshRenderer*>* handled = nullptr);
     // out[b] = inverse(root position, rotation) x bone world x bind pose; false when no bone
     // transform exists or the bones are fewer than the count. With a usable cached hierarchy
@@ -186,6 +190,7 @@ public:
     {
         uint8_t* positions = nullptr; // null when nothing was skinned
         uint8_t* normals = nullptr;   // null when the mesh has no normals in stream 0
+        uint8_t* tangents = nullptr;  // null when the mesh has no tangents in stream 0
         int32_t stride = 0;
     };
     // Main thread, as the renderer is listed: fills the transform cache (the root record) from
@@ -210,7 +215,7 @@ public:
     static void CleanupClass();
 
 private:
-    SkinJob* PrepareSkinJob(uint32_t flags);
+    SkinJob* PrepareSkinJob(uint32_t flags, JobBatchDispatcher* jobGroup);
     void UpdateCachedMesh();
     void ReleaseOutputs();
     bool MakeOutputBuffer(bool forGpu);
@@ -220,7 +225,7 @@ private:
     // The job's skin matrices from the animator, as a job after the animator's own work whose
     // fence becomes the job's dependency, the renderer's and the animator's. False when no
     // request can be made.
-    bool ScheduleAnimatorSkinning(SkinJob& job);
+    bool ScheduleAnimatorSkinning(SkinJob& job, JobBatchDispatcher* jobGroup);
 public:
     // The bones' world matrices relative to `relative` (count of them): relative x bone world;
     // false when none exists.
@@ -253,7 +258,7 @@ private:
     void ReleasePreparedJob();
     uint32_t ActiveBlendShapeCount() const;
     // The frame's skin job of a prepared renderer (PrepareSkin into the stream); null when none.
-    SkinJob* PrepareClothFrameJob();
+    SkinJob* PrepareClothFrameJob(JobBatchDispatcher* jobGroup = nullptr);
     // Runs the prepared skin job into the stream at once (a mesh change's immediate form).
     ClothVertexStream SkinClothNow();
     ClothVertexStream ClothStreamOf(const SkinJob& job);
@@ -295,6 +300,9 @@ private:
     SkinJob* m_PreparedJob = nullptr;
     bool m_Prepared = false;
     bool m_PreparedWithMatrices = false;
+    // The stream was skinned this frame (its skin job ran): only then is it uploaded and the
+    // renderer bounded by its cloth. A stream from an earlier frame is never uploaded again.
+    bool m_ClothSkinnedThisFrame = false;
 
 protected:
     void OnAddedToScene() override;

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RendererSceneUpdate.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -904,6 +906,202 @@ TEST_F(SkinnedMeshRendererTest, StoredBoundsAreWorkedOutOnlyWhenTheBonesGiveNone
             DestroyObjectHighLevel(m_BoneObjects.back(), true);
             m_BoneObjects.pop_back();
         }
+    }
+}
+
+// A cloth module that keeps what each hand-over gives it: every vertex's position, normal and
+// tangent read at the stride from the pointers it was handed (none where a pointer was null).
+class RecordingClothModule final : public ClothModule
+{
+public:
+    struct HandOver
+    {
+        std::vector<Vector3f> positions, normals;
+        std::vector<Vector4f> tangents;
+        bool finishNow = false;
+    };
+    uint32_t vertexCount = 0;
+    std::vector<HandOver> handOvers;
+
+    void SetSkinnedVertices(Orvex::Cloth&, void* positions, void* normals, void* tangents, int32_t stride, bool finishNow) override
+    {
+        HandOver h;
+        h.finishNow = finishNow;
+        const auto read = [&](void* base, uint32_t v, auto& value) {
+            std::memcpy(&value, static_cast<const uint8_t*>(base) + size_t(v) * size_t(stride), sizeof(value));
+        };
+        for (uint32_t v = 0; v < vertexCount; ++v)
+        {
+            Vector3f p, n;
+            Vector4f t;
+            if (positions != nullptr)
+                read(positions, v, p), h.positions.push_back(p);
+            if (normals != nullptr)
+                read(normals, v, n), h.normals.push_back(n);
+            if (tangents != nullptr)
+                read(tangents, v, t), h.tangents.push_back(t);
+        }
+        handOvers.push_back(std::move(h));
+    }
+};
+
+// The program's cloth module while the scope lives.
+class ClothModuleScope
+{
+public:
+    explicit ClothModuleScope(ClothModule& module) : m_Previous(GetClothModule()) { SetClothModule(&module); }
+    ~ClothModuleScope() { SetClothModule(m_Previous); }
+    ClothModuleScope(const ClothModuleScope&) = delete;
+    ClothModuleScope& operator=(const ClothModuleScope&) = delete;
+
+private:
+    ClothModule* m_Previous;
+};
+
+// One cloth frame of a renderer as its cloth lists it: prepared as the frame begins, skinned by
+// the cloth path, uploaded at the frame's end.
+void RunClothFrame(SkinnedMeshRenderer& renderer)
+{
+    static_cast<void>(renderer.PrepareClothSkinning());
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(false);
+    SkinnedMeshRenderer* listed[] = { &renderer };
+    SkinnedMeshRenderer::UploadClothResults(listed, 1);
+}
+
+// The cloth gets the skinned tangents beside the positions and normals, from the frame's cloth
+// path and from a mesh change alike: bone 1 turned a quarter about z turns the right half's
+// tangents from x to y.
+TEST_F(SkinnedMeshRendererTest, TheClothIsHandedTheSkinnedTangents)
+{
+    RecordingClothModule module;
+    module.vertexCount = 4;
+    ClothModuleScope installed(module);
+    for (const bool meshChange : { false, true })
+    {
+        SCOPED_TRACE(meshChange ? "a mesh change" : "the cloth frame");
+        module.handOvers.clear();
+        meshtest::MeshScope mesh;
+        MakeQuad(*mesh, 2);
+        const Vector4f along[4] = { Vector4f(1, 0, 0, 1), Vector4f(1, 0, 0, 1), Vector4f(1, 0, 0, 1), Vector4f(1, 0, 0, 1) };
+        mesh->SetTangents(along, 4);
+        SkinnedMeshRenderer* r = AddRenderer();
+        AddBones(*r, 2);
+        m_BoneObjects.back()->GetTransform().SetLocalRotation(Quaternionf(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)));
+        r->SetUpdateWhenOffscreen(true);
+        Component* cloth = &m_Object->GetTransform(); // any component stands for the cloth here
+        Orvex::Cloth* handle = reinterpret_cast<Orvex::Cloth*>(m_Object); // only the module sees it
+        if (meshChange)
+        {
+            r->SetCloth(cloth, handle);
+            r->SetMesh(mesh.mesh); // skinned and handed over at once
+        }
+        else
+        {
+            r->SetMesh(mesh.mesh);
+            r->SetCloth(cloth, handle);
+            RunClothFrame(*r);
+        }
+        ASSERT_EQ(module.handOvers.size(), 1u);
+        const RecordingClothModule::HandOver& h = module.handOvers.back();
+        EXPECT_EQ(h.finishNow, meshChange);
+        ASSERT_EQ(h.positions.size(), 4u);
+        ASSERT_EQ(h.normals.size(), 4u);
+        ASSERT_EQ(h.tangents.size(), 4u);
+        for (int v = 0; v < 4; ++v)
+        {
+            SCOPED_TRACE(v);
+            const bool right = v == 1 || v == 2;
+            EXPECT_NEAR(h.tangents[size_t(v)].x, right ? 0.0f : 1.0f, 1e-5f);
+            EXPECT_NEAR(h.tangents[size_t(v)].y, right ? 1.0f : 0.0f, 1e-5f);
+            EXPECT_NEAR(h.tangents[size_t(v)].w, 1.0f, 1e-5f);
+        }
+        r->SetCloth(nullptr);
+        DestroyObjectHighLevel(r, true);
+    }
+}
+
+// A renderer with a cloth is skinned for its cloth alone: one its cloth's frame did not list is
+// not skinned into an output by the frame's batch (without the cloth, the batch skins it).
+TEST_F(SkinnedMeshRendererTest, TheBatchLeavesARendererWithAClothToItsCloth)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetMesh(mesh.mesh);
+    r->SetUpdateWhenOffscreen(true);
+    r->SetCloth(&m_Object->GetTransform());
+    ASSERT_EQ(nullptr, r->GetClothTransformCache());
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    r->EndPendingSkinWrite();
+    EXPECT_TRUE(Output(*r).empty()) << "the batch wrote an output for a renderer with a cloth";
+
+    r->SetCloth(nullptr);
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    r->EndPendingSkinWrite();
+    EXPECT_EQ(Output(*r).size(), 4u * 6u);
+}
+
+// A cloth frame whose skinning fails uploads nothing: the stream the renderer holds is an
+// earlier frame's (here one skinned while there was no device to take it), and no output is
+// made from it. Mended, the next frame skins and uploads again.
+TEST_F(SkinnedMeshRendererTest, AClothFrameThatCannotSkinUploadsNoEarlierStream)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Mesh&, SkinnedMeshRenderer&)> breakIt, mendIt;
+    };
+    const auto keepBones = [](SkinnedMeshRenderer& r, size_t count) {
+        dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
+        for (size_t b = 0; b < count; ++b)
+            bones.push_back(r.GetBones()[b]);
+        r.SetBones(bones);
+    };
+    std::vector<PPtr<Transform>> allBones;
+    const Case cases[] = {
+        { "its preparation fails (a bone missing)", [&](Mesh&, SkinnedMeshRenderer& r) { keepBones(r, 1); },
+          [&](Mesh&, SkinnedMeshRenderer& r) {
+              dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
+              for (const PPtr<Transform>& b : allBones)
+                  bones.push_back(b);
+              r.SetBones(bones);
+          } },
+        { "its skin job fails (bone influences past the bind poses)", [](Mesh& m, SkinnedMeshRenderer&) { meshtest::MakeTwoBoneQuad(m, true, 5); },
+          [](Mesh& m, SkinnedMeshRenderer&) { meshtest::MakeTwoBoneQuad(m, true, 1); } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        meshtest::MeshScope mesh;
+        MakeQuad(*mesh, 2);
+        SkinnedMeshRenderer* r = AddRenderer();
+        AddBones(*r, 2);
+        allBones.assign(r->GetBones().begin(), r->GetBones().end());
+        r->SetMesh(mesh.mesh);
+        r->SetUpdateWhenOffscreen(true);
+        r->SetCloth(&m_Object->GetTransform());
+
+        SetMainGfxDevice(nullptr);
+        RunClothFrame(*r);
+        SetMainGfxDevice(&m_Device);
+        ASSERT_EQ(r->GetClothVertices().size(), 4u * 24u);
+        ASSERT_EQ(r->GetCurrentOutput(), nullptr);
+
+        {
+            LogCapture quiet;
+            c.breakIt(*mesh, *r);
+            RunClothFrame(*r);
+        }
+        EXPECT_EQ(r->GetCurrentOutput(), nullptr) << "an earlier frame's stream was uploaded";
+
+        c.mendIt(*mesh, *r);
+        RunClothFrame(*r);
+        const std::vector<float> out = Output(*r);
+        ASSERT_EQ(out.size() * 4, r->GetClothVertices().size());
+        EXPECT_EQ(0, std::memcmp(out.data(), r->GetClothVertices().data(), r->GetClothVertices().size()));
+        r->SetCloth(nullptr);
+        DestroyObjectHighLevel(r, true);
     }
 }
 } // namespace skinnedmeshrenderer_tests

@@ -6,6 +6,7 @@
 #include "Runtime/Meshes/BlendShape.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/JobBatchDispatcher.h"
 #include "Runtime/Threads/JobSystem.h"
 
 #include <atomic>
@@ -303,11 +304,15 @@ void RunAnimatorSkinRequest(AnimatorSkinRequest* request, VudaravAnimation::Skin
         FreeAnimatorSkinRequest(request);
 }
 
-JobFence ScheduleAnimatorSkinRequest(AnimatorSkinRequest* request, VudaravAnimation::SkinningCallback callback, const JobFence& dependsOn)
+JobFence ScheduleAnimatorSkinRequest(AnimatorSkinRequest* request, VudaravAnimation::SkinningCallback callback, const JobFence& dependsOn,
+                                     JobBatchDispatcher* jobGroup)
 {
     using namespace skinning_detail;
     BlockOf(request).callback = callback;
     JobFence fence;
-    ScheduleJobDepends(fence, &RunScheduledAnimatorSkinRequest, request, dependsOn);
+    if (jobGroup != nullptr)
+        jobGroup->ScheduleJob(fence, &RunScheduledAnimatorSkinRequest, request, dependsOn);
+    else
+        ScheduleJobDepends(fence, &RunScheduledAnimatorSkinRequest, request, dependsOn);
     return fence;
 }

@@ -14,6 +14,7 @@
 
 class GPUSkinPoseBuffer;
 class Mesh;
+class JobBatchDispatcher;
 
 // One block under the temporary job label, 64-byte aligned: the header, the skin matrices (room
 // for at least one) on a 64-byte boundary, then the weights. Zeroed; one reference;
@@ -66,5 +67,7 @@ void FreeAnimatorSkinRequest(AnimatorSkinRequest* request);
 void SetSkinMatricesOutput(AnimatorSkinRequest& request, Matrix4x4f* out);
 // Runs the module's callback on the request here and now; an on-demand request is freed after.
 void RunAnimatorSkinRequest(AnimatorSkinRequest* request, VudaravAnimation::SkinningCallback callback);
-// The same as a job after dependsOn (the animator's own work); its fence is returned.
-JobFence ScheduleAnimatorSkinRequest(AnimatorSkinRequest* request, VudaravAnimation::SkinningCallback callback, const JobFence& dependsOn);
+// The same as a job after dependsOn (the animator's own work); its fence is returned. With a
+// job group the job joins it and reaches the workers when the group is closed (KickJobs).
+JobFence ScheduleAnimatorSkinRequest(AnimatorSkinRequest* request, VudaravAnimation::SkinningCallback callback, const JobFence& dependsOn,
+                                     JobBatchDispatcher* jobGroup = nullptr);
