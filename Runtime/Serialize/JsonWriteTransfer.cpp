@@ -89,7 +89,7 @@ void JsonWriteTransfer::SetVersion(int16_t version)
         return;
     // A value type's version was written before its fields; its class code declaring the
     // same version adds no second one.
-    if (m_Current->FindMember("serializedVersion") != m_Current->MemberEnd())
+    if (m_Current->HasMember("serializedVersion"))
         return;
     WriteVersion(version);
 }
