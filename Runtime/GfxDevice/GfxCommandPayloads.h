@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/Data/VertexData.h"
 
 #include <cstdint>
 
@@ -12,6 +13,10 @@ class ProgramParamLayout;
 
 namespace gfxpayload
 {
+// Records the stream carries as the device interface lays them out.
+static_assert(sizeof(RenderTargetBinding) == 112, "a render target setup travels as 112 bytes");
+static_assert(sizeof(VertexStreamBinding) == 16, "a vertex stream travels as 16 bytes");
+
 struct ClearPayload
 {
     uint32_t flags;
@@ -63,6 +68,7 @@ struct BufferWritePayload
     uint64_t offset;
     uint64_t bytes;
 };
+static_assert(sizeof(BufferWritePayload) == 24, "the buffer write payload is 24 bytes");
 
 struct UpdateBufferPayload
 {
@@ -70,6 +76,7 @@ struct UpdateBufferPayload
     uint32_t flags;
     uint32_t hasData;
 };
+static_assert(sizeof(UpdateBufferPayload) == 16, "the buffer update payload is 16 bytes");
 
 struct DrawBuffersPayload
 {
@@ -109,6 +116,23 @@ struct CubeArrayUploadPayload
 };
 static_assert(sizeof(CubeArrayUploadPayload) == 40, "the cube array upload payload is 40 bytes");
 
+// The copies' integer arguments in the operation's order; the table gives the element copy 32
+// and the region copy 56 bytes, two words more than the arguments fill: the last two are unused.
+struct CopyElementPayload
+{
+    int32_t source, sourceElement, sourceMip, destination, destinationElement, destinationMip;
+    int32_t unused[2];
+};
+static_assert(sizeof(CopyElementPayload) == 32, "the element copy payload is 32 bytes");
+
+struct CopyRegionPayload
+{
+    int32_t source, sourceElement, sourceMip, sourceX, sourceY, width, height;
+    int32_t destination, destinationElement, destinationMip, destinationX, destinationY;
+    int32_t unused[2];
+};
+static_assert(sizeof(CopyRegionPayload) == 56, "the region copy payload is 56 bytes");
+
 struct SparsePayload
 {
     int32_t texture, width, height, format, mipCount, reserved;
@@ -129,6 +153,7 @@ struct SurfacePairPayload
     void* first;
     void* second;
 };
+static_assert(sizeof(SurfacePairPayload) == 16, "the surface pair payload is 16 bytes");
 
 struct SurfaceFlagsPayload
 {
@@ -136,6 +161,7 @@ struct SurfaceFlagsPayload
     uint32_t flags;
     uint32_t pad;
 };
+static_assert(sizeof(SurfaceFlagsPayload) == 16, "the surface flags payload is 16 bytes");
 
 struct CopyFramebufferPayload
 {
@@ -143,6 +169,7 @@ struct CopyFramebufferPayload
     void* depth;
     int32_t x, y, width, height;
 };
+static_assert(sizeof(CopyFramebufferPayload) == 32, "the framebuffer copy payload is 32 bytes");
 
 struct AdoptNativePayload
 {
@@ -150,6 +177,7 @@ struct AdoptNativePayload
     int64_t native;
     int32_t dim, pad1;
 };
+static_assert(sizeof(AdoptNativePayload) == 24, "the native texture payload is 24 bytes");
 
 struct ScreenshotPayload
 {
@@ -157,6 +185,7 @@ struct ScreenshotPayload
     uint8_t* destination;
     bool* result;
 };
+static_assert(sizeof(ScreenshotPayload) == 32, "the screenshot payload is 32 bytes");
 
 struct ReadPixelsPayload
 {
@@ -172,6 +201,7 @@ struct NamePayload
     uint32_t n;
     uint32_t pad;
 };
+static_assert(sizeof(NamePayload) == 16, "the object name payload is 16 bytes");
 
 struct BindComputePayload
 {
@@ -188,12 +218,14 @@ struct AsyncFinishPayload
     const AsyncUploadRequest* request;
     uint64_t bufferSize;
 };
+static_assert(sizeof(AsyncFinishPayload) == 16, "the upload finish payload is 16 bytes");
 
 struct ImmTexCoordPayload
 {
     int32_t unit;
     float x, y, z;
 };
+static_assert(sizeof(ImmTexCoordPayload) == 16, "the texture coordinate payload is 16 bytes");
 
 struct OpenDynamicBatchPayload
 {
@@ -204,18 +236,40 @@ struct OpenDynamicBatchPayload
 };
 static_assert(sizeof(OpenDynamicBatchPayload) == 48, "the dynamic batch opening is 48 bytes");
 
-// Followed by a streamed copy of each stream the record still names (vertexCount vertices from
+// A mesh's vertex data as the device interface describes it: the channel records, the stream
+// records, the bytes per vertex and the address of the block.
+struct VertexDataDescription
+{
+    ChannelInfo channels[kShaderChannelCount];
+    VertexStreamInfo streams[kMaxVertexStreams];
+    uint64_t vertexSize;
+    const uint8_t* data;
+};
+static_assert(sizeof(VertexDataDescription) == 96, "a vertex data description is 96 bytes");
+
+// Followed by a streamed copy of each stream the channels read (vertexCount vertices from
 // firstVertex on) and of the indices: a batch recorded into a list, or replayed later on the
-// render thread, never reads the caller's memory after the call.
+// render thread, never reads the caller's memory after the call. Both sides find the streams
+// sent from the description alone.
 struct AddMeshPayload
 {
     float matrix[16];
-    ChannelInfo channels[kShaderChannelCount];
-    uint8_t streamStrides[kMaxVertexStreams];
-    uint32_t streamsSent; // bit s: a copy of stream s follows
+    VertexDataDescription vertices;
     uint32_t firstVertex, vertexCount;
     const uint16_t* indices;
     uint32_t indexCount, transformFlags, channelFlags, pad;
+
+    // Bit s: a copy of stream s follows (none for a description without a block).
+    uint32_t StreamsSent() const
+    {
+        uint32_t sent = 0;
+        if (vertices.data == nullptr)
+            return sent;
+        for (const ChannelInfo& c : vertices.channels)
+            if (c.dimension != 0 && c.stream < kMaxVertexStreams)
+                sent |= 1u << c.stream;
+        return sent;
+    }
 };
-static_assert(sizeof(AddMeshPayload) == 136, "a batched mesh is 136 bytes");
+static_assert(sizeof(AddMeshPayload) == 192, "a batched mesh is 192 bytes");
 } // namespace gfxpayload

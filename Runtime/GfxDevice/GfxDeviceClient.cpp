@@ -547,6 +547,31 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const GpuProgramS
     return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(programType, source, output) : nullptr;
 }
 
+namespace gfxdeviceclient_detail
+{
+// A stage counts as bound when its program's type is the stage's index (a Metal program keeps
+// its stage there). The combined GLSL program (type 6) holds the pass's stages in one object: it
+// counts for the stage it is bound at, and it also sets the hull and domain flags. Without the
+// first, a client in front of the GLSL device would answer that no vertex program is bound and
+// immediate-mode drawing would draw nothing.
+void SetStageFlagsFromProgramTypes(GpuProgram* const* programs, uint8_t (&flags)[kShaderTypeCount])
+{
+    std::memset(flags, 0, sizeof(flags));
+    if (programs == nullptr)
+        return;
+    for (int s = 0; s < kShaderTypeCount; ++s)
+    {
+        if (programs[s] == nullptr)
+            continue;
+        const int32_t type = programs[s]->m_ProgramKind;
+        if (type == s || type == kGpuProgramGLSLCombined)
+            flags[s] = 1;
+        if (type == kGpuProgramGLSLCombined)
+            flags[kShaderHull] = flags[kShaderDomain] = 1;
+    }
+}
+} // namespace gfxdeviceclient_detail
+
 // The shading library prepares the pass's programs and values here, on the main thread; the real
 // device takes them as a threadable device does, at once or from the stream.
 void GfxDeviceClient::SetShadersMainThread(const ShaderPass& pass, const ShaderPropertySheet* sheet, const void* extraData)
@@ -561,8 +586,7 @@ void GfxDeviceClient::SetShadersMainThread(const ShaderPass& pass, const ShaderP
     const bool ready = PrepareThreadableShaders(pass, sheet, extraData, prepared);
     prepared.notes = nullptr;
     GfxClientStreamContext& context = *m_CurrentContext;
-    for (int s = 0; s < kShaderTypeCount; ++s)
-        context.stageFlags[s] = ready && prepared.programs[s] != nullptr ? 1 : 0;
+    SetStageFlagsFromProgramTypes(ready ? prepared.programs : nullptr, context.stageFlags);
     context.shadersSet = true;
     if (!m_Serialize)
     {
@@ -1280,8 +1304,8 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
         MarkRecordingFailed();
         if (!UploadSizeFits(size) || !UploadSizeFits(faceDataSize))
             return;
-        const int32_t words[9] = { texture, static_cast<int32_t>(faceDataSize), static_cast<int32_t>(size), width, format, mipCount,
-                                   static_cast<int32_t>(uploadFlags), colorSpace, 0 };
+        const int32_t words[8] = { texture, static_cast<int32_t>(faceDataSize), static_cast<int32_t>(size), width, format, mipCount,
+                                   static_cast<int32_t>(uploadFlags), colorSpace };
         Writer().WriteCommand(kGfxCmd_UploadTextureCube);
         Writer().WriteRecord(words, sizeof(words));
         Writer().WriteBufferData(data, static_cast<uint32_t>(size), (uploadFlags & 1) != 0);
@@ -1374,9 +1398,9 @@ void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, in
     if (m_Threaded || m_Serialize)
     {
         MarkRecordingFailed();
-        const int32_t words[6] = { source, sourceElement, sourceMip, destination, destinationElement, destinationMip };
+        const CopyElementPayload p{ source, sourceElement, sourceMip, destination, destinationElement, destinationMip, {} };
         Writer().WriteCommand(kGfxCmd_CopyTextureElement);
-        Writer().WriteRecord(words, sizeof(words));
+        Writer().WriteRecord(p);
     }
     else if (m_RealDevice != nullptr)
         m_RealDevice->CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
@@ -1388,10 +1412,10 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int
     if (m_Threaded || m_Serialize)
     {
         MarkRecordingFailed();
-        const int32_t words[12] = { source, sourceElement, sourceMip, sourceX, sourceY, width, height,
-                                    destination, destinationElement, destinationMip, destinationX, destinationY };
+        const CopyRegionPayload p{ source, sourceElement, sourceMip, sourceX, sourceY, width, height,
+                                   destination, destinationElement, destinationMip, destinationX, destinationY, {} };
         Writer().WriteCommand(kGfxCmd_CopyTextureRegion);
-        Writer().WriteRecord(words, sizeof(words));
+        Writer().WriteRecord(p);
     }
     else if (m_RealDevice != nullptr)
         m_RealDevice->CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination, destinationElement,

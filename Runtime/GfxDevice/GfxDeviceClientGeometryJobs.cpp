@@ -23,15 +23,11 @@ constexpr uint32_t kInstructionsPerCommand = kGfxWorkerMaxGeometryJobInstruction
 
 GfxBuffer* RecordToDeviceBuffer(GfxBuffer* buffer, void*) { return DeviceBufferOf(buffer); }
 
-// The streams a mesh's channels read; false when the mesh does not hold the vertices asked for.
-bool StreamsHoldVertices(const VertexData& vertices, uint32_t firstVertex, uint32_t vertexCount, uint32_t& used)
+// False when the mesh does not hold the vertices asked for.
+bool StreamsHoldVertices(const VertexData& vertices, uint32_t firstVertex, uint32_t vertexCount)
 {
-    used = 0;
     if (vertices.GetDataPtr() == nullptr)
         return vertexCount == 0;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-        if (vertices.HasChannel(c))
-            used |= 1u << vertices.GetChannel(c).stream;
     return static_cast<uint64_t>(firstVertex) + vertexCount <= vertices.GetVertexCount();
 }
 } // namespace clientgeometryjobs_detail
@@ -146,18 +142,18 @@ void GfxDeviceClient::AddMeshToDynamicBatch(const Matrix4x4f& matrix, const Vert
             m_RealDevice->AddMeshToDynamicBatch(matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags, channelFlags);
         return;
     }
-    uint32_t used = 0;
-    if (!StreamsHoldVertices(vertices, firstVertex, vertexCount, used))
+    if (!StreamsHoldVertices(vertices, firstVertex, vertexCount))
     {
         ErrorString("Mesh does not fit the open dynamic batch: it is skipped");
         return;
     }
     AddMeshPayload p{};
     std::memcpy(p.matrix, matrix.GetPtr(), sizeof(p.matrix));
-    std::memcpy(p.channels, vertices.GetChannels(), sizeof(p.channels));
-    for (int s = 0; s < kMaxVertexStreams; ++s)
-        p.streamStrides[s] = vertices.GetStream(s).stride;
-    p.streamsSent = used;
+    std::memcpy(p.vertices.channels, vertices.GetChannels(), sizeof(p.vertices.channels));
+    std::memcpy(p.vertices.streams, vertices.GetStreams(), sizeof(p.vertices.streams));
+    p.vertices.vertexSize = vertices.GetVertexSize();
+    p.vertices.data = vertices.GetDataPtr();
+    const uint32_t used = p.StreamsSent();
     p.firstVertex = firstVertex;
     p.vertexCount = vertexCount;
     p.indices = indices;

@@ -463,6 +463,67 @@ TEST(GfxDeviceClientShaders, SettingShadersKeepsTheDevicesChangeMaskInBothModes)
     SetThreadableShaderPreparer(saved);
 }
 
+namespace stageflags_detail
+{
+// One program per stage, bound when its type is not -1.
+GpuProgram s_Programs[kShaderTypeCount];
+void PrepareTypedPrograms(const ShaderPass&, const ShaderPropertySheet*, const void*, PreparedShaderStages& out)
+{
+    out = PreparedShaderStages();
+    for (int s = 0; s < kShaderTypeCount; ++s)
+        if (s_Programs[s].m_ProgramKind != -1)
+            out.programs[s] = &s_Programs[s];
+}
+} // namespace stageflags_detail
+
+// A stage's flag follows the type of the program bound at it: a program counts for its stage when
+// its type is the stage's index (a Metal pair: 1 and 2); the combined GLSL program (type 6) counts
+// where it is bound and sets the hull and domain flags too. The flags are read back from the
+// recorded list and from the client's answers.
+TEST(GfxDeviceClientShaders, StageFlagsFollowTheProgramTypes)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t types[kShaderTypeCount]; // -1: no program at the stage
+        std::vector<uint8_t> flags;
+    };
+    const Case cases[] = {
+        { "vertex and fragment of their own types", { -1, 1, 2, -1, -1, -1 }, { 0, 1, 1, 0, 0, 0 } },
+        { "a fragment type at the vertex stage", { -1, 2, 2, -1, -1, -1 }, { 0, 0, 1, 0, 0, 0 } },
+        { "the combined program at the vertex stage", { -1, 6, -1, -1, -1, -1 }, { 0, 1, 0, 0, 1, 1 } },
+        { "geometry, hull and domain", { -1, 1, 2, 3, 4, 5 }, { 0, 1, 1, 1, 1, 1 } },
+        { "types of no stage", { -1, 23, 24, -1, -1, -1 }, { 0, 0, 0, 0, 0, 0 } },
+    };
+    const ThreadableShaderPreparer saved = GetThreadableShaderPreparer();
+    SetThreadableShaderPreparer(&stageflags_detail::PrepareTypedPrograms);
+    alignas(16) unsigned char passStorage[64] = {}; // the preparer above never reads the pass
+    const ShaderPass& pass = *reinterpret_cast<const ShaderPass*>(passStorage);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int s = 0; s < kShaderTypeCount; ++s)
+            stageflags_detail::s_Programs[s].m_ProgramKind = c.types[s];
+        CountingClient client(0);
+        ASSERT_TRUE(client->BeginRecording());
+        client->SetShadersMainThread(pass, nullptr, nullptr);
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client->EndRecording(&list, nullptr));
+        ASSERT_NE(list, nullptr);
+        const uint8_t* recorded = static_cast<ThreadedDisplayList*>(list)->m_StageFlags;
+        EXPECT_EQ(std::vector<uint8_t>(recorded, recorded + kShaderTypeCount), c.flags);
+        std::vector<uint8_t> answered;
+        for (int s = 0; s < kShaderTypeCount; ++s)
+            answered.push_back(client->HasActiveProgram(static_cast<ShaderType>(s)) ? 1 : 0);
+        EXPECT_EQ(answered, c.flags);
+        list->Release(kMemGfxDevice);
+        client->Finish();
+    }
+    for (GpuProgram& program : stageflags_detail::s_Programs)
+        program.m_ProgramKind = -1;
+    SetThreadableShaderPreparer(saved);
+}
+
 TEST(GfxDeviceClientRecords, IdenticalDescriptorsShareOneRecordAndOneCommand)
 {
     CountingClient client(kGfxCreateThreaded);
@@ -1407,11 +1468,70 @@ std::vector<uint32_t> RecordedWordsFrom(uint32_t command, void (*run)(GfxDeviceC
     return std::vector<uint32_t>(first, words.end());
 }
 
+// The same from the live stream of a client with a render thread, for the commands that no
+// recording keeps (an upload or a copy fails the list): the bytes the call wrote.
+std::vector<uint32_t> LiveWordsFrom(uint32_t command, void (*run)(GfxDeviceClient& c))
+{
+    CountingClient client(kGfxCreateThreaded);
+    client->Finish();
+    const ThreadedStreamBuffer& live = client->GetLiveStream();
+    const uint32_t before = live.GetWriteOffset();
+    run(client.Client());
+    const uint32_t after = live.GetWriteOffset();
+    std::vector<uint32_t> words(after > before ? (after - before) / 4 : 0);
+    std::memcpy(words.data(), static_cast<const uint8_t*>(live.GetBuffer()) + before, words.size() * 4);
+    client->Finish();
+    const auto first = std::find(words.begin(), words.end(), command);
+    return std::vector<uint32_t>(first, words.end());
+}
+
+// Three positions in one 12-byte stream, viewed in place, and four indices: a batched mesh whose
+// description and copies have known words.
+const float kBatchedPositions[9] = { 0, 0, 0, 1, 0, 0, 0, 1, 0 };
+const uint16_t kBatchedIndices[4] = { 1, 2, 2, 1 };
+const VertexData& BatchedMesh()
+{
+    static VertexData mesh;
+    static const bool viewed = [] {
+        ChannelInfo channels[kShaderChannelCount] = {};
+        channels[0] = ChannelInfo{ 0, 0, kChannelFormatFloat, 3 };
+        VertexStreamInfo streams[kMaxVertexStreams] = {};
+        streams[0] = VertexStreamInfo{ 1, 0, 12, {} };
+        mesh.InitView(const_cast<float*>(kBatchedPositions), sizeof(kBatchedPositions), 3, channels, streams);
+        return true;
+    }();
+    (void)viewed;
+    return mesh;
+}
+
+uint32_t LowWord(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+uint32_t HighWord(const void* p) { return static_cast<uint32_t>(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) >> 32); }
+
+// The batched mesh's command from its id: the 192-byte record (matrix, description, vertex
+// range, indices and the two flag words), then the copies of vertices 1-2 and of the indices.
+std::vector<uint32_t> BatchedMeshWords()
+{
+    std::vector<uint32_t> w = { kGfxCmd_AddMeshToDynamicBatch };
+    for (int i = 0; i < 16; ++i)
+        w.push_back(FloatBits(i == 0 || i == 5 || i == 10 || i == 15 ? 1.0f : (i == 12 ? 5.0f : 0.0f)));
+    w.push_back(0x03000000u); // channel 0: stream 0, offset 0, float, 3 components
+    w.insert(w.end(), 7, 0u);
+    w.insert(w.end(), { 1u, 0u, 12u }); // stream 0: channel mask, offset, stride
+    w.insert(w.end(), 9, 0u);
+    w.insert(w.end(), { 12u, 0u, LowWord(kBatchedPositions), HighWord(kBatchedPositions), 1u, 2u, LowWord(kBatchedIndices),
+                        HighWord(kBatchedIndices), 4u, 5u, 0xAABBCCDDu, 0u });
+    w.push_back(24u);
+    for (int i = 3; i < 9; ++i)
+        w.push_back(FloatBits(kBatchedPositions[i]));
+    w.insert(w.end(), { 1234u, 8u, 0x00020001u, 0x00010002u, 1234u });
+    return w;
+}
 } // namespace gfxdeviceclienttests_detail
 
 // Texture sampling is nine words (the three wrap modes a byte each in one of them, the compare
 // mode after the mip flag); the compute resources are four groups whose 8-byte counter
-// bindings are not rounded to 8. Each payload ends where the list's end follows.
+// bindings are not rounded to 8; a batched mesh is a 192-byte record (its vertex data described
+// in 96 bytes) followed by its copies. Each payload ends where the list's end follows.
 TEST(GfxDeviceClientRecording, PayloadsHaveTheCommandTablesLayouts)
 {
     struct Case
@@ -1420,6 +1540,7 @@ TEST(GfxDeviceClientRecording, PayloadsHaveTheCommandTablesLayouts)
         uint32_t command;
         void (*run)(GfxDeviceClient& c);
         std::vector<uint32_t> words; // from the id to the list's end
+        std::vector<uint32_t> (*read)(uint32_t command, void (*run)(GfxDeviceClient& c)) = &RecordedWordsFrom;
     };
     const uint64_t counter = (uint64_t{ 12 } << 32) | 1, writeCounter = (uint64_t{ 8 } << 32) | 3;
     const Case cases[] = {
@@ -1445,11 +1566,39 @@ TEST(GfxDeviceClientRecording, PayloadsHaveTheCommandTablesLayouts)
           },
           { kGfxCmd_ApplyComputeResources, 1, 4, kTexDim2D, 3, 1, 9, 1, 5, 6, uint32_t(counter), uint32_t(counter >> 32), 1, 0, 8, 2, 0,
             uint32_t(writeCounter), uint32_t(writeCounter >> 32), kGfxCmd_DisplayListEnd } },
+        // The copies' records keep the table's sizes past their arguments; a cube upload is its
+        // eight integer arguments, then its streamed data.
+        { "CopyTextureElement", kGfxCmd_CopyTextureElement, [](GfxDeviceClient& c) { c.CopyTextureElement(3, 1, 2, 4, 5, 6); },
+          { kGfxCmd_CopyTextureElement, 3, 1, 2, 4, 5, 6, 0, 0 }, &LiveWordsFrom },
+        { "CopyTextureRegion", kGfxCmd_CopyTextureRegion, [](GfxDeviceClient& c) { c.CopyTextureRegion(3, 1, 2, 8, 9, 16, 32, 4, 5, 6, 10, 11); },
+          { kGfxCmd_CopyTextureRegion, 3, 1, 2, 8, 9, 16, 32, 4, 5, 6, 10, 11, 0, 0 }, &LiveWordsFrom },
+        { "UploadTextureCube", kGfxCmd_UploadTextureCube,
+          [](GfxDeviceClient& c) {
+              static const uint8_t faces[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+              c.UploadTextureCube(7, faces, 4, sizeof(faces), 1, 4, 1, 0, kTexColorSpaceLinear);
+          },
+          { kGfxCmd_UploadTextureCube, 7, 4, 8, 1, 4, 1, 0, kTexColorSpaceLinear, 8, 0x04030201, 0x08070605, 1234 }, &LiveWordsFrom },
+        // A barrier (the id alone) before the add puts its id 4 bytes short of a multiple of 8,
+        // so the record follows it without a gap.
+        { "AddMeshToDynamicBatch", kGfxCmd_AddMeshToDynamicBatch,
+          [](GfxDeviceClient& c) {
+              c.OpenDynamicBatch(0x1, 0x1, 12, nullptr, 8, 8, kPrimitiveTriangles);
+              c.BlendBarrier();
+              Matrix4x4f moved;
+              moved.SetIdentity();
+              moved.Get(0, 3) = 5.0f;
+              c.AddMeshToDynamicBatch(moved, BatchedMesh(), 1, 2, kBatchedIndices, 4, 5, 0xAABBCCDDu);
+          },
+          [] {
+              std::vector<uint32_t> w = BatchedMeshWords();
+              w.push_back(kGfxCmd_DisplayListEnd);
+              return w;
+          }() },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(RecordedWordsFrom(c.command, c.run), c.words);
+        EXPECT_EQ(c.read(c.command, c.run), c.words);
     }
 }
 

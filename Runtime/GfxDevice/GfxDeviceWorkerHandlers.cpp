@@ -323,28 +323,30 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
         const AddMeshPayload p = r.ReadRecord8<AddMeshPayload>();
         // The client streamed a copy of each stream its channels read (from the first vertex
         // on), then the indices: the copies are laid side by side as one view.
+        const uint32_t sent = p.StreamsSent();
         std::vector<uint8_t> block;
         VertexStreamInfo streams[kMaxVertexStreams] = {};
         uint32_t held = p.vertexCount;
         for (int s = 0; s < kMaxVertexStreams; ++s)
         {
-            if ((p.streamsSent & (1u << s)) == 0)
+            if ((sent & (1u << s)) == 0)
                 continue;
             const uint32_t size = r.ReadStreamedSize();
             const size_t at = (block.size() + 15) & ~size_t(15);
             block.resize(at + size);
             r.ReadStreamedChunks(block.data() + at, size, size);
             streams[s].offset = static_cast<uint32_t>(at);
-            streams[s].stride = p.streamStrides[s];
-            held = std::min(held, p.streamStrides[s] != 0 ? size / p.streamStrides[s] : 0u);
+            const uint32_t stride = p.vertices.streams[s].stride;
+            streams[s].stride = static_cast<uint8_t>(stride);
+            held = std::min(held, stride != 0 ? size / stride : 0u);
         }
         ChannelInfo channels[kShaderChannelCount];
-        std::memcpy(channels, p.channels, sizeof(channels));
+        std::memcpy(channels, p.vertices.channels, sizeof(channels));
         for (int c = 0; c < kShaderChannelCount; ++c)
         {
             ChannelInfo& ch = channels[c];
             // A channel must lie inside a stream that was sent.
-            if (ch.dimension != 0 && (ch.stream >= kMaxVertexStreams || (p.streamsSent & (1u << ch.stream)) == 0 ||
+            if (ch.dimension != 0 && (ch.stream >= kMaxVertexStreams || (sent & (1u << ch.stream)) == 0 ||
                                       ch.offset + ch.dimension * GetVertexFormatSize(ch.format) > streams[ch.stream].stride))
                 ch = ChannelInfo{ 0, 0, 0, 0 };
             else if (ch.dimension != 0)
@@ -543,7 +545,7 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
     }
     case kGfxCmd_UploadTextureCube:
     {
-        int32_t w[9];
+        int32_t w[8];
         std::memcpy(w, r.ReadRecord(sizeof(w)), sizeof(w));
         const void* data = ReadBulkData(r, static_cast<uint32_t>(w[2]), (w[6] & 1) != 0);
         d.UploadTextureCube(w[0], static_cast<const uint8_t*>(data), static_cast<uint32_t>(w[1]), static_cast<uint32_t>(w[2]), w[3], w[4], w[5],
@@ -610,16 +612,15 @@ __attribute__((noinline)) bool GfxDeviceWorker::DispatchOther(uint32_t id, GfxCo
     }
     case kGfxCmd_CopyTextureElement:
     {
-        int32_t w[6];
-        std::memcpy(w, r.ReadRecord(sizeof(w)), sizeof(w));
-        d.CopyTextureElement(w[0], w[1], w[2], w[3], w[4], w[5]);
+        const CopyElementPayload p = r.ReadRecord<CopyElementPayload>();
+        d.CopyTextureElement(p.source, p.sourceElement, p.sourceMip, p.destination, p.destinationElement, p.destinationMip);
         return true;
     }
     case kGfxCmd_CopyTextureRegion:
     {
-        int32_t w[12];
-        std::memcpy(w, r.ReadRecord(sizeof(w)), sizeof(w));
-        d.CopyTextureRegion(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11]);
+        const CopyRegionPayload p = r.ReadRecord<CopyRegionPayload>();
+        d.CopyTextureRegion(p.source, p.sourceElement, p.sourceMip, p.sourceX, p.sourceY, p.width, p.height, p.destination, p.destinationElement,
+                            p.destinationMip, p.destinationX, p.destinationY);
         return true;
     }
 

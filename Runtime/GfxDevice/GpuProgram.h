@@ -15,6 +15,8 @@ enum GpuProgramKind : int32_t
 {
     kGpuProgramNone = 1,
     kGpuProgramGLSLFirst = 2,
+    // The GLSL program that holds every stage of a pass in one program object.
+    kGpuProgramGLSLCombined = 6,
     kGpuProgramGLSLLast = 8,
     kGpuProgramOtherFirst = 9,
     kGpuProgramOtherLast = 22,

@@ -428,6 +428,24 @@ TEST(GfxDeviceMetalDraw, AProgramKeepsTheTwoValuesOfItsCreationOutput)
     device->DestroyGpuProgram(program);
 }
 
+// A program's type word is its stage, which a threaded client in front of the device reads to
+// answer which stages have a program.
+TEST(GfxDeviceMetalDraw, AProgramsTypeIsItsStage)
+{
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    const std::pair<int, int32_t> cases[] = { { kGpuProgramMetalVS, kShaderVertex }, { kGpuProgramMetalFS, kShaderFragment } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        GpuProgramMetal* program = MakeProgram(*device.Get(), c.first, c.first == kGpuProgramMetalVS ? "vprog" : "fprog");
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(program->m_ProgramKind, c.second);
+        EXPECT_EQ(program->GetStage(), c.second);
+        device->DestroyGpuProgram(program);
+    }
+}
+
 TEST(GfxDeviceMetalDraw, DestroyingAProgramRemovesExactlyItsPipelines)
 {
     mtl::AutoreleasePool pool;

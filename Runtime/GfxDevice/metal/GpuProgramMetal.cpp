@@ -46,6 +46,8 @@ bool GpuProgramMetal::SetEntryPoint(mtl::Library* library, const char* name)
 bool GpuProgramMetal::CreateFromShaderLabSource(mtl::Device* device, int programType, const char* entryName, const char* source, size_t length)
 {
     m_Stage = programType == kGpuProgramMetalVS ? 1 : 2;
+    // The base's type word holds the stage too: the threaded client reads a program's stage there.
+    m_ProgramKind = m_Stage;
     mtl::Library* library = CompileMetalLibrary(device, source, length, true);
     bool ok = library != nullptr && SetEntryPoint(library, entryName);
     mtl::SafeRelease(library);

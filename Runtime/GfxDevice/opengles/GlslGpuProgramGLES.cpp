@@ -189,7 +189,7 @@ void GlslGpuProgramGLES::SplitStages(const std::string& text, std::string stages
 
 GlslGpuProgramGLES::GlslGpuProgramGLES(int, const GpuProgramSource& source, CreateGpuProgramOutput& output)
 {
-    m_ProgramKind = 6;
+    m_ProgramKind = kGpuProgramGLSLCombined;
     m_NotSupported = 1;
     GLInterfaceGLES* gl = GetCurrentGLInterface();
     if (source.text.empty() || gl == nullptr)

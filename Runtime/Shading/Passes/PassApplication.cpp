@@ -92,7 +92,7 @@ private:
 
 constexpr int kMaxAttempts = 10;
 // The program kind the OpenGL ES device makes (both stages in one program).
-constexpr int32_t kCombinedProgramKind = 6;
+constexpr int32_t kCombinedProgramKind = kGpuProgramGLSLCombined;
 } // namespace passapplication_detail
 
 using namespace passapplication_detail;
