@@ -315,7 +315,9 @@ inline bool IsEmptyBoneBox(const MinMaxAABB& box)
 {
     const Vector3f& lo = box.m_Min;
     const Vector3f& hi = box.m_Max;
-    return (std::isinf(lo.x) && std::isinf(lo.y) && std::isinf(lo.z) && lo.x > 0) || (std::isinf(hi.x) && std::isinf(hi.y) && std::isinf(hi.z) && hi.x < 0);
+    const bool minimumAtPlusInfinity = std::isinf(lo.x) && std::isinf(lo.y) && std::isinf(lo.z) && lo.x > 0 && lo.y > 0 && lo.z > 0;
+    const bool maximumAtMinusInfinity = std::isinf(hi.x) && std::isinf(hi.y) && std::isinf(hi.z) && hi.x < 0 && hi.y < 0 && hi.z < 0;
+    return minimumAtPlusInfinity || maximumAtMinusInfinity;
 }
 
 // Registers SkinnedMeshRenderer (after Renderer); hand it to AddClassRegistrationFunction.

@@ -1105,3 +1105,29 @@ TEST_F(SkinnedMeshRendererTest, AClothFrameThatCannotSkinUploadsNoEarlierStream)
     }
 }
 } // namespace skinnedmeshrenderer_tests
+
+// A bone's box counts as empty only when its minimum lies at plus infinity on every axis or its
+// maximum at minus infinity on every axis: a box with infinities of mixed signs is merged.
+TEST(SkinnedMeshBoneBoxes, OnlyABoxAtTheInfinitiesOfAnEmptyBoxIsLeftOut)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        Vector3f lo, hi;
+        bool empty;
+    } cases[] = {
+        { "the empty box's minimum", { inf, inf, inf }, { 1, 1, 1 }, true },
+        { "the empty box's maximum", { 0, 0, 0 }, { -inf, -inf, -inf }, true },
+        { "a minimum of mixed infinities", { inf, -inf, -inf }, { 1, 1, 1 }, false },
+        { "a maximum of mixed infinities", { 0, 0, 0 }, { -inf, inf, inf }, false },
+        { "a finite box", { 0, 0, 0 }, { 1, 1, 1 }, false },
+    };
+    for (const Case& c : cases)
+    {
+        MinMaxAABB box;
+        box.m_Min = c.lo;
+        box.m_Max = c.hi;
+        EXPECT_EQ(IsEmptyBoneBox(box), c.empty) << c.name;
+    }
+}
