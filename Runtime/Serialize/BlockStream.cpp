@@ -143,7 +143,8 @@ void BlockStreamReader::Read(void* destination, size_t size)
         m_Cache->ReadBytes(out + done, position, blocks * m_BlockSize);
         done += blocks * m_BlockSize;
         position += blocks * m_BlockSize;
-        MoveTo(position);
+        // The cursor only advances: the next block is fetched by the read that needs it.
+        m_Current += blocks * m_BlockSize;
     }
     while (done < size && !m_OutOfBounds)
     {

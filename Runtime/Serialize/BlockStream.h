@@ -69,7 +69,7 @@ public:
     // null (the cursor stays).
     [[gnu::always_inline]] inline const uint8_t* TakeInBlock(size_t size)
     {
-        if (__builtin_expect(m_Current <= m_End && size <= static_cast<size_t>(m_End - m_Current), 1))
+        if (__builtin_expect(HeldBlockHas(size), 1))
         {
             const uint8_t* bytes = m_Current;
             m_Current += size;
@@ -104,14 +104,16 @@ public:
     ResourceFileImage** GetResourceImages() const { return m_ResourceImages; }
 
 private:
-    // Whether the held block has size more bytes at the cursor: one signed comparison of byte
-    // counts (as integers: an empty stream's cursor is null, a cursor that alignment moved
-    // past the block end lies above it). The cursor never stands below the block start.
-    // size is a small read's size, far below the range of intptr_t.
+    // Whether the held block has size more bytes at the cursor: one unsigned comparison of
+    // byte counts from the block start (as integers: an empty stream's cursor is null). A
+    // cursor outside the block fails it either way: one that alignment or a bulk read moved past
+    // the block end, and one a refused positioned read left at its field below the block start.
+    // size is a small read's size, far below the block's length range.
     [[gnu::always_inline]] inline bool HeldBlockHas(size_t size) const
     {
-        return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(m_End) - reinterpret_cast<uintptr_t>(m_Current)) >=
-               static_cast<intptr_t>(size);
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(m_Current) - reinterpret_cast<uintptr_t>(m_Begin);
+        const uintptr_t length = reinterpret_cast<uintptr_t>(m_End) - reinterpret_cast<uintptr_t>(m_Begin);
+        return offset <= length && size <= length - offset;
     }
     template<class T>
     [[gnu::noinline]] T ReadValueAcrossBlock()

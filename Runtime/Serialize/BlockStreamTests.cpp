@@ -144,9 +144,16 @@ TEST(BlockStreamReader, AFailedPositionedReadLeavesTheCursorAtItsField)
         uint32_t expected = 0;
         std::memcpy(&expected, bytes.data() + inside, 4);
         EXPECT_EQ(expected, value);
+        // The cursor now lies outside the block: neither the small reads nor the plain one copy
+        // from there.
         reader.ReadUInt32At(&value, c.field);
-        reader.Read(&value, 4); // the cursor lies outside the block: no copy from there
+        reader.Read(&value, 4);
         EXPECT_EQ(0u, value);
+        EXPECT_EQ(0u, reader.ReadValue<uint32_t>());
+        uint8_t byte = 0xEE;
+        reader.ReadByte(&byte);
+        EXPECT_EQ(0u, byte);
+        EXPECT_EQ(nullptr, reader.TakeInBlock(4));
         EXPECT_EQ(c.field, reader.End());
         EXPECT_EQ(1u, log.Count(kCorrupt));
     }
