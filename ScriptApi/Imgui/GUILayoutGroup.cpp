@@ -424,12 +424,13 @@ void GUILayoutGroup::GroupSetVertical(float y, float height)
 
 std::string GUILayoutGroup::ToString() const
 {
-    std::string text = GUILayoutEntry::ToString() + " Group (childMinHeight " + std::to_string(childMinHeight) + ") {\n";
+    const std::string indentation(size_t(std::max(s_IndentationSpaces, 0)), ' ');
+    std::string text = indentation + GUILayoutEntry::ToString() + " Group (childMinHeight " + std::to_string(childMinHeight) + ") {\n";
     s_IndentationSpaces += 4;
     for (const std::shared_ptr<GUILayoutEntry>& child : entries)
         text += child->ToString() + "\n";
+    text += indentation + "}";
     s_IndentationSpaces -= 4;
-    text += std::string(size_t(std::max(s_IndentationSpaces, 0)), ' ') + "}";
     return text;
 }
 

@@ -141,6 +141,23 @@ TEST(ScriptApiGUILayout, GroupsMeasureAndPlaceTheirChildren)
     EXPECT_NE(text.find(" GUILayoutEntry ("), std::string::npos) << text;
     api::GUILayoutScrollGroup scroll;
     EXPECT_NE(scroll.ToString().find(" GUILayoutScrollGroup ("), std::string::npos) << scroll.ToString();
+    // A group's line carries the indentation before its entry's own: a group nested in a group
+    // starts 8 spaces further in than the outer one (4 for the level, 4 of the entry's), as its
+    // child does, and its closer 4.
+    auto inner = std::make_shared<api::GUILayoutGroup>();
+    inner->Add(MakeEntry({ 1, 2, 1, 2, 0 }));
+    api::GUILayoutGroup outer;
+    outer.Add(inner);
+    std::vector<std::string> lines;
+    std::istringstream in(outer.ToString());
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u) << outer.ToString();
+    const auto lead = [](const std::string& line) { return line.find_first_not_of(' '); };
+    EXPECT_EQ(lead(lines[1]), lead(lines[0]) + 8) << lines[1];
+    EXPECT_EQ(lead(lines[2]), lead(lines[0]) + 8) << lines[2];
+    EXPECT_EQ(lines[3], "    }");
+    EXPECT_EQ(lines[4], "}");
 }
 
 TEST(ScriptApiGUILayout, TheLaidOutRectanglesComeBackAfterTheLayoutEvent)
