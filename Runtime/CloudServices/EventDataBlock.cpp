@@ -310,6 +310,16 @@ bool SaveBlock(EventDataBlock& block)
             block.AssignBlockId();
         const uint32_t hash = XxHash32(block.sessionHeader.c_str(), block.sessionHeader.size(), kBlockHeaderHashSeed);
         block.folderName = FormatString("%llu.%08x", static_cast<unsigned long long>(block.blockId), hash);
+        // The counter starts again in every run: a run's first blocks, made within the second
+        // of an earlier run's blocks of the same session, get their ids. A folder that is there
+        // already holds such a block, still waiting to be sent: the new block takes the next
+        // counter value instead of writing its events over that block's.
+        for (int tries = 0; tries < 0x10000 && IsPathCreated(block.FolderPath()); ++tries)
+        {
+            block.counter = s_BlockCounter.fetch_add(1);
+            block.blockId = static_cast<uint64_t>(block.creationTime) * 100000 + block.counter;
+            block.folderName = FormatString("%llu.%08x", static_cast<unsigned long long>(block.blockId), hash);
+        }
     }
     const core::string folder = block.FolderPath();
     if (!IsDirectoryCreated(folder) && !CreateDirectory(folder))

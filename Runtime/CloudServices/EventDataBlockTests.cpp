@@ -111,6 +111,43 @@ TEST_F(EventArchive, ASavedBlockIsAFolderOfItsIdAndHeaderHashWithItsFiles)
     EXPECT_TRUE(loaded.groupKey.empty());
 }
 
+// The block counter starts again in every run, so a run's first blocks can get the ids of an
+// earlier run's blocks still waiting on disk (made within the same second, for the same session):
+// a new block never takes a folder that is there already, and both blocks' events stay.
+TEST_F(EventArchive, ANewBlockWhoseIdAnEarlierRunsWaitingBlockHoldsTakesAFolderOfItsOwn)
+{
+    const core::string header("{\"sessionid\":7}");
+    EventDataBlock earlier;
+    earlier.archiveFolder = m_Archive.c_str();
+    earlier.sessionHeader = header;
+    earlier.headerDirty = 1;
+    Add(earlier, "{\"install\":1}", 1);
+    earlier.AssignBlockId();
+    ASSERT_TRUE(SaveBlock(earlier));
+
+    m_Block.sessionHeader = header;
+    m_Block.headerDirty = 1;
+    Add(m_Block, "{\"start\":2}", 1);
+    // What the next run's counter gives: the same id, in the same second.
+    m_Block.blockId = earlier.blockId;
+    m_Block.creationTime = earlier.creationTime;
+    m_Block.counter = earlier.counter;
+    ASSERT_TRUE(SaveBlock(m_Block));
+    EXPECT_STRNE(m_Block.folderName.c_str(), earlier.folderName.c_str());
+    const uint32_t hash = XxHash32(header.c_str(), header.size(), 0x8F37154B);
+    EXPECT_STREQ(m_Block.folderName.c_str(), FormatString("%llu.%08x", static_cast<unsigned long long>(m_Block.blockId), hash).c_str())
+        << "the folder is still named after the block's id and header";
+    EXPECT_EQ(m_Block.creationTime, earlier.creationTime);
+    EXPECT_EQ(Read(m_Archive + "/" + earlier.folderName.c_str() + "/e"), "(1){\"install\":1}\n");
+    EXPECT_EQ(Read(m_Archive + "/" + m_Block.folderName.c_str() + "/e"), "(1){\"start\":2}\n");
+    // Saved again, the block keeps the folder it took.
+    const core::string taken = m_Block.folderName;
+    Add(m_Block, "{\"more\":3}", 0);
+    ASSERT_TRUE(SaveBlock(m_Block));
+    EXPECT_STREQ(m_Block.folderName.c_str(), taken.c_str());
+    EXPECT_EQ(Read(m_Archive + "/" + earlier.folderName.c_str() + "/e"), "(1){\"install\":1}\n");
+}
+
 TEST_F(EventArchive, LinesLongerThanTheReadBufferComeBackWhole)
 {
     const std::string longLine = "{\"x\":\"" + std::string(5000 - 8, 'q') + "\"}";

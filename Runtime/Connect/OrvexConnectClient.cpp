@@ -442,7 +442,12 @@ void BaseOrvexConnectClient::Shutdown()
 
 void BaseOrvexConnectClient::OnSessionStateChanged(int32_t sessionState, uint64_t sessionId, uint64_t)
 {
-    m_SessionChanged = sessionId != m_Header.sessionId;
+    const bool newSession = sessionId != m_Header.sessionId;
+    // A new session stays a change until a run has taken it (sent its start and, on a first
+    // launch, the install): a pause and a resume of the same session before its first run
+    // (while the configuration is still on the way) would otherwise leave that run without
+    // them, the start lost and the install put off to a later session.
+    m_SessionChanged = m_SessionChanged || newSession;
     m_Header.sessionId = sessionId;
     if (sessionState == OrvexConnectService::kSessionPaused)
     {
@@ -457,7 +462,7 @@ void BaseOrvexConnectClient::OnSessionStateChanged(int32_t sessionState, uint64_
     const int32_t state = m_State.load();
     if ((state == kConnectStateNone || state == kConnectStateStopped) && !Initialize())
         return;
-    if (sessionState == OrvexConnectService::kSessionResumed && !m_SessionChanged)
+    if (sessionState == OrvexConnectService::kSessionResumed && !newSession)
         RequestState(kConnectStateRunning);
     else if (RequestState(kConnectStateRunning))
         RequestAdsId();

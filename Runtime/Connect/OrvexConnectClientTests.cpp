@@ -380,6 +380,60 @@ TEST_F(OnlineServices, AFirstRunReportsItselfAndAnUnchangedRelaunchOnlyStarts)
     EXPECT_EQ(Find(second, "perf.startupTime.v1"), std::string::npos) << "once per run, and this run's manager is new";
 }
 
+// A first launch paused while its first configuration is still on the way: the resume carries
+// the session's own id, and still the session's first run reports its start, the install and
+// the device, once each and in that order, whether the configuration came during the pause or
+// after the resume.
+TEST_F(OnlineServices, APauseBeforeTheFirstConfigurationKeepsTheSessionsStartAndInstall)
+{
+    struct Case
+    {
+        const char* name;
+        bool configurationDuringThePause;
+    };
+    const Case cases[] = {
+        { "resumed before the configuration arrived", false },
+        { "the configuration arrived during the pause", true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Fresh persistent data: nothing is installed yet.
+        ScratchDataFolder data;
+        ASSERT_FALSE(data.root.empty());
+        const size_t before = Posted().size();
+        {
+            std::unique_ptr<ServicesRun> run = StartRun();
+            run->LoadFirstScene("Assets/Scenes/Lobby.orvex", 2);
+            // No frame has run since the session started, so its configuration is still coming.
+            ASSERT_FALSE(GetConnectClient()->IsConfigurationApplied());
+            const uint64_t session = GetConnectClient()->GetCommonHeader().sessionId;
+            // A session that has lasted a while resumes as itself (one that lasted nothing
+            // starts anew).
+            FakeWallSeconds() += 1;
+            run->Pause();
+            if (c.configurationDuringThePause)
+            {
+                ASSERT_TRUE(run->FrameUntil([] { return GetConnectClient()->IsConfigurationApplied(); }));
+            }
+            run->Resume();
+            ASSERT_EQ(GetConnectClient()->GetCommonHeader().sessionId, session) << "the same session goes on";
+            ASSERT_TRUE(run->FrameUntil([&] { return Find(Posted().substr(before), "analytics.deviceInfo.v1") != std::string::npos; }))
+                << Posted().substr(before);
+            run->Quit();
+        }
+        const std::string posted = Posted().substr(before);
+        const size_t start = Find(posted, "analytics.appStart.v1"), install = Find(posted, "analytics.appInstall.v1"),
+                     device = Find(posted, "analytics.deviceInfo.v1");
+        ASSERT_NE(start, std::string::npos) << posted;
+        ASSERT_NE(install, std::string::npos) << posted;
+        EXPECT_LT(start, install);
+        EXPECT_LT(install, device);
+        for (const char* type : { "analytics.appStart.v1", "analytics.appInstall.v1", "analytics.deviceInfo.v1" })
+            EXPECT_EQ(Find(posted.substr(Find(posted, type) + 1), type), std::string::npos) << type << " once\n" << posted;
+    }
+}
+
 // With ads enabled in an interactive run, the starting session asks the advertising-identifier
 // holder; what the shell fills in goes out as a device-information record.
 TEST_F(OnlineServices, TheAdvertisingIdentifierTheShellFillsInGoesOut)

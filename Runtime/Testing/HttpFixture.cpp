@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <fcntl.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -186,6 +187,10 @@ int ListenOnLoopback(uint16_t& port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
     listen(s, 64);
+    // Accepting never blocks: the accept thread takes a connection under the fixture's lock
+    // once the listener was seen ready (see WaitForSentRequests), and a connection the client
+    // dropped in between must not hold the lock.
+    fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
     socklen_t length = sizeof address;
     getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
@@ -308,6 +313,30 @@ size_t HttpFixture::RequestCount() const
     return m_Requests.size();
 }
 
+bool HttpFixture::WaitForSentRequests(int limitMs) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;)
+    {
+        bool pending = false;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            for (const Listener* listener : { m_Plain.get(), m_TLS.get() })
+            {
+                pollfd p{ listener != nullptr ? listener->socket : -1, POLLIN, 0 };
+                pending = pending || (listener != nullptr && poll(&p, 1, 0) > 0);
+            }
+            for (const Connection& connection : m_Connections)
+                pending = pending || !connection.read->load();
+        }
+        if (!pending)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 void HttpFixture::Accept(Listener& listener)
 {
     while (!m_Stop)
@@ -315,10 +344,12 @@ void HttpFixture::Accept(Listener& listener)
         pollfd p{ listener.socket, POLLIN, 0 };
         if (poll(&p, 1, 20) <= 0)
             continue;
+        // Under the lock, so that a connection is always either still waiting on the listener
+        // or listed, never between the two, when WaitForSentRequests looks.
+        std::lock_guard<std::mutex> lock(m_Mutex);
         const int client = accept(listener.socket, nullptr, nullptr);
         if (client < 0)
             continue;
-        std::lock_guard<std::mutex> lock(m_Mutex);
         // Finished connections are joined as new ones come, so a long run keeps few threads.
         for (auto it = m_Connections.begin(); it != m_Connections.end();)
             if (it->done->load())
@@ -329,16 +360,18 @@ void HttpFixture::Accept(Listener& listener)
             else
                 ++it;
         auto done = std::make_shared<std::atomic<bool>>(false);
+        auto read = std::make_shared<std::atomic<bool>>(false);
         const bool tls = listener.tls;
-        m_Connections.push_back(Connection{ std::thread([this, client, tls, done] {
-                                                Serve(client, tls);
+        m_Connections.push_back(Connection{ std::thread([this, client, tls, done, read] {
+                                                Serve(client, tls, *read);
+                                                read->store(true);
                                                 done->store(true);
                                             }),
-                                            done });
+                                            done, read });
     }
 }
 
-void HttpFixture::Serve(int client, bool tls)
+void HttpFixture::Serve(int client, bool tls, std::atomic<bool>& read)
 {
     Stream stream{ client, nullptr };
     if (tls)
@@ -363,6 +396,7 @@ void HttpFixture::Serve(int client, bool tls)
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Requests.push_back(request);
         }
+        read.store(true);
         const HttpResponse response = Answer(request);
         auto stopped = [&](int ms) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -67,11 +67,16 @@ public:
     void SetArchiveBody(std::string bytes, size_t chunkSize, int chunkDelayMs);
     std::vector<HttpRequest> Requests() const;
     size_t RequestCount() const;
+    // Waits until every connection made so far has been accepted and its request read (or
+    // given up on: closed early, or silent past the read's limit), so that Requests() holds all
+    // that a client which has gone sent: a client can end before the fixture's threads have
+    // taken its last request. False when that has not happened within the limit.
+    bool WaitForSentRequests(int limitMs = 30000) const;
 
 private:
     struct Listener;
     void Accept(Listener& listener);
-    void Serve(int socket, bool tls);
+    void Serve(int socket, bool tls, std::atomic<bool>& read);
     HttpResponse Answer(const HttpRequest& request);
 
     std::unique_ptr<Listener> m_Plain;
@@ -89,6 +94,7 @@ private:
     {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        std::shared_ptr<std::atomic<bool>> read; // its request read or given up on
     };
     std::vector<Connection> m_Connections; // under m_Mutex
 };

@@ -743,15 +743,18 @@ TEST(PlayerProgram, ReportsItsRunsToTheOnlineServicesTestEndpoints)
         if (pause)
             arguments.insert(arguments.end(), { "--pause", "20,0.5" });
         arguments.insert(arguments.end(), { "-user-folder", root + "/" + userFolder });
-        return Spawn(arguments);
+        const ProgramRun run = Spawn(arguments);
+        // The Player can quit before the fixture's threads have taken the last request it sent.
+        EXPECT_TRUE(server.WaitForSentRequests()) << "the fixture takes what the Player sent";
+        return run;
     };
 
     // The dispatcher posts as it goes and files what is still waiting at the quit for the next
-    // run, so a run on a busy machine can end before its own events went out. Runs on the same
-    // user data follow one another, a few at most, until the events a check waits for arrived
-    // (posted since request number `from`).
-    auto playUntil = [&](const std::string& data, const std::string& userFolder, size_t from, const std::function<bool(const std::string&)>& arrived) {
-        for (int run = 0; run < 5 && !arrived(PostedEvents(server, from)); ++run)
+    // run, so a run on a busy machine can end before its own events went out, or even before its
+    // configuration arrived (it has then sent and filed nothing). Runs on the same user data
+    // follow one another, a few at most, until what a check waits for is there.
+    auto playUntil = [&](const std::string& data, const std::string& userFolder, const std::function<bool()>& done) {
+        for (int run = 0; run < 5 && !done(); ++run)
         {
             const ProgramRun more = play(data, userFolder, false);
             EXPECT_EQ(more.status, 0) << more.output;
@@ -767,7 +770,8 @@ TEST(PlayerProgram, ReportsItsRunsToTheOnlineServicesTestEndpoints)
     const size_t afterFirst = server.Requests().size();
     const ProgramRun second = play("Up", "User", false);
     ASSERT_EQ(second.status, 0) << second.output;
-    playUntil("Up", "User", 0, [&](const std::string& sent) {
+    playUntil("Up", "User", [&] {
+        const std::string sent = PostedEvents(server);
         for (const char* type : { "analytics.appStart.v1", "analytics.appInstall.v1", "analytics.deviceInfo.v1", "analytics.appRunning.v1", "analytics.appStop.v1" })
             if (EventPosition(sent, type) == std::string::npos)
                 return false;
@@ -798,12 +802,14 @@ TEST(PlayerProgram, ReportsItsRunsToTheOnlineServicesTestEndpoints)
     const size_t beforeDown = server.Requests().size();
     const ProgramRun offline = play("Down", "Fresh", false);
     ASSERT_EQ(offline.status, 0) << offline.output;
+    playUntil("Down", "Fresh", [&] { return ArchivedEntries(root + "/Fresh") > 0; });
     EXPECT_TRUE(PostedEvents(server, beforeDown).empty());
     EXPECT_GT(ArchivedEntries(root + "/Fresh"), 0u) << "the run's events wait on disk";
     const size_t beforeUp = server.Requests().size();
     const ProgramRun online = play("Up", "Fresh", false);
     ASSERT_EQ(online.status, 0) << online.output;
-    playUntil("Up", "Fresh", beforeUp, [](const std::string& sent) {
+    playUntil("Up", "Fresh", [&] {
+        const std::string sent = PostedEvents(server, beforeUp);
         return CountOf(sent, "\"type\":\"analytics.appStart.v1\"") >= 2 && EventPosition(sent, "analytics.appInstall.v1") != std::string::npos;
     });
     const std::string delivered = PostedEvents(server, beforeUp);
