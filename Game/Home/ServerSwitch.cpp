@@ -105,11 +105,11 @@ ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, Ser
     session->LoggedIn = false;
     session->commandFlag = false;
     session->GetClient().SendLogin(session->Zone, PlayerRegistry::GetInstance()->GetLocalPlayer()->GetName(), session->GetLoginCredential());
-    // The keep-alive restarts with the sign-in: its pair follows the sign-in request on the same
-    // link, so the server has read the sign-in when the pair reaches it.
-    session->StartKeepAlive();
 
-    // Step 3: the shared lobby room. Both: the server's sign-in reply (the flag the lobby's handler sets) and the session's own
+    // Step 3: the shared lobby room. The keep-alive restarts once the sign-in is accepted: the
+    // server refuses extension messages of a connection that has not signed in, so a pair sent
+    // with the sign-in would be lost and the next one come a minute later.
+    // Both: the server's sign-in reply (the flag the lobby's handler sets) and the session's own
     // sign-in state, which follows the room list the client waits for before it joins a room.
     state->step = 3;
     while (!session->commandFlag || !session->LoggedIn)
@@ -118,6 +118,7 @@ ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, Ser
         if (!state->Running())
             co_return;
     }
+    session->StartKeepAlive();
     events->JoinedRoom = nullptr;
     session->GetClient().JoinRoom(LegacyKey(NetworkEvents::LobbyRoomName));
 
