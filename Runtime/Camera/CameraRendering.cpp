@@ -206,12 +206,14 @@ void GatherLODData(Camera& camera, const LODParameters& parameters, dynamic_arra
 // Post-cull split: per renderer list, its visible indices are cut into ranges of at least 500
 // (at most 2 x the workers + 2 and 16 per list, one without workers), each a job that sorts its
 // range into the renderers whose game objects want "OnWillRenderObject" and, per renderer type
-// with prepare callbacks, that type's list. The jobs wait for the scene cull, so the ranges are
-// cut from each list's count (what its visible index array holds) and a range reads only the
-// part of it the cull filled. The combine appends the ranges' lists in list and range order, so
-// every list keeps the order of the visible renderers. The jobs only read the lists' nodes, the
-// renderers and their game objects' message masks; the main thread changes none of them until
-// it has waited for the split.
+// with prepare callbacks, that type's list. The visible counts are known only once the scene
+// cull is done, so a first job behind its fence cuts each list's visible indices into ranges;
+// the range jobs run behind that one. As many range slots are scheduled per list as its whole
+// count would need (never fewer than its visible count needs); the slots the cut leaves unused
+// sort nothing. The combine appends the ranges' lists in list and range order, so every list
+// keeps the order of the visible renderers. The jobs only read the lists' nodes, the renderers
+// and their game objects' message masks; the main thread changes none of them until it has
+// waited for the split.
 constexpr int kMinRenderersPerSplitRange = 500;
 constexpr int kMaxSplitRangesPerList = 16;
 constexpr int kMaxSplitRanges = kMaxSplitRangesPerList * kCullRendererListCount;
@@ -225,6 +227,7 @@ struct PostCullSplitRange
     }
     int32_t list = 0;
     BlockRange range{};
+    bool used = false; // set by the cut
     dynamic_array<BaseRenderer*> willRender;
     dynamic_array<BaseRenderer*> byType[kRendererTypeCount];
 };
@@ -239,18 +242,48 @@ struct PostCullSplitJob
     {
         if (results != nullptr)
             CompleteJobFence(results->postCullSplit);
+        CompleteJobFence(cut);
     }
     CullResults* results = nullptr;
     uint32_t willRenderBit = 0;
     bool typeWanted[kRendererTypeCount] = {};
     int rangeCount = 0;
+    JobFence cut;
+    int32_t cutRanges[kCullRendererListCount] = {};
     PostCullSplitRange ranges[kMaxSplitRanges];
 };
+
+// Behind the scene cull: each list's visible indices cut into the split's ranges, written into
+// that list's first slots.
+void CutPostCullRanges(void* userData)
+{
+    PostCullSplitJob& job = *static_cast<PostCullSplitJob*>(userData);
+    const CullResults& results = *job.results;
+    int first = 0;
+    for (int32_t list = 0; list < kCullRendererListCount; ++list)
+    {
+        int slots = 0;
+        while (first + slots < job.rangeCount && job.ranges[first + slots].list == list)
+            ++slots;
+        BlockRange cut[kMaxSplitRangesPerList];
+        const int count = std::min(ConfigureJobBlockRanges(cut, results.visibleCounts[list], kMinRenderersPerSplitRange), slots);
+        for (int r = 0; r < slots; ++r)
+        {
+            PostCullSplitRange& range = job.ranges[first + r];
+            range.used = r < count;
+            range.range = range.used ? cut[r] : BlockRange{};
+        }
+        job.cutRanges[list] = count;
+        first += slots;
+    }
+}
 
 void SplitPostCullRange(void* userData, unsigned index)
 {
     PostCullSplitJob& job = *static_cast<PostCullSplitJob*>(userData);
     PostCullSplitRange& out = job.ranges[index];
+    if (!out.used)
+        return;
     const CullResults& results = *job.results;
     const uint64_t visible = uint64_t(results.visibleCounts[out.list]);
     const uint64_t end = std::min<uint64_t>(out.range.startIndex + out.range.rangeSize, visible);
@@ -279,6 +312,7 @@ void CombinePostCullRanges(void* userData)
         for (uint32_t type = 0; type < kRendererTypeCount; ++type)
             results.visibleByRendererType[type].insert(results.visibleByRendererType[type].end(), range.byType[type].begin(), range.byType[type].end());
     }
+    std::copy(job.cutRanges, job.cutRanges + kCullRendererListCount, results.postCullSplitRanges);
 }
 
 // Scheduled behind the scene cull; the job data stays with the caller until the split's fence is
@@ -286,16 +320,19 @@ void CombinePostCullRanges(void* userData)
 void SchedulePostCullSplit(PostCullSplitJob& job, CullResults& results, const GlobalCallbacks& callbacks)
 {
     CompleteJobFence(results.postCullSplit);
+    CompleteJobFence(job.cut);
     results.willRenderObjects.clear();
     for (dynamic_array<BaseRenderer*>& list : results.visibleByRendererType)
         list.clear();
+    std::fill(results.postCullSplitRanges, results.postCullSplitRanges + kCullRendererListCount, 0);
     job.results = &results;
     job.willRenderBit = Messages::kWillRenderObject.GetMaskBit();
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
         job.typeWanted[type] = callbacks.rendererTypeCallbacks[type].GetCount() > 0;
     job.rangeCount = 0;
     // Every list sized up front from the renderer counts, the results' for all the lists and
-    // each range's for its range, so no job grows one while it sorts.
+    // each range's for the most a range of its list can hold: a cut of fewer visible renderers
+    // has ranges of at most 500, or at most those of the whole count when the range limit holds.
     size_t renderers = 0;
     for (const RendererCullingList& list : results.sceneCullParameters.renderers)
         renderers += size_t(std::max(list.count, 0));
@@ -307,18 +344,20 @@ void SchedulePostCullSplit(PostCullSplitJob& job, CullResults& results, const Gl
     {
         BlockRange ranges[kMaxSplitRangesPerList];
         const int count = ConfigureJobBlockRanges(ranges, results.sceneCullParameters.renderers[list].count, kMinRenderersPerSplitRange);
+        const size_t most = count > 0 ? size_t(std::max<uint64_t>(ranges[0].rangeSize, kMinRenderersPerSplitRange)) : 0;
         for (int r = 0; r < count; ++r)
         {
             PostCullSplitRange& range = job.ranges[job.rangeCount];
             range.list = list;
-            range.range = ranges[r];
+            range.range = BlockRange{};
+            range.used = false;
             range.willRender.clear();
-            range.willRender.reserve(size_t(ranges[r].rangeSize));
+            range.willRender.reserve(most);
             for (uint32_t type = 0; type < kRendererTypeCount; ++type)
             {
                 range.byType[type].clear();
                 if (job.typeWanted[type])
-                    range.byType[type].reserve(size_t(ranges[r].rangeSize));
+                    range.byType[type].reserve(most);
             }
             ++job.rangeCount;
         }
@@ -326,10 +365,14 @@ void SchedulePostCullSplit(PostCullSplitJob& job, CullResults& results, const Gl
     if (job.rangeCount == 0)
         return;
     if (HasJobQueue())
-        ScheduleJobForEachDepends(results.postCullSplit, &SplitPostCullRange, &job, job.rangeCount, results.sceneCulling, &CombinePostCullRanges);
+    {
+        ScheduleJobDepends(job.cut, &CutPostCullRanges, &job, results.sceneCulling);
+        ScheduleJobForEachDepends(results.postCullSplit, &SplitPostCullRange, &job, job.rangeCount, job.cut, &CombinePostCullRanges);
+    }
     else
     {
         CompleteJobFence(results.sceneCulling);
+        CutPostCullRanges(&job);
         for (int r = 0; r < job.rangeCount; ++r)
             SplitPostCullRange(&job, unsigned(r));
         CombinePostCullRanges(&job);
@@ -360,6 +403,70 @@ void CopySceneListsVisibleIndices(void* userData)
         job.results->visibleCounts[list] = count;
     }
 }
+
+// The scene cull's other three lists, culled on the workers from the copies of their nodes and
+// bounds the results keep (never the live lists, which "OnWillRenderObject" handlers and the
+// terrains may change): the scene's and the camera's intermediate renderers by the node
+// filters, the trees by the planes, the mask and the LOD selection of their own sources (their
+// fades kept for the merged list), then the per-layer distances, the occlusion visibility and
+// the caller's filter.
+struct CopiedListCullJob
+{
+    const SceneCullingJobParameters* cull = nullptr;
+    CullResults* results = nullptr;
+    int32_t list = 0;
+    float* treeFades = nullptr;
+};
+
+void CullCopiedRendererList(void* userData)
+{
+    const CopiedListCullJob& job = *static_cast<const CopiedListCullJob*>(userData);
+    CullResults& results = *job.results;
+    const SceneCullingParameters& parameters = results.sceneCullParameters;
+    const NodeCullingParameters& filters = job.cull->nodes;
+    const RendererCullingList& nodes = parameters.renderers[job.list];
+    int32_t* visible = results.visibleIndices[job.list].data();
+    if (job.list != kCullTerrainRenderers)
+    {
+        results.visibleCounts[job.list] = IntermediateRendererList::CullIndices(filters, nodes.nodes, nodes.bounds, nodes.count, visible,
+                                                                                parameters.cullingFilter, parameters.cullingFilterData);
+        return;
+    }
+    IndexList treeList;
+    treeList.indices = visible;
+    for (int32_t i = 0; i < nodes.count; ++i)
+    {
+        const SceneNode& node = nodes.nodes[i];
+        float fade = 0.0f;
+        if (node.renderer != nullptr && (filters.cullingMask & (1u << (uint32_t(node.layer) & 31u))) != 0 &&
+            AABBInsidePlanes(nodes.bounds[i], filters.planes, filters.planeCount) && PassesNodeLODSelection(node, parameters.lodDataSets, fade))
+        {
+            job.treeFades[i] = fade;
+            treeList.indices[treeList.count++] = i;
+        }
+    }
+    LayerDistanceCullNodeList(filters, nodes.nodes, nodes.bounds, treeList);
+    OcclusionCullNodeList(filters, nodes.bounds, treeList);
+    if (parameters.cullingFilter != nullptr && treeList.count > 0)
+        parameters.cullingFilter(treeList, nodes.nodes, nodes.bounds, parameters.cullingFilterData);
+    results.visibleCounts[kCullTerrainRenderers] = treeList.count;
+}
+
+// The scene cull's jobs behind one fence: the scene lists' copy of their indices and the other
+// three lists' culls. The record outlives them however the cull ends.
+struct SceneCullJobs
+{
+    SceneCullJobs() = default;
+    SceneCullJobs(const SceneCullJobs&) = delete;
+    SceneCullJobs& operator=(const SceneCullJobs&) = delete;
+    ~SceneCullJobs()
+    {
+        if (results != nullptr)
+            CompleteJobFence(results->sceneCulling);
+    }
+    CullResults* results = nullptr;
+    CopiedListCullJob lists[3];
+};
 } // namespace camerarendering_detail
 
 using namespace camerarendering_detail;
@@ -574,51 +681,26 @@ void Camera::CustomCull(const CullingRequest& request, CullResults& results)
         }
     }
 
-    // The scene cull. The scene lists' jobs, then the copy of their indices into the results,
-    // make the scene-culling fence. The intermediate and tree lists, which only the main thread
-    // may read, are culled here meanwhile with the same node filters: planes, mask, per-layer
+    // The scene cull, one fence over all five lists: the scene lists' jobs, then, side by side,
+    // the copy of their indices into the results and the culls of the intermediate and tree
+    // lists from the results' copies, with the same node filters: planes, mask, per-layer
     // distances, occlusion, and the caller's culling filter.
     SceneCullingOutput culled;
     ScheduleSceneCullingJobs(culled, JobFence(), nodeLists, cull);
     SceneListsCopyJob copy{ &culled, nodeLists, &results };
-    if (HasJobQueue())
-        ScheduleJobDepends(results.sceneCulling, &CopySceneListsVisibleIndices, &copy, culled.fence);
-    else
-    {
-        culled.Complete();
-        CopySceneListsVisibleIndices(&copy);
-    }
-    for (int32_t k = 0; k < 2; ++k)
-    {
-        const int32_t list = kCullSceneIntermediateRenderers + k;
-        results.visibleCounts[list] = intermediateLists[k]->CullIndices(cull.nodes, parameters.renderers[list].nodes, results.visibleIndices[list].data(),
-                                                                        parameters.cullingFilter, parameters.cullingFilterData);
-    }
-    // The trees by the planes, the mask and the LOD selection of their own sources, then the
-    // scene lists' per-layer distances and occlusion visibility and the caller's filter.
     dynamic_array<float> treeFades(kMemTempJobAlloc);
+    treeFades.resize_initialized(size_t(parameters.renderers[kCullTerrainRenderers].count), 0.0f);
+    SceneCullJobs sceneJobs;
     {
-        const RendererCullingList& trees = parameters.renderers[kCullTerrainRenderers];
-        treeFades.resize_initialized(size_t(trees.count), 0.0f);
-        IndexList treeList;
-        treeList.indices = results.visibleIndices[kCullTerrainRenderers].data();
-        for (int32_t i = 0; i < trees.count; ++i)
+        const int32_t others[3] = { kCullSceneIntermediateRenderers, kCullCameraIntermediateRenderers, kCullTerrainRenderers };
+        JobDescriptor jobs[4] = { { &CopySceneListsVisibleIndices, &copy } };
+        for (int32_t k = 0; k < 3; ++k)
         {
-            const SceneNode& node = trees.nodes[i];
-            float fade = 0.0f;
-            if (node.renderer != nullptr && (mask & (1u << (uint32_t(node.layer) & 31u))) != 0 &&
-                AABBInsidePlanes(trees.bounds[i], parameters.camera.cullingPlanes, parameters.camera.cullingPlaneCount) &&
-                PassesNodeLODSelection(node, results.sceneCullParameters.lodDataSets, fade))
-            {
-                treeFades[i] = fade;
-                treeList.indices[treeList.count++] = i;
-            }
+            sceneJobs.lists[k] = CopiedListCullJob{ &cull, &results, others[k], treeFades.data() };
+            jobs[k + 1] = JobDescriptor{ &CullCopiedRendererList, &sceneJobs.lists[k] };
         }
-        LayerDistanceCullNodeList(cull.nodes, trees.nodes, trees.bounds, treeList);
-        OcclusionCullNodeList(cull.nodes, trees.bounds, treeList);
-        if (parameters.cullingFilter != nullptr && treeList.count > 0)
-            parameters.cullingFilter(treeList, trees.nodes, trees.bounds, parameters.cullingFilterData);
-        results.visibleCounts[kCullTerrainRenderers] = treeList.count;
+        ScheduleDifferentJobsConcurrentDepends(results.sceneCulling, jobs, 4, culled.fence);
+        sceneJobs.results = &results;
     }
 
     // The post-cull split, behind the scene cull: it sorts the visible renderers on the workers

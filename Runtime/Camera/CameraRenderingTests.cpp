@@ -62,6 +62,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -1287,15 +1288,16 @@ struct ScopedSplitWorkers
 };
 
 // The split tests' scene: count renderers of one unlit mesh, every listenerEvery-th of them with
-// a listener that wants "OnWillRenderObject", their transforms brought up to date.
-void MakeSplitScene(renderlooptest::Scene& scene, int count, int listenerEvery)
+// a listener that wants "OnWillRenderObject", their transforms brought up to date; the first
+// inView of them (all by default) ahead of the camera, the others behind it.
+void MakeSplitScene(renderlooptest::Scene& scene, int count, int listenerEvery, int inView = -1)
 {
     Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
     Material* material = scene.shaders.MakeMaterial(shader);
     Mesh* mesh = scene.MakeMesh(1);
     for (int i = 0; i < count; ++i)
     {
-        MeshRenderer& renderer = scene.MakeRenderer(mesh, { material });
+        MeshRenderer& renderer = scene.MakeRenderer(mesh, { material }, inView < 0 || i < inView ? Vector3f(0, 0, 0) : Vector3f(0, 0, -10));
         if (i % listenerEvery == 0)
             AddComponent(renderer.GetGameObject(), CameraRenderingTestsListener::GetTypeStatic());
     }
@@ -1343,6 +1345,43 @@ TEST(CameraRendering, ThePostCullSplitKeepsTheVisibleOrderAcrossItsRanges)
     EXPECT_EQ(std::vector<BaseRenderer*>(results.willRenderObjects.begin(), results.willRenderObjects.end()), wanting);
     EXPECT_EQ(std::count(s_Heard.begin(), s_Heard.end(), std::string("will render")), std::ptrdiff_t(wanting.size()));
     EXPECT_EQ(s_SplitPrepared, visible);
+}
+
+// The split cuts each list's visible renderers, not all of its renderers, into ranges of at
+// least 500: many renderers with few in view make one range, and the will-render list holds the
+// visible ones that want it whatever the cut.
+TEST(CameraRendering, ThePostCullSplitCutsTheVisibleRenderersIntoRanges)
+{
+    struct Case
+    {
+        const char* name;
+        int visible;
+        int32_t ranges;
+    };
+    const Case cases[] = {
+        { "none in view", 0, 0 },
+        { "a few in view", 10, 1 },
+        { "two ranges' worth", 700, 2 },
+        { "all in view", 1201, 3 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset reset;
+        ScopedSplitWorkers workers;
+        renderlooptest::RenderLoopDevice device;
+        renderlooptest::Scene scene;
+        constexpr int kRenderers = 1201;
+        MakeSplitScene(scene, kRenderers, 1, c.visible);
+        CullResults results;
+        scene.camera->Cull(results);
+        ASSERT_TRUE(results.isValid);
+        ASSERT_EQ(results.visibleCounts[kCullDynamicRenderers], c.visible);
+        EXPECT_EQ(results.postCullSplitRanges[kCullDynamicRenderers], c.ranges);
+        EXPECT_EQ(results.willRenderObjects.size(), size_t(c.visible));
+        EXPECT_EQ(std::vector<BaseRenderer*>(results.willRenderObjects.begin(), results.willRenderObjects.end()),
+                  std::vector<BaseRenderer*>(results.visibleRenderers.begin(), results.visibleRenderers.end()));
+    }
 }
 
 namespace camerarendering_tests
@@ -1814,12 +1853,30 @@ TEST(CameraRendering, LayerCullDistancesHoldForIntermediateRenderersAndTrees)
     }
 }
 
+namespace camerarendering_tests
+{
+// What a caller's culling filter is handed: each call's node and bounds arrays. The filter runs
+// on the workers, several calls at once.
+struct FilterArrays
+{
+    std::mutex lock;
+    std::vector<std::pair<const SceneNode*, const AABB*>> seen;
+};
+void RecordFilterArrays(IndexList&, const SceneNode* nodes, const AABB* bounds, void* userData)
+{
+    FilterArrays& arrays = *static_cast<FilterArrays*>(userData);
+    std::lock_guard<std::mutex> hold(arrays.lock);
+    arrays.seen.emplace_back(nodes, bounds);
+}
+} // namespace camerarendering_tests
+
 // A cull keeps each of the five renderer lists with its own visible index array: the scene's
 // dynamic renderers, the scene's and the camera's intermediate renderers and the terrains' trees
 // each give the indices of their nodes in view (and not of those behind the camera), the merged
 // visible list is the lists' visible renderers in list order, the post-cull lists are sized for
 // every renderer of the lists, and every fence of the results is done when the cull returns,
-// with and without workers.
+// with and without workers. A caller's culling filter is handed the intermediate and tree lists'
+// own node and bounds arrays, the copies the results keep.
 TEST(CameraRendering, EachRendererListKeepsItsOwnVisibleIndices)
 {
     for (int workers : { 0, 3 })
@@ -1853,6 +1910,9 @@ TEST(CameraRendering, EachRendererListKeepsItsOwnVisibleIndices)
         }
         UpdateRendererSceneTransforms();
         CullResults results;
+        FilterArrays filtered;
+        results.sceneCullParameters.cullingFilter = &RecordFilterArrays;
+        results.sceneCullParameters.cullingFilterData = &filtered;
         camera.Cull(results);
         ASSERT_TRUE(results.isValid);
 
@@ -1882,6 +1942,12 @@ TEST(CameraRendering, EachRendererListKeepsItsOwnVisibleIndices)
                 continue;
             }
             ASSERT_EQ(results.visibleCounts[c.list], 1);
+            if (c.list >= kCullSceneIntermediateRenderers)
+            {
+                const auto call = std::find_if(filtered.seen.begin(), filtered.seen.end(), [&](const auto& seen) { return seen.first == list.nodes; });
+                ASSERT_NE(call, filtered.seen.end()) << "the filter hears the list";
+                EXPECT_EQ(call->second, list.bounds) << "with the list's own bounds";
+            }
             EXPECT_EQ(results.visibleIndices[c.list][0], 1);
             EXPECT_EQ(list.nodes[1].renderer, made[c.list][1]);
             EXPECT_EQ(results.GetVisibleRenderer(c.list, 0), made[c.list][1]);

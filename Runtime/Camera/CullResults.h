@@ -136,6 +136,9 @@ public:
     // type's visible renderers. Filled by the split's jobs; read after postCullSplit completes.
     dynamic_array<BaseRenderer*> willRenderObjects;
     dynamic_array<BaseRenderer*> visibleByRendererType[kRendererTypeCount];
+    // How many ranges the split cut each renderer list's visible indices into (ceil(visible /
+    // 500), within the job system's limits); read after postCullSplit completes.
+    int32_t postCullSplitRanges[kCullRendererListCount] = {};
     // The lights that can reach the view, in their fixed order, and the caster culls of the
     // shadowed ones (their records' shadowSlot indexes it; its fences are shadowCasterCulling).
     ActiveLights activeLights;

@@ -378,20 +378,20 @@ void IntermediateRendererList::FillCullingNodes(dynamic_array<::SceneNode, 8>& n
     }
 }
 
-int32_t IntermediateRendererList::CullIndices(const NodeCullingParameters& filters, const ::SceneNode* nodes, int32_t* visible, SceneUserCullFunc filter,
-                                              void* filterData) const
+int32_t IntermediateRendererList::CullIndices(const NodeCullingParameters& filters, const ::SceneNode* nodes, const AABB* bounds, int32_t count,
+                                              int32_t* visible, SceneUserCullFunc filter, void* filterData)
 {
     IndexList list;
     list.indices = visible;
-    for (size_t i = 0; i < m_Nodes.size(); ++i)
-        if ((filters.cullingMask & (1u << (m_Nodes[i].layer & 31u))) != 0 && AABBInsidePlanes(m_Bounds[i], filters.planes, filters.planeCount))
-            visible[list.count++] = static_cast<int32_t>(i);
-    LayerDistanceCullNodeList(filters, nodes, m_Bounds.data(), list);
+    for (int32_t i = 0; i < count; ++i)
+        if ((filters.cullingMask & (1u << (uint32_t(nodes[i].layer) & 31u))) != 0 && AABBInsidePlanes(bounds[i], filters.planes, filters.planeCount))
+            visible[list.count++] = i;
+    LayerDistanceCullNodeList(filters, nodes, bounds, list);
     // Not in the baked data: the occlusion buffer tests their boxes as it does the scene's
     // dynamic renderers'.
-    OcclusionCullNodeList(filters, m_Bounds.data(), list);
+    OcclusionCullNodeList(filters, bounds, list);
     if (filter != nullptr && list.count > 0)
-        filter(list, nodes, m_Bounds.data(), filterData);
+        filter(list, nodes, bounds, filterData);
     return list.count;
 }
 
@@ -402,7 +402,7 @@ void IntermediateRendererList::Cull(const NodeCullingParameters& filters, std::v
     dynamic_array<::SceneNode, 8> nodes(kMemTempAlloc);
     FillCullingNodes(nodes);
     std::vector<int32_t> indices(m_Nodes.size());
-    const int32_t count = CullIndices(filters, nodes.data(), indices.data(), filter, filterData);
+    const int32_t count = CullIndices(filters, nodes.data(), m_Bounds.data(), static_cast<int32_t>(nodes.size()), indices.data(), filter, filterData);
     for (int32_t k = 0; k < count; ++k)
         visible.push_back(m_Nodes[indices[k]].renderer);
 }

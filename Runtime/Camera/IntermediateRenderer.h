@@ -176,11 +176,13 @@ public:
     // visibility, and that the caller's filter (when given) keeps.
     void Cull(const NodeCullingParameters& filters, std::vector<BaseRenderer*>& visible, SceneUserCullFunc filter = nullptr, void* filterData = nullptr) const;
     // The same as a camera's renderer list: the renderers as culling-scene nodes, index for index
-    // (the distance test and a caller's filter read them), and the indices of those that pass,
-    // ascending, into visible (room for GetCount()); returns how many.
+    // (the distance test and a caller's filter read them).
     void FillCullingNodes(dynamic_array<::SceneNode, 8>& nodes) const;
-    int32_t CullIndices(const NodeCullingParameters& filters, const ::SceneNode* nodes, int32_t* visible, SceneUserCullFunc filter = nullptr,
-                        void* filterData = nullptr) const;
+    // Culls copies of a list's nodes and bounds (count of each) with the same tests as Cull:
+    // the indices of those that pass, ascending, into visible (room for count); returns how many.
+    // It reads the copies alone, so a worker may run it while the list itself changes.
+    static int32_t CullIndices(const NodeCullingParameters& filters, const ::SceneNode* nodes, const AABB* bounds, int32_t count, int32_t* visible,
+                               SceneUserCullFunc filter = nullptr, void* filterData = nullptr);
     const AABB* GetBoundsArray() const { return m_Bounds.data(); }
 
     size_t GetCount() const { return m_Nodes.size(); }
