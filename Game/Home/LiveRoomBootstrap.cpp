@@ -152,8 +152,10 @@ ScriptCoroutine LiveRoomBootstrap::ConnectAndJoin(ViewerSettings settings)
     session->GetClient().SendLogin(session->Zone, settings.user, settings.password);
     NetworkEvents* events = NetworkEvents::GetInstance();
     events->Attach();
-    // The viewer's reply handler raises the flag when the server confirms this sign-in.
-    while (!session->commandFlag)
+    // The viewer's reply handler raises the flag when the server confirms this sign-in; the
+    // older client joins no room before it has the room list, which follows the sign-in reply,
+    // so the session's own sign-in state (set once the list is in) is waited for too.
+    while (!session->commandFlag || !session->LoggedIn)
         co_yield ScriptRef<ScriptObject>();
     // Only a join that completes after this request counts.
     events->JoinedRoom = nullptr;

@@ -178,7 +178,9 @@ ScriptCoroutine FixedAccountSignIn::ConnectAndJoin(FixedAccountSettings settings
     session->commandFlag = false;
     session->GetClient().SendLogin(session->Zone, settings.user, settings.serverPassword);
     session->StartKeepAlive();
-    while (!session->commandFlag)
+    // The older client joins no room before it has the room list, which follows the sign-in
+    // reply: a join asked for on the confirmation alone could be dropped.
+    while (!session->commandFlag || !session->LoggedIn)
         co_yield ScriptRef<ScriptObject>();
     session->GetClient().JoinRoom(LegacyKey(settings.room));
     co_yield NewWaitForSeconds(2.0f);
