@@ -442,7 +442,10 @@ bool DataDispatcher::FinishBlock(EventDataBlock* block)
         m_Idle.store(true);
         return true;
     }
-    CreateFileIfMissing(Join(block->FolderPath(), core::string("d")));
+    // The mark that this block is sent: created like every archive file, out of device backups.
+    const core::string mark = Join(block->FolderPath(), core::string("d"));
+    if (CreateFileIfMissing(mark))
+        FileSystemEntry(ToAbsolutePath(mark).c_str()).SetFlags(10, 10);
     SendDeleteFailedReport(block);
     return false;
 }

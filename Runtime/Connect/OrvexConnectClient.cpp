@@ -149,11 +149,16 @@ BaseOrvexConnectClient::BaseOrvexConnectClient() : m_Registry(new ConfigHandlerR
     GetPlayerLoopCallbacks()[kPlayerLoopConnectClientUpdate] = &ConnectClientUpdate;
 }
 
-BaseOrvexConnectClient::~BaseOrvexConnectClient()
+void BaseOrvexConnectClient::UnregisterEngineHooks()
 {
     GetGlobalCallbacks().sessionStateChanged.Unregister(&SessionStateChanged, this);
     if (GetPlayerLoopCallbacks()[kPlayerLoopConnectClientUpdate] == &ConnectClientUpdate)
         GetPlayerLoopCallbacks()[kPlayerLoopConnectClientUpdate] = nullptr;
+}
+
+BaseOrvexConnectClient::~BaseOrvexConnectClient()
+{
+    UnregisterEngineHooks();
     {
         std::lock_guard<std::recursive_mutex> guard(m_PendingLock);
         for (CloudEventRecord* record : m_PendingEvents)
@@ -591,6 +596,8 @@ OrvexConnectClient::OrvexConnectClient()
 
 OrvexConnectClient::~OrvexConnectClient()
 {
+    // No session notice or frame reaches the client from here on: the hooks go before the stop.
+    UnregisterEngineHooks();
     GetAdsIdRequest().RemoveListener(this);
     if (GetCrashReportServices().fillDeviceFacts == &FillCrashReportFacts)
     {

@@ -122,6 +122,8 @@ public:
     uint64_t GetUserDuration() const { return m_UserDuration; }
 
 protected:
+    // Takes the session-state handler and the per-frame tick out of the engine (again: harmless).
+    void UnregisterEngineHooks();
     // Initialisation from the connect settings before the first start; false without settings
     // or when the run is not interactive outside test mode.
     bool Initialize();
