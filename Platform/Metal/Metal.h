@@ -764,6 +764,9 @@ public:
     const std::string& Name() const { return m_Name; }
     bool SupportsFeatureSet(uint32_t featureSet) const;
     bool SupportsTextureSampleCount(uint32_t count) const;
+    // respondsToSelector: ("supportsTextureSampleCount:" and the like): whether the device answers
+    // a query at all. Older systems' devices lack some; a caller asks before it sends one.
+    bool RespondsToSelector(const std::string& selector) const;
 
     CommandQueue* NewCommandQueue();
     Buffer* NewBufferWithLength(size_t length, uint32_t options);
@@ -783,6 +786,8 @@ public:
     // ---- the stand-in's own settings (tests and options) ----
     void SetSupportedFeatureSets(const std::vector<uint32_t>& featureSets) { m_FeatureSets = featureSets; }
     void SetSupportedSampleCounts(const std::vector<uint32_t>& counts) { m_SampleCounts = counts; }
+    // Every selector is answered unless taken away here (a device of an older system).
+    void SetRespondsToSelector(const std::string& selector, bool responds);
     void SetMaxTotalThreadsPerThreadgroup(uint32_t count) { m_MaxThreads = count; }
     // While held, the GPU thread finishes no command buffer: completion handlers wait.
     void HoldCompletion(bool hold);
@@ -810,6 +815,7 @@ private:
     std::string m_Name;
     std::vector<uint32_t> m_FeatureSets;
     std::vector<uint32_t> m_SampleCounts;
+    std::vector<std::string> m_UnansweredSelectors;
     uint32_t m_MaxThreads = 1024;
     std::atomic<uint64_t> m_LiveCommandBuffers{ 0 };
     struct Gpu;

@@ -184,6 +184,18 @@ bool Device::SupportsTextureSampleCount(uint32_t count) const
     return std::find(m_SampleCounts.begin(), m_SampleCounts.end(), count) != m_SampleCounts.end();
 }
 
+bool Device::RespondsToSelector(const std::string& selector) const
+{
+    return std::find(m_UnansweredSelectors.begin(), m_UnansweredSelectors.end(), selector) == m_UnansweredSelectors.end();
+}
+
+void Device::SetRespondsToSelector(const std::string& selector, bool responds)
+{
+    m_UnansweredSelectors.erase(std::remove(m_UnansweredSelectors.begin(), m_UnansweredSelectors.end(), selector), m_UnansweredSelectors.end());
+    if (!responds)
+        m_UnansweredSelectors.push_back(selector);
+}
+
 // ---- resources, libraries and states -------------------------------------------------------
 CommandQueue* Device::NewCommandQueue()
 {

@@ -58,6 +58,13 @@ TEST(MetalAvailability, UnavailableUnlessEnabled)
     EXPECT_FALSE(device->SupportsFeatureSet(2));
     EXPECT_TRUE(device->SupportsTextureSampleCount(4));
     EXPECT_FALSE(device->SupportsTextureSampleCount(8));
+    // Every query is answered until one is taken away, and only that one.
+    EXPECT_TRUE(device->RespondsToSelector("supportsTextureSampleCount:"));
+    device->SetRespondsToSelector("supportsTextureSampleCount:", false);
+    EXPECT_FALSE(device->RespondsToSelector("supportsTextureSampleCount:"));
+    EXPECT_TRUE(device->RespondsToSelector("supportsFeatureSet:"));
+    device->SetRespondsToSelector("supportsTextureSampleCount:", true);
+    EXPECT_TRUE(device->RespondsToSelector("supportsTextureSampleCount:"));
     device->Release();
     mtl::SetMetalEnabled(false);
 }

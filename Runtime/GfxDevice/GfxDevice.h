@@ -7,7 +7,8 @@
 //
 // Sections: process-wide counters and hooks; statistics; base state records; GfxDevice (its 230
 // operations in their fixed order, grouped as the table that the client, the command stream
-// and both back ends share); GfxThreadableDevice.
+// and both back ends share, then the seven operations this engine adds after them, then the
+// non-virtual services); GfxThreadableDevice.
 #pragma once
 
 #include "Runtime/Core/CallbackList.h"
@@ -215,8 +216,6 @@ public:
     virtual void SetRasterState(const DeviceRasterState* state) = 0;
     virtual void SetDepthState(const DeviceDepthState* state) = 0;
     virtual void SetStencilState(const DeviceStencilState* state, int stencilRef) = 0;
-    // Only the reference: the current stencil state stays and compares against it from now on.
-    virtual void SetStencilReference(int stencilRef) = 0;
     virtual void SetGlobalStencilRefBits(int bits) { m_GlobalStencilRefBits = bits; }
     virtual void SetSRGBWrite(bool enable) = 0;
     virtual bool GetSRGBWrite() = 0;
@@ -250,7 +249,8 @@ public:
     // ---- Textures and GPU programs (47-56)
     virtual void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) = 0;
     // compareMode: 0 samples compare with the reference (less or equal: a depth texture read by a
-    // shadow sampler), 1 no comparison, any other value leaves the texture's own setting.
+    // shadow sampler), 1 no comparison, any other value leaves the texture's own setting. It is
+    // the one argument after the table's ten (docs/device-interface.md).
     virtual void SetTextureSampling(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrapU,
                                     TextureWrapMode wrapV, TextureWrapMode wrapW, int anisoLevel, float mipBias, bool hasMipMap,
                                     TextureColorSpace colorSpace, int compareMode) = 0;
@@ -338,10 +338,6 @@ public:
     void AddRenderTextureMemory(int64_t bytes) { m_RenderTextureBytes += bytes; }
     int64_t GetRenderTextureMemory() const { return m_RenderTextureBytes; }
     virtual void SetSurfaceFlags(RenderSurfaceBase* /*surface*/, uint32_t /*flags*/) {}
-    // Clear a per-surface flag on the active colour surfaces and the active depth surface, or on
-    // one surface. The OpenGL ES and Metal devices keep no such flag, so these do nothing there.
-    virtual void ResetActiveSurfaceFlags() {}
-    virtual void ResetSurfaceFlags(RenderSurfaceBase* /*surface*/) {}
 
     // ---- Textures (109-125)
     virtual TextureID CreateTextureID() { return CreateTextureIDGlobal(); }
@@ -412,12 +408,6 @@ public:
 
     // ---- Statistics (156-161)
     virtual void ResetFrameStats() { m_Stats.ResetFrame(); }
-    // One mesh of vertexCount vertices skinned on the GPU, counted by the device that skins it.
-    virtual void CountSkinnedMesh(int vertexCount)
-    {
-        m_Stats.m_Counters.skinnedMeshes++;
-        m_Stats.m_Counters.skinnedVertices += vertexCount;
-    }
     virtual void StartFrameTiming();
     virtual void StopFrameTiming();
     virtual void SaveStatsSnapshot();
@@ -516,23 +506,41 @@ public:
     virtual void RestoreState(const DeviceStateSnapshot& state);
     virtual void CopyStateFrom(GfxDevice& other);
     virtual void ExecuteAsync(int count, GfxDeviceAsyncFunc func, GfxDeviceAsyncCommandArgs** args, void* userData, const JobFence& depends);
-    // Main thread. A handle is never 0. Begin maps each record's ranges (BeginBufferWrite),
-    // stores them in the record's targets (null when a map fails) and schedules func on the job
-    // system; End waits for that job and ends the buffer writes. Ending an unknown or already
-    // ended handle does nothing.
-    uint32_t CreateAsyncWriteHandle();
-    virtual void BeginAsyncBufferWrites(AsyncBufferWriteFunc func, const AsyncWriteRecord* records, int count);
-    virtual void EndAsyncBufferWrite(uint32_t handle);
     virtual void* CreateUserRecord() { return nullptr; }
     virtual void InitUserRecord(void*& record, void* source, int /*value*/) { record = source; }
     virtual void FreeUserRecord(void*& record) { record = nullptr; }
     virtual DynamicVBO* CreateDynamicVBO() = 0;
     virtual void ApplyRenderTargets(const RenderTargetBinding& binding) = 0;
+
+    // ---- Operations beyond the table (231-237), after its last slot so that slots 1-230 keep
+    // their order (docs/device-interface.md)
+    // Only the reference: the current stencil state stays and compares against it from now on.
+    virtual void SetStencilReference(int stencilRef) = 0;
+    // Clear a per-surface flag on the active colour surfaces and the active depth surface, or on
+    // one surface. The OpenGL ES and Metal devices keep no such flag, so these do nothing there.
+    virtual void ResetActiveSurfaceFlags() {}
+    virtual void ResetSurfaceFlags(RenderSurfaceBase* /*surface*/) {}
+    // Main thread. A handle is never 0. Begin maps each record's ranges (BeginBufferWrite),
+    // stores them in the record's targets (null when a map fails) and schedules func on the job
+    // system; End waits for that job and ends the buffer writes. Ending an unknown or already
+    // ended handle does nothing. Handles come from CreateAsyncWriteHandle.
+    virtual void BeginAsyncBufferWrites(AsyncBufferWriteFunc func, const AsyncWriteRecord* records, int count);
+    virtual void EndAsyncBufferWrite(uint32_t handle);
     // Each camera's loops say whether the project draws in linear colour space; a back end whose
     // framebuffer writes can convert to sRGB follows it.
     virtual void SetColorSpaceLinear(bool /*linear*/) {}
+    // Whether this device hands its work to a render thread (the threaded client does).
+    virtual bool IsThreaded() const { return false; }
 
     // ---- Non-virtual services
+    uint32_t CreateAsyncWriteHandle();
+    // One mesh of vertexCount vertices skinned on the GPU, counted in this device's statistics
+    // (on a client: the main thread's, which asks for the skinning).
+    void CountSkinnedMesh(int vertexCount)
+    {
+        m_Stats.m_Counters.skinnedMeshes++;
+        m_Stats.m_Counters.skinnedVertices += vertexCount;
+    }
     void SetRenderTargets(const RenderTargetBinding& binding);
     // A render loop's committed per-draw sheet: its values reach the programs set now (by copy,
     // so a client records them); an empty sheet does nothing. The caller clears it afterwards.
@@ -583,8 +591,6 @@ public:
     int GetDefaultMSAASurfaceMode() const { return m_DefaultMSAASurfaceMode; }
     bool IsInsideFrame() const { return m_InsideFrame; }
     bool IsThreadable() const { return m_IsThreadable; }
-    // Whether this device hands its work to a render thread (the threaded client does).
-    virtual bool IsThreaded() const { return false; }
     bool IsRecording() const { return m_IsRecording; }
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParams; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParams; }

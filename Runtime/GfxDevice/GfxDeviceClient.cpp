@@ -1841,10 +1841,6 @@ void GfxDeviceClient::RestoreStatsSnapshot()
     CLIENT_COMMAND_OR(kGfxCmd_RestoreStatsSnapshot, (void)0, RestoreStatsSnapshot());
 }
 
-// Meshes skinned on the GPU are counted here, on the main thread that asks for the skinning,
-// like the cameras' clears: the pull below keeps these counters.
-void GfxDeviceClient::CountSkinnedMesh(int vertexCount) { GfxDevice::CountSkinnedMesh(vertexCount); }
-
 // The reference goes with the stencil state in force: the state last set through this client
 // (the default state before any, or after an invalidation, as on the devices) is set again with
 // the new reference.
@@ -1858,8 +1854,9 @@ void GfxDeviceClient::SetStencilReference(int stencilRef)
 
 void GfxDeviceClient::PullWorkerStats()
 {
-    // The cameras time their clears and count their motion-vector frames here, on the main
-    // thread: the executing device never sees those.
+    // The cameras time their clears and count their motion-vector frames, and the skinning
+    // counts the meshes it skins on the GPU, here on the main thread: the executing device
+    // never sees those.
     const int64_t clearTime = m_Stats.m_Counters.clearTime;
     const int32_t motionVectorFrames = m_Stats.m_Counters.motionVectorFrames;
     const int32_t skinnedMeshes = m_Stats.m_Counters.skinnedMeshes, skinnedVertices = m_Stats.m_Counters.skinnedVertices;

@@ -231,7 +231,6 @@ public:
     void SetActiveContext(void* context) override;
 
     void ResetFrameStats() override;
-    void CountSkinnedMesh(int vertexCount) override;
     void StartFrameTiming() override;
     void StopFrameTiming() override;
     void SaveStatsSnapshot() override;

@@ -318,10 +318,12 @@ void InitMetalCaps(mtl::Device* device)
         caps.renderTextureFormatSupported[i] = MetalRenderTextureFormat(i, false) != mtl::PixelFormatInvalid;
     for (int i = 0; i < kTextureFormatCount; ++i)
         caps.textureFormatSupported[i] = IsMetalTextureFormatSupported(i, f1);
-    // The device answers for every format alike.
+    // The device answers for every format alike. One that cannot be asked (a system before the
+    // query) is taken to support every count.
+    const bool answersSampleCounts = device->RespondsToSelector("supportsTextureSampleCount:");
     uint32_t sampleMask = 0;
     for (uint32_t samples : { 2u, 4u, 8u })
-        if (device->SupportsTextureSampleCount(samples))
+        if (!answersSampleCounts || device->SupportsTextureSampleCount(samples))
             sampleMask |= 1u << samples;
     for (auto& table : caps.renderTextureSampleMask)
         for (uint32_t& mask : table)

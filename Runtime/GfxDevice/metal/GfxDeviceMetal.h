@@ -371,6 +371,14 @@ public:
     DynamicVBO* CreateDynamicVBO() override;
     void ApplyRenderTargets(const RenderTargetBinding& binding) override;
 
+    // ---- The device's own four operations, after the threadable base's two. They keep their
+    // places for services of this back end alone, as the interface keeps ReservedOperation;
+    // each answers null, and nothing asks them yet (docs/metal-back-end.md).
+    virtual void* ReservedMetalOperation1() { return nullptr; }
+    virtual void* ReservedMetalOperation2() { return nullptr; }
+    virtual void* ReservedMetalOperation3() { return nullptr; }
+    virtual void* ReservedMetalOperation4() { return nullptr; }
+
     // ---- Metal-specific services
     mtl::Device* GetMetalDevice() const { return m_Device; }
     mtl::CommandBuffer* GetCurrentCommandBuffer() const { return m_Command.commandBuffer; }

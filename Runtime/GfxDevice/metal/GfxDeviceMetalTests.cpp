@@ -81,12 +81,42 @@ TEST(GfxDeviceMetal, TheFeatureSetsDecideTargetsAndTextureFormats)
             EXPECT_TRUE(caps.textureFormatSupported[supported]) << supported;
         for (int unsupported : { 0, 10, 11, 12, 23, 24, 27, 34, 40, 60, 61 })
             EXPECT_FALSE(caps.textureFormatSupported[unsupported]) << unsupported;
-        // The in-memory device takes 1, 2 and 4 samples: bits 2 and 4, on every format entry.
+    }
+}
+
+// Bit (1 << n) of every format entry's mask for each of 2, 4 and 8 samples the device takes; a
+// device that cannot be asked is taken to support all three.
+TEST(GfxDeviceMetal, TheSampleMaskHoldsTheCountsTheDeviceTakesOrAllWhenItCannotBeAsked)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        void (*prepare)(mtl::Device&);
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        { "the in-memory device's 1, 2 and 4 samples: bits 2 and 4", nullptr, 0x14u },
+        { "2 and 8 samples: bits 2 and 8", [](mtl::Device& d) { d.SetSupportedSampleCounts({ 1, 2, 8 }); }, 0x104u },
+        { "no answer to supportsTextureSampleCount:: bits 2, 4 and 8",
+          [](mtl::Device& d) { d.SetRespondsToSelector("supportsTextureSampleCount:", false); }, 0x114u },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (auto& table : GetGraphicsCapabilities().renderTextureSampleMask)
+            for (uint32_t& mask : table)
+                mask = 0;
+        for (uint32_t& mask : GetGraphicsCapabilities().depthSampleMask)
+            mask = 0;
+        MetalDeviceScope device({}, c.prepare);
+        ASSERT_NE(device.Get(), nullptr);
+        const GraphicsCapabilities& caps = GetGraphicsCapabilities();
         for (const auto& table : caps.renderTextureSampleMask)
             for (uint32_t mask : table)
-                EXPECT_EQ(mask, 0x14u);
+                EXPECT_EQ(mask, c.mask);
         for (uint32_t mask : caps.depthSampleMask)
-            EXPECT_EQ(mask, 0x14u);
+            EXPECT_EQ(mask, c.mask);
     }
 }
 

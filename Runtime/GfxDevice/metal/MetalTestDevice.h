@@ -24,14 +24,17 @@ inline mtl::Device* ShellDeviceHook() { return ShellDevice(); }
 class MetalDeviceScope
 {
 public:
-    // featureSets: the native device's answers to supportsFeatureSet: (empty: its defaults),
-    // read when the device's capabilities are filled.
-    explicit MetalDeviceScope(const std::vector<uint32_t>& featureSets = {})
+    // featureSets: the native device's answers to supportsFeatureSet: (empty: its defaults);
+    // prepare: anything else to set on the native device. Both are read when the device's
+    // capabilities are filled.
+    explicit MetalDeviceScope(const std::vector<uint32_t>& featureSets = {}, void (*prepare)(mtl::Device&) = nullptr)
     {
         mtl::SetMetalEnabled(true);
         ShellDevice() = mtl::CreateSystemDefaultDevice();
         if (!featureSets.empty())
             ShellDevice()->SetSupportedFeatureSets(featureSets);
+        if (prepare != nullptr)
+            prepare(*ShellDevice());
         GetMetalShellServices().metalDevice = &ShellDeviceHook;
         if (GetTextureIdMapTable() == nullptr)
         {
