@@ -18,6 +18,7 @@
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/SceneManager/Testing/SceneTestSupport.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -300,6 +301,76 @@ TEST_F(RendererTest, ARendererGoingAwayLeavesItsLODGroup)
     group->Unregister();
     EXPECT_EQ(GetRendererLODGroup(*staying), nullptr);
     EXPECT_EQ(GetRendererLODGroup(*last), nullptr);
+}
+
+// The renderer scene's refresh pass takes a visible renderer that was disabled unheard out of the
+// scene, and what hears of its becoming invisible destroys another renderer of the scene: the
+// pass goes on over the renderers still there (the destroyed one, before or after the leaving
+// one in the scene, is not touched) and the others read their state into their nodes.
+TEST_F(RendererTest, TheRefreshPassGoesOnOverRenderersDestroyedByAnotherBecomingInvisible)
+{
+    struct Case
+    {
+        const char* what;
+        bool destroyedComesFirst;
+    };
+    const Case cases[] = { { "destroyed renderer after the leaving one", false }, { "destroyed renderer before the leaving one", true } };
+    CullingScene& scene = GetRendererScene();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestRenderer* doomed = c.destroyedComesFirst ? Make(Vector3f(1, 0, 0)) : nullptr;
+        TestRenderer* leaving = Make(Vector3f(0, 0, 0));
+        if (doomed == nullptr)
+            doomed = Make(Vector3f(1, 0, 0));
+        TestRenderer* staying = Make(Vector3f(2, 0, 0));
+        // The leaving renderer's fields as stored while it was disabled: read back into it, they
+        // disable it without anyone hearing of it.
+        dynamic_array<uint8_t> disabled(kMemTempAlloc);
+        leaving->SetEnabled(false);
+        ASSERT_TRUE(WriteObjectToVector(*leaving, disabled, 0));
+        leaving->SetEnabled(true);
+        BaseRenderer* list[] = { leaving, doomed, staying };
+        scene.MarkVisibleRenderers(list, 3);
+        ASSERT_TRUE(leaving->IsVisible());
+        struct Doom
+        {
+            RendererTest* test;
+            GameObject* go;
+        };
+        Doom doom{ this, &doomed->GetGameObject() };
+        Object::AddEvent(
+            leaving,
+            [](void* userData, Object*, int32_t kind) {
+                Doom& d = *static_cast<Doom*>(userData);
+                if (kind != 1 || d.go == nullptr)
+                    return;
+                d.test->m_Made.erase(std::find(d.test->m_Made.begin(), d.test->m_Made.end(), d.go));
+                DestroyObjectHighLevel(d.go, true);
+                d.go = nullptr;
+            },
+            &doom);
+        const int32_t doomedID = doomed->GetInstanceID();
+        ASSERT_TRUE(ReadObjectFromVector(*leaving, disabled, 0));
+        ASSERT_FALSE(leaving->GetEnabled());
+        ASSERT_TRUE(leaving->IsInScene());
+        uint32_t& flags = staying->GetRendererData().node.flags;
+        flags = (flags & ~kRendererShadowCastingMask) | (2u << kRendererShadowCastingShift);
+
+        RefreshRendererScene();
+
+        EXPECT_EQ(doom.go, nullptr);
+        EXPECT_EQ(Object::IDToPointer(doomedID), nullptr);
+        EXPECT_FALSE(leaving->IsInScene());
+        EXPECT_FALSE(scene.Contains(*leaving));
+        ASSERT_TRUE(scene.Contains(*staying));
+        EXPECT_EQ(2u, scene.GetNode(staying->GetSceneIndex()).GetCastShadows());
+        for (size_t i = 0; i < scene.GetCount(); ++i)
+            EXPECT_NE(scene.GetRenderer(i), static_cast<BaseRenderer*>(leaving));
+        for (GameObject* go : m_Made)
+            DestroyObjectHighLevel(go, true);
+        m_Made.clear();
+    }
 }
 
 // Scene events and what the renderers hear of them.
