@@ -647,13 +647,11 @@ TEST(PlayerEngineServicesDeathTest, TheStartUpWithoutGraphicsGivesTheLoadedScene
 
 // Two steps of the graphics start-up take effect there, not in the start-up without graphics:
 // the engine's static vertex formats are made (the class registration made them before), and
-// the renderer scene's refresh pass stands in the graphics settings' changed list, so a renderer
-// whose shadow-casting mode changed without its node hearing of it has its node carry the new
-// mode once graphics settings are awakened. In a child: the start-up changes process-wide state.
-// The graphics start-up makes the static vertex formats and puts the renderer scene's refresh
-// pass into the graphics settings' changed list, once however often it runs. Awakening the
-// settings after a load does nothing: a renderer's node keeps its old shadow-casting bits until
-// the list itself runs.
+// the renderer scene's refresh pass stands in the graphics settings' changed list, once however
+// often the start-up runs, so a renderer whose shadow-casting mode changed without its node
+// hearing of it has its node carry the new mode when the list runs. Awakening the settings after
+// a load does nothing: the node keeps its old bits. In a child: the start-up changes
+// process-wide state.
 TEST(PlayerEngineServicesDeathTest, TheGraphicsStartUpMakesTheStaticVertexFormatsAndRegistersTheRefreshPass)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
