@@ -1139,7 +1139,12 @@ void RegisterCameraClasses()
     options.cleanupClass = &CleanupBlitMaterials;
     RegisterObjectClass<Camera>("Camera", Camera::kClassID, options);
     RegisterRenderTextureClass();
-    RegisterObjectClass<GraphicsSettings>("GraphicsSettings", GraphicsSettings::kClassID);
+    // The camera unit's class-level hooks ride on the graphics settings' registration: the
+    // camera manager lives from the classes' initialise to their clean-up.
+    ObjectClassOptions settingsOptions;
+    settingsOptions.initializeClass = &CreateCameraManager;
+    settingsOptions.cleanupClass = &DestroyCameraManager;
+    RegisterObjectClass<GraphicsSettings>("GraphicsSettings", GraphicsSettings::kClassID, settingsOptions);
     RegisterObjectClass<QualitySettings>("QualitySettings", QualitySettings::kClassID);
     RegisterHaloClasses();
     RegisterLensFlareClasses();

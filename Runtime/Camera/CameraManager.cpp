@@ -625,10 +625,32 @@ const CameraModuleInterface* GetCameraManagerScriptServices()
     return &s_Services;
 }
 
+namespace cameramanager_detail
+{
+CameraManager* s_Manager = nullptr;
+} // namespace cameramanager_detail
+
+void CreateCameraManager()
+{
+    if (cameramanager_detail::s_Manager == nullptr)
+        cameramanager_detail::s_Manager = ORVEX_NEW(CameraManager, kMemRenderer)();
+}
+
+void DestroyCameraManager()
+{
+    if (cameramanager_detail::s_Manager == nullptr)
+        return;
+    ORVEX_DELETE(cameramanager_detail::s_Manager, kMemRenderer);
+    cameramanager_detail::s_Manager = nullptr;
+}
+
 CameraManager& GetCameraManager()
 {
-    static CameraManager s_Manager;
-    return s_Manager;
+    // A program that asks before any start (a test registering the classes without the class
+    // initialise) has the manager made then; the next clean-up destroys it like the other.
+    if (cameramanager_detail::s_Manager == nullptr)
+        CreateCameraManager();
+    return *cameramanager_detail::s_Manager;
 }
 
 void CameraManager::AddNow(Camera& camera)

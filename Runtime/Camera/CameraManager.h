@@ -212,7 +212,12 @@ private:
     std::vector<std::pair<int32_t, Projector*>> m_Projectors;
 };
 
+// The one camera manager: made by the graphics settings class's initialise callback at the
+// engine's start and destroyed by its clean-up, with whatever cameras and render-object
+// behaviours it still listed (a later start begins with empty lists).
 CameraManager& GetCameraManager();
+void CreateCameraManager();
+void DestroyCameraManager();
 // What the script host asks of the cameras (SetCameraServices): the render-object list and the
 // cameras' image effects.
 const CameraModuleInterface* GetCameraManagerScriptServices();

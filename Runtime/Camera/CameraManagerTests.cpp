@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/Testing/TestVRDevice.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ObjectModel.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Meshes/Renderers/ScriptableRenderContext.h"
@@ -50,6 +51,38 @@ std::vector<int32_t> IDs(std::initializer_list<const Camera*> cameras)
 } // namespace cameramanagertests
 
 using namespace cameramanagertests;
+
+// The camera manager lives from the classes' initialise to their clean-up: the cameras it listed
+// when the engine's classes cleaned up are not listed by the manager of the next start, which
+// begins with empty lists and takes the cameras enabled after it.
+TEST(CameraManagerDeathTest, TheClassesCleanUpTakesTheManagerAndTheNextStartMakesAnEmptyOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CameraObjects objects;
+            Camera& listed = objects.Make(0);
+            Camera& offscreen = objects.Make(1);
+            RenderTexture* target = Object::Produce<RenderTexture>();
+            target->SetWidth(8);
+            target->SetHeight(4);
+            offscreen.SetTargetTexture(target);
+            const int32_t before = GetCameraManager().GetAllCamerasCount();
+            {
+                LogCapture quiet;
+                CleanupObjectModel();
+                InitializeObjectModel();
+            }
+            const int32_t afterStart = GetCameraManager().GetAllCamerasCount();
+            listed.SetEnabled(false);
+            listed.SetEnabled(true);
+            const std::vector<int32_t>& onscreen = GetCameraManager().GetOnscreenCameras();
+            std::fprintf(stderr, "[before %d][after the start %d][enabled again %d, listed %d]", before, afterStart, GetCameraManager().GetAllCamerasCount(),
+                         int(onscreen.size() == 1 && onscreen[0] == listed.GetInstanceID()));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[before 2\\]\\[after the start 0\\]\\[enabled again 1, listed 1\\]");
+}
 
 TEST(CameraManager, CamerasKeepDepthOrderAndTheOrderOfAdding)
 {

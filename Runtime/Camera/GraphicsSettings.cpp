@@ -35,12 +35,6 @@ CallbackList<>& GetGraphicsSettingsChangedCallbacks()
     return s_Changed;
 }
 
-void GraphicsSettings::AwakeAfterLoad(int32_t awakeMode)
-{
-    Super::AwakeAfterLoad(awakeMode);
-    GetGraphicsSettingsChangedCallbacks().Invoke();
-}
-
 GraphicsSettings* GetGraphicsSettings()
 {
     return dynamic_pptr_cast<GraphicsSettings>(GetGameManager(kGraphicsSettingsSlot));

@@ -85,8 +85,9 @@ public:
     explicit GraphicsSettings(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
 
     void ResetToDefaults() override;
-    // Loaded or edited and awakened: the settings changed, and their changed list runs.
-    void AwakeAfterLoad(int32_t awakeMode) override;
+    // Loading does nothing after the read: only a change of a lighting flag during the read has
+    // a side effect (every light's colour). The changed list is not run from here.
+    void AwakeAfterLoad(int32_t) override {}
     // Modes back to 1, no preloaded collections, zeroed tiers, the default sort, lighting flags
     // off; the always-included shaders, the sprite material, the pipeline and the records'
     // shaders stay.
@@ -146,9 +147,10 @@ private:
 // The manager in slot 6; null before the global managers are loaded.
 GraphicsSettings* GetGraphicsSettings();
 
-// The graphics settings' changed list: run on the main thread each time a GraphicsSettings is
-// awakened after a load or an edit. The engine's global lists have none for this event, so the
-// settings own it; the graphics start-up registers the renderer scene's refresh pass here.
+// The graphics settings' changed list. The engine's global lists have none for this event, so the
+// settings own it; the graphics start-up registers the renderer scene's refresh pass here. No
+// step of the engine invokes it (a load of the settings does nothing after its read): like the
+// global table's spare lists, it is there for an owner that announces a change; main thread.
 CallbackList<>& GetGraphicsSettingsChangedCallbacks();
 
 // What the lighting subsystem installs: every Light recomputes its final colour (after a load

@@ -154,15 +154,18 @@ void CullingScene::RefreshAllRenderers()
         return;
     }
     m_RefreshRequested = false;
-    // A refresh may take a renderer out of the scene (the last node then moves into its place):
-    // walk a copy of the renderers.
-    dynamic_array<BaseRenderer*> renderers(kMemTempAlloc);
+    // A refresh may take a renderer out of the scene (the last node then moves into its place),
+    // and what hears of its becoming invisible may destroy other renderers: walk the renderers'
+    // instance IDs and look each one up again when its turn comes, skipping those that are gone.
+    dynamic_array<int32_t> renderers(kMemTempAlloc);
     renderers.reserve(m_Nodes.size());
     for (const SceneNode& node : m_Nodes)
         if (node.renderer != nullptr && (node.flags & kSceneNodePendingRemoval) == 0)
-            renderers.push_back(node.renderer);
-    for (BaseRenderer* renderer : renderers)
-        RefreshPendingAdd(renderer);
+            if (const Renderer* component = dynamic_cast<const Renderer*>(node.renderer))
+                renderers.push_back(component->GetInstanceID());
+    for (int32_t id : renderers)
+        if (Renderer* renderer = dynamic_pptr_cast<Renderer>(Object::IDToPointer(id)))
+            renderer->RefreshRenderState();
 }
 
 void CullingScene::MarkVisible(const int32_t* staticIndices, size_t staticCount, const int32_t* dynamicIndices, size_t dynamicCount)

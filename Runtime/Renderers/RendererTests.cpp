@@ -18,12 +18,14 @@
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/SceneManager/Testing/SceneTestSupport.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace renderer_tests
@@ -300,6 +302,91 @@ TEST_F(RendererTest, ARendererGoingAwayLeavesItsLODGroup)
     group->Unregister();
     EXPECT_EQ(GetRendererLODGroup(*staying), nullptr);
     EXPECT_EQ(GetRendererLODGroup(*last), nullptr);
+}
+
+// The renderer scene's refresh pass takes a visible renderer that was disabled unheard out of the
+// scene, and what hears of its becoming invisible destroys another renderer of the scene: the
+// pass goes on over the renderers still there (the destroyed one, before or after the leaving
+// one in the scene, is not touched; a renderer made meanwhile, which may take the destroyed one's
+// memory, is not part of the pass) and the others read their state into their nodes.
+TEST_F(RendererTest, TheRefreshPassGoesOnOverRenderersDestroyedByAnotherBecomingInvisible)
+{
+    struct Case
+    {
+        const char* what;
+        bool destroyedComesFirst;
+    };
+    const Case cases[] = { { "destroyed renderer after the leaving one", false }, { "destroyed renderer before the leaving one", true } };
+    CullingScene& scene = GetRendererScene();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestRenderer* doomed = c.destroyedComesFirst ? Make(Vector3f(1, 0, 0)) : nullptr;
+        TestRenderer* leaving = Make(Vector3f(0, 0, 0));
+        // The leaving renderer's fields as stored while it was disabled: read back into it, they
+        // disable it without anyone hearing of it. (Enabled again, it takes the scene's last
+        // node: the others are made after it, so the pass meets them in the case's order.)
+        dynamic_array<uint8_t> disabled(kMemTempAlloc);
+        leaving->SetEnabled(false);
+        ASSERT_TRUE(WriteObjectToVector(*leaving, disabled, 0));
+        leaving->SetEnabled(true);
+        if (doomed == nullptr)
+            doomed = Make(Vector3f(1, 0, 0));
+        TestRenderer* staying = Make(Vector3f(2, 0, 0));
+        ASSERT_EQ(c.destroyedComesFirst, doomed->GetSceneIndex() < leaving->GetSceneIndex());
+        ASSERT_LT(leaving->GetSceneIndex(), staying->GetSceneIndex());
+        BaseRenderer* list[] = { leaving, doomed, staying };
+        scene.MarkVisibleRenderers(list, 3);
+        ASSERT_TRUE(leaving->IsVisible());
+        // The handler destroys the doomed renderer and, as a script replacing it would, makes a
+        // new one whose shadow-casting mode then changes unheard: the pass, which covers the
+        // renderers of the scene when it began, leaves the newcomer's node as it was made.
+        struct Doom
+        {
+            RendererTest* test;
+            GameObject* go;
+            std::function<TestRenderer*()> make;
+            TestRenderer* spawned;
+        };
+        Doom doom{ this, &doomed->GetGameObject(), [this] { return Make(Vector3f(3, 0, 0)); }, nullptr };
+        Object::AddEvent(
+            leaving,
+            [](void* userData, Object*, int32_t kind) {
+                Doom& d = *static_cast<Doom*>(userData);
+                if (kind != 1 || d.go == nullptr)
+                    return;
+                d.test->m_Made.erase(std::find(d.test->m_Made.begin(), d.test->m_Made.end(), d.go));
+                DestroyObjectHighLevel(d.go, true);
+                d.go = nullptr;
+                d.spawned = d.make();
+                uint32_t& spawnedFlags = d.spawned->GetRendererData().node.flags;
+                spawnedFlags = (spawnedFlags & ~kRendererShadowCastingMask) | (2u << kRendererShadowCastingShift);
+            },
+            &doom);
+        const int32_t doomedID = doomed->GetInstanceID();
+        ASSERT_TRUE(ReadObjectFromVector(*leaving, disabled, 0));
+        ASSERT_FALSE(leaving->GetEnabled());
+        ASSERT_TRUE(leaving->IsInScene());
+        uint32_t& flags = staying->GetRendererData().node.flags;
+        flags = (flags & ~kRendererShadowCastingMask) | (2u << kRendererShadowCastingShift);
+
+        RefreshRendererScene();
+
+        EXPECT_EQ(doom.go, nullptr);
+        EXPECT_EQ(Object::IDToPointer(doomedID), nullptr);
+        EXPECT_FALSE(leaving->IsInScene());
+        EXPECT_FALSE(scene.Contains(*leaving));
+        ASSERT_TRUE(scene.Contains(*staying));
+        EXPECT_EQ(2u, scene.GetNode(staying->GetSceneIndex()).GetCastShadows());
+        ASSERT_NE(doom.spawned, nullptr);
+        ASSERT_TRUE(scene.Contains(*doom.spawned));
+        EXPECT_EQ(1u, scene.GetNode(doom.spawned->GetSceneIndex()).GetCastShadows());
+        for (size_t i = 0; i < scene.GetCount(); ++i)
+            EXPECT_NE(scene.GetRenderer(i), static_cast<BaseRenderer*>(leaving));
+        for (GameObject* go : m_Made)
+            DestroyObjectHighLevel(go, true);
+        m_Made.clear();
+    }
 }
 
 // Scene events and what the renderers hear of them.

@@ -647,9 +647,11 @@ TEST(PlayerEngineServicesDeathTest, TheStartUpWithoutGraphicsGivesTheLoadedScene
 
 // Two steps of the graphics start-up take effect there, not in the start-up without graphics:
 // the engine's static vertex formats are made (the class registration made them before), and
-// the renderer scene's refresh pass stands in the graphics settings' changed list, so a renderer
-// whose shadow-casting mode changed without its node hearing of it has its node carry the new
-// mode once graphics settings are awakened. In a child: the start-up changes process-wide state.
+// the renderer scene's refresh pass stands in the graphics settings' changed list, once however
+// often the start-up runs, so a renderer whose shadow-casting mode changed without its node
+// hearing of it has its node carry the new mode when the list runs. Awakening the settings after
+// a load does nothing: the node keeps its old bits. In a child: the start-up changes
+// process-wide state.
 TEST(PlayerEngineServicesDeathTest, TheGraphicsStartUpMakesTheStaticVertexFormatsAndRegistersTheRefreshPass)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -662,24 +664,41 @@ TEST(PlayerEngineServicesDeathTest, TheGraphicsStartUpMakesTheStaticVertexFormat
             GameObject* go = CreateGameObject("caster", "Transform", "MeshRenderer", nullptr);
             Renderer* renderer = go->QueryComponent<MeshRenderer>();
             GraphicsSettings* settings = Object::Produce<GraphicsSettings>();
-            const auto castShadows = [&](uint32_t mode) {
+            CallbackList<>& changed = GetGraphicsSettingsChangedCallbacks();
+            const auto setCastShadows = [&](uint32_t mode) {
                 uint32_t& flags = renderer->GetRendererData().node.flags;
                 flags = (flags & ~kRendererShadowCastingMask) | (mode << kRendererShadowCastingShift);
-                settings->AwakeAfterLoad(kDefaultAwakeFromLoad);
-                return GetRendererScene().GetNode(renderer->GetSceneIndex()).GetCastShadows();
+            };
+            const auto nodeCastShadows = [&] { return GetRendererScene().GetNode(renderer->GetSceneIndex()).GetCastShadows(); };
+            const auto refreshEntries = [&] {
+                int count = 0;
+                for (uint32_t i = 0; i < changed.GetCount(); ++i)
+                    if (changed.GetEntry(i).function == reinterpret_cast<CallbackListBase::GenericFunction>(&RefreshRendererScene))
+                        ++count;
+                return count;
             };
             const bool formatBefore = playerengineservicestests::s_StartUpFormat.IsResolved();
-            const uint32_t nodeBefore = castShadows(2);
+            setCastShadows(2);
+            changed.Invoke();
+            const uint32_t nodeBefore = nodeCastShadows();
             static gfxtest::NullGfxDeviceBase device;
             SetMainGfxDevice(&device);
             GetPlayerServices().initializeShaderSystem();
             if (!GetPlayerServices().initializeEngineGraphics())
                 std::exit(3);
-            std::fprintf(stderr, "[without graphics: format %d node %u][with graphics: format %d node %u]", int(formatBefore), nodeBefore,
-                         int(playerengineservicestests::s_StartUpFormat.IsResolved()), castShadows(2));
+            const int entriesAfterFirst = refreshEntries();
+            if (!GetPlayerServices().initializeEngineGraphics())
+                std::exit(4);
+            settings->AwakeAfterLoad(kDefaultAwakeFromLoad);
+            const uint32_t nodeAwakened = nodeCastShadows();
+            changed.Invoke();
+            std::fprintf(stderr, "[without graphics: format %d node %u][with graphics: format %d entries %d then %d awakened %u changed %u]",
+                         int(formatBefore), nodeBefore, int(playerengineservicestests::s_StartUpFormat.IsResolved()), entriesAfterFirst,
+                         refreshEntries(), nodeAwakened, nodeCastShadows());
             std::exit(0);
         },
-        testing::ExitedWithCode(0), "\\[without graphics: format 0 node 1\\]\\[with graphics: format 1 node 2\\]");
+        testing::ExitedWithCode(0),
+        "\\[without graphics: format 0 node 1\\]\\[with graphics: format 1 entries 1 then 1 awakened 1 changed 2\\]");
 }
 
 TEST(PlayerEngineServicesDeathTest, TheEngineCleanUpEndsTheShaderSystemWhileTheDeviceIsThere)
