@@ -870,6 +870,7 @@ SkinnedMeshRenderer::ClothBoundsQuery g_ClothBoundsQuery = nullptr;
 } // namespace skinnedmeshrenderer_detail
 
 void SkinnedMeshRenderer::SetClothBoundsQuery(ClothBoundsQuery query) { g_ClothBoundsQuery = query; }
+SkinnedMeshRenderer::ClothBoundsQuery SkinnedMeshRenderer::GetClothBoundsQuery() { return g_ClothBoundsQuery; }
 
 void SkinnedMeshRenderer::UploadClothResults(SkinnedMeshRenderer* const* renderers, size_t count)
 {

@@ -208,6 +208,7 @@ public:
     // Installed by the cloth's library, which this one does not link.
     using ClothBoundsQuery = bool (*)(const Orvex::Cloth& cloth, AABB& worldBounds);
     static void SetClothBoundsQuery(ClothBoundsQuery query);
+    static ClothBoundsQuery GetClothBoundsQuery();
     // The stream of the last cloth frame (empty before one).
     const dynamic_array<uint8_t>& GetClothVertices() const { return m_ClothVertices; }
 

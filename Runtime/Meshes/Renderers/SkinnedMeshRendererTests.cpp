@@ -945,17 +945,28 @@ public:
     }
 };
 
-// The program's cloth module while the scope lives.
+// The program's cloth module while the scope lives. The cloths here are stand-ins only the
+// module sees, so the physics library's bounds query (installed when an earlier test started
+// the cloth library) is not asked of them meanwhile.
 class ClothModuleScope
 {
 public:
-    explicit ClothModuleScope(ClothModule& module) : m_Previous(GetClothModule()) { SetClothModule(&module); }
-    ~ClothModuleScope() { SetClothModule(m_Previous); }
+    explicit ClothModuleScope(ClothModule& module) : m_Previous(GetClothModule()), m_PreviousBounds(SkinnedMeshRenderer::GetClothBoundsQuery())
+    {
+        SetClothModule(&module);
+        SkinnedMeshRenderer::SetClothBoundsQuery(nullptr);
+    }
+    ~ClothModuleScope()
+    {
+        SkinnedMeshRenderer::SetClothBoundsQuery(m_PreviousBounds);
+        SetClothModule(m_Previous);
+    }
     ClothModuleScope(const ClothModuleScope&) = delete;
     ClothModuleScope& operator=(const ClothModuleScope&) = delete;
 
 private:
     ClothModule* m_Previous;
+    SkinnedMeshRenderer::ClothBoundsQuery m_PreviousBounds;
 };
 
 // One cloth frame of a renderer as its cloth lists it: prepared as the frame begins, skinned by
