@@ -5,8 +5,6 @@
 #include "Runtime/Core/OutsideJsonParse.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cerrno>
 #include <charconv>
