@@ -5,8 +5,6 @@
 #include "Runtime/Core/OutsideJsonParse.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cerrno>
 #include <charconv>
@@ -62,10 +60,9 @@ std::optional<VersionAnswer> ParseVersionAnswer(const std::string& text)
     answer.appId = AnswerTextMember(document, L::kVersionMemberAppId);
     if (auto shared = document.FindMember(L::kVersionMemberSharedValue); shared != document.MemberEnd() && shared->value.IsObject())
     {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        shared->value.Accept(writer);
-        answer.sharedValueJson = std::string(buffer.GetString(), buffer.GetSize());
+        auto value = std::make_shared<rapidjson::Document>();
+        value->CopyFrom(shared->value, value->GetAllocator());
+        answer.sharedValue = std::move(value);
     }
     answer.pageText = AnswerTextMember(document, L::kVersionMemberPageText);
     return answer;

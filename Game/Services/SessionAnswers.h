@@ -3,7 +3,10 @@
 // A member that is absent or of another JSON type reads as its default.
 #pragma once
 
+#include <rapidjson/fwd.h>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +27,7 @@ struct VersionAnswer
     int32_t stopFlag = 0;
     std::string imageBase;
     std::string appId;
-    std::optional<std::string> sharedValueJson; // the shared value object, as compact JSON
+    std::shared_ptr<const rapidjson::Document> sharedValue; // the shared value object (none when absent)
     std::string pageText;
 };
 

@@ -429,6 +429,8 @@ TEST(SessionVersionAnswer, TheWebLoginPageShowsOnlyWithAPageAddress)
     auto* panel = f.scope.AddScript<WebLoginPanel>(gametest::GameClass("WebLoginPanel"));
     ASSERT_EQ(WebLoginPanel::Instance(), panel);
     const std::string page = "http://127.0.0.1:" + std::to_string(testing_http::ClosedPort()) + "/page.html";
+    // In order: an answer without a page leaves the page text as the last answer with one set it.
+    WebLoginPanel::pageUrl.clear();
     const struct
     {
         std::string answer;
@@ -437,7 +439,8 @@ TEST(SessionVersionAnswer, TheWebLoginPageShowsOnlyWithAPageAddress)
     } cases[] = {
         {R"({"version":"1.0.0","pageText":""})", false, ""},
         {R"({"version":"1.0.0","pageText":")" + page + R"("})", true, page},
-        {R"({"version":"1.0.0"})", false, ""},
+        {R"({"version":"1.0.0"})", false, page},
+        {R"({"version":"1.0.0","pageText":""})", false, page},
     };
     for (const auto& c : cases)
     {

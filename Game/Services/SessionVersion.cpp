@@ -226,9 +226,7 @@ void SessionManager::OnVersionJson(const std::string& text, const WebHeaders& he
     if (!answer)
         return;
     const bool differs = answer->version != GetAppVersion();
-    // The shared value is kept as its JSON text.
-    GlobalSettings::VersionValue() =
-        answer->sharedValueJson ? ScriptRef<ScriptObject>(ScriptStringNew(answer->sharedValueJson->c_str()).Get()) : ScriptRef<ScriptObject>();
+    GlobalSettings::versionValue = answer->sharedValue;
     const std::string& imageBase = answer->imageBase;
     avatarImageBase = imageBase.rfind(L::kImageBasePrefix, 0) == 0 ? imageBase : L::kImageBaseHead + imageBase + L::kImageBaseTail;
     AltTableController::ApplySessionSettings(baseUrl, avatarImageBase);
@@ -263,9 +261,10 @@ void SessionManager::OnVersionJson(const std::string& text, const WebHeaders& he
     {
         GlobalSettings::pageText = answer->pageText;
         Log(L::kPageTextLine + answer->pageText);
+        // The page's text is kept from the last answer that named one; an answer without one
+        // only disables the page.
+        WebLoginPanel::pageUrl = answer->pageText;
     }
-    // The web login page shows only while the server names a page for it.
-    WebLoginPanel::pageUrl = answer->pageText;
     if (WebLoginPanel* panel = WebLoginPanel::Instance())
         panel->set_enabled(!answer->pageText.empty());
 }

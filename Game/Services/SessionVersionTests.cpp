@@ -23,6 +23,7 @@
 #include "Tools/GameWebService/GameWebService.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <array>
 #include <memory>
@@ -232,6 +233,7 @@ TEST(SessionVersionAnswer, DialogsAndWhatAnAcceptedAnswerWrites)
         options.version = c.version;
         options.stopFlag = c.stopFlag;
         options.zone = "Omaha";
+        options.sharedValueJson = R"({"level":2,"room":{"name":"East"}})";
         auto service = StartService(options);
         f.session->config->servers = {service->BaseUrl()};
         f.session->Zone = "before";
@@ -252,6 +254,11 @@ TEST(SessionVersionAnswer, DialogsAndWhatAnAcceptedAnswerWrites)
         }
         EXPECT_EQ(f.session->Zone, c.zone);
         EXPECT_FALSE(f.session->sessionHeader.empty()) << "the session header is kept in every case";
+        // The shared value is the answer's object itself, whatever the answer decides.
+        const std::shared_ptr<const rapidjson::Document> shared = GlobalSettings::versionValue;
+        ASSERT_TRUE(shared && shared->IsObject());
+        EXPECT_EQ((*shared)["level"].GetInt(), 2);
+        EXPECT_STREQ((*shared)["room"]["name"].GetString(), "East");
     }
 }
 

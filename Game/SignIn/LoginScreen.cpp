@@ -41,6 +41,7 @@
 #include "ScriptApi/Rendering/Texture.h"
 #include "ScriptApi/Web/WWW.h"
 #include "ServerClient/Legacy/LegacyDataObject.h"
+#include "ServerClient/Legacy/LegacyJson.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 #include "UI/Controls/InputField.h"
@@ -54,6 +55,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <cwctype>
 #include <locale.h>
 #include <wctype.h>
@@ -228,10 +230,49 @@ void ChooseLanguage(int32_t language)
 
 std::string MillisecondsNowText()
 {
-    const double milliseconds = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+    // The count runs on the local clock: the local time zone's offset from UTC (its daylight
+    // saving time included) is added to the time since 1970-01-01 00:00 UTC.
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const double milliseconds = std::chrono::duration<double, std::milli>(now.time_since_epoch()).count() + double(local.tm_gmtoff) * 1000.0;
     char number[64];
     std::snprintf(number, sizeof number, "%.15g", milliseconds);
     return number;
+}
+
+std::string ReplyCommandText(const std::any& data, const std::string& format)
+{
+    const std::string key = GameLiterals::Server::kReplyCommandKey;
+    if (format == LegacyLiterals::kJsonFormat)
+    {
+        const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
+        if (json == nullptr || !*json || !(*json)->document.IsObject())
+            return std::string();
+        const auto member = (*json)->document.FindMember(key.c_str());
+        return member != (*json)->document.MemberEnd() && member->value.IsString() ? std::string(member->value.GetString()) : std::string();
+    }
+    const auto* object = std::any_cast<LegacyDataObjectPtr>(&data);
+    if (object == nullptr || !*object)
+        return std::string();
+    const LegacyValue value = (*object)->Get(LegacyKey(key));
+    return value.Is<std::string>() ? value.As<std::string>() : std::string();
+}
+
+std::string WatchedStatusText(const std::any& data)
+{
+    const auto* object = std::any_cast<LegacyDataObjectPtr>(&data);
+    if (object == nullptr || !*object)
+        RaiseInvalidCastError(GameLiterals::Server::kReplyNotObjectError);
+    const LegacyValue value = (*object)->Get(LegacyKey(std::string(S::kWatchedStatusKey)));
+    return value.Is<std::string>() ? value.As<std::string>() : std::string();
+}
+
+void ShowImagePanel(api::GameObject* panel)
+{
+    if (ScriptRef<api::Animator> animator = panel->GetComponent<api::Animator>(); IsAlive(animator.Get()))
+        animator->SetBool(ScriptStringNew(S::kShowFlagParameter).Get(), true);
 }
 
 std::string SavedUserName()
@@ -282,19 +323,21 @@ void LoginScreen::Start()
         m_ReplyToken = SessionManager::GetInstance()->GetClient().Handlers().ExtensionResponse().Add(
             [self](const std::any& data, const std::string& format) {
                 if (self)
-                    self->OnExtensionResponse(data, format);
+                    self->OnExtensionResponse(data, ReplyCommandText(data, format));
             });
         m_ReplyAttached = true;
     }
+    // The login button and the language list are the screen's own controls: a scene without
+    // them is set up wrongly, and the start-up stops there.
+    if (!IsAlive(loginButton.Get()) || !IsAlive(languageList.Get()))
+        RaiseNullReferenceError();
     ScriptClass* klass = api::ScriptClassOf<LoginScreen>();
     if (IsAlive(userNameField.Get()))
         userNameField->get_onEndEdit()->AddListener(
             api::EventCallback<ScriptString*>::Create(this, api::FindOwnMethod(klass, "OnUserNameEdited", 1)).Get());
-    if (IsAlive(loginButton.Get()))
-        loginButton->get_onClick()->AddListener(api::EventCallback<>::Create(this, api::FindOwnMethod(klass, "OnLoginClicked", 0)).Get());
-    if (IsAlive(languageList.Get()))
-        languageList->get_onValueChanged()->AddListener(
-            api::EventCallback<int32_t>::Create(this, api::FindOwnMethod(klass, "OnLanguageChosen", 1)).Get());
+    loginButton->get_onClick()->AddListener(api::EventCallback<>::Create(this, api::FindOwnMethod(klass, "OnLoginClicked", 0)).Get());
+    languageList->get_onValueChanged()->AddListener(
+        api::EventCallback<int32_t>::Create(this, api::FindOwnMethod(klass, "OnLanguageChosen", 1)).Get());
     m_ListenersAdded = true;
     UIManager::GetInstance()->ShowLoading(false, true);
     // The check runs on the screen: it ends when the screen goes.
@@ -434,31 +477,25 @@ ScriptCoroutine LoginScreen::ScreenImageRoutine()
             SignInError(S::kImageFailedLine + ErrorForLog(RequestError(finished.Get()), address));
         UIManager::GetInstance()->ShowMessageWithCallback(Localization::Get(S::kRequestFailedKey), &LoginScreen::Reload);
     }
-    else if (IsAlive(self->screenImage.Get()))
+    else
     {
+        // The image and its panel are required parts of the screen.
+        if (!IsAlive(self->screenImage.Get()))
+            RaiseNullReferenceError();
         self->screenImage->set_texture(finished->get_texture().Get());
         self->screenImage->get_gameObject()->SetActive(true);
-        if (IsAlive(self->imagePanel.Get()))
-            if (ScriptRef<api::Animator> animator = self->imagePanel->GetComponent<api::Animator>(); IsAlive(animator.Get()))
-                animator->SetBool(ScriptStringNew(S::kShowFlagParameter).Get(), true);
+        if (!IsAlive(self->imagePanel.Get()))
+            RaiseNullReferenceError();
+        ShowImagePanel(self->imagePanel->get_gameObject().Get());
     }
     UIManager::GetInstance()->HideLoading(true);
 }
 
-void LoginScreen::OnExtensionResponse(const std::any& data, const std::string& format)
+void LoginScreen::OnExtensionResponse(const std::any& data, const std::string& command)
 {
-    if (format == LegacyLiterals::kJsonFormat)
+    if (command != S::kWatchedCommand)
         return;
-    const auto* held = std::any_cast<LegacyDataObjectPtr>(&data);
-    if (held == nullptr || !*held)
-        return;
-    auto text = [&held](const char* key) {
-        const LegacyValue value = (*held)->Get(LegacyKey(std::string(key)));
-        return value.Is<std::string>() ? value.As<std::string>() : std::string();
-    };
-    if (text(GameLiterals::Server::kReplyCommandKey) != S::kWatchedCommand)
-        return;
-    if (text(S::kWatchedStatusKey) == S::kWatchedStatus)
+    if (WatchedStatusText(data) == S::kWatchedStatus)
         handlerFlag = false;
 }
 

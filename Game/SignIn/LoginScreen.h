@@ -79,8 +79,8 @@ struct LoginScreen : OrvexEngine::MonoBehaviour
     void OnLanguageChosen(int32_t language);
     void AutoSignIn();
     void LoadScreenImage();
-    // The older client's extension reply (its data and format).
-    void OnExtensionResponse(const std::any& data, const std::string& format);
+    // The older client's extension reply: its data and its command.
+    void OnExtensionResponse(const std::any& data, const std::string& command);
     static bool IsCurrentGameKind(const LogoEntry& entry);
 
     // ---- The sign-in chain ----
@@ -160,6 +160,14 @@ std::string InputText(const ScriptRef<OrvexEngine::UI::InputField>& field);
 void SetInputText(const ScriptRef<OrvexEngine::UI::InputField>& field, const std::string& text);
 // The saved user name (its default when none).
 std::string SavedUserName();
+// The command an extension reply answers: the text under the reply command key of its data
+// object (or of its JSON object); "" when it carries none.
+std::string ReplyCommandText(const std::any& data, const std::string& format);
+// The watched reply's status text ("" when absent); data that is not the older client's data
+// object raises the invalid-cast error.
+std::string WatchedStatusText(const std::any& data);
+// The image panel's Animator, when it has one, told to show the screen image.
+void ShowImagePanel(OrvexEngine::GameObject* panel);
 
 void RegisterLoginScreenClass();
 } // namespace Game

@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 
 namespace loginscreentests
 {
@@ -262,6 +265,7 @@ TEST(LoginScreen, TheScreenImageShowsOrTheFailureReloadsWithoutTheAddressLogged)
         ScriptRef<api::GameObject> imageObject = api::GameObject::New(ScriptStringNew("Screen Image").Get());
         imageObject->SetActive(false);
         f.screen->screenImage = imageObject->AddComponent<api::UI::RawImage>();
+        f.screen->imagePanel = ScriptRef<api::Component>(api::GameObject::New(ScriptStringNew("Image Panel").Get())->get_transform().Get());
         std::optional<webpaneltest::FailingConnections> failing;
         if (fails)
             failing.emplace();
@@ -362,4 +366,91 @@ TEST(LoginScreen, TheVersionCheckEndsWithTheScreen)
     }
 }
 
+// The handler is given the reply's command: the watched command's data must be the older
+// client's data object, whose status decides the flag.
+TEST(LoginScreen, TheWatchedCommandsReadyStatusClearsTheHandlerFlag)
+{
+    for (const WatchedReplyCase& c : WatchedReplyCases())
+    {
+        SCOPED_TRACE(c.name);
+        SignInFixture f;
+        f.Start();
+        const bindingstest::Raised raised = bindingstest::Catch([&] { f.screen->OnExtensionResponse(c.data, c.command); });
+        EXPECT_EQ(raised.className, c.raised);
+        EXPECT_EQ(f.screen->handlerFlag, c.flagAfter);
+    }
+    SignInFixture f;
+    f.Start();
+    f.DeliverReply(ReplyObject({ { GameLiterals::Server::kReplyCommandKey, S::kWatchedCommand }, { S::kWatchedStatusKey, S::kWatchedStatus } }),
+                   LegacyLiterals::kXmlFormat);
+    EXPECT_FALSE(f.screen->handlerFlag) << "the client's reply reaches the handler with its command";
+}
+
+// The login button and the language list are required: the start-up stops without either.
+TEST(LoginScreen, TheStartUpStopsWithoutTheButtonOrTheLanguageList)
+{
+    for (const bool button : { false, true })
+    {
+        SCOPED_TRACE(button ? "no language list" : "no login button");
+        SignInFixture f;
+        if (button)
+            f.screen->languageList = ScriptRef<api::UI::Dropdown>();
+        else
+            f.screen->loginButton = ScriptRef<api::UI::Button>();
+        EXPECT_EQ(bindingstest::Catch([&] { f.screen->Start(); }).className, "System.NullReferenceException");
+        EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown()) << "the start-up stopped before the overlay";
+    }
+}
+
+// The time value counts on the local clock: the time zone's offset is in it.
+TEST(LoginScreen, TheScreenImagesTimeCountsOnTheLocalClock)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string savedZone = saved ? saved : "";
+    const struct
+    {
+        const char* zone;
+        double offsetHours;
+    } cases[] = { { "UTC0", 0.0 }, { "UTC-3", 3.0 }, { "UTC+5:30", -5.5 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.zone);
+        setenv("TZ", c.zone, 1);
+        tzset();
+        auto now = [] { return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count(); };
+        const double before = now();
+        const double value = std::strtod(MillisecondsNowText().c_str(), nullptr);
+        const double after = now();
+        const double offset = c.offsetHours * 3600.0 * 1000.0;
+        EXPECT_GE(value, before + offset - 1.0);
+        EXPECT_LE(value, after + offset + 1.0);
+    }
+    if (saved)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+// The screen image and its panel are required: the image routine stops at the missing one (the
+// script runtime reports the failure) and the overlay stays.
+TEST(LoginScreen, TheScreenImageStopsWithoutTheImageOrItsPanel)
+{
+    for (const bool withImage : { false, true })
+    {
+        SCOPED_TRACE(withImage ? "no image panel" : "no screen image");
+        SignInFixture f;
+        f.Start();
+        ScriptRef<api::GameObject> imageObject = api::GameObject::New(ScriptStringNew("Screen Image").Get());
+        imageObject->SetActive(false);
+        if (withImage)
+            f.screen->screenImage = imageObject->AddComponent<api::UI::RawImage>();
+        UIManager::GetInstance()->ShowLoading(false, true);
+        f.screen->LoadScreenImage();
+        ASSERT_TRUE(f.RunUntil([&] { return f.log.Contains("NullReferenceException"); }));
+        EXPECT_EQ(imageObject->get_activeSelf(), withImage) << "the image is shown before its panel is needed";
+        EXPECT_TRUE(UIManager::GetInstance()->IsLoadingShown());
+        UIManager::GetInstance()->HideLoading(true);
+    }
+}
 } // namespace loginscreentests

@@ -61,7 +61,7 @@ void ProfileLoginScreen::Start()
         m_ReplyToken = SessionManager::GetInstance()->GetClient().Handlers().ExtensionResponse().Add(
             [self](const std::any& data, const std::string& format) {
                 if (self)
-                    self->OnExtensionResponse(data, format);
+                    self->OnExtensionResponse(data, ReplyCommandText(data, format));
             });
         m_ReplyAttached = true;
     }
@@ -185,34 +185,37 @@ ScriptCoroutine ProfileLoginScreen::ImageRoutine()
 
 void ProfileLoginScreen::ShowScreenImage(api::Texture2D* texture)
 {
-    if (texture == nullptr || !IsAlive(screenImage.Get()))
+    if (texture == nullptr)
         return;
+    // The image and its panel are required parts of the screen.
+    if (!IsAlive(screenImage.Get()))
+        RaiseNullReferenceError();
     screenImage->set_texture(texture);
     screenImage->get_gameObject()->SetActive(true);
-    if (IsAlive(imagePanel.Get()))
-        if (ScriptRef<api::Animator> animator = imagePanel->GetComponent<api::Animator>(); IsAlive(animator.Get()))
-            animator->SetBool(ScriptStringNew(S::kShowFlagParameter).Get(), true);
+    if (!IsAlive(imagePanel.Get()))
+        RaiseNullReferenceError();
+    ShowImagePanel(imagePanel.Get());
     if (IsAlive(shownBehaviour.Get()))
         shownBehaviour->set_enabled(true);
     UIManager::GetInstance()->HideLoading(true);
 }
 
-void ProfileLoginScreen::OnExtensionResponse(const std::any& data, const std::string& format)
+void ProfileLoginScreen::OnExtensionResponse(const std::any& data, const std::string& command)
 {
-    const auto* held = std::any_cast<LegacyDataObjectPtr>(&data);
-    auto text = [&held](const char* key) {
-        const LegacyValue value = (*held)->Get(LegacyKey(std::string(key)));
-        return value.Is<std::string>() ? value.As<std::string>() : std::string();
-    };
-    const bool dataObject = format != LegacyLiterals::kJsonFormat && held != nullptr && *held;
-    const std::string command = dataObject ? text(GameLiterals::Server::kReplyCommandKey) : std::string();
     api::Debug::Log(ScriptStringNew((S::kProfileReplyLine + command).c_str()).Get());
-    if (command == S::kWatchedCommand && text(S::kWatchedStatusKey) == S::kWatchedStatus)
+    if (command != S::kWatchedCommand)
+        return;
+    if (WatchedStatusText(data) == S::kWatchedStatus)
     {
         handlerFlag = false;
         api::Debug::Log(ScriptStringNew(S::kProfileReadyLine).Get());
     }
 }
+
+// The screen's two operations with nothing to do: no code binds them.
+void ProfileLoginScreen::ReservedAction1() {}
+
+void ProfileLoginScreen::ReservedAction2() {}
 
 void RegisterProfileLoginScreenClass()
 {
@@ -227,6 +230,8 @@ void RegisterProfileLoginScreenClass()
     ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::OnUserNameEdited>(klass, "OnUserNameEdited");
     ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::AutoSignIn>(klass, "AutoSignIn");
     ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::LoadScreenImage>(klass, "LoadScreenImage");
+    ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::ReservedAction1>(klass, "ReservedAction1");
+    ScriptAddVoidMethod<ProfileLoginScreen, &ProfileLoginScreen::ReservedAction2>(klass, "ReservedAction2");
     api::AddScriptMethod<&ProfileLoginScreen::OnLanguageChosen>(klass, "OnLanguageChosen");
     if (ScriptClass* header = ScriptClassFromName(image, "", "RequiredTextCheck"))
         ScriptAddField(klass, "languageHeader", ScriptTypeOf(header), kScriptFieldPublic, ScriptFieldOffset(&ProfileLoginScreen::languageHeader));

@@ -42,7 +42,11 @@ struct ProfileLoginScreen : OrvexEngine::MonoBehaviour
     void AutoSignIn();
     void LoadScreenImage();
     void ShowScreenImage(OrvexEngine::Texture2D* texture);
-    void OnExtensionResponse(const std::any& data, const std::string& format);
+    // The older client's extension reply: its data and its command.
+    void OnExtensionResponse(const std::any& data, const std::string& command);
+    // Two operations with nothing to do: no code binds them.
+    void ReservedAction1();
+    void ReservedAction2();
     ScriptCoroutine CreateAccountWebFlow(std::string userName, std::string password);
 
 private:

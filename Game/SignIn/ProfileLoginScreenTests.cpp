@@ -7,6 +7,8 @@
 #include "Game/Services/CredentialStore.h"
 #include "Game/SignIn/Testing/SignInTestSupport.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Platform/PlayerPrefs.h"
 #include "Game/UIFramework/Components/MediaComponents.h"
 #include "UI/Graphics/Image.h"
@@ -147,6 +149,7 @@ TEST(ProfileLoginScreen, TheScreenImageShowsOrItsFailureLeavesTheOverlayAndReloa
         ScriptRef<api::GameObject> imageObject = api::GameObject::New(ScriptStringNew("Screen Image").Get());
         imageObject->SetActive(false);
         f.profile->screenImage = imageObject->AddComponent<api::UI::RawImage>();
+        f.profile->imagePanel = api::GameObject::New(ScriptStringNew("Image Panel").Get());
         std::optional<webpaneltest::FailingConnections> failing;
         if (fails)
             failing.emplace();
@@ -163,5 +166,79 @@ TEST(ProfileLoginScreen, TheScreenImageShowsOrItsFailureLeavesTheOverlayAndReloa
         }
         f.ExpectNoSecretLogged();
     }
+}
+// The handler logs the command it is given, then acts as the first screen's does.
+TEST(ProfileLoginScreen, TheWatchedCommandsReadyStatusClearsTheHandlerFlag)
+{
+    for (const WatchedReplyCase& c : WatchedReplyCases())
+    {
+        SCOPED_TRACE(c.name);
+        ProfileFixture f;
+        f.Start();
+        f.log.Clear();
+        const bindingstest::Raised raised = bindingstest::Catch([&] { f.profile->OnExtensionResponse(c.data, c.command); });
+        EXPECT_EQ(raised.className, c.raised);
+        EXPECT_EQ(f.profile->handlerFlag, c.flagAfter);
+        EXPECT_TRUE(f.Logged(S::kProfileReplyLine + c.command));
+        EXPECT_EQ(f.Logged(S::kProfileReadyLine), !c.flagAfter);
+    }
+    ProfileFixture f;
+    f.Start();
+    f.log.Clear();
+    f.DeliverReply(ReplyObject({ { GameLiterals::Server::kReplyCommandKey, S::kWatchedCommand }, { S::kWatchedStatusKey, S::kWatchedStatus } }),
+                   LegacyLiterals::kXmlFormat);
+    EXPECT_FALSE(f.profile->handlerFlag) << "the client's reply reaches the handler with its command";
+    EXPECT_TRUE(f.Logged(std::string(S::kProfileReplyLine) + S::kWatchedCommand));
+}
+
+// The screen image and its panel are required once an image has come; without an image nothing
+// is needed.
+TEST(ProfileLoginScreen, ShowingAnImageNeedsTheImageAndItsPanel)
+{
+    const struct
+    {
+        const char* name;
+        bool texture;
+        bool image;
+        bool panel;
+        const char* raised;
+        bool shown;
+    } cases[] = {
+        { "no image came, nothing set", false, false, false, "", false },
+        { "no screen image", true, false, true, "System.NullReferenceException", false },
+        { "no image panel", true, true, false, "System.NullReferenceException", true },
+        { "both", true, true, true, "", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProfileFixture f;
+        f.Start();
+        ScriptRef<api::GameObject> imageObject = api::GameObject::New(ScriptStringNew("Screen Image").Get());
+        imageObject->SetActive(false);
+        if (c.image)
+            f.profile->screenImage = imageObject->AddComponent<api::UI::RawImage>();
+        if (c.panel)
+            f.profile->imagePanel = api::GameObject::New(ScriptStringNew("Image Panel").Get());
+        ScriptRef<api::Texture2D> texture = c.texture ? api::Texture2D::New(2, 2) : ScriptRef<api::Texture2D>();
+        EXPECT_EQ(bindingstest::Catch([&] { f.profile->ShowScreenImage(texture.Get()); }).className, c.raised);
+        EXPECT_EQ(imageObject->get_activeSelf(), c.shown);
+    }
+}
+
+// Two operations of the screen do nothing; no code binds them, but they are there by name.
+TEST(ProfileLoginScreen, ItsTwoReservedOperationsDoNothing)
+{
+    ProfileFixture f;
+    f.Start();
+    f.Fill("ANN", "pw");
+    for (const char* name : { "ReservedAction1", "ReservedAction2" })
+        EXPECT_NE(api::FindOwnMethod(gametest::GameClass("ProfileLoginScreen"), name, 0), nullptr) << name;
+    f.profile->ReservedAction1();
+    f.profile->ReservedAction2();
+    EXPECT_EQ(SignInFixture::FieldText(f.profile->userNameField), "ANN");
+    EXPECT_EQ(SignInFixture::FieldText(f.profile->passwordField), "pw");
+    EXPECT_TRUE(f.profile->handlerFlag);
+    EXPECT_TRUE(f.Messages().empty());
 }
 } // namespace profileloginscreentests

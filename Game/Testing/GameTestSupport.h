@@ -173,7 +173,7 @@ struct GlobalSettingsState
     std::string returnScene = G::returnScene;
     std::string roomNoticeText = G::roomNoticeText;
     std::string pageText = G::pageText;
-    ScriptRef<ScriptObject> versionValue = G::VersionValue();
+    std::shared_ptr<const rapidjson::Document> versionValue = G::versionValue;
     OrvexEngine::Color dimColour = G::dimColour;
     double jackpot = G::jackpot;
     std::string nextScene = G::nextScene;
@@ -206,7 +206,7 @@ struct GlobalSettingsState
         G::returnScene = returnScene;
         G::roomNoticeText = roomNoticeText;
         G::pageText = pageText;
-        G::VersionValue() = versionValue;
+        G::versionValue = versionValue;
         G::dimColour = dimColour;
         G::jackpot = jackpot;
         G::nextScene = nextScene;

@@ -7,17 +7,27 @@
 
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Home/Testing/WebPanelTestSupport.h"
+#include "Game/Literals/NetworkLiterals.h"
 #include "Game/Services/UIManager.h"
 #include "Game/SignIn/LoginScreen.h"
 #include "Game/SignIn/ProfileLoginScreen.h"
 #include "Game/Testing/PreferencesFolder.h"
 #include "Game/UIFramework/Core/GlobalSettings.h"
 #include "Plugins/CustomUrlScheme.h"
+#include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/PlayerLoop/InputManager.h"
+#include "ServerClient/Legacy/LegacyDataObject.h"
+#include "ServerClient/Legacy/LegacyJson.h"
+#include "ServerClient/Legacy/LegacyProtocolLiterals.h"
+#include "ServerClient/Legacy/LegacyServerClient.h"
 #include "ServerClient/Transport/Requests.h"
 #include "UI/Controls/InputField.h"
+#include "UI/Core/Button.h"
+#include "UI/Core/Dropdown.h"
 
+#include <any>
 #include <cctype>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +54,42 @@ inline std::string FormatPollPath()
     std::string path = GameLiterals::Services::kPollPath;
     path.replace(path.find("{0}"), 3, GameLiterals::Services::kPollVariant1);
     return path;
+}
+
+// An extension reply's data object with the given texts.
+inline LegacyDataObjectPtr ReplyObject(const std::vector<std::pair<std::string, std::string>>& texts)
+{
+    auto reply = std::make_shared<LegacyDataObject>();
+    for (const auto& [key, value] : texts)
+        reply->Put(LegacyKey(key), LegacyValue(value));
+    return reply;
+}
+
+// The extension replies both screens' handlers are given, with the command they come with, and
+// what the handler makes of them: the handler flag after it, or the failure it raises.
+struct WatchedReplyCase
+{
+    const char* name;
+    std::string command;
+    std::any data;
+    bool flagAfter;
+    std::string raised; // the script exception's class, "" for none
+};
+
+inline std::vector<WatchedReplyCase> WatchedReplyCases()
+{
+    const std::string cmd = GameLiterals::Server::kReplyCommandKey;
+    auto json = std::make_shared<LegacyJsonObject>();
+    json->document.Parse(R"({"status":"ready"})");
+    return {
+        { "the watched command, ready", S::kWatchedCommand, ReplyObject({ { S::kWatchedStatusKey, S::kWatchedStatus } }), false, "" },
+        { "the watched command, another status", S::kWatchedCommand, ReplyObject({ { S::kWatchedStatusKey, "busy" } }), true, "" },
+        { "the watched command, no status", S::kWatchedCommand, ReplyObject({}), true, "" },
+        { "another command whose data names the watched one", "other",
+          ReplyObject({ { cmd, S::kWatchedCommand }, { S::kWatchedStatusKey, S::kWatchedStatus } }), true, "" },
+        { "another command with JSON data", "other", json, true, "" },
+        { "the watched command with JSON data", S::kWatchedCommand, json, true, "System.InvalidCastException" },
+    };
 }
 
 struct SignInFixture : webpaneltest::WebPanelFixture
@@ -84,6 +130,8 @@ struct SignInFixture : webpaneltest::WebPanelFixture
         screen = scope.AddScript<Game::LoginScreen>(gametest::GameClass("LoginScreen"));
         screen->userNameField = Field("User");
         screen->passwordField = Field("Password");
+        screen->loginButton = OrvexEngine::GameObject::New(ScriptStringNew("Login").Get())->AddComponent<OrvexEngine::UI::Button>();
+        screen->languageList = OrvexEngine::GameObject::New(ScriptStringNew("Languages").Get())->AddComponent<OrvexEngine::UI::Dropdown>();
     }
     ~SignInFixture()
     {
@@ -138,6 +186,15 @@ struct SignInFixture : webpaneltest::WebPanelFixture
             EXPECT_FALSE(Logged(secret)) << secret;
         for (const auto& entry : log.Entries())
             EXPECT_EQ(entry.message.find(session->GetUrl() + "account"), std::string::npos) << entry.message;
+    }
+    // An extension reply as the older client delivers it to the screens' handlers.
+    void DeliverReply(const std::any& data, const char* format)
+    {
+        auto params = std::make_shared<LegacyParams>();
+        (*params)[LegacyLiterals::Key::kData] = data;
+        (*params)[LegacyLiterals::Key::kFormat] = std::string(format);
+        session->GetClient().RaiseEvent(LegacyEvent(LegacyEventKind::ExtensionResponse, params));
+        session->PumpEvents();
     }
     std::string AccountPath(const char* action) const
     {

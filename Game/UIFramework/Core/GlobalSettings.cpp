@@ -24,12 +24,6 @@ std::unordered_map<std::string, ScriptRef<api::Object>>& GlobalSettings::Persist
     return *objects;
 }
 
-ScriptRef<ScriptObject>& GlobalSettings::VersionValue()
-{
-    static ScriptStatic<ScriptObject> value;
-    return value.ref;
-}
-
 int32_t& GlobalSettings::ConfigSwitch(int32_t n)
 {
     if (n >= 1 && n <= 10)

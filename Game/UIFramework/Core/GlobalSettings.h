@@ -10,8 +10,11 @@
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Math/Geometry.h"
 
+#include <rapidjson/fwd.h>
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -55,7 +58,8 @@ struct GlobalSettings : OrvexEngine::MonoBehaviour
     static inline std::string returnScene;
     static inline std::string roomNoticeText;
     static inline std::string pageText;
-    static ScriptRef<ScriptObject>& VersionValue(); // none until the poll stores one
+    // The version answer's shared value object; none until an answer carries one.
+    static inline std::shared_ptr<const rapidjson::Document> versionValue;
     static inline OrvexEngine::Color dimColour{ 0.435f, 0.435f, 0.435f, 0.9f };
     // The jackpot the lobby counts its label to; the scene the loading scene goes on to; the
     // balance reply's three values; the account's labels, then its values.
