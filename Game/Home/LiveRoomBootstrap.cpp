@@ -147,8 +147,10 @@ ScriptCoroutine LiveRoomBootstrap::ConnectAndJoin(ViewerSettings settings)
     session->ConnectClient();
     while (!session->Connected)
         co_yield ScriptRef<ScriptObject>();
-    // A confirmation of an earlier session must not count: the flag is cleared before the sign-in.
+    // A confirmation or a room list of an earlier session must not count: both are cleared
+    // before the sign-in.
     session->commandFlag = false;
+    session->LoggedIn = false;
     session->GetClient().SendLogin(session->Zone, settings.user, settings.password);
     NetworkEvents* events = NetworkEvents::GetInstance();
     events->Attach();

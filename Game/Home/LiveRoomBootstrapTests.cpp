@@ -137,7 +137,7 @@ TEST(LiveRoomBootstrap, SignsInJoinsItsRoomAndThenPlaysTheClip)
     } restore{ f.session };
     f.session->config = std::make_shared<SessionConfig>();
     f.session->config->pingAddress = "10.0.0.9";
-    f.session->LoggedIn = true; // left from an earlier session: must not count
+    f.session->LoggedIn = true; // left from an earlier session: cleared before the sign-in
     f.session->commandFlag = false;
     LiveRoomBootstrap* viewer = f.Start();
     ASSERT_TRUE(f.RunUntil([&] { return IsAlive(viewer->mediaPlayer.Get()) && viewer->mediaPlayer->FrameCount() > 0; }));

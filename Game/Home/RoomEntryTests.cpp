@@ -567,6 +567,7 @@ TEST(RoomPasswordPrompt, ASwitchEndedEarlyClearsTheManualDisconnectFlag)
         f.prompt->Confirm();
         ASSERT_TRUE(f.RunUntil([&] { return f.prompt->switchState->step == -1; }));
         EXPECT_FALSE(f.session->Reconnecting);
+        EXPECT_TRUE(logs.Contains(std::string(H::kSwitchTableJoinLog) + "12a")) << "the table-join's line comes before the number is read";
         EXPECT_TRUE(logs.Contains(std::string(H::kSwitchBadRoomLog) + "12a"));
         EXPECT_EQ(f.events->SelectedId, -1);
         const auto steps = Steps(f.second->GameRecords("alice"));

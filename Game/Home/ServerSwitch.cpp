@@ -166,6 +166,7 @@ ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, Ser
             co_return;
     }
     const std::string numberText = inputs.roomNumberText();
+    Warn(H::kSwitchTableJoinLog + numberText);
     const std::optional<int32_t> number = ParseDecimalInt32(numberText);
     if (!number)
     {
@@ -174,7 +175,6 @@ ScriptCoroutine RunServerSwitch(ScriptRef<OrvexEngine::MonoBehaviour> owner, Ser
         state->Abandon();
         co_return;
     }
-    Warn(H::kSwitchTableJoinLog + numberText);
     {
         LegacyTable params;
         params.emplace_back(Key(H::kKeyRoom), LegacyValue(*number));

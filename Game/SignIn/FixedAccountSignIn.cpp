@@ -174,8 +174,10 @@ ScriptCoroutine FixedAccountSignIn::ConnectAndJoin(FixedAccountSettings settings
         co_yield ScriptRef<ScriptObject>();
     FixedAccountWarn(F::kConnectingLog);
     // The sign-in flag is cleared first, so a confirmation an earlier screen received does not
-    // count; the reply handler sets it on the server's confirmation in the data-object form.
+    // count; the reply handler sets it on the server's confirmation in the data-object form. The
+    // session's sign-in state is cleared too: it rises again on this sign-in's room list.
     session->commandFlag = false;
+    session->LoggedIn = false;
     session->GetClient().SendLogin(session->Zone, settings.user, settings.serverPassword);
     session->StartKeepAlive();
     // The older client joins no room before it has the room list, which follows the sign-in

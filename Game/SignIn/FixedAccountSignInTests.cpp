@@ -351,9 +351,9 @@ TEST(FixedAccountSignIn, ARefusedSignInAsksForNoRoomWhileTheKeepAliveRuns)
     f.session->CancelInvoke();
 }
 
-// The wait ends on the extension's confirmation alone: a sign-in the protocol accepts (the
-// session is signed in, its room list in) but whose confirmation the extension answers with an
-// error that stops the handler asks for no room and loads no scene; the pop-up shows the error.
+// The wait needs the extension's confirmation: a sign-in the protocol accepts (the session is
+// signed in, its room list in) but whose confirmation the extension answers with an error that
+// stops the handler asks for no room and loads no scene; the pop-up shows the error.
 TEST(FixedAccountSignIn, AnAcceptedSignInWhoseConfirmationIsAnErrorAsksForNoRoom)
 {
     FlowFixture f({}, std::string("user ") + F::kErrorFragment1 + " in");
