@@ -146,8 +146,7 @@ void Animator::CleanupBeforeDestroy()
 void Animator::Deactivate(int32_t operation)
 {
     Behaviour::Deactivate(operation);
-    ReleaseAnimatedRenderers(nullptr);
-    m_AnimatedRenderers.clear();
+    ReleaseAnimatedRenderers();
     Unbind();
     ClearCulling();
 }
@@ -164,9 +163,8 @@ void Animator::AddToManager()
 
 void Animator::RemoveFromManager()
 {
-    // A disabled animator stops driving its renderers' material properties; the list stays for
-    // when it runs again on the same bindings.
-    ReleaseAnimatedRenderers(nullptr);
+    // A disabled animator only stops its graph: the material properties it wrote stay in its
+    // renderers' sheets until its object is deactivated.
     if (GraphRecord())
         StopGraph(*GraphRecord());
 }
@@ -249,30 +247,25 @@ void Animator::Bind()
         CreateControllerPlayable();
     BindController();
     PrepareBehaviours();
-    // The renderers whose materials the controller animates (kind 22), each once in a row; those
-    // the new bindings no longer animate draw their own materials' values again.
-    dynamic_array<int32_t> animated(kMemTempAlloc);
+    // The renderers whose materials the controller animates (kind 22) join the list, skipping a
+    // repeat of the entry just before. The list keeps the renderers earlier bindings animated, so
+    // that deactivation clears every sheet this animator wrote, not only the latest binding's.
     if (m_GenericBindings != nullptr)
         for (uint32_t i = 0; i < m_GenericBindings->floatCurveCount; ++i)
         {
             const BoundCurve& curve = m_GenericBindings->floatCurves[i];
             if (curve.targetType == 22 && curve.targetObject != nullptr &&
-                (animated.empty() || animated.back() != curve.targetObject->GetInstanceID()))
-                animated.push_back(curve.targetObject->GetInstanceID());
+                (m_AnimatedRenderers.empty() || m_AnimatedRenderers.back() != curve.targetObject->GetInstanceID()))
+                m_AnimatedRenderers.push_back(curve.targetObject->GetInstanceID());
         }
-    ReleaseAnimatedRenderers(&animated);
-    m_AnimatedRenderers.assign(animated.begin(), animated.end());
 }
 
-void Animator::ReleaseAnimatedRenderers(const dynamic_array<int32_t>* kept)
+void Animator::ReleaseAnimatedRenderers()
 {
     for (int32_t id : m_AnimatedRenderers)
-    {
-        if (kept != nullptr && std::find(kept->begin(), kept->end(), id) != kept->end())
-            continue;
         if (Renderer* renderer = dynamic_pptr_cast<Renderer>(Object::IDToPointer(id)))
             ClearAnimatedMaterialProperties(*renderer);
-    }
+    m_AnimatedRenderers.clear();
 }
 
 Transform* Animator::FindRoot()

@@ -297,10 +297,10 @@ private:
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables;
     int32_t m_MaxLayerCount = 0;
     dynamic_array<int32_t> m_CullingRenderers;
-    dynamic_array<int32_t> m_AnimatedRenderers; // whose material properties the bindings write
-    // Clears the animated material properties of the listed renderers that the kept list lacks
-    // (all of them without one): the animator no longer drives them. The list is the caller's.
-    void ReleaseAnimatedRenderers(const dynamic_array<int32_t>* kept);
+    dynamic_array<int32_t> m_AnimatedRenderers; // whose material properties the bindings wrote since deactivation
+    // Clears the animated material properties of every listed renderer and empties the list: the
+    // animator's object was deactivated.
+    void ReleaseAnimatedRenderers();
     ObjectUserLink m_AvatarLink;
     ObjectUserList m_ClipUsers;
     ObjectUserList m_ControllerUsers;

@@ -630,10 +630,11 @@ TEST(AnimatorPlayback, AnUnusableAvatarBindsAsNone)
     EXPECT_FLOAT_EQ(cube.X(), 1.5f);
 }
 
-// An animator writes the material properties it animates into each renderer's own property sheet;
-// when it stops driving them (disabled, its object deactivated, or bound again to a controller
-// that no longer animates that renderer) the sheet goes, and the renderer draws its materials'
-// own values again. A renderer the new controller still animates keeps its animated values.
+// An animator writes the material properties it animates into each renderer's own property sheet.
+// Deactivating its object clears the sheet of every renderer it animated since the last
+// deactivation, and those renderers draw their materials' own values again. Disabling it only
+// stops its graph, and a new bind leaves a renderer it no longer animates as the last
+// evaluation left it: both keep the animated values.
 namespace animatorplaybacktests
 {
 // The clip curve of a material property of the renderer at the path (held constant).
@@ -659,9 +660,9 @@ bool Animated(const Renderer& renderer, float value)
 }
 } // namespace animatorplaybacktests
 
-TEST(AnimatorPlayback, MaterialPropertiesAnimationWroteGoWhenItStopsDrivingThem)
+TEST(AnimatorPlayback, MaterialPropertiesAnimationWroteGoWhenItsObjectIsDeactivated)
 {
-    enum Stop
+    enum Step
     {
         kDisable,
         kDeactivate,
@@ -670,13 +671,14 @@ TEST(AnimatorPlayback, MaterialPropertiesAnimationWroteGoWhenItStopsDrivingThem)
     struct Case
     {
         const char* name;
-        Stop stop;
-        bool secondKeeps; // the second renderer's animated value stays
+        std::vector<Step> steps;
+        bool kept; // both renderers keep their animated values
     };
     const Case cases[] = {
-        { "the animator disabled", kDisable, false },
-        { "its object deactivated", kDeactivate, false },
-        { "a controller animating only the second renderer", kRebindWithoutFirst, true },
+        { "the animator disabled", { kDisable }, true },
+        { "its object deactivated", { kDeactivate }, false },
+        { "a controller animating only the second renderer", { kRebindWithoutFirst }, true },
+        { "rebound to the second renderer only, then deactivated", { kRebindWithoutFirst, kDeactivate }, false },
     };
     for (const Case& c : cases)
     {
@@ -694,15 +696,20 @@ TEST(AnimatorPlayback, MaterialPropertiesAnimationWroteGoWhenItStopsDrivingThem)
         world.Frames(2);
         ASSERT_TRUE(Animated(*renderers[0], 0.25f));
         ASSERT_TRUE(Animated(*renderers[1], 0.5f));
-        switch (c.stop)
+        for (Step step : c.steps)
         {
-            case kDisable: animator->SetEnabled(false); break;
-            case kDeactivate: root->SetActive(false); break;
-            case kRebindWithoutFirst: animator->SetRuntimeAnimatorController(world.SingleStateController("SecondOnly", "Lit", second, {})); break;
+            switch (step)
+            {
+                case kDisable: animator->SetEnabled(false); break;
+                case kDeactivate: root->SetActive(false); break;
+                case kRebindWithoutFirst: animator->SetRuntimeAnimatorController(world.SingleStateController("SecondOnly", "Lit", second, {})); break;
+            }
+            world.Frames(2);
         }
-        world.Frames(2);
-        EXPECT_EQ(renderers[0]->GetRendererData().node.customProperties, nullptr) << "no longer animated";
-        EXPECT_EQ(Animated(*renderers[1], 0.5f), c.secondKeeps);
+        EXPECT_EQ(Animated(*renderers[0], 0.25f), c.kept);
+        EXPECT_EQ(Animated(*renderers[1], 0.5f), c.kept);
+        for (Renderer* renderer : renderers)
+            EXPECT_EQ(renderer->GetRendererData().node.customProperties == nullptr, !c.kept) << "draws its materials' own values";
         CleanupRendererAnimationBindings(); // while the world's module is there to unregister from
     }
 }
