@@ -636,6 +636,8 @@ TEST(GIRuntime, TheModulesEngineHooksStartAndStopTheRuntime)
     {
         LogCapture quiet;
         EnsureObjectModel();
+        // An engine start an earlier test made in this process may have left the runtime up.
+        CleanupGIModule();
     }
     ASSERT_EQ(GetEnlightenRuntimeManager(), nullptr);
     EngineCallbacks& callbacks = GetEngineCallbacks();
@@ -679,6 +681,8 @@ TEST(GIRuntime, TheStaticStartHandsTheModuleToTheModuleTable)
     {
         LogCapture quiet;
         EnsureObjectModel();
+        // An engine start an earlier test made in this process may have left the runtime up.
+        CleanupGIModule();
     }
     ASSERT_EQ(GetEnlightenRuntimeManager(), nullptr);
     EngineCallbacks& callbacks = GetEngineCallbacks();
