@@ -56,7 +56,7 @@ struct ViewerFixture
     std::string savedLobbyRoom = NetworkEvents::LobbyRoomName;
     ViewerSettings settings;
 
-    ViewerFixture()
+    explicit ViewerFixture(bool holdRoomLists = false)
     {
         // The session manager and the room events outlive every test: a room an earlier test
         // joined, its sign-in flag, or the lobby's reply reader an earlier server switch left on
@@ -70,6 +70,7 @@ struct ViewerFixture
         options.legacyPort = 0;
         options.rooms.push_back({ "Live", "tables", 50, "" });
         options.passwords["viewer"] = "v-secret";
+        options.holdRoomLists = holdRoomLists;
         server = clienttest::StartServer(options);
         settings.user = "viewer";
         settings.password = "v-secret";
@@ -193,6 +194,21 @@ TEST(LiveRoomBootstrap, WaitsForTheSignInConfirmationAndNeverPlaysWithoutIt)
         ScriptTypeObject* type = ScriptClassGetTypeObject(mediaplayer::MediaPlayerClass());
         EXPECT_FALSE(IsAlive(OrvexEngine::Object::FindObjectOfType(type).Get())) << "no player was started";
     }
+}
+
+// The sign-in's confirmation comes before the room list the client asks for after it, and the
+// older client joins no room before it has the list: the viewer asks to join once the list is
+// in, however late it comes.
+TEST(LiveRoomBootstrap, JoinsItsRoomOnlyOnceTheRoomListIsIn)
+{
+    ViewerFixture f(true);
+    LiveRoomBootstrap* viewer = f.Start();
+    ASSERT_TRUE(f.RunUntil([&] { return f.session->commandFlag; })) << "the sign-in is confirmed while the list is held";
+    f.RunFor(20);
+    EXPECT_EQ(f.Steps("viewer"), (std::vector<std::string>{ "signIn viewer" })) << "no join before the list";
+    f.server->ReleaseRoomLists();
+    ASSERT_TRUE(f.RunUntil([&] { return IsAlive(viewer->mediaPlayer.Get()) && viewer->mediaPlayer->FrameCount() > 0; }));
+    EXPECT_EQ(f.Steps("viewer"), (std::vector<std::string>{ "signIn viewer", "join Live" }));
 }
 
 TEST(LiveRoomBootstrap, ARestartedViewerReadsEachReplyOnce)

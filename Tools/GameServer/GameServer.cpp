@@ -416,6 +416,14 @@ bool GameServer::PushExtension(const std::string& userName, const std::string& c
     return done;
 }
 
+void GameServer::ReleaseRoomLists()
+{
+    m_Loop->Call([&] {
+        if (m_Legacy)
+            m_Legacy->ReleaseRoomLists();
+    });
+}
+
 std::vector<std::string> GameServer::KeepAlives(const std::string& userName) const
 {
     std::vector<std::string> keepAlives;

@@ -103,6 +103,9 @@ struct GameServerOptions
     // this message (the extension refuses what the protocol accepted), for the tests of the
     // clients that wait on it.
     std::string signInConfirmationError;
+    // Room-list requests wait unanswered until ReleaseRoomLists: for the tests of the clients
+    // that must not join a room before the list is in.
+    bool holdRoomLists = false;
 };
 
 // What the older-protocol side received, for the tests (the last 256 of each).
@@ -217,6 +220,8 @@ public:
     void SetTurnTerms(const std::string& userName, const GameExtension::TurnTerms& terms);
     // The older protocol's keep-alive pair of the user, "command token" each.
     std::vector<std::string> KeepAlives(const std::string& userName) const;
+    // Answers the room-list requests held so far (holdRoomLists), and every later one at once.
+    void ReleaseRoomLists();
 
     // The binary protocol's HTTP tunnel port (0 while it is off), its request bodies as
     // received, and a way to end every tunnel session.

@@ -275,6 +275,41 @@ void LegacyProtocolService::HandleText(PeerId peer, const std::string& text)
 
 // ---- System actions ----------------------------------------------------------------------------
 
+void LegacyProtocolService::ReleaseRoomLists()
+{
+    m_Options.holdRoomLists = false;
+    std::vector<PeerId> held;
+    held.swap(m_HeldRoomLists);
+    for (PeerId peer : held)
+        if (m_Peers.count(peer) != 0)
+            SendRoomList(peer);
+}
+
+void LegacyProtocolService::SendRoomList(PeerId peerId)
+{
+    Peer& peer = m_Peers[peerId];
+    std::string rooms = Open(ElementOf(Path::kRoomEntry));
+    for (const auto& [id, room] : m_Rooms)
+    {
+        int32_t users = 0, spectators = 0;
+        for (PeerId member : room.peers)
+            (m_Peers[member].spectator && room.game ? spectators : users) += 1;
+        rooms += "<" + std::string(Path::kRoomElement) + Attr(AttributeOf(Path::kRoomEntryId), id) +
+                 Attr(AttributeOf(Path::kRoomName), room.name) + Attr(AttributeOf(Path::kRoomMaxUsers), room.maxUsers) +
+                 Attr(AttributeOf(Path::kRoomMaxSpectators), room.game ? room.maxUsers : 0) +
+                 Attr(AttributeOf(Path::kRoomFirstFlag), 0) + Attr(AttributeOf(Path::kRoomGameFlag), room.game ? 1 : 0) +
+                 Attr(AttributeOf(Path::kRoomThirdFlag), room.password.empty() ? 0 : 1) +
+                 Attr(AttributeOf(Path::kRoomFourthFlag), 0) + Attr(AttributeOf(Path::kRoomUserCount), users) +
+                 Attr(AttributeOf(Path::kRoomSpectatorCount), spectators) + "/>";
+    }
+    rooms += Close(ElementOf(Path::kRoomEntry));
+    SendSystem(peerId, LegacyLiterals::Action::kNames[5], -1, rooms);
+    // The client joins no room before its list is in: the lobby's session flag comes after it.
+    if (peer.sessionFlagDue)
+        SendGameObject(peerId, -1, LobbySessionFlagReply());
+    peer.sessionFlagDue = false;
+}
+
 void LegacyProtocolService::HandleSystem(PeerId peerId, const std::string& action, int32_t roomId,
                                          const pugi::xml_node& body)
 {
@@ -357,26 +392,10 @@ void LegacyProtocolService::HandleSystem(PeerId peerId, const std::string& actio
     }
     else if (action == Request::kRoomList)
     {
-        std::string rooms = Open(ElementOf(Path::kRoomEntry));
-        for (const auto& [id, room] : m_Rooms)
-        {
-            int32_t users = 0, spectators = 0;
-            for (PeerId member : room.peers)
-                (m_Peers[member].spectator && room.game ? spectators : users) += 1;
-            rooms += "<" + std::string(Path::kRoomElement) + Attr(AttributeOf(Path::kRoomEntryId), id) +
-                     Attr(AttributeOf(Path::kRoomName), room.name) + Attr(AttributeOf(Path::kRoomMaxUsers), room.maxUsers) +
-                     Attr(AttributeOf(Path::kRoomMaxSpectators), room.game ? room.maxUsers : 0) +
-                     Attr(AttributeOf(Path::kRoomFirstFlag), 0) + Attr(AttributeOf(Path::kRoomGameFlag), room.game ? 1 : 0) +
-                     Attr(AttributeOf(Path::kRoomThirdFlag), room.password.empty() ? 0 : 1) +
-                     Attr(AttributeOf(Path::kRoomFourthFlag), 0) + Attr(AttributeOf(Path::kRoomUserCount), users) +
-                     Attr(AttributeOf(Path::kRoomSpectatorCount), spectators) + "/>";
-        }
-        rooms += Close(ElementOf(Path::kRoomEntry));
-        SendSystem(peerId, names[5], -1, rooms);
-        // The client joins no room before its list is in: the lobby's session flag comes after it.
-        if (peer.sessionFlagDue)
-            SendGameObject(peerId, -1, LobbySessionFlagReply());
-        peer.sessionFlagDue = false;
+        if (m_Options.holdRoomLists)
+            m_HeldRoomLists.push_back(peerId);
+        else
+            SendRoomList(peerId);
     }
     else if (action == Request::kJoin)
         OnJoin(peerId, body);

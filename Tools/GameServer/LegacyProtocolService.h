@@ -62,6 +62,8 @@ public:
     bool PushObject(const std::string& user, const LegacyDataObject& reply);
     // A JSON reply (an object's text) the user did not ask for, to each of his links.
     bool PushJson(const std::string& user, const std::string& reply);
+    // Answers the room-list requests the holdRoomLists option kept, and every later one at once.
+    void ReleaseRoomLists();
 
 private:
     class TunnelSide;
@@ -94,6 +96,7 @@ private:
     void HandleExtensionJson(PeerId peer, const std::string& text);
     void HandleExtensionString(PeerId peer, const std::string& text);
     void OnJoin(PeerId peer, const pugi::xml_node& body);
+    void SendRoomList(PeerId peer);
     void LeaveRoom(PeerId peer, bool tellLeaver);
     // The kind-0 join by id puts the player in this server's room of the joined lobby room's name.
     void EnterJoinedTableRoom(PeerId peer, const std::map<std::string, std::string>& fields);
@@ -116,6 +119,7 @@ private:
     GameServerOptions m_Options;
     std::unique_ptr<TunnelSide> m_Tunnel;
     std::map<PeerId, Peer> m_Peers;
+    std::vector<PeerId> m_HeldRoomLists;
     std::unordered_map<ConnectionId, PeerId> m_ByConnection;
     std::unordered_map<std::string, PeerId> m_BySession;
     std::map<int32_t, Room> m_Rooms;
