@@ -453,6 +453,12 @@ CasterCullJobData* PrepareCasterCulls(ActiveLights& lights, const SceneNodeLists
         // distance casts no shadow into the view, as it is not drawn in it.
         CameraCullingParameters& parameters = result->cullingParameters;
         parameters.InitFromPlanes(view.position, result->planes.planes, result->planes.count, view.cullingMask & light->m_CullingMask);
+        // The rest is the camera's: its world-to-clip for what tests the view's matrix, and its
+        // projection for the LOD choice, so a caster casts at the LOD the camera draws it with.
+        parameters.cullingMatrix = view.cameraWorldToClip;
+        parameters.lodParameters.fieldOfView = view.fieldOfView;
+        parameters.lodParameters.isOrthographic = view.orthographic;
+        parameters.lodParameters.orthoSize = view.orthographicSize;
         std::copy(std::begin(view.layerCullDistances), std::end(view.layerCullDistances), parameters.layerCullDistances);
         parameters.layerCullMode = view.layerCullSpherical ? kLayerCullSpherical : kLayerCullPlanar;
         ShadowCasterCullData& caster = result->caster;

@@ -575,6 +575,50 @@ TEST(ShadowCasterCullingJobs, EachLightsCullHoldsItsPlanesLayersAndTheCamerasLay
     }
 }
 
+// A camera's cull hands each shadowed light's culling parameters the camera's own view: its
+// world-to-clip matrix and its projection (field of view, or orthographic with its size), which
+// the light's planes alone do not carry.
+TEST(ShadowCasterCullingJobs, EachLightsCullHoldsTheCamerasMatrixAndProjection)
+{
+    struct Case
+    {
+        const char* name;
+        bool orthographic;
+        float fieldOfView;
+        float orthographicSize;
+    };
+    const Case cases[] = {
+        { "perspective 35 degrees", false, 35.0f, 5.0f },
+        { "perspective 90 degrees", false, 90.0f, 5.0f },
+        { "orthographic size 7", true, 60.0f, 7.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        renderlooptest::RenderLoopDevice device;
+        ShadowScene scene;
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+        scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, 4));
+        scene.AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
+        scene.camera->SetFieldOfView(c.fieldOfView);
+        scene.camera->SetOrthographic(c.orthographic);
+        scene.camera->SetOrthographicSize(c.orthographicSize);
+        CullResults results;
+        scene.camera->Cull(results);
+        results.shadowCulling.Complete();
+        ASSERT_TRUE(results.shadowCulling.valid);
+        ASSERT_EQ(results.shadowCulling.lights.size(), 1u);
+        const CameraCullingParameters& parameters = results.shadowCulling.lights[0]->cullingParameters;
+        const Matrix4x4f& worldToClip = scene.camera->GetWorldToClipMatrix();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(parameters.cullingMatrix.m_Data[i], worldToClip.m_Data[i]) << i;
+        EXPECT_EQ(parameters.lodParameters.isOrthographic, c.orthographic);
+        EXPECT_FLOAT_EQ(parameters.lodParameters.fieldOfView, c.fieldOfView);
+        EXPECT_FLOAT_EQ(parameters.lodParameters.orthoSize, c.orthographicSize);
+        EXPECT_EQ(parameters.lodParameters.cameraPosition, results.shadowCulling.viewInfo.position);
+    }
+}
+
 // Every renderer list throws shadows: a renderer of the dynamic list, one drawn through the
 // draw-mesh path into the scene's and into the camera's intermediate list, and a terrain tree,
 // side by side in view under a sun, are each kept by the sun's cull in their own list and all
