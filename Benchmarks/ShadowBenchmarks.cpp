@@ -63,7 +63,7 @@ void CullOurs(benchmark::State& state)
         ScheduleShadowCasterCulling(lights, lists, false, output);
         output.Complete();
         kept = output.lights[0]->CasterCount();
-        benchmark::DoNotOptimize(output.lights[0]->receiverBounds);
+        benchmark::DoNotOptimize(output.lights[0]->listReceiverBounds);
     }
     state.counters["casters"] = kept;
     state.SetItemsProcessed(state.iterations() * kNodes);

@@ -12,6 +12,7 @@
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 
@@ -58,20 +59,37 @@ void FaceEdgeCorners(int face, int side, int& first, int& second)
 
 struct CullBlock
 {
-    ShadowCasterCullResult* result;
-    int32_t list;
     int32_t begin; // index of the block's first node in its list's arrays
     int32_t start; // offset in the list's output
     int32_t count;
     int32_t kept;
-    MinMaxAABB bounds;
+    MinMaxAABB bounds; // empty until the block keeps a caster (and the light wants the bounds)
+};
+
+// One light's cull of one renderer list: its blocks and, once the last of them is done, its
+// combine step, which frees it.
+struct ListCullJobData
+{
+    ShadowCasterCullResult* result;
+    int32_t list;
+    int32_t blockCount;
+    std::atomic<int32_t> remaining; // blocks not yet done
+    MinMaxAABB* boundsOut; // the list's receiver bounds; null when the light does not want them
+    CullBlock blocks[16];
+};
+
+// A job index of the cull: the list cull and its block.
+struct CullBlockRef
+{
+    ListCullJobData* cull;
+    int32_t block;
 };
 
 struct CasterCullJobData
 {
     const SceneNodeLists* scene;
     ShadowCullingOutput* output;
-    dynamic_array<CullBlock> blocks{ kMemTempJobAlloc };
+    dynamic_array<CullBlockRef> blocks{ kMemTempJobAlloc };
     // With occlusion: the module and the receivers' (minimum, maximum) corners.
     UmbraModule* module = nullptr;
     dynamic_array<Vector3f> receivers{ kMemTempJobAlloc };
@@ -126,15 +144,19 @@ void QueryCastersJob(void* userData, unsigned index)
                                     static_cast<int32_t>(data.receivers.size() / 2));
 }
 
+void CombineListJob(ListCullJobData* cull);
+
 void CullBlockJob(void* userData, unsigned index)
 {
     CasterCullJobData& data = *static_cast<CasterCullJobData*>(userData);
-    CullBlock& block = data.blocks[index];
-    ShadowCasterCullResult& result = *block.result;
-    const SceneNode* nodes = data.scene->NodesOf(block.list);
-    const AABB* bounds = data.scene->BoundsOf(block.list);
+    ListCullJobData* cull = data.blocks[index].cull;
+    CullBlock& block = cull->blocks[data.blocks[index].block];
+    ShadowCasterCullResult& result = *cull->result;
+    const int32_t listIndex = cull->list;
+    const SceneNode* nodes = data.scene->NodesOf(listIndex);
+    const AABB* bounds = data.scene->BoundsOf(listIndex);
     IndexList list;
-    list.indices = result.indices[block.list].data() + block.start;
+    list.indices = result.indices[listIndex].data() + block.start;
     NodeCullingParameters planes;
     planes.planes = result.cullingParameters.cullingPlanes;
     planes.planeCount = result.cullingParameters.cullingPlaneCount;
@@ -159,29 +181,36 @@ void CullBlockJob(void* userData, unsigned index)
         ShadowCasterCullNodeList(list, nodes, bounds, result.caster);
     if (result.occlusionCasters != nullptr && data.output->casterCallback != nullptr)
     {
-        data.output->casterCallback(data.output->casterCallbackData, result, *data.scene, block.list, list);
+        data.output->casterCallback(data.output->casterCallbackData, result, *data.scene, listIndex, list);
         list.count = std::clamp(list.count, 0, block.count);
     }
     block.kept = list.count;
-    block.bounds = CalculateNodeListBounds(bounds, list);
+    if (cull->boundsOut != nullptr && list.count > 0)
+        block.bounds = CalculateNodeListBounds(bounds, list);
+    // The block that finishes its list last combines it: a list waits only for its own blocks.
+    if (cull->remaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        CombineListJob(cull);
 }
 
-void CombineJob(void* userData)
+void CombineListJob(ListCullJobData* cull)
 {
-    CasterCullJobData& data = *static_cast<CasterCullJobData*>(userData);
-    for (const CullBlock& block : data.blocks)
+    ShadowCasterCullResult& result = *cull->result;
+    int32_t* indices = result.indices[cull->list].data();
+    int32_t count = 0;
+    for (int32_t b = 0; b < cull->blockCount; ++b)
     {
-        ShadowCasterCullResult& result = *block.result;
-        int32_t* indices = result.indices[block.list].data();
-        // Blocks of one list come in order: each moves its kept indices down behind the last.
-        std::copy(indices + block.start, indices + block.start + block.kept, indices + result.counts[block.list]);
-        result.counts[block.list] += block.kept;
-        if (block.kept > 0)
+        const CullBlock& block = cull->blocks[b];
+        if (cull->boundsOut != nullptr && block.kept > 0)
         {
-            result.receiverBounds.Encapsulate(block.bounds.m_Min);
-            result.receiverBounds.Encapsulate(block.bounds.m_Max);
+            cull->boundsOut->Encapsulate(block.bounds.m_Min);
+            cull->boundsOut->Encapsulate(block.bounds.m_Max);
         }
+        // Blocks come in order: each moves its kept indices down behind the last.
+        std::copy(indices + block.start, indices + block.start + block.kept, indices + count);
+        count += block.kept;
     }
+    result.counts[cull->list] = count;
+    ORVEX_DELETE(cull, kMemTempJobAlloc);
 }
 } // namespace shadowcasterculling_detail
 
@@ -389,6 +418,18 @@ ShadowCasterCullResult::ShadowCasterCullResult()
 {
 }
 
+MinMaxAABB ShadowCasterCullResult::ReceiverBounds() const
+{
+    MinMaxAABB bounds;
+    for (const MinMaxAABB& list : listReceiverBounds)
+        if (list.m_Min.x <= list.m_Max.x)
+        {
+            bounds.Encapsulate(list.m_Min);
+            bounds.Encapsulate(list.m_Max);
+        }
+    return bounds;
+}
+
 int32_t ShadowCasterCullResult::CasterCount() const
 {
     int32_t total = 0;
@@ -447,12 +488,19 @@ CasterCullJobData* PrepareCasterCulls(ActiveLights& lights, const SceneNodeLists
         light->Retain();
         result->light = light;
         result->activeLightIndex = static_cast<int32_t>(i);
+        result->wantsReceiverBounds = output.receiverBoundsWanted;
         BuildLightCullingPlanes(view, *light, result->planes);
         // The light's culling parameters start as any non-camera cull's, with no per-layer
         // distances; the camera's distances are then put on them, so a caster beyond its layer's
         // distance casts no shadow into the view, as it is not drawn in it.
         CameraCullingParameters& parameters = result->cullingParameters;
         parameters.InitFromPlanes(view.position, result->planes.planes, result->planes.count, view.cullingMask & light->m_CullingMask);
+        // The rest is the camera's: its world-to-clip for what tests the view's matrix, and its
+        // projection for the LOD choice, so a caster casts at the LOD the camera draws it with.
+        parameters.cullingMatrix = view.cameraWorldToClip;
+        parameters.lodParameters.fieldOfView = view.fieldOfView;
+        parameters.lodParameters.isOrthographic = view.orthographic;
+        parameters.lodParameters.orthoSize = view.orthographicSize;
         std::copy(std::begin(view.layerCullDistances), std::end(view.layerCullDistances), parameters.layerCullDistances);
         parameters.layerCullMode = view.layerCullSpherical ? kLayerCullSpherical : kLayerCullPlanar;
         ShadowCasterCullData& caster = result->caster;
@@ -492,9 +540,20 @@ CasterCullJobData* PrepareCasterCulls(ActiveLights& lights, const SceneNodeLists
             result->indices[l].resize_uninitialized(static_cast<size_t>(list.Size()));
             BlockRange ranges[16];
             const int blocks = ConfigureJobBlockRanges(ranges, list.Size(), kMinNodesPerCullBlock);
+            if (blocks <= 0)
+                continue;
+            ListCullJobData* cull = ORVEX_NEW(ListCullJobData, kMemTempJobAlloc)();
+            cull->result = result;
+            cull->list = l;
+            cull->blockCount = blocks;
+            cull->remaining.store(blocks, std::memory_order_relaxed);
+            cull->boundsOut = result->wantsReceiverBounds ? &result->listReceiverBounds[l] : nullptr;
             for (int b = 0; b < blocks; ++b)
-                data->blocks.push_back(CullBlock{ result, l, list.begin + static_cast<int32_t>(ranges[b].startIndex), static_cast<int32_t>(ranges[b].startIndex),
-                                                  static_cast<int32_t>(ranges[b].rangeSize), 0, MinMaxAABB() });
+            {
+                cull->blocks[b] = CullBlock{ list.begin + static_cast<int32_t>(ranges[b].startIndex), static_cast<int32_t>(ranges[b].startIndex),
+                                             static_cast<int32_t>(ranges[b].rangeSize), 0, MinMaxAABB() };
+                data->blocks.push_back(CullBlockRef{ cull, b });
+            }
         }
     output.jobData = data;
     return data;
@@ -503,13 +562,10 @@ CasterCullJobData* PrepareCasterCulls(ActiveLights& lights, const SceneNodeLists
 void ScheduleCullBlocks(CasterCullJobData& data, const JobFence& dependency)
 {
     if (HasJobQueue())
-        ScheduleJobForEachDepends(data.output->fences[1], &CullBlockJob, &data, static_cast<int>(data.blocks.size()), dependency, &CombineJob);
+        ScheduleJobForEachDepends(data.output->fences[1], &CullBlockJob, &data, static_cast<int>(data.blocks.size()), dependency, nullptr);
     else
-    {
         for (unsigned b = 0; b < data.blocks.size(); ++b)
             CullBlockJob(&data, b);
-        CombineJob(&data);
-    }
 }
 } // namespace shadowcasterculling_detail
 

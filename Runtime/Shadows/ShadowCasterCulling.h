@@ -4,9 +4,9 @@
 // five renderer lists; per directional-light cascade the mask of casters that reach it.
 //
 // Threads: the view info, the planes and the scheduling run on the main thread during the
-// camera's cull; the cull blocks and the combine step run on job workers, each block writing
-// only its own index range and bounds; the caller completes the output's fence before it reads
-// the caster lists (BeginShadowMapJob does).
+// camera's cull; the cull blocks and each list's combine step run on job workers, each block
+// writing only its own index range and bounds; the caller completes the output's fence before it
+// reads the caster lists (BeginShadowMapJob does).
 //
 // When the camera culled with baked occlusion data, each light's casters are first asked of the
 // occlusion module: only those that can throw a shadow onto a receiver the camera sees (a visible
@@ -143,7 +143,11 @@ struct ShadowCasterCullResult
     ShadowCasterCullData caster;
     dynamic_array<int32_t> indices[kSceneNodeListCount];
     int32_t counts[kSceneNodeListCount] = {};
-    MinMaxAABB receiverBounds;
+    // Per list, the bounds of the casters it kept, grown only when the light wants them (empty
+    // otherwise); ReceiverBounds is their union.
+    bool wantsReceiverBounds = true;
+    MinMaxAABB listReceiverBounds[kSceneNodeListCount];
+    MinMaxAABB ReceiverBounds() const;
     // With occlusion: the module's shadow-caster block of this light (destroyed with the output).
     void* occlusionCasters = nullptr;
     int32_t CasterCount() const;
@@ -203,6 +207,9 @@ public:
     JobFence* fences = ownFences;
     void UseFences(JobFence* owned) { Complete(); fences = owned != nullptr ? owned : ownFences; }
     void* jobData = nullptr; // the scheduled blocks, freed by Complete
+    // Whether the culls grow their lights' receiver bounds; set by the output's owner and kept
+    // across its culls (Clear leaves it).
+    bool receiverBoundsWanted = true;
     // Installed by the output's owner and kept across its culls (Clear leaves it).
     ShadowCasterListCallback casterCallback = nullptr;
     void* casterCallbackData = nullptr;

@@ -284,7 +284,7 @@ TEST(ShadowCasterCullingJobs, CullsOnWorkersMatchThePlainTests)
             EXPECT_EQ(static_cast<int32_t>(i), lights[i].shadowSlot);
             const ShadowCasterCullResult& result = *output.lights[static_cast<size_t>(lights[i].shadowSlot)];
             kept.emplace_back(result.indices[1].begin(), result.indices[1].begin() + result.counts[1]);
-            receivers.push_back(result.receiverBounds);
+            receivers.push_back(result.ReceiverBounds());
         }
         return std::make_pair(kept, receivers);
     };
@@ -310,6 +310,91 @@ TEST(ShadowCasterCullingJobs, CullsOnWorkersMatchThePlainTests)
         if (AABBInsidePlanes(scene.bounds[i], planes.planes, planes.count) && IsShadowCaster(caster, scene.nodes[i], scene.bounds[i]))
             expected.push_back(static_cast<int32_t>(i));
     EXPECT_EQ(expected, alone.first[0]);
+}
+
+// Each renderer list of a light's cull is combined on its own: its kept casters come out in
+// order and its receiver bounds are the bounds of just those casters, grown only when the light
+// wants them (left empty otherwise, with the same casters), on one thread and on workers. The
+// static list holds the boxes left of x = 0, the dynamic list those right of it, several blocks
+// each.
+TEST(ShadowCasterCullingJobs, EachListCombinesItsOwnCastersAndBounds)
+{
+    ViewScope scope;
+    NodeArray scene;
+    const int32_t half = 10000;
+    for (int32_t i = 0; i < 2 * half; ++i)
+    {
+        const int32_t k = i % half;
+        const float x = static_cast<float>(k % 25) * 1.5f + 1.0f;
+        const float y = static_cast<float>((k / 25) % 20) * 1.5f - 15.0f;
+        const float z = static_cast<float>(k / 500) * 2.0f + 2.0f;
+        scene.Add(Vector3f(i < half ? -x : x, y, z), Vector3f(0.25f, 0.25f, 0.25f), 0);
+    }
+    SceneNodeLists lists = scene.Lists();
+    lists.lists[0] = SceneNodeList{ 0, half };
+    lists.lists[1] = SceneNodeList{ half, 2 * half };
+    ShadowLight sun(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0.3f, -1, 0.2f));
+    for (const bool wanted : { true, false })
+        for (const int workers : { 0, 4 })
+        {
+            SCOPED_TRACE(testing::Message() << workers << " workers" << (wanted ? "" : ", no bounds wanted"));
+            jobtest::JobQueueScope jobs(workers);
+            ActiveLights lights;
+            sun.AddTo(lights);
+            ShadowCullingOutput output;
+            output.viewInfo = scope.view;
+            output.receiverBoundsWanted = wanted;
+            ScheduleShadowCasterCulling(lights, lists, false, output);
+            output.Complete();
+            ASSERT_EQ(output.lights.size(), 1u);
+            const ShadowCasterCullResult& result = *output.lights[0];
+            MinMaxAABB all;
+            for (int32_t l = 0; l < 2; ++l)
+            {
+                SCOPED_TRACE(l);
+                ASSERT_GT(result.counts[l], 0);
+                MinMaxAABB expected;
+                for (int32_t k = 0; k < result.counts[l]; ++k)
+                {
+                    const int32_t index = result.indices[l][static_cast<size_t>(k)];
+                    ASSERT_GE(index, lists.lists[l].begin);
+                    ASSERT_LT(index, lists.lists[l].end);
+                    if (k > 0)
+                    {
+                        EXPECT_LT(result.indices[l][static_cast<size_t>(k - 1)], index);
+                    }
+                    expected.Encapsulate(scene.bounds[static_cast<size_t>(index)].GetMin());
+                    expected.Encapsulate(scene.bounds[static_cast<size_t>(index)].GetMax());
+                }
+                const MinMaxAABB& bounds = result.listReceiverBounds[l];
+                if (wanted)
+                {
+                    EXPECT_EQ(bounds.m_Min, expected.m_Min);
+                    EXPECT_EQ(bounds.m_Max, expected.m_Max);
+                    all.Encapsulate(expected.m_Min);
+                    all.Encapsulate(expected.m_Max);
+                }
+                else
+                {
+                    EXPECT_GT(bounds.m_Min.x, bounds.m_Max.x);
+                }
+            }
+            // The static list's casters lie left of the dynamic list's.
+            if (wanted)
+            {
+                EXPECT_LT(result.listReceiverBounds[0].m_Max.x, result.listReceiverBounds[1].m_Min.x);
+            }
+            const MinMaxAABB union_ = result.ReceiverBounds();
+            if (wanted)
+            {
+                EXPECT_EQ(union_.m_Min, all.m_Min);
+                EXPECT_EQ(union_.m_Max, all.m_Max);
+            }
+            else
+            {
+                EXPECT_GT(union_.m_Min.x, union_.m_Max.x);
+            }
+        }
 }
 
 // A camera that culls with baked occlusion data keeps only the casters whose shadows can fall on
@@ -575,6 +660,50 @@ TEST(ShadowCasterCullingJobs, EachLightsCullHoldsItsPlanesLayersAndTheCamerasLay
     }
 }
 
+// A camera's cull hands each shadowed light's culling parameters the camera's own view: its
+// world-to-clip matrix and its projection (field of view, or orthographic with its size), which
+// the light's planes alone do not carry.
+TEST(ShadowCasterCullingJobs, EachLightsCullHoldsTheCamerasMatrixAndProjection)
+{
+    struct Case
+    {
+        const char* name;
+        bool orthographic;
+        float fieldOfView;
+        float orthographicSize;
+    };
+    const Case cases[] = {
+        { "perspective 35 degrees", false, 35.0f, 5.0f },
+        { "perspective 90 degrees", false, 90.0f, 5.0f },
+        { "orthographic size 7", true, 60.0f, 7.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        renderlooptest::RenderLoopDevice device;
+        ShadowScene scene;
+        Shader* shader = scene.shaders.MakeShader(shadertest::ShaderWith("Unlit", { { renderlooptest::NamedPass("unlit", nullptr) } }));
+        scene.MakeRenderer(scene.MakeMesh(1), { scene.shaders.MakeMaterial(shader) }, Vector3f(0, 0, 4));
+        scene.AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
+        scene.camera->SetFieldOfView(c.fieldOfView);
+        scene.camera->SetOrthographic(c.orthographic);
+        scene.camera->SetOrthographicSize(c.orthographicSize);
+        CullResults results;
+        scene.camera->Cull(results);
+        results.shadowCulling.Complete();
+        ASSERT_TRUE(results.shadowCulling.valid);
+        ASSERT_EQ(results.shadowCulling.lights.size(), 1u);
+        const CameraCullingParameters& parameters = results.shadowCulling.lights[0]->cullingParameters;
+        const Matrix4x4f& worldToClip = scene.camera->GetWorldToClipMatrix();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(parameters.cullingMatrix.m_Data[i], worldToClip.m_Data[i]) << i;
+        EXPECT_EQ(parameters.lodParameters.isOrthographic, c.orthographic);
+        EXPECT_FLOAT_EQ(parameters.lodParameters.fieldOfView, c.fieldOfView);
+        EXPECT_FLOAT_EQ(parameters.lodParameters.orthoSize, c.orthographicSize);
+        EXPECT_EQ(parameters.lodParameters.cameraPosition, results.shadowCulling.viewInfo.position);
+    }
+}
+
 // Every renderer list throws shadows: a renderer of the dynamic list, one drawn through the
 // draw-mesh path into the scene's and into the camera's intermediate list, and a terrain tree,
 // side by side in view under a sun, are each kept by the sun's cull in their own list and all
@@ -621,7 +750,7 @@ TEST(ShadowCasterCullingJobs, EveryRendererListCastsShadows)
             EXPECT_EQ(KeptCasters(results.shadowCulling, casters, cases[i].list), std::vector<const BaseRenderer*>{ made[i] });
         }
 
-        ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(*sun), casters.receiverBounds);
+        ShadowMapJobHeader* job = BeginShadowMapJob(results, MakeShadowedLight(*sun), casters.ReceiverBounds());
         ASSERT_NE(job, nullptr);
         CompleteJobFence(job->jobFence);
         std::vector<float> xs;
