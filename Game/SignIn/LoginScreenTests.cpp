@@ -397,8 +397,10 @@ TEST(LoginScreen, TheStartUpStopsWithoutTheButtonOrTheLanguageList)
             f.screen->languageList = ScriptRef<api::UI::Dropdown>();
         else
             f.screen->loginButton = ScriptRef<api::UI::Button>();
+        // Counted, not read: an earlier test may have left the overlay up.
+        const int32_t shows = UIManager::GetInstance()->loadingShows;
         EXPECT_EQ(bindingstest::Catch([&] { f.screen->Start(); }).className, "System.NullReferenceException");
-        EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown()) << "the start-up stopped before the overlay";
+        EXPECT_EQ(UIManager::GetInstance()->loadingShows, shows) << "the start-up stopped before the overlay";
     }
 }
 
