@@ -250,8 +250,9 @@ std::string ReplyCommandText(const std::any& data, const std::string& format)
         const auto* json = std::any_cast<std::shared_ptr<LegacyJsonObject>>(&data);
         if (json == nullptr || !*json || !(*json)->document.IsObject())
             return std::string();
-        const auto member = (*json)->document.FindMember(key.c_str());
-        return member != (*json)->document.MemberEnd() && member->value.IsString() ? std::string(member->value.GetString()) : std::string();
+        const auto& document = std::as_const((*json)->document);
+        const auto member = document.FindMember(key.c_str());
+        return member != document.MemberEnd() && member->value.IsString() ? std::string(member->value.GetString()) : std::string();
     }
     const auto* object = std::any_cast<LegacyDataObjectPtr>(&data);
     if (object == nullptr || !*object)
