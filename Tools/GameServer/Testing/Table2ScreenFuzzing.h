@@ -83,8 +83,13 @@ inline void FuzzTable2ScreenRequests(const uint8_t* data, size_t size)
             if (r.command == lit::kCmdDeal)
             {
                 const std::shared_ptr<TypedObject> deal = r.params->GetObject(lit::kKeyReplyData);
-                // A deal is the board's (no seat) or the user's own hole cards.
-                Check(deal && (deal->GetInt(lit::kKeySeat) == lit::kBoardSeat || deal->GetInt(lit::kKeySeat) == house.Dealer(room)->SeatOf(r.user) + 1));
+                // A deal is the board's (no seat), the user's own hole cards, or a deal of no cards
+                // (a watcher's: it shows the backs of the seats in the hand, at any seat).
+                bool noCards = false;
+                if (deal)
+                    if (const IntArrayRef cards = deal->GetIntArray(lit::kKeyCards))
+                        noCards = cards->empty();
+                Check(deal && (deal->GetInt(lit::kKeySeat) == lit::kBoardSeat || deal->GetInt(lit::kKeySeat) == house.Dealer(room)->SeatOf(r.user) + 1 || noCards));
             }
         pushed.clear();
     }
