@@ -786,8 +786,10 @@ bool DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
         RenderTexture::EnsureCreated(target);
     loop->layers = BuildLayerStencilTable(ComputeExcludedLayerMask(lights));
 
-    Material* reflections = settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).CreateMaterial(DeferredMaterialSlot(1), 1);
-    loop->reflections = reflections != nullptr && settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Mode != 0;
+    // The mode first: reflections turned off make no material (and report no shader short of passes).
+    const auto& reflectionSettings = settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections);
+    Material* reflections = reflectionSettings.m_Mode != 0 ? reflectionSettings.CreateMaterial(DeferredMaterialSlot(1), 1) : nullptr;
+    loop->reflections = reflections != nullptr;
     shaderContext.lightingDone = false;
     SetBuiltinVector(device, lightmapFade, fade.x, fade.y, 1.0f, 1.0f);
 

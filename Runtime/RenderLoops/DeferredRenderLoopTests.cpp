@@ -1433,6 +1433,23 @@ TEST_F(DeferredCamera, AProbeBoxReachingPastTheFarPlaneAheadDrawsAsTheScreenQuad
     }
 }
 
+// Reflections turned off make no material: a reflections shader short of passes is reported only
+// while the reflections are on.
+TEST_F(DeferredCamera, ReflectionsTurnedOffMakeNoMaterialAndReportNoShortShader)
+{
+    scene->camera->SetRenderingPath(kRenderPathDeferred);
+    MakeObject(true);
+    for (const int32_t mode : { 0, 1 })
+    {
+        SCOPED_TRACE(mode);
+        SetBuiltin(kBuiltinShaderDeferredReflections, {}); // a shader without the pass the material needs
+        settings->GetBuiltinShaderSettingsForWrite(kBuiltinShaderDeferredReflections).m_Mode = mode;
+        LogCapture log;
+        Render();
+        EXPECT_EQ(log.Contains("needs to have at least"), mode != 0);
+    }
+}
+
 // Without a query of the test's own, the probes the deferred reflections draw are the enabled
 // probes of the scene whose box the camera sees: one reaching past the far plane ahead draws
 // as the screen quad, the same box far to the side of the view draws nothing.
