@@ -102,6 +102,8 @@ ORVEX_DEFINE_BINARY_TRANSFERS(Animator)
 
 void Animator::InitializeClass()
 {
+    // The names' hash table, before any parameter or state is named.
+    vudarav::BuildCRC32Table();
     MessageHandler& handler = GetMessageHandler();
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kTransformChanged, &OnTransformChangedHandler, &BuiltinTypes::Int);
     handler.RegisterMessageCallback(GetTypeStatic(), Messages::kDidModifyAnimatorController, &OnControllerChanged, nullptr);

@@ -19,7 +19,12 @@
 #include "Runtime/Threads/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 
+#include "Runtime/AnimationEvaluation/Crc32.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -939,4 +944,19 @@ TEST(AnimatorPlayback, TheRootsCurvesReachTheTransformOfAWholeOrAnOptimisedHiera
         EXPECT_NEAR(t.GetLocalPosition().x, c.x, 1e-5f);
         EXPECT_NEAR(t.GetLocalScale().y, 3.0f, 1e-5f);
     }
+}
+
+// Names hash to the standard CRC-32 of their bytes: the values zlib's crc32 gives, the three
+// letters abc to 0x352441C2, the empty text and a null string to 0; a path hashed name by name
+// is the hash of the whole path.
+TEST(AnimatorHashes, NamesHashToTheStandardCRC32OfTheirBytes)
+{
+    EXPECT_EQ(uint32_t(Animator::StringToHash("abc")), 0x352441C2u);
+    EXPECT_EQ(Animator::StringToHash(""), 0);
+    EXPECT_EQ(Animator::StringToHash(nullptr), 0);
+    for (const char* text : { "Base Layer.Idle", "Go", "a", "The quick brown fox jumps over the lazy dog", "\xC3\xA9t\xC3\xA9" })
+        EXPECT_EQ(uint32_t(Animator::StringToHash(text)), uint32_t(crc32(0, reinterpret_cast<const Bytef*>(text), uInt(std::strlen(text))))) << text;
+    uint32_t state = vudarav::AppendPathCRC32(vudarav::kCRC32InitialState, "Hips");
+    state = vudarav::AppendPathCRC32(state, "Spine");
+    EXPECT_EQ(vudarav::FinishCRC32(state), vudarav::ComputeCRC32("Hips/Spine"));
 }

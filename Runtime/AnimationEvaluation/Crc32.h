@@ -1,6 +1,7 @@
-// The identifiers of the animation library: the standard CRC-32 of a name's bytes (zlib's
-// crc32: reflected polynomial 0x04C11DB7, initial and final complement), and the running
-// path hash of a transform below the animated root, built name by name. Any thread.
+// The identifiers of the animation library: the standard CRC-32 of a name's bytes (the
+// reflected polynomial 0xEDB88320, initial and final complement, from a 256-entry table built
+// once, at the animation module's start or at the first use before it), and the running path
+// hash of a transform below the animated root, built name by name. Any thread.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,8 @@
 
 namespace vudarav
 {
+// Builds the table (once; later calls do nothing).
+void BuildCRC32Table();
 uint32_t ComputeCRC32(const void* bytes, size_t length);
 uint32_t ComputeCRC32(const char* text);
 
