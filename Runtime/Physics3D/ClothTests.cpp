@@ -569,20 +569,43 @@ TEST(Cloth, TheFramesTransformCacheStandsInForTheRootTransform)
 // filled for the frame, skins it on the frame's job into its cloth stream in the cloth frame (the
 // root's scale applied once, its position and rotation not at all), has the cloth write back into
 // that stream, uploads it and bounds the renderer by the cloth; removing the cloth unlinks it.
+// The skinned renderers' cloth path over a buffer device: the renderer hooks installed, the
+// cloth module in place and started (the kit makes no cloth before the module has registered the
+// feature, which the physics manager does once the kit starts, whatever ran before the test),
+// a renderer manager if none runs; all given back as the scope ends.
+struct SkinnedClothScope
+{
+    meshtest::BufferDevice device;
+    GfxDevice* previousDevice = GetMainGfxDevice();
+    bool ownManager = false;
+
+    SkinnedClothScope()
+    {
+        SetMainGfxDevice(&device);
+        Orvex::InstallSkinnedMeshRendererClothHooks();
+        SetClothModule(&Orvex::GetClothModule3D());
+        Orvex::GetClothModule3D().Initialize();
+        ownManager = GetSkinnedMeshRendererManager() == nullptr;
+        if (ownManager)
+            CreateSkinnedMeshRendererManager();
+    }
+    ~SkinnedClothScope()
+    {
+        Orvex::GetClothModule3D().ReleaseScene();
+        Orvex::SetClothRendererHooks(Orvex::ClothRendererHooks());
+        SetClothModule(nullptr);
+        if (ownManager)
+            DestroySkinnedMeshRendererManager();
+        gfxtest::GiveBackMainDevice(&device, previousDevice);
+    }
+    SkinnedClothScope(const SkinnedClothScope&) = delete;
+    SkinnedClothScope& operator=(const SkinnedClothScope&) = delete;
+};
+
 TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
 {
     PhysicsTestScene scene;
-    meshtest::BufferDevice device;
-    GfxDevice* previousDevice = GetMainGfxDevice();
-    SetMainGfxDevice(&device);
-    Orvex::InstallSkinnedMeshRendererClothHooks();
-    SetClothModule(&Orvex::GetClothModule3D());
-    // The kit makes no cloth before the module has registered the feature (the physics manager
-    // does it once the kit starts), whatever ran before this test.
-    Orvex::GetClothModule3D().Initialize();
-    const bool ownManager = GetSkinnedMeshRendererManager() == nullptr;
-    if (ownManager)
-        CreateSkinnedMeshRendererManager();
+    SkinnedClothScope skinned;
     {
         meshtest::MeshScope mesh;
         std::vector<Vector3f> points;
@@ -608,7 +631,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         module.BeginClothFrame();
         EXPECT_NE(nullptr, renderer->GetClothTransformCache());
         // The frame's skinning batch leaves a renderer the cloth job skins alone.
-        const int writesBefore = device.written;
+        const int writesBefore = skinned.device.written;
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
         module.EndClothFrameIfRendering();
         EXPECT_EQ(nullptr, renderer->GetClothTransformCache());
@@ -631,7 +654,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         data->unlock();
         // Uploaded once, to the renderer's output (the buffer drawn this frame: with skinned
         // motion vectors the two outputs trade places as frames move on).
-        EXPECT_EQ(writesBefore + 1, device.written);
+        EXPECT_EQ(writesBefore + 1, skinned.device.written);
         const auto uploaded = [&]() {
             const auto* output = static_cast<const meshtest::BufferDevice::Buffer*>(renderer->GetCurrentOutput());
             return output != nullptr && output->bytes.size() == stream.size() && std::memcmp(output->bytes.data(), stream.data(), stream.size()) == 0;
@@ -692,7 +715,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
             EXPECT_NEAR(data->particles[i].pos.y, p.y, 1e-5f) << i;
         }
         data->unlock();
-        EXPECT_EQ(writesBefore + 2, device.written);
+        EXPECT_EQ(writesBefore + 2, skinned.device.written);
         EXPECT_TRUE(uploaded());
         const AABB simulated = renderer->GetWorldBounds();
         EXPECT_NEAR(6.0f, simulated.m_Center.x, 1e-3f);
@@ -713,7 +736,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         for (int x = 0; x < kSide; ++x)
             longer.push_back(Vector3f(float(x), float(-kSide), 0));
         mesh->SetVertices(longer.data(), longer.size());
-        EXPECT_EQ(writesBefore + 3, device.written);
+        EXPECT_EQ(writesBefore + 3, skinned.device.written);
         ASSERT_EQ(longer.size() * sizeof(Vector3f), stream.size());
         ASSERT_NE(nullptr, cloth->GetKitCloth());
         Vector3f first;
@@ -788,12 +811,6 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
         EXPECT_EQ(nullptr, renderer->GetCloth());
         DestroyObjectHighLevel(go, true);
     }
-    Orvex::GetClothModule3D().ReleaseScene();
-    Orvex::SetClothRendererHooks(Orvex::ClothRendererHooks());
-    SetClothModule(nullptr);
-    if (ownManager)
-        DestroySkinnedMeshRendererManager();
-    gfxtest::GiveBackMainDevice(&device, previousDevice);
 }
 
 // A renderer updated off screen with bones is bounded by its cloth's particles, not by its
@@ -801,15 +818,7 @@ TEST(Cloth, ASkinnedMeshRendererCarriesItsClothThroughTheFrame)
 TEST(Cloth, ABonedRendererUpdatedOffScreenIsBoundedByItsClothNotItsBones)
 {
     PhysicsTestScene scene;
-    meshtest::BufferDevice device;
-    GfxDevice* previousDevice = GetMainGfxDevice();
-    SetMainGfxDevice(&device);
-    Orvex::InstallSkinnedMeshRendererClothHooks();
-    SetClothModule(&Orvex::GetClothModule3D());
-    Orvex::GetClothModule3D().Initialize();
-    const bool ownManager = GetSkinnedMeshRendererManager() == nullptr;
-    if (ownManager)
-        CreateSkinnedMeshRendererManager();
+    SkinnedClothScope skinned;
     {
         meshtest::MeshScope mesh;
         std::vector<Vector3f> points;
@@ -874,12 +883,6 @@ TEST(Cloth, ABonedRendererUpdatedOffScreenIsBoundedByItsClothNotItsBones)
         DestroyObjectHighLevel(cloth, true);
         DestroyObjectHighLevel(go, true);
     }
-    Orvex::GetClothModule3D().ReleaseScene();
-    Orvex::SetClothRendererHooks(Orvex::ClothRendererHooks());
-    SetClothModule(nullptr);
-    if (ownManager)
-        DestroySkinnedMeshRendererManager();
-    gfxtest::GiveBackMainDevice(&device, previousDevice);
 }
 
 // The frame's renderers are skinned into their streams as the frame begins, on the main thread
@@ -891,15 +894,7 @@ TEST(Cloth, TheFramesRenderersAreSkinnedAsItBegins)
     if (!HasJobQueue())
         queue = std::make_unique<jobtest::JobQueueScope>(2);
     PhysicsTestScene scene;
-    meshtest::BufferDevice device;
-    GfxDevice* previousDevice = GetMainGfxDevice();
-    SetMainGfxDevice(&device);
-    Orvex::InstallSkinnedMeshRendererClothHooks();
-    SetClothModule(&Orvex::GetClothModule3D());
-    Orvex::GetClothModule3D().Initialize();
-    const bool ownManager = GetSkinnedMeshRendererManager() == nullptr;
-    if (ownManager)
-        CreateSkinnedMeshRendererManager();
+    SkinnedClothScope skinned;
     {
         meshtest::MeshScope mesh;
         std::vector<Vector3f> points;
@@ -939,28 +934,12 @@ TEST(Cloth, TheFramesRenderersAreSkinnedAsItBegins)
         DestroyObjectHighLevel(cloth, true);
         DestroyObjectHighLevel(go, true);
     }
-    Orvex::GetClothModule3D().ReleaseScene();
-    Orvex::SetClothRendererHooks(Orvex::ClothRendererHooks());
-    SetClothModule(nullptr);
-    if (ownManager)
-        DestroySkinnedMeshRendererManager();
-    gfxtest::GiveBackMainDevice(&device, previousDevice);
 }
 
 TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
 {
     PhysicsTestScene scene;
-    meshtest::BufferDevice device;
-    GfxDevice* previousDevice = GetMainGfxDevice();
-    SetMainGfxDevice(&device);
-    Orvex::InstallSkinnedMeshRendererClothHooks();
-    SetClothModule(&Orvex::GetClothModule3D());
-    // The kit makes no cloth before the module has registered the feature (the physics manager
-    // does it once the kit starts), whatever ran before this test.
-    Orvex::GetClothModule3D().Initialize();
-    const bool ownManager = GetSkinnedMeshRendererManager() == nullptr;
-    if (ownManager)
-        CreateSkinnedMeshRendererManager();
+    SkinnedClothScope skinned;
     {
         meshtest::MeshScope mesh;
         std::vector<Vector3f> points;
@@ -978,12 +957,12 @@ TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
         module.BeginClothFrame();
         ASSERT_NE(nullptr, renderer->GetClothTransformCache());
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
-        const int writesBefore = device.written;
+        const int writesBefore = skinned.device.written;
         // The cloth job may still write into the renderer's vertices: deactivating the renderer
         // waits for it and finishes the frame, uploading what the cloth wrote back.
         go->Deactivate();
         EXPECT_EQ(nullptr, renderer->GetClothTransformCache());
-        EXPECT_EQ(writesBefore + 1, device.written);
+        EXPECT_EQ(writesBefore + 1, skinned.device.written);
         const dynamic_array<uint8_t>& stream = renderer->GetClothVertices();
         ASSERT_EQ(points.size() * sizeof(Vector3f), stream.size());
         ASSERT_NE(nullptr, renderer->GetCurrentOutput());
@@ -995,16 +974,10 @@ TEST(Cloth, ARendererDeactivatedInTheMiddleOfAFrameEndsItFirst)
         EXPECT_NEAR(points.back().y, last.y, 1e-4f);
         // The frame is over: its end finds nothing more to do.
         module.EndClothFrameIfRendering();
-        EXPECT_EQ(writesBefore + 1, device.written);
+        EXPECT_EQ(writesBefore + 1, skinned.device.written);
 
         DestroyObjectHighLevel(go, true);
     }
-    Orvex::GetClothModule3D().ReleaseScene();
-    Orvex::SetClothRendererHooks(Orvex::ClothRendererHooks());
-    SetClothModule(nullptr);
-    if (ownManager)
-        DestroySkinnedMeshRendererManager();
-    gfxtest::GiveBackMainDevice(&device, previousDevice);
 }
 
 // The separation limit of a real renderer's cloth reads its mesh's local bounds as they are now,
