@@ -554,6 +554,48 @@ TEST(GfxDeviceMetalDraw, EachDrawReadsItsOwnConstantBlock)
     scene.device->PresentFrame();
 }
 
+// Programs installed after the camera matrices were set get a fresh constant block: its draw
+// still reads the view and projection matrices, though neither changed since the last draw.
+TEST(GfxDeviceMetalDraw, NewProgramsDrawWithTheCameraMatricesSetBefore)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    ProgramParamLayout layout;
+    layout.AddConstantBuffer("VGlobals", 128, 0, false);
+    layout.AddMatrixParam("orvex_MatrixV", 0, 1, kShaderParamFloat, 4, 4, 0, 0, nullptr);
+    layout.AddMatrixParam("glstate_matrix_projection", 64, 1, kShaderParamFloat, 4, 4, 0, 0, nullptr);
+    layout.FinishParams();
+    scene.vertexLayout = layout;
+    Matrix4x4f view, projection;
+    for (int i = 0; i < 16; ++i)
+    {
+        view.GetPtr()[i] = static_cast<float>(i + 1);
+        projection.GetPtr()[i] = static_cast<float>(100 + i);
+    }
+    scene.device->SetViewMatrix(view);
+    scene.device->SetProjectionMatrix(projection);
+    const std::vector<float> expectedView(view.GetPtr(), view.GetPtr() + 16);
+    const Matrix4x4f& deviceProjection = scene.device->GetDeviceProjectionMatrix();
+    const std::vector<float> expectedProjection(deviceProjection.GetPtr(), deviceProjection.GetPtr() + 16);
+
+    scene.SetShaders();
+    scene.Draw();
+    GpuProgramMetal* other = MakeProgram(*scene.device.Get(), kGpuProgramMetalFS, "fprog2");
+    scene.SetShaders(nullptr, other);
+    scene.Draw();
+    const std::vector<const unsigned char*> blocks = VertexConstantBlocks(scene.Render());
+    ASSERT_EQ(blocks.size(), 2u);
+    ASSERT_NE(blocks[0], blocks[1]);
+    for (size_t draw = 0; draw < blocks.size(); ++draw)
+    {
+        SCOPED_TRACE(testing::Message() << "draw " << draw);
+        EXPECT_EQ(FloatsAt(blocks[draw], 16), expectedView);
+        EXPECT_EQ(FloatsAt(blocks[draw] + 64, 16), expectedProjection);
+    }
+    scene.device->PresentFrame();
+    scene.device->DestroyGpuProgram(other);
+}
+
 TEST(GfxDeviceMetalDraw, ASheetSetByCopyChangesOnlyTheValuesItHolds)
 {
     mtl::AutoreleasePool pool;
