@@ -138,9 +138,12 @@ bool FileSystemHandler::QueryOption(const FileSystemEntry&, uint32_t) { return f
 bool FileSystemHandler::SetFlags(const FileSystemEntry&, uint32_t, uint32_t) { return false; }
 bool FileSystemHandler::CreateAsFile(const FileSystemEntry&) { return false; }
 
+// Reports the call, not its outcome: a caller that must know whether anything was removed
+// asks Delete itself.
 bool FileSystemHandler::DeleteTree(const FileSystemEntry& entry)
 {
-    return Delete(entry, true);
+    Delete(entry, true);
+    return true;
 }
 
 bool FileSystemHandler::ResolveRealPath(const FileSystemEntry& entry, FileSystemEntry&)

@@ -340,7 +340,7 @@ TEST_F(LocalFileSystemTest, AListingWithoutTimesTellsTheSameKindsOfItems)
         EXPECT_FALSE(item.lastModified.IsZero()) << item.path << ": a plain listing has its times";
 }
 
-TEST_F(LocalFileSystemTest, DeleteAndDeleteTreeReportWhatHappened)
+TEST_F(LocalFileSystemTest, DeleteReportsWhatHappenedAndDeleteTreeAnswersTrue)
 {
     ASSERT_TRUE(CreateDirectoryRecursive(Path("d/e")));
     Write("d/e/f", "x");
@@ -348,7 +348,8 @@ TEST_F(LocalFileSystemTest, DeleteAndDeleteTreeReportWhatHappened)
     EXPECT_FALSE(tree.Delete(false)); // not empty
     EXPECT_TRUE(tree.Handler()->DeleteTree(tree));
     EXPECT_FALSE(tree.Exists());
-    EXPECT_FALSE(tree.Handler()->DeleteTree(tree)); // nothing left to delete: not a success
+    EXPECT_TRUE(tree.Handler()->DeleteTree(tree)); // nothing left to delete: the tree form answers true all the same
+    EXPECT_FALSE(tree.Delete(true));               // while Delete reports it
 }
 
 TEST_F(LocalFileSystemTest, PathsParentsAndAbsoluteForms)

@@ -726,6 +726,7 @@ GatedPresentDevice* s_GatedDevice = nullptr;
 GfxDevice* MakeGatedDevice()
 {
     s_GatedDevice = new GatedPresentDevice();
+    LastCountingDevice() = s_GatedDevice;
     return s_GatedDevice;
 }
 
@@ -1034,6 +1035,52 @@ TEST(GfxDeviceClientSurfaces, RecordsStandInForTheRealSurfacesBothWays)
         client->Finish();
         EXPECT_EQ(color, nullptr);
         EXPECT_EQ(client.Device().Calls("DestroySurfaceOnDevice"), 1);
+    }
+}
+
+// The render thread makes a surface from its record as it stood at the call, though the main
+// thread changes the record (here its load action, as a discard does) before the render thread
+// reaches the command: the render thread is held in a present meanwhile.
+TEST(GfxDeviceClientSurfaces, ASurfaceIsMadeFromItsRecordAsItStoodAtTheCall)
+{
+    struct Case
+    {
+        const char* call;
+        RenderSurfaceBase* (*make)(GfxDeviceClient& client, const RenderSurfaceBase* source);
+        TextureID textureID;
+        int width;
+    };
+    const Case cases[] = {
+        { "CreateColorSurfaceOnDevice",
+          [](GfxDeviceClient& c, const RenderSurfaceBase*) { return c.CreateColorSurface(21, 16, 8, 1, 1, kTexDim2D, 0, 0); }, 21, 16 },
+        { "CreateDepthSurfaceOnDevice",
+          [](GfxDeviceClient& c, const RenderSurfaceBase*) { return c.CreateDepthSurface(22, 12, 8, 1, kTexDim2D, kDepthFormat24, 0); }, 22, 12 },
+        { "AliasSurfaceOnDevice", [](GfxDeviceClient& c, const RenderSurfaceBase* source) { return c.CloneRenderSurface(23, source); }, 23, 10 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        CountingClient client(kGfxCreateThreaded, &MakeGatedDevice);
+        ASSERT_NE(&client.Client(), nullptr);
+        RenderSurfaceBase* source = client->CreateColorSurface(20, 10, 8, 1, 1, kTexDim2D, 0, 0);
+        client->Finish();
+        client->BeginFrame();
+        client->EndFrame();
+        client->PresentFrame(); // the render thread waits in it until the gate opens
+        RenderSurfaceBase* surface = c.make(client.Client(), source);
+        ASSERT_NE(surface, nullptr);
+        client->DiscardContents(surface);
+        EXPECT_EQ(surface->loadAction, 2);
+        s_GatedDevice->Open();
+        client->Finish();
+        EXPECT_EQ(client.Device().Calls(c.call), c.call == std::string("CreateColorSurfaceOnDevice") ? 2 : 1);
+        const RenderSurfaceBase& made = client.Device().createdSurface;
+        EXPECT_EQ(made.textureID, c.textureID);
+        EXPECT_EQ(made.width, c.width);
+        EXPECT_EQ(made.loadAction, 0) << "made from the record as it stood at the call";
+        client->DestroySurface(surface);
+        client->DestroySurface(source);
+        client->Finish();
     }
 }
 

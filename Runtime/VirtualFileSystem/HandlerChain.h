@@ -43,6 +43,8 @@ public:
     bool CreateAsFile(const FileSystemEntry& entry) override;
     bool CreateAsDir(const FileSystemEntry& entry) override;
     bool Delete(const FileSystemEntry& entry, bool recursive) override;
+    // The chain's own recursive delete, answering what it answered.
+    bool DeleteTree(const FileSystemEntry& entry) override { return Delete(entry, true); }
     bool ResolveRealPath(const FileSystemEntry& entry, FileSystemEntry& out) override;
     bool Lock(FileSystemEntry& entry, int operation) override;
     bool Copy(const FileSystemEntry& from, const FileSystemEntry& to) override;

@@ -136,7 +136,9 @@ core::string MemoryFileSystem::StripPrefix(const char* path) const
 {
     if (path == nullptr)
         path = "";
-    // Anchored: a path merely containing the prefix somewhere is not below it.
+    // Anchored: a path merely containing the prefix somewhere is not below it. The handler
+    // only ever sees such a path when it names a local file ("/home/u/mem:/save"), and
+    // keying it as "save" would put that file's bytes in memory.
     if (!m_Prefix.empty() && std::strncmp(path, m_Prefix.c_str(), m_Prefix.size()) == 0)
         path += m_Prefix.size();
     while (*path == '/')

@@ -81,7 +81,8 @@ public:
         kIdle = 8,
     };
 
-    // "mem:/" is kept as "mem:". Only paths that begin with the prefix are served.
+    // "mem:/" is kept as "mem:". Only paths that begin with the prefix are served: a local
+    // path with "mem:" in one of its folder names stays on the disk.
     explicit MemoryFileSystem(const char* prefix);
     ~MemoryFileSystem() override;
 
@@ -114,6 +115,8 @@ public:
     bool CreateAsFile(const FileSystemEntry& entry) override;
     bool CreateAsDir(const FileSystemEntry& entry) override;
     bool Delete(const FileSystemEntry& entry, bool recursive) override;
+    // Deletes nothing: a whole tree goes only through Delete with recursive set.
+    bool DeleteTree(const FileSystemEntry&) override { return false; }
     bool ResolveRealPath(const FileSystemEntry& entry, FileSystemEntry& out) override;
     bool Lock(FileSystemEntry& entry, int operation) override;
     bool Copy(const FileSystemEntry& from, const FileSystemEntry& to) override;

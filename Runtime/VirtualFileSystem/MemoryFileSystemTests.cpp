@@ -1,7 +1,13 @@
 #include "Runtime/VirtualFileSystem/MemoryFileSystem.h"
 
+#include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Core/PathUtilities.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -75,6 +81,19 @@ TEST_F(MemoryFileSystemTest, NamesIgnoreCaseAndMatchThePrefixOnlyAtTheStart)
     EXPECT_EQ(FileSystemEntry("/tmp/mem:/x").Handler(), &GetFileSystem().LocalHandler());
     EXPECT_EQ(GetFileSystem().ToAbsolute("mem:/x"), "mem:/x");
     EXPECT_EQ(m_Memory.ToAbsolute("x"), "mem:/x");
+
+    // A local folder named "mem:" keeps its files on the disk while the memory handler is in use.
+    char pattern[] = "/tmp/orvex-memfs-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const core::string folder = JoinPath(pattern, "mem:");
+    ASSERT_TRUE(CreateDirectoryRecursive(folder));
+    const core::string local = JoinPath(folder.view(), "Save.txt");
+    EXPECT_TRUE(WriteFile(local.c_str(), "on disk"));
+    EXPECT_EQ(m_Memory.FindNode("mem:/save.txt"), nullptr);
+    std::ifstream disk(local.c_str(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(disk), {}), "on disk");
+    disk.close();
+    DeletePathRecursive(core::string(pattern));
 }
 
 TEST_F(MemoryFileSystemTest, WritersExcludeEachOtherAndReadersSeeNewBytes)
@@ -145,9 +164,11 @@ TEST_F(MemoryFileSystemTest, DeleteKnowsChildrenFromSiblings)
     FileAccessor open;
     ASSERT_TRUE(open.Open("mem:/a/child", kFileRead));
     const FileSystemEntry tree("mem:/a");
-    EXPECT_TRUE(m_Memory.DeleteTree(tree));
+    EXPECT_FALSE(m_Memory.DeleteTree(tree)); // the tree form deletes nothing here
+    EXPECT_TRUE(m_Memory.Exists(FileSystemEntry("mem:/a/child")));
+    EXPECT_TRUE(m_Memory.Delete(tree, true));
     EXPECT_FALSE(m_Memory.Exists(FileSystemEntry("mem:/a/child")));
-    EXPECT_FALSE(m_Memory.DeleteTree(tree)); // gone: reported, not claimed
+    EXPECT_FALSE(m_Memory.Delete(tree, true)); // gone: reported, not claimed
     char c = 0;
     uint64_t count = 0;
     EXPECT_TRUE(open.Read(1, &c, &count)); // an open file outlives its node

@@ -126,10 +126,21 @@ public:
         return m_Recording.get();
     }
     RecordingDynamicVBO* Recording() { return m_Recording.get(); }
-    bool CreateColorSurfaceOnDevice(RenderSurfaceBase*, RenderTextureFormat) override
+    bool CreateColorSurfaceOnDevice(RenderSurfaceBase* surface, RenderTextureFormat) override
     {
         Count("CreateColorSurfaceOnDevice");
+        createdSurface = *surface;
         return colorSurfacesSucceed;
+    }
+    bool CreateDepthSurfaceOnDevice(RenderSurfaceBase* surface, DepthBufferFormat format) override
+    {
+        createdSurface = *surface;
+        return NullGfxDeviceBase::CreateDepthSurfaceOnDevice(surface, format);
+    }
+    void AliasSurfaceOnDevice(RenderSurfaceBase* surface, TextureID) override
+    {
+        Count("AliasSurfaceOnDevice");
+        createdSurface = *surface;
     }
     void PresentFrameWithArgument(int) override { Count("PresentFrameWithArgument"); }
     VertexDeclaration* GetVertexDeclaration(const VertexLayoutKey&) override
@@ -139,6 +150,8 @@ public:
     }
     VertexDeclaration* DeviceDeclaration() { return &m_Declaration; }
     bool colorSurfacesSucceed = true;
+    // The record the last surface creation (colour, depth or alias) was handed, as it stood then.
+    RenderSurfaceBase createdSurface{};
     int SurfaceRecordSize(bool) const override { return static_cast<int>(sizeof(RenderSurfaceBase)); }
     bool IsValidState() override { return true; }
     bool IsFrameEndDeferred() const override { return false; }

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/DefaultTexture.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Memory/StackTemporary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,36 +123,37 @@ uint16_t FloatToHalf(float value)
     return static_cast<uint16_t>(tables.base[e] | sign | ((bits & 0x007FFFFF) >> tables.shift[e]));
 }
 
-// Writes n float values converted to a parameter's type code: 0 float, 2 boolean (one byte),
-// 3 half, 4 16-bit integer, others 32-bit integer.
-void ConvertValues(unsigned char* destination, const float* values, size_t n, int typeCode)
+// Converts count values into a buffer of the converted type and stores the buffer at
+// destination; pairs takes the first two of every four source floats (two-column vectors). The
+// buffer is on the stack up to N values and from the temporary label above that, so that long
+// arrays cost one temporary block and never a stack of their size.
+template<class T, size_t N, class Convert>
+void ConvertThroughBuffer(unsigned char* destination, const float* values, size_t count, bool pairs, Convert convert)
 {
-    for (size_t i = 0; i < n; ++i)
+    StackTemporary<T, N> converted(count, count, T());
+    for (size_t i = 0; i < count; ++i)
+        converted[i] = convert(pairs ? values[(i / 2) * 4 + (i & 1)] : values[i]);
+    std::memcpy(destination, converted.data(), count * sizeof(T));
+}
+
+// Writes count float values converted to a parameter's type code: 0 float (copied as it is),
+// 2 boolean (one byte), 3 half, 4 16-bit integer, others 32-bit integer. The stack holds up to
+// 1999 booleans, 999 halves or 16-bit integers and 499 32-bit integers: about 2 KB each.
+void WriteConvertedValues(unsigned char* destination, const float* values, size_t count, bool pairs, int typeCode)
+{
+    switch (typeCode)
     {
-        const float v = values[i];
-        switch (typeCode)
-        {
-        case 0: std::memcpy(destination + 4 * i, &v, 4); break;
-        case 2: destination[i] = v != 0.0f ? 1 : 0; break;
-        case 3:
-        {
-            const uint16_t h = FloatToHalf(v);
-            std::memcpy(destination + 2 * i, &h, 2);
-            break;
-        }
-        case 4:
-        {
-            const int16_t s = static_cast<int16_t>(v);
-            std::memcpy(destination + 2 * i, &s, 2);
-            break;
-        }
-        default:
-        {
-            const int32_t x = static_cast<int32_t>(v);
-            std::memcpy(destination + 4 * i, &x, 4);
-            break;
-        }
-        }
+    case 0:
+        if (!pairs)
+            std::memcpy(destination, values, count * 4);
+        else
+            for (size_t i = 0; i < count / 2; ++i)
+                std::memcpy(destination + 8 * i, values + 4 * i, 8);
+        break;
+    case 2: ConvertThroughBuffer<uint8_t, 1999>(destination, values, count, pairs, [](float v) -> uint8_t { return v != 0.0f ? 1 : 0; }); break;
+    case 3: ConvertThroughBuffer<uint16_t, 999>(destination, values, count, pairs, &FloatToHalf); break;
+    case 4: ConvertThroughBuffer<int16_t, 999>(destination, values, count, pairs, [](float v) { return static_cast<int16_t>(v); }); break;
+    default: ConvertThroughBuffer<int32_t, 499>(destination, values, count, pairs, [](float v) { return static_cast<int32_t>(v); }); break;
     }
 }
 
@@ -828,15 +830,8 @@ void GfxDeviceMetal::WriteParameters(int stage, const ProgramParamLayout& layout
             const size_t bytes = count * ConvertedSize(param.dataType);
             if (static_cast<size_t>(param.index) > cbSize || bytes > cbSize - static_cast<size_t>(param.index))
                 continue; // never write past the constant buffer's slot
-            unsigned char* destination = base + param.index;
-            if (!matrix && param.columns == 2)
-            {
-                // Two-column vectors are packed: two of each vec4 in the stream.
-                for (uint32_t i = 0; i < n; ++i)
-                    ConvertValues(destination + 2 * ConvertedSize(param.dataType) * i, data + 4 * i, 2, param.dataType);
-            }
-            else
-                ConvertValues(destination, data, count, param.dataType);
+            // Two-column vectors are packed: two of each vec4 in the stream.
+            WriteConvertedValues(base + param.index, data, count, !matrix && param.columns == 2, param.dataType);
         }
     }
     const uint32_t textureCount = readU32();

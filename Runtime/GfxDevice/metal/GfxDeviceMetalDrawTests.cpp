@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/StackAllocator.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -552,6 +554,48 @@ TEST(GfxDeviceMetalDraw, EachDrawReadsItsOwnConstantBlock)
     scene.device->PresentFrame();
 }
 
+// Programs installed after the camera matrices were set get a fresh constant block: its draw
+// still reads the view and projection matrices, though neither changed since the last draw.
+TEST(GfxDeviceMetalDraw, NewProgramsDrawWithTheCameraMatricesSetBefore)
+{
+    mtl::AutoreleasePool pool;
+    DrawScene scene;
+    ProgramParamLayout layout;
+    layout.AddConstantBuffer("VGlobals", 128, 0, false);
+    layout.AddMatrixParam("orvex_MatrixV", 0, 1, kShaderParamFloat, 4, 4, 0, 0, nullptr);
+    layout.AddMatrixParam("glstate_matrix_projection", 64, 1, kShaderParamFloat, 4, 4, 0, 0, nullptr);
+    layout.FinishParams();
+    scene.vertexLayout = layout;
+    Matrix4x4f view, projection;
+    for (int i = 0; i < 16; ++i)
+    {
+        view.GetPtr()[i] = static_cast<float>(i + 1);
+        projection.GetPtr()[i] = static_cast<float>(100 + i);
+    }
+    scene.device->SetViewMatrix(view);
+    scene.device->SetProjectionMatrix(projection);
+    const std::vector<float> expectedView(view.GetPtr(), view.GetPtr() + 16);
+    const Matrix4x4f& deviceProjection = scene.device->GetDeviceProjectionMatrix();
+    const std::vector<float> expectedProjection(deviceProjection.GetPtr(), deviceProjection.GetPtr() + 16);
+
+    scene.SetShaders();
+    scene.Draw();
+    GpuProgramMetal* other = MakeProgram(*scene.device.Get(), kGpuProgramMetalFS, "fprog2");
+    scene.SetShaders(nullptr, other);
+    scene.Draw();
+    const std::vector<const unsigned char*> blocks = VertexConstantBlocks(scene.Render());
+    ASSERT_EQ(blocks.size(), 2u);
+    ASSERT_NE(blocks[0], blocks[1]);
+    for (size_t draw = 0; draw < blocks.size(); ++draw)
+    {
+        SCOPED_TRACE(testing::Message() << "draw " << draw);
+        EXPECT_EQ(FloatsAt(blocks[draw], 16), expectedView);
+        EXPECT_EQ(FloatsAt(blocks[draw] + 64, 16), expectedProjection);
+    }
+    scene.device->PresentFrame();
+    scene.device->DestroyGpuProgram(other);
+}
+
 TEST(GfxDeviceMetalDraw, ASheetSetByCopyChangesOnlyTheValuesItHolds)
 {
     mtl::AutoreleasePool pool;
@@ -724,6 +768,101 @@ TEST(GfxDeviceMetalDraw, ParameterTypesAreConvertedIntoTheConstantBuffer)
         ASSERT_NE(slot, nullptr);
         // The bytes the values take, then untouched (fresh, zero) memory.
         EXPECT_EQ(std::vector<uint8_t>(slot, slot + c.expected.size()), c.expected);
+        scene.device->PresentFrame();
+    }
+}
+
+// Values of long parameter arrays are converted through a block of the temporary label, short
+// ones on the stack; either way the constant buffer holds every converted value. The programs
+// are installed on a thread of its own, so that its temporary stack has seen nothing else.
+TEST(GfxDeviceMetalDraw, LongArraysAreConvertedThroughATemporaryBlock)
+{
+    mtl::AutoreleasePool pool;
+    struct Case
+    {
+        const char* name;
+        int dataType;
+        int count;
+        bool temporary;
+    };
+    const Case cases[] = {
+        { "1999 booleans", 2, 1999, false }, { "2000 booleans", 2, 2000, true },
+        { "999 halves", 3, 999, false },     { "1000 halves", 3, 1000, true },
+        { "999 16-bit integers", 4, 999, false }, { "1000 16-bit integers", 4, 1000, true },
+        { "499 32-bit integers", 1, 499, false }, { "500 32-bit integers", 1, 500, true },
+    };
+    // The value of element i, and the bytes it becomes for the type.
+    const auto valueOf = [](int dataType, int i) { return dataType == 3 ? (i % 2 != 0 ? 1.0f : -2.0f) : static_cast<float>(i % 2 != 0 ? i % 100 : 0); };
+    const auto bytesOf = [&](int dataType, int count) {
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < count; ++i)
+        {
+            const float v = valueOf(dataType, i);
+            if (dataType == 2)
+                bytes.push_back(v != 0.0f ? 1 : 0);
+            else if (dataType == 3)
+            {
+                bytes.push_back(0);
+                bytes.push_back(v > 0.0f ? 0x3C : 0xC0); // 1.0 and -2.0 as halves
+            }
+            else
+            {
+                const int32_t x = static_cast<int32_t>(v);
+                for (int b = 0; b < (dataType == 4 ? 2 : 4); ++b)
+                    bytes.push_back(static_cast<uint8_t>(x >> (8 * b)));
+            }
+        }
+        return bytes;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawScene scene;
+        ProgramParamLayout layout;
+        layout.AddConstantBuffer("VGlobals", 4096, 0, false);
+        layout.AddValueParam("_Converted", 0, c.count, c.dataType, 1, 0, nullptr);
+        layout.FinishParams();
+        scene.vertexLayout = layout;
+        Values v;
+        std::vector<float>& values = v.values[FastPropertyName::IndexOf("_Converted").index];
+        for (int i = 0; i < c.count; ++i)
+            values.push_back(valueOf(c.dataType, i));
+        std::vector<uint8_t> stream;
+        WriteParamValues(layout, v, stream);
+        scene.SetShaders(); // the pass is open before the measured install
+
+        struct Install
+        {
+            DrawScene* scene;
+            const std::vector<uint8_t>* stream;
+            bool hadStack = false;
+            size_t peak = 0;
+        } install{ &scene, &stream };
+        Thread thread;
+        thread.Run(
+            [](void* data) -> void* {
+                Install& in = *static_cast<Install*>(data);
+                mtl::AutoreleasePool threadPool;
+                StackAllocator* stack = TLSAllocator<StackAllocator>::GetCurrentStack();
+                in.hadStack = stack != nullptr;
+                in.scene->SetShaders(in.stream);
+                if (stack != nullptr)
+                    in.peak = stack->GetPeakAllocatedMemorySize();
+                return nullptr;
+            },
+            &install);
+        thread.WaitForExit();
+        const std::vector<uint8_t> expected = bytesOf(c.dataType, c.count);
+        const unsigned char* slot = scene.device->GetConstantStream().SlotPointer(kShaderVertex, 0);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(slot, slot + expected.size()), expected);
+        if (install.hadStack)
+        {
+            if (c.temporary)
+                EXPECT_GE(install.peak, expected.size()) << "converted through a temporary block";
+            else
+                EXPECT_LT(install.peak, expected.size()) << "converted on the stack";
+        }
         scene.device->PresentFrame();
     }
 }

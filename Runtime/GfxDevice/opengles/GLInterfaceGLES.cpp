@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebuffers.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Memory/MemoryManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,6 +68,13 @@ const char* GetGLFeatureLevelName(int level)
 
 GLInterfaceGLES::GLInterfaceGLES() : m_Tables(), m_Context(kGLNoContext)
 {
+    m_Debug = ORVEX_NEW(GLDebugRecordGLES, kMemGfxDevice)();
+    m_Debug->owner = this;
+}
+
+GLInterfaceGLES::~GLInterfaceGLES()
+{
+    ORVEX_DELETE(m_Debug, kMemGfxDevice);
 }
 
 void GLInterfaceGLES::Init(int level, GraphicsCapabilities& caps)
@@ -110,10 +118,10 @@ void GLInterfaceGLES::LoadEntryPoints(int level)
         if (gl.glRenderbufferStorageMultisampleEXT != nullptr)
             gl.glRenderbufferStorageMultisample = gl.glRenderbufferStorageMultisampleEXT;
     }
+    if (!HasExtension("GL_APPLE_framebuffer_multisample"))
+        gl.glResolveMultisampleFramebufferAPPLE = nullptr;
     if (level == kGLLevelES20)
     {
-        if (!HasExtension("GL_APPLE_framebuffer_multisample"))
-            gl.glResolveMultisampleFramebufferAPPLE = nullptr;
         if (HasExtension("GL_OES_vertex_array_object"))
         {
             LoadIfNull(gl.glBindVertexArray, "glBindVertexArrayOES");

@@ -179,10 +179,23 @@ struct GLStencilStateGLES
 typedef int (*GLExtensionOverride)(const char* name);
 void SetGLExtensionOverride(GLExtensionOverride hook);
 
+class GLInterfaceGLES;
+
+// Made with the GL interface and freed with it: from the record a debugger (or a crash dump)
+// that holds only the record's address finds the interface, its tables and its cached state.
+struct GLDebugRecordGLES
+{
+    GLInterfaceGLES* owner;
+};
+
 class GLInterfaceGLES
 {
 public:
     GLInterfaceGLES();
+    ~GLInterfaceGLES();
+    // The debug record points back at this object, so the object is not copied.
+    GLInterfaceGLES(const GLInterfaceGLES&) = delete;
+    GLInterfaceGLES& operator=(const GLInterfaceGLES&) = delete;
 
     // ---- Init and extensions
     void Init(int level, GraphicsCapabilities& caps);
@@ -354,6 +367,7 @@ public:
 
     GLFunctionsGLES gl;
     GLEnumTablesGLES m_Tables;
+    const GLDebugRecordGLES* GetDebugRecord() const { return m_Debug; }
     GLStateCacheGLES m_Cache;
     GLContextHandle m_Context;
     // The thread that last reset the cache: the cache is valid only there (the render thread
@@ -369,6 +383,7 @@ public:
     uint64_t m_SkippedCalls = 0;
 
 private:
+    GLDebugRecordGLES* m_Debug = nullptr; // under the device's label
     void ResolveTargetQuery(int dim);
     bool TargetQueryAnswers(GLTargetQueryStrategy strategy, int dim, GLuint name, GLenum expected);
     GLenum AskTarget(GLTargetQueryStrategy strategy, int dim, GLuint name);

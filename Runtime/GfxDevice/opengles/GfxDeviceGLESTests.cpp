@@ -1863,6 +1863,79 @@ TEST(GfxDeviceGLESES2, DepthFormatFollowsThePackedAndDepth24Extensions)
     }
 }
 
+// An extension-suffixed entry is left null when its extension is missing, whatever the driver's
+// name lookup hands out for it, and is loaded when the extension is there.
+TEST(GLInterfaceExtensions, AnEntryOfAMissingExtensionStaysNull)
+{
+    GFX_REQUIRE_EGL();
+    using Read = const void* (*)(const GLFunctionsGLES&);
+#define GL_ENTRY_READER(name) #name, [](const GLFunctionsGLES& f) { return reinterpret_cast<const void*>(f.name); }
+    struct Case
+    {
+        const char* entry;
+        Read read;
+        int api;
+        std::vector<const char*> extensions; // all answered alike
+    };
+    const Case cases[] = {
+        { GL_ENTRY_READER(glPushGroupMarkerEXT), 2, { "GL_EXT_debug_marker" } },
+        { GL_ENTRY_READER(glPushGroupMarkerEXT), 3, { "GL_EXT_debug_marker" } },
+        { GL_ENTRY_READER(glPopGroupMarkerEXT), 3, { "GL_EXT_debug_marker" } },
+        { GL_ENTRY_READER(glLabelObjectEXT), 3, { "GL_EXT_debug_label" } },
+        { GL_ENTRY_READER(glGetObjectLabelEXT), 2, { "GL_EXT_debug_label" } },
+        { GL_ENTRY_READER(glRenderbufferStorageMultisampleEXT), 2, { "GL_EXT_multisampled_render_to_texture" } },
+        { GL_ENTRY_READER(glRenderbufferStorageMultisampleEXT), 3, { "GL_EXT_multisampled_render_to_texture" } },
+        { GL_ENTRY_READER(glFramebufferTexture2DMultisampleEXT), 3,
+          { "GL_EXT_multisampled_render_to_texture", "GL_IMG_multisampled_render_to_texture" } },
+        { GL_ENTRY_READER(glResolveMultisampleFramebufferAPPLE), 2, { "GL_APPLE_framebuffer_multisample" } },
+        { GL_ENTRY_READER(glResolveMultisampleFramebufferAPPLE), 3, { "GL_APPLE_framebuffer_multisample" } },
+        { GL_ENTRY_READER(glTexImage3DOES), 2, { "GL_OES_texture_3D" } },
+        { GL_ENTRY_READER(glMapBufferOES), 2, { "GL_OES_map_buffer" } },
+        { GL_ENTRY_READER(glTexPageCommitmentEXT), 3, { "GL_ARB_sparse_texture", "GL_EXT_sparse_texture" } },
+        { GL_ENTRY_READER(glBlendBarrierKHR), 3, { "GL_KHR_blend_equation_advanced", "GL_NV_blend_equation_advanced" } },
+        { GL_ENTRY_READER(glFramebufferTextureMultiviewOVR), 3, { "GL_OVR_multiview" } },
+    };
+#undef GL_ENTRY_READER
+    for (const Case& c : cases)
+    {
+        for (int listed : { 0, 1 })
+        {
+            SCOPED_TRACE(testing::Message() << c.entry << " at API " << c.api << (listed ? " with" : " without") << " its extension");
+            std::vector<forced::Answer> answers;
+            for (const char* name : c.extensions)
+                answers.push_back({ name, listed });
+            forced::Answers forcedAnswers(answers);
+            DeviceScope scope(c.api);
+            ASSERT_NE(scope.Device(), nullptr);
+            EXPECT_EQ(c.read(scope.Device()->GetGL().gl) != nullptr, listed == 1);
+        }
+    }
+}
+
+// The GL interface's debug record points back at the interface it was made with, for a device's
+// interface as for one on its own, and lives under the device's memory label.
+TEST(GLInterfaceDebugRecord, TheRecordPointsBackAtItsInterface)
+{
+    GLInterfaceGLES alone;
+    ASSERT_NE(alone.GetDebugRecord(), nullptr);
+    EXPECT_EQ(alone.GetDebugRecord()->owner, &alone);
+    GLInterfaceGLES other;
+    EXPECT_NE(other.GetDebugRecord(), alone.GetDebugRecord());
+    EXPECT_EQ(other.GetDebugRecord()->owner, &other);
+    if (BaseAllocator* heap = GetMemoryManager().IsActive() ? GetMemoryManager().GetAllocator(kMemGfxDevice) : nullptr)
+    {
+        EXPECT_TRUE(heap->Contains(alone.GetDebugRecord()));
+    }
+
+    GFX_REQUIRE_EGL();
+    DeviceScope scope(3);
+    ASSERT_NE(scope.Device(), nullptr);
+    const GLInterfaceGLES& gl = scope.Device()->GetGL();
+    ASSERT_NE(gl.GetDebugRecord(), nullptr);
+    EXPECT_EQ(gl.GetDebugRecord()->owner, &gl);
+    EXPECT_EQ(GetCurrentGLInterface(), gl.GetDebugRecord()->owner);
+}
+
 TEST(GfxDeviceGLESES2, MultisampleResolveUsesTheResolveExtensionCall)
 {
     GFX_REQUIRE_EGL();
