@@ -20,8 +20,8 @@ namespace rendernodequeue_detail
 constexpr uint32_t kMinPageSize = 32768;
 
 // The queues live a cull each (with the cull's shared scene); each takes a page at once and one
-// at the first allocation of each preparation range that allocates. Their pages of the usual
-// size are kept here between frames and released at the engine's shutdown.
+// for each range of each preparation as the range is set up. Their pages of the usual size are
+// kept here between frames and released at the engine's shutdown.
 PagePool& NodePagePool()
 {
     static PagePool pool(kMemRenderer, kMinPageSize);
@@ -98,8 +98,8 @@ struct RenderNodePreparation
         size_t size = 0;
         size_t produced = 0;
         dynamic_array<size_t> deferred{ kMemTempJobAlloc };
-        // The range's own page buffer on the queue's allocator: its first page (32768 bytes, or
-        // a larger block's size) is taken at the range's first allocation.
+        // The range's own page buffer on the queue's allocator, given its first page of 32768
+        // bytes as the range is set up; a block larger than a page takes a page of its size.
         std::optional<PageBuffer> pages;
     };
 
@@ -290,7 +290,7 @@ void RenderNodeQueue::ScheduleRenderNodePreparation(RenderNodePreparation& prep,
     // read this copy, not the settings.
     CaptureLightingEnvironment(m_SharedLighting, GetLightmapSettings(), GetRenderSettings(), GetCurrentLightProbes());
     for (int j = 0; j < prep.slotCount; ++j)
-        prep.slots[j].pages.emplace(m_PageAllocator, PageBuffer::NoFirstPage{});
+        prep.slots[j].pages.emplace(m_PageAllocator);
     if (prep.slotCount == 1)
     {
         // Run here, after the work the ranges depend on.

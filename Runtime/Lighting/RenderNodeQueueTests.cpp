@@ -739,38 +739,49 @@ TEST_F(RenderNodePreparationJobs, RangesStartAfterTheDependencyGiven)
     }
 }
 
-// A range's page is taken at its first allocation: ranges whose entries all go back to the main
-// thread take none (the queue's own page holds the main thread's blocks), and every range that
-// allocates takes one. 1,000 renderers make eight ranges of 128 (the last of 104).
-TEST_F(RenderNodePreparationJobs, OnlyRangesThatAllocateTakeAPage)
+// Each range's page buffer is given its page of 32768 bytes on the queue's allocator when the
+// range is set up, whether its entries are prepared there or all go back to the main thread
+// (whose blocks go to the queue's own page): the allocator holds the queue's page and one per
+// range after the preparation, and a second preparation before the clean-up adds one per range.
+TEST_F(RenderNodePreparationJobs, EachRangeIsGivenItsPageWhenSetUp)
 {
-    jobtest::JobQueueScope workers(3);
     struct Case
     {
         const char* name;
-        size_t handedBackRanges;
-        int pages;
+        int workers;
+        size_t count;
+        size_t handedBack; // the first entries, handed to the main thread
+        int ranges;
     };
     const Case cases[] = {
-        { "every range hands all back", 8, 1 },
-        { "the first two ranges hand all back", 2, 1 + 6 },
-        { "every range allocates", 0, 1 + 8 },
+        { "one range without workers, all handed back", 0, 1000, 1000, 1 },
+        { "one range without workers, prepared there", 0, 1000, 0, 1 },
+        { "eight ranges, all handed back", 3, 1000, 1000, 8 },
+        { "eight ranges, the first two handed back", 3, 1000, 250, 8 },
+        { "eight ranges, prepared there", 3, 1000, 0, 8 },
+        { "sixteen ranges, prepared there", 7, 10000, 0, 16 },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        constexpr size_t kCount = 1000;
-        std::vector<PageKindRenderer> renderers(kCount);
-        for (size_t i = 0; i < kCount; ++i)
+        jobtest::JobQueueScope workers(c.workers);
+        std::vector<PageKindRenderer> renderers(c.count);
+        for (size_t i = 0; i < c.count; ++i)
         {
             renderers[i].index = i;
-            renderers[i].handBack = i < c.handedBackRanges * 128;
+            renderers[i].handBack = i < c.handedBack;
         }
         const std::vector<BaseRenderer*> list = ListOf(renderers);
         RenderNodeQueue queue(kMemDefault);
-        ASSERT_EQ(1, queue.GetPageBuffer().allocator->GetPageCount()) << "the queue's own page";
-        queue.AddVisibleRenderers(list.data(), nullptr, kCount);
-        ASSERT_EQ(queue.GetNodeCount(), kCount);
-        EXPECT_EQ(c.pages, queue.GetPageBuffer().allocator->GetPageCount());
+        const PageAllocator& pages = *queue.GetPageBuffer().allocator;
+        ASSERT_EQ(1, pages.GetPageCount()) << "the queue's own page";
+        queue.AddVisibleRenderers(list.data(), nullptr, c.count);
+        ASSERT_EQ(queue.GetNodeCount(), c.count);
+        EXPECT_EQ(c.count - c.handedBack, queue.GetJobNodeCount());
+        EXPECT_EQ(1 + c.ranges, pages.GetPageCount());
+        queue.AddVisibleRenderers(list.data(), nullptr, c.count);
+        EXPECT_EQ(1 + 2 * c.ranges, pages.GetPageCount());
+        queue.Cleanup();
+        EXPECT_EQ(0, pages.GetPageCount()) << "the clean-up gives every page back";
     }
 }

@@ -111,12 +111,8 @@ private:
 
 struct PageBuffer
 {
+    // Takes its first page (32768 bytes) at once.
     explicit PageBuffer(PageAllocator& allocator);
-    // No page until the first AcquirePage: for a buffer that may never be written to.
-    struct NoFirstPage
-    {
-    };
-    PageBuffer(PageAllocator& allocator, NoFirstPage) : allocator(&allocator) {}
     void AcquirePage(uint32_t size);
 
     char* data = nullptr;

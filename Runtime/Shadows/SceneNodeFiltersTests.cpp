@@ -38,20 +38,21 @@ TEST(SceneNodeFilters, NodeLayoutsDecideWhatIsDrawnAndWhatCasts)
     {
         const char* name;
         std::function<void(SceneNode&)> layout;
+        bool visible; // seen by the camera, drawn or not
         bool drawn;
         bool casts;
     };
     const Case cases[] = {
-        { "casts and is drawn", [](SceneNode&) {}, true, true },
-        { "two-sided caster", [](SceneNode& n) { n.SetCastShadows(2); }, true, true },
-        { "shadows only", [](SceneNode& n) { n.SetCastShadows(3); }, false, true },
-        { "casts no shadows", [](SceneNode& n) { n.SetCastShadows(0); }, true, false },
-        { "layer outside the camera mask", [](SceneNode& n) { n.layer = 4; }, false, false },
-        { "waiting for removal", [](SceneNode& n) { n.flags |= kSceneNodePendingRemoval; }, false, false },
-        { "no renderer", [](SceneNode& n) { n.renderer = nullptr; }, false, false },
-        { "LOD level selected", [](SceneNode& n) { n.flags |= 1u; n.lodMask = 0x6; }, true, true },
-        { "LOD level not selected", [](SceneNode& n) { n.flags |= 1u; n.lodMask = 0x1; }, false, true },
-        { "outside any LOD group, any mask", [](SceneNode& n) { n.lodMask = 0; }, true, true },
+        { "casts and is drawn", [](SceneNode&) {}, true, true, true },
+        { "two-sided caster", [](SceneNode& n) { n.SetCastShadows(2); }, true, true, true },
+        { "shadows only", [](SceneNode& n) { n.SetCastShadows(3); }, true, false, true },
+        { "casts no shadows", [](SceneNode& n) { n.SetCastShadows(0); }, true, true, false },
+        { "layer outside the camera mask", [](SceneNode& n) { n.layer = 4; }, false, false, false },
+        { "waiting for removal", [](SceneNode& n) { n.flags |= kSceneNodePendingRemoval; }, false, false, false },
+        { "no renderer", [](SceneNode& n) { n.renderer = nullptr; }, false, false, false },
+        { "LOD level selected", [](SceneNode& n) { n.flags |= 1u; n.lodMask = 0x6; }, true, true, true },
+        { "LOD level not selected", [](SceneNode& n) { n.flags |= 1u; n.lodMask = 0x1; }, false, false, true },
+        { "outside any LOD group, any mask", [](SceneNode& n) { n.lodMask = 0; }, true, true, true },
     };
     NodeCullingParameters params;
     params.cullingMask = ~(1u << 4);
@@ -68,6 +69,11 @@ TEST(SceneNodeFilters, NodeLayoutsDecideWhatIsDrawnAndWhatCasts)
         IndexList drawn{ indices.data(), 1 };
         VisibleAndLayerDistanceCullNodeList(params, scene.nodes.data(), scene.bounds.data(), drawn);
         EXPECT_EQ(c.drawn ? 1 : 0, drawn.count);
+        EXPECT_EQ(c.visible, IsNodeVisible(scene.nodes[0], params));
+        std::vector<int32_t> seenIndices = AllIndices(1);
+        IndexList seen{ seenIndices.data(), 1 };
+        VisibleAndLayerDistanceFilter(params, scene.nodes.data(), scene.bounds.data(), seen);
+        EXPECT_EQ(c.visible ? 1 : 0, seen.count) << "the filter keeps shadows-only nodes";
         std::vector<int32_t> collected(1, -1);
         IndexList gathered{ collected.data(), 0 };
         CollectVisibleNodes(params, scene.nodes.data(), 0, 1, gathered);

@@ -580,11 +580,7 @@ TEST(GIRuntime, AnEmissionColourLightsTheRenderersSystemWithoutARender)
     Renderer* renderer = lit->QueryComponent<Renderer>();
     Renderer* outside = other->QueryComponent<Renderer>();
     ASSERT_NE(renderer, nullptr);
-    // The system's one renderer record: this renderer, with the baked material of the system.
-    EnlightenRendererInformation& record = scene.Mapping().m_Renderers[0];
-    record.renderer = PPtr<Object>(renderer->GetInstanceID());
-    record.instanceHash = Hash128(system.id, 0x3A7);
-    scene.Mapping().RebuildRendererLookup();
+    scene.BindRenderer(system, *renderer);
     {
         LogCapture quiet;
         scene.manager->UpdateSceneGIData(scene.Folder());

@@ -79,6 +79,9 @@ const RadiosityData* DataOfSystem(EnlightenRuntimeManager& manager, const Geo::G
     return hash != manager.m_SystemHashByGuid.end() ? manager.FindRadiosityData(hash->second) : nullptr;
 }
 
+// A float colour channel as an 8-bit texel byte: clamped to [0, 1], times 255, rounded.
+uint8_t ToTexelByte(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
 // Created on first use from its shader, kept for the process.
 Material* DebugMaterial(const char* shaderName, int32_t& cachedID)
 {
@@ -218,7 +221,7 @@ bool ReadGIDebugTexels(EnlightenRuntimeManager& manager, const Geo::GeoGuid& sys
         {
             uint8_t bytes[4];
             for (int c = 0; c < 4; ++c)
-                bytes[c] = static_cast<uint8_t>(std::clamp(records[i].colour[c], 0.0f, 1.0f) * 255.0f + 0.5f);
+                bytes[c] = ToTexelByte(records[i].colour[c]);
             std::memcpy(&destination[i], bytes, 4);
         }
         return true;
@@ -226,11 +229,27 @@ bool ReadGIDebugTexels(EnlightenRuntimeManager& manager, const Geo::GeoGuid& sys
     const RadiosityData* data = DataOfSystem(manager, system);
     if (data == nullptr || (type != kGITextureAlbedo && type != kGITextureEmissive))
         return false;
-    const uint8_t* source = type == kGITextureAlbedo ? data->m_AlbedoTexture : data->m_EmissiveTexture;
+    // The buffers, not the RGBA images they were made from: a dynamic emission colour is set
+    // in the emission buffer alone, and the buffers are what the solver is handed.
+    const float* source = nullptr;
+    int32_t bufferWidth = 0, bufferHeight = 0;
+    if (type == kGITextureAlbedo && data->m_AlbedoBuffer != nullptr)
+        source = Enlighten::GetBufferTexels(data->m_AlbedoBuffer, bufferWidth, bufferHeight);
+    else if (type == kGITextureEmissive && data->m_EmissiveBuffer != nullptr)
+        source = Enlighten::GetBufferTexels(data->m_EmissiveBuffer, bufferWidth, bufferHeight);
     int32_t width = 0, height = 0;
-    if (source == nullptr || !Enlighten::GetTextureSize(data->m_RadSystemCore, 1, width, height) || static_cast<int64_t>(width) * height < count)
+    if (source == nullptr || !Enlighten::GetTextureSize(data->m_RadSystemCore, 1, width, height))
         return false;
-    std::memcpy(destination, source, static_cast<size_t>(count) * 4u);
+    const int64_t texels = static_cast<int64_t>(width) * height;
+    if (texels < count || static_cast<int64_t>(bufferWidth) * bufferHeight < texels)
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        uint8_t bytes[4];
+        for (int c = 0; c < 4; ++c)
+            bytes[c] = ToTexelByte(source[static_cast<size_t>(i) * 4u + static_cast<size_t>(c)]);
+        std::memcpy(&destination[i], bytes, 4);
+    }
     return true;
 }
 

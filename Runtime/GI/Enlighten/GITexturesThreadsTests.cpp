@@ -1,5 +1,5 @@
-// The GI textures (what BuildSystemTexture makes of each type, the debug views' keys and
-// sizes) and the worker threads (how many, and the group's start, restart and stop).
+// The GI textures (what BuildSystemTexture makes of each type, the debug views' keys, sizes
+// and texels) and the worker threads (how many, and the group's start, restart and stop).
 #include "Runtime/GI/Enlighten/GITextures.h"
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
@@ -8,11 +8,13 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/GfxDevice/Testing/ProgramDrawingGLES.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/LightmapSettings.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/ScreenManager.h"
 #include "Runtime/Shading/Testing/ShaderTestSupport.h"
 
@@ -260,6 +262,53 @@ TEST(GITextures, DebugViewSizes)
     ComputeGIOverlaySize(512, 512, 2048, 1536, 0.5f, ow, oh);
     EXPECT_EQ(ow, 763);
     EXPECT_EQ(oh, 763);
+}
+
+// The albedo and emission views show what the solver is handed: the system's albedo and
+// emission buffers, each texel's float colour as 8-bit RGBA (clamped, x 255, rounded). A
+// renderer's emission colour made dynamic after the input was rendered lives in the emission
+// buffer alone, so only there can the view find it: gamma (1.5, 0.5, 0) is linear (above 1,
+// 0.21404, 0), shown (255, 55, 0).
+TEST(GITextures, AlbedoAndEmissionViewsShowTheSystemsBuffers)
+{
+    gitest::GIScene scene;
+    gitest::SystemDesc system;
+    scene.AddAtlas(8, 3);
+    scene.AddSystem(system);
+    GameObject* lit = scene.Keep(CreateGameObject("lit", "Transform", "MeshRenderer", nullptr));
+    Renderer* renderer = lit->QueryComponent<Renderer>();
+    ASSERT_NE(renderer, nullptr);
+    scene.BindRenderer(system, *renderer);
+    {
+        LogCapture quiet;
+        scene.manager->UpdateSceneGIData(scene.Folder());
+    }
+    scene.Paint(system, 51, 102, 204);
+    IEnlighten& gi = *scene.manager;
+    ASSERT_TRUE(gi.UpdateEmissiveColor(renderer, ColorRGBA(1.5f, 0.5f, 0.0f, 1.0f)));
+
+    struct Case
+    {
+        int32_t type;
+        uint8_t rgba[4];
+    };
+    const Case cases[] = {
+        { 1, { 51, 102, 204, 255 } },
+        { 2, { 255, 55, 0, 255 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        Texture2D* view = scene.Keep(GetGIDebugTexture(*scene.manager, system.Guid(), c.type));
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->GetDataWidth(), system.width);
+        ASSERT_EQ(view->GetDataHeight(), system.height);
+        const uint8_t* pixels = view->GetRawImageData(0);
+        ASSERT_NE(pixels, nullptr);
+        for (int32_t i = 0; i < system.width * system.height; ++i)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(pixels[i * 4 + k], c.rgba[k]) << "texel " << i << ", channel " << k;
+    }
 }
 
 // A terrain split into 2 x 2 chunk systems shows its four chunks side by side, row by row:

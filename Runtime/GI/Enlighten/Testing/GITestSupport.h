@@ -159,6 +159,20 @@ public:
         EXPECT_TRUE(WriteGISystemFiles(folder.Path(), input));
     }
 
+    // Makes the renderer the system's one renderer record, with the material the system's files
+    // are baked with: the material whose emission the renderer can make dynamic.
+    void BindRenderer(const SystemDesc& desc, const Object& renderer)
+    {
+        for (const EnlightenSystemInformation& system : Mapping().m_Systems)
+            if (system.inputSystemHash == ToHash128(desc.Guid()))
+            {
+                EnlightenRendererInformation& record = Mapping().m_Renderers[system.rendererIndex];
+                record.renderer = PPtr<Object>(renderer.GetInstanceID());
+                record.instanceHash = Hash128(desc.id, 0x3A7);
+            }
+        Mapping().RebuildRendererLookup();
+    }
+
     // Gives the system an albedo of one colour without rendering, to be handed over by the
     // next Update.
     void Paint(const SystemDesc& desc, uint8_t r, uint8_t g, uint8_t b)
