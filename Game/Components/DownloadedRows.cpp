@@ -280,14 +280,14 @@ bool ParseMoment(const std::string& text, int64_t& minutes)
     std::vector<MomentToken> k;
     if (!TokenizeMoment(text, k) || k.empty())
         return false;
-    int64_t ty = 0, tm = 0, td = 0;
-    CivilFromDays(OrvexEngine::DateTime::get_Now().get_Ticks() / (kTicksPerSecond * 86400), ty, tm, td);
+    int64_t todayYear = 0, todayMonth = 0, todayDay = 0;
+    CivilFromDays(OrvexEngine::DateTime::get_Now().get_Ticks() / (kTicksPerSecond * 86400), todayYear, todayMonth, todayDay);
     size_t i = 0;
     int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     std::optional<int64_t> offset;
     if (IsNumber(k, 0) && IsMark(k, 1, ':'))
-        y = ty, mo = tm, d = td; // a time alone: today
-    else if (!ReadDate(k, i, ty, y, mo, d))
+        y = todayYear, mo = todayMonth, d = todayDay; // a time alone: today
+    else if (!ReadDate(k, i, todayYear, y, mo, d))
         return false;
     if (!ReadTime(k, i, h, mi, s, offset) || i != k.size())
         return false;
