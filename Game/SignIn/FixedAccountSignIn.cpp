@@ -124,9 +124,8 @@ ScriptCoroutine FixedAccountSignIn::WebSignIn(FixedAccountSettings settings)
     ScriptRef<FixedAccountSignIn> self(this);
     UIManager::GetInstance()->ShowLoading(false, true);
     // Only the outcome of each post decides; the answers' texts are logged, not read (the
-    // service answers a word, no credential). The engine's web request reports an error only for
-    // a post that got no answer: an answer of an HTTP error status is logged like any other and
-    // the sign-in goes on.
+    // service answers a word, no credential). The engine's web request fails a post that got no
+    // answer and one answered with an HTTP error status alike, with its own error text.
     const std::string address = SessionManager::GetInstance()->GetUrl() + F::kWebPath;
     for (const FormFields& fields : { FormFields{ { F::kFieldUser, settings.user }, { F::kFieldPassword, settings.webPassword } },
                                       FormFields{ { F::kFieldCode, settings.code } } })

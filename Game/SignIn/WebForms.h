@@ -1,9 +1,9 @@
 // Form posts of the sign-in components, and the outcome the component reads (only whether it
 // failed; the answer text is handed over for components whose answer is no credential). Two
-// roads: PostForm, an url-encoded body through the session's legacy web request, where an HTTP
-// error status is an error; PostEngineForm, the engine's form through the engine's web request,
-// where only a request that got no answer is an error (an answer of any status is an answer).
-// Main thread.
+// roads: PostForm, an url-encoded body through the session's legacy web request (its error the
+// answer's status text); PostEngineForm, the engine's form through the engine's web request (its
+// error the request's own text, "Unknown Error" for an HTTP error status as for no answer).
+// Either fails on an answer of HTTP status 400 or more. Main thread.
 #pragma once
 
 #include "Platform/ScriptRuntime/ScriptEnumerator.h"
