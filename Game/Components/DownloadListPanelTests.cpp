@@ -5,6 +5,8 @@
 
 #include "Game/Home/Testing/WebPanelTestSupport.h"
 #include "Game/Literals/ComponentsLiterals.h"
+#include "Runtime/Testing/TimeZoneScope.h"
+#include "ScriptApi/Testing/NowScope.h"
 
 #include <gtest/gtest.h>
 
@@ -77,5 +79,28 @@ TEST(DownloadListPanel, ShowsTheRowsKeepsThemPastAShortRowOrAFailureAndHidesTheO
         EXPECT_EQ(requests[0].Header(GameLiterals::Services::kSessionHeaderName), "session=s1; Path=/");
     }
     EXPECT_EQ(list->GetRows()[0].second, "Daily freeroll");
+}
+
+// The rows' moments as the player's clock reads them: the instant of a zone mark on the local
+// clock, a time alone today, a date without its year this year, a two-digit year in its window.
+TEST(DownloadListPanel, ShowsEachMomentOnThePlayersClock)
+{
+    scriptapitest::NowScope now(api::DateTime::FromCalendar(2027, 3, 14, 15, 0, 0, api::DateTimeKind::Local));
+    testsupport::TimeZoneScope zone("UTC-10"); // ten hours ahead of UTC
+    WebPanelFixture f;
+    const std::string path = f.Path(lit::kDownloadListPath);
+    DownloadListPanel* panel = f.scope.AddScript<DownloadListPanel>(gametest::GameClass("DownloadListPanel"));
+    ::GameObject* listObject = nullptr;
+    TextRowList* list = f.scope.AddScript<TextRowList>(gametest::GameClass("TextRowList"), false, &listObject);
+    panel->rowList = ScriptRef<TextRowList>(list);
+    f.service->ScriptNext(path, gamewebservice::WebAnswer::Text("2026-12-18T09:30:00Z,A,B,C#9:30,D,E,F#Dec 18,G,H,I#12/18/26,J,K,L#"));
+    panel->StartLoadList();
+    ASSERT_TRUE(f.RunUntil([&] { return listObject->IsActive(); })) << "the rows are shown";
+    std::vector<std::string> firsts;
+    for (const TextRow& row : list->GetRows())
+        firsts.push_back(row.first);
+    const auto range = [](const char* from, const char* to) { return std::string(from) + lit::kRangeSeparator + to + lit::kRangeSuffix; };
+    EXPECT_EQ(firsts, (std::vector<std::string>{ range("2026-12-19 05:30", "2026-12-20 05:30"), range("2027-03-14 19:30", "2027-03-15 19:30"),
+                                                 range("2027-12-18 10:00", "2027-12-19 10:00"), range("2026-12-18 10:00", "2026-12-19 10:00") }));
 }
 } // namespace downloadlisttests

@@ -3,10 +3,12 @@
 #include "Game/Helpers/TextHelpers.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Literals/ComponentsLiterals.h"
+#include "ScriptApi/Platform/Notifications.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 namespace Game
 {
@@ -58,11 +60,15 @@ int64_t DaysInMonth(int64_t y, int64_t m)
 }
 
 // The lenient reading of the class library's invariant culture: a date as year-month-day (with
-// '-', '/' or '.'), month/day/year, or with the month's English name or its first three letters
-// ("18 Dec 2026", "December 18, 2026", "Fri, 18 Dec 2026"); a time as H:M or H:M:S with
-// optional fractions, AM or PM, and a zone mark of 'Z' or +HH:MM read as given (the moment is
-// kept as written); 'T' or blanks between date and time, blanks around. A date alone is
-// midnight. Anything else reads as no moment.
+// '-', '/' or '.'), month/day/year or month/day (with '/' or '.'), or with the month's English
+// name or its first three letters ("18 Dec 2026", "December 18, 2026", "Fri, 18 Dec 2026", "Dec
+// 18"); a date without its year is in the current year, a year of one or two digits is read
+// through the calendar's two-digit window (00 to 29 are 2000 to 2029, 30 to 99 are 1930 to 1999).
+// A time as H:M or H:M:S with optional fractions, AM or PM, and a zone mark ('Z', "GMT", "UTC",
+// +HH, +HHMM or +HH:MM, or with '-'): a moment with a zone mark is that instant read on the
+// local clock. 'T' or blanks between date and time, blanks around. A date alone is midnight, a
+// time alone is on today's date. "Today" and "the current year" are the class library's now
+// (DateTime::get_Now), the local clock the device's time zone. Anything else reads as no moment.
 struct MomentToken
 {
     enum Kind { Number, Word, Mark } kind;
@@ -70,6 +76,9 @@ struct MomentToken
     int64_t value = 0;
     size_t digits = 0;
 };
+
+constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kLastDay = 3652058; // 9999-12-31, in days since 0001-01-01
 
 bool TokenizeMoment(const std::string& t, std::vector<MomentToken>& tokens)
 {
@@ -135,58 +144,87 @@ bool IsMark(const std::vector<MomentToken>& k, size_t i, char mark)
 {
     return i < k.size() && k[i].kind == MomentToken::Mark && k[i].text[0] == mark;
 }
+bool IsWord(const std::vector<MomentToken>& k, size_t i, const char* word)
+{
+    return i < k.size() && k[i].kind == MomentToken::Word && k[i].text == word;
+}
 
-// The date at the front of the tokens; i moves past it.
-bool ReadDate(const std::vector<MomentToken>& k, size_t& i, int64_t& y, int64_t& m, int64_t& d)
+// A number of the date, not the hour of a time that follows it (the year of a date written with
+// the month's name is optional: "Dec 18 09:30" has none).
+bool IsDateNumber(const std::vector<MomentToken>& k, size_t i) { return IsNumber(k, i) && !IsMark(k, i + 1, ':'); }
+
+// A year as written: one or two digits through the two-digit window, more as they are.
+int64_t FullYear(const MomentToken& year)
+{
+    if (year.digits > 2)
+        return year.value;
+    return year.value <= 29 ? 2000 + year.value : 1900 + year.value;
+}
+
+// The date at the front of the tokens; i moves past it. A date without its year takes
+// currentYear.
+bool ReadDate(const std::vector<MomentToken>& k, size_t& i, int64_t currentYear, int64_t& y, int64_t& m, int64_t& d)
 {
     if (i < k.size() && k[i].kind == MomentToken::Word && IsDayName(k[i].text))
         ++i;
     if (i < k.size() && k[i].kind == MomentToken::Word)
     {
-        // "December 18 2026"
+        // "December 18 2026", "Dec 18"
         m = MonthOfName(k[i].text);
-        if (m == 0 || !IsNumber(k, i + 1) || !IsNumber(k, i + 2) || k[i + 2].digits != 4)
+        if (m == 0 || !IsDateNumber(k, i + 1))
             return false;
         d = k[i + 1].value;
-        y = k[i + 2].value;
-        i += 3;
+        i += 2;
+        y = IsDateNumber(k, i) ? FullYear(k[i++]) : currentYear;
         return true;
     }
     if (!IsNumber(k, i))
         return false;
     if (i + 1 < k.size() && k[i + 1].kind == MomentToken::Word)
     {
-        // "18 Dec 2026"
+        // "18 Dec 2026", "18 Dec"
         m = MonthOfName(k[i + 1].text);
-        if (m == 0 || !IsNumber(k, i + 2) || k[i + 2].digits != 4)
+        if (m == 0)
             return false;
         d = k[i].value;
-        y = k[i + 2].value;
-        i += 3;
+        i += 2;
+        y = IsDateNumber(k, i) ? FullYear(k[i++]) : currentYear;
         return true;
     }
     for (char separator : { '-', '/', '.' })
-        if (IsMark(k, i + 1, separator) && IsNumber(k, i + 2) && IsMark(k, i + 3, separator) && IsNumber(k, i + 4))
+    {
+        if (!IsMark(k, i + 1, separator) || !IsNumber(k, i + 2))
+            continue;
+        if (IsMark(k, i + 3, separator) && IsNumber(k, i + 4))
         {
             if (k[i].digits == 4)
             {
                 y = k[i].value, m = k[i + 2].value, d = k[i + 4].value; // year first
             }
-            else if (k[i + 4].digits == 4 && separator != '-')
+            else if (separator != '-' && k[i].digits <= 2 && k[i + 4].digits != 3)
             {
-                m = k[i].value, d = k[i + 2].value, y = k[i + 4].value; // month/day/year
+                m = k[i].value, d = k[i + 2].value, y = FullYear(k[i + 4]); // month/day/year
             }
             else
                 return false;
             i += 5;
             return true;
         }
+        if (separator != '-' && k[i].digits <= 2 && k[i + 2].digits <= 2)
+        {
+            m = k[i].value, d = k[i + 2].value, y = currentYear; // month/day
+            i += 3;
+            return true;
+        }
+        return false;
+    }
     return false;
 }
 
-bool ReadTime(const std::vector<MomentToken>& k, size_t& i, int64_t& h, int64_t& mi, int64_t& s)
+// The time after the date (none: midnight); a zone mark gives its offset from UTC in minutes.
+bool ReadTime(const std::vector<MomentToken>& k, size_t& i, int64_t& h, int64_t& mi, int64_t& s, std::optional<int64_t>& offset)
 {
-    if (i < k.size() && k[i].kind == MomentToken::Word && k[i].text == "t")
+    if (IsWord(k, i, "t"))
         ++i;
     if (i == k.size())
         return true; // midnight
@@ -209,30 +247,69 @@ bool ReadTime(const std::vector<MomentToken>& k, size_t& i, int64_t& h, int64_t&
         h = (h % 12) + (k[i].text == "pm" ? 12 : 0);
         ++i;
     }
-    if (i < k.size() && k[i].kind == MomentToken::Word && k[i].text == "z")
+    if (IsWord(k, i, "z") || IsWord(k, i, "gmt") || IsWord(k, i, "utc"))
+    {
+        offset = 0;
         ++i;
+    }
     else if ((IsMark(k, i, '+') || IsMark(k, i, '-')) && IsNumber(k, i + 1))
     {
+        const int64_t sign = IsMark(k, i, '-') ? -1 : 1;
+        const MomentToken& number = k[i + 1];
+        if (number.digits > 4)
+            return false;
+        int64_t hours = number.value, minutes = 0;
+        if (number.digits > 2)
+            hours = number.value / 100, minutes = number.value % 100; // +HHMM
         i += 2;
-        if (IsMark(k, i, ':') && IsNumber(k, i + 1))
+        if (number.digits <= 2 && IsMark(k, i, ':') && IsNumber(k, i + 1))
+        {
+            minutes = k[i + 1].value;
             i += 2;
+        }
+        if (hours > 14 || minutes > 59)
+            return false;
+        offset = sign * (hours * 60 + minutes);
     }
     return true;
 }
 
-// Minutes since 0001-01-01 00:00 of the text; none when it is no moment.
+// Minutes since 0001-01-01 00:00 of the text on the local clock; none when it is no moment.
 bool ParseMoment(const std::string& text, int64_t& minutes)
 {
     std::vector<MomentToken> k;
     if (!TokenizeMoment(text, k) || k.empty())
         return false;
+    int64_t todayYear = 0, todayMonth = 0, todayDay = 0;
+    CivilFromDays(OrvexEngine::DateTime::get_Now().get_Ticks() / (kTicksPerSecond * 86400), todayYear, todayMonth, todayDay);
     size_t i = 0;
     int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (!ReadDate(k, i, y, mo, d) || !ReadTime(k, i, h, mi, s) || i != k.size())
+    std::optional<int64_t> offset;
+    if (IsNumber(k, 0) && IsMark(k, 1, ':'))
+        y = todayYear, mo = todayMonth, d = todayDay; // a time alone: today
+    else if (!ReadDate(k, i, todayYear, y, mo, d))
+        return false;
+    if (!ReadTime(k, i, h, mi, s, offset) || i != k.size())
         return false;
     if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
         return false;
-    minutes = (DaysFromCivil(y, mo, d) * 24 + h) * 60 + mi;
+    const int64_t seconds = ((DaysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60 + s;
+    if (!offset)
+    {
+        minutes = seconds / 60;
+        return true;
+    }
+    // The instant the zone mark gives, read on the local clock.
+    const int64_t utc = seconds - *offset * 60;
+    if (utc < 0 || utc >= (kLastDay + 1) * 86400)
+        return false;
+    namespace api = OrvexEngine;
+    const api::DateTime local = api::DateTime::FromTicks(utc * kTicksPerSecond, api::DateTimeKind::Utc).ToLocalTime();
+    // The conversion holds to the last tick of 9999: a whole second never reads there unless the
+    // local clock ran past it, which is no moment.
+    if (local.get_Ticks() == api::DateTime::kMaxTicks)
+        return false;
+    minutes = local.get_Ticks() / (kTicksPerSecond * 60);
     return true;
 }
 std::string FormatMoment(int64_t minutes)

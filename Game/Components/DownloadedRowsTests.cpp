@@ -3,6 +3,8 @@
 #include "Game/Literals/ComponentsLiterals.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
+#include "Runtime/Testing/TimeZoneScope.h"
+#include "ScriptApi/Testing/NowScope.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +17,16 @@ namespace lit = GameLiterals::Components;
 
 std::string Range(const char* from, const char* to) { return std::string(from) + lit::kRangeSeparator + to + lit::kRangeSuffix; }
 
+// The clock every moment here is read against: 2027-03-14 15:00 on the local clock, in UTC.
+struct FixedClock
+{
+    scriptapitest::NowScope now{ OrvexEngine::DateTime::FromCalendar(2027, 3, 14, 15, 0, 0, OrvexEngine::DateTimeKind::Local) };
+    testsupport::TimeZoneScope zone{ "UTC0" };
+};
+
 TEST(DownloadedRows, MomentsShowTenHoursLaterAsAOneDayRange)
 {
+    FixedClock clock;
     const struct
     {
         const char* field;
@@ -42,6 +52,71 @@ TEST(DownloadedRows, MomentsShowTenHoursLaterAsAOneDayRange)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DownloadedMomentText(c.field), c.shown) << '"' << c.field << '"';
+}
+
+// A moment with a zone mark is that instant on the local clock (its daylight saving time
+// included); one without is read as written, whatever the zone.
+TEST(DownloadedRows, AZoneMarkIsReadOnTheLocalClock)
+{
+    FixedClock clock;
+    const struct
+    {
+        const char* zone; // POSIX rules: "UTC-10" is ten hours ahead of UTC
+        const char* field;
+        std::string shown;
+    } cases[] = {
+        { "UTC-10", "2026-12-18T09:30:00Z", Range("2026-12-19 05:30", "2026-12-20 05:30") },
+        { "UTC-10", "2026-12-18 09:30+02:00", Range("2026-12-19 03:30", "2026-12-20 03:30") },
+        { "UTC0", "2026-12-18 09:30 -0500", Range("2026-12-19 00:30", "2026-12-20 00:30") },
+        { "UTC+3", "2026-12-18 01:00 +01", Range("2026-12-18 07:00", "2026-12-19 07:00") }, // 21:00 the day before
+        { "UTC-10", "Fri, 18 Dec 2026 09:30:00 GMT", Range("2026-12-19 05:30", "2026-12-20 05:30") },
+        { "EST5EDT", "2026-07-01T12:00Z", Range("2026-07-01 18:00", "2026-07-02 18:00") },     // summer time
+        { "EST5EDT", "2026-01-01T12:00Z", Range("2026-01-01 17:00", "2026-01-02 17:00") },
+        { "UTC-10", "2026-12-18 09:30", Range("2026-12-18 19:30", "2026-12-19 19:30") },       // no mark
+        { "UTC-10", "2026-12-18 09:30+15:00", Range("0001-01-01 10:00", "0001-01-02 10:00") }, // no such zone
+        { "UTC0", "0001-01-01 00:30+01:00", Range("0001-01-01 10:00", "0001-01-02 10:00") },   // before the first moment
+        { "UTC-10", "9999-12-31 20:00Z", Range("0001-01-01 10:00", "0001-01-02 10:00") },     // after the last
+        { "UTC-10", "9999-12-31 13:59Z", Range("10000-01-01 09:59", "10000-01-02 09:59") },
+    };
+    for (const auto& c : cases)
+    {
+        clock.zone.Set(c.zone);
+        EXPECT_EQ(DownloadedMomentText(c.field), c.shown) << c.zone << " \"" << c.field << '"';
+    }
+}
+
+// What the text leaves out comes from the class library's now: a time alone is today, a date
+// without its year is this year, and a year of two digits goes through the two-digit window.
+TEST(DownloadedRows, ATimeAloneIsTodayADateWithoutItsYearThisYearAndTwoDigitYearsAreInTheirWindow)
+{
+    FixedClock clock;
+    const struct
+    {
+        const char* field;
+        std::string shown;
+    } cases[] = {
+        { "9:30", Range("2027-03-14 19:30", "2027-03-15 19:30") },
+        { " 21:15:00 ", Range("2027-03-15 07:15", "2027-03-16 07:15") },
+        { "9:30 PM", Range("2027-03-15 07:30", "2027-03-16 07:30") },
+        { "12:00Z", Range("2027-03-14 22:00", "2027-03-15 22:00") },
+        { "12/18", Range("2027-12-18 10:00", "2027-12-19 10:00") },
+        { "Dec 18 09:30", Range("2027-12-18 19:30", "2027-12-19 19:30") },
+        { "18 December", Range("2027-12-18 10:00", "2027-12-19 10:00") },
+        { "2/29", Range("0001-01-01 10:00", "0001-01-02 10:00") }, // no leap day this year
+        { "12/18/26 9:30", Range("2026-12-18 19:30", "2026-12-19 19:30") },
+        { "12/18/29", Range("2029-12-18 10:00", "2029-12-19 10:00") },
+        { "12/18/30", Range("1930-12-18 10:00", "1930-12-19 10:00") },
+        { "18 Dec 99", Range("1999-12-18 10:00", "1999-12-19 10:00") },
+        { "December 18, 05", Range("2005-12-18 10:00", "2005-12-19 10:00") },
+        { "12/18/5", Range("2005-12-18 10:00", "2005-12-19 10:00") },
+        { "12/18/026", Range("0001-01-01 10:00", "0001-01-02 10:00") },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DownloadedMomentText(c.field), c.shown) << '"' << c.field << '"';
+    // Another day is another today.
+    scriptapitest::NowScope later(OrvexEngine::DateTime::FromCalendar(2030, 1, 2, 8, 0, 0, OrvexEngine::DateTimeKind::Local));
+    EXPECT_EQ(DownloadedMomentText("9:30"), Range("2030-01-02 19:30", "2030-01-03 19:30"));
+    EXPECT_EQ(DownloadedMomentText("Dec 18"), Range("2030-12-18 10:00", "2030-12-19 10:00"));
 }
 
 TEST(DownloadedRows, ARowOfFewerThanFourFieldsIsTheIndexErrorAndGivesNoRow)

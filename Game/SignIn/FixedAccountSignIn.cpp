@@ -18,7 +18,6 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Logging.h"
-#include "ScriptApi/Web/WWW.h"
 #include "ServerClient/Legacy/LegacyProtocolLiterals.h"
 #include "ServerClient/Legacy/LegacyServerClient.h"
 
@@ -125,14 +124,15 @@ ScriptCoroutine FixedAccountSignIn::WebSignIn(FixedAccountSettings settings)
     ScriptRef<FixedAccountSignIn> self(this);
     UIManager::GetInstance()->ShowLoading(false, true);
     // Only the outcome of each post decides; the answers' texts are logged, not read (the
-    // service answers a word, no credential).
+    // service answers a word, no credential). The engine's web request fails a post that got no
+    // answer and one answered with an HTTP error status alike, with its own error text.
     const std::string address = SessionManager::GetInstance()->GetUrl() + F::kWebPath;
     for (const FormFields& fields : { FormFields{ { F::kFieldUser, settings.user }, { F::kFieldPassword, settings.webPassword } },
                                       FormFields{ { F::kFieldCode, settings.code } } })
     {
         auto outcome = std::make_shared<FormPostOutcome>();
         {
-            ScriptRef<ScriptObject> nested(PostForm(address, fields, outcome).ToEnumerator().Get());
+            ScriptRef<ScriptObject> nested(PostEngineForm(address, fields, outcome).ToEnumerator().Get());
             co_yield nested;
         }
         if (!outcome->error.empty())

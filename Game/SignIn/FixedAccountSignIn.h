@@ -1,9 +1,10 @@
 // FixedAccountSignIn: a scene component that signs a configured account in without any user
-// input: two form posts to the web service (the account, then its numeric code), then the older
-// game-server client on the configured host (port 4455 by default): sign-in, the keep-alive, the
-// configured room, and the next scene. The account, its passwords and its code are run-time
-// configuration outside the repository (FixedAccountSettings::Load); no log line carries them or
-// the web service's answers. The extension replies during the flow are read by OnReply (the
+// input: two engine form posts through the engine's web request to the web service (the account,
+// then its numeric code), then the older game-server client on the configured host (port 4455 by
+// default): sign-in, the keep-alive, the configured room once the room list is in, and the next
+// scene. The account, its passwords and its code are run-time configuration outside the
+// repository (FixedAccountSettings::Load); no log line carries them (the service's answers, bare
+// words, are logged). The extension replies during the flow are read by OnReply (the
 // handler it shares with the viewer, Game/Home/ExtensionReplies.h).
 // Main thread.
 #pragma once

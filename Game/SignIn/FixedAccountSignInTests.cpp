@@ -232,8 +232,9 @@ struct FlowFixture
     static const WebRequestModuleInterface* WebServices() { return webrequesttest::ModuleServices(); }
 
     // passwords: the game server's known users (GameServerOptions::passwords); confirmationError:
-    // the error the extension answers an accepted sign-in with (none: it confirms it).
-    explicit FlowFixture(std::map<std::string, std::string> passwords = {}, std::string confirmationError = {})
+    // the error the extension answers an accepted sign-in with (none: it confirms it);
+    // holdRoomLists: the server sends no room list until ReleaseRoomLists.
+    explicit FlowFixture(std::map<std::string, std::string> passwords = {}, std::string confirmationError = {}, bool holdRoomLists = false)
     {
         SetWebRequestServices(WebServices());
         InstallWebConnectionCalls();
@@ -241,6 +242,7 @@ struct FlowFixture
         options.legacyPort = 0;
         options.passwords = std::move(passwords);
         options.signInConfirmationError = std::move(confirmationError);
+        options.holdRoomLists = holdRoomLists;
         options.rooms.push_back({ "Fixed", "tables", 9, "" });
         server = clienttest::StartServer(options);
         gws::GameWebServiceOptions webOptions;
@@ -287,6 +289,16 @@ struct FlowFixture
         return n;
     }
     static std::string Action(const char* action) { return std::string("action='") + action + "'"; }
+    // What the game server did for the account (sign-in, joins), in order.
+    std::vector<std::string> Steps() const
+    {
+        std::vector<std::string> steps;
+        for (const auto& record : server->GameRecords("fixed"))
+            if (record.kind != "command")
+                steps.push_back(record.kind + " " + record.detail);
+        return steps;
+    }
+    static std::string WebPath() { return std::string(GameLiterals::Services::kWebRequestPath) + F::kWebPath; }
 };
 
 TEST(FixedAccountSignIn, SignsInAtTheWebServiceAndTheGameServerAndLoadsItsScene)
@@ -394,18 +406,55 @@ TEST(FixedAccountSignIn, WithoutTheSessionsConfigurationTheConnectAndJoinStopsBe
     EXPECT_TRUE(RequestedScenes().empty());
 }
 
-TEST(FixedAccountSignIn, AFailedFirstPostEndsTheSignIn)
+// A post the engine's web request reports as failed ends the web sign-in, before the second post
+// and before the game server: no answer at all, and an answer of an HTTP error status (which the
+// engine's request reports as its unknown error, the answer's body unread). The error is logged
+// with the request's own text.
+TEST(FixedAccountSignIn, AFailedPostEndsTheSignInWithTheRequestsErrorText)
 {
-    FlowFixture f;
-    LogCapture logs;
-    const std::string path = std::string(GameLiterals::Services::kWebRequestPath) + F::kWebPath;
-    f.web->ScriptNextError(path, 500);
+    const struct
+    {
+        const char* name;
+        gws::WebAnswer first;
+        const char* error;
+    } cases[] = {
+        { "an answer of status 500", gws::WebAnswer::Status(500, "busy-body"), "Unknown Error" },
+        { "no answer", gws::WebAnswer::Drop(), "Unknown Error" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FlowFixture f;
+        LogCapture logs;
+        f.web->ScriptNext(FlowFixture::WebPath(), c.first);
+        f.scope.AddScript<FixedAccountSignIn>(GameClass("FixedAccountSignIn"));
+        ASSERT_TRUE(f.RunUntil([&] { return logs.Contains(F::kWebFailedLog); }));
+        webrequesttest::FramesSettled(20, [&] { f.scope.Frame(0.02); });
+        EXPECT_TRUE(logs.Contains(std::string(F::kWebFailedLog) + c.error));
+        EXPECT_FALSE(logs.Contains("busy-body"));
+        EXPECT_EQ(f.web->RequestCount(FlowFixture::WebPath()), 1u) << "no second post";
+        EXPECT_FALSE(f.session->Connected);
+        EXPECT_TRUE(f.Steps().empty());
+        EXPECT_TRUE(RequestedScenes().empty());
+    }
+}
+
+// The sign-in's confirmation comes before the room list, and the older client joins no room
+// before it has the list: the fixed account asks for its room once the list is in, however late
+// it comes, and the server hears the join.
+TEST(FixedAccountSignIn, JoinsItsRoomOnlyOnceTheRoomListIsIn)
+{
+    FlowFixture f({}, {}, true);
+    f.web->ScriptNext(FlowFixture::WebPath(), gws::WebAnswer::Text("answer-body-1"));
     f.scope.AddScript<FixedAccountSignIn>(GameClass("FixedAccountSignIn"));
-    ASSERT_TRUE(f.RunUntil([&] { return logs.Contains(F::kWebFailedLog); }));
+    ASSERT_TRUE(f.RunUntil([&] { return f.session->commandFlag; })) << "the sign-in is confirmed while the list is held";
     webrequesttest::FramesSettled(20, [&] { f.scope.Frame(0.02); });
-    EXPECT_EQ(f.web->RequestCount(path), 1u);
-    EXPECT_FALSE(f.session->Connected);
-    EXPECT_TRUE(f.server->GameRecords("fixed").empty());
+    EXPECT_EQ(f.Steps(), (std::vector<std::string>{ "signIn fixed" })) << "no join before the list";
     EXPECT_TRUE(RequestedScenes().empty());
+    f.server->ReleaseRoomLists();
+    ASSERT_TRUE(f.RunUntil([&] { return f.Steps().size() >= 2; })) << "a join asked for before the list is lost";
+    EXPECT_EQ(f.Steps(), (std::vector<std::string>{ "signIn fixed", "join Fixed" }));
+    ASSERT_TRUE(f.RunUntil([&] { return !RequestedScenes().empty(); }));
+    EXPECT_EQ(RequestedScenes(), std::vector<std::string>{ "FixedTable" });
 }
 } // namespace fixedaccounttests

@@ -12,6 +12,7 @@
 #include "ScriptApi/Platform/PlayerPrefs.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "Game/UIFramework/Components/MediaComponents.h"
+#include "Runtime/Testing/TimeZoneScope.h"
 #include "UI/EventSystem/StandaloneInputModule.h"
 #include "UI/EventSystem/TouchInputModule.h"
 #include "UI/Graphics/Image.h"
@@ -407,8 +408,7 @@ TEST(LoginScreen, TheStartUpStopsWithoutTheButtonOrTheLanguageList)
 // The time value counts on the local clock: the time zone's offset is in it.
 TEST(LoginScreen, TheScreenImagesTimeCountsOnTheLocalClock)
 {
-    const char* saved = std::getenv("TZ");
-    const std::string savedZone = saved ? saved : "";
+    testsupport::TimeZoneScope zone("UTC0");
     const struct
     {
         const char* zone;
@@ -417,8 +417,7 @@ TEST(LoginScreen, TheScreenImagesTimeCountsOnTheLocalClock)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.zone);
-        setenv("TZ", c.zone, 1);
-        tzset();
+        zone.Set(c.zone);
         auto now = [] { return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count(); };
         const double before = now();
         const double value = std::strtod(MillisecondsNowText().c_str(), nullptr);
@@ -427,11 +426,6 @@ TEST(LoginScreen, TheScreenImagesTimeCountsOnTheLocalClock)
         EXPECT_GE(value, before + offset - 1.0);
         EXPECT_LE(value, after + offset + 1.0);
     }
-    if (saved)
-        setenv("TZ", savedZone.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 // The screen image and its panel are required: the image routine stops at the missing one (the

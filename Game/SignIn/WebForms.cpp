@@ -2,7 +2,9 @@
 
 #include "Game/Components/GameWebRequests.h"
 #include "Game/Services/SessionManager.h"
+#include "ScriptApi/Web/OrvexWebRequest.h"
 #include "ScriptApi/Web/WWW.h"
+#include "ScriptApi/Web/WebForm.h"
 
 namespace Game
 {
@@ -40,5 +42,25 @@ ScriptCoroutine PostForm(std::string address, FormFields fields, std::shared_ptr
                                        .ToEnumerator()
                                        .Get());
     co_yield nested;
+}
+
+ScriptCoroutine PostEngineForm(std::string address, FormFields fields, std::shared_ptr<FormPostOutcome> outcome)
+{
+    namespace api = OrvexEngine;
+    ScriptRef<api::WebForm> form = api::WebForm::New();
+    for (const auto& [name, value] : fields)
+        form->AddField(ScriptStringNew(name.c_str()).Get(), ScriptStringNew(value.c_str()).Get());
+    ScriptRef<api::OrvexWebRequest> request = api::OrvexWebRequest::Post(ScriptStringNew(address.c_str()).Get(), form.Get());
+    ScriptRef<api::AsyncOperation> operation = request->Send();
+    while (!operation->get_isDone())
+        co_yield ScriptRef<ScriptObject>();
+    outcome->error = webforms_detail::Utf8(request->get_error());
+    if (outcome->error.empty())
+    {
+        ScriptRef<api::DownloadHandler> download = request->get_downloadHandler();
+        outcome->text = download ? webforms_detail::Utf8(download->get_text()) : std::string();
+    }
+    outcome->done = true;
+    request->Dispose();
 }
 } // namespace Game

@@ -45,7 +45,6 @@ GUIStatics& GetGUIStatics()
 }
 
 ScriptClass* s_WindowFunctionClass = nullptr;
-GUI::NowSource s_NowSource = nullptr;
 
 // The string hash the hints are made with: over the name's UTF-16 units, so the same names give
 // the same hints on every platform and run.
@@ -192,8 +191,7 @@ void GUI::set_contentColor(Color value) { ORVEX_ICALL("OrvexEngine.GUI::INTERNAL
 bool GUI::get_usePageScrollbars() { return ORVEX_ICALL("OrvexEngine.GUI::get_usePageScrollbars()", int32_t())() != 0; }
 void GUI::InternalRepaintEditorWindow() { ORVEX_ICALL("OrvexEngine.GUI::InternalRepaintEditorWindow()", void())(); }
 
-DateTime GUI::GetNow() { return s_NowSource != nullptr ? s_NowSource() : DateTime::get_Now(); }
-void GUI::SetNowSource(NowSource source) { s_NowSource = source; }
+DateTime GUI::GetNow() { return DateTime::get_Now(); }
 
 // ---- Labels, boxes and buttons ---------------------------------------------------------------------
 

@@ -134,10 +134,9 @@ struct GUI
     static void CallWindowDelegate(WindowFunction* function, int32_t id, int32_t instanceID, GUISkin* skin, int32_t forceRect, float width,
                                    float height, GUIStyle* style);
 
-    // The device's local time as the GUI reads it; tests give their own clock (null: the device's).
+    // The device's local time as the GUI reads it (DateTime::get_Now: tests give their own clock
+    // through its now source).
     static DateTime GetNow();
-    using NowSource = DateTime (*)();
-    static void SetNowSource(NowSource source);
 };
 
 void RegisterGUIClasses(ScriptImage* engineImage);

@@ -257,7 +257,7 @@ api::DateTime TestNow() { return api::DateTime::FromTicks(638000000000000000LL +
 TEST(IMGUIDispatch, AHeldScrollbarButtonStepsAtThePressAfter250MsThenEvery30Ms)
 {
     GUIModuleScope scope;
-    api::GUI::SetNowSource(&TestNow);
+    api::DateTime::SetNowSource(&TestNow);
     Milliseconds() = 0;
     ScriptRef<api::GUIStyle> slider = api::GUIStyle::New(), thumb = api::GUIStyle::New(), left = api::GUIStyle::New(), right = api::GUIStyle::New();
     left->set_fixedWidth(15.0f);
@@ -288,7 +288,7 @@ TEST(IMGUIDispatch, AHeldScrollbarButtonStepsAtThePressAfter250MsThenEvery30Ms)
     scope.Queue(kGUIEventMouseUp, Vector2f(195, 10));
     scope.Frame();
     EXPECT_EQ(0, api::GUI::get_scrollControlID()) << "releasing over the scrollbar resets the stepping";
-    api::GUI::SetNowSource(nullptr);
+    api::DateTime::SetNowSource(nullptr);
 }
 
 TEST(IMGUIDispatch, ClickingAWindowBehindOthersBringsItToTheFrontWithFocus)

@@ -48,13 +48,13 @@ public:
         thumb->set_fixedWidth(10.0f);
         thumb->set_fixedHeight(10.0f);
         ClockMilliseconds() = 0;
-        api::GUI::SetNowSource(&TestNow);
+        api::DateTime::SetNowSource(&TestNow);
         SetGUIHotControl(0);
         api::GUI::set_scrollTroughSide(0);
     }
     ~SliderScope()
     {
-        api::GUI::SetNowSource(nullptr);
+        api::DateTime::SetNowSource(nullptr);
         UsePaging(true);
         SetGUIHotControl(0);
     }

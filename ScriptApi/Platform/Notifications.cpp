@@ -57,8 +57,32 @@ DateTime DateTime::FromCalendar(int32_t year, int32_t month, int32_t day, int32_
     return FromTicks(kUnixEpochTicks + seconds * kTicksPerSecond, kind);
 }
 
+namespace
+{
+DateTime::NowSource s_NowSource = nullptr;
+}
+
+void DateTime::SetNowSource(NowSource source) { s_NowSource = source; }
+
+DateTime DateTime::ToLocalTime() const
+{
+    if (get_Kind() == DateTimeKind::Local)
+        return *this;
+    const int64_t sinceEpoch = get_Ticks() - kUnixEpochTicks;
+    int64_t wholeSeconds = sinceEpoch / kTicksPerSecond;
+    if (sinceEpoch % kTicksPerSecond < 0)
+        --wholeSeconds;
+    const time_t instant = time_t(wholeSeconds);
+    tm local{};
+    const int64_t offset = localtime_r(&instant, &local) != nullptr ? int64_t(local.tm_gmtoff) : 0;
+    const int64_t ticks = get_Ticks() + offset * kTicksPerSecond;
+    return FromTicks(ticks < 0 ? 0 : ticks > kMaxTicks ? kMaxTicks : ticks, DateTimeKind::Local);
+}
+
 DateTime DateTime::get_Now()
 {
+    if (s_NowSource != nullptr)
+        return s_NowSource();
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const time_t seconds = now.tv_sec;

@@ -25,6 +25,7 @@ struct DateTime
     uint64_t m_DateData;
 
     static constexpr int64_t kTicksPerSecond = 10000000;
+    static constexpr int64_t kMaxTicks = 3155378975999999999LL; // 9999-12-31 23:59:59.9999999
     static DateTime FromTicks(int64_t ticks, DateTimeKind kind = DateTimeKind::Unspecified);
     // A calendar date and time of day (proleptic Gregorian).
     static DateTime FromCalendar(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
@@ -33,8 +34,16 @@ struct DateTime
     DateTimeKind get_Kind() const { return DateTimeKind(m_DateData >> 62); }
     // A UTC value is kept; a local or unspecified one is read as the device's local time.
     DateTime ToUniversalTime() const;
-    // The device's local date-time now (kind Local).
+    // The device's time zone's reading of a UTC value (kind Local); a local one is kept, an
+    // unspecified one is read as UTC. A result outside 0001-01-01 to 9999-12-31 is clamped to
+    // the nearer end, as the class library does.
+    DateTime ToLocalTime() const;
+    // The device's local date-time now (kind Local), or what the now source gives.
     static DateTime get_Now();
+    // The clock get_Now reads in place of the device's (null: the device's again). The one seam
+    // for "now" of the script side's date-times: tests drive the date and time through it.
+    using NowSource = DateTime (*)();
+    static void SetNowSource(NowSource source);
 };
 static_assert(sizeof(DateTime) == 8, "the runtime's date-time is one 64-bit word");
 

@@ -10,6 +10,7 @@
 #include "Runtime/LegacyNetworking/Ping.h"
 #include "Runtime/PlatformLayer/iOS/LocalNotifications.h"
 #include "Runtime/PlatformLayer/iOS/RemoteNotifications.h"
+#include "Runtime/Testing/TimeZoneScope.h"
 #include "ScriptApi/Testing/ScriptApiTestSupport.h"
 
 #include <cstdlib>
@@ -134,19 +135,54 @@ TEST(ScriptApiPlatform, AFireDateCrossesAsSecondsSinceTheReferenceDateAndReadsBa
         EXPECT_EQ(api::DateTimeKind::Unspecified, back.get_Kind());
     }
     // A local time is the same instant read back in UTC.
-    setenv("TZ", "UTC+3", 1);
-    tzset();
     ScriptRef<api::LocalNotification> local = api::LocalNotification::New();
-    local->set_fireDate(api::DateTime::FromCalendar(2001, 1, 1, 0, 0, 0, api::DateTimeKind::Local));
-    EXPECT_EQ(3 * 3600.0, ::GetFireDate(*static_cast<LocalNotificationWrapper*>(local->m_Ptr)));
-    unsetenv("TZ");
-    tzset();
+    {
+        testsupport::TimeZoneScope zone("UTC+3");
+        local->set_fireDate(api::DateTime::FromCalendar(2001, 1, 1, 0, 0, 0, api::DateTimeKind::Local));
+        EXPECT_EQ(3 * 3600.0, ::GetFireDate(*static_cast<LocalNotificationWrapper*>(local->m_Ptr)));
+    }
 
     local->set_applicationIconBadgeNumber(-4);
     EXPECT_EQ(0, local->get_applicationIconBadgeNumber());
     local->set_alertBody(Text("Your seat is ready").Get());
     EXPECT_EQ("Your seat is ready", Utf8(local->get_alertBody()));
     EXPECT_EQ(nullptr, local->get_timeZone().Get());
+}
+
+// A UTC value read on the local clock: the zone's offset (its summer time included) is added; a
+// local value is kept, an unspecified one counts as UTC, and the result stays within the years
+// 1 to 9999.
+TEST(ScriptApiPlatform, ADateTimeReadsOnTheLocalClockWithinItsRange)
+{
+    using api::DateTime;
+    using api::DateTimeKind;
+    testsupport::TimeZoneScope zone("UTC0");
+    const struct
+    {
+        const char* what;
+        const char* zone;
+        DateTime value;
+        int64_t localTicks;
+    } cases[] = {
+        { "ten hours ahead", "UTC-10", DateTime::FromCalendar(2026, 12, 18, 9, 30, 0, DateTimeKind::Utc),
+          DateTime::FromCalendar(2026, 12, 18, 19, 30, 0).get_Ticks() },
+        { "summer time", "EST5EDT", DateTime::FromCalendar(2026, 7, 1, 12, 0, 0, DateTimeKind::Utc),
+          DateTime::FromCalendar(2026, 7, 1, 8, 0, 0).get_Ticks() },
+        { "unspecified counts as UTC", "UTC-10", DateTime::FromCalendar(2026, 12, 18, 9, 30, 0),
+          DateTime::FromCalendar(2026, 12, 18, 19, 30, 0).get_Ticks() },
+        { "local is kept", "UTC-10", DateTime::FromCalendar(2026, 12, 18, 9, 30, 0, DateTimeKind::Local),
+          DateTime::FromCalendar(2026, 12, 18, 9, 30, 0).get_Ticks() },
+        { "before the first day", "UTC+3", DateTime::FromTicks(0, DateTimeKind::Utc), 0 },
+        { "after the last day", "UTC-10", DateTime::FromCalendar(9999, 12, 31, 20, 0, 0, DateTimeKind::Utc), DateTime::kMaxTicks },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        zone.Set(c.zone);
+        const DateTime local = c.value.ToLocalTime();
+        EXPECT_EQ(c.localTicks, local.get_Ticks());
+        EXPECT_EQ(DateTimeKind::Local, local.get_Kind());
+    }
 }
 
 TEST(ScriptApiPlatform, AReceivedRemoteNotificationReadsItsPayloadWithTheDefaults)
