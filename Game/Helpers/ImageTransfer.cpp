@@ -3,6 +3,7 @@
 
 #include "Game/Helpers/GameUtility.h"
 #include "Game/Helpers/GameUtilityLiterals.h"
+#include "Game/Network/GameErrors.h"
 #include "ScriptApi/Core/Logging.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Core/Object.h"
@@ -23,11 +24,11 @@ bool Alive(const api::Object* object)
     return api::Object::op_Implicit(object);
 }
 
-void LogRaised(const ScriptExceptionError& error)
+// Inside a catch: the caught failure's message after the capture's error line, whatever was
+// thrown.
+void LogCaughtFailure()
 {
-    const ScriptException* raised = error.GetException().Get();
-    const std::string message = raised != nullptr && raised->m_Message ? ScriptStringToUtf8(raised->m_Message.Get()) : std::string();
-    api::Debug::LogError(ScriptStringNew((GameLiterals::GameCapture::kCaptureErrorLog + message).c_str()).Get());
+    api::Debug::LogError(ScriptStringNew((GameLiterals::GameCapture::kCaptureErrorLog + CurrentFailureMessage()).c_str()).Get());
 }
 
 ScriptRef<ScriptObject> Nested(ScriptCoroutine routine)
@@ -64,9 +65,9 @@ ScriptCoroutine ImageTransfer::CaptureScreen(TextureCallback callback, float x, 
         {
             callback(texture);
         }
-        catch (const ScriptExceptionError& error)
+        catch (...)
         {
-            imagetransfer::LogRaised(error);
+            imagetransfer::LogCaughtFailure();
             callback(nullptr);
         }
     };

@@ -7,6 +7,7 @@
 #include "Game/Helpers/GameUtilityLiterals.h"
 #include "Game/Network/GameErrors.h"
 #include "Game/Testing/AvatarPicture.h"
+#include "Game/Testing/FakedCall.h"
 #include "Game/Testing/GameTestSupport.h"
 #include "Game/Testing/NetworkFrames.h"
 #include "Game/UIFramework/Core/Messaging.h"
@@ -22,6 +23,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 namespace imagetransfertests
@@ -130,6 +133,79 @@ TEST(ImageTransfer, ACaptureCallbackThatRaisesIsCalledAgainWithNoneAfterTheLogge
     f.Settle();
     EXPECT_EQ(given, (std::vector<bool>{ true, false }));
     EXPECT_TRUE(f.logs.Contains(std::string(lit::kCaptureErrorLog) + "the receiver failed"));
+}
+
+// Every kind of failure, raised while the capture reads the screen or while the callback takes the
+// picture, is logged with its text and ends as none for the callback: a script error, one that
+// carries no exception object, a C++ failure and a thrown value of no exception class.
+enum class Failure { Script, NoException, Cpp, Other };
+
+[[noreturn]] void Raise(Failure failure)
+{
+    switch (failure)
+    {
+    case Failure::Script: Game::RaiseInvalidOperationError("the screen is gone");
+    case Failure::NoException: throw ScriptExceptionError(ScriptRef<ScriptException>());
+    case Failure::Cpp: throw std::runtime_error("out of pixels");
+    case Failure::Other: throw 7;
+    }
+    throw 0;
+}
+
+Failure s_ReadFailure = Failure::Script;
+void FailingRead(ScriptObject*, const api::Rect*, int32_t, int32_t, int32_t) { Raise(s_ReadFailure); }
+
+TEST(ImageTransfer, AnyFailureOfTheCaptureOrOfItsCallbackIsLoggedAndGivesNone)
+{
+    struct Case
+    {
+        const char* name;
+        Failure failure;
+        const char* text; // the logged text after the capture's error line
+    };
+    const Case cases[] = {
+        { "a script error", Failure::Script, "the screen is gone" },
+        { "a script error without its exception", Failure::NoException, "" },
+        { "a C++ failure", Failure::Cpp, "out of pixels" },
+        { "a thrown value", Failure::Other, "" },
+    };
+    for (const bool inCallback : { false, true })
+    {
+        SCOPED_TRACE(inCallback ? "the callback" : "the capture");
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            TransferFixture f;
+            std::optional<gametest::FakedCall<"OrvexEngine.Texture2D::INTERNAL_CALL_ReadPixels(OrvexEngine.Texture2D,OrvexEngine.Rect&,System.Int32,"
+                                              "System.Int32,System.Boolean)",
+                                              void(ScriptObject*, const api::Rect*, int32_t, int32_t, int32_t)>>
+                read;
+            if (!inCallback)
+            {
+                s_ReadFailure = c.failure;
+                read.emplace(&FailingRead);
+            }
+            std::vector<bool> given;
+            f.owner->StartCoroutine(ImageTransfer::CaptureScreen([&](api::Texture2D* t) {
+                given.push_back(t != nullptr);
+                if (t != nullptr)
+                    Raise(c.failure);
+            }, 0.0f, 0.0f, 8.0f, 8.0f));
+            const std::vector<bool> expected = inCallback ? std::vector<bool>{ true, false } : std::vector<bool>{ false };
+            ASSERT_TRUE(f.Until([&] { return given.size() >= expected.size(); }));
+            f.Settle();
+            EXPECT_EQ(given, expected);
+            const std::string line = std::string(lit::kCaptureErrorLog) + c.text;
+            size_t errors = 0;
+            for (const CapturedLog& entry : f.logs.Entries())
+                if (entry.type == kLogTypeError)
+                {
+                    ++errors;
+                    EXPECT_EQ(entry.message, line);
+                }
+            EXPECT_EQ(errors, 1u) << "the failure logged once, as the capture's error";
+        }
+    }
 }
 
 TEST(ImageTransfer, ACaptureWhoseOwnerGoesDuringTheWaitNeverCallsBack)

@@ -77,10 +77,11 @@ ScriptCoroutine GameUtility::CaptureScreenRect(std::function<void(OrvexEngine::T
         texture->ReadPixels(api::Rect(x, y, width, height), 0, 0);
         texture->Apply();
     }
-    catch (const ScriptExceptionError& error)
+    catch (...)
     {
-        const ScriptException* raised = error.GetException().Get();
-        screencapture::LogError(GameLiterals::GameCapture::kCaptureErrorLog + (raised->m_Message ? ScriptStringToUtf8(raised->m_Message.Get()) : std::string()));
+        // Whatever failed (a script error, one that carries no exception object, a C++ failure),
+        // the capture ends as no picture: its text is logged and the caller hears none.
+        screencapture::LogError(GameLiterals::GameCapture::kCaptureErrorLog + CurrentFailureMessage());
         callback(nullptr);
         co_return;
     }

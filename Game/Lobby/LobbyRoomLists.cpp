@@ -708,6 +708,38 @@ bool VisitFilteredRooms(Visit visit)
     return true;
 }
 
+// The filters' restripe goes through each child's row component: a child that is not one of the
+// list's rows (no row component, or no background image) ends it with a null-reference failure,
+// hidden or not, rather than being passed over.
+template<class Row>
+void RestripeFilteredRows(api::Transform* container)
+{
+    int32_t active = 0;
+    for (int32_t i = 0; i < RowNeed(container)->get_childCount(); ++i)
+    {
+        Row* row = RowNeed(container->GetChild(i)->GetComponent<Row>().Get());
+        ui::Image* background = RowNeed(row->template GetComponent<ui::Image>().Get());
+        if (!row->get_gameObject()->get_activeSelf())
+            continue;
+        background->set_color(active % 2 == 0 ? kWhite : kStripe);
+        ++active;
+    }
+}
+
+void RestripeFilteredList(LobbyController& lobby, int32_t list)
+{
+    api::Transform* container = RowNeed(lobby.listContents[size_t(list)].Get());
+    switch (list)
+    {
+    case 0: RestripeFilteredRows<RoomRow0>(container); break;
+    case 1: RestripeFilteredRows<RoomRow1>(container); break;
+    case 2: RestripeFilteredRows<RoomRow2>(container); break;
+    case 3: RestripeFilteredRows<RoomRow3>(container); break;
+    case 4: RestripeFilteredRows<RoomRow4>(container); break;
+    default: break;
+    }
+}
+
 std::string WithoutText(std::string text, const std::string& part)
 {
     if (part.empty())
@@ -734,7 +766,7 @@ void LobbyController::ApplyHideFullRooms()
             row->get_gameObject()->SetActive(!hide);
     });
     if (handled)
-        RestripeRows(RowNeed(listContents[size_t(ListOfKind(currentGameKind))].Get()));
+        RestripeFilteredList(*this, ListOfKind(currentGameKind));
 }
 
 void LobbyController::ApplyRoomSearch()
@@ -755,6 +787,6 @@ void LobbyController::ApplyRoomSearch()
             row->get_gameObject()->SetActive(reduced.find(search) != std::string::npos || room.RoomName.find(search) != std::string::npos);
     });
     if (handled)
-        RestripeRows(RowNeed(listContents[size_t(ListOfKind(currentGameKind))].Get()));
+        RestripeFilteredList(*this, ListOfKind(currentGameKind));
 }
 } // namespace Game

@@ -372,6 +372,35 @@ TEST(LobbyRowFilters, FullRoomsFollowTheToggleAndTheOthersTheUpperCasedSearch)
     EXPECT_EQ(f.Visible(), (std::vector<std::string>{ "XAB" }));
 }
 
+TEST(LobbyRowFilters, AChildThatIsNotARowEndsTheRestripeHiddenOrNot)
+{
+    struct Case
+    {
+        const char* what;
+        bool rowComponent, image, active;
+    };
+    const Case cases[] = {
+        { "a hidden child without the row component", false, true, false },
+        { "a shown child without the row component", false, true, true },
+        { "a hidden row without its background image", true, false, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FilterFixture f;
+        LobbyController::currentGameKind = 4;
+        f.Room("ABC", 1, "6");
+        ScriptRef<api::GameObject> stray = NewObject("stray", f.lobby->listContents[3]->get_gameObject().Get());
+        if (c.image)
+            stray->AddComponent<ui::Image>();
+        if (c.rowComponent)
+            stray->AddComponent<RoomRow3>();
+        stray->SetActive(c.active);
+        EXPECT_THROW(f.lobby->ApplyHideFullRooms(), ScriptExceptionError);
+        EXPECT_THROW(f.Search(""), ScriptExceptionError);
+    }
+}
+
 // ---- Custom rooms and room creation ----
 
 TEST(LobbyCustomRooms, TheFirstOpeningShowsTheFormAndTheListModeReloadsListZero)

@@ -386,7 +386,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
                 ShowBadge(seat.splitBadge);
                 seat.isSplit = true;
                 if (s == localSeat)
-                    C::Offer(splitButton, false);
+                    C::Interactable(splitButton, false);
             }
             const int32_t n = dealsteps::ActiveChildCount(C::Need(seat.cardRowB)->get_transform().Get());
             if (n >= 1 && n <= 6)
@@ -454,7 +454,7 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         }
         return;
     case 22: // RoundNumber
-        C::SetRoundLine(roundNumberText.Get(), R1::kRoundCaption + std::to_string(C::Read<RoundNumberPayload>(json)->round));
+        C::SetText(roundNumberText.Get(), R1::kRoundCaption + std::to_string(C::Read<RoundNumberPayload>(json)->round));
         return;
     case 23: // BalanceChanged
     {
@@ -799,7 +799,7 @@ void RoomController1::ShowInsurance(int32_t number, double amount)
     ShowBadge(seat.insuranceBadge);
     if (s == localSeat && C::LocalSeated())
     {
-        C::Offer(insuranceButton, false);
+        C::Interactable(insuranceButton, false);
         C::Ui().HideLoading(true);
     }
 }

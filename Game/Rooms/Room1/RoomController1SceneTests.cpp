@@ -94,6 +94,12 @@ struct Room1SceneFixture
         local->Number = -1;
         UIManager::GetInstance()->HideLoading(true);
     }
+    void Reply(const std::string& json)
+    {
+        auto reply = std::make_shared<LegacyJsonObject>();
+        reply->document.Parse(json.c_str());
+        room->OnExtensionResponse(std::any(reply), LegacyLiterals::kJsonFormat);
+    }
     api::Sprite* Face(int32_t code) const
     {
         ScriptRef<api::Transform> face = room->cardFaces->get_transform()->Find(ScriptStringNew(dealsteps::DealtFaceName(code).c_str()).Get());
@@ -620,6 +626,40 @@ TEST(Room1Scene, TheExitDialogsCommandsAreAnsweredByTheRoomsDealerAndTheOverlayL
         }
         CardTables::ReturnToLobby = false;
         NetworkEvents::GetInstance()->Leaving = false;
+    }
+}
+
+// A split or an insurance the local seat has taken locks its button where it stands: the button
+// stays drawn, dimmed by its disabled look, until the turn or the deal decides again.
+TEST(Room1Scene, ATakenSplitOrInsuranceLocksItsButtonWhereItIsDrawn)
+{
+    struct Case
+    {
+        const char* name;
+        ScriptRef<ui::Selectable> RoomController1::*button;
+        std::string reply;
+    };
+    const Case cases[] = {
+        { "the split", &RoomController1::splitButton,
+          "{\"_cmd\":\"CardDealt\",\"seat\":5,\"turn\":2,\"hand\":1,\"firstValue\":6,\"secondValue\":6,\"firstCards\":[5,52,52,52,52,52,52],"
+          "\"secondCards\":[5,7,52,52,52,52,52]}" },
+        { "the insurance", &RoomController1::insuranceButton, "{\"_cmd\":\"InsuranceTaken\",\"seat\":5,\"amounts\":[0,0,0,0,500,0,0,0]}" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Room1SceneFixture f;
+        f.root->SetActive(true);
+        f.scope.Frames(2, 0.02);
+        f.Reply("{\"_cmd\":\"SeatTaken\",\"seat\":5,\"amount\":5000,\"name\":\"ann\"}");
+        ASSERT_TRUE(f.room->DealCardToSeat(5, 4, true, true));
+        ASSERT_TRUE(f.room->DealCardToSeat(5, 4, true, true));
+        ui::Selectable* button = (f.room->*c.button).Get();
+        button->get_gameObject()->SetActive(true);
+        button->set_interactable(true);
+        f.Reply(c.reply);
+        EXPECT_FALSE(button->get_interactable());
+        EXPECT_TRUE(button->get_gameObject()->get_activeSelf()) << "the taken button left the bar";
     }
 }
 

@@ -573,3 +573,62 @@ TEST(RoomController1, TheBetsAndTheSettlingMoveTheSeatsAndTheDealersPlates)
     }
 }
 } // namespace roomcontroller1tests
+
+namespace roomcontroller1tests
+{
+// The card dealer's bust and 21 badges speak of the hands on the table: a new round's reset takes
+// them away with the hands, and a seat's settled figure, which shows in their place below the
+// plate, takes their place (left there, they stood over the figure, and into the next round). The
+// figure's own badge shows with it, also where a restored round left the popup without one.
+TEST(RoomController1, TheResetAndTheSettledFiguresTakeTheBustAnd21BadgesAway)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t seat; // the seat index whose badges show
+        std::string reply;
+        const char* figure; // the seat's result figure after the reply; null: the popup hidden
+    };
+    const Case cases[] = {
+        { "a round's reset", 1, "{\"_cmd\":\"RoundReset\",\"names\":[\"\",\"Bot 1\",\"\",\"Dealer\",\"\",\"\",\"\",\"\"],\"amountTexts\":[\"\",\"1\",\"\",\"1\",\"\",\"\",\"\",\"\"]}",
+          nullptr },
+        { "a seat settled", 1, "{\"_cmd\":\"SeatSettled\",\"seat\":2,\"amount\":2000}", "2,000" },
+        { "the bank's takings", RoomController1::DealerSeat, "{\"_cmd\":\"BankCollected\",\"seat\":2,\"amount\":\"1000\"}", "1,000" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Room1Table t;
+        SeatView& seat = *t.seats[size_t(c.seat)];
+        seat.bustAnimator = t.Child("Bust", seat.get_gameObject().Get())->AddComponent<api::Animator>();
+        seat.total21Animator = t.Child("TwentyOne", seat.get_gameObject().Get())->AddComponent<api::Animator>();
+        api::GameObject* figureBadge = seat.resultText->get_transform()->get_parent()->get_gameObject().Get();
+        figureBadge->SetActive(false);
+        t.Reply(c.reply);
+        EXPECT_FALSE(seat.bustAnimator->get_gameObject()->get_activeSelf()) << "the bust badge stayed";
+        EXPECT_FALSE(seat.total21Animator->get_gameObject()->get_activeSelf()) << "the 21 badge stayed";
+        EXPECT_EQ(seat.resultObject->get_activeSelf(), c.figure != nullptr);
+        if (c.figure != nullptr)
+        {
+            EXPECT_EQ(Room1Table::Shown(seat.resultText), c.figure);
+            EXPECT_TRUE(figureBadge->get_activeSelf()) << "the figure without its badge";
+        }
+    }
+}
+
+// The round reply writes the round line as its caption and number, and leaves the objects beside
+// it as they are.
+TEST(RoomController1, TheRoundReplyWritesTheCaptionedNumberAndNothingElse)
+{
+    Room1Table t;
+    ScriptRef<ui::Text> caption = t.TextOn(R1::kRoundLineCaption, t.room->roundNumberText->get_gameObject().Get());
+    for (const bool shown : { true, false })
+    {
+        SCOPED_TRACE(shown);
+        caption->get_gameObject()->SetActive(shown);
+        t.Reply("{\"_cmd\":\"RoundNumber\",\"round\":5}");
+        EXPECT_EQ(Room1Table::Shown(t.room->roundNumberText), std::string(R1::kRoundCaption) + "5");
+        EXPECT_EQ(caption->get_gameObject()->get_activeSelf(), shown);
+    }
+}
+} // namespace roomcontroller1tests

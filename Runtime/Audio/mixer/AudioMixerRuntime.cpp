@@ -151,9 +151,9 @@ AudioMixerRuntime* BuildMixerRuntime(const AudioMixerConstant& constant, FMOD::S
             ORVEX_MIXER_CHECK(parent->addGroup(runtime->groupChannelGroups[i]));
     }
 
-    // Side-chain slices, in effect order; a target past the constant's buffer count gets none
-    // (and so no unit). Only as many slices as there are targets are allocated, whatever count
-    // the constant names.
+    // Side-chain memory: one slice of output channels x buffer length floats for each of the
+    // constant's side-chain buffers, handed to the targets in effect order; a target past the
+    // constant's buffer count gets none (and so no unit).
     int32_t factoryCount = 0;
     AudioPluginFactoryRef** factories = GetAudioPluginFactories(&factoryCount);
     const uint64_t slice = static_cast<uint64_t>(std::max(outputChannels, 0)) * bufferLength;
@@ -169,7 +169,7 @@ AudioMixerRuntime* BuildMixerRuntime(const AudioMixerConstant& constant, FMOD::S
             ++targets;
         }
     const uint32_t slices = std::min(targets, constant.numSideChainBuffers);
-    runtime->sideChainMemory = NewZeroed<float>(allocator, slice * slices);
+    runtime->sideChainMemory = NewZeroed<float>(allocator, slice * constant.numSideChainBuffers);
     uint32_t slicesGiven = 0;
     for (uint32_t i = 0; i < effects; ++i)
         if (wantsSlice[i] != 0 && slicesGiven < slices && runtime->sideChainMemory != nullptr)

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,89 @@ TEST(AudioMixer, SoloOverridesMuteAndMutedGroupsGiveTheMuteGroup)
         MixerGUID unknown;
         unknown.data[0] = 77;
         EXPECT_EQ(nullptr, mixer->GetGroupChannelGroup(unknown));
+    }
+}
+
+// An allocator over the audio heap that knows the size of each block it handed out.
+class SizedBlocks : public vudarav::memory::Allocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        void* block = m_Heap.Allocate(size, alignment);
+        if (block != nullptr)
+            m_Sizes[block] = size;
+        return block;
+    }
+    void Deallocate(void* block) override
+    {
+        m_Sizes.erase(block);
+        m_Heap.Deallocate(block);
+    }
+    // The size of the block that starts at block, 0 for one this allocator did not make.
+    size_t SizeOf(const void* block) const
+    {
+        const auto found = m_Sizes.find(block);
+        return found != m_Sizes.end() ? found->second : 0;
+    }
+
+private:
+    vudarav::memory::VudaravAllocator m_Heap{ kMemAudio };
+    std::map<const void*, size_t> m_Sizes;
+};
+
+// The side-chain memory holds a slice of output channels x buffer length floats for each buffer
+// the constant names, however many targets take one; every slice given lies inside it.
+TEST(AudioMixerRuntime, TheSideChainMemoryHoldsEveryBufferTheConstantNames)
+{
+    MixerScene scene;
+    FMOD::System* system = scene.manager->GetFMODSystem();
+    ASSERT_NE(system, nullptr);
+    int rate = 0, channels = 0;
+    ASSERT_EQ(system->getSoftwareFormat(&rate, nullptr, &channels, nullptr, nullptr, nullptr), FMOD_OK);
+    unsigned int length = 0;
+    int count = 0;
+    ASSERT_EQ(system->getDSPBufferSize(&length, &count), FMOD_OK);
+    const size_t slice = size_t(channels) * length;
+    ASSERT_GT(slice, 0u);
+    struct Case
+    {
+        const char* name;
+        uint32_t targets, buffers, given;
+    };
+    const Case cases[] = {
+        { "one target, three buffers", 1, 3, 1 },
+        { "two targets, one buffer", 2, 1, 1 },
+        { "no target, two buffers", 0, 2, 0 },
+        { "three targets, three buffers", 3, 3, 3 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<EffectPlan> effects;
+        for (uint32_t i = 0; i < c.targets; ++i)
+            effects.push_back({ i % 2 == 0 ? kMixerEffectReceive : kMixerEffectDuckVolume, 0 });
+        vudarav::memory::VudaravAllocator constantHeap(kMemAudio);
+        AudioMixerConstant* constant = MakeConstant({ { { -1, "Master" } }, effects, {}, {}, {}, c.buffers }, constantHeap);
+        SizedBlocks blocks;
+        AudioMixerRuntime* runtime = BuildMixerRuntime(*constant, system, blocks, 0, false);
+        ASSERT_NE(runtime, nullptr);
+        ASSERT_NE(runtime->sideChainMemory, nullptr);
+        EXPECT_EQ(blocks.SizeOf(runtime->sideChainMemory), slice * c.buffers * sizeof(float));
+        const float* end = runtime->sideChainMemory + slice * c.buffers;
+        uint32_t given = 0;
+        for (uint32_t i = 0; i < c.targets; ++i)
+        {
+            const float* buffer = runtime->effectUnits[i].sideChainBuffer;
+            if (buffer == nullptr)
+                continue;
+            ++given;
+            EXPECT_GE(buffer, runtime->sideChainMemory);
+            EXPECT_LE(buffer + slice, end);
+        }
+        EXPECT_EQ(given, c.given);
+        DestroyMixerRuntime(runtime, *constant, system, blocks);
+        DestroyMixerConstant(constant, constantHeap);
     }
 }
 
