@@ -85,6 +85,11 @@ OrvexScene::OrvexScene(MemLabelIdentifier objectLabel, const char* path, const c
 
 OrvexScene::~OrvexScene() { ClearRoots(); }
 
+void OrvexScene::Release()
+{
+    ThreadSharedObject::Release(kMemSceneManager);
+}
+
 void OrvexScene::AddRootTransform(Transform& transform)
 {
     if (transform.GetSceneInternal() != nullptr)
@@ -322,13 +327,18 @@ void RuntimeSceneManager::UnloadSceneInternal(OrvexScene* scene)
     scene->m_LoadingState = OrvexScene::kUnloading;
     if (scene == m_ActiveScene)
     {
-        m_ActiveScene = nullptr;
+        // The change names the scene going away as the previous one, so its listeners (the
+        // lightmap settings, the scripts) still reach it while it has its objects.
+        bool switched = false;
         for (OrvexScene* other : m_Scenes)
             if (other != scene && other->m_LoadingState == OrvexScene::kLoaded)
             {
-                SetActiveScene(other);
+                switched = SetActiveScene(other);
                 break;
             }
+        // With no other loaded scene there is no active scene while it unloads.
+        if (!switched)
+            m_ActiveScene = nullptr;
     }
     DestroyRoots(scene);
     GetGlobalCallbacks().willUnloadScene.Invoke(scene->m_Handle);

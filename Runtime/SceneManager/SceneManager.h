@@ -36,7 +36,9 @@ public:
 
     OrvexScene(MemLabelIdentifier objectLabel, const char* path, const char* sharedAssetsPath, int32_t buildIndex);
     ~OrvexScene() override;
-    void Release() { ThreadSharedObject::Release(kMemSceneManager); }
+    // The scene's third virtual operation, after its two destructors: drops one reference and,
+    // with the last, destroys the scene and frees it under the scene manager's label.
+    virtual void Release();
 
     int32_t GetHandle() const { return m_Handle; }
     const core::string& GetPath() const { return m_Path; }

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,18 @@ TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesAnotherFirst)
     static int32_t s_WatchedRoot = 0;
     s_WatchedRoot = rootID;
     SceneScriptCallbacks callbacks;
-    callbacks.activeSceneChanged = [](int32_t, int32_t) { s_RootAliveWhenSwitched = Object::IDToPointer(s_WatchedRoot) != nullptr; };
+    callbacks.activeSceneChanged = [](int32_t previous, int32_t next) {
+        s_RootAliveWhenSwitched = Object::IDToPointer(s_WatchedRoot) != nullptr;
+        s_ActiveChanges.emplace_back(previous, next);
+    };
     SetSceneScriptCallbacks(callbacks);
+    s_ActiveChanges.clear();
 
     EXPECT_TRUE(scenes.UnloadScene(first));
     EXPECT_TRUE(s_RootAliveWhenSwitched);
+    // The scripts hear the scene going away as the previous active scene.
+    const std::vector<std::pair<int32_t, int32_t>> changes = { { firstHandle, second->GetHandle() } };
+    EXPECT_EQ(changes, s_ActiveChanges);
     EXPECT_EQ(second, scenes.GetActiveScene());
     EXPECT_EQ(nullptr, Object::IDToPointer(rootID));
     EXPECT_EQ(nullptr, scenes.GetSceneByHandle(firstHandle)) << "an unloaded scene's handle no longer resolves";
@@ -95,6 +103,29 @@ TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesAnotherFirst)
     scenes.GetLoadedScenes(loaded);
     ASSERT_EQ(1u, loaded.size());
     EXPECT_EQ(second, loaded[0]);
+}
+
+// A scene's release is its third virtual operation, after its two destructors: a pointer to it
+// names that slot of the virtual table (the C++ ABI's 1 + the slot's byte offset).
+TEST(OrvexScene, ReleaseIsTheThirdVirtualOperation)
+{
+    void (OrvexScene::*release)() = &OrvexScene::Release;
+    struct MemberPointer
+    {
+        uintptr_t pointer;
+        ptrdiff_t adjustment;
+    };
+    static_assert(sizeof(release) == sizeof(MemberPointer));
+    MemberPointer raw;
+    std::memcpy(&raw, &release, sizeof(raw));
+#if defined(__aarch64__)
+    // The ARM form keeps the virtual mark in the adjustment's low bit.
+    EXPECT_EQ(2u * sizeof(void*), raw.pointer) << "slot 2 of the virtual table";
+    EXPECT_EQ(1, raw.adjustment);
+#else
+    EXPECT_EQ(1u + 2u * sizeof(void*), raw.pointer) << "slot 2 of the virtual table";
+    EXPECT_EQ(0, raw.adjustment);
+#endif
 }
 
 TEST_F(SceneManagerTest, DontDestroyOnLoadSceneResolvesButIsNeverListed)
