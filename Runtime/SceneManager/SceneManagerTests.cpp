@@ -225,6 +225,55 @@ TEST_F(SceneManagerTest, RootListsFollowCreationReparentingAndUnload)
     EXPECT_EQ(0u, home->GetRootCount());
 }
 
+// Each root sits in its scene's list through the link it carries: walking the links from the
+// newest root reaches every root in the scene's order and comes back to the scene's head (a
+// link owned by no transform); a root that stops being one is out of the list at once, its
+// neighbours linked to each other, and a merge hands the whole chain to the destination.
+TEST_F(SceneManagerTest, EachRootSitsInItsScenesListThroughItsOwnLink)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* home = scenes.CreateAndActivateEmptyScene();
+    OrvexScene* other = scenes.CreateScene();
+    GameObject* a = MakeRoot(home, "a");
+    GameObject* b = MakeRoot(home, "b");
+    GameObject* c = MakeRoot(home, "c");
+    GameObject* d = MakeRoot(other, "d");
+    auto chain = [](Transform& newest) {
+        std::vector<std::string> out;
+        const TransformRootLink* head = newest.GetSceneRootLink().previous;
+        if (head == nullptr || head->owner != nullptr)
+            return std::vector<std::string>{ "not the newest root" };
+        for (const TransformRootLink* link = head->next; link != head; link = link->next)
+            out.push_back(link->owner->GetGameObjectPtr()->GetName());
+        return out;
+    };
+    auto listed = [](const OrvexScene& scene) {
+        dynamic_array<Transform*> roots(kMemTempAlloc);
+        scene.GetRoots(roots);
+        std::vector<std::string> out;
+        for (Transform* root : roots)
+            out.push_back(root->GetGameObjectPtr()->GetName());
+        return out;
+    };
+    EXPECT_EQ((std::vector<std::string>{ "c", "b", "a" }), chain(*c->FindTransform()));
+    EXPECT_EQ(listed(*home), chain(*c->FindTransform()));
+    EXPECT_EQ(c->FindTransform(), c->FindTransform()->GetSceneRootLink().owner);
+
+    b->FindTransform()->SetParent(a->FindTransform());
+    EXPECT_FALSE(b->FindTransform()->GetSceneRootLink().IsLinked()) << "a child is in no root list";
+    EXPECT_EQ((std::vector<std::string>{ "c", "a" }), chain(*c->FindTransform()));
+
+    scenes.MergeScenes(home, other);
+    EXPECT_EQ((std::vector<std::string>{ "c", "a", "d" }), chain(*c->FindTransform()));
+    EXPECT_EQ(listed(*other), chain(*c->FindTransform()));
+    EXPECT_EQ(other, c->FindTransform()->GetSceneInternal());
+    DestroyObjectHighLevel(a, true);
+    DestroyObjectHighLevel(c, true);
+    EXPECT_EQ((std::vector<std::string>{ "d" }), chain(*d->FindTransform()));
+    DestroyObjectHighLevel(d, true);
+    EXPECT_EQ(0u, other->GetRootCount());
+}
+
 // A root whose transform becomes a RectTransform stays a root of its own scene, in its place
 // in the list, and goes with that scene.
 TEST_F(SceneManagerTest, AReplacedRootTransformKeepsItsSceneAndPlace)
