@@ -7,16 +7,24 @@
 #include <fstream>
 #include <sstream>
 
+AppInfoCache& AppInfoProvider::Cache()
+{
+    if (m_Fixed != nullptr)
+        return *m_Fixed;
+    AppInfoCache* holder = m_Holder != nullptr ? m_Holder() : nullptr;
+    return holder != nullptr ? *holder : m_Detached;
+}
+
 const core::string& AppInfoProvider::GetBundleIdentifier()
 {
-    if (m_Cache.m_BundleIdentifier.empty() && m_Sources.bundleIdentifier != nullptr)
-        m_Cache.m_BundleIdentifier = m_Sources.bundleIdentifier();
-    return m_Cache.m_BundleIdentifier;
+    if (Cache().m_BundleIdentifier.empty() && m_Sources.bundleIdentifier != nullptr)
+        Cache().m_BundleIdentifier = m_Sources.bundleIdentifier();
+    return Cache().m_BundleIdentifier;
 }
 
 const core::string& AppInfoProvider::GetAppVersion()
 {
-    core::string& version = m_Cache.m_AppVersion;
+    core::string& version = Cache().m_AppVersion;
     if (version.empty())
     {
         if (m_Sources.shortVersion != nullptr)
@@ -46,26 +54,31 @@ int32_t AppInfoProvider::ComputeInstallMode(const core::string& bundlePath)
 int32_t AppInfoProvider::GetInstallMode()
 {
     // 0 in the holder: not determined yet.
+    // Worked out once; a holder made again later (a new static initialise step) starts at 0 and
+    // still gets the mode worked out before.
     std::call_once(m_InstallModeOnce, [this] {
-        if (m_Cache.m_InstallMode == 0)
-            m_Cache.m_InstallMode = ComputeInstallMode(m_Sources.bundlePath != nullptr ? m_Sources.bundlePath() : core::string());
+        AppInfoCache& cache = Cache();
+        if (cache.m_InstallMode == 0)
+            cache.m_InstallMode = ComputeInstallMode(m_Sources.bundlePath != nullptr ? m_Sources.bundlePath() : core::string());
+        m_ComputedInstallMode = cache.m_InstallMode;
     });
-    return m_Cache.m_InstallMode;
+    const int32_t held = Cache().m_InstallMode;
+    return held != 0 ? held : m_ComputedInstallMode;
 }
 
 const core::string& AppInfoProvider::GetInstallStore()
 {
-    if (m_Cache.m_StoreName.empty() && GetInstallMode() == kInstallStore)
-        m_Cache.m_StoreName = "Apple Store";
-    return m_Cache.m_StoreName;
+    if (Cache().m_StoreName.empty() && GetInstallMode() == kInstallStore)
+        Cache().m_StoreName = "Apple Store";
+    return Cache().m_StoreName;
 }
 
 bool AppInfoProvider::IsRooted()
 {
     // The environment state: 1 a modified system, 2 not; nothing on this platform marks one.
-    if (m_Cache.m_EnvironmentState == 0)
-        m_Cache.m_EnvironmentState = 2;
-    return m_Cache.m_EnvironmentState == 1;
+    if (Cache().m_EnvironmentState == 0)
+        Cache().m_EnvironmentState = 2;
+    return Cache().m_EnvironmentState == 1;
 }
 
 namespace appinfoprovider_detail
@@ -131,6 +144,6 @@ AppInfoProvider::Sources AppInfoProvider::BundleSources(std::function<core::stri
 
 AppInfoProvider& GetAppInfoProvider()
 {
-    static AppInfoProvider s_Provider(AppInfoProvider::BundleSources([] { return GetMainBundlePath(); }), GetAppInfoCache());
+    static AppInfoProvider s_Provider(AppInfoProvider::BundleSources([] { return GetMainBundlePath(); }), &GetAppInfoCache);
     return s_Provider;
 }

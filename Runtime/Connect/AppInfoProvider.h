@@ -40,7 +40,12 @@ public:
     // the main bundle.
     static Sources BundleSources(std::function<core::string()> bundlePath);
 
-    AppInfoProvider(const Sources& sources, AppInfoCache& cache) : m_Sources(sources), m_Cache(cache) {}
+    AppInfoProvider(const Sources& sources, AppInfoCache& cache) : m_Sources(sources), m_Fixed(&cache) {}
+    // Keeps its facts in the holder the function answers when asked (the process's holder
+    // comes and goes with the static initialise and cleanup steps); while it answers null the
+    // facts are kept in the provider itself.
+    typedef AppInfoCache* (*HolderFunction)();
+    AppInfoProvider(const Sources& sources, HolderFunction holder) : m_Sources(sources), m_Holder(holder) {}
 
     const core::string& GetBundleIdentifier();
     const core::string& GetAppVersion();
@@ -56,10 +61,16 @@ public:
     static int32_t ComputeInstallMode(const core::string& bundlePath);
 
 private:
+    AppInfoCache& Cache();
+
     Sources m_Sources;
-    AppInfoCache& m_Cache;
+    AppInfoCache* m_Fixed = nullptr;
+    HolderFunction m_Holder = nullptr;
+    AppInfoCache m_Detached;
     std::once_flag m_InstallModeOnce;
+    int32_t m_ComputedInstallMode = 0;
 };
 
-// The process's provider over the main bundle (BundleSources), filling GetAppInfoCache().
+// The process's provider over the main bundle (BundleSources), filling GetAppInfoCache() while
+// there is one.
 AppInfoProvider& GetAppInfoProvider();

@@ -4,6 +4,7 @@
 
 #include "Runtime/CloudServices/Testing/CloudServicesTestSupport.h"
 #include "Runtime/Core/FileUtilities.h"
+#include "Runtime/Core/StaticInitialize.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,9 @@ TEST(AppInfoProvider, TheVersionFallsBackToTheBundleVersionAndModesHaveTheirText
 // the answer, and what a getter works out is stored there.
 TEST(AppInfoProvider, TheProcessProviderKeepsItsFactsInTheProcessHolder)
 {
-    AppInfoCache& cache = GetAppInfoCache();
+    ExecuteStaticInitializers();
+    ASSERT_NE(nullptr, GetAppInfoCache());
+    AppInfoCache& cache = *GetAppInfoCache();
     // Worked out once per process: the mode the rest of the run sees stays in what is restored.
     GetAppInfoProvider().GetInstallMode();
     const AppInfoCache saved = cache;

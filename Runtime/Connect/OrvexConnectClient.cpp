@@ -598,7 +598,9 @@ OrvexConnectClient::~OrvexConnectClient()
 {
     // No session notice or frame reaches the client from here on: the hooks go before the stop.
     UnregisterEngineHooks();
-    GetAdsIdRequest().RemoveListener(this);
+    // After the static cleanup there is no holder, and nothing left to hear from.
+    if (AdsIdRequest* request = GetAdsIdRequest())
+        request->RemoveListener(this);
     if (GetCrashReportServices().fillDeviceFacts == &FillCrashReportFacts)
     {
         CrashReportServices services = GetCrashReportServices();
@@ -647,8 +649,9 @@ void OrvexConnectClient::SendAppRunningEvent()
 void OrvexConnectClient::RequestAdsId()
 {
     const OrvexAdsSettings* ads = GetOrvexAdsSettings();
-    if (ads != nullptr && ads->m_Enabled && IsInteractiveRun())
-        GetAdsIdRequest().RequestAdsId(this);
+    AdsIdRequest* request = GetAdsIdRequest();
+    if (request != nullptr && ads != nullptr && ads->m_Enabled && IsInteractiveRun())
+        request->RequestAdsId(this);
 }
 
 void OrvexConnectClient::OnAdsIdResult(const core::string& adsId, bool trackingEnabled, const core::string& errorText)

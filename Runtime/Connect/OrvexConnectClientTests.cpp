@@ -18,6 +18,7 @@
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/GlobalCallbacks.h"
 #include "Runtime/Core/LaunchClock.h"
+#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -438,6 +439,8 @@ TEST_F(OnlineServices, APauseBeforeTheFirstConfigurationKeepsTheSessionsStartAnd
 // holder; what the shell fills in goes out as a device-information record.
 TEST_F(OnlineServices, TheAdvertisingIdentifierTheShellFillsInGoesOut)
 {
+    // The identifier's holder is made by the static initialise step, as at start-up.
+    ExecuteStaticInitializers();
     const bool batchmode = IsBatchmode();
     SetBatchmode(false);
     SetAdsIdRequestPlatform(
@@ -455,9 +458,34 @@ TEST_F(OnlineServices, TheAdvertisingIdentifierTheShellFillsInGoesOut)
         EXPECT_NE(Posted().find("\"adsid\":\"ads-7\",\"ads_tracking\":true"), std::string::npos) << Posted();
         run->Quit();
     }
-    EXPECT_EQ(0u, GetAdsIdRequest().GetListenerCount());
+    ASSERT_NE(nullptr, GetAdsIdRequest());
+    EXPECT_EQ(0u, GetAdsIdRequest()->GetListenerCount());
     SetAdsIdRequestPlatform(nullptr, nullptr);
     SetBatchmode(batchmode);
+}
+
+// After the static cleanup there is no identifier holder: a client asked for the identifier and
+// one destroyed then (taking itself off the listeners) find none and go on. In a child: the
+// clean-up pass ends the process's engine state.
+TEST(ConnectClientDeathTest, AClientAfterTheStaticCleanupFindsNoIdentifierHolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ExecuteStaticInitializers();
+            struct AskingClient : OrvexConnectClient
+            {
+                using OrvexConnectClient::RequestAdsId;
+            };
+            AskingClient* client = new AskingClient();
+            ExecuteStaticCleanups();
+            const bool none = GetAdsIdRequest() == nullptr;
+            client->RequestAdsId();
+            delete client;
+            std::fprintf(stderr, "[no holder %d, client gone]", int(none));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[no holder 1, client gone\\]");
 }
 
 // A configuration answer that cannot be read leaves the one cached by the last good answer, so

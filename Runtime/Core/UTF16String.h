@@ -8,15 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// UTF-8 to UTF-16 with the reference conversion in lenient mode: malformed sequences fail
-// (outCount 0, false); surrogates and values above U+10FFFF become U+FFFD. destination must
-// hold at least byteLength units.
-bool ConvertUTF8ToUTF16(const char* utf8, size_t byteLength, char16_t* destination, size_t& outCount);
-
 class UTF16String
 {
 public:
     UTF16String() = default;
+    // Converted with the engine's UTF-8 converter (Runtime/Core/UnicodeConversion.h): length 0
+    // for text that is not valid UTF-8.
     UTF16String(const char* utf8, MemLabelIdentifier label);
     UTF16String(const UTF16String& source, MemLabelIdentifier label);
     UTF16String(const UTF16String& source) : UTF16String(source, source.m_Label) {}

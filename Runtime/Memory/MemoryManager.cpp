@@ -266,6 +266,11 @@ void MemoryManager::Deallocate(void* block, MemLabelIdentifier label)
             stack->TryDeallocate(block);
             return;
         }
+        // After the thread-local key was deleted at exit a thread still running frees the
+        // blocks of its stack here: they stay in the stack's memory, which no other allocator
+        // may be handed.
+        if (LateStackBlock(block))
+            return;
         label = kMemTempOverflow;
     }
     if (memorymanager_detail::IsTempLabel(label))
@@ -275,6 +280,12 @@ void MemoryManager::Deallocate(void* block, MemLabelIdentifier label)
     }
     if (!GetAllocator(label)->TryDeallocate(block))
         DeallocateByPointer(block);
+}
+
+bool MemoryManager::LateStackBlock(const void* block) const
+{
+    return stackalloc_detail::s_CurrentStackKey.load(std::memory_order_acquire) == nullptr && m_ThreadLocalAllocator != nullptr &&
+           m_ThreadLocalAllocator->ListsBlock(block);
 }
 
 void MemoryManager::DeallocateByPointer(void* block)
@@ -329,7 +340,18 @@ void* MemoryManager::Reallocate(void* block, size_t size, size_t alignment, MemL
         {
             const bool hadStack = m_ThreadLocalAllocator->IsAssigned();
             p = m_ThreadLocalAllocator->Reallocate(block, size, alignment);
-            if (p == nullptr && !hadStack)
+            if (p == nullptr && !hadStack && LateStackBlock(block))
+            {
+                // A block of a stack its thread can no longer reach (the key was deleted at
+                // exit): moved under TempOverflow, the old one left where it is.
+                p = GetAllocator(kMemTempOverflow)->Allocate(size, alignment);
+                if (p != nullptr)
+                {
+                    const size_t old = StackAllocator::StackedSize(block);
+                    std::memcpy(p, block, old < size ? old : size);
+                }
+            }
+            else if (p == nullptr && !hadStack)
             {
                 label = kMemTempOverflow;
                 p = GetAllocator(label)->Reallocate(block, size, alignment);

@@ -29,15 +29,17 @@ void FreeMemoryOutOfLine(void* block, MemLabelIdentifier label) noexcept;
 inline void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
     if (label == kMemTempAlloc && size - 1 < (size_t(1) << 40))
-        if (void* p = stackalloc_detail::t_CurrentStack->AllocateInStack(size, alignment == 0 ? 16 : ((alignment - 1) | 15) + 1))
-            return p;
+        if (StackAllocator* stack = stackalloc_detail::CurrentStack())
+            if (void* p = stack->AllocateInStack(size, alignment == 0 ? 16 : ((alignment - 1) | 15) + 1))
+                return p;
     return memorymanager_detail::AllocateMemoryOutOfLine(size, alignment, label, options, file, line);
 }
 
 inline void FreeMemory(void* block, MemLabelIdentifier label)
 {
-    if (label == kMemTempAlloc && stackalloc_detail::t_CurrentStack->TryFreeTop(block))
-        return;
+    if (label == kMemTempAlloc)
+        if (StackAllocator* stack = stackalloc_detail::CurrentStack(); stack != nullptr && stack->TryFreeTop(block))
+            return;
     memorymanager_detail::FreeMemoryOutOfLine(block, label);
 }
 
@@ -97,6 +99,9 @@ public:
     BaseAllocator* GetFallbackAllocator() const;
 
 private:
+    // A TempAlloc block of a listed stack while no thread reaches its stack any more (after the
+    // thread-local key was deleted at exit).
+    bool LateStackBlock(const void* block) const;
     struct MemLabelEntry
     {
         BaseAllocator* allocator;

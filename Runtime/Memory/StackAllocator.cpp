@@ -11,16 +11,69 @@
 namespace stackalloc_detail
 {
 int s_TLSAllocatorInstances = 0;
-// Guards the thread-local allocator's table (thread start and end, and the reports' sums). Never destroyed: a
-// detached thread can end after the process's static destructors ran and still leaves the table.
-Mutex& TableMutex()
+std::atomic<ThreadLocalKey*> s_CurrentStackKey{ nullptr };
+// Guards the thread-local allocator's table (thread start and end, and the reports' sums);
+// null outside the span of the key.
+std::atomic<Mutex*> s_TableMutex{ nullptr };
+alignas(ThreadLocalKey) unsigned char s_KeyStorage[sizeof(ThreadLocalKey)];
+alignas(Mutex) unsigned char s_MutexStorage[sizeof(Mutex)];
+
+void CreateThreadStackSlot()
 {
-    alignas(Mutex) static unsigned char s_Storage[sizeof(Mutex)];
-    static Mutex* s_Mutex = new (s_Storage) Mutex();
-    return *s_Mutex;
+    if (s_CurrentStackKey.load(std::memory_order_acquire) != nullptr)
+        return;
+    s_TableMutex.store(new (s_MutexStorage) Mutex(), std::memory_order_release);
+    s_CurrentStackKey.store(new (s_KeyStorage) ThreadLocalKey(), std::memory_order_release);
 }
-constinit StackAllocator s_NoStack{ StackAllocator::NoStackTag{} };
-constinit thread_local StackAllocator* t_CurrentStack = &s_NoStack;
+
+// A thread still running after this step finds no stack: it allocates under TempOverflow, its
+// stack's blocks are left where they are when freed (MemoryManager::Deallocate), and its end
+// takes nothing out of the table, so no thread touches the key or the mutex again. The
+// stacks' memory goes with the process, which is ending.
+void DeleteThreadStackSlot()
+{
+    ThreadLocalKey* key = s_CurrentStackKey.exchange(nullptr, std::memory_order_acq_rel);
+    if (key == nullptr)
+        return;
+    key->~ThreadLocalKey();
+    Mutex* mutex = s_TableMutex.exchange(nullptr, std::memory_order_acq_rel);
+    // A thread that is registering or leaving holds it: wait for it to be done.
+    mutex->Lock();
+    mutex->Unlock();
+    mutex->~Mutex();
+}
+
+// The static initialiser: first of the program's static constructors (the lowest priority
+// open to a program), so the key is there for every TempAlloc request a static constructor
+// makes, and the last destroyed at exit.
+struct ThreadStackSlot
+{
+    ThreadStackSlot() { CreateThreadStackSlot(); }
+    ~ThreadStackSlot() { DeleteThreadStackSlot(); }
+};
+__attribute__((init_priority(101))) ThreadStackSlot s_ThreadStackSlot;
+
+// Takes the table's mutex while there is one; after the exit step the table is no longer
+// written and needs none.
+class TableLock
+{
+public:
+    TableLock() : m_Mutex(s_TableMutex.load(std::memory_order_acquire))
+    {
+        if (m_Mutex != nullptr)
+            m_Mutex->Lock();
+    }
+    ~TableLock()
+    {
+        if (m_Mutex != nullptr)
+            m_Mutex->Unlock();
+    }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+
+private:
+    Mutex* m_Mutex;
+};
 }
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelIdentifier overflowLabel, const char* name)
@@ -249,7 +302,7 @@ size_t TLSAllocator<Stack>::GetPtrSize(const void* block) const
     {
         // Another thread's stack is asked only what stays put while its thread uses it.
         const char* header = static_cast<const char*>(block) - 16;
-        Mutex::AutoLock lock(stackalloc_detail::TableMutex());
+        stackalloc_detail::TableLock lock;
         for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
             if (Stack* listed = entry.load(std::memory_order_relaxed); listed != nullptr && listed != stack && listed->InMemory(block) && listed->InMemory(header))
                 return Stack::StackedSize(block);
@@ -274,7 +327,7 @@ size_t TLSAllocator<Stack>::GetPtrSize(const void* block) const
 template<class Stack>
 size_t TLSAllocator<Stack>::GetAllocatedMemorySize() const
 {
-    Mutex::AutoLock lock(stackalloc_detail::TableMutex());
+    stackalloc_detail::TableLock lock;
     size_t total = 0;
     for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
         if (Stack* stack = entry.load(std::memory_order_relaxed))
@@ -285,7 +338,7 @@ size_t TLSAllocator<Stack>::GetAllocatedMemorySize() const
 template<class Stack>
 size_t TLSAllocator<Stack>::GetReservedMemorySize() const
 {
-    Mutex::AutoLock lock(stackalloc_detail::TableMutex());
+    stackalloc_detail::TableLock lock;
     size_t total = 0;
     for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
         if (Stack* stack = entry.load(std::memory_order_relaxed))
@@ -296,7 +349,7 @@ size_t TLSAllocator<Stack>::GetReservedMemorySize() const
 template<class Stack>
 size_t TLSAllocator<Stack>::GetBookKeepingMemorySize() const
 {
-    Mutex::AutoLock lock(stackalloc_detail::TableMutex());
+    stackalloc_detail::TableLock lock;
     size_t total = 0;
     for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
         if (Stack* stack = entry.load(std::memory_order_relaxed))
@@ -308,8 +361,16 @@ template<class Stack>
 void TLSAllocator<Stack>::ThreadInitialize(BaseAllocator* allocator)
 {
     Stack* stack = static_cast<Stack*>(allocator);
-    stackalloc_detail::t_CurrentStack = stack;
-    Mutex::AutoLock lock(stackalloc_detail::TableMutex());
+    ThreadLocalKey* key = stackalloc_detail::s_CurrentStackKey.load(std::memory_order_acquire);
+    if (key == nullptr)
+    {
+        // Before start-up's key and after its deletion at exit no thread keeps a stack.
+        stack->~Stack();
+        FreeMemory(stack, kMemManager);
+        return;
+    }
+    key->SetValue(stack);
+    stackalloc_detail::TableLock lock;
     for (std::atomic<Stack*>& entry : m_ThreadStackTable)
         if (entry.load(std::memory_order_relaxed) == nullptr)
         {
@@ -321,12 +382,13 @@ void TLSAllocator<Stack>::ThreadInitialize(BaseAllocator* allocator)
 template<class Stack>
 void TLSAllocator<Stack>::ThreadCleanup()
 {
-    Stack* stack = GetCurrentStack();
+    ThreadLocalKey* key = stackalloc_detail::s_CurrentStackKey.load(std::memory_order_acquire);
+    Stack* stack = key != nullptr ? static_cast<Stack*>(key->GetValue()) : nullptr;
     if (stack == nullptr)
         return;
-    stackalloc_detail::t_CurrentStack = &stackalloc_detail::s_NoStack;
+    key->SetValue(nullptr);
     {
-        Mutex::AutoLock lock(stackalloc_detail::TableMutex());
+        stackalloc_detail::TableLock lock;
         for (std::atomic<Stack*>& entry : m_ThreadStackTable)
             if (entry.load(std::memory_order_relaxed) == stack)
             {
@@ -336,6 +398,19 @@ void TLSAllocator<Stack>::ThreadCleanup()
     }
     stack->~Stack();
     FreeMemory(stack, kMemManager);
+}
+
+template<class Stack>
+bool TLSAllocator<Stack>::ListsBlock(const void* block) const
+{
+    if (block == nullptr)
+        return false;
+    const char* header = static_cast<const char*>(block) - 16;
+    stackalloc_detail::TableLock lock;
+    for (const std::atomic<Stack*>& entry : m_ThreadStackTable)
+        if (Stack* listed = entry.load(std::memory_order_relaxed); listed != nullptr && listed->InMemory(block) && listed->InMemory(header))
+            return true;
+    return false;
 }
 
 template<class Stack>

@@ -7,6 +7,7 @@
 
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Threads/ThreadLocalKey.h"
 
 #include <atomic>
 
@@ -18,16 +19,6 @@ public:
     static constexpr size_t kMaxStackedSize = size_t(1) << 31;
 
     StackAllocator(size_t blockSize, MemLabelIdentifier overflowLabel, const char* name);
-    // The stack of a thread that has none: holds nothing, so that the inline paths need no
-    // null test (every request fails its fit test and is passed on).
-    struct NoStackTag
-    {
-    };
-    constexpr explicit StackAllocator(NoStackTag)
-        : BaseAllocator("ALLOC_TEMP_THREAD"), m_Block(nullptr), m_BlockSize(0), m_ConfiguredSize(0), m_OverflowLabel(kMemTempOverflow),
-          m_Top(nullptr), m_Limit(nullptr), m_End(nullptr)
-    {
-    }
     ~StackAllocator() override;
 
     void* Allocate(size_t size, size_t alignment) override
@@ -188,11 +179,20 @@ private:
 
 namespace stackalloc_detail
 {
-// The calling thread's stack, s_NoStack while it has none. A constant-initialised
-// thread-local needs no start-up order: it is valid from the first instruction of every
-// thread, in every translation unit.
-extern constinit StackAllocator s_NoStack;
-extern constinit thread_local StackAllocator* t_CurrentStack;
+// The calling thread's stack lives under a POSIX thread-local key. The key, and the mutex that
+// guards the thread-local allocator's table, are made by a static initialiser at start-up
+// (before every other one, so that a static constructor's TempAlloc request already finds
+// them) and deleted at process exit, after every other static destructor. Outside that span
+// the pointer is null and no thread has a stack.
+extern std::atomic<ThreadLocalKey*> s_CurrentStackKey;
+inline StackAllocator* CurrentStack()
+{
+    const ThreadLocalKey* key = s_CurrentStackKey.load(std::memory_order_acquire);
+    return key != nullptr ? static_cast<StackAllocator*>(key->GetValue()) : nullptr;
+}
+// What the static initialiser and the exit step run; a second call of either does nothing.
+void CreateThreadStackSlot();
+void DeleteThreadStackSlot();
 }
 
 // Only one instance may exist: the calling thread's stack lives in one process-wide
@@ -221,14 +221,14 @@ public:
     void FrameMaintenance(bool cleanup) override;
 
     // Null when the calling thread has no stack.
-    static Stack* GetCurrentStack()
-    {
-        Stack* stack = stackalloc_detail::t_CurrentStack;
-        return stack != &stackalloc_detail::s_NoStack ? stack : nullptr;
-    }
+    static Stack* GetCurrentStack() { return stackalloc_detail::CurrentStack(); }
+    // Whether block lies in the memory of a stack the table lists (after the exit step, which
+    // leaves the table as the threads left it, the blocks of the stacks still in use).
+    bool ListsBlock(const void* block) const;
 
 private:
     // Written under a process-wide mutex at thread start and end; the reports' sums read it
-    // under the same mutex (docs/temp-allocator-fast-path.md).
+    // under the same mutex (docs/temp-allocator-fast-path.md). After the exit step it is no
+    // longer written and is read without the mutex, which is gone.
     std::atomic<Stack*> m_ThreadStackTable[kMaxThreads] = {};
 };

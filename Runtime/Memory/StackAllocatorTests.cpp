@@ -409,3 +409,89 @@ TEST(TLSAllocator, SumsReadAStackListedByAnotherThreadWhole)
     thread.WaitForExit();
     EXPECT_EQ(before, threadLocal->GetReservedMemorySize()) << "the stack left the table with its thread";
 }
+
+namespace stackallocatortests_detail
+{
+struct KeyReading
+{
+    void* underTheKey = reinterpret_cast<void*>(1);
+    StackAllocator* current = nullptr;
+};
+void* ReadTheKey(void* data)
+{
+    KeyReading& reading = *static_cast<KeyReading*>(data);
+    reading.underTheKey = stackalloc_detail::s_CurrentStackKey.load()->GetValue();
+    reading.current = TLSAllocator<StackAllocator>::GetCurrentStack();
+    return nullptr;
+}
+}
+
+// Each thread the manager sets up finds its own stack under the process's thread-local key,
+// made before any test ran; a thread the manager never set up finds nothing there.
+TEST(TLSAllocator, EachThreadsStackLivesUnderTheThreadLocalKey)
+{
+    using namespace stackallocatortests_detail;
+    ThreadLocalKey* key = stackalloc_detail::s_CurrentStackKey.load();
+    ASSERT_NE(nullptr, key) << "made by the static initialiser at start-up";
+    StackAllocator* own = TLSAllocator<StackAllocator>::GetCurrentStack();
+    ASSERT_NE(nullptr, own);
+    EXPECT_EQ(own, key->GetValue());
+    void* block = AllocateMemory(64, 16, kMemTempAlloc, 0, "", 0);
+    EXPECT_EQ(block, own->GetTop()) << "TempAlloc is served from the stack under the key";
+    FreeMemory(block, kMemTempAlloc);
+
+    KeyReading engine;
+    Thread thread;
+    thread.Run(&ReadTheKey, &engine);
+    thread.WaitForExit();
+    EXPECT_NE(nullptr, engine.current);
+    EXPECT_NE(own, engine.current);
+    EXPECT_EQ(engine.current, engine.underTheKey);
+
+    KeyReading bare;
+    pthread_t plain;
+    ASSERT_EQ(0, pthread_create(&plain, nullptr, &ReadTheKey, &bare));
+    pthread_join(plain, nullptr);
+    EXPECT_EQ(nullptr, bare.underTheKey);
+    EXPECT_EQ(nullptr, bare.current);
+}
+
+// At exit the thread-local key and the table's mutex are deleted. A thread still running then
+// has no stack: it frees the blocks of its old stack (left where they are), allocates under
+// TempOverflow, moves an old block when growing it, and ends without touching the key or the
+// mutex; the reports still read the table. In a child: the exit step ends the process's stacks.
+TEST(TLSAllocatorDeathTest, ThreadsRunningAfterTheExitStepGoOnWithoutTheirStacks)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            using namespace stackallocatortests_detail;
+            BaseAllocator* threadLocal = GetMemoryManager().GetAllocator(kMemTempAlloc);
+            HeldBlocks held;
+            Thread thread;
+            thread.Run(&HoldBlocks, &held);
+            held.ready.WaitForSignal();
+            char* kept = static_cast<char*>(AllocateMemory(32, 16, kMemTempAlloc, 0, "", 0));
+            std::memcpy(kept, "still here after the exit step", 31);
+            void* dropped = AllocateMemory(48, 16, kMemTempAlloc, 0, "", 0);
+
+            stackalloc_detail::DeleteThreadStackSlot();
+            LogCapture log;
+            const bool noStack = TLSAllocator<StackAllocator>::GetCurrentStack() == nullptr;
+            const bool reported = threadLocal->GetReservedMemorySize() > 0 && threadLocal->GetAllocatedMemorySize() > 0;
+            FreeMemory(dropped, kMemTempAlloc);
+            char* moved = static_cast<char*>(ReallocateMemory(kept, 4096, 16, kMemTempAlloc, 0, "", 0));
+            const bool keptText = moved != nullptr && moved != kept && std::strcmp(moved, "still here after the exit step") == 0;
+            FreeMemory(moved, kMemTempAlloc);
+            void* fresh = AllocateMemory(64, 16, kMemTempAlloc, 0, "", 0);
+            const bool served = fresh != nullptr;
+            FreeMemory(fresh, kMemTempAlloc);
+            held.release.Signal();
+            thread.WaitForExit();
+            const bool quiet = !log.Contains("no allocator owns");
+            std::fprintf(stderr, "[no stack %d reported %d moved %d served %d quiet %d]", int(noStack), int(reported), int(keptText),
+                         int(served), int(quiet));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[no stack 1 reported 1 moved 1 served 1 quiet 1\\]");
+}

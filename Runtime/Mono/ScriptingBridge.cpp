@@ -6,7 +6,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Objects/UnicodeConversion.h"
+#include "Runtime/Core/UnicodeConversion.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 #include <cmath>

@@ -355,6 +355,43 @@ TEST(LightProbeGroup, AnEnabledGroupIsListedOnceNewestFirst)
     EXPECT_TRUE(listed().empty());
 }
 
+// Unloading the active scene makes another active first, and that one takes over the lighting of
+// the scene going away (read when the scripts hear of the change; the unload then takes the
+// unloaded scene's lightmaps out again).
+TEST_F(LightmapSettingsTest, UnloadingTheActiveSceneHandsItsLightingToTheNextActiveScene)
+{
+    CleanupRuntimeSceneManager();
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* previous = scenes.CreateAndActivateEmptyScene();
+    OrvexScene* next = scenes.CreateScene();
+    LightmapSettings* from = MakeManager();
+    LightmapSettings* to = MakeManager();
+    const int kSlot = kLightmapSettingsSlot - kOcclusionCullingSettingsSlot;
+    for (OrvexScene* scene : { previous, next })
+    {
+        if (Object* made = scenes.GetLevelManager(scene, kSlot))
+            DestroyObjectHighLevel(made, true);
+        scene->SetLevelManagerID(kSlot, 0);
+    }
+    previous->SetLevelManagerID(kSlot, from->GetInstanceID());
+    next->SetLevelManagerID(kSlot, to->GetInstanceID());
+    from->AppendLightmaps(previous->GetHandle(), Lightmaps(3));
+
+    static LightmapSettings* s_Next = nullptr;
+    static size_t s_LightmapsAtTheChange = 0;
+    s_Next = to;
+    s_LightmapsAtTheChange = 0;
+    SceneScriptCallbacks callbacks;
+    callbacks.activeSceneChanged = [](int32_t, int32_t) { s_LightmapsAtTheChange = s_Next->GetLightmaps().size(); };
+    SetSceneScriptCallbacks(callbacks);
+    const bool unloaded = scenes.UnloadScene(previous);
+    SetSceneScriptCallbacks(SceneScriptCallbacks());
+    EXPECT_TRUE(unloaded);
+    EXPECT_EQ(next, scenes.GetActiveScene());
+    EXPECT_EQ(3u, s_LightmapsAtTheChange);
+    CleanupRuntimeSceneManager();
+}
+
 TEST_F(LightmapSettingsTest, ANewActiveSceneTakesOverTheLightingButNotTheModes)
 {
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();

@@ -31,8 +31,6 @@ core::string NameFromPath(const char* path)
     return core::string(text.c_str(), kMemString);
 }
 
-Transform* LiveTransform(int32_t id) { return dynamic_pptr_cast<Transform>(Object::IDToPointer(id)); }
-
 void OnSceneUnloaded(SceneHandle handle)
 {
     if (s_ScriptCallbacks.sceneUnloaded != nullptr)
@@ -81,15 +79,22 @@ OrvexScene::OrvexScene(MemLabelIdentifier objectLabel, const char* path, const c
     : m_Handle(NewInstanceID()), m_ObjectMemoryLabel(objectLabel), m_Path(path != nullptr ? path : ""), m_Name(NameFromPath(path)),
       m_SharedAssetsPath(sharedAssetsPath != nullptr ? sharedAssetsPath : ""), m_BuildIndex(buildIndex), m_LoadingState(kUnloaded)
 {
+    m_Roots.MakeHead();
 }
 
 OrvexScene::~OrvexScene() { ClearRoots(); }
+
+void OrvexScene::Release()
+{
+    ThreadSharedObject::Release(kMemSceneManager);
+}
 
 void OrvexScene::AddRootTransform(Transform& transform)
 {
     if (transform.GetSceneInternal() != nullptr)
         return;
-    m_Roots.insert(m_Roots.begin(), transform.GetInstanceID());
+    transform.GetSceneRootLink().Unlink();
+    transform.GetSceneRootLink().InsertAfter(m_Roots);
     transform.SetSceneInternal(this);
 }
 
@@ -98,9 +103,7 @@ void OrvexScene::RemoveRootTransform(Transform& transform)
     if (transform.GetSceneInternal() != this)
         return;
     transform.SetSceneInternal(nullptr);
-    auto it = std::find(m_Roots.begin(), m_Roots.end(), transform.GetInstanceID());
-    if (it != m_Roots.end())
-        m_Roots.erase(it);
+    transform.GetSceneRootLink().Unlink();
 }
 
 void OrvexScene::ReplaceRootTransform(Transform& old, Transform& replacement)
@@ -109,35 +112,37 @@ void OrvexScene::ReplaceRootTransform(Transform& old, Transform& replacement)
         return;
     old.SetSceneInternal(nullptr);
     replacement.SetSceneInternal(this);
-    auto it = std::find(m_Roots.begin(), m_Roots.end(), old.GetInstanceID());
-    if (it != m_Roots.end())
-        *it = replacement.GetInstanceID();
-    else
-        m_Roots.insert(m_Roots.begin(), replacement.GetInstanceID());
+    TransformRootLink& place = old.GetSceneRootLink();
+    TransformRootLink& link = replacement.GetSceneRootLink();
+    link.Unlink();
+    link.InsertAfter(place.IsLinked() ? *place.previous : m_Roots);
+    place.Unlink();
 }
 
 bool OrvexScene::HasRootTransform(const Transform& transform) const { return transform.GetSceneInternal() == this; }
 
 void OrvexScene::ClearRoots()
 {
-    for (int32_t id : m_Roots)
-        if (Transform* t = LiveTransform(id); t != nullptr && t->GetSceneInternal() == this)
-            t->SetSceneInternal(nullptr);
-    m_Roots.clear();
+    while (!m_Roots.IsEmptyHead())
+    {
+        TransformRootLink* link = m_Roots.next;
+        link->Unlink();
+        if (link->owner->GetSceneInternal() == this)
+            link->owner->SetSceneInternal(nullptr);
+    }
 }
 
 void OrvexScene::GetRoots(dynamic_array<Transform*>& out) const
 {
-    for (int32_t id : m_Roots)
-        if (Transform* t = LiveTransform(id))
-            out.push_back(t);
+    for (const TransformRootLink* link = m_Roots.next; link != &m_Roots; link = link->next)
+        out.push_back(link->owner);
 }
 
 size_t OrvexScene::GetRootCount() const
 {
     size_t count = 0;
-    for (int32_t id : m_Roots)
-        count += LiveTransform(id) != nullptr ? 1 : 0;
+    for (const TransformRootLink* link = m_Roots.next; link != &m_Roots; link = link->next)
+        ++count;
     return count;
 }
 
@@ -302,13 +307,12 @@ void RuntimeSceneManager::DestroyLevelManagers(OrvexScene* scene)
 
 void RuntimeSceneManager::DestroyRoots(OrvexScene* scene)
 {
-    while (!scene->m_Roots.empty())
+    // The first root is taken anew each time: destroying one may destroy others (their
+    // destruction takes them out of the list).
+    while (!scene->m_Roots.IsEmptyHead())
     {
-        const int32_t id = scene->m_Roots.front();
-        scene->m_Roots.erase(scene->m_Roots.begin());
-        Transform* root = LiveTransform(id);
-        if (root == nullptr)
-            continue;
+        Transform* root = scene->m_Roots.next->owner;
+        root->GetSceneRootLink().Unlink();
         root->SetSceneInternal(nullptr);
         if (GameObject* owner = root->GetGameObjectPtr())
             DestroyObjectHighLevel(owner, true);
@@ -322,13 +326,18 @@ void RuntimeSceneManager::UnloadSceneInternal(OrvexScene* scene)
     scene->m_LoadingState = OrvexScene::kUnloading;
     if (scene == m_ActiveScene)
     {
-        m_ActiveScene = nullptr;
+        // The change names the scene going away as the previous one, so its listeners (the
+        // lightmap settings, the scripts) still reach it while it has its objects.
+        bool switched = false;
         for (OrvexScene* other : m_Scenes)
             if (other != scene && other->m_LoadingState == OrvexScene::kLoaded)
             {
-                SetActiveScene(other);
+                switched = SetActiveScene(other);
                 break;
             }
+        // With no other loaded scene there is no active scene while it unloads.
+        if (!switched)
+            m_ActiveScene = nullptr;
     }
     DestroyRoots(scene);
     GetGlobalCallbacks().willUnloadScene.Invoke(scene->m_Handle);
@@ -376,11 +385,21 @@ void RuntimeSceneManager::MergeScenes(OrvexScene* source, OrvexScene* destinatio
 {
     if (source == nullptr || destination == nullptr || source == destination)
         return;
-    for (int32_t id : source->m_Roots)
-        if (Transform* root = LiveTransform(id); root != nullptr && root->GetSceneInternal() == source)
-            root->SetSceneInternal(destination);
-    destination->m_Roots.insert(destination->m_Roots.begin(), source->m_Roots.begin(), source->m_Roots.end());
-    source->m_Roots.clear();
+    // The source's roots, in their order, go in front of the destination's.
+    TransformRootLink& from = source->m_Roots;
+    TransformRootLink& to = destination->m_Roots;
+    if (!from.IsEmptyHead())
+    {
+        for (TransformRootLink* link = from.next; link != &from; link = link->next)
+            link->owner->SetSceneInternal(destination);
+        TransformRootLink* first = from.next;
+        TransformRootLink* last = from.previous;
+        last->next = to.next;
+        to.next->previous = last;
+        to.next = first;
+        first->previous = &to;
+        from.MakeHead();
+    }
     GetGlobalCallbacks().scenesMerged.Invoke(source->m_Handle, destination->m_Handle);
     UnloadScene(source);
 }

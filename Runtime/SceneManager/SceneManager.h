@@ -8,6 +8,7 @@
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Threads/ThreadSharedObject.h"
+#include "Runtime/Transform/TransformRootLink.h"
 
 #include <cstdint>
 #include <map>
@@ -36,7 +37,9 @@ public:
 
     OrvexScene(MemLabelIdentifier objectLabel, const char* path, const char* sharedAssetsPath, int32_t buildIndex);
     ~OrvexScene() override;
-    void Release() { ThreadSharedObject::Release(kMemSceneManager); }
+    // The scene's third virtual operation, after its two destructors: drops one reference and,
+    // with the last, destroys the scene and frees it under the scene manager's label.
+    virtual void Release();
 
     int32_t GetHandle() const { return m_Handle; }
     const core::string& GetPath() const { return m_Path; }
@@ -50,8 +53,8 @@ public:
     int32_t GetLevelManagerID(int index) const { return m_LevelManagers[index]; }
     void SetLevelManagerID(int index, int32_t id) { m_LevelManagers[index] = id; }
 
-    // Root transforms by instance ID, most recently added first. A root is in one scene's list
-    // at most: adding one that is in a list already does nothing.
+    // Root transforms, most recently added first. A root is in one scene's list at most:
+    // adding one that is in a list already does nothing.
     void AddRootTransform(Transform& transform);
     void RemoveRootTransform(Transform& transform);
     // replacement takes old's place in the list; old leaves it. Nothing when old is not a root here.
@@ -73,9 +76,10 @@ private:
     int32_t m_BuildIndex;
     int32_t m_LoadingState;
     int32_t m_LevelManagers[kLevelManagerCount] = { 0, 0, 0, 0 };
-    // The roots are kept by instance ID, which makes a root destroyed behind the scene's back
-    // harmless; each live root points back at its scene (Transform::GetSceneInternal).
-    std::vector<int32_t> m_Roots;
+    // The head of the list of root transforms, linked through each root's own link; each root
+    // points back at its scene (Transform::GetSceneInternal). A root that is destroyed leaves
+    // the list as it goes (Transform::CleanupBeforeDestroy, or its destructor).
+    TransformRootLink m_Roots;
 };
 
 // The managed notifications of the script scene manager; the script host installs them.

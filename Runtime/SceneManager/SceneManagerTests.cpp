@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,18 @@ TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesAnotherFirst)
     static int32_t s_WatchedRoot = 0;
     s_WatchedRoot = rootID;
     SceneScriptCallbacks callbacks;
-    callbacks.activeSceneChanged = [](int32_t, int32_t) { s_RootAliveWhenSwitched = Object::IDToPointer(s_WatchedRoot) != nullptr; };
+    callbacks.activeSceneChanged = [](int32_t previous, int32_t next) {
+        s_RootAliveWhenSwitched = Object::IDToPointer(s_WatchedRoot) != nullptr;
+        s_ActiveChanges.emplace_back(previous, next);
+    };
     SetSceneScriptCallbacks(callbacks);
+    s_ActiveChanges.clear();
 
     EXPECT_TRUE(scenes.UnloadScene(first));
     EXPECT_TRUE(s_RootAliveWhenSwitched);
+    // The scripts hear the scene going away as the previous active scene.
+    const std::vector<std::pair<int32_t, int32_t>> changes = { { firstHandle, second->GetHandle() } };
+    EXPECT_EQ(changes, s_ActiveChanges);
     EXPECT_EQ(second, scenes.GetActiveScene());
     EXPECT_EQ(nullptr, Object::IDToPointer(rootID));
     EXPECT_EQ(nullptr, scenes.GetSceneByHandle(firstHandle)) << "an unloaded scene's handle no longer resolves";
@@ -95,6 +103,29 @@ TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesAnotherFirst)
     scenes.GetLoadedScenes(loaded);
     ASSERT_EQ(1u, loaded.size());
     EXPECT_EQ(second, loaded[0]);
+}
+
+// A scene's release is its third virtual operation, after its two destructors: a pointer to it
+// names that slot of the virtual table (the C++ ABI's 1 + the slot's byte offset).
+TEST(OrvexScene, ReleaseIsTheThirdVirtualOperation)
+{
+    void (OrvexScene::*release)() = &OrvexScene::Release;
+    struct MemberPointer
+    {
+        uintptr_t pointer;
+        ptrdiff_t adjustment;
+    };
+    static_assert(sizeof(release) == sizeof(MemberPointer));
+    MemberPointer raw;
+    std::memcpy(&raw, &release, sizeof(raw));
+#if defined(__aarch64__)
+    // The ARM form keeps the virtual mark in the adjustment's low bit.
+    EXPECT_EQ(2u * sizeof(void*), raw.pointer) << "slot 2 of the virtual table";
+    EXPECT_EQ(1, raw.adjustment);
+#else
+    EXPECT_EQ(1u + 2u * sizeof(void*), raw.pointer) << "slot 2 of the virtual table";
+    EXPECT_EQ(0, raw.adjustment);
+#endif
 }
 
 TEST_F(SceneManagerTest, DontDestroyOnLoadSceneResolvesButIsNeverListed)
@@ -192,6 +223,55 @@ TEST_F(SceneManagerTest, RootListsFollowCreationReparentingAndUnload)
     DestroyObjectHighLevel(keeper, true);
     DestroyObjectHighLevel(child, true);
     EXPECT_EQ(0u, home->GetRootCount());
+}
+
+// Each root sits in its scene's list through the link it carries: walking the links from the
+// newest root reaches every root in the scene's order and comes back to the scene's head (a
+// link owned by no transform); a root that stops being one is out of the list at once, its
+// neighbours linked to each other, and a merge hands the whole chain to the destination.
+TEST_F(SceneManagerTest, EachRootSitsInItsScenesListThroughItsOwnLink)
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    OrvexScene* home = scenes.CreateAndActivateEmptyScene();
+    OrvexScene* other = scenes.CreateScene();
+    GameObject* a = MakeRoot(home, "a");
+    GameObject* b = MakeRoot(home, "b");
+    GameObject* c = MakeRoot(home, "c");
+    GameObject* d = MakeRoot(other, "d");
+    auto chain = [](Transform& newest) {
+        std::vector<std::string> out;
+        const TransformRootLink* head = newest.GetSceneRootLink().previous;
+        if (head == nullptr || head->owner != nullptr)
+            return std::vector<std::string>{ "not the newest root" };
+        for (const TransformRootLink* link = head->next; link != head; link = link->next)
+            out.push_back(link->owner->GetGameObjectPtr()->GetName());
+        return out;
+    };
+    auto listed = [](const OrvexScene& scene) {
+        dynamic_array<Transform*> roots(kMemTempAlloc);
+        scene.GetRoots(roots);
+        std::vector<std::string> out;
+        for (Transform* root : roots)
+            out.push_back(root->GetGameObjectPtr()->GetName());
+        return out;
+    };
+    EXPECT_EQ((std::vector<std::string>{ "c", "b", "a" }), chain(*c->FindTransform()));
+    EXPECT_EQ(listed(*home), chain(*c->FindTransform()));
+    EXPECT_EQ(c->FindTransform(), c->FindTransform()->GetSceneRootLink().owner);
+
+    b->FindTransform()->SetParent(a->FindTransform());
+    EXPECT_FALSE(b->FindTransform()->GetSceneRootLink().IsLinked()) << "a child is in no root list";
+    EXPECT_EQ((std::vector<std::string>{ "c", "a" }), chain(*c->FindTransform()));
+
+    scenes.MergeScenes(home, other);
+    EXPECT_EQ((std::vector<std::string>{ "c", "a", "d" }), chain(*c->FindTransform()));
+    EXPECT_EQ(listed(*other), chain(*c->FindTransform()));
+    EXPECT_EQ(other, c->FindTransform()->GetSceneInternal());
+    DestroyObjectHighLevel(a, true);
+    DestroyObjectHighLevel(c, true);
+    EXPECT_EQ((std::vector<std::string>{ "d" }), chain(*d->FindTransform()));
+    DestroyObjectHighLevel(d, true);
+    EXPECT_EQ(0u, other->GetRootCount());
 }
 
 // A root whose transform becomes a RectTransform stays a root of its own scene, in its place

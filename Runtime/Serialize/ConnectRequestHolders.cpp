@@ -29,12 +29,9 @@ struct RuntimeStatic
     char areaName[32] = {};
     char objectName[32] = {};
 
-    T& Get()
-    {
-        if (pointer == nullptr)
-            Initialize(this);
-        return *pointer;
-    }
+    // Only the static initialise and cleanup steps make and destroy the holder: before the
+    // one and after the other there is none.
+    T* Get() const { return pointer; }
     static void Initialize(void* self)
     {
         RuntimeStatic* s = static_cast<RuntimeStatic*>(self);
@@ -166,5 +163,5 @@ size_t AdsIdRequest::GetListenerCount()
     return count;
 }
 
-AdsIdRequest& GetAdsIdRequest() { return s_AdsIdRequest.Get(); }
-AppInfoCache& GetAppInfoCache() { return s_AppInfoCache.Get(); }
+AdsIdRequest* GetAdsIdRequest() { return s_AdsIdRequest.Get(); }
+AppInfoCache* GetAppInfoCache() { return s_AppInfoCache.Get(); }

@@ -1,7 +1,8 @@
 // The two process-wide holders the online services' connect client reads device facts from:
 // AdsIdRequest (the advertising identifier, its tracking flag and the listeners waiting for
 // them) and AppInfoCache (application facts, each filled once by the platform getters).
-// Both are runtime statics, created at static initialisation and destroyed at cleanup.
+// Both are runtime statics, created at static initialisation and destroyed at cleanup; their
+// getters answer null outside that span and every caller copes with that.
 // The shell hands in how the identifier is fetched and the launch clock; without them the
 // identifier is empty, tracking off, and the clock the process's own.
 #pragma once
@@ -70,5 +71,6 @@ struct AppInfoCache
     int32_t m_EnvironmentState = 0;
 };
 
-AdsIdRequest& GetAdsIdRequest();
-AppInfoCache& GetAppInfoCache();
+// The process's holders: null before the static initialise step and after the static cleanup.
+AdsIdRequest* GetAdsIdRequest();
+AppInfoCache* GetAppInfoCache();

@@ -1,7 +1,11 @@
 #include "Runtime/Serialize/ConnectRequestHolders.h"
 
+#include "Runtime/Core/StaticInitialize.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,7 +42,9 @@ TEST(ConnectRequestHolders, EachRequestNotifiesOnlyItsOwnListener)
         { "6D92078A-8246-4BA4-AE5B-76104861E7DC", true, "6D92078A-8246-4BA4-AE5B-76104861E7DC|on|" },
         { "", false, "|off|" },
     };
-    AdsIdRequest& request = GetAdsIdRequest();
+    ExecuteStaticInitializers();
+    ASSERT_NE(nullptr, GetAdsIdRequest());
+    AdsIdRequest& request = *GetAdsIdRequest();
     RecordingListener first;
     RecordingListener second;
     RecordingListener* listeners[2] = { &first, &second };
@@ -60,7 +66,9 @@ TEST(ConnectRequestHolders, EachRequestNotifiesOnlyItsOwnListener)
 TEST(ConnectRequestHolders, AListenerThatGoesAwayHearsNoLaterAnswer)
 {
     SetAdsIdRequestPlatform([](AdsIdRequest&) { return false; }, nullptr);
-    AdsIdRequest& request = GetAdsIdRequest();
+    ExecuteStaticInitializers();
+    ASSERT_NE(nullptr, GetAdsIdRequest());
+    AdsIdRequest& request = *GetAdsIdRequest();
     RecordingListener gone;
     RecordingListener staying;
     request.RequestAdsId(&gone);
@@ -100,12 +108,32 @@ TEST(ConnectRequestHolders, AHeldResultExpiresAfterTwoMinutes)
 
 TEST(ConnectRequestHolders, AppInfoStartsEmpty)
 {
-    AppInfoCache& cache = GetAppInfoCache();
-    EXPECT_EQ(&cache, &GetAppInfoCache());
+    ExecuteStaticInitializers();
+    ASSERT_NE(nullptr, GetAppInfoCache());
+    AppInfoCache& cache = *GetAppInfoCache();
+    EXPECT_EQ(&cache, GetAppInfoCache());
     AppInfoCache fresh;
     EXPECT_TRUE(fresh.m_BundleIdentifier.empty());
     EXPECT_TRUE(fresh.m_StoreName.empty());
     EXPECT_EQ(0, fresh.m_InstallMode);
     EXPECT_EQ(0, fresh.m_EnvironmentState);
+}
+// Only the static initialise and cleanup steps make and destroy the holders: after the cleanup
+// the getters answer null and make nothing. In a child: the clean-up pass ends the process's
+// engine state.
+TEST(ConnectRequestHoldersDeathTest, TheStaticStepsAloneMakeAndDestroyTheHolders)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ExecuteStaticInitializers();
+            const bool made = GetAdsIdRequest() != nullptr && GetAppInfoCache() != nullptr;
+            ExecuteStaticCleanups();
+            const bool gone = GetAdsIdRequest() == nullptr && GetAppInfoCache() == nullptr;
+            const bool stillGone = GetAdsIdRequest() == nullptr && GetAppInfoCache() == nullptr;
+            std::fprintf(stderr, "[made %d gone %d still gone %d]", int(made), int(gone), int(stillGone));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[made 1 gone 1 still gone 1\\]");
 }
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "Runtime/Camera/RenderStateRoutines.h"
 #include "Runtime/Core/Logging.h"
-#include "Runtime/Core/UTF16String.h"
+#include "Runtime/Core/UnicodeConversion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -31,7 +31,7 @@ dynamic_array<uint16_t> ToUTF16(const core::string& text)
     dynamic_array<uint16_t> units(kMemTempAlloc);
     units.resize_uninitialized(text.size());
     size_t count = 0;
-    if (!text.empty() && !ConvertUTF8ToUTF16(text.c_str(), text.size(), reinterpret_cast<char16_t*>(units.data()), count))
+    if (!text.empty() && !Unicode::ConvertUTF8ToUTF16(text.c_str(), text.size(), units.data(), count))
         count = 0;
     units.resize_uninitialized(count);
     return units;

@@ -71,6 +71,20 @@ TEST(GUIText, AnEmptyTextDrawsNothingAndReportsNoRectangle)
     EXPECT_EQ(Rectf(0, 0, 0, 0), text.GetScreenRect(scene.CameraOf(layer).GetPixelRect()));
 }
 
+// A text ending inside a UTF-8 sequence shows the characters before it, as the engine's
+// converter reads it.
+TEST(GUIText, ATextCutInsideASequenceShowsItsWholeCharacters)
+{
+    guitest::GUIScene scene;
+    GUILayer& layer = scene.MakeLayer();
+    Font* font = textelementtest::MakeStaticFont(scene);
+    const Rectf pixels = scene.CameraOf(layer).GetPixelRect();
+    const Rectf cut = MakeText(scene, font, "ab\xC3", Vector3f(0.5f, 0.5f, 0)).GetScreenRect(pixels);
+    const Rectf whole = MakeText(scene, font, "ab", Vector3f(0.5f, 0.5f, 0)).GetScreenRect(pixels);
+    EXPECT_GT(whole.width, 0.0f);
+    EXPECT_EQ(whole, cut);
+}
+
 // Anchor 4 at (0.5, 0.5), pixel correct: the 10-wide box is reported and drawn centred on the
 // 800 x 600 camera whatever the alignment, on whole pixels.
 TEST(GUIText, TheMiddleCentreAnchorCentresTheTextInTheCameraForEveryAlignment)

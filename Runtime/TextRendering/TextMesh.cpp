@@ -1,6 +1,6 @@
 #include "Runtime/TextRendering/TextMesh.h"
 
-#include "Runtime/Core/UTF16String.h"
+#include "Runtime/Core/UnicodeConversion.h"
 #include "Runtime/GUIElements/GUITexture.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -125,7 +125,7 @@ void TextMesh::UpdateMesh()
     dynamic_array<uint16_t> units(kMemTempAlloc);
     units.resize_uninitialized(m_Text.size());
     size_t count = 0;
-    if (!m_Text.empty() && !ConvertUTF8ToUTF16(m_Text.c_str(), m_Text.size(), reinterpret_cast<char16_t*>(units.data()), count))
+    if (!m_Text.empty() && !Unicode::ConvertUTF8ToUTF16(m_Text.c_str(), m_Text.size(), units.data(), count))
         count = 0;
     TextMeshCacheSettings settings;
     settings.anchor = m_Anchor;

@@ -84,6 +84,34 @@ TEST(TextMesh, CharacterSizeScalesAboutTheAnchorAndOffsetZSetsEveryVertexDepth)
     EXPECT_FLOAT_EQ(-3.0f, bounds.m_Center.z);
 }
 
+// The text is read as the engine's UTF-8 converter reads it: a text ending inside a sequence
+// keeps what came before, and a character beyond the Basic Multilingual Plane is one
+// replacement character.
+TEST(TextMesh, TextIsLaidOutAsTheEngineConverterReadsIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* laidOutAs;
+    };
+    const Case cases[] = {
+        { "a text cut inside a sequence keeps its whole characters", "a\xC3", "a" },
+        { "a four-byte character is one replacement character", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD" },
+    };
+    guitest::GUIScene scene;
+    Font* font = textelementtest::MakeStaticFont(scene);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<Vector3f> actual = Positions(MakeTextMesh(scene, font, c.text));
+        const std::vector<Vector3f> expected = Positions(MakeTextMesh(scene, font, c.laidOutAs));
+        ASSERT_EQ(expected.size(), actual.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(expected[i], actual[i]) << "vertex " << i;
+    }
+}
+
 // Anchor 4 centres the box on the origin whatever the alignment: the same vertices, moved by
 // half the box from those of the upper-left anchor.
 TEST(TextMesh, TheMiddleCentreAnchorCentresTheBoxOnTheOriginForEveryAlignment)

@@ -24,10 +24,12 @@ public:
     void Retain(int32_t count = 1) { m_RefCount.fetch_add(count, std::memory_order_seq_cst); }
     // The object must have been allocated through the memory manager under `label`.
     void Release(MemLabelIdentifier label) { Release(1, label); }
-    // Drops `count` references at once (at least one).
+    // Drops `count` references at once (at least one). A full barrier, as Retain: every write
+    // of this holder is ordered before the drop, and the last holder's destructor sees the
+    // writes of every holder that released before.
     void Release(int32_t count, MemLabelIdentifier label)
     {
-        if (m_RefCount.fetch_sub(count, std::memory_order_acq_rel) == count)
+        if (m_RefCount.fetch_sub(count, std::memory_order_seq_cst) == count)
         {
             void* block = dynamic_cast<void*>(this); // the start of the most-derived object
             this->~ThreadSharedObject();

@@ -454,11 +454,16 @@ Transform::Transform(MemLabelIdentifier label, ObjectCreationMode mode)
     : Component(label, mode), m_LocalRotation(Quaternionf::Identity()), m_LocalPosition(0, 0, 0), m_LocalScale(1, 1, 1), m_Children(label),
       m_Father(nullptr), m_Scene(nullptr), m_LoadedChildIDs(label), m_LoadedFatherID(0), m_LoadedGameObjectID(0), m_HasLoadedLinks(false)
 {
+    m_SceneRootLink.owner = this;
 }
 
-// May run on the deletion thread: touches nothing but its own members. The tree and the
-// storage were let go on the main thread (CleanupBeforeDestroy).
-Transform::~Transform() = default;
+// May run on the deletion thread: touches nothing but its own members. The tree, the storage
+// and the scene's root list were let go on the main thread (CleanupBeforeDestroy); a root
+// freed directly, without that step (on the main thread), leaves its scene's list here.
+Transform::~Transform()
+{
+    m_SceneRootLink.Unlink();
+}
 
 void Transform::InitializeClass() { CreateTransformDispatchers(); }
 void Transform::CleanupClass() { DestroyTransformDispatchers(); }
@@ -1099,5 +1104,6 @@ void Transform::LeaveSceneRoots()
 {
     if (m_Scene != nullptr && s_SceneHooks.leaveRoots != nullptr)
         s_SceneHooks.leaveRoots(m_Scene, *this);
+    m_SceneRootLink.Unlink();
     m_Scene = nullptr;
 }

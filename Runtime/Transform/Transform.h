@@ -13,9 +13,11 @@
 #include "Runtime/Math/Vector.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Transform/TransformRootLink.h"
 
 class OrvexScene;
 class Transform;
+
 
 // What the scene manager tells transforms. A scene keeps its root list; a root carries a pointer
 // back to the scene whose list holds it. `joinRoots` links a transform into a scene's list (and
@@ -183,6 +185,9 @@ public:
     void TakeSceneRootPlaceOf(Transform& old);
     // The scene's own bookkeeping: only the scene that links or unlinks the root sets it.
     void SetSceneInternal(OrvexScene* scene) { m_Scene = scene; }
+    // The link by which a root sits in its scene's root list (the scene links and unlinks it).
+    TransformRootLink& GetSceneRootLink() { return m_SceneRootLink; }
+    const TransformRootLink& GetSceneRootLink() const { return m_SceneRootLink; }
 
     // The hierarchy's fields read through the transform (valid only with storage).
     TransformTRS& NodeTRS() const { return m_Access.hierarchy->localTRS[m_Access.index]; }
@@ -209,6 +214,7 @@ private:
     Vector3f m_LocalScale;
     dynamic_array<Transform*> m_Children;
     Transform* m_Father;
+    TransformRootLink m_SceneRootLink;
     OrvexScene* m_Scene;
     dynamic_array<int32_t> m_LoadedChildIDs;
     int32_t m_LoadedFatherID;

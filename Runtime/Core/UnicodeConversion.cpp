@@ -1,4 +1,4 @@
-#include "Runtime/Objects/UnicodeConversion.h"
+#include "Runtime/Core/UnicodeConversion.h"
 
 namespace unicodeconversion_detail
 {
