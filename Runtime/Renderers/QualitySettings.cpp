@@ -169,8 +169,6 @@ void QualitySettings::ApplySettings()
         s_Services.setAnisotropicFiltering(level.anisotropicTextures);
     if (s_Services.setMasterTextureLimit != nullptr)
         s_Services.setMasterTextureLimit(level.textureQuality, true);
-    if (s_Services.setAsyncUploadBufferSize != nullptr)
-        s_Services.setAsyncUploadBufferSize(level.asyncUploadBufferSize);
     const bool lodGroups = s_Services.lodGroupManagerExists != nullptr && s_Services.lodGroupManagerExists();
     if (lodGroups && s_Services.setLODBias != nullptr)
         s_Services.setLODBias(level.lodBias);

@@ -37,7 +37,6 @@ struct RecordingServices
         services.setMasterTextureLimit = [](int32_t limit, bool reload) {
             s_Pushed.push_back("limit " + std::to_string(limit) + (reload ? " reload" : ""));
         };
-        services.setAsyncUploadBufferSize = [](int32_t megabytes) { s_Pushed.push_back("upload " + std::to_string(megabytes)); };
         services.lodGroupManagerExists = [] { return s_LODGroups; };
         services.setLODBias = [](float bias) { s_Pushed.push_back("bias " + std::to_string(bias)); };
         services.setMaximumLODLevel = [](int32_t level) { s_Pushed.push_back("maxlod " + std::to_string(level)); };
@@ -144,7 +143,10 @@ TEST(QualitySettings, TheStoredPreferenceChoosesTheLevelAtLoad)
     }
 }
 
-TEST(QualitySettings, ApplyingPushesTheTextureUploadAndLODValuesOfTheLevel)
+// Applying a level pushes the textures' anisotropic mode and limit, then the LOD bias and
+// maximum level, and nothing else: the upload buffer size is read from the level where it is
+// used (slot 1 and a texture's forced finish).
+TEST(QualitySettings, ApplyingPushesTheTextureAndLODValuesOfTheLevel)
 {
     struct Case
     {
@@ -155,11 +157,11 @@ TEST(QualitySettings, ApplyingPushesTheTextureUploadAndLODValuesOfTheLevel)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        { true, false, 0, 2, { "aniso 2", "limit 3 reload", "upload 6", "bias 1.500000", "maxlod 0" } },
-        { true, true, 0, 2, { "aniso 2", "limit 3 reload", "upload 6", "bias 1.500000", "maxlod 2" } },
-        { true, true, 4, 2, { "aniso 2", "limit 3 reload", "upload 6", "bias 1.500000", "maxlod 4" } },
+        { true, false, 0, 2, { "aniso 2", "limit 3 reload", "bias 1.500000", "maxlod 0" } },
+        { true, true, 0, 2, { "aniso 2", "limit 3 reload", "bias 1.500000", "maxlod 2" } },
+        { true, true, 4, 2, { "aniso 2", "limit 3 reload", "bias 1.500000", "maxlod 4" } },
         // Without LOD groups only the textures hear of the level.
-        { false, true, 0, 2, { "aniso 2", "limit 3 reload", "upload 6" } },
+        { false, true, 0, 2, { "aniso 2", "limit 3 reload" } },
     };
     for (const Case& c : cases)
     {
