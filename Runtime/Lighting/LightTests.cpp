@@ -42,7 +42,7 @@ TEST(SharedLightData, DefaultsGiveTheDerivedValuesOfTheDefaultLight)
     SharedLightData data(kMemRenderer);
     data.Reset();
     // The stored defaults, before anything is derived: the cotangent and secant of 15 degrees.
-    EXPECT_EQ(3.7320507f, data.m_SpotCotangent);
+    EXPECT_EQ(3.7320508f, data.m_SpotCotangent);
     EXPECT_EQ(1.0352762f, data.m_SpotSecant);
     EXPECT_EQ(7.053368f, data.m_AreaLightRange);
     data.Precalc();

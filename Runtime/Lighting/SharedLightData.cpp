@@ -68,7 +68,7 @@ void SharedLightData::Reset()
     m_AreaSize = Vector2f(1, 1);
     m_SpotAngle = 30.0f;
     m_CookieSize = 10.0f;
-    m_SpotCotangent = 3.7320507f;
+    m_SpotCotangent = 3.7320508f;
     m_SpotSecant = 1.0352762f;
     m_RenderMode = kLightRenderModeAuto;
     m_Lightmapping = kLightmapBakeRealtime;

@@ -150,7 +150,7 @@ public:
     Vector2f m_AreaSize{ 1, 1 };
     float m_SpotAngle = 30.0f;
     float m_CookieSize = 10.0f;
-    float m_SpotCotangent = 3.7320507f;
+    float m_SpotCotangent = 3.7320508f;
     float m_SpotSecant = 1.0352762f;
     int32_t m_RenderMode = kLightRenderModeAuto;
     LightBakingOutput m_BakingOutput;
