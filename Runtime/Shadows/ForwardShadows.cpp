@@ -6,6 +6,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Lighting/ForwardLightSetup.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -124,7 +125,7 @@ using namespace forwardshadows_detail;
 bool AnyActiveLightCastsShadows(const CullResults& results)
 {
     for (const ActiveLight& record : results.activeLights.records)
-        if (record.castsShadows && record.lightData != nullptr && record.lightData->m_Shadows.m_Type != 0)
+        if (record.castsShadows && record.lightData != nullptr && IntToBool(record.lightData->m_Shadows.m_Type))
             return true;
     return false;
 }
