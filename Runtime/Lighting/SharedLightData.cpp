@@ -3,6 +3,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DefaultTexture.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Lighting/ForwardLightSetup.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -35,6 +36,25 @@ void FillTextureBindInfo(TextureBindInfo& info, const Texture* texture, bool use
     info.size[1] = static_cast<float>(useOwnID ? texture->GetGLHeight() : texture->GetDataHeight());
     const bool linearProject = GetColorSpace() == 1;
     GetTextureDecodeValues(texture->GetUsageMode(), linearProject && texture->GetStoredColorSpace() != 0, info.decodeValues);
+}
+
+void BindTextureFromBindInfo(ShaderPropertySheet& sheet, FastPropertyName name, const TextureBindInfo& info)
+{
+    if (info.textureID == 0)
+    {
+        sheet.SetTextureFromDescription(name, nullptr);
+        return;
+    }
+    ShaderTextureDescription description;
+    description.textureID = info.textureID;
+    description.dimension = info.dimension;
+    description.bindingWord = 0; // the texture keeps its own sampler state
+    description.texelSize[0] = info.texelSize[0];
+    description.texelSize[1] = info.texelSize[1];
+    description.texelSize[2] = info.size[0];
+    description.texelSize[3] = info.size[1];
+    std::copy(info.decodeValues, info.decodeValues + 4, description.hdrDecode);
+    sheet.SetTextureFromDescription(name, &description);
 }
 
 SharedLightData::SharedLightData(MemLabelIdentifier label) : m_CommandBuffers(kLightEventCount), m_Label(label)
