@@ -550,3 +550,5 @@ void SetOrDisableScissor(bool enable, const RectInt& rect, GfxDevice& device)
     else
         device.DisableScissor();
 }
+
+bool IntToBool(int32_t value) { return value != 0; }

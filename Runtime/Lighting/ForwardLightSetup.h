@@ -105,3 +105,6 @@ void SetLightColorAndCookie(const SharedLightData& light, const Texture* cookie,
 // by the pixel rectangle's origin.
 void SetScissorFromViewportRect(const Rectf* rects, bool useStereoEye, int32_t stereoEye, const RectInt& pixelRect, bool addOffset, GfxDevice& device);
 void SetOrDisableScissor(bool enable, const RectInt& rect, GfxDevice& device);
+// The shadow code's reading of a light's stored shadow type as a switch: any type but 0
+// (no shadows) casts.
+bool IntToBool(int32_t value);

@@ -1,9 +1,11 @@
 #include "Runtime/Lighting/ForwardLightSetup.h"
 
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Shading/ShaderKeywords.h"
+#include "Runtime/Shadows/ForwardShadows.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,31 @@ TEST(ForwardLightBlock, MainLightAndAmbient)
     lights.set[0].hasCookie = true;
     const ForwardLightsBlock& cookie = lights.Build(settings);
     EXPECT_EQ(&lights.set[1], cookie.mainLight);
+}
+
+// A light's stored shadow type read as a switch: every type but 0 casts, and the shadow code's
+// question whether any visible light casts answers the same.
+TEST(ForwardLightSetupMath, AnyShadowTypeButZeroCasts)
+{
+    struct Case
+    {
+        int32_t shadowType;
+        bool casts;
+    };
+    const Case cases[] = { { 0, false }, { 1, true }, { 2, true }, { -1, true }, { 7, true } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.shadowType);
+        EXPECT_EQ(IntToBool(c.shadowType), c.casts);
+        CullResults results;
+        SharedLightData* light = ORVEX_NEW(SharedLightData, kMemRenderer)(kMemRenderer);
+        light->m_Shadows.m_Type = c.shadowType;
+        ActiveLight& record = AddActiveLight(results.activeLights);
+        record.lightData = light; // the results release it
+        record.type = kLightDirectional;
+        record.castsShadows = true;
+        EXPECT_EQ(AnyActiveLightCastsShadows(results), c.casts);
+    }
 }
 
 TEST(ForwardLightSetupMath, AttenuationImportanceAndGammaColour)

@@ -208,8 +208,12 @@ void Light::ResetToDefaults()
 template<class TransferFunction>
 void Light::Transfer(TransferFunction& transfer)
 {
-    constexpr bool isRemap = std::is_same_v<TransferFunction, transfer::RemapPPtr>;
-    if (kLightRead<TransferFunction> || isRemap)
+    // Only a pass that stores into the record writes it: a remapping pass that only collects
+    // the references leaves render data that others hold shared.
+    bool writes = kLightRead<TransferFunction>;
+    if constexpr (std::is_same_v<TransferFunction, transfer::RemapPPtr>)
+        writes = transfer.WritesBack();
+    if (writes)
         UnshareLightData();
     SharedLightData& d = *m_LightData;
     transfer.SetVersion(8);
@@ -241,7 +245,8 @@ void Light::Transfer(TransferFunction& transfer)
     transfer.Transfer(d.m_RenderMode, "m_RenderMode");
     BitField mask{ d.m_CullingMask };
     transfer.Transfer(mask, "m_CullingMask");
-    d.m_CullingMask = mask.m_Bits;
+    if (d.m_CullingMask != mask.m_Bits) // never a store into a record a pass did not unshare
+        d.m_CullingMask = mask.m_Bits;
     transfer.Transfer(d.m_Lightmapping, "m_Lightmapping");
     transfer.Transfer(d.m_AreaSize, "m_AreaSize", 0x200000);
     transfer.Transfer(d.m_BounceIntensity, "m_BounceIntensity");

@@ -7,7 +7,8 @@
 // Done here: the component, its stored form with old-data conversions, the light list and its
 // queries, transform changes, halo and flare updates through the managers' hooks, the animated
 // properties. Not done here: the halo list (Runtime/Camera/Halo.h fills the halo hooks) and the
-// flare manager (its hooks stay null until it lands, and no slot is taken meanwhile).
+// flare manager (Runtime/Camera/LensFlare.h: the Flare class's initialisation fills the flare
+// hooks; before it, or without it, no slot is taken).
 #pragma once
 
 #include "Runtime/Lighting/SharedLightData.h"

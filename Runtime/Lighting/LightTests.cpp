@@ -7,6 +7,7 @@
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/Testing/ValueTransferTestSupport.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -41,7 +42,7 @@ TEST(SharedLightData, DefaultsGiveTheDerivedValuesOfTheDefaultLight)
     SharedLightData data(kMemRenderer);
     data.Reset();
     // The stored defaults, before anything is derived: the cotangent and secant of 15 degrees.
-    EXPECT_EQ(3.7320507f, data.m_SpotCotangent);
+    EXPECT_EQ(3.7320508f, data.m_SpotCotangent);
     EXPECT_EQ(1.0352762f, data.m_SpotSecant);
     EXPECT_EQ(7.053368f, data.m_AreaLightRange);
     data.Precalc();
@@ -226,6 +227,53 @@ TEST_F(LightScene, ChangingAHeldLightMakesANewRecord)
     light->SetIntensity(-2);
     EXPECT_EQ(own, light->GetSharedLightData());
     EXPECT_EQ(0.0f, light->GetIntensity());
+}
+
+namespace lighttests
+{
+// Answers each reference it is shown, remapped through its table (others unchanged).
+struct RecordingRemap : GenerateIDFunctor
+{
+    std::vector<std::pair<int32_t, int32_t>> table;
+    std::vector<int32_t> seen;
+    int32_t GenerateInstanceID(int32_t id, uint32_t) override
+    {
+        seen.push_back(id);
+        for (const auto& [from, to] : table)
+            if (from == id)
+                return to;
+        return id;
+    }
+};
+} // namespace lighttests
+
+// A remapping pass that only collects the references leaves the render data an active record
+// holds shared; one that writes the new IDs back writes them into a copy of its own.
+TEST_F(LightScene, ARemappingPassCopiesHeldRenderDataOnlyWhenItWritesBack)
+{
+    for (const bool writeBack : { false, true })
+    {
+        SCOPED_TRACE(writeBack ? "writes back" : "collects");
+        Light* light = AddLight(kLightSpot);
+        light->GetLightDataForWrite().m_Cookie = PPtr<Texture>(91001);
+        light->SetFlare(91002);
+        SharedLightData* held = light->GetSharedLightData();
+        held->Retain();
+        RecordingRemap remap;
+        remap.table = { { 91001, 91011 }, { 91002, 91012 } };
+        transfer::RemapPPtr pass(0, writeBack);
+        pass.SetGenerateIDFunctor(&remap);
+        light->TransferRemapPPtr(pass);
+        // The cookie, then the flare, after the component's own reference.
+        ASSERT_EQ(remap.seen.size(), 3u);
+        EXPECT_EQ(remap.seen[1], 91001);
+        EXPECT_EQ(remap.seen[2], 91002);
+        EXPECT_EQ(held == light->GetSharedLightData(), !writeBack);
+        EXPECT_EQ(held->m_Cookie.GetInstanceID(), 91001) << "the held record keeps what it took";
+        EXPECT_EQ(light->GetLightData().m_Cookie.GetInstanceID(), writeBack ? 91011 : 91001);
+        EXPECT_EQ(light->GetFlare(), writeBack ? 91012 : 91002);
+        held->Release();
+    }
 }
 
 TEST_F(LightScene, LightListKeepsEnablingOrder)

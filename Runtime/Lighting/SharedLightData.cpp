@@ -3,6 +3,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Core/Logging.h"
 #include "Runtime/GfxDevice/DefaultTexture.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Lighting/ForwardLightSetup.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -37,6 +38,25 @@ void FillTextureBindInfo(TextureBindInfo& info, const Texture* texture, bool use
     GetTextureDecodeValues(texture->GetUsageMode(), linearProject && texture->GetStoredColorSpace() != 0, info.decodeValues);
 }
 
+void BindTextureFromBindInfo(ShaderPropertySheet& sheet, FastPropertyName name, const TextureBindInfo& info)
+{
+    if (info.textureID == 0)
+    {
+        sheet.SetTextureFromDescription(name, nullptr);
+        return;
+    }
+    ShaderTextureDescription description;
+    description.textureID = info.textureID;
+    description.dimension = info.dimension;
+    description.bindingWord = 0; // the texture keeps its own sampler state
+    description.texelSize[0] = info.texelSize[0];
+    description.texelSize[1] = info.texelSize[1];
+    description.texelSize[2] = info.size[0];
+    description.texelSize[3] = info.size[1];
+    std::copy(info.decodeValues, info.decodeValues + 4, description.hdrDecode);
+    sheet.SetTextureFromDescription(name, &description);
+}
+
 SharedLightData::SharedLightData(MemLabelIdentifier label) : m_CommandBuffers(kLightEventCount), m_Label(label)
 {
     m_LightToWorld.SetIdentity();
@@ -68,7 +88,7 @@ void SharedLightData::Reset()
     m_AreaSize = Vector2f(1, 1);
     m_SpotAngle = 30.0f;
     m_CookieSize = 10.0f;
-    m_SpotCotangent = 3.7320507f;
+    m_SpotCotangent = 3.7320508f;
     m_SpotSecant = 1.0352762f;
     m_RenderMode = kLightRenderModeAuto;
     m_Lightmapping = kLightmapBakeRealtime;

@@ -99,6 +99,11 @@ struct TextureBindInfo
 
 // useOwnID: the texture's own device ID, else the one its ID query selects.
 void FillTextureBindInfo(TextureBindInfo& info, const Texture* texture, bool useOwnID);
+// Binds a filled record to a texture property of the sheet: its ID and dimension with the
+// texture's own sampler state, texel size (1/w, 1/h, w, h) and decode values; ID 0 binds none.
+class ShaderPropertySheet;
+struct FastPropertyName;
+void BindTextureFromBindInfo(ShaderPropertySheet& sheet, FastPropertyName name, const TextureBindInfo& info);
 
 // The per-light constants of the forward passes (PrepareLightShaderData, ForwardLightSetup.h).
 struct LightShaderData
@@ -150,7 +155,7 @@ public:
     Vector2f m_AreaSize{ 1, 1 };
     float m_SpotAngle = 30.0f;
     float m_CookieSize = 10.0f;
-    float m_SpotCotangent = 3.7320507f;
+    float m_SpotCotangent = 3.7320508f;
     float m_SpotSecant = 1.0352762f;
     int32_t m_RenderMode = kLightRenderModeAuto;
     LightBakingOutput m_BakingOutput;

@@ -101,10 +101,14 @@ void QualitySettings::ResetToDefaults()
 void QualitySettings::ReadOldLevels(transfer::SafeRead& transfer)
 {
     static const char* const kLevelNames[6] = { "Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic" };
-    // Of the per-platform defaults (standalone, web player, mobile) and the editor's level only
-    // the mobile one decides the level in force here.
-    int32_t mobile = 2;
+    // The per-platform default levels and the editor's level, in their stored order. The editor's
+    // goes into the current index, and the mobile default then takes its place: this player is a
+    // mobile one, so the standalone and web-player defaults decide nothing after the read.
+    int32_t standalone = 3, webPlayer = 3, mobile = 2;
+    transfer.Transfer(standalone, "m_DefaultStandaloneQuality");
+    transfer.Transfer(webPlayer, "m_DefaultWebPlayerQuality");
     transfer.Transfer(mobile, "m_DefaultMobileQuality");
+    transfer.Transfer(m_CurrentQuality, "m_EditorQuality");
     if (transfer.StoredVersionAtMost(3))
     {
         dynamic_array<QualitySetting> levels(kMemManager);
@@ -169,8 +173,6 @@ void QualitySettings::ApplySettings()
         s_Services.setAnisotropicFiltering(level.anisotropicTextures);
     if (s_Services.setMasterTextureLimit != nullptr)
         s_Services.setMasterTextureLimit(level.textureQuality, true);
-    if (s_Services.setAsyncUploadBufferSize != nullptr)
-        s_Services.setAsyncUploadBufferSize(level.asyncUploadBufferSize);
     const bool lodGroups = s_Services.lodGroupManagerExists != nullptr && s_Services.lodGroupManagerExists();
     if (lodGroups && s_Services.setLODBias != nullptr)
         s_Services.setLODBias(level.lodBias);

@@ -93,7 +93,6 @@ struct QualitySettingsServices
     int32_t (*readIntPreference)(const char* key, int32_t defaultValue) = nullptr; // none: the default
     void (*setAnisotropicFiltering)(int32_t mode) = nullptr;                  // textures, not forced
     void (*setMasterTextureLimit)(int32_t limit, bool reloadTextures) = nullptr; // textures
-    void (*setAsyncUploadBufferSize)(int32_t megabytes) = nullptr; // the budget of a texture's forced upload
     bool (*lodGroupManagerExists)() = nullptr;                                // none: false
     void (*setLODBias)(float bias) = nullptr;
     void (*setMaximumLODLevel)(int32_t level) = nullptr;

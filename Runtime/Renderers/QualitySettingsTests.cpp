@@ -37,7 +37,6 @@ struct RecordingServices
         services.setMasterTextureLimit = [](int32_t limit, bool reload) {
             s_Pushed.push_back("limit " + std::to_string(limit) + (reload ? " reload" : ""));
         };
-        services.setAsyncUploadBufferSize = [](int32_t megabytes) { s_Pushed.push_back("upload " + std::to_string(megabytes)); };
         services.lodGroupManagerExists = [] { return s_LODGroups; };
         services.setLODBias = [](float bias) { s_Pushed.push_back("bias " + std::to_string(bias)); };
         services.setMaximumLODLevel = [](int32_t level) { s_Pushed.push_back("maxlod " + std::to_string(level)); };
@@ -144,7 +143,10 @@ TEST(QualitySettings, TheStoredPreferenceChoosesTheLevelAtLoad)
     }
 }
 
-TEST(QualitySettings, ApplyingPushesTheTextureUploadAndLODValuesOfTheLevel)
+// Applying a level pushes the textures' anisotropic mode and limit, then the LOD bias and
+// maximum level, and nothing else: the upload buffer size is read from the level where it is
+// used (slot 1 and a texture's forced finish).
+TEST(QualitySettings, ApplyingPushesTheTextureAndLODValuesOfTheLevel)
 {
     struct Case
     {
@@ -155,11 +157,11 @@ TEST(QualitySettings, ApplyingPushesTheTextureUploadAndLODValuesOfTheLevel)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        { true, false, 0, 2, { "aniso 2", "limit 3 reload", "upload 6", "bias 1.500000", "maxlod 0" } },
-        { true, true, 0, 2, { "aniso 2", "limit 3 reload", "upload 6", "bias 1.500000", "maxlod 2" } },
-        { true, true, 4, 2, { "aniso 2", "limit 3 reload", "upload 6", "bias 1.500000", "maxlod 4" } },
+        { true, false, 0, 2, { "aniso 2", "limit 3 reload", "bias 1.500000", "maxlod 0" } },
+        { true, true, 0, 2, { "aniso 2", "limit 3 reload", "bias 1.500000", "maxlod 2" } },
+        { true, true, 4, 2, { "aniso 2", "limit 3 reload", "bias 1.500000", "maxlod 4" } },
         // Without LOD groups only the textures hear of the level.
-        { false, true, 0, 2, { "aniso 2", "limit 3 reload", "upload 6" } },
+        { false, true, 0, 2, { "aniso 2", "limit 3 reload" } },
     };
     for (const Case& c : cases)
     {
@@ -222,21 +224,26 @@ TEST(QualitySettings, OldDataReadsIntoTheCurrentForm)
         int32_t levelCount;
         bool syncToVBL;
         int32_t mobileDefault;
+        bool otherDefaults; // the standalone (5), web-player (4) and editor (1) levels stored too
         int32_t expectedVSync;     // of level 0
         int32_t expectedProjection; // of level 0
         int32_t expectedCurrent;
         int32_t expectedPixelLights; // of level 0: the stored value read over the level
     };
     const Case cases[] = {
-        { "version-1 levels, sync off", 4, 6, false, 0, 0, 1, 0, 7 },
-        { "version-1 levels, sync on", 4, 6, true, 0, 1, 1, 0, 7 },
-        { "the mobile default is in force", 4, 6, false, 1, 0, 1, 1, 7 },
+        { "version-1 levels, sync off", 4, 6, false, 0, false, 0, 1, 0, 7 },
+        { "version-1 levels, sync on", 4, 6, true, 0, false, 1, 1, 0, 7 },
+        { "the mobile default is in force", 4, 6, false, 1, false, 0, 1, 1, 7 },
+        // The other platforms' defaults and the editor's level are read, and the mobile default
+        // still decides; the levels and the stripped maximum after them read as before.
+        { "every platform's default at version 4", 4, 6, true, 2, true, 1, 1, 2, 7 },
+        { "every platform's default at version 3", 3, 6, false, 0, true, 0, 1, 0, 7 },
         // Not six levels: no names are given, the stored name stays.
-        { "three levels at version 4", 4, 3, true, 2, 1, 1, 2, 7 },
+        { "three levels at version 4", 4, 3, true, 2, false, 1, 1, 2, 7 },
         // Named fields over the built-in levels; version 2 also loses the shadow projection.
-        { "named fields at version 3", 3, 6, true, 0, 1, 1, 0, 7 },
-        { "named fields at version 2", 2, 6, true, 0, 1, 0, 0, 7 },
-        { "two named fields at version 3", 3, 2, true, 4, 1, 1, 4, 7 },
+        { "named fields at version 3", 3, 6, true, 0, false, 1, 1, 0, 7 },
+        { "named fields at version 2", 2, 6, true, 0, false, 1, 0, 0, 7 },
+        { "two named fields at version 3", 3, 2, true, 4, false, 1, 1, 4, 7 },
     };
     const char* const names[] = { "Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic" };
     for (const Case& c : cases)
@@ -245,6 +252,10 @@ TEST(QualitySettings, OldDataReadsIntoTheCurrentForm)
         StoredSettings stored;
         stored.version = c.version;
         stored.mobileDefault = c.mobileDefault;
+        stored.otherDefaults = c.otherDefaults;
+        stored.standaloneDefault = 5;
+        stored.webPlayerDefault = 4;
+        stored.editorLevel = 1;
         stored.stripped = 3;
         stored.levels.resize(static_cast<size_t>(c.levelCount));
         for (StoredLevelV1& level : stored.levels)

@@ -328,7 +328,7 @@ float ComputeForwardLightImportance(const ActiveLight& light, const Vector3f& re
     if (light.type == kLightDirectional)
     {
         // A shadowed main light should stay the main light where it competes with others.
-        if (data.m_Shadows.m_Type != 0)
+        if (IntToBool(data.m_Shadows.m_Type))
             importance *= 16.0f;
     }
     else

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Lighting/ForwardLightSetup.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/RenderNodeQueue.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -124,7 +125,7 @@ using namespace forwardshadows_detail;
 bool AnyActiveLightCastsShadows(const CullResults& results)
 {
     for (const ActiveLight& record : results.activeLights.records)
-        if (record.castsShadows && record.lightData != nullptr && record.lightData->m_Shadows.m_Type != 0)
+        if (record.castsShadows && record.lightData != nullptr && IntToBool(record.lightData->m_Shadows.m_Type))
             return true;
     return false;
 }
@@ -220,7 +221,10 @@ bool SetupLightShadowsFromRecord(Camera& camera, const CullResults& results, int
     GfxDevice& device = *GetMainGfxDevice();
     const ActiveLight& record = results.activeLights[static_cast<size_t>(lightIndex)];
     const SharedLightData& light = *record.lightData;
-    keywordState.properties.SetTexture(shadowMapTexture, entry->shadowMap);
+    // The map is sampled as its bind info describes it: the offsets below read the same size.
+    TextureBindInfo shadowMap;
+    FillTextureBindInfo(shadowMap, entry->shadowMap, true);
+    BindTextureFromBindInfo(keywordState.properties, shadowMapTexture, shadowMap);
     SetRecordConstants(device, *entry, keywordState);
     // Baked lightmaps fade in where the realtime shadows fade out: the lit passes read the same
     // fade from both vectors.
@@ -232,8 +236,8 @@ bool SetupLightShadowsFromRecord(Camera& camera, const CullResults& results, int
         SetShadowStateVector(device, "_LightPositionRange", p.x, p.y, p.z, light.m_Range != 0.0f ? 1.0f / light.m_Range : 0.0f);
     }
     // Soft shadows of local lights take four taps half a texel around the sample.
-    const float w = entry->shadowMap != nullptr ? static_cast<float>(entry->shadowMap->GetDataWidth()) : 1.0f;
-    const float h = entry->shadowMap != nullptr ? static_cast<float>(entry->shadowMap->GetDataHeight()) : 1.0f;
+    const float w = shadowMap.textureID != 0 ? shadowMap.size[0] : 1.0f;
+    const float h = shadowMap.textureID != 0 ? shadowMap.size[1] : 1.0f;
     const float dx = 0.5f / std::max(w, 1.0f), dy = 0.5f / std::max(h, 1.0f);
     SetShadowStateVector(device, "_ShadowOffsets0", -dx, -dy, 0, 0);
     SetShadowStateVector(device, "_ShadowOffsets1", dx, -dy, 0, 0);

@@ -2,6 +2,8 @@
 
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DefaultTexture.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -12,6 +14,8 @@
 #include "Runtime/Renderers/TempRenderTextureManager.h"
 #include "Runtime/Shading/GlobalShaderContext.h"
 #include "Runtime/Shading/ShaderKeywords.h"
+#include "Runtime/Shadows/CameraShadowMapCache.h"
+#include "Runtime/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Shadows/Testing/ShadowSceneSupport.h"
 #include "Runtime/Shadows/Testing/ShadowTestSupport.h"
 
@@ -490,6 +494,58 @@ TEST(ForwardShadows, AnAdditivePassWithoutShadowVariantsGetsTheLightsShadowState
         EXPECT_LT(device.offsets[i].x, 0.0f) << "the plain additive draw had no shadow state";
     }
     EXPECT_TRUE(plainDrawn);
+}
+
+// A light's shadow set-up binds the map as the map's bind info describes it, as the map itself
+// binds: its own ID and dimension, its texel size (1/w, 1/h, w, h) and no decoding, with the soft
+// taps' texel offsets half a texel of the same size around the sample.
+TEST(ForwardShadows, TheShadowSetUpBindsTheMapItsBindInfoDescribes)
+{
+    FadeDevice device;
+    CapsScope scope;
+    ShadowMapCaps(scope);
+    ShadowScene scene;
+    scene.AddLight(kLightSpot, Vector3f(0, 4, 3), Vector3f(0, -1, 0.1f));
+    RenderTexture* map = scene.shaders.Keep(Object::Produce<RenderTexture>());
+    map->SetWidth(256);
+    map->SetHeight(128);
+    // After the cull, the set-up of the one light with a record of the test's own.
+    struct SetUpAfterCull : Camera::PerformRenderFunction
+    {
+        void Perform(Camera& camera, int32_t, CullResults& results) override
+        {
+            CameraShadowMapRecord entry;
+            entry.shadowMap = map;
+            set = SetupLightShadowsFromRecord(camera, results, 0, &entry, GetGlobalShaderContext());
+            offsets = device->Builtin("_ShadowOffsets0");
+        }
+        RenderTexture* map = nullptr;
+        FadeDevice* device = nullptr;
+        bool set = false;
+        Vector4f offsets;
+    } setUp;
+    setUp.map = map;
+    setUp.device = &device;
+    scene.camera->StandaloneRender(0, nullptr, core::string(), &setUp);
+    ASSERT_TRUE(setUp.set);
+
+    const ShaderPropertySheet& sheet = GetGlobalShaderContext().properties;
+    const int index = sheet.FindPropertyIndex(FastPropertyName::IndexOf("_ShadowMapTexture"), kShaderPropTexture);
+    ASSERT_GE(index, 0);
+    const TextureBinding& binding = sheet.GetTextureValue(index).binding;
+    EXPECT_EQ(binding.textureID, static_cast<int32_t>(map->GetTextureID()));
+    EXPECT_EQ(binding.dimension, map->GetDimension());
+    const float* texel = sheet.GetTextureCompanion(index, 1); // "_TexelSize"
+    const float* decode = sheet.GetTextureCompanion(index, 2); // "_HDR"
+    ASSERT_NE(texel, nullptr);
+    ASSERT_NE(decode, nullptr);
+    EXPECT_EQ(std::vector<float>(texel, texel + 4), (std::vector<float>{ map->GetTexelSizeX(), map->GetTexelSizeY(), 256.0f, 128.0f }));
+    float plain[4];
+    GetTextureDecodeValues(map->GetUsageMode(), false, plain);
+    EXPECT_EQ(std::vector<float>(decode, decode + 4), std::vector<float>(plain, plain + 4));
+    EXPECT_FLOAT_EQ(setUp.offsets.x, -0.5f / 256.0f);
+    EXPECT_FLOAT_EQ(setUp.offsets.y, -0.5f / 128.0f);
+    ClearShadowKeywords(GetGlobalShaderContext());
 }
 
 // With a shadowed light in the cull that lights no receiver, no shadow map is in use: an object

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/IVRDevice.h"
+#include "Runtime/Lighting/ForwardLightSetup.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -41,7 +42,7 @@ void SetMaskVector(GfxDevice& device, const char* name, float x, float y, float 
     renderjob_detail::SetBuiltinVector(device, renderjob_detail::BuiltinVector(name), x, y, z, w);
 }
 
-bool SplitSpheresWanted(int32_t shadowProjection, int32_t shadowType) { return shadowProjection == 1 && shadowType != 0; }
+bool SplitSpheresWanted(int32_t shadowProjection, int32_t shadowType) { return shadowProjection == 1 && IntToBool(shadowType); }
 
 // The first subshader whose "ShadowmapFilter" tag has that value; -1 when none has.
 int32_t FindFilterSubShader(const ShaderLab::RuntimeShader& runtime, const char* value)

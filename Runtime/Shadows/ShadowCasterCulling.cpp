@@ -6,6 +6,7 @@
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Lighting/CullingScene.h"
+#include "Runtime/Lighting/ForwardLightSetup.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/PlayerLoop/ModuleInterfaces.h"
@@ -482,7 +483,7 @@ CasterCullJobData* PrepareCasterCulls(ActiveLights& lights, const SceneNodeLists
     {
         ActiveLight& record = lights[i];
         SharedLightData* light = record.lightData;
-        if (!record.castsShadows || light == nullptr || light->m_Shadows.m_Type == 0)
+        if (!record.castsShadows || light == nullptr || !IntToBool(light->m_Shadows.m_Type))
             continue;
         ShadowCasterCullResult* result = ORVEX_NEW(ShadowCasterCullResult, kMemTempJobAlloc)();
         light->Retain();

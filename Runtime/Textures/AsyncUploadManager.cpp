@@ -60,6 +60,8 @@ AsyncUploadManager& ProcessManager()
     return manager;
 }
 AsyncUploadManager* s_Manager = nullptr;
+AsyncUploadBufferSizeQuery s_BufferSizeQuery = nullptr;
+constexpr int32_t kDefaultLevelBufferSizeMB = 4;
 
 void RunOnDevice(GfxDevice& device, int timeSliceMs, int bufferSizeMB, uint32_t awaited)
 {
@@ -115,6 +117,15 @@ AsyncUploadManager* SetAsyncUploadManager(AsyncUploadManager* manager)
     s_Manager = manager;
     return previous;
 }
+
+AsyncUploadBufferSizeQuery SetAsyncUploadBufferSizeQuery(AsyncUploadBufferSizeQuery query)
+{
+    const AsyncUploadBufferSizeQuery previous = s_BufferSizeQuery;
+    s_BufferSizeQuery = query;
+    return previous;
+}
+
+int32_t GetCurrentAsyncUploadBufferSizeMB() { return s_BufferSizeQuery != nullptr ? s_BufferSizeQuery() : kDefaultLevelBufferSizeMB; }
 
 void InstallAsyncUploadDeviceServices()
 {

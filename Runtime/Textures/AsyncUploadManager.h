@@ -157,9 +157,6 @@ public:
     // reader (the process's unless set).
     void SetClock(double (*now)()) { m_Now = now; }
     void SetFileReader(AsyncReadManager* reader) { m_Reader = reader; }
-    // The current quality level's buffer budget (MB), which a texture's forced completion uses.
-    void SetBufferSizeMB(int32_t megabytes) { m_BufferSizeMB.store(megabytes, std::memory_order_relaxed); }
-    int32_t GetBufferSizeMB() const { return m_BufferSizeMB.load(std::memory_order_relaxed); }
 
     // Diagnostics.
     const AsyncUploadRing& GetRing() const { return m_Ring; }
@@ -195,7 +192,6 @@ private:
     std::atomic<uint32_t> m_Issued{ 0 }, m_Completed{ 0 }, m_Queued{ 0 };
     size_t m_RingSize = 0, m_RequiredSize = 0, m_HighWaterSize = 0;
     int m_PollIndex = 0, m_IssueIndex = 0;
-    std::atomic<int32_t> m_BufferSizeMB{ 4 };
     double (*m_Now)() = nullptr;
     AsyncReadManager* m_Reader = nullptr;
 };
@@ -206,3 +202,11 @@ AsyncUploadManager* GetAsyncUploadManager();
 AsyncUploadManager* SetAsyncUploadManager(AsyncUploadManager* manager);
 // Points the device base's RunAsyncUploads and FinishAsyncUploads at the manager.
 void InstallAsyncUploadDeviceServices();
+
+// The upload buffer size (MB) of the quality level in force, which a texture that must finish
+// its upload at once hands to the device. The quality settings sit above this library: the
+// Player installs the query. Without one the size is 4 MB, the default level's. Main thread.
+typedef int32_t (*AsyncUploadBufferSizeQuery)();
+// Answers the query it replaces.
+AsyncUploadBufferSizeQuery SetAsyncUploadBufferSizeQuery(AsyncUploadBufferSizeQuery query);
+int32_t GetCurrentAsyncUploadBufferSizeMB();

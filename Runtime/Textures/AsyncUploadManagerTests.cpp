@@ -398,28 +398,51 @@ TEST_F(AsyncUploadManagerTest, AConvertedRequestUploadsTheScaledImageAndThePadde
     EXPECT_EQ(pixel(device.uploads[0].bytes, 4, 0, 0), pixel(source, 3, 0, 0));
 }
 
+int32_t s_LevelBufferSizeMB = 0;
+int32_t LevelBufferSize() { return s_LevelBufferSizeMB; }
+
+// A texture that waits for its upload has its pixels on the device, uploaded through a ring of
+// the buffer size of the quality level in force (the default level's 4 MB when nobody answers).
 TEST_F(AsyncUploadManagerTest, AStreamedTextureThatWaitsForItsUploadHasItsPixelsOnTheDevice)
 {
-    texturetest::TextureDeviceScope scope;
-    SetAsyncUploadManager(&manager);
-    const GfxDeviceServices savedServices = GetGfxDeviceServices();
-    InstallAsyncUploadDeviceServices();
+    struct Case
     {
-        texturetest::TextureScopeOf<Texture2D> texture;
-        ASSERT_TRUE(texture->InitTexture(16, 16, kTexFormatRGBA32, 0));
-        StreamingInfo& stream = texture->GetStreamData();
-        stream.offset = file.Add(16 * 16 * 4, 9);
-        stream.size = 16 * 16 * 4;
-        stream.path = file.Path().c_str();
-        offsets.push_back(stream.offset);
-        texture->AwakeOnLoadingThread();
-        texture->AwaitAsyncUpload();
-        ASSERT_EQ(scope.device.uploads.size(), 1u);
-        EXPECT_EQ(scope.device.uploads[0].id, texture->GetTextureID());
-        EXPECT_EQ(scope.device.uploads[0].bytes, Expected(0, 16 * 16 * 4));
+        bool levelAnswers;
+        int32_t levelBufferSizeMB;
+        size_t expectedRing;
+    };
+    const Case cases[] = { { false, 0, 4 * kMB }, { true, 6, 6 * kMB }, { true, 1, 1 * kMB } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.levelBufferSizeMB);
+        s_LevelBufferSizeMB = c.levelBufferSizeMB;
+        const AsyncUploadBufferSizeQuery savedQuery = SetAsyncUploadBufferSizeQuery(c.levelAnswers ? &LevelBufferSize : nullptr);
+        AsyncUploadManager waiting;
+        waiting.SetClock(&TestClock);
+        waiting.SetFileReader(&reader);
+        texturetest::TextureDeviceScope scope;
+        SetAsyncUploadManager(&waiting);
+        const GfxDeviceServices savedServices = GetGfxDeviceServices();
+        InstallAsyncUploadDeviceServices();
+        {
+            texturetest::TextureScopeOf<Texture2D> texture;
+            ASSERT_TRUE(texture->InitTexture(16, 16, kTexFormatRGBA32, 0));
+            StreamingInfo& stream = texture->GetStreamData();
+            stream.offset = file.Add(16 * 16 * 4, 9);
+            stream.size = 16 * 16 * 4;
+            stream.path = file.Path().c_str();
+            offsets.push_back(stream.offset);
+            texture->AwakeOnLoadingThread();
+            texture->AwaitAsyncUpload();
+            ASSERT_EQ(scope.device.uploads.size(), 1u);
+            EXPECT_EQ(scope.device.uploads[0].id, texture->GetTextureID());
+            EXPECT_EQ(scope.device.uploads[0].bytes, Expected(offsets.size() - 1, 16 * 16 * 4));
+            EXPECT_EQ(waiting.GetHighWaterSize(), c.expectedRing);
+        }
+        GetGfxDeviceServices() = savedServices;
+        SetAsyncUploadManager(nullptr);
+        SetAsyncUploadBufferSizeQuery(savedQuery);
     }
-    GetGfxDeviceServices() = savedServices;
-    SetAsyncUploadManager(nullptr);
 }
 
 // Requests queued from a loading thread while the device's thread of a threaded client runs the

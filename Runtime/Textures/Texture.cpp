@@ -316,10 +316,11 @@ bool Texture::AwaitAsyncUpload()
     AsyncUploadManager* manager = GetAsyncUploadManager();
     if (m_AsyncUpload != nullptr)
     {
-        // The device's order: the texture, the request, the sequence kept, the buffer budget.
+        // The device's order: the texture, the request, the sequence kept, the buffer budget
+        // (the current quality level's, read now: a level applied since the last frame counts).
         if (!manager->IsRequestDone(m_AsyncUpload, m_AsyncUploadFence))
             if (GfxDevice* device = Device())
-                device->FinishAsyncUploads(m_TexID, m_AsyncUpload, static_cast<int>(m_AsyncUploadFence), manager->GetBufferSizeMB());
+                device->FinishAsyncUploads(m_TexID, m_AsyncUpload, static_cast<int>(m_AsyncUploadFence), GetCurrentAsyncUploadBufferSizeMB());
         m_AsyncUpload = nullptr;
         m_AsyncUploadFence = 0;
         return true;

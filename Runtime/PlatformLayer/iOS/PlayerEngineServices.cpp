@@ -729,7 +729,6 @@ void AsyncUploadSettings(int32_t* timeSlice, int32_t* bufferSize)
 // device that executes (recorded for the render thread when threaded), with the budget.
 void RunAsyncUploadsWith(int32_t timeSlice, int32_t bufferSize, int32_t flags)
 {
-    GetAsyncUploadManager()->SetBufferSizeMB(bufferSize);
     if (GfxDevice* device = Device())
         device->RunAsyncUploads(timeSlice, bufferSize, static_cast<uint32_t>(flags));
 }
@@ -939,8 +938,13 @@ void InstallRenderingSettingsServices()
     quality.readIntPreference = &ReadIntPreference;
     quality.setAnisotropicFiltering = [](int32_t mode) { Texture::SetAnisotropicFiltering(mode, false); };
     quality.setMasterTextureLimit = &Texture::SetMasterTextureLimit;
-    quality.setAsyncUploadBufferSize = [](int32_t megabytes) { GetAsyncUploadManager()->SetBufferSizeMB(megabytes); };
     SetQualitySettingsServices(quality);
+    // A texture that must finish its upload at once takes the budget of the level in force.
+    SetAsyncUploadBufferSizeQuery([] {
+        int32_t timeSlice = 0, bufferSize = 0;
+        AsyncUploadSettings(&timeSlice, &bufferSize);
+        return bufferSize;
+    });
 
     // What the shell's display surfaces are made with: the player settings, the level in force
     // and the script's screenshot request.

@@ -54,6 +54,7 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/TextRendering/FontFaces.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -102,10 +103,11 @@ struct RenderingSettingsScope
         savedQuality = FindGameManager(kQualitySettingsSlot);
         SetGameManager(kPlayerSettingsSlot, nullptr);
         SetGameManager(kQualitySettingsSlot, nullptr);
+        bufferSizeQuery = SetAsyncUploadBufferSizeQuery(nullptr);
         InstallRenderingSettingsServices();
-        // Only the preference is wanted here: the level's values (the textures' state, the
-        // upload budget, and the LOD bias and maximum level when an earlier install put the
-        // LOD entries in) stay out of the process-wide state that outlives this scope.
+        // Only the preference is wanted here: the level's values (the textures' state, and the
+        // LOD bias and maximum level when an earlier install put the LOD entries in) stay out of
+        // the process-wide state that outlives this scope.
         QualitySettingsServices services;
         services.readIntPreference = GetQualitySettingsServices().readIntPreference;
         services.isWorldPlaying = GetQualitySettingsServices().isWorldPlaying;
@@ -124,6 +126,7 @@ struct RenderingSettingsScope
         for (Object* made : objects)
             Object::DestroyAndFree(made);
         SetQualitySettingsServices(quality);
+        SetAsyncUploadBufferSizeQuery(bufferSizeQuery);
         GetRenderingSurfaceServices() = surfaces;
         renderglue::RequestScreenshot(nullptr, 0);
     }
@@ -138,6 +141,7 @@ struct RenderingSettingsScope
 
     QualitySettingsServices quality;
     RenderingSurfaceServices surfaces;
+    AsyncUploadBufferSizeQuery bufferSizeQuery = nullptr;
     Object* savedPlayer = nullptr;
     Object* savedQuality = nullptr;
     std::vector<Object*> objects;
@@ -205,6 +209,32 @@ TEST(PlayerRenderingSettings, TheStoredQualityPreferenceIsReadFromThePlayerPrefe
         settings->m_CurrentQuality = 2;
         settings->AwakeAfterLoad(0);
         EXPECT_EQ(settings->m_CurrentQuality, c.expected);
+    }
+}
+
+// The upload buffer size a texture that must finish its upload at once hands to the device is
+// the level in force's from the moment the level is chosen, before any frame runs; with no
+// quality settings it is the default level's 4 MB.
+TEST(PlayerRenderingSettings, AForcedTextureUploadTakesTheBufferSizeOfTheLevelInForce)
+{
+    RenderingSettingsScope scope;
+    EXPECT_EQ(GetCurrentAsyncUploadBufferSizeMB(), 4);
+    QualitySettings* settings = scope.Make<QualitySettings>();
+    for (size_t i = 0; i < settings->m_QualitySettings.size(); ++i)
+        settings->m_QualitySettings[i].asyncUploadBufferSize = 10 + static_cast<int32_t>(i);
+    SetGameManager(kQualitySettingsSlot, settings);
+    struct Case
+    {
+        int32_t preference;
+        int32_t expected;
+    };
+    const Case cases[] = { { 1, 11 }, { 4, 14 }, { 9, 15 }, { 0, 10 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.preference);
+        PlayerPrefsStore::SetInt(QualitySettings::kQualityPreferenceKey, c.preference);
+        settings->AwakeAfterLoad(0);
+        EXPECT_EQ(GetCurrentAsyncUploadBufferSizeMB(), c.expected);
     }
 }
 

@@ -1,6 +1,8 @@
 // Older stored forms of QualitySettings for the tests and the fuzz target: levels of version 1
 // (the sync switch where the sync count is now) inside settings of version 2 to 4 (version 4
-// keeps the level list, 3 and below six named fields), and their stored trees.
+// keeps the level list, 3 and below six named fields), and their stored trees. The standalone,
+// web-player and editor levels are stored only when asked for (the fuzz seeds have the mobile
+// default alone).
 #pragma once
 
 #include "Runtime/Renderers/QualitySettings.h"
@@ -31,6 +33,8 @@ struct StoredSettings
 {
     int16_t version = 4;
     int32_t mobileDefault = 2;
+    bool otherDefaults = false;
+    int32_t standaloneDefault = 3, webPlayerDefault = 3, editorLevel = 0;
     dynamic_array<StoredLevelV1> levels{ kMemTempAlloc };
     int32_t stripped = 0;
 
@@ -39,7 +43,14 @@ struct StoredSettings
     {
         static const char* const kNames[6] = { "Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic" };
         t.SetVersion(version);
+        if (otherDefaults)
+        {
+            t.Transfer(standaloneDefault, "m_DefaultStandaloneQuality");
+            t.Transfer(webPlayerDefault, "m_DefaultWebPlayerQuality");
+        }
         t.Transfer(mobileDefault, "m_DefaultMobileQuality");
+        if (otherDefaults)
+            t.Transfer(editorLevel, "m_EditorQuality");
         if (version >= 4)
             t.Transfer(levels, "m_QualitySettings");
         else
