@@ -447,7 +447,10 @@ TEST(FixedAccountSignIn, JoinsItsRoomOnlyOnceTheRoomListIsIn)
     FlowFixture f({}, {}, true);
     f.web->ScriptNext(FlowFixture::WebPath(), gws::WebAnswer::Text("answer-body-1"));
     f.scope.AddScript<FixedAccountSignIn>(GameClass("FixedAccountSignIn"));
-    ASSERT_TRUE(f.RunUntil([&] { return f.session->commandFlag; })) << "the sign-in is confirmed while the list is held";
+    // The session outlives the test, and an earlier one can leave its flag up: the confirmation
+    // is the flag raised once the server has heard this sign-in (the flag is lowered before it).
+    ASSERT_TRUE(f.RunUntil([&] { return !f.Steps().empty() && f.session->commandFlag; }))
+        << "the sign-in is confirmed while the list is held";
     webrequesttest::FramesSettled(20, [&] { f.scope.Frame(0.02); });
     EXPECT_EQ(f.Steps(), (std::vector<std::string>{ "signIn fixed" })) << "no join before the list";
     EXPECT_TRUE(RequestedScenes().empty());
