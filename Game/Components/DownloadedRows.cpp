@@ -5,6 +5,7 @@
 #include "Game/Literals/ComponentsLiterals.h"
 #include "ScriptApi/Platform/Notifications.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -60,15 +61,19 @@ int64_t DaysInMonth(int64_t y, int64_t m)
 }
 
 // The lenient reading of the class library's invariant culture: a date as year-month-day (with
-// '-', '/' or '.'), month/day/year or month/day (with '/' or '.'), or with the month's English
-// name or its first three letters ("18 Dec 2026", "December 18, 2026", "Fri, 18 Dec 2026", "Dec
-// 18"); a date without its year is in the current year, a year of one or two digits is read
-// through the calendar's two-digit window (00 to 29 are 2000 to 2029, 30 to 99 are 1930 to 1999).
-// A time as H:M or H:M:S with optional fractions, AM or PM, and a zone mark ('Z', "GMT", "UTC",
-// +HH, +HHMM or +HH:MM, or with '-'): a moment with a zone mark is that instant read on the
-// local clock. 'T' or blanks between date and time, blanks around. A date alone is midnight, a
-// time alone is on today's date. "Today" and "the current year" are the class library's now
-// (DateTime::get_Now), the local clock the device's time zone. Anything else reads as no moment.
+// '-', '/' or '.'), month/day/year or month/day (with '/' or '.'), a year and month alone
+// (year-month with '-', '/' or '.', month/year with '/' or '.': the first of that month), or with
+// the month's English name or its three-letter short form ("18 Dec 2026", "December 18, 2026",
+// "Dec 18", "December 2026"), a day's name (whole or its three letters) before it or before the
+// time, which must be the date's; a date without its year is in the current year, a year of one
+// or two digits is read through the calendar's two-digit window (00 to 29 are 2000 to 2029, 30
+// to 99 are 1930 to 1999). A time as H:M or H:M:S with optional fractions, or an hour with AM or
+// PM and no minutes ("9 PM"), then a zone mark ('Z', "GMT", "UTC", +HH, +HHMM or +HH:MM, or with
+// '-'): a moment with a zone mark is that instant read on the local clock. The time after the
+// date ('T' or blanks between) or before it, blanks around. A date alone is midnight, a time
+// alone is on today's date. "Today" and "the current year" come from the class library's now
+// (DateTime::get_Now): on the local clock, the device's time zone, or, for a moment with a zone
+// mark, in the mark's zone (the UTC now plus its offset). Anything else reads as no moment.
 struct MomentToken
 {
     enum Kind { Number, Word, Mark } kind;
@@ -78,6 +83,7 @@ struct MomentToken
 };
 
 constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kTicksPerDay = kTicksPerSecond * 86400;
 constexpr int64_t kLastDay = 3652058; // 9999-12-31, in days since 0001-01-01
 
 bool TokenizeMoment(const std::string& t, std::vector<MomentToken>& tokens)
@@ -120,23 +126,27 @@ bool TokenizeMoment(const std::string& t, std::vector<MomentToken>& tokens)
     return true;
 }
 
+// The index of a name in its list, written whole or as its first three letters; -1 for none.
+int64_t IndexOfName(const std::string& word, const char* const* names, int64_t count)
+{
+    for (int64_t n = 0; n < count; ++n)
+        if (word == names[n] || (word.size() == 3 && std::string(names[n]).compare(0, 3, word) == 0))
+            return n;
+    return -1;
+}
+
 int64_t MonthOfName(const std::string& word)
 {
     static const char* const kMonths[] = { "january", "february", "march",     "april",   "may",      "june",
                                            "july",    "august",   "september", "october", "november", "december" };
-    for (int64_t m = 0; m < 12; ++m)
-        if (word.size() >= 3 && std::string(kMonths[m]).compare(0, word.size(), word) == 0)
-            return m + 1;
-    return 0;
+    return IndexOfName(word, kMonths, 12) + 1;
 }
 
-bool IsDayName(const std::string& word)
+// 0 for Monday, the weekday of 0001-01-01, to 6 for Sunday; -1 for no day's name.
+int64_t DayOfName(const std::string& word)
 {
     static const char* const kDays[] = { "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday" };
-    for (const char* day : kDays)
-        if (word.size() >= 3 && std::string(day).compare(0, word.size(), word) == 0)
-            return true;
-    return false;
+    return IndexOfName(word, kDays, 7);
 }
 
 bool IsNumber(const std::vector<MomentToken>& k, size_t i) { return i < k.size() && k[i].kind == MomentToken::Number; }
@@ -148,10 +158,14 @@ bool IsWord(const std::vector<MomentToken>& k, size_t i, const char* word)
 {
     return i < k.size() && k[i].kind == MomentToken::Word && k[i].text == word;
 }
+bool IsHalfDay(const std::vector<MomentToken>& k, size_t i) { return IsWord(k, i, "am") || IsWord(k, i, "pm"); }
+
+// The hour a time starts with: before ':' or AM/PM.
+bool IsTimeStart(const std::vector<MomentToken>& k, size_t i) { return IsNumber(k, i) && (IsMark(k, i + 1, ':') || IsHalfDay(k, i + 1)); }
 
 // A number of the date, not the hour of a time that follows it (the year of a date written with
-// the month's name is optional: "Dec 18 09:30" has none).
-bool IsDateNumber(const std::vector<MomentToken>& k, size_t i) { return IsNumber(k, i) && !IsMark(k, i + 1, ':'); }
+// the month's name is optional: "Dec 18 09:30" and "Dec 18 9 PM" have none).
+bool IsDateNumber(const std::vector<MomentToken>& k, size_t i) { return IsNumber(k, i) && !IsTimeStart(k, i); }
 
 // A year as written: one or two digits through the two-digit window, more as they are.
 int64_t FullYear(const MomentToken& year)
@@ -161,21 +175,35 @@ int64_t FullYear(const MomentToken& year)
     return year.value <= 29 ? 2000 + year.value : 1900 + year.value;
 }
 
-// The date at the front of the tokens; i moves past it. A date without its year takes
-// currentYear.
-bool ReadDate(const std::vector<MomentToken>& k, size_t& i, int64_t currentYear, int64_t& y, int64_t& m, int64_t& d)
+// A day's name at i (one at most); i moves past it.
+void ReadDayName(const std::vector<MomentToken>& k, size_t& i, std::optional<int64_t>& weekday)
 {
-    if (i < k.size() && k[i].kind == MomentToken::Word && IsDayName(k[i].text))
-        ++i;
+    if (weekday || i >= k.size() || k[i].kind != MomentToken::Word)
+        return;
+    const int64_t day = DayOfName(k[i].text);
+    if (day >= 0)
+        weekday = day, ++i;
+}
+
+// The date at i; i moves past it. A date without its year leaves y empty.
+bool ReadDate(const std::vector<MomentToken>& k, size_t& i, std::optional<int64_t>& y, int64_t& m, int64_t& d)
+{
     if (i < k.size() && k[i].kind == MomentToken::Word)
     {
-        // "December 18 2026", "Dec 18"
+        // "December 18 2026", "Dec 18", "December 2026"
         m = MonthOfName(k[i].text);
         if (m == 0 || !IsDateNumber(k, i + 1))
             return false;
+        if (k[i + 1].digits > 2)
+        {
+            y = FullYear(k[i + 1]), d = 1; // a year and month: the first of the month
+            i += 2;
+            return true;
+        }
         d = k[i + 1].value;
         i += 2;
-        y = IsDateNumber(k, i) ? FullYear(k[i++]) : currentYear;
+        if (IsDateNumber(k, i))
+            y = FullYear(k[i++]);
         return true;
     }
     if (!IsNumber(k, i))
@@ -188,59 +216,64 @@ bool ReadDate(const std::vector<MomentToken>& k, size_t& i, int64_t currentYear,
             return false;
         d = k[i].value;
         i += 2;
-        y = IsDateNumber(k, i) ? FullYear(k[i++]) : currentYear;
+        if (IsDateNumber(k, i))
+            y = FullYear(k[i++]);
         return true;
     }
     for (char separator : { '-', '/', '.' })
     {
         if (!IsMark(k, i + 1, separator) || !IsNumber(k, i + 2))
             continue;
+        const MomentToken& first = k[i];
+        const MomentToken& second = k[i + 2];
         if (IsMark(k, i + 3, separator) && IsNumber(k, i + 4))
         {
-            if (k[i].digits == 4)
+            if (first.digits == 4)
             {
-                y = k[i].value, m = k[i + 2].value, d = k[i + 4].value; // year first
+                y = first.value, m = second.value, d = k[i + 4].value; // year first
             }
-            else if (separator != '-' && k[i].digits <= 2 && k[i + 4].digits != 3)
+            else if (separator != '-' && first.digits <= 2 && k[i + 4].digits != 3)
             {
-                m = k[i].value, d = k[i + 2].value, y = FullYear(k[i + 4]); // month/day/year
+                m = first.value, d = second.value, y = FullYear(k[i + 4]); // month/day/year
             }
             else
                 return false;
             i += 5;
             return true;
         }
-        if (separator != '-' && k[i].digits <= 2 && k[i + 2].digits <= 2)
-        {
-            m = k[i].value, d = k[i + 2].value, y = currentYear; // month/day
-            i += 3;
-            return true;
-        }
-        return false;
+        if (first.digits == 4 && second.digits <= 2)
+            y = first.value, m = second.value, d = 1; // year-month: the first of the month
+        else if (separator != '-' && first.digits <= 2 && second.digits <= 2)
+            m = first.value, d = second.value; // month/day
+        else if (separator != '-' && first.digits <= 2 && second.digits == 4)
+            m = first.value, y = second.value, d = 1; // month/year: the first of the month
+        else
+            return false;
+        i += 3;
+        return true;
     }
     return false;
 }
 
-// The time after the date (none: midnight); a zone mark gives its offset from UTC in minutes.
+// The time at i (IsTimeStart holds there); a zone mark gives its offset from UTC in minutes.
 bool ReadTime(const std::vector<MomentToken>& k, size_t& i, int64_t& h, int64_t& mi, int64_t& s, std::optional<int64_t>& offset)
 {
-    if (IsWord(k, i, "t"))
-        ++i;
-    if (i == k.size())
-        return true; // midnight
-    if (!IsNumber(k, i) || !IsMark(k, i + 1, ':') || !IsNumber(k, i + 2))
-        return false;
-    h = k[i].value;
-    mi = k[i + 2].value;
-    i += 3;
-    if (IsMark(k, i, ':') && IsNumber(k, i + 1))
+    h = k[i++].value;
+    if (IsMark(k, i, ':'))
     {
-        s = k[i + 1].value;
+        if (!IsNumber(k, i + 1))
+            return false;
+        mi = k[i + 1].value;
         i += 2;
-        if (IsMark(k, i, '.') && IsNumber(k, i + 1))
-            i += 2; // fractions of a second
+        if (IsMark(k, i, ':') && IsNumber(k, i + 1))
+        {
+            s = k[i + 1].value;
+            i += 2;
+            if (IsMark(k, i, '.') && IsNumber(k, i + 1))
+                i += 2; // fractions of a second
+        }
     }
-    if (i < k.size() && k[i].kind == MomentToken::Word && (k[i].text == "am" || k[i].text == "pm"))
+    if (IsHalfDay(k, i))
     {
         if (h < 1 || h > 12)
             return false;
@@ -280,20 +313,49 @@ bool ParseMoment(const std::string& text, int64_t& minutes)
     std::vector<MomentToken> k;
     if (!TokenizeMoment(text, k) || k.empty())
         return false;
-    int64_t todayYear = 0, todayMonth = 0, todayDay = 0;
-    CivilFromDays(OrvexEngine::DateTime::get_Now().get_Ticks() / (kTicksPerSecond * 86400), todayYear, todayMonth, todayDay);
     size_t i = 0;
-    int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    std::optional<int64_t> offset;
-    if (IsNumber(k, 0) && IsMark(k, 1, ':'))
-        y = todayYear, mo = todayMonth, d = todayDay; // a time alone: today
-    else if (!ReadDate(k, i, todayYear, y, mo, d))
+    std::optional<int64_t> y, weekday, offset;
+    int64_t mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    ReadDayName(k, i, weekday);
+    if (IsTimeStart(k, i))
+    {
+        // The time first, then the date if any ("09:30 2026-12-18").
+        if (!ReadTime(k, i, h, mi, s, offset))
+            return false;
+        ReadDayName(k, i, weekday);
+        if (i < k.size() && !ReadDate(k, i, y, mo, d))
+            return false;
+    }
+    else
+    {
+        if (!ReadDate(k, i, y, mo, d))
+            return false;
+        if (IsWord(k, i, "t"))
+            ++i;
+        if (i < k.size() && (!IsTimeStart(k, i) || !ReadTime(k, i, h, mi, s, offset)))
+            return false; // none: midnight
+    }
+    if (i != k.size())
         return false;
-    if (!ReadTime(k, i, h, mi, s, offset) || i != k.size())
+    if (!y)
+    {
+        // Today's date, or its year, on the clock the moment is written on.
+        namespace api = OrvexEngine;
+        int64_t nowTicks = api::DateTime::get_Now().get_Ticks();
+        if (offset)
+            nowTicks = std::max<int64_t>(0, api::DateTime::get_Now().ToUniversalTime().get_Ticks() + *offset * 60 * kTicksPerSecond);
+        int64_t todayYear = 0, todayMonth = 0, todayDay = 0;
+        CivilFromDays(nowTicks / kTicksPerDay, todayYear, todayMonth, todayDay);
+        y = todayYear;
+        if (mo == 0)
+            mo = todayMonth, d = todayDay; // a time alone
+    }
+    if (*y < 1 || *y > 9999 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(*y, mo) || h > 23 || mi > 59 || s > 59)
         return false;
-    if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
-        return false;
-    const int64_t seconds = ((DaysFromCivil(y, mo, d) * 24 + h) * 60 + mi) * 60 + s;
+    const int64_t day = DaysFromCivil(*y, mo, d);
+    if (weekday && day % 7 != *weekday)
+        return false; // the day's name is another date's
+    const int64_t seconds = ((day * 24 + h) * 60 + mi) * 60 + s;
     if (!offset)
     {
         minutes = seconds / 60;

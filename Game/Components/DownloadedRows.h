@@ -2,8 +2,9 @@
 // the home screen's schedule): the answer, trimmed of white space and of one trailing '#', is
 // split at '#' into rows and each row at ',' into fields. A row's first text is the first field
 // when it is the no-date marker, otherwise that moment (read leniently on the local clock: a zone
-// mark is converted to local time, a time alone is today, a date without its year this year, as
-// the class library's now and the device's time zone give them; a text that is no moment reads
+// mark is converted to local time, a time alone is today (in the mark's zone when it has one), a
+// date without its year this year, a year and month the first of that month, as the class
+// library's now and the device's time zone give them; a text that is no moment reads
 // as the minimum moment, 0001-01-01 00:00) shifted by 10 hours and shown as a one-day
 // range, "yyyy-MM-dd HH:mm ~ yyyy-MM-dd HH:mm (UTC+10)"; its other texts are fields 2 to 4 as
 // they are (later fields are ignored). A row of fewer than four fields (an empty row too) is a

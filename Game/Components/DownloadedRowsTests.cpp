@@ -49,6 +49,28 @@ TEST(DownloadedRows, MomentsShowTenHoursLaterAsAOneDayRange)
         { "2026-12-18T09:30:00Z", Range("2026-12-18 19:30", "2026-12-19 19:30") },
         { "2026-12-18 13:00 PM", Range("0001-01-01 10:00", "0001-01-02 10:00") },    // no hour 13 in the afternoon
         { "Smarch 18 2026", Range("0001-01-01 10:00", "0001-01-02 10:00") },
+        // A year and month without a day: the first of that month.
+        { "December 2026", Range("2026-12-01 10:00", "2026-12-02 10:00") },
+        { "Dec 2026", Range("2026-12-01 10:00", "2026-12-02 10:00") },
+        { "2026-12", Range("2026-12-01 10:00", "2026-12-02 10:00") },
+        { "12/2026 9:30 PM", Range("2026-12-02 07:30", "2026-12-03 07:30") },
+        { "12/026", Range("0001-01-01 10:00", "0001-01-02 10:00") }, // a year of three digits
+        // The time before its date.
+        { "09:30 2026-12-18", Range("2026-12-18 19:30", "2026-12-19 19:30") },
+        { "9:30 PM 12/18/2026", Range("2026-12-19 07:30", "2026-12-20 07:30") },
+        { "9 PM Fri 18 Dec 2026", Range("2026-12-19 07:00", "2026-12-20 07:00") },
+        // An hour with AM or PM needs no minutes.
+        { "2026-12-18 9 PM", Range("2026-12-19 07:00", "2026-12-20 07:00") },
+        { "December 18 2026 12am", Range("2026-12-18 10:00", "2026-12-19 10:00") },
+        { "2026-12-18 13 PM", Range("0001-01-01 10:00", "0001-01-02 10:00") },
+        { "2026-12-18 9", Range("0001-01-01 10:00", "0001-01-02 10:00") }, // an hour alone is no time
+        // A day's name must be the date's, and a name is whole or its three-letter short form.
+        { "Mon, 18 Dec 2026", Range("0001-01-01 10:00", "0001-01-02 10:00") },
+        { "Friday 18 Dec 2026", Range("2026-12-18 10:00", "2026-12-19 10:00") },
+        { "Tue Dec 2026", Range("2026-12-01 10:00", "2026-12-02 10:00") },
+        { "Frid, 18 Dec 2026", Range("0001-01-01 10:00", "0001-01-02 10:00") },
+        { "18 Dece 2026", Range("0001-01-01 10:00", "0001-01-02 10:00") },
+        { "Sept 18 2026", Range("0001-01-01 10:00", "0001-01-02 10:00") },
     };
     for (const auto& c : cases)
         EXPECT_EQ(DownloadedMomentText(c.field), c.shown) << '"' << c.field << '"';
@@ -77,6 +99,13 @@ TEST(DownloadedRows, AZoneMarkIsReadOnTheLocalClock)
         { "UTC0", "0001-01-01 00:30+01:00", Range("0001-01-01 10:00", "0001-01-02 10:00") },   // before the first moment
         { "UTC-10", "9999-12-31 20:00Z", Range("0001-01-01 10:00", "0001-01-02 10:00") },     // after the last
         { "UTC-10", "9999-12-31 13:59Z", Range("10000-01-01 09:59", "10000-01-02 09:59") },
+        { "UTC-10", "09:30Z 2026-12-18", Range("2026-12-19 05:30", "2026-12-20 05:30") },   // the time first
+        // A time alone with a mark is on today's date in the mark's zone: here 15:00 local is
+        // 01:00 UTC on the next day, or 05:00 UTC and 21:00 the day before at -08:00.
+        { "UTC+10", "12:00Z", Range("2027-03-15 12:00", "2027-03-16 12:00") },
+        { "UTC+10", "9:30+02:00", Range("2027-03-15 07:30", "2027-03-16 07:30") },
+        { "UTC-10", "23:00-08:00", Range("2027-03-15 03:00", "2027-03-16 03:00") },
+        { "UTC+10", "12:00", Range("2027-03-14 22:00", "2027-03-15 22:00") },             // no mark: the local date
     };
     for (const auto& c : cases)
     {
@@ -110,6 +139,10 @@ TEST(DownloadedRows, ATimeAloneIsTodayADateWithoutItsYearThisYearAndTwoDigitYear
         { "December 18, 05", Range("2005-12-18 10:00", "2005-12-19 10:00") },
         { "12/18/5", Range("2005-12-18 10:00", "2005-12-19 10:00") },
         { "12/18/026", Range("0001-01-01 10:00", "0001-01-02 10:00") },
+        { "9 PM", Range("2027-03-15 07:00", "2027-03-16 07:00") },
+        { "Dec 18 9 PM", Range("2027-12-19 07:00", "2027-12-20 07:00") },
+        { "Sun 9:30", Range("2027-03-14 19:30", "2027-03-15 19:30") }, // today is a Sunday
+        { "Mon 9:30", Range("0001-01-01 10:00", "0001-01-02 10:00") },
     };
     for (const auto& c : cases)
         EXPECT_EQ(DownloadedMomentText(c.field), c.shown) << '"' << c.field << '"';
