@@ -441,7 +441,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
         return false;
     }
     // The clock reported is the fixed step's: a run on real time has no game clock to follow.
-    if (options.reportClockFd >= 0 && options.frameTime <= 0.0)
+    if (options.reportClockFd >= 0 && options.frameTime <= 0.0 && !options.help)
     {
         std::fprintf(stderr, "Player: --report-clock needs --frame-time\n");
         return false;

@@ -193,14 +193,16 @@ constexpr const char kSlotName[] = "/Room2 Canvas/Seat1/SideBets/SideBet/Name=";
 // the rows named one after another (1.5 s apart) and the results. The first round's result is
 // shot a few frames after its seats' outcome words show (a hold on the player's): the server's
 // answer to the submission comes after however many frames the machine draws meanwhile, and the
-// result stands for kResultSeconds of real time, so a shot at a fixed count of frames from the
-// submission caught the rows half named on a slow machine, or the next round; the shot counts
-// from the words' first showing (kResultShot frames after it: the frame after the hold's),
-// however early they came before the hold. A round sat out:
+// result stands for kResultSeconds of the table's clock (the Player's, which drives it), so a
+// shot at a fixed count of frames from the submission could catch the rows half named, or the
+// next round; the shot counts from the words' first showing (kResultShot frames after it: the
+// frame after the hold's), however early they came before the hold. A round sat out:
 // the bet panel's close, then the next round's caption (the countdown's end) is held for.
 constexpr int kChipAt = 2, kConfirmAt = 4, kOfferHoldAt = 5, kOfferAt = 6, kPanelHoldAt = 8, kFirstCardAt = 10, kSubmitAt = 10 + 26 + 2,
               kResultHoldAt = kSubmitAt + 2, kResultShot = 5, kRoundFrames = kSubmitAt + 58;
 constexpr const char kResultShown[] = "/Room2 Canvas/Seat1/Status";
+// The round's line ("Round 1" as the bets open).
+constexpr const char kRoundLine[] = "/Room2 Canvas/Round";
 constexpr int kCloseAt = 2, kSitOutFrames = 4;
 constexpr int kFirstRound = 8;
 
@@ -334,7 +336,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     namespace t = gameroom2roadtests;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const auto& room = GameLiterals::CardRooms::kRooms[2];
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServerOptions options = screens::ClockedRoadServerOptions();
     options.rooms.push_back({ room.name, "tables", room.seats, "" });
     const std::vector<t::PlannedRound> plan = t::PlannedRounds(options.seed);
     ASSERT_EQ(plan.size(), size_t(t::kRounds + 1)) << "the seed's rounds do not leave the bet covered";
@@ -392,7 +394,12 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     const std::string snapshots = screens::OutputFolder() + "/room2-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(snapshots);
     arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots });
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + last + 10,
+    // The deal flies for 1.6 s as a round's bets open; on the table's clock, which the Player's
+    // frames drive, the periodic snapshots meet it at the same point of its flight in every round.
+    // Two more, early in the first round's deal, see it elsewhere on its way.
+    for (const int after : { 2, 6 })
+        arguments.insert(arguments.end(), { "--snapshot-at", std::string(t::kRoundLine) + "=" + t::R2::kRoundCaption + "1+" + std::to_string(after) });
+    const screens::RoadRun road = screens::RunRoad({ &server }, screens::RoadContent(), 110 + last + 10,
                                                    { std::string("@") + t::kResultShown + "+" + std::to_string(t::kResultShot) }, arguments, nullptr, webOptions);
     screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords(t::kPlayer);
