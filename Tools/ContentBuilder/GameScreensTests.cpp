@@ -883,7 +883,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const std::string folder = screens::OutputFolder() + "/table-c-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServerOptions options = screens::ClockedRoadServerOptions();
     options.seed = 5;
     options.rooms.push_back(screens::TableCRoom());
     gameserver::GameServer server(options);
@@ -907,7 +907,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     for (int frame = shot + 4; frame < 24000; frame += 4)
         extra.insert(extra.end(), { "--tap-if", std::string(screens::kTableCBetAmount) + "@" + screens::kTableCRepeatTap + at + std::to_string(frame) });
     // It ends once the bank has settled the rounds it checks and opened the next.
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 100000, { at + std::to_string(shot) }, extra, nullptr, webOptions, [&server] {
+    const screens::RoadRun road = screens::RunRoad({ &server }, screens::RoadContent(), 100000, { at + std::to_string(shot) }, extra, nullptr, webOptions, [&server] {
         return server.BankerRounds(gamewebservice::kThreeCardRoom).size() > size_t(screens::kTableCRounds);
     });
     screens::WaitForThePlayerHeard(server);
