@@ -94,9 +94,10 @@ struct GameServerOptions
     // so a test, not the machine's speed, decides when a turn runs out.
     bool drivenClock = false;
     // How long the first and fifth card rooms' settled rounds stand before their next rounds open
-    // (the older protocol's tables; milliseconds of the dealer tables' clock). A road that
-    // samples the result by the Player's frames asks for more than a player needs: on a slow
-    // machine a few seconds are few frames.
+    // (the older protocol's tables; milliseconds of the dealer tables' clock). A run on the
+    // server's own clock that samples the result by a Player's frames may ask for more than a
+    // player needs: on a slow machine a few seconds are few frames (a road whose Player drives
+    // the clock needs no more: its seconds are frames).
     int64_t firstRoomPauseMs = FirstRoomTable::kNextRoundMs;
     int64_t fifthRoomPauseMs = FifthRoomTable::kNextRoundMs;
     // Not empty: the data-object confirmation of an accepted sign-in is an error answer with
