@@ -70,6 +70,7 @@ tool_usage() {
     "Player|--quit-when|--quit-when done.flag"
     "Player|--pace-holds|--pace-holds"
     "Player|--frame-time|--frame-time 0.5"
+    "Player|--report-clock|--frame-time 0.5 --report-clock 2"
     "Player|--screenshot|--screenshot a.png@Home+3"
     "Player|--tap|--tap 1,2@3"
     "Player|--window|--window 960x720"

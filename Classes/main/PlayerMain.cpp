@@ -2,7 +2,7 @@
 // and drives it with the frame driver, in an SDL2 window when a display is present, otherwise
 // headless (surfaceless OpenGL ES).
 //
-//   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--quit-when FILE] [--frame-time S] [--pace-holds]
+//   Player --data <folder> [--headless] [--frames N] [--seconds S] [--quit-on TEXT]... [--quit-when FILE] [--frame-time S] [--pace-holds] [--report-clock FD]
 //          [--screenshot <file.png>[@<when>]]... [--tap X,Y@<when>]... [--audio-wav <file.wav>] [--pause N,S]
 //          [--picture-folder <folder>] [--web-servers <address,...>] [--connectivity-url <address>] [--game-server <host:port>] [--open-url <address>]
 //          [--newer-game-port <port>] [--window WxH] [--tap-space WxH] [--snapshot-every N <folder>] [--snapshot-at <when>]... [--hold TEXT@<when>]... [--type TEXT@<when>]...
@@ -15,7 +15,10 @@
 // FILE exists (whichever limit comes first ends the run); --frame-time S advances the game clock S
 // seconds each frame, however long it took (a run that shows the same on any machine), and with
 // it --pace-holds makes a hold that has kept 30 frames out of the count wait a quarter of S of
-// real time in each further frame it holds;
+// real time in each further frame it holds; --report-clock FD (with --frame-time) writes, after
+// every frame, the game clock the next frame runs at to that open file descriptor, in whole
+// milliseconds from the first frame's, one line of digits each (what a local server's driven
+// clock follows, so that its pauses last the same frames at any speed);
 // --screenshot writes what the window shows after the last frame, with @N after frame N, with
 // @SCENE+N N frames after the scene of that name loaded, or with @/PATH+N N frames after the
 // frame in which the UI text at that object path (as the snapshots list them; "/PATH=PART" while
@@ -78,6 +81,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <set>
 #include <string>
@@ -110,6 +114,7 @@ struct Options
     std::vector<std::string> quitOnTexts;
     std::string quitWhenFile;
     bool paceHolds = false;
+    int reportClockFd = -1;
     std::vector<const char*> engineArguments;
     bool help = false;
     bool verbose = false;
@@ -132,6 +137,7 @@ void PrintUsage(std::FILE* out)
                  "  --quit-when <file>            quit with the first frame once that file exists\n"
                  "  --frame-time S                advance the game clock S seconds a frame (above 0, at most 1)\n"
                  "  --pace-holds                  with --frame-time, a long hold's frames last S/4 of real time each\n"
+                 "  --report-clock FD             with --frame-time, after every frame the game clock's milliseconds, a line each, to open descriptor FD\n"
                  "  --random-seed N               the engine's random numbers from seed N instead of the clock\n"
                  "  --screenshot <file.png>[@N|@SCENE+N|@/PATH+N]  write what is shown: after the last frame, after frame N,\n"
                  "                                N frames after SCENE loaded or N frames after the UI text at object path /PATH\n"
@@ -215,6 +221,17 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 return false;
             }
             options.quitWhenFile = argv[i];
+        }
+        else if (std::strcmp(a, "--report-clock") == 0 && hasValue)
+        {
+            char* end = nullptr;
+            const long fd = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || fd < 0 || fd > 1023 || fcntl(int(fd), F_GETFD) < 0)
+            {
+                std::fprintf(stderr, "Player: --report-clock takes an open file descriptor, not '%s'\n", argv[i]);
+                return false;
+            }
+            options.reportClockFd = int(fd);
         }
         else if (std::strcmp(a, "--random-seed") == 0 && hasValue)
         {
@@ -394,7 +411,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
             return false;
         }
         else if (std::strcmp(a, "--data") == 0 || std::strcmp(a, "--frames") == 0 || std::strcmp(a, "--seconds") == 0 ||
-                 std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--quit-when") == 0 || std::strcmp(a, "--frame-time") == 0 || std::strcmp(a, "--random-seed") == 0 || std::strcmp(a, "--type") == 0 || std::strcmp(a, "--tap-if") == 0 || std::strcmp(a, "--drag") == 0 ||
+                 std::strcmp(a, "--quit-on") == 0 || std::strcmp(a, "--quit-when") == 0 || std::strcmp(a, "--frame-time") == 0 || std::strcmp(a, "--report-clock") == 0 || std::strcmp(a, "--random-seed") == 0 || std::strcmp(a, "--type") == 0 || std::strcmp(a, "--tap-if") == 0 || std::strcmp(a, "--drag") == 0 ||
                  std::strcmp(a, "--screenshot") == 0 || std::strcmp(a, "--snapshot-at") == 0 || std::strcmp(a, "--tap") == 0 || std::strcmp(a, "--audio-wav") == 0 || std::strcmp(a, "--pause") == 0 ||
                  std::strcmp(a, "--picture-folder") == 0 || std::strcmp(a, "--web-servers") == 0 || std::strcmp(a, "--open-url") == 0 ||
                  std::strcmp(a, "--connectivity-url") == 0 ||
@@ -421,6 +438,12 @@ bool ParseOptions(int argc, char** argv, Options& options)
     if (options.data.empty() && !options.help)
     {
         PrintUsage(stderr);
+        return false;
+    }
+    // The clock reported is the fixed step's: a run on real time has no game clock to follow.
+    if (options.reportClockFd >= 0 && options.frameTime <= 0.0 && !options.help)
+    {
+        std::fprintf(stderr, "Player: --report-clock needs --frame-time\n");
         return false;
     }
     // A moment's snapshot goes into the folder of the periodic ones: without it there is nowhere.
@@ -506,6 +529,7 @@ int main(int argc, char** argv)
     wiring.quitOnTexts = options.quitOnTexts;
     wiring.quitWhenFile = options.quitWhenFile;
     wiring.paceHolds = options.paceHolds;
+    wiring.reportClockFd = options.reportClockFd;
     wiring.holds = options.holds;
     wiring.typing = options.typing;
     PlayerBundle bundle;

@@ -78,6 +78,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
@@ -806,6 +807,31 @@ void ShowViewerOnMainDisplay()
     viewer.displayHeight = static_cast<int32_t>(surface->targetHeight);
 }
 
+// --report-clock: the game clock the next frame runs at goes to the descriptor after each frame.
+// A reader that has gone (or a descriptor that no longer takes lines) ends the reports, not the
+// run: the clock that followed them stands where the last one left it.
+void ReportClock()
+{
+    if (s_Options.reportClockFd < 0 || s_Options.frameTime <= 0.0)
+        return;
+    const std::string line = PlayerClockLine(s_FramesRun, s_Options.frameTime);
+    size_t written = 0;
+    while (written < line.size())
+    {
+        const ssize_t n = write(s_Options.reportClockFd, line.data() + written, line.size() - written);
+        if (n > 0)
+            written += size_t(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+        {
+            std::fprintf(stderr, "Player: --report-clock: the clock's reader is gone (%s); no more reports\n", std::strerror(errno));
+            s_Options.reportClockFd = -1;
+            return;
+        }
+    }
+}
+
 void RunEngineFrame()
 {
     // The last frame of the budget asks the engine to quit as a script's quit does: the engine
@@ -831,6 +857,7 @@ void RunEngineFrame()
     s_SlowFrames.Add(s_FramesRun, cpu * 1000.0);
     // The frame in which the engine ended its run still ran (and was shown).
     ++s_FramesRun;
+    ReportClock();
     NoteShownMoments();
     TakeDueScreenshots();
     TakeDueSnapshot();
@@ -1451,6 +1478,11 @@ std::string PlayerNoteText(const std::string& text)
             line += c;
     }
     return line;
+}
+
+std::string PlayerClockLine(long framesRun, double frameTime)
+{
+    return std::to_string(std::llround(double(framesRun) * frameTime * 1000.0)) + "\n";
 }
 
 std::string PlayerSnapshotName(long frame)

@@ -137,6 +137,9 @@ void ScalePlayerTaps(std::vector<PlayerTap>& taps, int32_t fromWidth, int32_t fr
 // A hold's or a typing's text as the Player's notes quote it: one line, a line break written "\n",
 // so that the note stays one line for whoever reads the log line by line (the roads' stall check).
 std::string PlayerNoteText(const std::string& text);
+// The line --report-clock writes after framesRun frames of frameTime seconds each: the game
+// clock's milliseconds since the first frame's, rounded to the nearest ("3000\n" after 30 of 0.1).
+std::string PlayerClockLine(long framesRun, double frameTime);
 // A snapshot's file name in its folder, without the extension: "frame-000120".
 std::string PlayerSnapshotName(long frame);
 
@@ -169,6 +172,10 @@ struct PlayerWiringOptions
     // further frame it holds last a share of the frame time in real time (a run that waits on a
     // server need not draw hundreds of frames a second meanwhile).
     bool paceHolds = false;
+    // Not negative, with a fixed frame time: after every frame the game clock the next frame runs
+    // at, in whole milliseconds from the first frame's, goes to this open descriptor as a line of
+    // digits (PlayerClockLine), for a local server whose driven clock follows the Player's.
+    int reportClockFd = -1;
     std::vector<PlayerHold> holds;
     std::vector<PlayerTyping> typing;
 };

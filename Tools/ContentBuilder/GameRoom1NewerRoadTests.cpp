@@ -205,7 +205,7 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     using gameserver::FirstRoomNewerTable;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const std::string room = gamewebservice::kNewerFirstCardRoom;
-    const gameserver::GameServerOptions options = screens::RoadServerOptions(gamewebservice::kNewerFirstCardRoom);
+    const gameserver::GameServerOptions options = screens::ClockedRoadServerOptions(gamewebservice::kNewerFirstCardRoom);
     const std::vector<t::Planned> planned = t::PlayOffTheRoad(options.seed, room, "ANN");
     ASSERT_EQ(planned.size(), size_t(t::kRounds));
     gameserver::GameServer server(options);
@@ -255,16 +255,16 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     const int end = kFirst + t::kRounds * kRoundFrames;
     const std::string folder = screens::OutputFolder() + "/room1-newer-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
-    // A bet's chips lie by its plate for under a second on a slow machine (the bots answer in real
-    // time): a snapshot every ten frames sees them alike three times running, as chips must be
-    // seen to be judged at rest.
+    // A bet's chips lie by its plate for under a second of the table's clock, which the Player's
+    // frames drive (the bots answer on it): a snapshot every ten frames sees them alike three
+    // times running, as chips must be seen to be judged at rest.
     arguments.insert(arguments.end(), { "--snapshot-every", "10", folder });
     // The first round's result is shot a fixed count of frames after the house's final value
     // first showed (the frame after the hold on it, and six more): counted from the hold, it came
-    // as much later as the value had come before the hold, on a loaded machine into the next
-    // round's deal, which the server starts on its own real-time clock.
+    // as much later as the value had come before the hold, which the table's clock does not wait
+    // for: it starts the next round's deal kResultMs after the settling.
     const std::string resultShot = std::string("@") + t::kDealerValue + std::to_string(planned[0].dealerFinal) + "+7";
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 20 + end, { at(5), at(kFirst + 30), resultShot }, arguments, nullptr, webOptions);
+    const screens::RoadRun road = screens::RunRoad({ &server }, screens::RoadContent(), 20 + end, { at(5), at(kFirst + 30), resultShot }, arguments, nullptr, webOptions);
     screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords("ANN");
     const std::vector<FirstRoomNewerTable::RoundRecord> rounds = server.FirstRoomNewerRounds(room);

@@ -44,9 +44,6 @@ constexpr float kHit[2] = { -51.0f, -208.0f };
 constexpr float kStand[2] = { 29.0f, -208.0f };
 constexpr float kDouble[2] = { 269.0f, -208.0f };
 constexpr int32_t kSeatIndex = 1;
-// How long the road's table lets a settled round stand (the room's own pause is six seconds of
-// real time).
-constexpr int64_t kRoadPauseMs = 12000;
 
 // The room's lines at the upper left, by path.
 std::vector<std::string> UpperLeftLines()
@@ -82,12 +79,12 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     using gameserver::FirstRoomTable;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const auto& room = GameLiterals::CardRooms::kRooms[0];
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServerOptions options = screens::ClockedRoadServerOptions();
     options.rooms.push_back({ room.name, "tables", room.seats, "" });
     // The first round's result is shot 40 frames after the stand's answer settled it, and the
-    // next round's bets clear it after the table's pause in real time: six seconds were those 40
-    // frames only while the Player drew seven a second. Twelve give them at three and a third.
-    options.firstRoomPauseMs = t::kRoadPauseMs;
+    // next round's bets clear it after the table's pause: the Player's frames drive the table's
+    // clock, so its six seconds are 60 of them on any machine.
+    static_assert(FirstRoomTable::kNextRoundMs / 100 > 40);
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
@@ -127,11 +124,9 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     std::filesystem::remove_all(snapshots);
     // A bust or 21 badge stands for some three seconds or more: a snapshot every ten frames sees it
     // alike three times running, as a graphic must be seen to be judged at rest, whatever its phase.
-    // The long waits for the next round are waits on the server: their frames need not be drawn
-    // at full speed.
-    arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots, "--pace-holds" });
+    arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots });
     const screens::RoadRun road =
-        screens::RunRoad(screens::RoadContent(), 110 + end, { at(5), at(kFirst + 8), at(kFirst + 40), at(kFirst + 90) }, arguments, nullptr, webOptions);
+        screens::RunRoad({ &server }, screens::RoadContent(), 110 + end, { at(5), at(kFirst + 8), at(kFirst + 40), at(kFirst + 90) }, arguments, nullptr, webOptions);
     screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords("ANN");
     const std::vector<FirstRoomTable::RoundRecord> rounds = server.FirstRoomRounds(room.name);

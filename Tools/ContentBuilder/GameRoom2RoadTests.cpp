@@ -122,9 +122,11 @@ size_t ExpectCardRanksReadable(const std::vector<gamescreenstests::Snapshot>& sh
 // card lies on the felt and, where it rests, clear of the countdown, of every seat's plate and
 // what stands beside it, and none is left on the felt once the hand is being played (the arrange
 // panel open, a row's name or a seat's result shown). A card taken into its seat's rows draws
-// nothing (no width): it is not judged. The cards move: across the rounds they are seen at more
-// than one place (standing on the deck, the animation did not play). The number of snapshots
-// that showed the deal.
+// nothing (no width): it is not judged. The cards move: some snapshot sees one away from the
+// deck, or across the rounds they are seen at more than one place (standing on the deck, the
+// animation did not play). On the table's clock, which the road's Player drives, the periodic
+// snapshots meet the deal at the same point of its flight in every round, so a card seen away
+// from the deck is what shows it moved. The number of snapshots that showed the deal.
 size_t ExpectDealOnTheFeltAndGone(const std::vector<gamescreenstests::Snapshot>& shots)
 {
     namespace screens = gamescreenstests;
@@ -157,7 +159,14 @@ size_t ExpectDealOnTheFeltAndGone(const std::vector<gamescreenstests::Snapshot>&
             EXPECT_EQ(std::count_if(shot.rects.begin(), shot.rects.end(), [&part](const auto& r) { return screens::UnderAnyRoot(r.first, { part }); }), 0)
                 << "frame " << shot.frame << ": the deal's cards are still on the felt with " << part << " shown";
     }
-    EXPECT_GT(places.size(), size_t(Game::kRoom2DealCards)) << "the deal's cards never moved";
+    // The deck's middle in the window (pixels from the upper left), and how far from it a card
+    // of the shuffle still lies.
+    const float deckX = 320.0f, deckY = 240.0f - Game::kRoom2DealAt, shuffle = 12.0f;
+    const bool away = std::any_of(places.begin(), places.end(), [&](const auto& place) {
+        const std::array<int, 4>& r = place.second;
+        return std::abs(float(r[0] + r[2]) / 2.0f - deckX) > shuffle || std::abs(float(r[1] + r[3]) / 2.0f - deckY) > shuffle;
+    });
+    EXPECT_TRUE(away || places.size() > size_t(Game::kRoom2DealCards)) << "the deal's cards never moved";
     // A card caught on its way from the deck to a seat crosses what lies between for a frame or
     // two: where it lies (on the deck, at its seat) it stands clear.
     screens::ExpectApart(screens::SettledOnly(shots, deal, 2), { "/Room2 Canvas/Deal" }, beside, screens::UnderRoots());
@@ -193,14 +202,15 @@ constexpr const char kSlotName[] = "/Room2 Canvas/Seat1/SideBets/SideBet/Name=";
 // the rows named one after another (1.5 s apart) and the results. The first round's result is
 // shot a few frames after its seats' outcome words show (a hold on the player's): the server's
 // answer to the submission comes after however many frames the machine draws meanwhile, and the
-// result stands for kResultSeconds of real time, so a shot at a fixed count of frames from the
-// submission caught the rows half named on a slow machine, or the next round; the shot counts
-// from the words' first showing (kResultShot frames after it: the frame after the hold's),
-// however early they came before the hold. A round sat out:
+// result stands for kResultSeconds of the table's clock (the Player's, which drives it), so a
+// shot at a fixed count of frames from the submission could catch the rows half named, or the
+// next round; the shot counts from the words' first showing (kResultShot frames after it: the
+// frame after the hold's), however early they came before the hold. A round sat out:
 // the bet panel's close, then the next round's caption (the countdown's end) is held for.
 constexpr int kChipAt = 2, kConfirmAt = 4, kOfferHoldAt = 5, kOfferAt = 6, kPanelHoldAt = 8, kFirstCardAt = 10, kSubmitAt = 10 + 26 + 2,
               kResultHoldAt = kSubmitAt + 2, kResultShot = 5, kRoundFrames = kSubmitAt + 58;
 constexpr const char kResultShown[] = "/Room2 Canvas/Seat1/Status";
+
 constexpr int kCloseAt = 2, kSitOutFrames = 4;
 constexpr int kFirstRound = 8;
 
@@ -334,7 +344,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     namespace t = gameroom2roadtests;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const auto& room = GameLiterals::CardRooms::kRooms[2];
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServerOptions options = screens::ClockedRoadServerOptions();
     options.rooms.push_back({ room.name, "tables", room.seats, "" });
     const std::vector<t::PlannedRound> plan = t::PlannedRounds(options.seed);
     ASSERT_EQ(plan.size(), size_t(t::kRounds + 1)) << "the seed's rounds do not leave the bet covered";
@@ -392,7 +402,7 @@ TEST(GameRoom2Road, TheSecondCardRoomPlaysFiveRoundsByTapsEachSettledThroughTheL
     const std::string snapshots = screens::OutputFolder() + "/room2-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(snapshots);
     arguments.insert(arguments.end(), { "--snapshot-every", "10", snapshots });
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + last + 10,
+    const screens::RoadRun road = screens::RunRoad({ &server }, screens::RoadContent(), 110 + last + 10,
                                                    { std::string("@") + t::kResultShown + "+" + std::to_string(t::kResultShot) }, arguments, nullptr, webOptions);
     screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords(t::kPlayer);

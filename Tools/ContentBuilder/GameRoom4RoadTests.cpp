@@ -74,7 +74,7 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
     using gameserver::FourthRoomTable;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const char* room = gamewebservice::kFourthRoom;
-    const gameserver::GameServerOptions options = screens::RoadServerOptions(room);
+    const gameserver::GameServerOptions options = screens::ClockedRoadServerOptions(room);
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
@@ -124,7 +124,7 @@ TEST(GameScreens, TheKind4LobbysFourthRoomRowLeadsIntoRoom4WhereFiveRoundsAreBet
         return server.FourthRoomRounds(room).size() >= size_t(R::kRounds) &&
                gameserver::CommandRecords(server.GameRecords(R::kPlayer), R4::kRoomCmdRevealSeatCards).size() >= size_t(R::kRounds);
     };
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 400 + kFirst + R::kRounds * kRoundFrames, { R::At(5), R::At(kFirst + 14) }, arguments,
+    const screens::RoadRun road = screens::RunRoad({ &server }, screens::RoadContent(), 400 + kFirst + R::kRounds * kRoundFrames, { R::At(5), R::At(kFirst + 14) }, arguments,
                                                    nullptr, webOptions, roundsShown);
     screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords(R::kPlayer);

@@ -82,12 +82,6 @@ size_t ExpectCaptionsAfterTheirFigures(const std::vector<gamescreenstests::Snaps
 // first shows: the pots' chips reach the winner in a second, and a collection of bets begun
 // before the payout would land a second and a half after it began (its wait and its slide).
 constexpr long kPayoutSettledFrames = 20;
-// How long the road's table lets a settled round stand (the room's own pause is three seconds of
-// real time). The road reads the result by the Player's frames, which a slow machine draws
-// slowly: three seconds were 30 to 60 frames at one core shared with five busy loops, and the
-// result shot and the settled payout need 24 frames of it. Eight seconds give those 24 frames at
-// three frames a second.
-constexpr int64_t kRoadPauseMs = 8000;
 // The pots of the betting rounds (all but the showdown's, the last) after the payout: in every
 // snapshot kPayoutSettledFrames or more into a showing of the winner's figure (a text under a
 // seat ending in "/Win") of the same hand, none of them shows its figure. Answers how many such
@@ -137,7 +131,8 @@ std::string TapIf(const char* path, float x, float y, int frame)
 // Each round from its start (frame b, held until the round's number shows): the player's turns
 // come a second after the round opens; a tap every four frames on the bar's check or call while
 // it shows (in rounds 2 and 4 the first on its fold) plays them; the result shows (held until the
-// winner's banner does) and stays for the road's table's pause (kRoadPauseMs), in which the
+// winner's banner does) and stays for the table's pause (FifthRoomTable::kNextRoundMs, 30 frames
+// of the Player's clock, which drives the table's), in which the
 // first round's is shot once its chips have landed (counted from the banner's first showing). The table's record of every round: the player's chips carry
 // from round to round, what each seat put in the pot is what the seats took, and the ledger's
 // balance and the table's chips add up to what the player had.
@@ -149,9 +144,10 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     using gameserver::FifthRoomTable;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const auto& room = GameLiterals::CardRooms::kRooms[1];
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServerOptions options = screens::ClockedRoadServerOptions();
     options.rooms.push_back({ room.name, "tables", room.seats, "" });
-    options.fifthRoomPauseMs = R::kRoadPauseMs;
+    // The room's own pause: the result shot and the settled payout need 24 of its 30 frames.
+    static_assert(FifthRoomTable::kNextRoundMs / 100 > 24);
     gameserver::GameServer server(options);
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
@@ -195,11 +191,10 @@ TEST(GameScreens, TheKind4LobbysFifthCardRoomRowLeadsIntoRoom5WhereFiveRoundsAre
     // The first hand's payout is read once it has settled, whatever frames the periodic
     // snapshots happen to catch: one snapshot as the winner's banner first shows (the winner's
     // figure came with the showdown, just before it) and one kPayoutSettledFrames later, before
-    // the next round's hold. The long pauses between rounds are waits on the server: their frames
-    // need not be drawn at full speed.
+    // the next round's hold.
     const std::string banner = std::string(R::kWinnerText) + "+";
-    arguments.insert(arguments.end(), { "--snapshot-at", banner + "0", "--snapshot-at", banner + std::to_string(R::kPayoutSettledFrames), "--pace-holds" });
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 110 + kFirst + kRounds * kRoundFrames,
+    arguments.insert(arguments.end(), { "--snapshot-at", banner + "0", "--snapshot-at", banner + std::to_string(R::kPayoutSettledFrames) });
+    const screens::RoadRun road = screens::RunRoad({ &server }, screens::RoadContent(), 110 + kFirst + kRounds * kRoundFrames,
                                                    { "@Room5+5", std::string("@") + R::kWinnerText + "+" + std::to_string(kResultShot) }, arguments, nullptr, webOptions);
     screens::WaitForThePlayerHeard(server);
     const auto records = server.GameRecords("ANN");

@@ -310,6 +310,35 @@ TEST(GameScreens, SignInAndHomeMatchTheirReferenceImages)
     }
 }
 
+// A road's clocked server keeps the Player's game clock: once the Player has exited, its dealer
+// tables' clock stands at the Player's frames of 1/10 s each, however long the machine took to
+// draw them (a hold's frames counted: they run the game clock too); a second road on the same
+// server moves it on from there by that road's frames.
+TEST(GameScreens, AClockedRoadsServerStandsAtThePlayersGameClockOnceThePlayerHasExited)
+{
+    namespace screens = gamescreenstests;
+    ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
+    gameserver::GameServer server(screens::ClockedRoadServerOptions());
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    EXPECT_EQ(server.ClockNow(), 0);
+    struct Case
+    {
+        int frames;
+        int64_t clock;
+    };
+    for (const Case c : { Case{ 30, 3000 }, Case{ 12, 4200 } })
+    {
+        const screens::RoadRun road = screens::RunRoad({ &server }, screens::RoadContent(), c.frames, {});
+        if (!road.shown)
+            GTEST_SKIP() << "the Player shows nothing headless (no display surface)";
+        ASSERT_EQ(road.run.status, 0) << road.run.output;
+        EXPECT_NE(road.run.output.find("Player: " + std::to_string(c.frames) + " frames,"), std::string::npos) << road.run.output;
+        EXPECT_EQ(server.ClockNow(), c.clock);
+    }
+    server.Stop();
+}
+
 // The same road in a 1280 x 720 window: the shots are the window's size, and the screens' canvases
 // scale to it (the layout's 480 points fill the 720 pixels; the wider side gains room).
 TEST(GameScreens, SignInAndHomeFillAWiderWindow)
@@ -854,7 +883,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
     const std::string folder = screens::OutputFolder() + "/table-c-road-" + std::to_string(::getpid());
     std::filesystem::remove_all(folder);
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServerOptions options = screens::ClockedRoadServerOptions();
     options.seed = 5;
     options.rooms.push_back(screens::TableCRoom());
     gameserver::GameServer server(options);
@@ -878,7 +907,7 @@ TEST(GameScreens, TheKind4LobbysThreeCardRowLeadsToTableCWhereTappedBetsPlayTheD
     for (int frame = shot + 4; frame < 24000; frame += 4)
         extra.insert(extra.end(), { "--tap-if", std::string(screens::kTableCBetAmount) + "@" + screens::kTableCRepeatTap + at + std::to_string(frame) });
     // It ends once the bank has settled the rounds it checks and opened the next.
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 100000, { at + std::to_string(shot) }, extra, nullptr, webOptions, [&server] {
+    const screens::RoadRun road = screens::RunRoad({ &server }, screens::RoadContent(), 100000, { at + std::to_string(shot) }, extra, nullptr, webOptions, [&server] {
         return server.BankerRounds(gamewebservice::kThreeCardRoom).size() > size_t(screens::kTableCRounds);
     });
     screens::WaitForThePlayerHeard(server);
@@ -2408,14 +2437,15 @@ std::string NameOrderRowTap(const char* room, const gamewebservice::GameWebServi
 
 // The dealer road: the kind-4 lobby's dealer row in name order, then the dealer room's table screen.
 // The dealer road's pace: bots that answer at once and a short pause between hands, so that
-// the road's hands come quickly in real time (the dealer's clocks run in real time; the frames,
-// and the player's turns with them, come as fast as the machine draws them).
+// the road's hands come in few frames (the dealer's clock is the Player's game clock: a pause of
+// 700 ms is seven of its frames at any speed of the machine).
 constexpr uint64_t kDealerSeed = 2;
 constexpr int64_t kDealerBotDelayMs = 60;
 constexpr int64_t kDealerHandPauseMs = 700;
 // A hand shown down keeps its pots on the table this long before the payout (and an all-in hand
-// deals a street a pause): long enough for the pot's pile to land and its badge to count up.
-constexpr int64_t kDealerShowdownPauseMs = 2000;
+// deals a street a pause): long enough for the pot's pile to land and its badge to count up, and
+// for the settled badge to stand through a snapshot's interval (kDealerSnapshotEvery frames).
+constexpr int64_t kDealerShowdownPauseMs = 4000;
 // The run's real-time bound: the road usually ends with its leave well before it.
 constexpr const char* kDealerRoadSeconds = "180";
 constexpr int kDealerHandsWanted = 20;
@@ -2580,7 +2610,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     namespace screens = gamescreenstests;
     namespace lit = GameLiterals::TableScreen;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServerOptions options = screens::ClockedRoadServerOptions();
     options.seed = screens::kDealerSeed;
     gameserver::RoomConfig room{ gamewebservice::kNewerDealerRoom, "tables", 9, "" };
     room.dealer = true;
@@ -2742,7 +2772,7 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
     // seat gone) before the records are read, as the other dealer roads do.
     const screens::RoadRun road = [&] {
         const screens::DealsOnceSeated dealing(server, gamewebservice::kNewerDealerRoom);
-        return screens::RunRoad(screens::RoadContent(), leaveAt + 400, {}, extra, nullptr, webOptions);
+        return screens::RunRoad({ &server }, screens::RoadContent(), leaveAt + 400, {}, extra, nullptr, webOptions);
     }();
     screens::WaitForThePlayerHeard(server);
     screens::WaitForTheSeatGiven(server, gamewebservice::kNewerDealerRoom);
@@ -2952,10 +2982,14 @@ TEST(GameScreens, TheKind4LobbysDealerRowLeadsToRealHandsPlayedByTapsAtTheFirstT
             live += hand.contributions[s] > 0 && std::none_of(hand.actions.begin(), hand.actions.end(), [s](const gameserver::HandAction& act) {
                         return act.seat == int(s) && act.action == gameserver::ActionKind::Fold;
                     }) ? 1 : 0;
-        if (live < 2 || hand.pots.empty())
+        const std::string number = "#" + std::to_string(hand.handNumber);
+        // The bots' hands after the player has left for the lobby are in no snapshot of the table.
+        const bool onTheTable = std::any_of(snapshots.begin(), snapshots.end(), [&number](const screens::Snapshot& snapshot) {
+            return snapshot.Text("/Table Canvas/HandNumber") == number;
+        });
+        if (live < 2 || hand.pots.empty() || !onTheTable)
             continue;
         ++showdowns;
-        const std::string number = "#" + std::to_string(hand.handNumber);
         bool shown = false;
         for (const screens::Snapshot& snapshot : snapshots)
             shown = shown || (snapshot.Text("/Table Canvas/HandNumber") == number &&
@@ -3469,7 +3503,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
 {
     namespace screens = gamescreenstests;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServerOptions options = screens::ClockedRoadServerOptions();
     options.seed = 4;
     gameserver::RoomConfig room{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
     room.dealer = true;
@@ -3491,8 +3525,9 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
     constexpr int kOwnSeat = 1;
     constexpr const char* kFreeSeatTap = "84,337";
     std::filesystem::remove_all(folder);
-    // A snapshot every ten frames: a bet's chips lie at rest for under a second on a slow machine
-    // (the bots answer in real time), and must be seen alike three times running to be judged.
+    // A snapshot every ten frames: a bet's chips lie at rest for under a second of the dealer's
+    // clock (the Player's: the bot answers in three frames), and must be seen alike three times
+    // running to be judged.
     std::vector<std::string> extra = { "--game-server", "127.0.0.1:" + std::to_string(server.LegacyPort()), "--seconds", screens::kDealerSeconds,
                                        "--snapshot-every", "10", folder,
                                        "--tap", std::string("95,160") + screens::kHomeMoment, "--tap", "545,428@Lobby+20",
@@ -3513,7 +3548,7 @@ TEST(GameScreens, QuickJoinIntoADealerRoomPlaysHoldemHandsAnsweredByTapsOnTheCal
         extra.push_back("465,448@Table+" + std::to_string(frame));
     }
     // It ends once the dealer has recorded the hands it checks.
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions,
+    const screens::RoadRun road = screens::RunRoad({ &server }, screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions,
                                                    screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, kOwnSeat, 3));
     screens::WaitForThePlayerHeard(server);
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);
@@ -3827,7 +3862,7 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
 {
     namespace screens = gamescreenstests;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServerOptions options = screens::ClockedRoadServerOptions();
     options.seed = 4;
     gameserver::RoomConfig room{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
     room.dealer = true;
@@ -3858,7 +3893,7 @@ TEST(GameScreens, TheQuickJoinRoadsTapsFollowALargerWindowIntoAHandPlayedByTaps)
         extra.push_back("--tap");
         extra.push_back("465,448@Table+" + std::to_string(frame));
     }
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions,
+    const screens::RoadRun road = screens::RunRoad({ &server }, screens::RoadContent(), screens::kDealerFrames, {}, extra, nullptr, webOptions,
                                                    screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, kOwnSeat, 1));
     screens::WaitForThePlayerHeard(server);
     const std::vector<gameserver::HandRecord> hands = server.TableHands(gamewebservice::kQuickJoinRoom);

@@ -172,6 +172,45 @@ TEST(PlayerProgram, AQuitFileEndsTheRunWithTheFirstFrameOnceItExists)
     EXPECT_EQ(CountOf(present.output, "Player: 1 frames, main-thread CPU a frame "), 1u) << present.output;
 }
 
+// The game clock a run with a fixed step reports (--report-clock): after every frame, one line of
+// the milliseconds the next frame runs at from the first frame's, however long each frame took;
+// without --frame-time there is no such clock, and a descriptor that is not open is refused.
+TEST(PlayerProgram, AFixedStepsRunReportsItsGameClockAfterEveryFrame)
+{
+    const Paths paths;
+    ASSERT_TRUE(access(paths.player.c_str(), X_OK) == 0) << "no Player program at " << paths.player;
+    ASSERT_TRUE(access((paths.data + "/globalgamemanagers").c_str(), R_OK) == 0) << "no built content at " << paths.data;
+    const std::string fd = std::to_string(programrun::kPassedFd);
+    struct Case
+    {
+        const char* frameTime;
+        std::string expected;
+    };
+    const Case cases[] = { { "0.1", "100\n200\n300\n400\n500\n" }, { "0.025", "25\n50\n75\n100\n125\n" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.frameTime);
+        int ends[2] = { -1, -1 };
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        // The pipe holds a short run's reports: it is read once the run is over.
+        const ProgramRun run = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "5", "--frame-time", c.frameTime, "--report-clock", fd }, 0, ends[1]);
+        close(ends[1]);
+        std::string reported;
+        char buffer[256];
+        for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+            reported.append(buffer, size_t(n));
+        close(ends[0]);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(reported, c.expected);
+    }
+    const ProgramRun unstepped = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "5", "--report-clock", "2" });
+    EXPECT_EQ(unstepped.status, 2);
+    EXPECT_EQ(CountOf(unstepped.output, "Player: --report-clock needs --frame-time"), 1u) << unstepped.output;
+    const ProgramRun closed = Spawn({ paths.player, "--data", paths.data, "--headless", "--frames", "5", "--frame-time", "0.1", "--report-clock", "900" });
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(CountOf(closed.output, "Player: --report-clock takes an open file descriptor, not '900'"), 1u) << closed.output;
+}
+
 // Moments counted from a UI text's first showing, on the controls scene: a tap two frames after
 // the picture line first showed opens the picker's list, as a tap at frame 3 does (the line shows
 // from frame 1); a screenshot 0 frames after a list row's text first showed, and one 2 frames

@@ -49,7 +49,7 @@ int64_t NowMs(std::chrono::steady_clock::time_point now = std::chrono::steady_cl
 using namespace binaryservice_detail;
 
 BinaryProtocolService::BinaryProtocolService(ServerLoop& loop, const GameServerOptions& options)
-    : m_Loop(loop), m_Options(options), m_FirstRoomTable(options.seed)
+    : m_Loop(loop), m_Options(options), m_ClockMs([] { return NowMs(); }), m_FirstRoomTable(options.seed)
 {
     int32_t id = 1;
     for (const RoomConfig& config : options.rooms)
@@ -400,7 +400,7 @@ void BinaryProtocolService::HandleExtension(ConnectionId id, Session& session, c
         if (const Room* room = roomId >= 0 ? RoomById(roomId) : (user->rooms.empty() ? nullptr : RoomById(user->rooms.back())))
             SendFirstRoom(*room, id,
                           m_Options.scriptedFirstRoom ? m_FirstRoom.Answer(user->name, room->name, command, values)
-                                                      : m_FirstRoomTable.Answer(m_Game.SharedLedger(), user->name, room->name, command, values, NowMs()));
+                                                      : m_FirstRoomTable.Answer(m_Game.SharedLedger(), user->name, room->name, command, values, m_ClockMs()));
         return;
     }
     const ObjectPtr reply = ExtensionMessage(command, params, roomId);
@@ -558,12 +558,20 @@ void BinaryProtocolService::OnTick(Clock::time_point now)
         RemoveUser(userId);
     for (const TableHandPush& push : m_TableHand.TakeDue(now))
         PushExtension(push.user, push.reply.command, push.reply.params);
-    // The first room's countdowns and results that ran out.
-    for (auto& [roomName, messages] : m_FirstRoomTable.Tick(m_Game.SharedLedger(), NowMs(now)))
-        if (const Room* room = RoomByName(roomName))
-            SendFirstRoom(*room, 0, messages);
+    // Without the server's tick hook (which runs the first room with the other dealer tables,
+    // on their clock) the first room keeps its own time.
+    if (!m_TickHook)
+        TickFirstRoom(NowMs(now));
     if (m_TickHook)
         m_TickHook(now);
+}
+
+void BinaryProtocolService::TickFirstRoom(int64_t now)
+{
+    // The first room's countdowns and results that ran out.
+    for (auto& [roomName, messages] : m_FirstRoomTable.Tick(m_Game.SharedLedger(), now))
+        if (const Room* room = RoomByName(roomName))
+            SendFirstRoom(*room, 0, messages);
 }
 
 void BinaryProtocolService::DropAll()
@@ -654,7 +662,7 @@ std::vector<FirstRoomMessage> BinaryProtocolService::FirstRoomLeft(const std::st
 {
     if (m_Options.scriptedFirstRoom)
         return m_FirstRoom.Left(user, room);
-    return m_FirstRoomTable.Left(m_Game.SharedLedger(), user, room, NowMs());
+    return m_FirstRoomTable.Left(m_Game.SharedLedger(), user, room, m_ClockMs());
 }
 
 void BinaryProtocolService::SendFirstRoom(const Room& room, ConnectionId asker, const std::vector<FirstRoomMessage>& messages)

@@ -71,6 +71,12 @@ public:
     std::optional<TableSeats> ScriptedSeats(const std::string& room) const;
     // Run at every tick after the service's own work (the server's dealer clocks).
     void SetTickHook(std::function<void(std::chrono::steady_clock::time_point)> hook) { m_TickHook = std::move(hook); }
+    // The dealer tables' clock the first card room's table plays by (milliseconds): the steady
+    // clock's until one is given, the server's own (real or driven) once it is.
+    void SetClock(std::function<int64_t()> clock) { m_ClockMs = std::move(clock); }
+    // Runs the first card room's countdowns and results that came due by now (the dealer
+    // clock's milliseconds); loop thread. The tick runs it without a clock given.
+    void TickFirstRoom(int64_t now);
     // Asked first for each extension request with the name of its room (the one it names, else
     // the user's last joined): true when it answered (its replies go back, no echo, no script).
     using DealerHook = std::function<bool(const std::string& user, const std::string& room, const std::string& command,
@@ -166,6 +172,7 @@ private:
     GameServerStats m_Stats;
     GameExtension m_Game;
     std::function<void(std::chrono::steady_clock::time_point)> m_TickHook;
+    std::function<int64_t()> m_ClockMs;
     DealerHook m_DealerHook;
     std::function<void(const std::string& user)> m_GoneHook;
     // The scripted tables by room: each room its own seats.

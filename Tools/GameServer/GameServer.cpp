@@ -78,6 +78,7 @@ GameServer::GameServer(GameServerOptions options) : m_Options(std::move(options)
     m_Started = std::chrono::steady_clock::now();
     auto since = [this](std::chrono::steady_clock::time_point now) { return ClockMs(now); };
     m_Service->SetTickHook([this, since](std::chrono::steady_clock::time_point now) { TickTables(since(now)); });
+    m_Service->SetClock([this] { return ClockMs(std::chrono::steady_clock::now()); });
     m_Service->SetDealerHook([this, since](const std::string& user, const std::string& room, const std::string& command,
                                            const std::vector<RequestValue>& values, std::vector<TableScreenReply>* replies) {
         return m_Screens->Request(user, room, command, values, replies, since(std::chrono::steady_clock::now()));
@@ -170,6 +171,7 @@ void GameServer::KeepTablesFile()
 void GameServer::TickTables(int64_t now)
 {
     KeepTablesFile();
+    m_Service->TickFirstRoom(now);
     m_Screens->Tick(now);
     m_Banker->Tick(now);
     for (const auto& [user, reply] : m_Legacy->Extension().TickFifthRoom(now))
@@ -187,14 +189,38 @@ bool GameServer::AdvanceClock(int64_t ms)
     if (!m_Options.drivenClock)
         return false;
     m_Loop->Call([&] {
+        // A released clock keeps its own pace: what still moves it comes too late to count.
+        if (m_ClockReleased)
+            return;
         m_DrivenMs += std::max<int64_t>(ms, 0);
         TickTables(m_DrivenMs);
     });
     return true;
 }
 
+void GameServer::ReleaseClock()
+{
+    if (!m_Options.drivenClock)
+        return;
+    m_Loop->Call([&] {
+        if (m_ClockReleased)
+            return;
+        m_ClockReleased = true;
+        m_ReleasedAt = std::chrono::steady_clock::now();
+    });
+}
+
+int64_t GameServer::ClockNow() const
+{
+    int64_t now = 0;
+    m_Loop->Call([&] { now = ClockMs(std::chrono::steady_clock::now()); });
+    return now;
+}
+
 int64_t GameServer::ClockMs(std::chrono::steady_clock::time_point at) const
 {
+    if (m_Options.drivenClock && m_ClockReleased)
+        return m_DrivenMs + std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(at - m_ReleasedAt).count());
     if (m_Options.drivenClock)
         return m_DrivenMs;
     return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(at - m_Started).count());

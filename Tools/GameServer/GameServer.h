@@ -94,9 +94,10 @@ struct GameServerOptions
     // so a test, not the machine's speed, decides when a turn runs out.
     bool drivenClock = false;
     // How long the first and fifth card rooms' settled rounds stand before their next rounds open
-    // (the older protocol's tables; milliseconds of the dealer tables' clock). A road that
-    // samples the result by the Player's frames asks for more than a player needs: on a slow
-    // machine a few seconds are few frames.
+    // (the older protocol's tables; milliseconds of the dealer tables' clock). A run on the
+    // server's own clock that samples the result by a Player's frames may ask for more than a
+    // player needs: on a slow machine a few seconds are few frames (a road whose Player drives
+    // the clock needs no more: its seconds are frames).
     int64_t firstRoomPauseMs = FirstRoomTable::kNextRoundMs;
     int64_t fifthRoomPauseMs = FifthRoomTable::kNextRoundMs;
     // Not empty: the data-object confirmation of an accepted sign-in is an error answer with
@@ -183,6 +184,13 @@ public:
     // came due have run when it returns (what they said is queued on the links, in order).
     // false on the server's own clock.
     bool AdvanceClock(int64_t ms);
+    // A driven clock runs on from where it stands at the pace of the server's own clock, as if
+    // it had never been driven (what drives it is gone: a road's Player has exited and its seat's
+    // last hand must still end). Nothing on the server's own clock.
+    void ReleaseClock();
+    // What the dealer tables' clock reads now (milliseconds from the server's start, or the
+    // driven clock's).
+    int64_t ClockNow() const;
     // The finished rounds of a banker room, in order (the latest 10,000).
     std::vector<BankerRound> BankerRounds(const std::string& room) const;
     // A dealer room's chips: the balances of everyone who sat at its table plus the chips on
@@ -248,6 +256,9 @@ private:
     GameServerOptions m_Options;
     std::chrono::steady_clock::time_point m_Started; // the dealer tables' clock's zero
     int64_t m_DrivenMs = 0;                           // the driven clock, read on the loop
+    // Once released, the driven clock is m_DrivenMs plus the real time since then (loop thread).
+    bool m_ClockReleased = false;
+    std::chrono::steady_clock::time_point m_ReleasedAt;
     std::unique_ptr<ServerLoop> m_Loop;
     std::shared_ptr<Ledger> m_Ledger;
     std::unique_ptr<TableHouse> m_House;

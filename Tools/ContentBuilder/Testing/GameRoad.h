@@ -22,12 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -89,6 +91,16 @@ inline gameserver::GameServerOptions RoadServerOptions(const char* room = nullpt
     options.tablesFile = OutputFolder() + "/tables-" + name;
     if (room != nullptr)
         options.rooms.push_back({ room, gameserver::kTableRoomGroup, 9, "" });
+    return options;
+}
+
+// The same server with its dealer tables' clock driven by the road's Player (RunRoad's clocked
+// servers): its turn times, bots' delays and pauses between rounds last the same count of the
+// Player's frames however fast the machine draws them.
+inline gameserver::GameServerOptions ClockedRoadServerOptions(const char* room = nullptr)
+{
+    gameserver::GameServerOptions options = RoadServerOptions(room);
+    options.drivenClock = true;
     return options;
 }
 
@@ -235,9 +247,10 @@ struct RoadRun
 using RoadDone = std::function<bool()>;
 // How long a road runs on once its server has what the road checks and its screenshots are
 // written: the snapshots then show what the last checked record left on the screen. At least
-// kRoadDoneLinger of real time (the server's pauses are real time), and on a road that writes
-// snapshots at least kRoadDoneLingerSnapshots more of them, however slowly the machine draws its
-// frames: three seconds were a few frames on a loaded one, and no snapshot showed the end.
+// kRoadDoneLinger of the server's dealer clock (real time, or on a clocked road the Player's game
+// clock), and on a road that writes snapshots at least kRoadDoneLingerSnapshots more of them,
+// however slowly the machine draws its frames: three seconds of real time were a few frames on a
+// loaded one, and no snapshot showed the end.
 constexpr auto kRoadDoneLinger = std::chrono::seconds(3);
 constexpr size_t kRoadDoneLingerSnapshots = 2;
 
@@ -248,6 +261,14 @@ inline std::string SnapshotFolderOf(const std::vector<std::string>& arguments)
         if (arguments[i] == "--snapshot-every")
             return arguments[i + 2];
     return std::string();
+}
+// The frames between a Player's snapshots (--snapshot-every N FOLDER), 0 for none.
+inline long SnapshotEveryOf(const std::vector<std::string>& arguments)
+{
+    for (size_t i = 0; i + 2 < arguments.size(); ++i)
+        if (arguments[i] == "--snapshot-every")
+            return std::atol(arguments[i + 1].c_str());
+    return 0;
 }
 
 // The snapshots written in the folder so far (their text files).
@@ -262,7 +283,10 @@ inline size_t SnapshotsWritten(const std::string& folder)
 
 // While the Player runs: once done() holds and every screenshot file exists, lingers (at least
 // kRoadDoneLinger, and kRoadDoneLingerSnapshots more snapshots in the snapshot folder when there
-// is one) and makes the Player's quit file (its --quit-when), unless the run ended first.
+// is one) and makes the Player's quit file (its --quit-when), unless the run ended first. On a
+// clocked road it has no thread of its own: the Player's game clock, reported to OnClock after
+// every frame, paces it, and the linger is of that clock (the snapshots' frames counted on it), so
+// a road ends the same count of frames after what it checks on any machine.
 class RoadDoneWatch
 {
 public:
@@ -271,11 +295,44 @@ public:
           m_Thread([this] { Watch(); })
     {
     }
+    // The clocked road's watch, its snapshots every snapshotEvery frames of frameMs each (0: none).
+    RoadDoneWatch(RoadDone done, std::vector<std::string> shots, std::string quitFile, long snapshotEvery, int64_t frameMs)
+        : m_Done(std::move(done)), m_Shots(std::move(shots)), m_QuitFile(std::move(quitFile)),
+          m_ClockLinger(std::max<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(kRoadDoneLinger).count(),
+                                          int64_t(kRoadDoneLingerSnapshots) * snapshotEvery * frameMs))
+    {
+    }
     ~RoadDoneWatch()
     {
         m_Stop = true;
-        m_Thread.join();
+        if (m_Thread.joinable())
+            m_Thread.join();
         std::filesystem::remove(m_QuitFile);
+    }
+    RoadDoneWatch(const RoadDoneWatch&) = delete;
+    RoadDoneWatch& operator=(const RoadDoneWatch&) = delete;
+
+    // A clocked road's Player reported its game clock (milliseconds; the clock reader's thread).
+    // What the road checks is asked for every kClockCheckMs of it.
+    static constexpr int64_t kClockCheckMs = 200;
+    void OnClock(int64_t now)
+    {
+        if (m_QuitMade)
+            return;
+        if (m_DoneAt < 0)
+        {
+            if (now < m_NextCheck)
+                return;
+            m_NextCheck = now + kClockCheckMs;
+            const bool shotsWritten = std::all_of(m_Shots.begin(), m_Shots.end(), [](const std::string& shot) { return std::filesystem::exists(shot); });
+            if (!shotsWritten || !m_Done())
+                return;
+            m_DoneAt = now;
+        }
+        if (now - m_DoneAt < m_ClockLinger)
+            return;
+        std::ofstream(m_QuitFile) << "done\n";
+        m_QuitMade = true;
     }
 
 private:
@@ -308,7 +365,101 @@ private:
     std::vector<std::string> m_Shots;
     std::string m_QuitFile;
     std::string m_SnapshotFolder;
+    // A clocked road's: how long it lingers, when what it checks was there, when it asks next.
+    int64_t m_ClockLinger = 0;
+    int64_t m_DoneAt = -1;
+    int64_t m_NextCheck = 0;
+    bool m_QuitMade = false;
     std::atomic<bool> m_Stop{ false };
+    std::thread m_Thread;
+};
+
+// The local servers a road's Player drives the dealer clocks of (their options ask for a driven
+// clock: ClockedRoadServerOptions).
+using ClockedServers = std::vector<gameserver::GameServer*>;
+
+// While a road's Player runs: reads the game clock it reports after every frame (--report-clock,
+// on a pipe whose writing end the Player holds as programrun::kPassedFd) and moves each server's
+// driven clock on to it, so that a server's pause of N ms is N / 100 of the Player's frames at its
+// step of 1/10 s, on any machine. The reader waits on the pipe, never on the clock: a Player that
+// stops reporting leaves the clocks where its last report put them, and the pipe's end (the
+// Player gone, its own time limit included) ends the reader. The servers run behind the Player
+// by the moment it takes to read a report, never ahead of it.
+class PlayerClockFollower
+{
+public:
+    // Told each game clock reported once the servers' clocks stand at it (the reader's thread).
+    using Reported = std::function<void(int64_t)>;
+    explicit PlayerClockFollower(ClockedServers servers, Reported reported = {}) : m_Servers(std::move(servers)), m_Told(std::move(reported))
+    {
+        for (gameserver::GameServer* server : m_Servers)
+            EXPECT_TRUE(server->AdvanceClock(0)) << "a road's server drives its dealer clock itself: the Player's frames cannot";
+        int ends[2] = { -1, -1 };
+        if (pipe2(ends, O_CLOEXEC) != 0)
+        {
+            ADD_FAILURE() << "no pipe for the Player's clock";
+            return;
+        }
+        m_Read = ends[0];
+        m_Write = ends[1];
+        m_Thread = std::thread([this] { Follow(); });
+    }
+    ~PlayerClockFollower()
+    {
+        PlayerGone();
+        if (m_Thread.joinable())
+            m_Thread.join();
+        if (m_Read >= 0)
+            close(m_Read);
+    }
+    PlayerClockFollower(const PlayerClockFollower&) = delete;
+    PlayerClockFollower& operator=(const PlayerClockFollower&) = delete;
+
+    // The descriptor the Player writes to (-1 without a pipe).
+    int WriteEnd() const { return m_Write; }
+    // The Player has exited: once its last reports are read the reader ends.
+    void PlayerGone()
+    {
+        if (m_Write >= 0)
+            close(m_Write);
+        m_Write = -1;
+    }
+
+private:
+    void Follow()
+    {
+        char buffer[4096];
+        std::string pending;
+        for (;;)
+        {
+            const ssize_t n = read(m_Read, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            pending.append(buffer, size_t(n));
+            // Every report read at once moves the clocks to the last one.
+            const size_t lineEnd = pending.rfind('\n');
+            if (lineEnd == std::string::npos)
+                continue;
+            const size_t lineStart = pending.rfind('\n', lineEnd == 0 ? std::string::npos : lineEnd - 1);
+            const int64_t now = std::atoll(pending.c_str() + (lineStart == std::string::npos ? 0 : lineStart + 1));
+            pending.erase(0, lineEnd + 1);
+            if (now <= m_Reported)
+                continue;
+            for (gameserver::GameServer* server : m_Servers)
+                server->AdvanceClock(now - m_Reported);
+            m_Reported = now;
+            if (m_Told)
+                m_Told(now);
+        }
+    }
+
+    ClockedServers m_Servers;
+    Reported m_Told;
+    int m_Read = -1;
+    int m_Write = -1;
+    int64_t m_Reported = 0; // the reader's
     std::thread m_Thread;
 };
 
@@ -317,11 +468,13 @@ private:
 // `done`, the run also ends once done() holds and the screenshots are written (RoadDoneWatch):
 // a road that waits on its server in real time ends when it has what it checks, its frame and
 // time limits staying the bound for a machine too loaded to get there. Given `prepare`, the
-// started service (its demo account in) is handed to it before the Player starts.
+// started service (its demo account in) is handed to it before the Player starts. The clocked
+// servers' dealer clocks follow the Player's game clock while it runs (PlayerClockFollower), and
+// stand where it left them once it has exited.
 using RoadServicePrepare = std::function<void(gamewebservice::GameWebService&)>;
-inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::string>& moments, const std::vector<std::string>& extra = {},
-                       std::vector<gamewebservice::WebRequest>* requests = nullptr, const gamewebservice::GameWebServiceOptions& serviceOptions = {},
-                       const RoadDone& done = {}, const RoadServicePrepare& prepare = {})
+inline RoadRun RunRoad(const ClockedServers& clocked, const std::string& data, int frames, const std::vector<std::string>& moments,
+                       const std::vector<std::string>& extra = {}, std::vector<gamewebservice::WebRequest>* requests = nullptr,
+                       const gamewebservice::GameWebServiceOptions& serviceOptions = {}, const RoadDone& done = {}, const RoadServicePrepare& prepare = {})
 {
     RoadRun road;
     gamewebservice::GameWebService service(serviceOptions);
@@ -361,18 +514,37 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
         arguments.push_back("--tap");
         arguments.push_back(extra[i].substr(split + 1));
     }
+    std::optional<RoadDoneWatch> watch;
     if (done)
     {
         static std::atomic<int> runs{ 0 };
         const std::string quitFile = folder + "/quit-" + std::to_string(::getpid()) + "-" + std::to_string(runs++);
         std::filesystem::remove(quitFile);
-        // Its holds wait on the server too: their long waits need not draw at full speed.
-        arguments.insert(arguments.end(), { "--quit-when", quitFile, "--pace-holds" });
-        RoadDoneWatch watch(done, files, quitFile, SnapshotFolderOf(arguments));
-        road.run = programrun::Spawn(arguments);
+        arguments.insert(arguments.end(), { "--quit-when", quitFile });
+        if (clocked.empty())
+        {
+            // Its holds wait on the server's real time too: their long waits need not draw at
+            // full speed. On a clocked road the held frames are what moves the server on.
+            arguments.push_back("--pace-holds");
+            watch.emplace(done, files, quitFile, SnapshotFolderOf(arguments));
+        }
+        else
+            watch.emplace(done, files, quitFile, SnapshotEveryOf(arguments), int64_t(std::lround(std::atof(kFrameTime) * 1000.0)));
     }
-    else
-        road.run = programrun::Spawn(arguments);
+    std::optional<PlayerClockFollower> clock;
+    if (!clocked.empty())
+    {
+        PlayerClockFollower::Reported told;
+        if (watch)
+            told = [&watch](int64_t now) { watch->OnClock(now); };
+        clock.emplace(clocked, told);
+        arguments.insert(arguments.end(), { "--report-clock", std::to_string(programrun::kPassedFd) });
+    }
+    road.run = programrun::Spawn(arguments, 0, clock ? clock->WriteEnd() : -1);
+    // What the Player reported before it went has moved the clocks once the reader has ended (and
+    // told the watch, which goes after it).
+    clock.reset();
+    watch.reset();
     service.Stop();
     // A script call that found no method ends its road unnoticed otherwise: the Player logs the
     // exception and runs on. Every road fails on one.
@@ -398,6 +570,14 @@ inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<st
         std::filesystem::remove(file);
     }
     return road;
+}
+
+// A road whose servers keep their own clocks.
+inline RoadRun RunRoad(const std::string& data, int frames, const std::vector<std::string>& moments, const std::vector<std::string>& extra = {},
+                       std::vector<gamewebservice::WebRequest>* requests = nullptr, const gamewebservice::GameWebServiceOptions& serviceOptions = {},
+                       const RoadDone& done = {}, const RoadServicePrepare& prepare = {})
+{
+    return RunRoad(ClockedServers{}, data, frames, moments, extra, requests, serviceOptions, done, prepare);
 }
 
 inline std::string RoadContent() { return BuildFolder() + "/Content/GameRoad"; }
@@ -1011,7 +1191,7 @@ inline bool ShowsAlike(const Snapshot& earlier, const Snapshot& now, const std::
 }
 
 // How many snapshots in a row, the judged one the last, must show a graphic alike (ShowsAlike) for
-// it to be judged at rest. Two are not enough: the servers' bots act on real time, so a seat's word
+// it to be judged at rest. Two are not enough: the servers' bots act on their own clock, so a seat's word
 // can pop in again (or another word in its box) at the same point of its pop in the next snapshot,
 // and a tween started anew can catch a graphic in the same place; the same again over a second
 // pair of snapshots asks for that coincidence twice over, at the same point of the same word.
@@ -2149,8 +2329,9 @@ inline void ExpectOverlayGoesWithAnswers(const std::vector<Snapshot>& snapshots,
 }
 
 // ---- The dealer tables' roads ----
-// A dealer room's clocks run in real time and the Player's frames as fast as the machine draws
-// them (4 times slower under the sanitizers), so a road plays each turn once the table shows it:
+// A dealer room's clocks run in real time, or on a clocked road the Player's game clock, and the
+// Player's frames as fast as the machine draws them (4 times slower under the sanitizers), so a
+// road plays each turn once the table shows it (its answer comes in real time either way):
 // the frame count stands still until the turn's controls show, then the turn's taps follow at
 // fixed frames after it (a road that taps on a fixed beat instead taps every kDealerActionEvery
 // frames). A snapshot every kDealerSnapshotEvery frames; the run ends once the server has
@@ -2257,9 +2438,11 @@ inline void WaitForThePlayerHeard(const gameserver::GameServer& server)
 // stack back once it has ended and the pause after it is over, a street a showdown pause when an
 // all in deals the rest of its board. The wait is for his stand-up, the event itself; its
 // real-time bound (a minute, however loaded the machine) only keeps a seat that never stands up
-// from hanging the run.
-inline void WaitForTheSeatGiven(const gameserver::GameServer& server, const std::string& room)
+// from hanging the run. The Player that drove a clocked server's dealer clock is gone: the clock
+// runs on in real time from where it left it (GameServer::ReleaseClock), or the hand would never end.
+inline void WaitForTheSeatGiven(gameserver::GameServer& server, const std::string& room)
 {
+    server.ReleaseClock();
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (server.Seated(room, "ANN") && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

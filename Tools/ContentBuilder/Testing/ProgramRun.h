@@ -59,8 +59,11 @@ inline int ProgramTimeLimit()
 // Runs the program with its standard output and error on one pipe, read here as it comes (as
 // the run script's "2>&1 | tee" gives the Player them: a program that writes a line to both
 // streams when its output is no file shows here as it does in the run's log); killed after
-// limitSeconds (the test's limit less a margin unless given) so a hang fails the test.
-inline ProgramRun Spawn(const std::vector<std::string>& arguments, int limitSeconds = 0)
+// limitSeconds (the test's limit less a margin unless given) so a hang fails the test. Given
+// passFd, the program gets that descriptor as its descriptor kPassedFd (the program's own copy:
+// the caller's end stays the caller's), for a channel beside its output.
+inline constexpr int kPassedFd = 3;
+inline ProgramRun Spawn(const std::vector<std::string>& arguments, int limitSeconds = 0, int passFd = -1)
 {
     if (limitSeconds <= 0)
         limitSeconds = ProgramTimeLimit();
@@ -72,6 +75,8 @@ inline ProgramRun Spawn(const std::vector<std::string>& arguments, int limitSeco
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], 1);
     posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+    if (passFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, passFd, kPassedFd);
     std::vector<std::string> all = { "/usr/bin/timeout", std::to_string(limitSeconds) };
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
