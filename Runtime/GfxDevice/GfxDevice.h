@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Runtime/Core/CallbackList.h"
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -640,7 +641,7 @@ protected:
     ImmediateModeState* m_Immediate = nullptr;
     GeometryJobTasks* m_GeometryJobs = nullptr;
     DynamicBatchState* m_DynamicBatch = nullptr;
-    std::vector<JobFence> m_AsyncFences;
+    dynamic_array<JobFence> m_AsyncFences; // under the device's label
     std::vector<PendingAsyncWrite>* m_PendingAsyncWrites = nullptr; // made on first use
     uint32_t m_NextAsyncWriteHandle = 0;
     std::vector<uint8_t> m_ParamBuffer;
