@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
+#include "Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/SparseTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -386,3 +388,28 @@ TEST(RenderTexture, ASurfaceTheDeviceCouldNotMakeFailsCreationAndLeavesNothingBe
     gfxtest::GiveBackMainDevice(&device, previous);
 }
 } // namespace
+
+// A Metal frame starts on the back buffer through the texture module's setter: whatever a render
+// texture left behind (a viewport of its own, a flipped projection), the new frame draws into
+// the whole back buffer, upright.
+TEST(RenderTexture, AMetalFrameStartsOnTheWholeBackBufferUpright)
+{
+    cameratest::EnsureCameraObjectModel();
+    ASSERT_EQ(GetGfxDeviceServices().setRenderTargetsToBackBuffer, &SetRenderTargetsToBackBuffer) << "the texture module installs its setter";
+    mtl::AutoreleasePool pool;
+    metaltesting::MetalDeviceScope device;
+    ASSERT_NE(device.Get(), nullptr);
+    device->BeginFrame();
+    RenderSurfaceBase* target = device->CreateColorSurface(CreateTextureIDGlobal(), 8, 8, 1, 1, kTexDim2D, 7, 0);
+    ASSERT_NE(target, nullptr);
+    SetRenderTargetsFromSurfaces(*device.Get(), 1, &target, nullptr, 0, -1, 0, 0);
+    device->SetViewport(RectInt{ 1, 1, 4, 4 });
+    device->SetInvertProjectionMatrix(true);
+    device->PresentFrame();
+    RenderSurfaceBase* back = device->GetBackBufferColor();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(device->GetActiveColorTarget(0), back);
+    EXPECT_EQ(device->GetViewport(), (RectInt{ 0, 0, back->width, back->height }));
+    EXPECT_FALSE(device->GetInvertProjectionMatrix());
+    device->DestroySurface(target);
+}

@@ -232,13 +232,20 @@ void GfxDeviceMetal::StartNextFrame()
     m_BackDepth->loadAction = 1;
     if (GetMetalCaps().hasDepthResolve)
         m_BackColor->surfaceFlags = m_BackDepth->surfaceFlags = 0;
-    // Through the shared setter, so that the mip, face and slice a render texture left active
-    // are those of the back buffer again (mip 0, face -1).
-    RenderTargetBinding binding;
-    binding.color[0] = m_BackColor;
-    binding.depth = m_BackDepth;
-    binding.colorCount = 1;
-    SetRenderTargets(binding);
+    // Through the texture module's back-buffer setter: the mip, face and slice a render texture
+    // left active are the back buffer's again (mip 0, face -1), multisampled textures left bound
+    // resolve, and the viewport and projection are the back buffer's.
+    RenderSurfaceBase* colors[1] = { m_BackColor };
+    if (GetGfxDeviceServices().setRenderTargetsToBackBuffer != nullptr)
+        GetGfxDeviceServices().setRenderTargetsToBackBuffer(*this, 1, colors, m_BackDepth, 0, -1);
+    else
+    {
+        RenderTargetBinding binding;
+        binding.color[0] = m_BackColor;
+        binding.depth = m_BackDepth;
+        binding.colorCount = 1;
+        SetRenderTargets(binding);
+    }
     m_Constants->Reset();
     m_Scratch->FrameStart();
     m_Deferred.Release(false);
