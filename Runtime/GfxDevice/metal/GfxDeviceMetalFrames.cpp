@@ -257,7 +257,26 @@ void GfxDeviceMetal::ApplyRenderTargets(const RenderTargetBinding& binding)
     if (std::memcmp(binding.color, m_Targets.color, sizeof(binding.color)) == 0 && binding.depth == m_Targets.depth &&
         binding.colorCount == m_Targets.colorCount && binding.mipLevel == m_Targets.mipLevel && binding.cubemapFace == m_Targets.cubemapFace &&
         binding.depthSlice == m_Targets.depthSlice)
-        return; // load and store actions alone never break the pass
+    {
+        // Load and store actions alone never break the pass; with none open, an action the
+        // binding asks for is the next pass's (the frame start hands the back buffer's clear
+        // over this way when the back buffer is bound already), and one asked for earlier stays.
+        if (!m_PassOpen)
+        {
+            const auto take = [](uint8_t& pending, uint8_t asked) {
+                if (asked != 0)
+                    pending = asked;
+            };
+            for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+            {
+                take(m_Targets.colorLoadAction[i], binding.colorLoadAction[i]);
+                take(m_Targets.colorStoreAction[i], binding.colorStoreAction[i]);
+            }
+            take(m_Targets.depthLoadAction, binding.depthLoadAction);
+            take(m_Targets.depthStoreAction, binding.depthStoreAction);
+        }
+        return;
+    }
     m_Stats.m_Counters.renderTargetChanges++;
     InvalidateState();
     if (GetMetalCaps().clearsSurfaceFlagsOnUnbind)
