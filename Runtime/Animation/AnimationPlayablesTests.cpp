@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
 #include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
 #include "Runtime/AnimationEvaluation/MotionOutput.h"
+#include "Runtime/Objects/AnimationModuleInterface.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -122,6 +123,29 @@ TEST(AnimatorTreeBinding, ATreeThatSettledBindsAgainWhenItChanges)
         world.Frames(2);
         EXPECT_NEAR(stage.X(), 5.0f, 1e-5f);
     }
+}
+
+// An animator whose playables hold no clip binds once, to an empty set: it is initialised, and
+// later frames do not bind it again, so what listens to it (a skinned renderer bound to its
+// skeleton) is not told its bindings went.
+TEST(AnimatorTreeBinding, ATreeWithoutClipsBindsOnceAndStaysBound)
+{
+    World world;
+    Stage stage(world);
+    AnimatorGraph graph = world.Graph(*stage.animator);
+    graph.Root(graph.Make<AnimationMixerPlayable>());
+    world.Frames(1);
+    EXPECT_TRUE(stage.animator->IsInitialized());
+    int cleared = 0;
+    const ObjectEventCallback listen = [](void* userData, Object*, int32_t kind) {
+        if (kind == kAnimatorNotificationClearBindings)
+            ++*static_cast<int*>(userData);
+    };
+    Object::AddEvent(stage.animator, listen, &cleared);
+    world.Frames(3);
+    EXPECT_EQ(cleared, 0);
+    EXPECT_TRUE(stage.animator->IsInitialized());
+    Object::RemoveEvent(stage.animator, listen, &cleared);
 }
 
 // Asked through the playable interface, a clip leaf answers its clip and every other kind of

@@ -436,7 +436,9 @@ void Animator::BindController()
                     static_cast<AnimationPlayable*>(node)->CollectAnimationClips(clips);
             m_Clips.assign(clips.begin(), clips.end());
         }
-        m_AnimationSet = m_Clips.empty() ? nullptr : CreateAnimationSetBindings(m_Clips.data(), m_Clips.size(), m_Allocator);
+        // No clip still makes a set (an empty one): the animator binds once and stays bound,
+        // rather than binding again every frame and telling its listeners so.
+        m_AnimationSet = CreateAnimationSetBindings(m_Clips.data(), m_Clips.size(), m_Allocator);
         m_OwnsAnimationSet = m_AnimationSet != nullptr;
         for (const BoundOutput& bound : m_BoundOutputs)
             if (Playable* node = bound.source.GetObject(); node != nullptr && node->GetDataType() == Playable::kDataTypeAnimation)

@@ -81,6 +81,7 @@ public:
         m_ConfigApplied = configApplied;
         m_SessionChanged = sessionChanged;
     }
+    bool Start() { return Initialize(); }
     std::vector<int32_t> steps;
 
 private:
@@ -290,6 +291,32 @@ TEST(ConnectClientState, EachRequestLeadsToItsStepOrIsRefused)
         EXPECT_EQ(accepted, c.step != 0);
         EXPECT_EQ(client.steps, c.step != 0 ? std::vector<int32_t>{ c.step } : std::vector<int32_t>{});
     }
+}
+
+// The configuration's answers reach the main thread through the background worker's queue,
+// the program's one main-thread queue: without it the client stays unstarted instead of posting
+// into a queue that is not there; with it, the same settings start it.
+TEST(ConnectClientState, WithoutTheMainThreadQueueTheClientStaysUnstarted)
+{
+    if (HasBackgroundWorker())
+        GTEST_SKIP() << "the background worker an earlier test started is still running";
+    OrvexConnectSettings* settings = Produce<OrvexConnectSettings>();
+    settings->m_Enabled = true;
+    settings->m_TestMode = true;
+    SetGameManager(kConnectSettingsSlot, settings);
+    {
+        StepClient client;
+        EXPECT_FALSE(client.Start());
+        EXPECT_TRUE(client.steps.empty());
+        EXPECT_EQ(client.GetState(), kConnectStateNone);
+        CreateBackgroundWorker();
+        EXPECT_TRUE(client.Start());
+        EXPECT_EQ(client.steps, std::vector<int32_t>{ kConnectStateStarted });
+    }
+    DestroyBackgroundWorker();
+    DestroyConnectClient();
+    SetGameManager(kConnectSettingsSlot, nullptr);
+    Object::DestroyAndFree(settings);
 }
 
 TEST(ConnectCommonHeader, WritesItsMembersInOrderAndLeavesEmptyTextsOut)

@@ -74,13 +74,13 @@ void GfxDeviceStats::SetScreenParams(int width, int height, int colorBytes, int 
     m_ScreenBytes = width * height * (m_ColorBytes + m_DepthBytes + m_ExtraBytes);
 }
 
-GfxDevice::GfxDevice(MemLabelIdentifier label) : m_MemLabel(label)
+GfxDevice::GfxDevice(MemLabelIdentifier label) : m_MemLabel(label), m_AsyncFences(label)
 {
     m_WorldMatrix.SetIdentity();
     m_UserProjection.SetIdentity();
     m_WorldViewMatrix.SetIdentity();
     m_Immediate = new ImmediateModeState(this);
-    m_GeometryJobs = new GeometryJobTasks();
+    m_GeometryJobs = ORVEX_NEW(GeometryJobTasks, m_MemLabel)(m_MemLabel);
     m_DynamicBatch = new DynamicBatchState();
     m_BufferListSentinel = new gfxdevice_detail::BufferListSentinel();
     m_BufferListSentinel->m_Prev = m_BufferListSentinel;
@@ -95,7 +95,8 @@ GfxDevice::~GfxDevice()
         FinishGeometryJobSlot(i, false);
     FinishBatchedGeometryChunk(false);
     ForgetAsyncBufferWrites();
-    delete m_GeometryJobs;
+    m_AsyncFences.clear_dealloc();
+    ORVEX_DELETE(m_GeometryJobs, m_MemLabel);
     m_GeometryJobs = nullptr;
     delete m_DynamicBatch;
     m_DynamicBatch = nullptr;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Runtime/Core/CallbackList.h"
+#include "Runtime/Core/DynamicArray.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -85,6 +86,12 @@ struct GfxDeviceServices
     // texture ID; stateBefore: the sequence the texture keeps).
     void (*runAsyncUploads)(class GfxDevice& device, int timeSliceMs, int bufferSizeMB, uint32_t flags) = nullptr;
     void (*finishAsyncUploads)(class GfxDevice& device, uint32_t flags, const AsyncUploadRequest* request, int stateBefore, int bufferSizeMB) = nullptr;
+    // The texture module's back-buffer setter a back end's frame start hands its back-buffer
+    // surfaces to: resolves the multisampled render textures still bound, takes the surfaces'
+    // load and store actions into the binding, binds them and sets the viewport to the back
+    // buffer. Unset (no texture module), the back end binds them itself.
+    void (*setRenderTargetsToBackBuffer)(class GfxDevice& device, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel,
+                                         int cubeFace) = nullptr;
 };
 GfxDeviceServices& GetGfxDeviceServices();
 // Whether graphics jobs record draws on the workers (false until the player settings' service is
@@ -640,7 +647,7 @@ protected:
     ImmediateModeState* m_Immediate = nullptr;
     GeometryJobTasks* m_GeometryJobs = nullptr;
     DynamicBatchState* m_DynamicBatch = nullptr;
-    std::vector<JobFence> m_AsyncFences;
+    dynamic_array<JobFence> m_AsyncFences; // under the device's label
     std::vector<PendingAsyncWrite>* m_PendingAsyncWrites = nullptr; // made on first use
     uint32_t m_NextAsyncWriteHandle = 0;
     std::vector<uint8_t> m_ParamBuffer;

@@ -147,7 +147,7 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobI
 {
     if (jobFunc == nullptr || instructions == nullptr || count == 0)
         return;
-    std::vector<GeometryJobSlot>& slots = m_GeometryJobs->slots;
+    dynamic_array<GeometryJobSlot>& slots = m_GeometryJobs->slots;
     slots.reserve(std::max<size_t>(slots.capacity(), 128));
     // Jobs go to the queue 64 at a time; without a job system each runs here as it is scheduled.
     std::optional<JobBatchDispatcher> dispatcher;

@@ -70,10 +70,13 @@ struct BatchedGeometryJobs
     JobFence fence;
 };
 
+// Made under the owning device's label, with its slot table and fence pool.
 struct GeometryJobTasks
 {
-    std::vector<GeometryJobSlot> slots;
-    HandleAllocator fencePool{ kMemGfxDevice };
+    explicit GeometryJobTasks(MemLabelIdentifier label) : slots(label), fencePool(label) {}
+
+    dynamic_array<GeometryJobSlot> slots;
+    HandleAllocator fencePool;
     BatchedGeometryJobs batched;
     // 1 while the batched chunk waits for its commit: only the finisher that swaps it to 0
     // commits it.

@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Testing/DrawRecordingDevice.h"
 #include "Runtime/Math/TransformVertices.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Data/VertexData.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/JobSystem.h"
@@ -237,6 +239,47 @@ TEST(GeometryJobFences, ADeviceDestroyedWithJobsInFlightWaitsForThem)
     EXPECT_EQ(job.runs, 1);
     EXPECT_EQ(memory[31], 3);
     DestroyJobQueue();
+}
+
+// The geometry-job state (with its mutex), its slot table and the async-fence list are the
+// device's own memory: they are made under the device's label, not the global new's.
+TEST(GeometryJobFences, TheJobStateAndTheAsyncFenceListAreMadeUnderTheDeviceLabel)
+{
+    BaseAllocator* heap = GetMemoryManager().IsActive() ? GetMemoryManager().GetAllocator(kMemGfxDevice) : nullptr;
+    if (heap == nullptr)
+        GTEST_SKIP() << "the default allocators are not active";
+    struct ExposedDevice : MappingDevice
+    {
+        const GeometryJobTasks* Jobs() const { return m_GeometryJobs; }
+        const void* AsyncFences()
+        {
+            m_AsyncFences.push_back(JobFence());
+            return m_AsyncFences.data();
+        }
+    };
+    ExposedDevice device;
+    FillJob job{ {}, 5, 0, 4, 0, 0 };
+    GfxBuffer vb;
+    const GeometryJobInstruction in = Instruction(device.CreateGeometryJobFence(), job, &vb, 0, nullptr, 0);
+    device.StartGeometryJobs(&RunFill, &in, 1);
+    struct Case
+    {
+        const char* name;
+        const void* block;
+    };
+    const Case cases[] = {
+        { "the geometry-job state", device.Jobs() },
+        { "its slot table", device.Jobs()->slots.data() },
+        { "the async-fence list", device.AsyncFences() },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.block, nullptr);
+        EXPECT_TRUE(heap->Contains(c.block));
+    }
+    device.SubmitAllGeometryJobFences();
+    EXPECT_EQ(job.runs, 1);
 }
 
 namespace

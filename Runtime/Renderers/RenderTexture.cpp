@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/IVRDevice.h"
 #include "Runtime/GfxDevice/RenderBufferIdMap.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/LowerResBlitTexture.h"
 #include "Runtime/Renderers/SparseTexture.h"
@@ -727,21 +728,7 @@ bool RenderTexture::SetActive(RenderTexture* texture, int32_t mipLevel, int32_t 
 
     // Multisampled textures left as targets resolve now, unless their owner resolves them.
     if ((binding.flags & 0x20u) == 0)
-    {
-        RenderSurfaceBase* bound[kMaxSupportedRenderTargets + 1] = {};
-        RenderSurfaceBase* boundDepth = nullptr;
-        const int count = std::min(device->GetActiveTargets(bound, &boundDepth), int(kMaxSupportedRenderTargets));
-        bound[count] = boundDepth;
-        for (int i = 0; i <= count; ++i)
-        {
-            RenderSurfaceBase* surface = bound[i];
-            if (surface == nullptr || surface == color || surface == depth)
-                continue;
-            RenderTexture* owner = FindBySurface(surface);
-            if (owner != nullptr && owner->m_AntiAliasing > 1 && (owner->m_Flags & kFlagNoResolvedSurface) == 0)
-                owner->ResolveAntiAliasing();
-        }
-    }
+        ResolveTexturesLeftBound(*device, &color, 1, depth);
     device->SetRenderTargets(binding);
 
     if ((flags & 1u) == 0)
@@ -779,6 +766,35 @@ bool RenderTexture::SetActive(RenderTexture* texture, int32_t mipLevel, int32_t 
     }
     device->SetInvertProjectionMatrix(texture != nullptr && (texture->m_Flags & kFlagRenderUpsideDown) != 0 && !DeviceHasTextureOrigin());
     return true;
+}
+
+void RenderTexture::ResolveTexturesLeftBound(GfxDevice& device, RenderSurfaceBase* const* colors, int count, const RenderSurfaceBase* depth)
+{
+    RenderSurfaceBase* bound[kMaxSupportedRenderTargets + 1] = {};
+    RenderSurfaceBase* boundDepth = nullptr;
+    const int boundCount = std::min(device.GetActiveTargets(bound, &boundDepth), int(kMaxSupportedRenderTargets));
+    bound[boundCount] = boundDepth;
+    for (int i = 0; i <= boundCount; ++i)
+    {
+        RenderSurfaceBase* surface = bound[i];
+        if (surface == nullptr || surface == depth || std::find(colors, colors + count, surface) != colors + count)
+            continue;
+        RenderTexture* owner = FindBySurface(surface);
+        if (owner != nullptr && owner->m_AntiAliasing > 1 && (owner->m_Flags & kFlagNoResolvedSurface) == 0)
+            owner->ResolveAntiAliasing();
+    }
+}
+
+void SetRenderTargetsToBackBuffer(GfxDevice& device, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel, int cubeFace)
+{
+    // The textures' registry and their resolves belong to the thread that drives the textures'
+    // device; a back end behind a threaded client never holds a texture's surfaces unresolved
+    // there, so only that device resolves here.
+    if (&device == Texture::Device())
+        RenderTexture::ResolveTexturesLeftBound(device, colors, count, depth);
+    SetRenderTargetsFromSurfaces(device, count, colors, depth, mipLevel, cubeFace, 0, 0);
+    device.SetViewport(RectInt{ 0, 0, device.GetActiveTargetWidth(), device.GetActiveTargetHeight() });
+    device.SetInvertProjectionMatrix(false);
 }
 
 RenderTexture* RenderTexture::FindBySurface(const RenderSurfaceBase* surface)
@@ -948,6 +964,7 @@ void RegisterRenderTextureClass()
     // VR layer's shut-down lets the pool's free textures go.
     options.initializeClass = [] {
         GetGfxDeviceServices().recreateAllRenderTextures = &RecreateAllRenderTextures;
+        GetGfxDeviceServices().setRenderTargetsToBackBuffer = &SetRenderTargetsToBackBuffer;
         SetVRDeviceShutdownHook(&ShutdownVRDeviceRenderTextures);
         // The surfaces belong to the device: they and their registry entries go before it does.
         static bool registered = false;
@@ -958,6 +975,8 @@ void RegisterRenderTextureClass()
     options.cleanupClass = [] {
         if (GetGfxDeviceServices().recreateAllRenderTextures == &RecreateAllRenderTextures)
             GetGfxDeviceServices().recreateAllRenderTextures = nullptr;
+        if (GetGfxDeviceServices().setRenderTargetsToBackBuffer == &SetRenderTargetsToBackBuffer)
+            GetGfxDeviceServices().setRenderTargetsToBackBuffer = nullptr;
         SetVRDeviceShutdownHook(nullptr);
     };
     RegisterObjectClass<RenderTexture>("RenderTexture", RenderTexture::kClassID, options);

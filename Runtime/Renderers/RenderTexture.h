@@ -145,6 +145,9 @@ public:
     static RenderTexture* GetActive(int32_t index = 0);
     // The texture a surface belongs to (null for the back buffer or unknown surfaces).
     static RenderTexture* FindBySurface(const RenderSurfaceBase* surface);
+    // Resolves the multisampled textures whose surfaces the device has bound, but for the
+    // surfaces about to be bound (count colours and the depth).
+    static void ResolveTexturesLeftBound(GfxDevice& device, RenderSurfaceBase* const* colors, int count, const RenderSurfaceBase* depth);
 
     // The colour (and resolved colour) and depth contents need not be kept.
     void DiscardContents(bool color, bool depth);
@@ -196,6 +199,11 @@ private:
 // Every created render texture makes its surfaces again (their contents are lost); the device's
 // reload of its resources calls it.
 void RecreateAllRenderTextures();
+// The back-buffer setter a back end's frame start goes through (installed as the device
+// service): on the device the textures render through, multisampled textures left bound
+// resolve first; then the surfaces are bound with their load and store actions taken, and the
+// viewport and projection are those of the back buffer.
+void SetRenderTargetsToBackBuffer(GfxDevice& device, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel, int cubeFace);
 
 // The colour format is a half, float or depth format.
 bool IsHalfOrFloatOrDepthRenderTextureFormat(int32_t format);

@@ -6,6 +6,9 @@
 #include "Runtime/GfxDevice/Testing/CountingGfxDevice.h"
 #include "Runtime/GfxDevice/Testing/GfxTestContext.h"
 #include "Runtime/GfxDevice/Testing/MainDeviceHandover.h"
+#include "Runtime/GfxDevice/metal/MetalTestDevice.h"
+#include "Runtime/Images/Image.h"
+#include "Runtime/Meshes/Renderers/ImmediateDraws.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/SparseTexture.h"
 #include "Runtime/Renderers/TempRenderTextureManager.h"
@@ -386,3 +389,43 @@ TEST(RenderTexture, ASurfaceTheDeviceCouldNotMakeFailsCreationAndLeavesNothingBe
     gfxtest::GiveBackMainDevice(&device, previous);
 }
 } // namespace
+
+// A Metal frame starts on the back buffer through the texture module's setter: whatever the last
+// frame left set (a viewport of its own, a flipped projection), the new frame draws into the
+// whole back buffer, upright, and its first pass clears what the last frame drew there, the back
+// buffer being bound already.
+TEST(RenderTexture, AMetalFrameStartsOnTheWholeBackBufferUprightAndCleared)
+{
+    cameratest::EnsureCameraObjectModel();
+    ASSERT_EQ(GetGfxDeviceServices().setRenderTargetsToBackBuffer, &SetRenderTargetsToBackBuffer) << "the texture module installs its setter";
+    mtl::AutoreleasePool pool;
+    metaltesting::MetalDeviceScope device;
+    ASSERT_NE(device.Get(), nullptr);
+    device->BeginFrame();
+    RenderSurfaceBase* screen = device->CreateColorSurface(CreateTextureIDGlobal(), 2, 2, 1, 1, kTexDim2D, 7, 0);
+    device->SetBackBufferSurfaces(screen, nullptr);
+    RenderSurfaceBase* back = device->GetBackBufferColor();
+    SetRenderTargetsFromSurfaces(*device.Get(), 1, &back, device->GetBackBufferDepth(), 0, -1, 0, 0);
+    const float red[4] = { 1, 0, 0, 1 };
+    device->Clear(1, red, 1.0f, 0);
+    device->SetViewport(RectInt{ 1, 1, 1, 1 });
+    device->SetInvertProjectionMatrix(true);
+    device->PresentFrame();
+
+    device->BeginFrame();
+    back = device->GetBackBufferColor();
+    EXPECT_EQ(device->GetActiveColorTarget(0), back);
+    EXPECT_EQ(device->GetViewport(), (RectInt{ 0, 0, back->width, back->height }));
+    EXPECT_FALSE(device->GetInvertProjectionMatrix());
+    device->EnsureRenderPass();
+    std::vector<uint8_t> pixels(2 * 2 * 4, 0x55);
+    ImageReference image;
+    image.format = 4;
+    image.width = image.height = 2;
+    image.rowBytes = 8;
+    image.pixels = pixels.data();
+    ASSERT_TRUE(device->ReadPixelsToImage(image, 0, 0, 2, 2, 0, 0));
+    EXPECT_EQ(pixels, std::vector<uint8_t>(16, 0)) << "the last frame's red is cleared";
+    device->PresentFrame();
+    device->DestroySurface(screen);
+}

@@ -15,8 +15,8 @@
 class IAdsIdListener
 {
 public:
-    virtual void OnAdsIdResult(const core::string& adsId, bool trackingEnabled, const core::string& errorText) = 0;
     virtual ~IAdsIdListener() = default;
+    virtual void OnAdsIdResult(const core::string& adsId, bool trackingEnabled, const core::string& errorText) = 0;
 };
 
 class AdsIdRequest;

@@ -351,7 +351,10 @@ GfxDeviceMetal* CreateGfxDeviceMetal()
     if (device == nullptr)
         return nullptr;
     InitMetalCaps(device);
-    GfxDeviceMetal* result = new GfxDeviceMetal(device);
+    // The device is the graphics device's own memory, freed as device destruction frees every
+    // device (destructor, then the block under the same label).
+    void* block = AllocateLabelled(sizeof(GfxDeviceMetal), kMemGfxDevice, alignof(GfxDeviceMetal), __FILE__, __LINE__);
+    GfxDeviceMetal* result = new (block) GfxDeviceMetal(device, kMemGfxDevice);
     device->Release();
     return result;
 }

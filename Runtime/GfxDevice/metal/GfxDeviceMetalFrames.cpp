@@ -232,13 +232,20 @@ void GfxDeviceMetal::StartNextFrame()
     m_BackDepth->loadAction = 1;
     if (GetMetalCaps().hasDepthResolve)
         m_BackColor->surfaceFlags = m_BackDepth->surfaceFlags = 0;
-    // Through the shared setter, so that the mip, face and slice a render texture left active
-    // are those of the back buffer again (mip 0, face -1).
-    RenderTargetBinding binding;
-    binding.color[0] = m_BackColor;
-    binding.depth = m_BackDepth;
-    binding.colorCount = 1;
-    SetRenderTargets(binding);
+    // Through the texture module's back-buffer setter: the mip, face and slice a render texture
+    // left active are the back buffer's again (mip 0, face -1), multisampled textures left bound
+    // resolve, and the viewport and projection are the back buffer's.
+    RenderSurfaceBase* colors[1] = { m_BackColor };
+    if (GetGfxDeviceServices().setRenderTargetsToBackBuffer != nullptr)
+        GetGfxDeviceServices().setRenderTargetsToBackBuffer(*this, 1, colors, m_BackDepth, 0, -1);
+    else
+    {
+        RenderTargetBinding binding;
+        binding.color[0] = m_BackColor;
+        binding.depth = m_BackDepth;
+        binding.colorCount = 1;
+        SetRenderTargets(binding);
+    }
     m_Constants->Reset();
     m_Scratch->FrameStart();
     m_Deferred.Release(false);
@@ -250,7 +257,26 @@ void GfxDeviceMetal::ApplyRenderTargets(const RenderTargetBinding& binding)
     if (std::memcmp(binding.color, m_Targets.color, sizeof(binding.color)) == 0 && binding.depth == m_Targets.depth &&
         binding.colorCount == m_Targets.colorCount && binding.mipLevel == m_Targets.mipLevel && binding.cubemapFace == m_Targets.cubemapFace &&
         binding.depthSlice == m_Targets.depthSlice)
-        return; // load and store actions alone never break the pass
+    {
+        // Load and store actions alone never break the pass; with none open, an action the
+        // binding asks for is the next pass's (the frame start hands the back buffer's clear
+        // over this way when the back buffer is bound already), and one asked for earlier stays.
+        if (!m_PassOpen)
+        {
+            const auto take = [](uint8_t& pending, uint8_t asked) {
+                if (asked != 0)
+                    pending = asked;
+            };
+            for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+            {
+                take(m_Targets.colorLoadAction[i], binding.colorLoadAction[i]);
+                take(m_Targets.colorStoreAction[i], binding.colorStoreAction[i]);
+            }
+            take(m_Targets.depthLoadAction, binding.depthLoadAction);
+            take(m_Targets.depthStoreAction, binding.depthStoreAction);
+        }
+        return;
+    }
     m_Stats.m_Counters.renderTargetChanges++;
     InvalidateState();
     if (GetMetalCaps().clearsSurfaceFlagsOnUnbind)

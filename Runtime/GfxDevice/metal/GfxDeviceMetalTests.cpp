@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,24 @@ TEST(GfxDeviceMetal, CreationNeedsAMetalDevice)
     }
     mtl::SetMetalEnabled(false);
     EXPECT_EQ(CreateGfxDeviceMetal(), nullptr);
+}
+
+// Creation makes the device itself under the graphics-device label, as every back end does, so
+// that destroying it through the device setup frees it under that label.
+TEST(GfxDeviceMetal, CreationMakesTheDeviceUnderTheGraphicsDeviceLabel)
+{
+    BaseAllocator* heap = GetMemoryManager().IsActive() ? GetMemoryManager().GetAllocator(kMemGfxDevice) : nullptr;
+    if (heap == nullptr)
+        GTEST_SKIP() << "the default allocators are not active";
+    mtl::AutoreleasePool pool;
+    MetalDeviceScope device;
+    ASSERT_NE(device.Get(), nullptr);
+    EXPECT_TRUE(heap->Contains(device.Get()));
+    BaseAllocator* newDelete = GetMemoryManager().GetAllocator(kMemNewDelete);
+    if (newDelete != heap)
+    {
+        EXPECT_FALSE(newDelete->Contains(device.Get()));
+    }
 }
 
 // The default vertex buffers are the device's own: destroying it gives their memory back.
@@ -176,7 +196,8 @@ TEST(GfxDeviceMetal, DeviceCreationChoosesMetalWhenSelected)
         if (device != nullptr)
         {
             EXPECT_NE(dynamic_cast<GfxDeviceMetal*>(device), nullptr);
-            delete device;
+            device->~GfxDevice();
+            FreeLabelled(device, kMemGfxDevice);
         }
     }
     GetGfxDeviceSetupServices().createMetalDevice = nullptr;

@@ -48,7 +48,11 @@ public:
     {
         if (ShellDevice() != nullptr)
             ShellDevice()->HoldCompletion(false);
-        delete m_Device;
+        if (m_Device != nullptr)
+        {
+            m_Device->~GfxDeviceMetal();
+            FreeLabelled(m_Device, kMemGfxDevice);
+        }
         // Misuse the platform's validation layer would report (open encoders at commit,
         // encoding after the end) is a fault of the back end.
         if (ShellDevice() != nullptr)

@@ -2,6 +2,8 @@
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Renderers/Skinning.h"
+#include "Runtime/Meshes/SkinJob.h"
 
 namespace skinsnapshot_detail
 {
@@ -54,24 +56,17 @@ SkinSnapshot* SkinnedMeshRenderer::CreateSkinSnapshot(const Matrix4x4f& worldToL
             snapshot->blendShapeWeights[i] = GetBlendShapeWeight(i);
     }
 
-    const dynamic_array<Matrix4x4f>& bindPoses = mesh->GetBindPoses();
-    const uint32_t bones = static_cast<uint32_t>(bindPoses.size());
-    if (bones == 0)
+    // The bones come from the bake preparation; a pose it cannot place is read unskinned.
+    SkinJob* job = PrepareSkinForBake(worldToLocal);
+    if (job == nullptr)
         return snapshot;
-    const int32_t perVertex = GetBonesPerVertex();
-    const void* skin = mesh->GetBoneWeights(perVertex);
-    snapshot->boneMatrices.resize_uninitialized(bones);
-    // A pose that cannot be skinned safely is read unskinned: each bone index must name a bone
-    // and every vertex must have its record.
-    const bool usable = skin != nullptr && mesh->GetMeshData().m_Skin.size() >= mesh->GetVertexCount() && mesh->VerifyBoneIndices(static_cast<int32_t>(bones)) &&
-                        CalculateSkinMatrices(worldToLocal, bindPoses.data(), snapshot->boneMatrices.data(), bones);
-    if (!usable)
+    if (job->boneCount > 0)
     {
-        snapshot->boneMatrices.clear();
-        return snapshot;
+        snapshot->boneMatrices.assign(job->skinMatrices, job->skinMatrices + job->boneCount);
+        snapshot->boneCount = job->boneCount;
+        snapshot->bonesPerVertex = job->bonesPerVertex;
+        snapshot->skin = job->boneInfluences;
     }
-    snapshot->boneCount = bones;
-    snapshot->bonesPerVertex = perVertex;
-    snapshot->skin = skin;
+    ReleaseSkinJob(job);
     return snapshot;
 }

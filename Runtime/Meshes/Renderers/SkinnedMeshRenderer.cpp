@@ -1127,6 +1127,56 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags, JobBatchDispatcher*
     return job;
 }
 
+SkinJob* SkinnedMeshRenderer::PrepareSkinForBake(const Matrix4x4f& rootMatrix)
+{
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr || mesh->GetVertexCount() == 0)
+        return nullptr;
+    const SharedMeshData& data = mesh->GetMeshData();
+    const dynamic_array<Matrix4x4f>& bindPoses = mesh->GetBindPoses();
+    const uint32_t bones = data.m_Skin.empty() ? 0u : static_cast<uint32_t>(bindPoses.size());
+    const int32_t bonesPerVertex = GetBonesPerVertex();
+    // The baker reads every vertex's record and each index's matrix: both must be there.
+    if (bones > 0 && (!mesh->VerifyBoneIndices(static_cast<int32_t>(bones)) || data.m_Skin.size() < mesh->GetVertexCount() ||
+                      !IsSupportedBonesPerVertex(bonesPerVertex)))
+        return nullptr;
+    const uint32_t shapes = ActiveBlendShapeCount();
+    SkinJob* job = AllocateSkinJob(bones, shapes);
+    job->boneCount = bones;
+    job->blendShapeCount = shapes;
+    job->vertexCount = mesh->GetVertexCount();
+    job->onGpu = false;
+    if (bones > 0)
+    {
+        job->bonesPerVertex = bonesPerVertex;
+        job->boneInfluences = mesh->GetBoneWeights(bonesPerVertex);
+        if (job->boneInfluences == nullptr || !CalculateSkinMatrices(rootMatrix, bindPoses.data(), job->skinMatrices, bones))
+        {
+            ReleaseSkinJob(job);
+            return nullptr;
+        }
+    }
+    else
+        job->skinMatrices = nullptr;
+    if (shapes > 0)
+    {
+        std::copy(m_BlendShapeWeights.begin(), m_BlendShapeWeights.begin() + shapes, GetSkinJobWeightStorage(*job));
+        job->blendShapeData = &mesh->GetBlendShapeData();
+    }
+    const VertexData& vertices = data.m_VertexData;
+    const VertexStreamInfo& stream = vertices.GetStream(0);
+    job->source = vertices.GetDataPtr() + stream.offset;
+    job->sourceStride = job->destinationStride = stream.stride;
+    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
+    job->hasNormals = normal.IsValid() && normal.stream == 0;
+    job->hasTangents = tangent.IsValid() && tangent.stream == 0;
+    job->normalOffset = normal.offset;
+    job->tangentOffset = tangent.offset;
+    job->destination = nullptr;
+    return job;
+}
+
 bool SkinnedMeshRenderer::SkinNow()
 {
     GfxDevice* device = GetMainGfxDevice();

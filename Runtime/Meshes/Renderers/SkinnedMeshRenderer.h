@@ -123,6 +123,13 @@ public:
     // The matrices job of an animator-driven renderer joins jobGroup when given (a batch's one
     // group, closed by the batch once every renderer is prepared), else is scheduled alone.
     SkinJob* PrepareSkin(uint32_t flags, JobBatchDispatcher* jobGroup = nullptr);
+    // A filled job for a component that bakes this renderer's mesh itself (the particle
+    // system's mesh shape): like PrepareSkin, but always with bones when the mesh has bind poses
+    // and bone weights, the matrices relative to rootMatrix, no output buffer, never on the GPU
+    // (no destination: the baker gives its own). Null without a mesh to bake, or when the bones
+    // cannot be placed (a bone transform missing, bone records that name bones the mesh does not
+    // have or fewer records than vertices). Freed with ReleaseSkinJob.
+    SkinJob* PrepareSkinForBake(const Matrix4x4f& rootMatrix);
     // Skins this renderer alone (its node is filled and it has no current output).
     bool SkinNow();
     // The frame's batch (withoutCloth): every registered renderer that is visible or updated off

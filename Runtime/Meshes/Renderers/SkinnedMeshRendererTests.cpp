@@ -10,6 +10,7 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Meshes/Renderers/Skinning.h"
 #include "Runtime/Meshes/SharedMeshRenderingData.h"
+#include "Runtime/Meshes/SkinJob.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/GameObject.h"
@@ -391,6 +392,63 @@ TEST_F(SkinnedMeshRendererTest, StoredBoundsComeFromTheBonesAndFollowTheRoot)
     m_Object->GetTransform().SetLocalPosition(Vector3f(10, 0, 0));
     r->UpdateTransformInfo();
     EXPECT_EQ(r->GetWorldBounds().m_Center, Vector3f(10, 1.5f, 0));
+}
+
+// A bake (the particle mesh shape) takes the pose with the bones' matrices relative to the
+// matrix it gives, and never makes the renderer's output or skins on the GPU.
+TEST_F(SkinnedMeshRendererTest, ABakeTakesTheBonesRelativeToItsMatrixWithoutBuffers)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    m_BoneObjects[1]->GetTransform().SetLocalPosition(Vector3f(0, 3, 0));
+    m_Object->GetTransform().SetLocalPosition(Vector3f(10, 0, 0));
+    r->SetMesh(mesh.mesh);
+    Matrix4x4f worldToBaker;
+    worldToBaker.SetTranslate(Vector3f(-5, 0, 0));
+    SkinJob* job = r->PrepareSkinForBake(worldToBaker);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->boneCount, 2u);
+    EXPECT_FALSE(job->onGpu);
+    EXPECT_EQ(job->destination, nullptr);
+    EXPECT_NE(job->boneInfluences, nullptr);
+    ASSERT_NE(job->skinMatrices, nullptr);
+    EXPECT_EQ(job->skinMatrices[0].GetPosition(), Vector3f(-5, 0, 0));
+    EXPECT_EQ(job->skinMatrices[1].GetPosition(), Vector3f(-5, 3, 0));
+    ReleaseSkinJob(job);
+    EXPECT_EQ(r->GetCurrentOutput(), nullptr) << "a bake makes no output buffer";
+}
+
+// Every bone's box empty (no vertex weighs on any bone): merging no box would give an infinite
+// extent around a centre that is not a number, so the renderer keeps zero bounds, still to be
+// worked out, and its world bounds stay finite.
+TEST_F(SkinnedMeshRendererTest, BonesWhoseBoxesAreAllEmptyLeaveFiniteBounds)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    std::vector<BoneInfluence> none(mesh->GetVertexCount());
+    for (BoneInfluence& b : none)
+        for (int k = 0; k < 4; ++k)
+        {
+            b.weight[k] = 0.0f;
+            b.boneIndex[k] = 0;
+        }
+    mesh->SetBoneWeights(none.data(), static_cast<uint32_t>(none.size()));
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    m_Object->GetTransform().SetLocalPosition(Vector3f(10, 0, 0));
+    r->SetMesh(mesh.mesh);
+    UpdateRendererSceneTransforms();
+    EXPECT_EQ(r->GetStoredAABB().m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(r->GetStoredAABB().m_Extent, Vector3f(0, 0, 0));
+    EXPECT_TRUE(r->IsStoredAABBDirty());
+    const AABB world = r->GetWorldBounds();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_TRUE(std::isfinite(world.m_Center[axis]));
+        EXPECT_TRUE(std::isfinite(world.m_Extent[axis]));
+    }
 }
 
 // Writes the fuzz target's seeds (reader byte, then the stored renderer) when asked.
@@ -1029,6 +1087,47 @@ TEST_F(SkinnedMeshRendererTest, TheClothIsHandedTheSkinnedTangents)
         r->SetCloth(nullptr);
         DestroyObjectHighLevel(r, true);
     }
+}
+
+// A cloth renderer without bones under a turned, scaled root: the cloth is handed the mesh with
+// the root's scale alone, in the frame it is drawn in (the root's position and rotation), so the
+// drawn cloth is the mesh as the root places it, turned once.
+TEST_F(SkinnedMeshRendererTest, ABonelessClothUnderATurnedRootIsTurnedOnce)
+{
+    RecordingClothModule module;
+    module.vertexCount = 4;
+    ClothModuleScope installed(module);
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 0);
+    Transform& root = m_Object->GetTransform();
+    const Quaternionf quarter(0, 0, std::sqrt(0.5f), std::sqrt(0.5f)); // a quarter turn about z
+    root.SetLocalRotation(quarter);
+    root.SetLocalScale(Vector3f(2, 3, 1));
+    root.SetLocalPosition(Vector3f(5, 0, 0));
+    SkinnedMeshRenderer* r = AddRenderer();
+    r->SetUpdateWhenOffscreen(true);
+    r->SetMesh(mesh.mesh);
+    r->SetCloth(&root, reinterpret_cast<Orvex::Cloth*>(m_Object)); // stand-ins only the module sees
+    RunClothFrame(*r);
+    ASSERT_EQ(module.handOvers.size(), 1u);
+    const std::vector<Vector3f>& handed = module.handOvers.back().positions;
+    ASSERT_EQ(handed.size(), 4u);
+    const Vector3f p[4] = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0) };
+    const Matrix4x4f placed = root.GetLocalToWorldMatrix();
+    Matrix4x4f drawn;
+    drawn.SetTranslationRotation(Vector3f(5, 0, 0), quarter);
+    for (int v = 0; v < 4; ++v)
+    {
+        SCOPED_TRACE(v);
+        EXPECT_NEAR(handed[v].x, 2 * p[v].x, 1e-5f);
+        EXPECT_NEAR(handed[v].y, 3 * p[v].y, 1e-5f);
+        const Vector3f want = placed.MultiplyPoint3(p[v]);
+        const Vector3f got = drawn.MultiplyPoint3(handed[v]);
+        EXPECT_NEAR(got.x, want.x, 1e-4f);
+        EXPECT_NEAR(got.y, want.y, 1e-4f);
+        EXPECT_NEAR(got.z, want.z, 1e-4f);
+    }
+    r->SetCloth(nullptr);
 }
 
 // A renderer with a cloth is skinned for its cloth alone: one its cloth's frame did not list is
