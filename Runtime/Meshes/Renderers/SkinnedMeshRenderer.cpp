@@ -1130,15 +1130,19 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags, JobBatchDispatcher*
 SkinJob* SkinnedMeshRenderer::PrepareSkinForBake(const Matrix4x4f& rootMatrix)
 {
     Mesh* mesh = m_CachedMesh;
-    if (mesh == nullptr || mesh->GetVertexCount() == 0)
+    if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetVertexCount() == 0)
         return nullptr;
     const SharedMeshData& data = mesh->GetMeshData();
     const dynamic_array<Matrix4x4f>& bindPoses = mesh->GetBindPoses();
     const uint32_t bones = data.m_Skin.empty() ? 0u : static_cast<uint32_t>(bindPoses.size());
     const int32_t bonesPerVertex = GetBonesPerVertex();
-    // The baker reads every vertex's record and each index's matrix: both must be there.
-    if (bones > 0 && (!mesh->VerifyBoneIndices(static_cast<int32_t>(bones)) || data.m_Skin.size() < mesh->GetVertexCount() ||
-                      !IsSupportedBonesPerVertex(bonesPerVertex)))
+    if (bones > 0 && !mesh->VerifyBoneIndices(static_cast<int32_t>(bones)))
+    {
+        ErrorStringObject("Bone influences do not match bones.", GetInstanceID());
+        return nullptr;
+    }
+    // The baker reads every vertex's record: each must be there.
+    if (bones > 0 && (data.m_Skin.size() < mesh->GetVertexCount() || !IsSupportedBonesPerVertex(bonesPerVertex)))
         return nullptr;
     const uint32_t shapes = ActiveBlendShapeCount();
     SkinJob* job = AllocateSkinJob(bones, shapes);

@@ -165,10 +165,32 @@ TEST_F(SkinnedMeshRendererTest, BoneIndicesBeyondTheBindPosesDrawNothing)
     AddBones(*r, 4);
     r->SetQuality(4);
     r->SetMesh(mesh.mesh);
+    {
+        LogCapture log;
+        EXPECT_EQ(QueuedNodes(*r), 0u);
+        EXPECT_TRUE(log.Contains("Bone influences do not match bones."));
+        EXPECT_EQ(r->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer), nullptr);
+    }
+    // A bake refuses the pose as a draw does, and says why.
     LogCapture log;
-    EXPECT_EQ(QueuedNodes(*r), 0u);
+    EXPECT_EQ(r->PrepareSkinForBake(Matrix4x4f::identity), nullptr);
     EXPECT_TRUE(log.Contains("Bone influences do not match bones."));
+}
+
+// A mesh without submeshes has nothing to draw or bake: neither pose is taken.
+TEST_F(SkinnedMeshRendererTest, AMeshWithoutSubmeshesIsNeitherSkinnedNorBaked)
+{
+    meshtest::MeshScope mesh;
+    MakeQuad(*mesh, 2);
+    SkinnedMeshRenderer* r = AddRenderer();
+    AddBones(*r, 2);
+    r->SetMesh(mesh.mesh);
+    SkinJob* job = r->PrepareSkinForBake(Matrix4x4f::identity);
+    ASSERT_NE(job, nullptr);
+    ReleaseSkinJob(job);
+    mesh->SetSubMeshCount(0);
     EXPECT_EQ(r->PrepareSkin(SkinnedMeshRenderer::kPrepareNoOutputBuffer), nullptr);
+    EXPECT_EQ(r->PrepareSkinForBake(Matrix4x4f::identity), nullptr);
 }
 
 TEST_F(SkinnedMeshRendererTest, BlendShapeWeightsAreCheckedAndTrailingSmallOnesDropped)
