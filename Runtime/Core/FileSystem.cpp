@@ -437,6 +437,7 @@ FileSystemEntry::FileSystemEntry()
     , m_Reserved(0)
     , m_HandlerData(nullptr)
     , m_LastError(kFileSystemNoError)
+    , m_BorrowsHandlerData(false)
 {
     m_Path[0] = '\0';
 }
@@ -461,7 +462,9 @@ FileSystemEntry& FileSystemEntry::operator=(const FileSystemEntry& other)
 
 FileSystemEntry::~FileSystemEntry()
 {
-    if (m_HandlerData != nullptr && m_AccessorHandler != nullptr)
+    // Only detaching would leave a stream a lock opened, and the lock with it, held until
+    // the process ends.
+    if (HoldsOwnStream())
         m_AccessorHandler->Close(*this);
     if (m_Handler != nullptr)
         m_Handler->DetachEntry(*this);
@@ -486,7 +489,7 @@ void FileSystemEntry::Assign(const FileSystemEntry& other)
 {
     if (&other == this)
         return;
-    if (m_HandlerData != nullptr && m_AccessorHandler != nullptr)
+    if (HoldsOwnStream())
         m_AccessorHandler->Close(*this); // re-targeting must not leak what this entry held open
     if (m_Handler != nullptr)
         m_Handler->DetachEntry(*this);
@@ -495,6 +498,7 @@ void FileSystemEntry::Assign(const FileSystemEntry& other)
     m_AccessorHandler = other.m_AccessorHandler;
     m_LastError = kFileSystemNoError;
     m_HandlerData = nullptr;
+    m_BorrowsHandlerData = false;
     m_Reserved = 0;
     if (m_Handler != nullptr)
         m_Handler->AttachEntry(*this);
@@ -508,6 +512,23 @@ void FileSystemEntry::Clear()
     m_Reserved = 0;
     m_HandlerData = nullptr;
     m_LastError = kFileSystemNoError;
+    m_BorrowsHandlerData = false;
+}
+
+bool FileSystemEntry::Lock(int operation, FileAccessor* accessor)
+{
+    if (m_Handler == nullptr || m_BorrowsHandlerData)
+        return false;
+    if (!m_Handler->Lock(*this, operation))
+        return false;
+    FileSystemEntry& target = accessor != nullptr ? accessor->Entry() : *this;
+    if (&target != this)
+    {
+        target.Assign(*this);
+        target.m_HandlerData = m_HandlerData;
+        target.m_BorrowsHandlerData = m_HandlerData != nullptr;
+    }
+    return true;
 }
 
 bool FileSystemEntry::SetPath(const char* path)
@@ -536,7 +557,7 @@ FileAccessor::FileAccessor()
 
 FileAccessor::~FileAccessor()
 {
-    if (m_Open && m_Entry.AccessorHandler() != nullptr)
+    if (m_Open && m_Entry.AccessorHandler() != nullptr && !m_Entry.BorrowsHandlerData())
         m_Entry.AccessorHandler()->Close(m_Entry);
 }
 
@@ -566,6 +587,12 @@ bool FileAccessor::Close()
         return true;
     if (m_Entry.AccessorHandler() == nullptr)
         return false;
+    if (m_Entry.BorrowsHandlerData())
+    {
+        // Closing it here would leave the lending entry with a closed stream to close again.
+        m_Entry.SetHandlerData(nullptr);
+        return true;
+    }
     return m_Entry.AccessorHandler()->Close(m_Entry);
 }
 

@@ -169,7 +169,7 @@ public:
     virtual bool CreateAsFile(const FileSystemEntry& entry);
     virtual bool CreateAsDir(const FileSystemEntry& entry) = 0;
     virtual bool Delete(const FileSystemEntry& entry, bool recursive) = 0;
-    // Delete with recursive true; answers what it answered.
+    // Delete with recursive true; answers true whatever Delete answered.
     virtual bool DeleteTree(const FileSystemEntry& entry);
     virtual bool ResolveRealPath(const FileSystemEntry& entry, FileSystemEntry& out);
     virtual bool Lock(FileSystemEntry& entry, int operation);
@@ -198,7 +198,8 @@ public:
     // A copy names the same path and handler and is never open (FileSystemEntry::Assign).
     FileSystemEntry(const FileSystemEntry& other);
     FileSystemEntry& operator=(const FileSystemEntry& other);
-    // Closes what the entry still holds open (a stream a lock opened), then detaches.
+    // Closes what the entry still holds open of its own (a stream a lock opened), then
+    // detaches. A stream lent to it by a lock is left to the entry that holds the lock.
     ~FileSystemEntry();
 
     void Resolve(const char* path);
@@ -219,7 +220,15 @@ public:
         m_AccessorHandler = accessorHandler;
     }
     void* HandlerData() const { return m_HandlerData; }
-    void SetHandlerData(void* data) { m_HandlerData = data; }
+    // What a handler stores is the entry's own open-file state.
+    void SetHandlerData(void* data)
+    {
+        m_HandlerData = data;
+        m_BorrowsHandlerData = false;
+    }
+    // The open-file state belongs to another entry (one that lent its locked stream through
+    // Lock); this entry reads and writes through it but never closes it.
+    bool BorrowsHandlerData() const { return m_BorrowsHandlerData; }
     FileSystemError LastError() const { return m_LastError; }
     void SetLastError(FileSystemError error) const { m_LastError = error; }
 
@@ -235,20 +244,27 @@ public:
     bool IsLocked() const { return m_Handler != nullptr && m_Handler->IsLocked(*this); }
     uint64_t Size() const { return m_AccessorHandler != nullptr ? m_AccessorHandler->Size(*this) : 0; }
     // A non-blocking advisory lock (FileLockType); the entry keeps the stream it opened
-    // until unlocked or destroyed.
-    bool Lock(int operation) { return m_Handler != nullptr && m_Handler->Lock(*this, operation); }
+    // until unlocked or destroyed. When the lock succeeds and an accessor is given, the
+    // accessor's entry is assigned this one and borrows its stream, so the accessor reads and
+    // writes the locked file; the accessor's open flag is left as it was. The accessor must
+    // not use that stream after this entry is unlocked, re-targeted or destroyed. An entry
+    // that borrows a stream is refused: a failed lock or an unlock would close the lender's.
+    bool Lock(int operation, FileAccessor* accessor = nullptr);
 
     // Earlier names.
     bool IsDirectory() const { return IsDir(); }
     bool CreateAsDirectory() const { return CreateAsDir(); }
 
 private:
+    bool HoldsOwnStream() const { return m_HandlerData != nullptr && m_AccessorHandler != nullptr && !m_BorrowsHandlerData; }
+
     char m_Path[kMaxPathBytes];
     FileSystemHandler* m_Handler;
     FileAccessorHandler* m_AccessorHandler;
     uint64_t m_Reserved;
     void* m_HandlerData;
     mutable FileSystemError m_LastError;
+    bool m_BorrowsHandlerData;
 };
 
 // An open file: an entry plus an open flag.
@@ -258,14 +274,17 @@ public:
     FileAccessor();
     FileAccessor(const FileAccessor&) = delete;
     FileAccessor& operator=(const FileAccessor&) = delete;
-    // Closes the file when it was opened (even when the open failed).
+    // Closes the file when it was opened (even when the open failed), unless the stream is
+    // borrowed from a lock.
     virtual ~FileAccessor();
 
     // Re-targets the entry and opens it; a file this accessor still holds open is closed
-    // first. False when the entry has no accessor handler or the handler refuses.
+    // first (a stream it borrows from a lock is only let go). False when the entry has no
+    // accessor handler or the handler refuses.
     bool Open(const char* path, FileOpenMode mode, uint32_t behaviourFlags = 0);
     bool Open(const FileSystemEntry& entry, FileOpenMode mode, uint32_t behaviourFlags = 0);
-    // True when never opened; else the handler's answer.
+    // True when never opened; else the handler's answer. A stream borrowed from a lock is
+    // let go, not closed (true): the entry that holds the lock closes it.
     bool Close();
     bool IsOpen() const { return m_Entry.HandlerData() != nullptr; }
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <fcntl.h>
@@ -416,6 +417,113 @@ TEST_F(LocalFileSystemTest, CopyMoveLocksAndTimes)
     EXPECT_TRUE(src.Handler()->ExistsForMode(holder, 0));
     EXPECT_FALSE(src.Handler()->ReservedOperation(holder));
     EXPECT_EQ(holder.LastError(), kFileSystemNotSupported);
+}
+
+TEST_F(LocalFileSystemTest, ALockHandsItsStreamToAnAccessorThatNeverClosesIt)
+{
+    Write("f", "abc");
+    Write("g", "other");
+    const core::string path = Path("f");
+    auto lockedByAnother = [&path] {
+        FileSystemEntry other(path.c_str());
+        return !other.Lock(kFileLockExclusive);
+    };
+
+    // A refused lock leaves the accessor as it was.
+    FileSystemEntry holder(path.c_str());
+    {
+        FileSystemEntry first(path.c_str());
+        ASSERT_TRUE(first.Lock(kFileLockShared));
+        FileAccessor untouched;
+        EXPECT_FALSE(holder.Lock(kFileLockExclusive, &untouched));
+        EXPECT_STREQ(untouched.Entry().Path(), "");
+        EXPECT_FALSE(untouched.IsOpen());
+    }
+
+    {
+        FileAccessor fresh;
+        ASSERT_TRUE(holder.Lock(kFileLockExclusive, &fresh));
+        EXPECT_STREQ(fresh.Entry().Path(), path.c_str());
+        char text[4] = {};
+        uint64_t count = 0;
+        EXPECT_TRUE(fresh.ReadAt(0, 3, text, &count));
+        EXPECT_EQ(count, 3u);
+        EXPECT_STREQ(text, "abc");
+        EXPECT_TRUE(fresh.WriteAt(3, 1, "d", &count));
+        EXPECT_EQ(fresh.Size(), 4u);
+        EXPECT_TRUE(lockedByAnother());
+        EXPECT_TRUE(fresh.Close()); // never opened by the accessor: nothing of its own to close
+        EXPECT_FALSE(fresh.Entry().Lock(kFileUnlock)); // the lock is changed through its holder
+    }
+    // The accessor's end left the holder's stream, and its lock, in place.
+    EXPECT_TRUE(lockedByAnother());
+
+    {
+        // An accessor that had opened a file of its own closes that one and borrows the
+        // locked stream; going away it leaves the stream to the holder.
+        FileAccessor reused;
+        ASSERT_TRUE(reused.Open(Path("g").c_str(), kFileRead));
+        ASSERT_TRUE(holder.Lock(kFileLockExclusive, &reused));
+        char text[5] = {};
+        EXPECT_TRUE(reused.ReadAt(0, 4, text, nullptr));
+        EXPECT_STREQ(text, "abcd");
+        ASSERT_TRUE(reused.Open(Path("g").c_str(), kFileRead)); // lets the borrowed stream go
+        EXPECT_TRUE(lockedByAnother());
+        ASSERT_TRUE(holder.Lock(kFileLockShared, &reused));
+    }
+    EXPECT_TRUE(holder.Lock(kFileUnlock));
+    EXPECT_FALSE(lockedByAnother());
+    core::string text;
+    ASSERT_TRUE(ReadStringFromFile(&text, path));
+    EXPECT_EQ(text, "abcd");
+}
+
+// An entry or accessor holding a lock's stream that goes away or turns to another file
+// closes the stream, so the lock does not outlive it.
+TEST_F(LocalFileSystemTest, ALockEndsWhenItsHolderIsDestroyedOrRetargeted)
+{
+    Write("f", "x");
+    Write("g", "y");
+    struct Holder
+    {
+        std::unique_ptr<FileSystemEntry> entry;
+        std::unique_ptr<FileAccessor> accessor;
+    };
+    struct Case
+    {
+        const char* name;
+        bool throughAccessor;
+        void (*release)(Holder& holder, const char* otherPath);
+    };
+    const Case cases[] = {
+        { "entry destroyed", false, [](Holder& h, const char*) { h.entry.reset(); } },
+        { "entry assigned another", false, [](Holder& h, const char* other) { h.entry->Assign(FileSystemEntry(other)); } },
+        { "entry resolved again", false, [](Holder& h, const char* other) { h.entry->Resolve(other); } },
+        { "accessor opened again", true, [](Holder& h, const char* other) { EXPECT_TRUE(h.accessor->Open(other, kFileRead)); } },
+    };
+    const core::string path = Path("f");
+    const core::string otherPath = Path("g");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Holder holder;
+        if (c.throughAccessor)
+        {
+            holder.accessor = std::make_unique<FileAccessor>();
+            ASSERT_TRUE(holder.accessor->Open(path.c_str(), kFileRead));
+            ASSERT_TRUE(holder.accessor->Entry().Lock(kFileLockExclusive));
+        }
+        else
+        {
+            holder.entry = std::make_unique<FileSystemEntry>(path.c_str());
+            ASSERT_TRUE(holder.entry->Lock(kFileLockExclusive));
+        }
+        FileSystemEntry second(path.c_str());
+        ASSERT_FALSE(second.Lock(kFileLockExclusive));
+        c.release(holder, otherPath.c_str());
+        EXPECT_TRUE(second.Lock(kFileLockExclusive));
+        EXPECT_TRUE(second.Lock(kFileUnlock));
+    }
 }
 
 TEST(LocalFileSystemFolders, DiskSpaceAndUserFolders)
