@@ -15,8 +15,9 @@
 class IAdsIdListener
 {
 public:
-    virtual ~IAdsIdListener() = default;
+    // The result's operation stands first in the listener's table, before its destructors.
     virtual void OnAdsIdResult(const core::string& adsId, bool trackingEnabled, const core::string& errorText) = 0;
+    virtual ~IAdsIdListener() = default;
 };
 
 class AdsIdRequest;
