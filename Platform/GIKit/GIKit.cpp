@@ -559,26 +559,26 @@ void DecodeRGB9E5(uint32_t texel, float rgb[3])
         rgb[i] = static_cast<float>((texel >> (9 * i)) & 511u) * scale;
 }
 
-uint32_t EncodeRGBM(const float rgb[3])
+uint32_t EncodeRGBM(const float rgb[3], float range)
 {
-    // RGB times M times 5 gives the colour back; M is rounded up so no channel overflows.
+    // RGB times M times the range gives the colour back; M is rounded up so no channel overflows.
     const float largest = std::max({ rgb[0], rgb[1], rgb[2], 1e-6f });
-    const float m = std::clamp(std::ceil(std::min(largest / 5.0f, 1.0f) * 255.0f) / 255.0f, 1.0f / 255.0f, 1.0f);
+    const float m = std::clamp(std::ceil(std::min(largest / range, 1.0f) * 255.0f) / 255.0f, 1.0f / 255.0f, 1.0f);
     uint8_t bytes[4];
     for (int i = 0; i < 3; ++i)
-        bytes[i] = static_cast<uint8_t>(std::clamp(std::floor(std::max(rgb[i], 0.0f) / (m * 5.0f) * 255.0f + 0.5f), 0.0f, 255.0f));
+        bytes[i] = static_cast<uint8_t>(std::clamp(std::floor(std::max(rgb[i], 0.0f) / (m * range) * 255.0f + 0.5f), 0.0f, 255.0f));
     bytes[3] = static_cast<uint8_t>(std::floor(m * 255.0f + 0.5f));
     uint32_t texel;
     std::memcpy(&texel, bytes, 4);
     return texel;
 }
 
-void DecodeRGBM(uint32_t texel, float rgb[3])
+void DecodeRGBM(uint32_t texel, float rgb[3], float range)
 {
     uint8_t bytes[4];
     std::memcpy(bytes, &texel, 4);
     for (int i = 0; i < 3; ++i)
-        rgb[i] = bytes[i] / 255.0f * (bytes[3] / 255.0f) * 5.0f;
+        rgb[i] = bytes[i] / 255.0f * (bytes[3] / 255.0f) * range;
 }
 
 // ---- Systems, solution spaces and probe sets ----------------------------------------------

@@ -397,8 +397,10 @@ public:
 // RGB9E5 and RGBM texels, as the solver writes them.
 uint32_t EncodeRGB9E5(const float rgb[3]);
 void DecodeRGB9E5(uint32_t texel, float rgb[3]);
-uint32_t EncodeRGBM(const float rgb[3]); // bytes R, G, B, M in memory order
-void DecodeRGBM(uint32_t texel, float rgb[3]);
+// RGBM: bytes R, G, B, M in memory order, the colour being RGB times M times the range (5 for
+// the solver's output).
+uint32_t EncodeRGBM(const float rgb[3], float range = 5.0f);
+void DecodeRGBM(uint32_t texel, float rgb[3], float range = 5.0f);
 
 // ---- Threads ------------------------------------------------------------------------------
 class ILimiter

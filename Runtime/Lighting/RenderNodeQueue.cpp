@@ -1,7 +1,6 @@
 #include "Runtime/Lighting/RenderNodeQueue.h"
 
 #include "Runtime/Camera/CameraManager.h"
-#include "Runtime/Core/StaticInitialize.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -18,20 +17,10 @@
 namespace rendernodequeue_detail
 {
 constexpr uint32_t kMinPageSize = 32768;
-
-// The queues live a cull each (with the cull's shared scene); each takes a page at once and one
-// for each range of each preparation as the range is set up. Their pages of the usual size are
-// kept here between frames and released at the engine's shutdown.
-PagePool& NodePagePool()
-{
-    static PagePool pool(kMemRenderer, kMinPageSize);
-    return pool;
-}
-const StaticInitCleanupRegistration s_NodePagePoolCleanup(nullptr, [](void*) { NodePagePool().ReleaseAll(); }, 0);
 } // namespace rendernodequeue_detail
 
 RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label)
-    : m_Nodes(label), m_Entries(label), m_PageAllocator(label, "RenderNodeQueue", &rendernodequeue_detail::NodePagePool()), m_Pages(m_PageAllocator)
+    : m_Nodes(label), m_Entries(label), m_PageAllocator(label, "RenderNodeQueue"), m_Pages(m_PageAllocator)
 {
 }
 

@@ -743,6 +743,9 @@ TEST_F(RenderNodePreparationJobs, RangesStartAfterTheDependencyGiven)
 // range is set up, whether its entries are prepared there or all go back to the main thread
 // (whose blocks go to the queue's own page): the allocator holds the queue's page and one per
 // range after the preparation, and a second preparation before the clean-up adds one per range.
+// The pages are allocated under the queue's own label and freed under it at the clean-up: the
+// queue here is made under the texture label, whose allocator ("ALLOC_GFX") serves nothing else
+// the test makes, so its figures rise by every page and fall back when the queue goes.
 TEST_F(RenderNodePreparationJobs, EachRangeIsGivenItsPageWhenSetUp)
 {
     struct Case
@@ -772,16 +775,30 @@ TEST_F(RenderNodePreparationJobs, EachRangeIsGivenItsPageWhenSetUp)
             renderers[i].handBack = i < c.handedBack;
         }
         const std::vector<BaseRenderer*> list = ListOf(renderers);
-        RenderNodeQueue queue(kMemDefault);
-        const PageAllocator& pages = *queue.GetPageBuffer().allocator;
-        ASSERT_EQ(1, pages.GetPageCount()) << "the queue's own page";
-        queue.AddVisibleRenderers(list.data(), nullptr, c.count);
-        ASSERT_EQ(queue.GetNodeCount(), c.count);
-        EXPECT_EQ(c.count - c.handedBack, queue.GetJobNodeCount());
-        EXPECT_EQ(1 + c.ranges, pages.GetPageCount());
-        queue.AddVisibleRenderers(list.data(), nullptr, c.count);
-        EXPECT_EQ(1 + 2 * c.ranges, pages.GetPageCount());
-        queue.Cleanup();
-        EXPECT_EQ(0, pages.GetPageCount()) << "the clean-up gives every page back";
+        const BaseAllocator& labelled = *GetMemoryManager().GetAllocator(kMemTexture);
+        const size_t bytesBefore = labelled.GetAllocatedMemorySize();
+        const int blocksBefore = labelled.GetNumberOfAllocations();
+        {
+            RenderNodeQueue queue(kMemTexture);
+            const PageAllocator& pages = *queue.GetPageBuffer().allocator;
+            ASSERT_EQ(1, pages.GetPageCount()) << "the queue's own page";
+            EXPECT_GE(labelled.GetAllocatedMemorySize(), bytesBefore + 32768u) << "the queue's page, under its label";
+            queue.AddVisibleRenderers(list.data(), nullptr, c.count);
+            ASSERT_EQ(queue.GetNodeCount(), c.count);
+            EXPECT_EQ(c.count - c.handedBack, queue.GetJobNodeCount());
+            EXPECT_EQ(1 + c.ranges, pages.GetPageCount());
+            queue.AddVisibleRenderers(list.data(), nullptr, c.count);
+            EXPECT_EQ(1 + 2 * c.ranges, pages.GetPageCount());
+            EXPECT_GE(labelled.GetAllocatedMemorySize(), bytesBefore + static_cast<size_t>(1 + 2 * c.ranges) * 32768u);
+            EXPECT_GE(labelled.GetNumberOfAllocations(), blocksBefore + 1 + 2 * c.ranges);
+            const size_t bytesPrepared = labelled.GetAllocatedMemorySize();
+            queue.Cleanup();
+            EXPECT_EQ(0, pages.GetPageCount()) << "the clean-up gives every page back";
+            // The entry list keeps its room until the queue goes; the pages are freed now.
+            EXPECT_LE(labelled.GetAllocatedMemorySize() + static_cast<size_t>(1 + 2 * c.ranges) * 32768u, bytesPrepared)
+                << "the pages are freed under the label at the clean-up";
+        }
+        EXPECT_EQ(bytesBefore, labelled.GetAllocatedMemorySize()) << "nothing of the queue is left under its label";
+        EXPECT_EQ(blocksBefore, labelled.GetNumberOfAllocations());
     }
 }

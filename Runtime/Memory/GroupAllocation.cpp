@@ -44,46 +44,7 @@ void* GroupAllocation::Commit(MemLabelIdentifier label)
     return block;
 }
 
-void* PagePool::Take()
-{
-    {
-        Mutex::AutoLock lock(m_Lock);
-        if (m_KeptCount > 0)
-            return m_Kept[--m_KeptCount];
-    }
-    return AllocateMemory(m_PageSize, 128, m_Label, 0, __FILE__, __LINE__);
-}
-
-void PagePool::GiveBack(void* page)
-{
-    if (page == nullptr)
-        return;
-    {
-        Mutex::AutoLock lock(m_Lock);
-        if (m_KeptCount < kMaxKeptPages)
-        {
-            m_Kept[m_KeptCount++] = page;
-            return;
-        }
-    }
-    FreeMemory(page, m_Label);
-}
-
-void PagePool::ReleaseAll()
-{
-    Mutex::AutoLock lock(m_Lock);
-    for (int i = 0; i < m_KeptCount; ++i)
-        FreeMemory(m_Kept[i], m_Label);
-    m_KeptCount = 0;
-}
-
-int PagePool::GetKeptCount()
-{
-    Mutex::AutoLock lock(m_Lock);
-    return m_KeptCount;
-}
-
-PageAllocator::PageAllocator(MemLabelIdentifier label, const char* name, PagePool* pool) : m_Label(label), m_Name(name), m_Pool(pool)
+PageAllocator::PageAllocator(MemLabelIdentifier label, const char* name) : m_Label(label), m_Name(name)
 {
 }
 
@@ -97,12 +58,6 @@ void* PageAllocator::AllocatePage(size_t size)
     const int32_t index = m_PageCount.fetch_add(1);
     if (index < kMaxPages)
     {
-        if (m_Pool != nullptr && size == m_Pool->GetPageSize())
-        {
-            void* page = m_Pool->Take();
-            m_Pages[index] = page != nullptr ? reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(page) | 1) : nullptr;
-            return page;
-        }
         void* page = AllocateMemory(size, 128, m_Label, 0, __FILE__, __LINE__);
         m_Pages[index] = page;
         return page;
@@ -120,13 +75,7 @@ void PageAllocator::FreeAll()
     if (count > kMaxPages)
         count = kMaxPages;
     for (int32_t i = 0; i < count; ++i)
-    {
-        const uintptr_t entry = reinterpret_cast<uintptr_t>(m_Pages[i]);
-        if ((entry & 1) != 0)
-            m_Pool->GiveBack(reinterpret_cast<void*>(entry & ~uintptr_t(1)));
-        else
-            FreeMemory(m_Pages[i], m_Label);
-    }
+        FreeMemory(m_Pages[i], m_Label);
     m_PageCount.store(0);
 }
 

@@ -1,11 +1,9 @@
 // Carving several arrays out of one labelled block, and a page allocator for buffers made of
 // fixed pages. GroupAllocation is plain data used by one thread; PageAllocator hands pages
-// out from any thread (its page count is atomic) but is freed by its owner alone. A PagePool
-// keeps pages of one size between page allocators that are made and dropped often.
+// out from any thread (its page count is atomic) but is freed by its owner alone.
 #pragma once
 
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Threads/Mutex.h"
 
 #include <atomic>
 #include <cstddef>
@@ -51,45 +49,13 @@ private:
     Entry m_Entries[kMaxEntries] = {};
 };
 
-// Pages of one size, given back by the page allocators that took them and handed out again, so
-// that allocators living a frame each (a camera's render lists) do not go to the heap for the
-// same pages every frame. Up to kMaxKeptPages are kept; more are freed as they come back. Any
-// thread: a lock guards the list (a page is taken once per list or job, not per allocation).
-// The owner releases the kept pages before the memory manager goes (the destructor does too).
-class PagePool
-{
-public:
-    static constexpr int kMaxKeptPages = 64;
-
-    PagePool(MemLabelIdentifier label, size_t pageSize) : m_Label(label), m_PageSize(pageSize) {}
-    ~PagePool() { ReleaseAll(); }
-    PagePool(const PagePool&) = delete;
-    PagePool& operator=(const PagePool&) = delete;
-
-    size_t GetPageSize() const { return m_PageSize; }
-    // A kept page, else a new one (aligned to 128); null when the heap has none.
-    void* Take();
-    // Keeps the page for the next Take, or frees it when the pool is full.
-    void GiveBack(void* page);
-    // Frees every kept page.
-    void ReleaseAll();
-    int GetKeptCount();
-
-private:
-    MemLabelIdentifier m_Label;
-    size_t m_PageSize;
-    Mutex m_Lock;
-    void* m_Kept[kMaxKeptPages] = {};
-    int m_KeptCount = 0;
-};
-
 class PageAllocator
 {
 public:
     static constexpr int kMaxPages = 8192;
 
-    // With a pool, pages of the pool's size come from it and go back to it at FreeAll.
-    PageAllocator(MemLabelIdentifier label, const char* name, PagePool* pool = nullptr);
+    // Every page is allocated under label and freed under it again at FreeAll.
+    PageAllocator(MemLabelIdentifier label, const char* name);
     ~PageAllocator();
     PageAllocator(const PageAllocator&) = delete;
     PageAllocator& operator=(const PageAllocator&) = delete;
@@ -103,8 +69,6 @@ public:
 private:
     MemLabelIdentifier m_Label;
     const char* m_Name;
-    PagePool* m_Pool;
-    // A page from the pool has its lowest bit set (pages are aligned to 128).
     void* m_Pages[kMaxPages];
     std::atomic<int32_t> m_PageCount{ 0 };
 };

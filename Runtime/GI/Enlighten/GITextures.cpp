@@ -82,6 +82,10 @@ const RadiosityData* DataOfSystem(EnlightenRuntimeManager& manager, const Geo::G
 // A float colour channel as an 8-bit texel byte: clamped to [0, 1], times 255, rounded.
 uint8_t ToTexelByte(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
+// The emission view is an RGBM texture of this range: the overlay decodes it as RGB times M times
+// the range (its decode vector's x), the most the emission buffer holds.
+constexpr float kEmissionViewRange = 97.0f;
+
 // Created on first use from its shader, kept for the process.
 Material* DebugMaterial(const char* shaderName, int32_t& cachedID)
 {
@@ -245,9 +249,17 @@ bool ReadGIDebugTexels(EnlightenRuntimeManager& manager, const Geo::GeoGuid& sys
         return false;
     for (int32_t i = 0; i < count; ++i)
     {
+        const float* texel = source + static_cast<size_t>(i) * 4u;
+        if (type == kGITextureEmissive)
+        {
+            // Emission goes above 1: encoded as the view's RGBM, so the overlay's decode gives
+            // the buffer's colour back.
+            destination[i] = Enlighten::EncodeRGBM(texel, kEmissionViewRange);
+            continue;
+        }
         uint8_t bytes[4];
         for (int c = 0; c < 4; ++c)
-            bytes[c] = ToTexelByte(source[static_cast<size_t>(i) * 4u + static_cast<size_t>(c)]);
+            bytes[c] = ToTexelByte(texel[c]);
         std::memcpy(&destination[i], bytes, 4);
     }
     return true;
@@ -408,7 +420,7 @@ void DrawGIDebugTexture(Texture2D& texture, int32_t lightmapKind, Object* object
         float toLinear = 0.0f;
         if (type == kGITextureEmissive || type == kGITextureBakedEmissive)
         {
-            decode[0] = 97.0f;
+            decode[0] = kEmissionViewRange;
             toLinear = gamma ? 1.0f : 0.0f;
         }
         else if (type == kGITextureIrradiance)

@@ -4,6 +4,7 @@
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDebugView.h"
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/Testing/GITestSupport.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Testing/CameraTestSupport.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace gitextures_tests
@@ -265,10 +267,11 @@ TEST(GITextures, DebugViewSizes)
 }
 
 // The albedo and emission views show what the solver is handed: the system's albedo and
-// emission buffers, each texel's float colour as 8-bit RGBA (clamped, x 255, rounded). A
-// renderer's emission colour made dynamic after the input was rendered lives in the emission
-// buffer alone, so only there can the view find it: gamma (1.5, 0.5, 0) is linear (above 1,
-// 0.21404, 0), shown (255, 55, 0).
+// emission buffers. A renderer's emission colour made dynamic after the input was rendered lives
+// in the emission buffer alone, so only there can the view find it: gamma (1.5, 0.5, 0) is
+// linear (about 2.44, 0.214, 0). The albedo view holds 8-bit colour; the emission view is
+// flagged RGBM and drawn with a decode range of 97, so its texels read through that decode
+// (RGB times M times 97) give the emission colour back, above 1 too.
 TEST(GITextures, AlbedoAndEmissionViewsShowTheSystemsBuffers)
 {
     gitest::GIScene scene;
@@ -290,11 +293,13 @@ TEST(GITextures, AlbedoAndEmissionViewsShowTheSystemsBuffers)
     struct Case
     {
         int32_t type;
-        uint8_t rgba[4];
+        int32_t lightmapFormat;
+        float rgb[3];
+        float tolerance;
     };
     const Case cases[] = {
-        { 1, { 51, 102, 204, 255 } },
-        { 2, { 255, 55, 0, 255 } },
+        { 1, 0, { 51 / 255.0f, 102 / 255.0f, 204 / 255.0f }, 0.5f / 255.0f },
+        { 2, 2, { GammaToLinear(1.5f), GammaToLinear(0.5f), 0.0f }, 0.01f },
     };
     for (const Case& c : cases)
     {
@@ -303,11 +308,27 @@ TEST(GITextures, AlbedoAndEmissionViewsShowTheSystemsBuffers)
         ASSERT_NE(view, nullptr);
         ASSERT_EQ(view->GetDataWidth(), system.width);
         ASSERT_EQ(view->GetDataHeight(), system.height);
+        ASSERT_EQ(view->GetUsageMode(), c.lightmapFormat);
         const uint8_t* pixels = view->GetRawImageData(0);
         ASSERT_NE(pixels, nullptr);
         for (int32_t i = 0; i < system.width * system.height; ++i)
-            for (int k = 0; k < 4; ++k)
-                EXPECT_EQ(pixels[i * 4 + k], c.rgba[k]) << "texel " << i << ", channel " << k;
+        {
+            float shown[3];
+            if (c.lightmapFormat == 2)
+            {
+                uint32_t texel;
+                std::memcpy(&texel, pixels + i * 4, 4);
+                Enlighten::DecodeRGBM(texel, shown, 97.0f);
+            }
+            else
+            {
+                for (int k = 0; k < 3; ++k)
+                    shown[k] = pixels[i * 4 + k] / 255.0f;
+                EXPECT_EQ(pixels[i * 4 + 3], 255) << "texel " << i;
+            }
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(shown[k], c.rgb[k], c.tolerance) << "texel " << i << ", channel " << k;
+        }
     }
 }
 
