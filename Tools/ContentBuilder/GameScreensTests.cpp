@@ -4423,9 +4423,17 @@ constexpr int kBankerRoundFrames = 30;
 constexpr int kBankerPayoutRound = 4;
 constexpr const char* kBankerPayoutBanner = "ANN won 500";
 
+// Its clock is the Player's, which the road's Player drives. Its betting time is eight seconds:
+// the table's own count-down tick, five seconds after the round opens and each second after,
+// reopens the betting panel over the bet she has down, which a shorter time never reaches. Its
+// bots' pace is a second, so the bank shows down two seconds after the deal, once the deal's
+// animation has laid the seats' cards (0.6 s after, the animation's end laid the card backs over
+// the faces the showdown had turned).
 gameserver::RoomConfig BankerRoom(const char* name)
 {
-    return gamescreenstests::BankerDealerRoom(name, gameserver::TableKind::Banker, 3, 300, 1500);
+    gameserver::RoomConfig room = gamescreenstests::BankerDealerRoom(name, gameserver::TableKind::Banker, 3, 1000, 1500);
+    room.table.turnMs = 8000;
+    return room;
 }
 
 // The banker room's rounds as the hands its screen numbers ("Round 3"): each round's number and,
@@ -4452,6 +4460,40 @@ TableHandsShown BankerHandsShown()
                            "/Player/Amount", { "/Card", "/Backs" }, { "/PayoutText", "/Winner/Win", "/Table2 Canvas/Table/Result" });
 }
 
+// A round's result stands beside its own round's number only: in every snapshot that shows a
+// round's number, nothing of a result shows while its bets are taken (the count-down's digits or
+// the betting panel up): no winner's banner, payout figure or line of the deal; and the winner's
+// banner shows only with the bank's hand turned, which comes with the result it names and goes
+// as the next round opens. The last round's banner ("ANN won 500") stood through the next round's
+// betting and into its deal, beside its "Your bet 500". The number of snapshots that showed the
+// banner.
+int ExpectBankerResultsOfTheirRound(const std::vector<Snapshot>& snapshots)
+{
+    const std::string canvas = "/Table2 Canvas", banner = canvas + "/WinnerBanner/WinnerText";
+    const std::string bankValue = canvas + "/Table/Seat" + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Value/Text";
+    const std::regex payout(".*/Seat[0-9]/Payout/PayoutText");
+    int banners = 0;
+    for (const Snapshot& shot : snapshots)
+    {
+        const std::string round = shot.Text(canvas + "/Round");
+        if (round.empty())
+            continue;
+        std::vector<std::string> shown;
+        for (const auto& [path, text] : shot.texts)
+            if (!text.empty() && (path == banner || path == canvas + "/Table/Result" || std::regex_match(path, payout)))
+                shown.push_back(path + " \"" + text + "\"");
+        const bool betting = !shot.Text(canvas + "/Table/Countdown").empty() || !shot.Text(canvas + "/BetPanel/Root/Window/Amount").empty();
+        for (const std::string& result : betting ? shown : std::vector<std::string>{})
+            ADD_FAILURE() << "frame " << shot.frame << ": " << result << " shows while " << round << "'s bets are taken";
+        if (shot.Text(banner).empty())
+            continue;
+        ++banners;
+        EXPECT_FALSE(shot.Text(bankValue).empty()) << "frame " << shot.frame << ": the banner \"" << shot.Text(banner) << "\" shows at " << round
+                                                   << " before the bank's hand is turned";
+    }
+    return banners;
+}
+
 // An amount as the table writes it: thousands grouped with ",".
 std::string Grouped(int64_t value)
 {
@@ -4473,7 +4515,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
 {
     namespace screens = gamescreenstests;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServerOptions options = screens::ClockedRoadServerOptions();
     options.seed = 5;
     options.rooms.push_back(screens::BankerRoom(gamewebservice::kQuickJoinRoom));
     gameserver::GameServer server(options);
@@ -4505,7 +4547,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     }
     extra.insert(extra.end(), { "--hold", GameLiterals::TableA::LitRoundPrefix + std::to_string(screens::kBankerRounds + 1) + at + std::to_string(frame) });
     // The frames before the table (the sign-in, home, lobby and loading scenes) and the rounds.
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 200 + frame, moments, extra, nullptr, webOptions);
+    const screens::RoadRun road = screens::RunRoad({ &server }, screens::RoadContent(), 200 + frame, moments, extra, nullptr, webOptions);
     screens::WaitForThePlayerHeard(server);
     const std::vector<gameserver::BankerRound> rounds = server.BankerRounds(gamewebservice::kQuickJoinRoom);
     const int64_t after = server.TableChips(gamewebservice::kQuickJoinRoom);
@@ -4553,6 +4595,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
         }
     }
     EXPECT_GT(dealLines, 0) << "the player's line of the deal never showed";
+    EXPECT_GT(screens::ExpectBankerResultsOfTheirRound(snapshots), 0) << "no winner's banner read";
     // The table names its room (it once stood blank), and every figure and control says what it
     // is: the own line's figure has its caption, and no toggle shows as an empty box.
     int atTable = 0;
