@@ -3927,9 +3927,11 @@ namespace gamescreenstests
 // the player's sit on (the bots alone would play as many hands before it as the machine's speed
 // lets them, and the seed would no longer fix the hands the player gets), a snapshot every
 // kTableBDealerSnapshotEvery frames until the dealer has recorded the hands the road checks, at
-// most kTableBDealerSeconds of real time (the dealer's clocks run in real time, the frames as
-// fast as the machine draws them).
-constexpr int kTableBDealerSnapshotEvery = 10;
+// most kTableBDealerSeconds of real time. The dealer's clocks follow the Player's, which the road
+// drives: a bet's chips rest by their seat a second or so of it before they go to the pot, so the
+// snapshots come every three frames, close enough for three running to see them at rest (every
+// ten, none did; on real time the rest lasted hundreds of frames).
+constexpr int kTableBDealerSnapshotEvery = 3;
 // Table B's top bar: the room's lines at the upper left, the hand's number, the balance and the
 // sound switch at the upper right.
 const std::vector<std::string> kTableBTopBar = { "/Table1 Canvas/Title", "/Table1 Canvas/TableName", "/Table1 Canvas/Stakes",
@@ -4002,7 +4004,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     namespace TCL = GameLiterals::TableControllers;
     static constexpr const char kWallet[] = "/Table1 Canvas/Balance/Amount";
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServerOptions options = screens::ClockedRoadServerOptions();
     // Under this seed the player keeps chips for his five hands against the two bots.
     options.seed = 3;
     gameserver::RoomConfig room{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
@@ -4049,7 +4051,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     }
     const screens::RoadRun road = [&] {
         const screens::DealsOnceSeated dealing(server, gamewebservice::kQuickJoinRoom);
-        return screens::RunRoad(screens::RoadContent(), screens::kTableBDealerFrames, {}, extra, nullptr, webOptions,
+        return screens::RunRoad({ &server }, screens::RoadContent(), screens::kTableBDealerFrames, {}, extra, nullptr, webOptions,
                                 screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, screens::kTableBDealerSeat, screens::kTableBDealerHands));
     }();
     screens::WaitForThePlayerHeard(server);
