@@ -426,6 +426,10 @@ inline constexpr const char LitInfoCaption[] = "Info";
 inline constexpr const char LitResultSeparator[] = " ";
 // The winner banner's word between the name and the win: bare, "ANN 500" said nothing.
 inline constexpr const char LitWinnerSeparator[] = " won ";
+// The winner banner stands at full opacity this long, then fades out over the second time (game
+// seconds); the local server's banker rooms keep the next round back until it has gone.
+inline constexpr float kWinnerBannerSeconds = 4.0f;
+inline constexpr float kWinnerBannerFadeSeconds = 1.0f;
 inline constexpr const char LitRoundPrefix[] = "Round ";
 inline constexpr const char LitSitLogSuffix[] = " sat down";
 inline constexpr const char LitStandLogSuffix[] = " stood up";

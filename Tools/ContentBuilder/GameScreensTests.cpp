@@ -3927,9 +3927,11 @@ namespace gamescreenstests
 // the player's sit on (the bots alone would play as many hands before it as the machine's speed
 // lets them, and the seed would no longer fix the hands the player gets), a snapshot every
 // kTableBDealerSnapshotEvery frames until the dealer has recorded the hands the road checks, at
-// most kTableBDealerSeconds of real time (the dealer's clocks run in real time, the frames as
-// fast as the machine draws them).
-constexpr int kTableBDealerSnapshotEvery = 10;
+// most kTableBDealerSeconds of real time. The dealer's clocks follow the Player's, which the road
+// drives: a bet's chips rest by their seat a second or so of it before they go to the pot, so the
+// snapshots come every three frames, close enough for three running to see them at rest (every
+// ten, none did; on real time the rest lasted hundreds of frames).
+constexpr int kTableBDealerSnapshotEvery = 3;
 // Table B's top bar: the room's lines at the upper left, the hand's number, the balance and the
 // sound switch at the upper right.
 const std::vector<std::string> kTableBTopBar = { "/Table1 Canvas/Title", "/Table1 Canvas/TableName", "/Table1 Canvas/Stakes",
@@ -4002,7 +4004,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     namespace TCL = GameLiterals::TableControllers;
     static constexpr const char kWallet[] = "/Table1 Canvas/Balance/Amount";
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServerOptions options = screens::ClockedRoadServerOptions();
     // Under this seed the player keeps chips for his five hands against the two bots.
     options.seed = 3;
     gameserver::RoomConfig room{ gamewebservice::kQuickJoinRoom, "tables", 9, "" };
@@ -4049,7 +4051,7 @@ TEST(GameScreens, TheKind1LobbysQuickJoinLeadsToTableBWhereTheDealersHandsArePla
     }
     const screens::RoadRun road = [&] {
         const screens::DealsOnceSeated dealing(server, gamewebservice::kQuickJoinRoom);
-        return screens::RunRoad(screens::RoadContent(), screens::kTableBDealerFrames, {}, extra, nullptr, webOptions,
+        return screens::RunRoad({ &server }, screens::RoadContent(), screens::kTableBDealerFrames, {}, extra, nullptr, webOptions,
                                 screens::TappedHandsRecorded(server, gamewebservice::kQuickJoinRoom, screens::kTableBDealerSeat, screens::kTableBDealerHands));
     }();
     screens::WaitForThePlayerHeard(server);
@@ -4423,9 +4425,17 @@ constexpr int kBankerRoundFrames = 30;
 constexpr int kBankerPayoutRound = 4;
 constexpr const char* kBankerPayoutBanner = "ANN won 500";
 
+// Its clock is the Player's, which the road's Player drives. Its betting time is eight seconds:
+// the table's own count-down tick, five seconds after the round opens and each second after,
+// reopens the betting panel over the bet she has down, which a shorter time never reaches. Its
+// bots' pace is a second, so the bank shows down two seconds after the deal, once the deal's
+// animation has laid the seats' cards (0.6 s after, the animation's end laid the card backs over
+// the faces the showdown had turned).
 gameserver::RoomConfig BankerRoom(const char* name)
 {
-    return gamescreenstests::BankerDealerRoom(name, gameserver::TableKind::Banker, 3, 300, 1500);
+    gameserver::RoomConfig room = gamescreenstests::BankerDealerRoom(name, gameserver::TableKind::Banker, 3, 1000, 1500);
+    room.table.turnMs = 8000;
+    return room;
 }
 
 // The banker room's rounds as the hands its screen numbers ("Round 3"): each round's number and,
@@ -4452,6 +4462,40 @@ TableHandsShown BankerHandsShown()
                            "/Player/Amount", { "/Card", "/Backs" }, { "/PayoutText", "/Winner/Win", "/Table2 Canvas/Table/Result" });
 }
 
+// A round's result stands beside its own round's number only: in every snapshot that shows a
+// round's number, nothing of a result shows while its bets are taken (the count-down's digits or
+// the betting panel up): no winner's banner, payout figure or line of the deal; and the winner's
+// banner shows only with the bank's hand turned, which comes with the result it names and goes
+// as the next round opens. The last round's banner ("ANN won 500") stood through the next round's
+// betting and into its deal, beside its "Your bet 500". The number of snapshots that showed the
+// banner.
+int ExpectBankerResultsOfTheirRound(const std::vector<Snapshot>& snapshots)
+{
+    const std::string canvas = "/Table2 Canvas", banner = canvas + "/WinnerBanner/WinnerText";
+    const std::string bankValue = canvas + "/Table/Seat" + std::to_string(gameserver::BankerRules::kBankerSeat) + "/Value/Text";
+    const std::regex payout(".*/Seat[0-9]/Payout/PayoutText");
+    int banners = 0;
+    for (const Snapshot& shot : snapshots)
+    {
+        const std::string round = shot.Text(canvas + "/Round");
+        if (round.empty())
+            continue;
+        std::vector<std::string> shown;
+        for (const auto& [path, text] : shot.texts)
+            if (!text.empty() && (path == banner || path == canvas + "/Table/Result" || std::regex_match(path, payout)))
+                shown.push_back(path + " \"" + text + "\"");
+        const bool betting = !shot.Text(canvas + "/Table/Countdown").empty() || !shot.Text(canvas + "/BetPanel/Root/Window/Amount").empty();
+        for (const std::string& result : betting ? shown : std::vector<std::string>{})
+            ADD_FAILURE() << "frame " << shot.frame << ": " << result << " shows while " << round << "'s bets are taken";
+        if (shot.Text(banner).empty())
+            continue;
+        ++banners;
+        EXPECT_FALSE(shot.Text(bankValue).empty()) << "frame " << shot.frame << ": the banner \"" << shot.Text(banner) << "\" shows at " << round
+                                                   << " before the bank's hand is turned";
+    }
+    return banners;
+}
+
 // An amount as the table writes it: thousands grouped with ",".
 std::string Grouped(int64_t value)
 {
@@ -4473,7 +4517,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
 {
     namespace screens = gamescreenstests;
     ASSERT_TRUE(access((screens::RoadContent() + "/level1").c_str(), R_OK) == 0) << "no game-road content (GameFlowContent)";
-    gameserver::GameServerOptions options = screens::RoadServerOptions();
+    gameserver::GameServerOptions options = screens::ClockedRoadServerOptions();
     options.seed = 5;
     options.rooms.push_back(screens::BankerRoom(gamewebservice::kQuickJoinRoom));
     gameserver::GameServer server(options);
@@ -4505,7 +4549,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
     }
     extra.insert(extra.end(), { "--hold", GameLiterals::TableA::LitRoundPrefix + std::to_string(screens::kBankerRounds + 1) + at + std::to_string(frame) });
     // The frames before the table (the sign-in, home, lobby and loading scenes) and the rounds.
-    const screens::RoadRun road = screens::RunRoad(screens::RoadContent(), 200 + frame, moments, extra, nullptr, webOptions);
+    const screens::RoadRun road = screens::RunRoad({ &server }, screens::RoadContent(), 200 + frame, moments, extra, nullptr, webOptions);
     screens::WaitForThePlayerHeard(server);
     const std::vector<gameserver::BankerRound> rounds = server.BankerRounds(gamewebservice::kQuickJoinRoom);
     const int64_t after = server.TableChips(gamewebservice::kQuickJoinRoom);
@@ -4553,6 +4597,7 @@ TEST(GameScreens, TheKind2LobbysQuickJoinLeadsToTheBankerTableWhereTappedBetsPla
         }
     }
     EXPECT_GT(dealLines, 0) << "the player's line of the deal never showed";
+    EXPECT_GT(screens::ExpectBankerResultsOfTheirRound(snapshots), 0) << "no winner's banner read";
     // The table names its room (it once stood blank), and every figure and control says what it
     // is: the own line's figure has its caption, and no toggle shows as an empty box.
     int atTable = 0;

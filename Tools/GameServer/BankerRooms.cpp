@@ -29,8 +29,16 @@ bool BankerRooms::AddRoom(const std::string& name, const TableRules& rules, int6
         return false;
     Room& room = m_Rooms[name];
     room.name = name;
-    room.table = std::make_unique<BankerTable>(rules);
     room.three = rules.kind == TableKind::BankerThree;
+    TableRules tableRules = rules;
+    // The banker table's winner banner stands for its time and its fade after the result; the
+    // next round waits a second more, as the table's client reads the result a frame or two
+    // after the server sends it. Its number, count-down and bets beside the banner read as that
+    // round's result ("ANN won 500" by the next round's "Your bet 500").
+    if (!room.three)
+        tableRules.winnerPauseMs =
+            int64_t((GameLiterals::TableA::kWinnerBannerSeconds + GameLiterals::TableA::kWinnerBannerFadeSeconds) * 1000.0f) + kWinnerPauseMarginMs;
+    room.table = std::make_unique<BankerTable>(tableRules);
     const int seats = BankerRules::SeatsOf(room.table->Rules().kind);
     // The bank and the bots sit under plain names; their money is the room's accounts of them.
     room.banker = "Banker";

@@ -56,6 +56,8 @@ public:
     int64_t ChipsInPlay(const std::string& room) const;
 
     static constexpr int64_t kBankroll = 1000000; // the house's balance for each bank
+    // How much longer than the banker table's winner banner the pause after a won round lasts.
+    static constexpr int64_t kWinnerPauseMarginMs = 1000;
 
 private:
     struct Room

@@ -708,7 +708,7 @@ void TableControllerA::OnWinnerBanner(const std::vector<std::string>& names, con
                 if (IsAlive(self.Get()))
                     self->OnBannerFade(text.Get(), alpha);
             },
-            4.0f, 1.0f);
+            tp::AL::kWinnerBannerSeconds, tp::AL::kWinnerBannerFadeSeconds);
         // The text comes back opaque with the banner: the last banner's fade left it clear.
         OrvexEngine::Color opaque = text->get_color();
         opaque.a = 1.0f;

@@ -365,6 +365,7 @@ void BankerTable::Settle()
         {
             s.stack += s.bet + earned;
             banker.stack -= earned;
+            paidWinner = true;
         }
         else
             banker.stack += s.bet;
@@ -389,7 +390,10 @@ void BankerTable::Finish(int64_t now)
         ended.stacks.push_back(s.stack);
     events.push_back(std::move(ended));
     phase = Phase::Idle;
-    nextRoundAt = now + rules.handPauseMs;
+    // A round that paid a seat keeps the table between rounds while its winner's banner stands:
+    // the next round's number and bets beside it would read as that round's result.
+    nextRoundAt = now + (paidWinner ? std::max(rules.handPauseMs, rules.winnerPauseMs) : rules.handPauseMs);
+    paidWinner = false;
     // Seats that asked to leave in the round stand up now with their stacks.
     for (size_t i = 0; i < seats.size(); ++i)
         if (seats[i].occupied && seats[i].leaving)

@@ -165,5 +165,6 @@ private:
     int64_t phaseEnds = 0;
     int64_t nextRoundAt = 0;
     int roundsToDeal = 0; // DealRounds: rounds left to open while the rules deal none
+    bool paidWinner = false; // the round under way paid a seat (its pause is the winner's)
 };
 } // namespace gameserver

@@ -104,6 +104,47 @@ TEST(DealerBankerTable, ARoundDealsTheBettorsSettlesAgainstTheBankAndTheNextOneO
     EXPECT_EQ(table.Round(), 2);
 }
 
+// A round that paid a seat keeps the table between rounds for the winner's pause where that is
+// the longer (the banker table's client shows the winner's banner that long); a round the bank
+// took whole, or a winner's pause shorter than the hand pause, waits the hand pause.
+TEST(DealerBankerTable, ARoundThatPaidASeatWaitsTheWinnersPauseBeforeTheNextOpens)
+{
+    namespace t = bankertabletests;
+    using namespace gameserver;
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> cards; // the bank's two, then ANN's
+        int64_t winnerPauseMs;
+        int64_t pause;
+    };
+    // Bank: Eight and Eight (6); ANN: Four and Three (7) wins, Two and Three (5) loses.
+    const std::vector<int32_t> won = { 24, 25, 8, 4 }, lost = { 24, 25, 0, 5 };
+    for (const Case& c : { Case{ "won, a longer winner's pause", won, 6000, 6000 }, Case{ "lost, a longer winner's pause", lost, 6000, 4000 },
+                           Case{ "won, no winner's pause", won, 0, 4000 }, Case{ "won, a shorter winner's pause", won, 2000, 4000 } })
+    {
+        SCOPED_TRACE(c.name);
+        TableRules rules = t::Rules();
+        rules.winnerPauseMs = c.winnerPauseMs;
+        BankerTable table(rules);
+        ASSERT_TRUE(table.SeatBanker("bank", 100000));
+        ASSERT_EQ(table.Sit("ANN", 0, 5000, false), 0);
+        table.Advance(0);
+        table.StackNextCards(c.cards);
+        ASSERT_TRUE(table.Bet("ANN", 500));
+        table.Advance(10000); // the betting's end and the deal
+        table.Advance(11000); // the showdown and the round's end
+        ASSERT_FALSE(table.InRound());
+        table.TakeEvents();
+        table.Advance(11000 + c.pause - 1);
+        EXPECT_FALSE(table.InRound());
+        EXPECT_EQ(t::Find(table.TakeEvents(), BankerEventType::BettingOpened), nullptr);
+        table.Advance(11000 + c.pause);
+        EXPECT_TRUE(table.Betting());
+        EXPECT_EQ(table.Round(), 2);
+    }
+}
+
 // Requests the table may not take now are refused with the reason, and nothing moves.
 TEST(DealerBankerTable, RefusedRequestsChangeNothing)
 {

@@ -32,6 +32,9 @@ struct TableRules
     std::vector<int> botSeats;
     int64_t botDelayMs = 1000;
     int64_t handPauseMs = 3000;
+    // The banker game: the least pause after a round that paid a seat, for as long as the
+    // table's client shows the winner's banner (0: the hand pause alone).
+    int64_t winnerPauseMs = 0;
     // False: no hand starts, however long the table waits (the seats, buy-ins and top-ups still
     // work). The first hand is due as soon as two seats can play, so no pause keeps it away: a
     // table that must stay between hands says so here rather than racing the server's clock.
