@@ -76,16 +76,16 @@ ScriptCoroutine GameUtility::CaptureScreenRect(std::function<void(OrvexEngine::T
         screencapture::LogPlain(GameLiterals::GameCapture::kCaptureLog + screencapture::RectText(x, y, width, height));
         texture->ReadPixels(api::Rect(x, y, width, height), 0, 0);
         texture->Apply();
+        callback(texture.Get());
     }
     catch (...)
     {
         // Whatever failed (a script error, one that carries no exception object, a C++ failure),
-        // the capture ends as no picture: its text is logged and the caller hears none.
+        // the callback's own handling of the picture included, the capture ends as no picture:
+        // its text is logged and the caller hears none.
         screencapture::LogError(GameLiterals::GameCapture::kCaptureErrorLog + CurrentFailureMessage());
         callback(nullptr);
-        co_return;
     }
-    callback(texture.Get());
 }
 
 ScriptCoroutine GameUtility::UploadPngForm(ScriptRef<OrvexEngine::Texture2D> texture, std::string name, std::string address,

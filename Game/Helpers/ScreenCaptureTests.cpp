@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <stdexcept>
 
 namespace screencapturetests
 {
@@ -145,6 +146,24 @@ TEST(ScreenCapture, ARectangleTooSmallForATextureIsReportedAsNoCaptureAndUploads
     EXPECT_EQ(heard, std::vector<bool>{ false });
     EXPECT_EQ(f.server.RequestCount(), before);
     EXPECT_FALSE(f.logs.Contains(lit::kCaptureUploadOkLog));
+}
+
+// The callback's own failure with the picture ends the capture as any other failure does: its
+// text is logged and the callback hears none after the picture.
+TEST(ScreenCapture, ACallbackThatFailsWithThePictureHearsNoneAfterIt)
+{
+    CaptureFixture f;
+    std::vector<bool> heard; // true: a picture
+    f.owner->StartCoroutine(GameUtility::CaptureScreenRect(
+        [&](api::Texture2D* t) {
+            heard.push_back(t != nullptr);
+            if (t != nullptr)
+                throw std::runtime_error("the picture was refused");
+        },
+        0.0f, 0.0f, 8.0f, 8.0f));
+    ASSERT_TRUE(f.Until([&] { return heard.size() >= 2; }));
+    EXPECT_EQ(heard, (std::vector<bool>{ true, false }));
+    EXPECT_TRUE(f.logs.Contains(std::string(lit::kCaptureErrorLog) + "the picture was refused"));
 }
 
 TEST(ScreenCapture, SavingTwiceUnderOneNameReplacesTheFile)

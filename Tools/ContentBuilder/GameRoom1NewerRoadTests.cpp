@@ -414,17 +414,11 @@ TEST(GameScreens, TheKind4LobbysNewerFirstCardRoomRowLeadsIntoRoom1WhereFiveRoun
     // Every seat's plate, the bots' and the dealer's too, after each round's payout.
     ASSERT_FALSE(rounds.empty()) << "no round was paid";
     EXPECT_GE(t::ExpectPlatesAfterPayouts(snapshots, rounds, planned), rounds.size() - 1) << "a round's payout was never seen at rest";
-    // No seat's cards over another's, and the stand-up button apart from the seats' results; it
-    // shows only while the player holds his seat (his plate shows), where it can stand him up.
+    // No seat's cards over another's, and the stand-up button, drawn throughout (dimmed while
+    // the player holds no seat), apart from the seats' results.
     EXPECT_GT(screens::ExpectSeatsCardsApart(snapshots, "/Room1 Canvas/Table/", Game::kRoom1SeatCount), 0u) << "no two seats' cards seen";
     EXPECT_GT(screens::ExpectApart(snapshots, { "/Room1 Canvas/Table/Seat[0-9]/Result/.*" }, { "/Room1 Canvas/Seated(/.*)?" }, screens::Patterns()).compared, 0u)
         << "no result beside the stand-up button";
-    for (const screens::Snapshot& snapshot : snapshots)
-        if (snapshot.rects.count("/Room1 Canvas/Seated") != 0)
-        {
-            EXPECT_EQ(snapshot.rects.count("/Room1 Canvas/Table/Seat" + std::to_string(t::kSeatIndex) + "/Player"), 1u)
-                << "frame " << snapshot.frame << ": the stand-up button shows while the player holds no seat";
-        }
     // The room draws a place for each of its server seats and no other, as many as its lobby row
     // counts: the two seat views no server seat maps to drew two more places at the left.
     size_t seatsJudged = 0;

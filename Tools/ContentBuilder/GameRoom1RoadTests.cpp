@@ -238,16 +238,11 @@ TEST(GameScreens, TheKind4LobbysFirstCardRoomRowLeadsIntoRoom1WhereFiveRoundsAre
     // Every dealt card of every seat stays on the screen (at the edge seats they ran past it).
     EXPECT_GT(screens::ExpectGraphicsOnTheScreen(shots, seats + "Row[AB]/Placed[0-9]+"), 0) << "no dealt card showed";
     // Nor over another seat's (a hit at a lower seat lay over its neighbour's first card), and
-    // the stand-up button shows only at a seat held, clear of the seats' results.
+    // the stand-up button, drawn throughout (dimmed while no seat is held), clear of the seats'
+    // results.
     EXPECT_GT(screens::ExpectSeatsCardsApart(shots, "/Room1 Canvas/Table/", Game::kRoom1SeatCount), 0u) << "no two seats' cards seen";
     EXPECT_GT(screens::ExpectApart(shots, { seats + "Result/.*" }, { "/Room1 Canvas/Seated(/.*)?" }, screens::Patterns()).compared, 0u)
         << "no result seen beside the stand-up button";
-    for (const screens::Snapshot& shot : shots)
-        if (shot.rects.count("/Room1 Canvas/Seated") != 0)
-        {
-            EXPECT_EQ(shot.rects.count("/Room1 Canvas/Table/Seat" + std::to_string(t::kSeatIndex) + "/Player"), 1u)
-                << "frame " << shot.frame << ": the stand-up button shows while the player holds no seat";
-        }
     screens::ExpectHeaderFollowsLedger(shots, balances);
     // A settled round takes the player's choices away: while its result's banner shows, no
     // action bar does (hit, stand and double stayed lit over the result). And every round's own

@@ -79,13 +79,6 @@ void SetRoundLine(ui::Text* line, const std::string& text)
         caption->get_gameObject()->SetActive(bare);
 }
 void Interactable(const ScriptRef<ui::Selectable>& button, bool on) { Need(button)->set_interactable(on); }
-// A control is offered (drawn) only while it can act: the stand-up button while seated, split
-// and insurance while the hand allows them.
-void Offer(const ScriptRef<ui::Selectable>& button, bool on)
-{
-    Interactable(button, on);
-    button->get_gameObject()->SetActive(on);
-}
 std::string TextAt(const ScriptRef<ScriptArray>& list, int32_t index) { return TextOf(ListAt<ScriptString*>(list, index)); }
 // Over the older client a seat's chips come only with its seating and each round's reset: a bet,
 // an insurance and a payout move the plate here, so that it shows the ledger's chips at the
@@ -565,7 +558,7 @@ void RoomController1::SeatPlayer(const std::string& name, int32_t number, double
         local->SetAmount2(chips);
         local->SetAmount(local->GetAmount() - chips);
         localSeat = s;
-        C::Offer(seatedButton, true);
+        C::Interactable(seatedButton, true);
         C::Ui().HideLoading(true);
         return;
     }
@@ -606,7 +599,7 @@ void RoomController1::ClearSeatOfPlayer(int32_t number)
         local->seated = false;
         local->SetOption2(false);
         local->SetNumber(-1);
-        C::Offer(seatedButton, false);
+        C::Interactable(seatedButton, false);
         localSeat = -1;
         if (chips > 0.0)
             local->SetAmount(local->GetAmount() + chips);
@@ -699,10 +692,10 @@ void RoomController1::DealInitialCards(int32_t dealerCard, int32_t turnNumber, c
     Room1CardDealer* dealer = C::Need(cardDealer);
     dealer->get_gameObject()->SetActive(true);
     dealer->DealOpeningCards(first, second, values, true);
-    C::Offer(insuranceButton, dealerCard == 0 || dealerCard == 13 || dealerCard == 26 || dealerCard == 39);
+    C::Interactable(insuranceButton, dealerCard == 0 || dealerCard == 13 || dealerCard == 26 || dealerCard == 39);
     SetTurn(turnNumber - 1, nullptr);
     if (C::LocalSeated() && localSeat != -1)
-        C::Offer(splitButton, HasPair({ dealsteps::ValueAt(first, localSeat), dealsteps::ValueAt(second, localSeat) }));
+        C::Interactable(splitButton, HasPair({ dealsteps::ValueAt(first, localSeat), dealsteps::ValueAt(second, localSeat) }));
 }
 
 void RoomController1::RevealDealerCard(int32_t card, int32_t value)
@@ -752,7 +745,7 @@ void RoomController1::ShowDealtCard(int32_t number, int32_t card, int32_t value,
             ShowBadge(seat.splitBadge);
             seat.isSplit = true;
             if (s == localSeat)
-                C::Offer(splitButton, false);
+                C::Interactable(splitButton, false);
         }
         dealer->DealCard(splitCard, s, splitValue, false, splitValue > 21);
     }
@@ -950,8 +943,8 @@ void RoomController1::SetTurn(int32_t seat, const CardDealtPayload* cards)
         C::Interactable(twoCardButtonB, true);
         if (a + b >= 3)
         {
-            C::Offer(splitButton, false);
-            C::Offer(insuranceButton, false);
+            C::Interactable(splitButton, false);
+            C::Interactable(insuranceButton, false);
         }
         if (cards != nullptr)
         {
@@ -959,7 +952,7 @@ void RoomController1::SetTurn(int32_t seat, const CardDealtPayload* cards)
             for (int32_t slot = 2; slot <= 6; ++slot)
                 if (const int32_t card = C::ListAt<int32_t>(cards->firstCards, slot); card != 52)
                     held.push_back(card);
-            C::Offer(splitButton, HasPair(held) && !view->isSplit);
+            C::Interactable(splitButton, HasPair(held) && !view->isSplit);
         }
         C::PlaySound(R1::kTurnSound);
     }
@@ -1082,8 +1075,8 @@ ScriptCoroutine RoomController1::ResetTable()
         cardDealer->get_gameObject()->SetActive(false);
     C::Interactable(twoCardButtonA, true);
     C::Interactable(twoCardButtonB, true);
-    C::Offer(insuranceButton, false);
-    C::Offer(splitButton, false);
+    C::Interactable(insuranceButton, false);
+    C::Interactable(splitButton, false);
     C::LogPlain(Room1Literals::kResetLog);
     co_yield ScriptRef<ScriptObject>();
 }

@@ -356,6 +356,9 @@ TEST(RoomController1Entry, EnteringFillsTheInfoColumnsAndRestoresTheRegisteredSe
     EXPECT_EQ(Shown(t.room->roomNameText), "Room one");
     EXPECT_FALSE(t.room->splitButton->get_interactable());
     EXPECT_FALSE(t.room->seatedButton->get_interactable());
+    // Not interactable, the entry's choices stay drawn, dimmed, where the room set them.
+    for (const ScriptRef<ui::Selectable>* button : { &t.room->insuranceButton, &t.room->splitButton, &t.room->seatedButton })
+        EXPECT_TRUE((*button)->get_gameObject()->get_activeSelf());
 }
 
 // The limits show in thousands as the number's plain text: no grouping, the fraction kept.

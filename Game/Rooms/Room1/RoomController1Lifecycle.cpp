@@ -108,9 +108,9 @@ void RoomController1::BuildEnteredTable()
         tablebsteps::KeepKeysOffNavigation(this);
     for (const ScriptRef<OrvexEngine::UI::Selectable>* button : { &twoCardButtonA, &twoCardButtonB })
         C::Interactable(*button, false);
-    C::Offer(insuranceButton, false);
-    C::Offer(splitButton, false);
-    C::Offer(seatedButton, false);
+    C::Interactable(insuranceButton, false);
+    C::Interactable(splitButton, false);
+    C::Interactable(seatedButton, false);
     LocalBet = 0.0;
     const std::shared_ptr<RoomSettings> settings = events->Settings;
     if (settings)

@@ -52,10 +52,6 @@ void ShowSeatResult(SeatView& seat, const std::string& figure);
 void MovePlateChips(ui::Text* plate, double by);
 double ShownBet(api::GameObject* betObject);
 void Interactable(const ScriptRef<ui::Selectable>& button, bool on);
-// A control only some moments have (the stand-up while seated; the split, the insurance while
-// the hand allows them): interactable and drawn only while it can act, so a button that could
-// not act is not offered.
-void Offer(const ScriptRef<ui::Selectable>& button, bool on);
 // Badges are the seat's decoration: a seat without one (a layout that has none) skips it.
 void HideBadge(api::Animator* badge);
 

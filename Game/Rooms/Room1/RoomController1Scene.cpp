@@ -258,14 +258,13 @@ RoomController1* BuildRoom1Screen(OrvexEngine::GameObject* root, OrvexEngine::Ga
     rs::ActionButton(bar.Get(), "DoubleDown", 322.0f, Kit::kButtonGold, "room1_double_down", room.Get(), "SendDoubleDown");
     room->actionPanel = rs::Hidden(bar);
     // The seated player's button stands him up through the tables' exit buttons (over the client
-    // the room uses). It shows only while he holds a seat (roomcontroller1::Offer), at
-    // the screen's lower left corner, left of the lower left seat's result under its plate (further
-    // right the result lay over the button).
+    // the room uses). It is interactable only while he holds a seat (dimmed by its disabled look
+    // before), at the screen's lower left corner, left of the lower left seat's result under its
+    // plate (further right the result lay over the button).
     ScriptRef<ui::Button> seated = Kit::AddButton(canvas, "Seated", Kit::Place{ 0.0f, 0.0f, kRoom1SeatedButton[0], kRoom1SeatedButton[1], kRoom1SeatedButton[2], kRoom1SeatedButton[3] },
                                                   Kit::kButtonDark, "room1_stand_up", rs::Style(13, Kit::kText, true));
     RegisterTableExitClasses();
     Kit::OnClick(seated.Get(), seated->get_gameObject()->AddComponent<TableExitButtons>().Get(), "StandUp");
-    seated->get_gameObject()->SetActive(false);
     room->seatedButton = seated;
 
     // The winner banner over the felt, the notice bubble under the room's lines.

@@ -478,10 +478,10 @@ TEST(Room1Scene, TheBetPanelsAmountShowsUnderItsCaptionClearOfTheButtons)
 
 // The seated player's button stands him up: the tables' seat command (his seat plus one and the
 // session key) reaches the server, whose seat-left reply gives the seat back and takes the
-// loading overlay down. The button shows only while he holds the seat (before his sit and after
-// his stand-up it offered a stand-up that could not act), clear of every seat's result badge (the
-// lower left seat's lay over it).
-TEST(Room1Scene, TheSeatedButtonShowsOnlyWhileSeatedSendsTheStandUpAndTheSeatIsGivenBack)
+// loading overlay down. The button can act only while he holds the seat (before his sit and after
+// his stand-up it stands dimmed where it is drawn), clear of every seat's result badge (the lower
+// left seat's lay over it).
+TEST(Room1Scene, TheSeatedButtonActsOnlyWhileSeatedSendsTheStandUpAndTheSeatIsGivenBack)
 {
     namespace X = GameLiterals::TableExits;
     Room1SceneFixture f;
@@ -493,7 +493,8 @@ TEST(Room1Scene, TheSeatedButtonShowsOnlyWhileSeatedSendsTheStandUpAndTheSeatIsG
     f.root->SetActive(true);
     f.scope.Frames(2, 0.02);
     api::GameObject* button = f.room->seatedButton->get_gameObject().Get();
-    EXPECT_FALSE(button->get_activeInHierarchy()) << "a stand-up offered to a player without a seat";
+    EXPECT_TRUE(button->get_activeInHierarchy()) << "no stand-up drawn before the sit";
+    EXPECT_FALSE(f.room->seatedButton->get_interactable()) << "a stand-up that acts for a player without a seat";
     f.room->seats[1]->sitButton->GetComponent<ui::Button>()->get_onClick()->Invoke();
     LocalPlayerInfo* local = PlayerRegistry::GetInstance()->GetLocalPlayer();
     ASSERT_TRUE(gametest::FramesUntil(f.scope, [&] { return local->seated && f.room->seatedButton->get_interactable(); })) << "seated";
@@ -516,7 +517,7 @@ TEST(Room1Scene, TheSeatedButtonShowsOnlyWhileSeatedSendsTheStandUpAndTheSeatIsG
     EXPECT_EQ(sent[0].params.at(X::kKeySessionKey), SessionManager::GetInstance()->GetSessionKey());
     EXPECT_FALSE(f.room->seats[1]->occupiedMarker->get_activeSelf());
     EXPECT_FALSE(f.room->seatedButton->get_interactable());
-    EXPECT_FALSE(button->get_activeInHierarchy()) << "the stand-up stayed after the seat went";
+    EXPECT_TRUE(button->get_activeInHierarchy()) << "the stand-up left the screen with the seat";
     EXPECT_FALSE(UIManager::GetInstance()->IsLoadingShown());
 }
 } // namespace room1scenetests

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace roomcontroller1tests
 {
 namespace api = OrvexEngine;
@@ -441,9 +443,9 @@ TEST(RoomController1, TheDealersCardShownTurnsOverTheFaceDownCardOfTheOpeningDea
 
 // The dealer shows its second card of the opening deal (the first lies face down, 52): that card
 // alone decides the insurance, so an ace as the face-down first card offers none. The split is
-// offered for the player's pair alone. A choice that cannot act is not drawn at all (dark among
-// the bar's buttons it read as offered).
-TEST(RoomController1, TheDealersShownAceOffersInsuranceAndAPairTheSplitAndOnlyThoseAreDrawn)
+// offered for the player's pair alone. A choice that cannot act stays drawn, dimmed by its
+// disabled look.
+TEST(RoomController1, TheDealersShownAceOffersInsuranceAndAPairTheSplit)
 {
     using Game::RoomController1;
     struct Case
@@ -468,9 +470,61 @@ TEST(RoomController1, TheDealersShownAceOffersInsuranceAndAPairTheSplitAndOnlyTh
         t.SeatLocalPlayer(0);
         t.Reply(std::string("{\"_cmd\":\"InitialDeal\",\"dealerValue\":11,\"turn\":1,\"values\":[15,0,0,0,0,0,0,0],") + c.deal + "}");
         EXPECT_EQ(t.room->insuranceButton->get_interactable(), c.insurance);
-        EXPECT_EQ(t.room->insuranceButton->get_gameObject()->get_activeSelf(), c.insurance) << "the insurance drawn";
+        EXPECT_TRUE(t.room->insuranceButton->get_gameObject()->get_activeSelf()) << "the insurance left the bar";
         EXPECT_EQ(t.room->splitButton->get_interactable(), c.split);
-        EXPECT_EQ(t.room->splitButton->get_gameObject()->get_activeSelf(), c.split) << "the split drawn";
+        EXPECT_TRUE(t.room->splitButton->get_gameObject()->get_activeSelf()) << "the split left the bar";
+    }
+}
+
+// The seating, the seat's clearing, the turn, the table's clearing and a split over the newer client
+// decide only whether the stand-up, the split and the insurance can act: each stays where it is
+// drawn, dimmed while it cannot.
+TEST(RoomController1, TheRoomsRepliesLeaveTheStandUpSplitAndInsuranceDrawn)
+{
+    using Game::RoomController1;
+    using Choice = ScriptRef<OrvexEngine::UI::Selectable> RoomController1::*;
+    struct Case
+    {
+        const char* name;
+        std::function<void(room1testing::Room1Table&)> act;
+        std::vector<std::pair<Choice, bool>> interactable; // each choice's state after the act
+    };
+    const auto threeCards = [](room1testing::Room1Table& t) {
+        for (const int32_t card : { 0, 1, 2 })
+            ASSERT_TRUE(t.room->DealCardToSeat(card, 4, true, true));
+    };
+    const Case cases[] = {
+        { "the seating", [](room1testing::Room1Table& t) { t.SeatLocalPlayer(4); }, { { &RoomController1::seatedButton, true } } },
+        { "the seat's clearing", [](room1testing::Room1Table& t) { t.Reply("{\"_cmd\":\"SeatLeft\",\"seat\":5}"); },
+          { { &RoomController1::seatedButton, false } } },
+        { "a turn at a third card",
+          [&](room1testing::Room1Table& t) {
+              threeCards(t);
+              t.room->SetTurn(4, nullptr);
+          },
+          { { &RoomController1::splitButton, false }, { &RoomController1::insuranceButton, false } } },
+        { "the table's clearing", [](room1testing::Room1Table& t) { t.Reply("{\"_cmd\":\"TableCleared\"}"); },
+          { { &RoomController1::splitButton, false }, { &RoomController1::insuranceButton, false } } },
+        { "a split over the newer client", [](room1testing::Room1Table& t) { t.room->SplitHand(5, 18, 5, 6, 6); },
+          { { &RoomController1::splitButton, false } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        room1testing::Room1Table t;
+        Game::PlayerRegistry::GetInstance()->SetLocalPlayer("ann", "");
+        t.SeatLocalPlayer(4);
+        for (const auto& [choice, on] : c.interactable)
+        {
+            (t.room->*choice)->get_gameObject()->SetActive(true);
+            (t.room->*choice)->set_interactable(!on);
+        }
+        c.act(t);
+        for (const auto& [choice, on] : c.interactable)
+        {
+            EXPECT_EQ((t.room->*choice)->get_interactable(), on);
+            EXPECT_TRUE((t.room->*choice)->get_gameObject()->get_activeSelf()) << "the choice left the screen";
+        }
     }
 }
 
