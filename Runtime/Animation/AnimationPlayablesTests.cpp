@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Testing/AnimatorTestSupport.h"
 #include "Runtime/AnimationEvaluation/HumanoidCurveNames.h"
 #include "Runtime/AnimationEvaluation/MotionOutput.h"
+#include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Objects/AnimationModuleInterface.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/Testing/PhysicsTestScene.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -509,6 +511,53 @@ TEST(AnimatorRootMotion, TheBuiltinMoveGoesToTheTransformOrToTheBodyOnTheObject)
             break;
         }
     }
+}
+
+// The update's lists live in the main thread's temporary memory while a phase runs and are gone
+// when it ends: a root-motion callback in the middle of phase 1 sees them grow with the batch, and
+// the thread's temporary stack is back at its level after the frames.
+TEST(AnimatorUpdateMemory, ThePhasesListsAreTemporaryAndFreedAtTheirEnd)
+{
+    static size_t s_DuringMove = 0;
+    static ScriptClass* const watcher = [] {
+        ScriptClass* klass = scripthosttest::RegisterBehaviourClass(scripthosttest::Classes(), "TemporaryWatcher");
+        ScriptAddMethod(klass, "OnAnimatorMove", {}, ScriptTypeOf(ScriptGetCorlibClasses().voidClass), 0, [](void*, void**) {
+            if (StackAllocator* stack = stackalloc_detail::CurrentStack())
+                s_DuringMove = std::max(s_DuringMove, stack->GetAllocatedMemorySize());
+            return ScriptRef<ScriptObject>();
+        });
+        return klass;
+    }();
+    const size_t counts[] = { 1, 8 };
+    size_t during[2] = {};
+    for (size_t c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE(counts[c]);
+        World world;
+        for (size_t i = 0; i < counts[c]; ++i)
+        {
+            GameObject* object = world.Object3D("Walker");
+            if (i == 0)
+                world.AddScript(*object, watcher);
+            Animator* animator = world.AddAnimator(*object, nullptr);
+            animator->SetApplyRootMotion(true);
+            AnimatorGraph graph = world.Graph(*animator);
+            AnimationClipPlayable* leaf = graph.Make<AnimationClipPlayable>();
+            leaf->SetClip(WalkClip(world));
+            graph.Root(leaf);
+        }
+        world.Frames(1);
+        StackAllocator* stack = stackalloc_detail::CurrentStack();
+        ASSERT_NE(stack, nullptr);
+        const size_t before = stack->GetAllocatedMemorySize();
+        s_DuringMove = 0;
+        world.Frames(3);
+        EXPECT_EQ(stack->GetAllocatedMemorySize(), before);
+        during[c] = s_DuringMove;
+        EXPECT_GT(during[c], before);
+    }
+    // Seven more entries, each with at least its animator and its hierarchy.
+    EXPECT_GE(during[1], during[0] + 7 * 2 * sizeof(void*));
 }
 
 namespace animationplayablestests

@@ -33,8 +33,8 @@
 #include "Runtime/Transform/Transform.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
-#include <vector>
 
 struct Animator::UpdateEntry
 {
@@ -45,86 +45,45 @@ struct Animator::UpdateEntry
     };
     Animator* animator = nullptr;
     const void* key = nullptr;
-    std::vector<Source> sources;
-    // Filled on the workers; kept with the entry between updates (UpdateEntries), so not on a
-    // thread's temporary stack.
-    AnimationEventList events{ kMemAnimation };
+    dynamic_array<Source> sources{ kMemTempAlloc };
+    // Filled on the workers, so from the job-safe temporary allocator rather than a thread's
+    // temporary stack; freed with the entry at the end of the phase on the main thread.
+    AnimationEventList events{ kMemTempJobAlloc };
 };
 
 namespace animatorupdate_detail
 {
-// One phase's entries, in a list the thread keeps between updates: the entries keep their
-// source and event lists' room, so that once the list has grown to the animators' count an
-// update allocates none. A phase run while another holds the list (an animator evaluated from
-// a callback of the update) uses entries of its own.
+// One phase's entries, built fresh in temporary memory and freed as the phase ends. Room for
+// one entry per output is taken first, so entries never move while the phase holds them.
 class UpdateEntries
 {
 public:
-    UpdateEntries()
-    {
-        Kept& kept = ThreadKept();
-        if (!kept.busy)
-        {
-            kept.busy = true;
-            m_List = &kept.list;
-            m_Shared = true;
-        }
-    }
-    ~UpdateEntries()
-    {
-        if (m_Shared)
-            ThreadKept().busy = false;
-    }
+    UpdateEntries() = default;
     UpdateEntries(const UpdateEntries&) = delete;
     UpdateEntries& operator=(const UpdateEntries&) = delete;
 
-    void reserve(size_t count)
-    {
-        if (m_List->size() < count)
-            m_List->reserve(count);
-    }
-    // A cleared entry at the end; references to earlier entries may move.
+    void reserve(size_t count) { m_List.reserve(count); }
+    // A new entry at the end.
     Animator::UpdateEntry& Add()
     {
-        if (m_Used == m_List->size())
-            m_List->emplace_back();
-        Animator::UpdateEntry& entry = (*m_List)[m_Used++];
-        entry.animator = nullptr;
-        entry.key = nullptr;
-        entry.sources.clear();
-        entry.events.clear();
-        return entry;
+        assert(m_List.size() < m_List.capacity() && "entries are reserved before they are added");
+        return m_List.emplace_back();
     }
-    size_t size() const { return m_Used; }
-    Animator::UpdateEntry& operator[](size_t i) { return (*m_List)[i]; }
-    Animator::UpdateEntry* begin() { return m_List->data(); }
-    Animator::UpdateEntry* end() { return m_List->data() + m_Used; }
+    size_t size() const { return m_List.size(); }
+    Animator::UpdateEntry& operator[](size_t i) { return m_List[i]; }
+    Animator::UpdateEntry* begin() { return m_List.begin(); }
+    Animator::UpdateEntry* end() { return m_List.end(); }
 
 private:
-    struct Kept
-    {
-        std::vector<Animator::UpdateEntry> list;
-        bool busy = false;
-    };
-    static Kept& ThreadKept()
-    {
-        thread_local Kept s_Kept;
-        return s_Kept;
-    }
-
-    std::vector<Animator::UpdateEntry> m_Own;
-    std::vector<Animator::UpdateEntry>* m_List = &m_Own;
-    size_t m_Used = 0;
-    bool m_Shared = false;
+    dynamic_array<Animator::UpdateEntry> m_List{ kMemTempAlloc };
 };
 
 // The write step's groups: the entries sorted by their hierarchy (stable), and where each
-// group starts; an entry without a hierarchy is a group of its own. Kept on the thread like
-// the entries.
+// group starts; an entry without a hierarchy is a group of its own. Temporary like the entries.
 struct WriteGroups
 {
-    std::vector<Animator::UpdateEntry*> sorted;
-    std::vector<size_t> starts; // one per group, then the end
+    dynamic_array<Animator::UpdateEntry*> sorted{ kMemTempAlloc };
+    dynamic_array<size_t> starts{ kMemTempAlloc }; // one per group, then the end
 
     size_t Count() const { return starts.empty() ? 0 : starts.size() - 1; }
     template<class F>
@@ -204,13 +163,13 @@ struct AnimatorUpdateAccess
             e.animator->m_UpdateEntryIndex = -1;
     }
 
-    static void Group(const std::vector<Animator::UpdateEntry*>& entries, animatorupdate_detail::WriteGroups& groups)
+    static void Group(const dynamic_array<Animator::UpdateEntry*>& entries, animatorupdate_detail::WriteGroups& groups)
     {
         groups.sorted.assign(entries.begin(), entries.end());
         std::stable_sort(groups.sorted.begin(), groups.sorted.end(),
                          [](const Animator::UpdateEntry* a, const Animator::UpdateEntry* b) { return uintptr_t(a->key) < uintptr_t(b->key); });
         groups.starts.clear();
-        const std::vector<Animator::UpdateEntry*>& sorted = groups.sorted;
+        const dynamic_array<Animator::UpdateEntry*>& sorted = groups.sorted;
         for (size_t i = 0; i < sorted.size(); ++i)
             if (i == 0 || sorted[i]->key != sorted[i - 1]->key || sorted[i]->key == nullptr)
                 groups.starts.push_back(i);
@@ -308,32 +267,11 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
     const float frameDelta = FrameDelta(outputs, count);
     animatorupdate_detail::UpdateEntries entries;
     AnimatorUpdateAccess::Collect(outputs, count, 2, force, entries);
-    // The lists of the write step, kept on the thread like the entries (a nested write step
-    // uses lists of its own).
-    struct WriteLists
-    {
-        std::vector<UpdateEntry*> all, humans;
-        animatorupdate_detail::WriteGroups groups, humanGroups;
-    };
-    thread_local WriteLists t_Lists;
-    thread_local bool t_ListsBusy = false;
-    WriteLists own;
-    const bool shared = !t_ListsBusy;
-    WriteLists& lists = shared ? t_Lists : own;
-    struct Release
-    {
-        bool shared;
-        ~Release()
-        {
-            if (shared)
-                t_ListsBusy = false;
-        }
-    } release{ shared };
-    t_ListsBusy = true;
-    std::vector<UpdateEntry*>& all = lists.all;
-    std::vector<UpdateEntry*>& humans = lists.humans;
-    all.clear();
-    humans.clear();
+    // The lists of the write step, temporary like the entries and freed with them.
+    dynamic_array<UpdateEntry*> all{ kMemTempAlloc };
+    dynamic_array<UpdateEntry*> humans{ kMemTempAlloc };
+    animatorupdate_detail::WriteGroups groups, humanGroups;
+    all.reserve(entries.size());
     int32_t layerLimit = 0;
     for (UpdateEntry& entry : entries)
     {
@@ -350,10 +288,8 @@ void Animator::UpdatePhase2(PlayableOutput* const* outputs, size_t count, bool f
             a.m_AvatarOutput->m_IK = true;
         }
     }
-    AnimatorUpdateAccess::Group(all, lists.groups);
-    AnimatorUpdateAccess::Group(humans, lists.humanGroups);
-    const animatorupdate_detail::WriteGroups& groups = lists.groups;
-    const animatorupdate_detail::WriteGroups& humanGroups = lists.humanGroups;
+    AnimatorUpdateAccess::Group(all, groups);
+    AnimatorUpdateAccess::Group(humans, humanGroups);
     auto humanWrite = [&] {
         ForEachInThreadRanges(humans.size(), [&](size_t i) {
             Animator& a = *humans[i]->animator;

@@ -182,4 +182,73 @@ TEST(Physics2DColliders, CollidersWithoutABodyGoToTheGroundWithTheirWorldMatrix)
     ASSERT_EQ(1u, circle->GetFixtures().size());
     EXPECT_EQ(body->GetBody(), circle->GetFixtures()[0]->GetBody());
 }
+TEST(Physics2DColliders, AFailedBuildReturnsTheShapesItMade)
+{
+    // Nothing keeps the shapes of a failed build (a composite copies their outlines), so their
+    // blocks go back to the world's allocator: the next block of their size is the last one made.
+    Physics2DTestScene scene;
+    GameObject* go = scene.Make("Failing", Vector3f(2, 3, 0));
+    Physics2DFailingCollider* collider = scene.Add<Physics2DFailingCollider>(go);
+    EXPECT_TRUE(collider->GetFixtures().empty());
+    EXPECT_FALSE(collider->CreateFixtures(nullptr));
+    ASSERT_EQ(1u, collider->made.size());
+    b2BlockAllocator& blocks = scene.world->GetBlockAllocator();
+    void* next = blocks.Allocate(int32_t(sizeof(b2CircleShape)));
+    EXPECT_EQ(collider->made[0], next);
+    blocks.Free(next, int32_t(sizeof(b2CircleShape)));
+}
+
+TEST(Physics2DColliders, FixturesStayWithTheirColliderWhileTheWorldIsLocked)
+{
+    // Inside a query the library refuses to destroy fixtures: a collider that let go of them then
+    // would leave them on the body with its own pointer as their user data.
+    struct Case { const char* name; ColliderDestroyReason2D reason; };
+    const Case cases[] = {
+        { "rebuild", kColliderRebuild },
+        { "deactivated", kColliderDeactivated },
+        { "disabled", kColliderDisabled },
+        { "body changed", kColliderBodyChanged },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Physics2DTestScene scene;
+        GameObject* go = scene.Make("Crate");
+        scene.Add<Rigidbody2D>(go);
+        BoxCollider2D* box = scene.Add<BoxCollider2D>(go);
+        ASSERT_EQ(1u, box->GetFixtures().size());
+        b2Body* body = box->GetFixtures()[0]->GetBody();
+
+        struct DestroyInside : b2QueryCallback
+        {
+            Collider2D* collider;
+            ColliderDestroyReason2D reason;
+            bool locked = false;
+            bool ReportFixture(b2Fixture* fixture) override
+            {
+                locked = fixture->GetBody()->GetWorld()->IsLocked();
+                collider->DestroyFixtures(reason, true);
+                return false;
+            }
+        } inside;
+        inside.collider = box;
+        inside.reason = c.reason;
+        b2AABB everywhere;
+        everywhere.lowerBound.Set(-10, -10);
+        everywhere.upperBound.Set(10, 10);
+        LogCapture log;
+        scene.world->QueryAABB(&inside, everywhere);
+        EXPECT_TRUE(inside.locked);
+        EXPECT_TRUE(log.Entries().empty());
+
+        ASSERT_EQ(1u, box->GetFixtures().size());
+        ASSERT_EQ(1, body->GetFixtureCount());
+        EXPECT_EQ(box->GetFixtures()[0], body->GetFixtureList());
+        EXPECT_EQ(box, body->GetFixtureList()->GetUserData());
+        // Outside the query the same call takes them away.
+        box->DestroyFixtures(c.reason, true);
+        EXPECT_TRUE(box->GetFixtures().empty());
+        EXPECT_EQ(0, body->GetFixtureCount());
+    }
+}
 } // namespace collider2dtests

@@ -13,6 +13,7 @@
 namespace physics2dtestscene
 {
 ORVEX_DEFINE_OBJECT_CLASS(Physics2DMessageRecorder)
+ORVEX_DEFINE_OBJECT_CLASS(Physics2DFailingCollider)
 
 namespace
 {
@@ -64,6 +65,7 @@ void RegisterPhysics2DSceneTestClasses()
     ObjectClassOptions options;
     options.initializeClass = &Physics2DMessageRecorder::InitializeClass;
     RegisterObjectClass<Physics2DMessageRecorder>("Physics2DMessageRecorder", 99250, options);
+    RegisterObjectClass<Physics2DFailingCollider>("Physics2DFailingCollider", 99251);
 }
 ORVEX_TEST_CLASS_REGISTRATION(RegisterPhysics2DSceneTestClasses);
 } // namespace physics2dtestscene

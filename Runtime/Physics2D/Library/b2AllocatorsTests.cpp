@@ -104,6 +104,41 @@ TEST(Physics2DMemory, StackSpillsOnlyTheRequestThatDoesNotFit)
     EXPECT_EQ(0, stack.GetEntryCount());
 }
 
+TEST(Physics2DMemory, StackBlocksAfterOddSizedRecordsStayAligned)
+{
+    // An island of three bodies keeps 12-byte velocity and position records on the stack and then
+    // an array of body pointers: each block must start where its pointers may be read.
+    struct Case { std::vector<int32_t> sizes; std::vector<int32_t> offsets; int32_t index; };
+    const Case cases[] = {
+        { { 12, 8 }, { 0, 16 }, 32 },
+        { { 1, 1, 1 }, { 0, 16, 32 }, 48 },
+        { { 3 * 8, 3 * 12, 3 * 12, 3 * 8 }, { 0, 32, 80, 128 }, 160 },
+        { { 16, 32 }, { 0, 16 }, 48 },
+        { { 0, 8 }, { 0, 0 }, 16 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.sizes));
+        b2StackAllocator stack;
+        std::vector<void*> blocks;
+        for (int32_t size : c.sizes)
+            blocks.push_back(stack.Allocate(size));
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const char* base = static_cast<const char*>(blocks[0]);
+            EXPECT_EQ(c.offsets[i], static_cast<const char*>(blocks[i]) - base);
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(blocks[i]) % 16);
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(blocks[i]) % alignof(void*));
+        }
+        EXPECT_EQ(c.index, stack.GetIndex());
+        EXPECT_EQ(c.index, stack.GetMaxAllocation());
+        for (size_t i = blocks.size(); i-- > 0;)
+            stack.Free(blocks[i]);
+        EXPECT_EQ(0, stack.GetIndex());
+    }
+}
+
 #ifndef NDEBUG
 TEST(Physics2DMemoryDeathTest, MisuseIsCaughtInDebugBuilds)
 {

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObjectTransfer.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/Library/b2World.h"
 #include "Runtime/Physics2D/Physics2D.h"
 #include "Runtime/PlayerLoop/CorePlayerLoop.h"
@@ -132,5 +133,25 @@ public:
         return n;
     }
     static void InitializeClass();
+};
+
+// A circle collider whose geometry fails after it has made its shape, as a kind does when a later
+// piece of its geometry is unusable; it keeps the addresses of the shapes of its last build.
+class Physics2DFailingCollider : public CircleCollider2D
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Physics2DFailingCollider, CircleCollider2D)
+public:
+    explicit Physics2DFailingCollider(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault)
+        : CircleCollider2D(label, mode)
+    {
+    }
+
+    bool GenerateShapes(ShapeList2D& shapes, const Matrix4x4f& relativeMatrix) override
+    {
+        CircleCollider2D::GenerateShapes(shapes, relativeMatrix);
+        made.assign(shapes.begin(), shapes.end());
+        return false;
+    }
+    std::vector<const void*> made;
 };
 } // namespace physics2dtestscene
