@@ -664,6 +664,7 @@ void OrvexConnectClient::OnAdsIdResult(const core::string& adsId, bool trackingE
 
 OrvexConnectClient* GetConnectClient()
 {
+    // The cloud services' class-level operator new takes the block under CloudService.
     if (s_Client == nullptr)
         s_Client = new OrvexConnectClient();
     return s_Client;

@@ -26,6 +26,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/JsonReadTransfer.h"
+#include "Runtime/Testing/LabelWatch.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Testing/SavedCallbackList.h"
 #include "Runtime/Testing/HttpFixture.h"
@@ -317,6 +318,18 @@ TEST(ConnectClientState, WithoutTheMainThreadQueueTheClientStaysUnstarted)
     DestroyConnectClient();
     SetGameManager(kConnectSettingsSlot, nullptr);
     Object::DestroyAndFree(settings);
+}
+
+// The process's client is one block under CloudService from its first request until its
+// destruction gives the block back.
+TEST(ConnectClientState, TheProcessClientLivesUnderTheCloudServiceLabel)
+{
+    DestroyConnectClient();
+    testsupport::LabelWatch watch(kMemCloudService);
+    const OrvexConnectClient* client = GetConnectClient();
+    EXPECT_GE(watch.LiveSizeAt(client), sizeof(OrvexConnectClient));
+    DestroyConnectClient();
+    EXPECT_EQ(0u, watch.LiveSizeAt(client));
 }
 
 TEST(ConnectCommonHeader, WritesItsMembersInOrderAndLeavesEmptyTextsOut)

@@ -120,9 +120,12 @@ public:
     {
         if (capacity() >= n)
             return;
+        // A block that cannot be had leaves the array as it was (the manager has reported it).
         if (!owns_data() || !std::is_trivially_copyable_v<T>)
         {
             T* block = AllocateBlock(n);
+            if (block == nullptr)
+                return;
             MoveConstruct(block, m_data, m_size);
             if (owns_data())
             {
@@ -132,7 +135,12 @@ public:
             m_data = block;
         }
         else
-            m_data = static_cast<T*>(ReallocateMemory(m_data, n * sizeof(T), Align, m_label, kAllocateOptionNone, __FILE__, __LINE__));
+        {
+            T* grown = static_cast<T*>(ReallocateMemory(m_data, n * sizeof(T), Align, m_label, kAllocateOptionNone, __FILE__, __LINE__));
+            if (grown == nullptr)
+                return;
+            m_data = grown;
+        }
         m_capacity = n;
     }
 
@@ -143,6 +151,8 @@ public:
             // The value may live in this array: copy it before the storage moves.
             T copy(value);
             Grow();
+            if (m_size + 1 > capacity())
+                return; // out of memory: the value is dropped
             new (m_data + m_size) T(std::move(copy));
         }
         else
@@ -155,6 +165,8 @@ public:
         {
             T moved(std::move(value));
             Grow();
+            if (m_size + 1 > capacity())
+                return; // out of memory: the value is dropped
             new (m_data + m_size) T(std::move(moved));
         }
         else

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace gfxdevice_detail
 {
@@ -74,17 +76,54 @@ void GfxDeviceStats::SetScreenParams(int width, int height, int colorBytes, int 
     m_ScreenBytes = width * height * (m_ColorBytes + m_DepthBytes + m_ExtraBytes);
 }
 
+namespace gfxdevice_detail
+{
+// One piece of the device under its label; a piece that cannot be had fails the construction.
+template<class T, class... Args>
+T* BuildPiece(MemLabelIdentifier label, Args&&... args)
+{
+    void* block = AllocateMemory(sizeof(T), alignof(T), label, 0, __FILE__, __LINE__);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    try
+    {
+        return new (block) T(std::forward<Args>(args)...);
+    }
+    catch (...)
+    {
+        FreeMemory(block, label);
+        throw;
+    }
+}
+} // namespace gfxdevice_detail
+
 GfxDevice::GfxDevice(MemLabelIdentifier label) : m_MemLabel(label), m_AsyncFences(label)
 {
+    using namespace gfxdevice_detail;
     m_WorldMatrix.SetIdentity();
     m_UserProjection.SetIdentity();
     m_WorldViewMatrix.SetIdentity();
-    m_Immediate = new ImmediateModeState(this);
-    m_GeometryJobs = ORVEX_NEW(GeometryJobTasks, m_MemLabel)(m_MemLabel);
-    m_DynamicBatch = new DynamicBatchState();
-    m_BufferListSentinel = new gfxdevice_detail::BufferListSentinel();
-    m_BufferListSentinel->m_Prev = m_BufferListSentinel;
-    m_BufferListSentinel->m_Next = m_BufferListSentinel;
+    // A step that fails partway undoes the steps before it and the construction fails with
+    // std::bad_alloc: nothing stays allocated under the device's label, and the creator gets no
+    // device (docs/device-interface.md).
+    try
+    {
+        m_GeometryJobs = BuildPiece<GeometryJobTasks>(m_MemLabel, m_MemLabel);
+        if (!m_GeometryJobs->fencePool.IsReady())
+            throw std::bad_alloc();
+        m_Immediate = BuildPiece<ImmediateModeState>(m_MemLabel, this);
+        m_BufferListSentinel = BuildPiece<BufferListSentinel>(m_MemLabel);
+        m_BufferListSentinel->m_Prev = m_BufferListSentinel;
+        m_BufferListSentinel->m_Next = m_BufferListSentinel;
+        m_DynamicBatch = BuildPiece<DynamicBatchState>(m_MemLabel);
+    }
+    catch (...)
+    {
+        ORVEX_DELETE(m_GeometryJobs, m_MemLabel);
+        ORVEX_DELETE(m_Immediate, m_MemLabel);
+        ORVEX_DELETE(static_cast<BufferListSentinel*>(m_BufferListSentinel), m_MemLabel);
+        throw;
+    }
 }
 
 GfxDevice::~GfxDevice()
@@ -98,10 +137,10 @@ GfxDevice::~GfxDevice()
     m_AsyncFences.clear_dealloc();
     ORVEX_DELETE(m_GeometryJobs, m_MemLabel);
     m_GeometryJobs = nullptr;
-    delete m_DynamicBatch;
+    ORVEX_DELETE(m_DynamicBatch, m_MemLabel);
     m_DynamicBatch = nullptr;
     DeleteDynamicVBO();
-    delete m_Immediate;
+    ORVEX_DELETE(m_Immediate, m_MemLabel);
     m_Immediate = nullptr;
     // The interned vertex formats must not hand out this device's declarations any more.
     ForgetVertexDeclarationsOfDevice(this);
@@ -113,7 +152,7 @@ GfxDevice::~GfxDevice()
         b->m_Prev = b->m_Next = nullptr;
         b = next;
     }
-    delete static_cast<gfxdevice_detail::BufferListSentinel*>(m_BufferListSentinel);
+    ORVEX_DELETE(static_cast<gfxdevice_detail::BufferListSentinel*>(m_BufferListSentinel), m_MemLabel);
 }
 
 void GfxDevice::InvalidateState()
@@ -712,7 +751,7 @@ void GfxDevice::UnlinkBuffer(GfxBuffer* buffer)
 
 void GfxDevice::ReleaseBaseResources()
 {
-    delete m_Immediate;
+    ORVEX_DELETE(m_Immediate, m_MemLabel);
     m_Immediate = nullptr;
     for (GfxBuffer*& b : m_DefaultVertexBuffers)
     {

@@ -15,6 +15,7 @@
 #include "Runtime/Threads/CurrentThread.h"
 
 #include <atomic>
+#include <new>
 
 namespace gfxdevicesetup_detail
 {
@@ -71,7 +72,9 @@ bool RendererSupportsClient(int kind)
     return kind >= 1 && kind <= 32 && ((0x0038B803u >> (kind - 1)) & 1u) != 0;
 }
 
-GfxDevice* CreateRealGfxDevice(RendererKind kind, bool)
+namespace gfxdevicesetup_detail
+{
+GfxDevice* CreateRealGfxDeviceOfKind(RendererKind kind)
 {
     switch (kind)
     {
@@ -85,6 +88,21 @@ GfxDevice* CreateRealGfxDevice(RendererKind kind, bool)
         return nullptr;
     }
 }
+} // namespace gfxdevicesetup_detail
+
+// A device whose construction could not have its memory undoes itself and throws; the caller
+// sees a device that could not be created.
+GfxDevice* CreateRealGfxDevice(RendererKind kind, bool)
+{
+    try
+    {
+        return gfxdevicesetup_detail::CreateRealGfxDeviceOfKind(kind);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
 
 GfxDevice* CreateGfxDevice(RendererKind kind, uint32_t flags)
 {
@@ -94,7 +112,14 @@ GfxDevice* CreateGfxDevice(RendererKind kind, uint32_t flags)
     PrintToConsole("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
     SetGfxThreadingMode(threaded ? 1 : 2);
     GfxDeviceSetupServices& services = GetGfxDeviceSetupServices();
-    GfxDevice* client = services.createClientDevice != nullptr ? services.createClientDevice(kind, flags) : CreateGfxDeviceClient(kind, flags);
+    GfxDevice* client = nullptr;
+    try
+    {
+        client = services.createClientDevice != nullptr ? services.createClientDevice(kind, flags) : CreateGfxDeviceClient(kind, flags);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
     if (client == nullptr)
         SetGfxThreadingMode(0);
     return client;

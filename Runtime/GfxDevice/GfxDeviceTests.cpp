@@ -8,12 +8,15 @@
 #include "Runtime/GfxDevice/Testing/NullGfxDeviceBase.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/Testing/LabelWatch.h"
+#include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/Testing/JobQueueScope.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace
@@ -587,5 +590,51 @@ TEST(GfxDeviceSharedObjects, ReleasingASharedObjectFreesItUnderItsOwnLabel)
         device.ReleaseSharedObject(object);
         EXPECT_TRUE(destroyed);
         EXPECT_EQ(allocator->GetNumberOfAllocations(), before - 1);
+    }
+}
+
+// A construction step that cannot have its memory undoes the steps before it: no device is made
+// (std::bad_alloc reaches the creator) and nothing stays under the device's label. With every
+// step's memory there the device is made, and its destruction gives every block back.
+TEST(GfxDeviceConstruction, AStepThatFailsUndoesTheStepsBeforeIt)
+{
+    {
+        testsupport::LabelWatch watch(kMemGfxDevice);
+        {
+            gfxtest::NullGfxDeviceBase device;
+            EXPECT_EQ(watch.Requests(), 5) << "the five construction steps under the device's label";
+            EXPECT_EQ(watch.LiveBlocks(), 5u);
+        }
+        EXPECT_EQ(watch.LiveBlocks(), 0u);
+    }
+    struct Case
+    {
+        const char* step;
+        int refused; // which allocation under the device's label fails
+    };
+    const Case cases[] = {
+        { "geometry-job state", 1 }, { "its fence pool", 2 }, { "immediate-mode record", 3 }, { "buffer-list sentinel", 4 }, { "dynamic-batch state", 5 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        LogCapture capture;
+        ConsoleCapture console; // the out-of-memory report is printed as well
+        testsupport::LabelWatch watch(kMemGfxDevice);
+        watch.RefuseAllocation(c.refused);
+        bool made = false;
+        try
+        {
+            gfxtest::NullGfxDeviceBase device;
+            made = true;
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+        EXPECT_FALSE(made);
+        EXPECT_EQ(watch.Requests(), c.refused) << "no step runs after the failed one";
+        EXPECT_EQ(watch.LiveBlocks(), 0u);
+        ASSERT_FALSE(capture.Entries().empty());
+        EXPECT_NE(capture.Entries()[0].message.find("MemoryLabel: GfxDevice"), std::string::npos) << "the failure is reported";
     }
 }

@@ -15,6 +15,9 @@ public:
     static constexpr uint32_t kIndexMask = 0x00FFFFFF;
 
     explicit HandleAllocator(MemLabelIdentifier label);
+    // False when the construction could not take its first entry (out of memory): the
+    // allocator hands out nothing, and an owner that needs it gives up.
+    bool IsReady() const { return !m_Entries.empty(); }
 
     // A fresh live handle; 0 when every index is live or the allocator was released.
     uint32_t Allocate();

@@ -11,6 +11,7 @@
 #include "Runtime/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Threads/CurrentThread.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -209,6 +210,106 @@ MemLabelIdentifier MemoryManager::GetCorrespondingThreadLabel(MemLabelIdentifier
     return corresponding != 0 ? corresponding : label;
 }
 
+namespace memorymanager_detail
+{
+std::atomic<MemoryLabelObserver*> g_Observer{ nullptr };
+// The observer's own allocations (its records) are not shown to it, so that it may allocate.
+thread_local bool t_InObserver = false;
+
+MemoryLabelObserver* CurrentObserver()
+{
+    MemoryLabelObserver* observer = g_Observer.load(std::memory_order_acquire);
+    return observer != nullptr && !t_InObserver ? observer : nullptr;
+}
+
+typedef MemoryLabelObserver::Unobserved ObserverScope;
+}
+
+MemoryLabelObserver::Unobserved::Unobserved() : m_Was(memorymanager_detail::t_InObserver)
+{
+    memorymanager_detail::t_InObserver = true;
+}
+
+MemoryLabelObserver::Unobserved::~Unobserved()
+{
+    memorymanager_detail::t_InObserver = m_Was;
+}
+
+void SetMemoryLabelObserver(MemoryLabelObserver* observer)
+{
+    memorymanager_detail::g_Observer.store(observer, std::memory_order_release);
+}
+
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
+{
+    using namespace memorymanager_detail;
+    MemoryLabelObserver* observer = CurrentObserver();
+    if (observer == nullptr)
+        return AllocateUnobserved(size, alignment, label, options, file, line);
+    bool allowed;
+    {
+        ObserverScope scope;
+        allowed = observer->AllowAllocation(size, label);
+    }
+    if (!allowed)
+    {
+        HandleFailure(size, alignment, label, options, file, line);
+        return nullptr;
+    }
+    void* p = AllocateUnobserved(size, alignment, label, options, file, line);
+    if (p != nullptr)
+    {
+        ObserverScope scope;
+        observer->OnAllocated(p, size, label);
+    }
+    return p;
+}
+
+void* MemoryManager::Reallocate(void* block, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
+{
+    using namespace memorymanager_detail;
+    MemoryLabelObserver* observer = CurrentObserver();
+    if (observer == nullptr)
+        return ReallocateUnobserved(block, size, alignment, label, options, file, line);
+    if (block == nullptr)
+        return Allocate(size, alignment, label, options, file, line);
+    if (size == 0)
+    {
+        Deallocate(block, label);
+        return nullptr;
+    }
+    bool allowed;
+    {
+        ObserverScope scope;
+        allowed = observer->AllowAllocation(size, label);
+    }
+    if (!allowed)
+    {
+        HandleFailure(size, alignment, label, options, file, line);
+        return nullptr;
+    }
+    void* p = ReallocateUnobserved(block, size, alignment, label, options, file, line);
+    if (p != nullptr)
+    {
+        ObserverScope scope;
+        observer->OnFreed(block);
+        observer->OnAllocated(p, size, label);
+    }
+    return p;
+}
+
+void MemoryManager::Deallocate(void* block, MemLabelIdentifier label)
+{
+    using namespace memorymanager_detail;
+    if (block != nullptr)
+        if (MemoryLabelObserver* observer = CurrentObserver())
+        {
+            ObserverScope scope;
+            observer->OnFreed(block);
+        }
+    DeallocateUnobserved(block, label);
+}
+
 void MemoryManager::HandleFailure(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
     // The report is the whole reaction: the caller gets null and the program goes on.
@@ -216,7 +317,7 @@ void MemoryManager::HandleFailure(size_t size, size_t alignment, MemLabelIdentif
         ReportOutOfMemory(size, alignment, label, line, file);
 }
 
-void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
+void* MemoryManager::AllocateUnobserved(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
     using namespace memorymanager_detail;
     for (;;)
@@ -250,7 +351,7 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier 
     }
 }
 
-void MemoryManager::Deallocate(void* block, MemLabelIdentifier label)
+void MemoryManager::DeallocateUnobserved(void* block, MemLabelIdentifier label)
 {
     if (block == nullptr)
         return;
@@ -318,7 +419,7 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* block) const
     return nullptr;
 }
 
-void* MemoryManager::Reallocate(void* block, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
+void* MemoryManager::ReallocateUnobserved(void* block, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
     using namespace memorymanager_detail;
     if (block == nullptr)
@@ -377,7 +478,7 @@ void* MemoryManager::Reallocate(void* block, size_t size, size_t alignment, MemL
                 LogMessage(message, 0, "", __LINE__, kLogModeError);
                 return nullptr;
             }
-            void* moved = Allocate(size, alignment, label, options, file, line);
+            void* moved = AllocateUnobserved(size, alignment, label, options, file, line);
             if (moved == nullptr)
                 return nullptr;
             const size_t oldSize = owner->GetPtrSize(block);

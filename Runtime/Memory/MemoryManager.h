@@ -65,6 +65,7 @@ public:
     MemoryManager(const MemoryManager&) = delete;
     MemoryManager& operator=(const MemoryManager&) = delete;
 
+    // The three entries show every block to the memory-label observer when one is set (below).
     void* Allocate(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
     void* Reallocate(void* block, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
     void Deallocate(void* block, MemLabelIdentifier label);
@@ -108,6 +109,9 @@ private:
         MemLabelIdentifier correspondingThreadLabel;
     };
 
+    void* AllocateUnobserved(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
+    void* ReallocateUnobserved(void* block, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line);
+    void DeallocateUnobserved(void* block, MemLabelIdentifier label);
     void InitializeMainThreadAllocators();
     void InitializeDebugAllocator(int guardMode);
     void InitializeDefaultAllocators();
@@ -130,6 +134,35 @@ MemoryManager& GetMemoryManager();
 
 // Activates the real allocators on the main thread (after SetCurrentThreadAsMainThread).
 void InitializeMemoryManager();
+
+// What is live under each label, for tests: an observer sees every block the manager's general
+// entries hand out (with its label) and take back, global new and delete included, and may refuse
+// an allocation, which then fails as on an exhausted heap (report, null). TempAlloc blocks taken
+// and freed on the inline stack path are not shown. Its calls may come from any thread; its own
+// allocations are not shown to it. One observer at a time; null removes it.
+class MemoryLabelObserver
+{
+public:
+    virtual ~MemoryLabelObserver() = default;
+    virtual bool AllowAllocation(size_t /*size*/, MemLabelIdentifier /*label*/) { return true; }
+    virtual void OnAllocated(void* block, size_t size, MemLabelIdentifier label) = 0;
+    virtual void OnFreed(void* block) = 0;
+
+    // The calling thread's allocations are not shown while one lives (an observer's own records,
+    // a copy of them made for a reader).
+    class Unobserved
+    {
+    public:
+        Unobserved();
+        ~Unobserved();
+        Unobserved(const Unobserved&) = delete;
+        Unobserved& operator=(const Unobserved&) = delete;
+
+    private:
+        bool m_Was;
+    };
+};
+void SetMemoryLabelObserver(MemoryLabelObserver* observer);
 
 // Name of a label for reports: the table's name for 0..131, "Custom" above.
 const char* GetMemoryLabelName(MemLabelIdentifier label);

@@ -4,6 +4,7 @@
 #include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Testing/ConstantLabelCalls.h"
+#include "Runtime/Testing/LabelWatch.h"
 #include "Runtime/Testing/LogCapture.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -607,5 +608,47 @@ TEST(MemoryManager, GlobalNewReportsAFailureThenThrowsOrAnswersNull)
         EXPECT_EQ(kLogTypeError, capture.Entries()[0].type);
         EXPECT_NE(std::string::npos, capture.Entries()[0].message.find("MemoryLabel: NewDelete\n"));
         EXPECT_NE(std::string::npos, capture.Entries()[0].message.find(c.site));
+    }
+}
+
+// A label watch sees what is live under its label through every entry (a reallocation moves the
+// block's record, global delete takes it away) and nothing under other labels; a refused
+// allocation fails as an exhausted heap's does, quietly when asked to.
+TEST(MemoryManager, ALabelWatchSeesTheLiveBlocksOfItsLabelAndRefusesWhereAsked)
+{
+    testsupport::LabelWatch watch(kMemCloudService);
+    void* other = AllocateMemory(40, 16, kMemDefault, 0, "", 0);
+    void* block = AllocateMemory(40, 16, kMemCloudService, 0, "", 0);
+    EXPECT_EQ(watch.LiveSizeAt(block), 40u);
+    EXPECT_EQ(watch.LiveSizeAt(other), 0u);
+    void* grown = ReallocateMemory(block, 4000, 16, kMemCloudService, 0, "", 0);
+    EXPECT_EQ(watch.LiveBlocks(), 1u);
+    EXPECT_EQ(watch.LiveSizeAt(grown), 4000u);
+    FreeMemory(grown, kMemCloudService);
+    FreeMemory(other, kMemDefault);
+    EXPECT_EQ(watch.LiveBlocks(), 0u);
+
+    struct Case
+    {
+        const char* what;
+        uint32_t options;
+        size_t reports;
+    };
+    const Case cases[] = { { "reported", 0, 1 }, { "quiet", kAllocateOptionReturnNullIfOutOfMemory, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture capture;
+        ConsoleCapture console;
+        watch.RefuseAllocation(2);
+        void* first = AllocateMemory(16, 16, kMemCloudService, c.options, "Cloud.cpp", 7);
+        EXPECT_NE(first, nullptr);
+        EXPECT_EQ(AllocateMemory(16, 16, kMemCloudService, c.options, "Cloud.cpp", 7), nullptr);
+        EXPECT_EQ(capture.Count("MemoryLabel: CloudService\nAllocation happend at: Line:7 in Cloud.cpp"), c.reports);
+        void* third = AllocateMemory(16, 16, kMemCloudService, c.options, "Cloud.cpp", 7);
+        EXPECT_NE(third, nullptr) << "only the one asked for is refused";
+        EXPECT_EQ(watch.LiveBlocks(), 2u);
+        FreeMemory(first, kMemCloudService);
+        FreeMemory(third, kMemCloudService);
     }
 }

@@ -69,19 +69,24 @@ void SetAdsIdRequestPlatform(FillAdsIdRequestFunction fill, ElapsedSecondsFuncti
 
 AdsIdRequest::AdsIdRequest()
     : m_AdsId(kMemString), m_TrackingEnabled(false), m_ErrorText(kMemString), m_ResultTime(0.0f), m_HasResult(false), m_RequestStatus(0),
-      m_First(nullptr), m_Last(nullptr)
+      m_Listeners()
 {
 }
 
-AdsIdRequest::~AdsIdRequest()
+// The members go in reverse order of declaration: the mutex, the listener nodes (listeners are
+// not called on the way out), then the error text and the identifier.
+AdsIdRequest::~AdsIdRequest() = default;
+
+void AdsIdRequest::ListenerList::FreeAll()
 {
-    // Listeners are not called on the way out.
-    for (ListenerNode* node = m_First; node != nullptr;)
+    for (ListenerNode* node = first; node != nullptr;)
     {
         ListenerNode* next = node->next;
         FreeMemory(node, kMemDefault);
         node = next;
     }
+    first = nullptr;
+    last = nullptr;
 }
 
 bool AdsIdRequest::RequestAdsId(IAdsIdListener* listener)
@@ -100,26 +105,26 @@ void AdsIdRequest::AddListener(IAdsIdListener* listener)
 {
     Mutex::AutoLock lock(m_Mutex);
     ListenerNode* node = static_cast<ListenerNode*>(AllocateMemory(sizeof(ListenerNode), 16, kMemDefault, 0, __FILE__, __LINE__));
-    node->previous = m_Last;
+    node->previous = m_Listeners.last;
     node->next = nullptr;
     node->listener = listener;
-    if (m_Last != nullptr)
-        m_Last->next = node;
+    if (m_Listeners.last != nullptr)
+        m_Listeners.last->next = node;
     else
-        m_First = node;
-    m_Last = node;
+        m_Listeners.first = node;
+    m_Listeners.last = node;
 }
 
 void AdsIdRequest::RemoveListener(IAdsIdListener* listener)
 {
     Mutex::AutoLock lock(m_Mutex);
-    for (ListenerNode* node = m_First; node != nullptr;)
+    for (ListenerNode* node = m_Listeners.first; node != nullptr;)
     {
         ListenerNode* next = node->next;
         if (node->listener == listener)
         {
-            (node->previous != nullptr ? node->previous->next : m_First) = node->next;
-            (node->next != nullptr ? node->next->previous : m_Last) = node->previous;
+            (node->previous != nullptr ? node->previous->next : m_Listeners.first) = node->next;
+            (node->next != nullptr ? node->next->previous : m_Listeners.last) = node->previous;
             FreeMemory(node, kMemDefault);
         }
         node = next;
@@ -129,17 +134,10 @@ void AdsIdRequest::RemoveListener(IAdsIdListener* listener)
 void AdsIdRequest::NotifyListeners()
 {
     Mutex::AutoLock lock(m_Mutex);
-    for (ListenerNode* node = m_First; node != nullptr; node = node->next)
+    for (ListenerNode* node = m_Listeners.first; node != nullptr; node = node->next)
         if (node->listener != nullptr)
             node->listener->OnAdsIdResult(m_AdsId, m_TrackingEnabled, m_ErrorText);
-    for (ListenerNode* node = m_First; node != nullptr;)
-    {
-        ListenerNode* next = node->next;
-        FreeMemory(node, kMemDefault);
-        node = next;
-    }
-    m_First = nullptr;
-    m_Last = nullptr;
+    m_Listeners.FreeAll();
 }
 
 bool AdsIdRequest::NeedsRefresh()
@@ -158,7 +156,7 @@ size_t AdsIdRequest::GetListenerCount()
 {
     Mutex::AutoLock lock(m_Mutex);
     size_t count = 0;
-    for (ListenerNode* node = m_First; node != nullptr; node = node->next)
+    for (ListenerNode* node = m_Listeners.first; node != nullptr; node = node->next)
         ++count;
     return count;
 }

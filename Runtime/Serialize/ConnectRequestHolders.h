@@ -58,8 +58,19 @@ private:
         ListenerNode* next;
         IAdsIdListener* listener;
     };
-    ListenerNode* m_First;
-    ListenerNode* m_Last;
+    // Owns the nodes: declared before the mutex, so that destruction takes the mutex down first,
+    // then frees the nodes (their listeners unheard), then the two texts.
+    struct ListenerList
+    {
+        ListenerNode* first = nullptr;
+        ListenerNode* last = nullptr;
+        ListenerList() = default;
+        ListenerList(const ListenerList&) = delete;
+        ListenerList& operator=(const ListenerList&) = delete;
+        ~ListenerList() { FreeAll(); }
+        void FreeAll();
+    };
+    ListenerList m_Listeners;
     Mutex m_Mutex;
 };
 

@@ -1,11 +1,13 @@
 #include "Runtime/Serialize/ConnectRequestHolders.h"
 
 #include "Runtime/Core/StaticInitialize.h"
+#include "Runtime/Testing/LabelWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,32 @@ TEST(ConnectRequestHolders, AListenerThatGoesAwayHearsNoLaterAnswer)
     EXPECT_EQ(std::vector<std::string>{ "id-2|on|" }, staying.results);
     EXPECT_EQ(std::vector<std::string>{ "id-2|on|" }, last.results);
     EXPECT_EQ(0u, request.GetListenerCount());
+    SetAdsIdRequestPlatform(nullptr, nullptr);
+}
+
+// A holder that goes away with listeners still queued calls none of them and gives back every
+// node it held under Default.
+TEST(ConnectRequestHolders, AHolderThatGoesAwayFreesItsQueuedListenersUnheard)
+{
+    SetAdsIdRequestPlatform([](AdsIdRequest&) { return false; }, nullptr);
+    RecordingListener waiting[2];
+    std::map<const void*, size_t> nodes;
+    testsupport::LabelWatch watch(kMemDefault);
+    {
+        AdsIdRequest request;
+        const std::map<const void*, size_t> before = watch.Live();
+        for (RecordingListener& listener : waiting)
+            request.RequestAdsId(&listener);
+        ASSERT_EQ(2u, request.GetListenerCount());
+        for (const auto& [block, size] : watch.Live())
+            if (before.count(block) == 0 && size == 3 * sizeof(void*))
+                nodes[block] = size;
+        ASSERT_EQ(2u, nodes.size()) << "one node under Default for each waiting listener";
+    }
+    for (const auto& [block, size] : nodes)
+        EXPECT_EQ(0u, watch.LiveSizeAt(block));
+    for (const RecordingListener& listener : waiting)
+        EXPECT_TRUE(listener.results.empty());
     SetAdsIdRequestPlatform(nullptr, nullptr);
 }
 
