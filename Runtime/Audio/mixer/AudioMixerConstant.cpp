@@ -146,6 +146,13 @@ bool CheckMixerConstant(const AudioMixerConstant& constant, core::string& fault)
         if (effect.type >= kMixerEffectFirstPlugin && static_cast<uint32_t>(effect.type - kMixerEffectFirstPlugin) >= pluginNames)
             return Fail(fault, "the plug-in name of effect", i, static_cast<uint32_t>(effect.type - kMixerEffectFirstPlugin));
     }
+    // Each side-chain buffer serves one effect that takes a slice (a duck or a receive): a count
+    // past the effects would size the runtime's side-chain memory for buffers nothing uses.
+    if (constant.numSideChainBuffers > effects)
+    {
+        fault = FormatString("the constant names %u side-chain buffers for %u effects", constant.numSideChainBuffers, effects);
+        return false;
+    }
     for (uint32_t i = 0; i < constant.GetSnapshotCount(); ++i)
     {
         const SnapshotConstant& snapshot = constant.snapshots[i];

@@ -185,6 +185,7 @@ TEST(AudioMixerConstant, EveryIndexIsCheckedBeforeARuntimeIsBuilt)
         { "a snapshot too short", [](AudioMixerConstant& c) { c.snapshots[1].valueCount = 3; } },
         { "a transition", [](AudioMixerConstant& c) { c.snapshots[0].transitionIndices[0] = 6; } },
         { "an exposed parameter", [](AudioMixerConstant& c) { c.exposedParameterIndices[0] = 6; } },
+        { "side-chain buffers past the effects", [](AudioMixerConstant& c) { c.numSideChainBuffers = 3; } },
     };
     const ConstantPlan plan{ { { -1, "Master" }, { 0, "A" }, { 1, "B" } },
                              { { 1000, 1, kNoIndex, kNoIndex, { 0 } }, { kMixerEffectSend, 2, 0, 4 } },
