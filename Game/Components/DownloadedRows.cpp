@@ -185,40 +185,73 @@ void ReadDayName(const std::vector<MomentToken>& k, size_t& i, std::optional<int
         weekday = day, ++i;
 }
 
+// A date's separator ('-', '/' or '.') at i joining a month's name to a number or a number to
+// a month's name ("18-Dec-2026", "Dec/18/2026"); none at i is a space between them. The second
+// join of a date must be the first's.
+char JoinAt(const std::vector<MomentToken>& k, size_t i)
+{
+    for (char separator : { '-', '/', '.' })
+        if (IsMark(k, i, separator))
+            return separator;
+    return 0;
+}
+
+// Past a join at i (its separator the date's, or the date's first) when a number or a word
+// follows it; i stays where it is when there is none.
+bool SkipJoin(const std::vector<MomentToken>& k, size_t& i, char& join)
+{
+    const char at = JoinAt(k, i);
+    if (at == 0)
+        return true;
+    if ((join != 0 && at != join) || i + 1 >= k.size() || k[i + 1].kind == MomentToken::Mark)
+        return false;
+    join = at;
+    ++i;
+    return true;
+}
+
 // The date at i; i moves past it. A date without its year leaves y empty.
 bool ReadDate(const std::vector<MomentToken>& k, size_t& i, std::optional<int64_t>& y, int64_t& m, int64_t& d)
 {
     if (i < k.size() && k[i].kind == MomentToken::Word)
     {
-        // "December 18 2026", "Dec 18", "December 2026"
+        // "December 18 2026", "Dec 18", "December 2026", "Dec-18-2026"
         m = MonthOfName(k[i].text);
-        if (m == 0 || !IsDateNumber(k, i + 1))
+        size_t j = i + 1;
+        char join = 0;
+        if (m == 0 || !SkipJoin(k, j, join) || !IsDateNumber(k, j))
             return false;
-        if (k[i + 1].digits > 2)
+        if (k[j].digits > 2)
         {
-            y = FullYear(k[i + 1]), d = 1; // a year and month: the first of the month
-            i += 2;
+            y = FullYear(k[j]), d = 1; // a year and month: the first of the month
+            i = j + 1;
             return true;
         }
-        d = k[i + 1].value;
-        i += 2;
-        if (IsDateNumber(k, i))
-            y = FullYear(k[i++]);
+        d = k[j].value;
+        i = j + 1;
+        size_t at = i;
+        if (join != 0 ? (SkipJoin(k, at, join) && at != i && IsDateNumber(k, at)) : IsDateNumber(k, at))
+            y = FullYear(k[at]), i = at + 1;
         return true;
     }
     if (!IsNumber(k, i))
         return false;
-    if (i + 1 < k.size() && k[i + 1].kind == MomentToken::Word)
     {
-        // "18 Dec 2026", "18 Dec"
-        m = MonthOfName(k[i + 1].text);
-        if (m == 0)
-            return false;
-        d = k[i].value;
-        i += 2;
-        if (IsDateNumber(k, i))
-            y = FullYear(k[i++]);
-        return true;
+        // "18 Dec 2026", "18 Dec", "18-Dec-2026"
+        size_t j = i + 1;
+        char join = 0;
+        if (SkipJoin(k, j, join) && j < k.size() && k[j].kind == MomentToken::Word && (join != 0 || j == i + 1))
+        {
+            m = MonthOfName(k[j].text);
+            if (m == 0)
+                return false;
+            d = k[i].value;
+            i = j + 1;
+            size_t at = i;
+            if (join != 0 ? (SkipJoin(k, at, join) && at != i && IsDateNumber(k, at)) : IsDateNumber(k, at))
+                y = FullYear(k[at]), i = at + 1;
+            return true;
+        }
     }
     for (char separator : { '-', '/', '.' })
     {

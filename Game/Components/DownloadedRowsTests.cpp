@@ -44,6 +44,11 @@ TEST(DownloadedRows, MomentsShowTenHoursLaterAsAOneDayRange)
         // The class library's other lenient forms.
         { "12/18/2026 9:30 PM", Range("2026-12-19 07:30", "2026-12-20 07:30") },     // month/day/year, afternoon
         { "18 Dec 2026 12:05 am", Range("2026-12-18 10:05", "2026-12-19 10:05") },   // day month-name year
+        { "18-Dec-2026 09:30", Range("2026-12-18 19:30", "2026-12-19 19:30") },      // a month's name between separators
+        { "Dec/18/2026", Range("2026-12-18 10:00", "2026-12-19 10:00") },
+        { "18.Dec.2026", Range("2026-12-18 10:00", "2026-12-19 10:00") },
+        { "18-Dec-2026 9 PM", Range("2026-12-19 07:00", "2026-12-20 07:00") },
+        { "18-Dec/2026", Range("0001-01-01 10:00", "0001-01-02 10:00") },             // two separators in one date
         { "Fri, December 18, 2026", Range("2026-12-18 10:00", "2026-12-19 10:00") }, // day's name, month's name
         { "2026.12.18 09:30:15.250", Range("2026-12-18 19:30", "2026-12-19 19:30") },
         { "2026-12-18T09:30:00Z", Range("2026-12-18 19:30", "2026-12-19 19:30") },

@@ -34,7 +34,6 @@ inline constexpr float kTweenSeconds = 0.1f;
 inline constexpr const char kNoDateMarker[] = "-";
 inline constexpr const char kRangeSeparator[] = " ~ ";
 inline constexpr const char kRangeSuffix[] = " (UTC+10)";
-// The line logged for a row of fewer than four fields, which is left out; its index follows.
 // InfoTabPanel: the four optional tabs (shown by switches 6, 3, 4 and 8), the fixed tab and its
 // caption's key, the five link keys (3 to 5 are tab names) and their pages.
 inline constexpr const char* kInfoOptionalTabs[4] = { "RulesTab", "EventsTab", "RanksTab", "HelpTab" };
