@@ -312,8 +312,9 @@ void RoomController1::HandleCommand(const std::string& command, const std::strin
         seat.StartTweenCoroutine(to.x, to.y, to.z, R1::kBankTweenSeconds);
         C::Show(dealer.resultObject.Get(), true);
         const double collected = GameUtility::ParseNumber(C::TextOf(p->amount));
+        // The dealer's plate takes the round's takings as its result goes (the count-up after
+        // it): moving it here too counted each lost bet twice.
         dealerRoundTotal += collected;
-        C::MovePlateChips(dealer.amountLabel.Get(), collected);
         C::ShowSeatResult(dealer, GameUtility::FormatNumber(dealerRoundTotal));
         StartCoroutine(HideAfterDelay(dealer.resultObject, true));
         return;

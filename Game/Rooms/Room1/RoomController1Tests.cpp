@@ -602,11 +602,12 @@ TEST(RoomController1, TheBetsAndTheSettlingMoveTheSeatsAndTheDealersPlates)
         std::vector<std::string> replies; // after the reset: seat 2 10,000, the dealer 1,000,000
         const char* seatAfter;
         const char* dealerAfter;
+        bool countedUp = false; // the dealer's takings reach its plate by the count-up after the result
     };
     const std::string bet = "{\"_cmd\":\"BetPlaced\",\"seat\":2,\"amounts\":[0,1000,0,0,0,0,0,0]}";
     const std::string doubled = "{\"_cmd\":\"BetPlaced\",\"seat\":2,\"amounts\":[0,2000,0,0,0,0,0,0]}";
     const Case cases[] = {
-        { "a bet lost", { bet, "{\"_cmd\":\"BankCollected\",\"seat\":2,\"amount\":\"1000\"}" }, "9,000", "1,001,000" },
+        { "a bet lost", { bet, "{\"_cmd\":\"BankCollected\",\"seat\":2,\"amount\":\"1000\"}" }, "9,000", "1,001,000", true },
         { "a double won", { bet, doubled, "{\"_cmd\":\"SeatSettled\",\"seat\":2,\"amount\":4000}" }, "12,000", "998,000" },
         { "a bet pushed beside a lost insurance",
           { bet, "{\"_cmd\":\"InsuranceTaken\",\"seat\":2,\"amounts\":[0,500,0,0,0,0,0,0]}", "{\"_cmd\":\"SeatSettled\",\"seat\":2,\"amount\":1000}" },
@@ -622,6 +623,14 @@ TEST(RoomController1, TheBetsAndTheSettlingMoveTheSeatsAndTheDealersPlates)
         ASSERT_EQ(Room1Table::Shown(t.seats[1]->amountLabel), "10,000");
         for (const std::string& reply : c.replies)
             t.Reply(reply);
+        EXPECT_EQ(Room1Table::Shown(t.seats[1]->amountLabel), c.seatAfter);
+        if (!c.countedUp)
+        {
+            EXPECT_EQ(Room1Table::Shown(t.seats[size_t(RoomController1::DealerSeat)]->amountLabel), c.dealerAfter);
+        }
+        // The results go and the dealer's count-up ends (three seconds, then its tween): the
+        // plates still show the ledger's chips, the house's takings counted once.
+        t.scope.Frames(60, 0.1);
         EXPECT_EQ(Room1Table::Shown(t.seats[1]->amountLabel), c.seatAfter);
         EXPECT_EQ(Room1Table::Shown(t.seats[size_t(RoomController1::DealerSeat)]->amountLabel), c.dealerAfter);
     }
