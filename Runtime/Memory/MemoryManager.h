@@ -173,6 +173,9 @@ const char* GetMemoryLabelName(MemLabelIdentifier label);
 #define ORVEX_FREE(label, block) FreeMemory((block), (label))
 
 // Labelled object construction: ORVEX_NEW(T, kMemX)(args...) and ORVEX_DELETE(p, kMemX).
+// A failed allocation answers null and constructs nothing: the compiler may assume placement
+// new's address is not null, so constructing there would write through null at whatever place
+// the constructor first touches a member. Callers that can go on without the object check.
 template<class T>
 struct OrvexLabelledNew
 {
@@ -183,6 +186,8 @@ struct OrvexLabelledNew
     T* operator()(Args&&... args) const
     {
         void* p = AllocateMemory(sizeof(T), alignof(T), label, 0, file, line);
+        if (p == nullptr)
+            return nullptr;
         return new (p) T(std::forward<Args>(args)...);
     }
 };

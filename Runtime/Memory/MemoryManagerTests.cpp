@@ -648,7 +648,41 @@ TEST(MemoryManager, ALabelWatchSeesTheLiveBlocksOfItsLabelAndRefusesWhereAsked)
         void* third = AllocateMemory(16, 16, kMemCloudService, c.options, "Cloud.cpp", 7);
         EXPECT_NE(third, nullptr) << "only the one asked for is refused";
         EXPECT_EQ(watch.LiveBlocks(), 2u);
+        EXPECT_EQ(watch.OrdinalOf(first), 1);
+        EXPECT_EQ(watch.OrdinalOf(third), 3);
         FreeMemory(first, kMemCloudService);
         FreeMemory(third, kMemCloudService);
     }
+}
+
+// A labelled construction whose allocation fails answers null and builds nothing there; with the
+// allocation allowed it answers the object, built from its arguments under the label.
+TEST(MemoryManager, ALabelledConstructionWithoutMemoryAnswersNull)
+{
+    struct Built
+    {
+        explicit Built(int v, bool* ran) : value(v) { *ran = true; }
+        int value;
+        char payload[48];
+    };
+    testsupport::LabelWatch watch(kMemCloudService);
+    {
+        LogCapture capture;
+        ConsoleCapture console;
+        watch.RefuseAllocation(1);
+        bool ran = false;
+        EXPECT_EQ(ORVEX_NEW(Built, kMemCloudService)(7, &ran), nullptr);
+        EXPECT_FALSE(ran) << "nothing is built where no memory was had";
+        EXPECT_EQ(watch.LiveBlocks(), 0u);
+        EXPECT_EQ(capture.Count("MemoryLabel: CloudService\n"), 1u) << "the failure is reported";
+    }
+    watch.RefuseAllocation(0);
+    bool ran = false;
+    Built* built = ORVEX_NEW(Built, kMemCloudService)(7, &ran);
+    ASSERT_NE(built, nullptr);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(built->value, 7);
+    EXPECT_EQ(watch.LiveSizeAt(built), sizeof(Built));
+    ORVEX_DELETE(built, kMemCloudService);
+    EXPECT_EQ(watch.LiveBlocks(), 0u);
 }

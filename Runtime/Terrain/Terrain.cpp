@@ -281,9 +281,18 @@ TerrainCameraRenderers* Terrain::GetCameraRenderers(Camera& camera, bool create)
     const Vector3f position = GetPosition();
     TerrainCameraRenderers set;
     set.camera = camera.GetInstanceID();
+    // A renderer that cannot be had leaves the camera without a set this frame: the ones made
+    // before it go again, and the next frame tries afresh.
     set.terrainRenderer = ORVEX_NEW(TerrainRenderer, kMemTerrain)(data->GetInstanceID(), position);
-    set.treeRenderer = ORVEX_NEW(TreeRenderSet, kMemTerrain)(data->GetTreeDatabase(), position);
-    set.detailRenderer = ORVEX_NEW(TerrainDetailRenderer, kMemTerrain)(data->GetInstanceID(), position);
+    if (set.terrainRenderer != nullptr)
+        set.treeRenderer = ORVEX_NEW(TreeRenderSet, kMemTerrain)(data->GetTreeDatabase(), position);
+    if (set.treeRenderer != nullptr)
+        set.detailRenderer = ORVEX_NEW(TerrainDetailRenderer, kMemTerrain)(data->GetInstanceID(), position);
+    if (set.detailRenderer == nullptr)
+    {
+        DestroySet(set);
+        return nullptr;
+    }
     set.terrainRenderer->customProperties = m_CustomProperties;
     const uint32_t indices = GetLightmapIndices();
     set.terrainRenderer->lightmapIndex[0] = uint16_t(indices & 0xFFFF);

@@ -9,6 +9,7 @@
 #include "Runtime/Terrain/TerrainDetailRenderer.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Terrain/Testing/TerrainTestSupport.h"
+#include "Runtime/Testing/LabelWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,61 @@ TEST(Terrain, CameraSetsAreMadeOnDemandAndDroppedWhenUnused)
     EXPECT_EQ(1u, terrain->GetCameraRendererSets().size());
     terrain->SetTerrainData(scope.MakeData(1));
     EXPECT_TRUE(terrain->GetCameraRendererSets().empty());
+}
+
+// A camera whose set cannot have one of its three renderers gets no set: the renderers made
+// before the failure go again, and a later call with the memory there makes the set.
+TEST(Terrain, ACameraSetWithoutMemoryForARendererIsNotMade)
+{
+    TerrainScope scope;
+    FrameScope frames;
+    Terrain* terrain = scope.MakeTerrain(scope.MakeData(1));
+    // Where each renderer's own block comes in the requests the set makes under the terrain's
+    // label (their constructors ask for memory under it too).
+    int ordinals[3] = {};
+    {
+        testsupport::LabelWatch watch(kMemTerrain);
+        TerrainCameraRenderers* set = terrain->GetCameraRenderers(*scope.MakeCamera(Vector3f(0, 0, 0)), true);
+        ASSERT_NE(nullptr, set);
+        const void* blocks[3] = { set->terrainRenderer, set->treeRenderer, set->detailRenderer };
+        for (int which = 0; which < 3; ++which)
+            ordinals[which] = watch.OrdinalOf(blocks[which]);
+        ASSERT_TRUE(ordinals[0] > 0 && ordinals[0] < ordinals[1] && ordinals[1] < ordinals[2]) << "made in order, each under the label";
+    }
+    struct Case
+    {
+        const char* refused;
+        int which;
+    };
+    const Case cases[] = { { "the patch renderer", 0 }, { "the tree render set", 1 }, { "the detail renderer", 2 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.refused);
+        Camera* camera = scope.MakeCamera(Vector3f(0, 0, 0));
+        const size_t setsBefore = terrain->GetCameraRendererSets().size();
+        testsupport::LabelWatch watch(kMemTerrain);
+        {
+            LogCapture capture;
+            ConsoleCapture console; // the out-of-memory report is printed as well
+            watch.RefuseAllocation(ordinals[c.which]);
+            EXPECT_EQ(nullptr, terrain->GetCameraRenderers(*camera, true));
+            EXPECT_EQ(capture.Count("MemoryLabel: Terrain\n"), 1u) << "the failure is reported";
+        }
+        EXPECT_EQ(watch.Requests(), ordinals[c.which]) << "nothing is made after the refused renderer";
+        EXPECT_EQ(setsBefore, terrain->GetCameraRendererSets().size()) << "no set is appended";
+        EXPECT_EQ(nullptr, terrain->GetCameraRenderers(*camera, false));
+        EXPECT_EQ(watch.LiveBlocks(), 0u) << "what the step made is freed";
+
+        watch.RefuseAllocation(0);
+        TerrainCameraRenderers* set = terrain->GetCameraRenderers(*camera, true);
+        ASSERT_NE(nullptr, set);
+        EXPECT_EQ(camera->GetInstanceID(), set->camera);
+        EXPECT_NE(nullptr, set->terrainRenderer);
+        EXPECT_NE(nullptr, set->treeRenderer);
+        EXPECT_NE(nullptr, set->detailRenderer);
+        EXPECT_EQ(5u, set->terrainRenderer->nodes.size());
+        EXPECT_EQ(setsBefore + 1, terrain->GetCameraRendererSets().size());
+    }
 }
 
 // A set is keyed by its camera's instance ID: once the camera is destroyed the set counts as a

@@ -61,32 +61,52 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         return m_Seen;
     }
+    // Which of those requests handed out the live block (1 the first, ...); 0 when no live block
+    // under the label starts there. What RefuseAllocation takes to refuse that block's request in
+    // a run that asks in the same order.
+    int OrdinalOf(const void* block) const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        auto it = m_Ordinals.find(block);
+        return it != m_Ordinals.end() ? it->second : 0;
+    }
 
     bool AllowAllocation(size_t, MemLabelIdentifier label) override
     {
         if (label != m_Label)
             return true;
         std::lock_guard<std::mutex> lock(m_Mutex);
-        return ++m_Seen != m_Refuse;
+        // The block this request hands out is shown next on the same thread.
+        s_Request = ++m_Seen;
+        return m_Seen != m_Refuse;
     }
     void OnAllocated(void* block, size_t size, MemLabelIdentifier label) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (label == m_Label)
+        {
             m_Live[block] = size;
+            m_Ordinals[block] = s_Request;
+        }
         else
+        {
             m_Live.erase(block);
+            m_Ordinals.erase(block);
+        }
     }
     void OnFreed(void* block) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Live.erase(block);
+        m_Ordinals.erase(block);
     }
 
 private:
     MemLabelIdentifier m_Label;
     mutable std::mutex m_Mutex;
     std::map<const void*, size_t> m_Live;
+    std::map<const void*, int> m_Ordinals;
+    static inline thread_local int s_Request = 0;
     int m_Refuse = 0;
     int m_Seen = 0;
 };
