@@ -50,6 +50,8 @@ public:
     dynamic_array(const dynamic_array& other) : dynamic_array(other.m_label)
     {
         reserve(other.m_size);
+        if (capacity() < other.m_size)
+            return; // out of memory (reported): the copy stays empty
         CopyConstruct(m_data, other.m_data, other.m_size);
         m_size = other.m_size;
     }
@@ -102,6 +104,8 @@ public:
         clear();
         const size_t count = static_cast<size_t>(std::distance(first, last));
         reserve(count);
+        if (capacity() < count)
+            return; // out of memory (reported): the array stays empty
         T* dest = m_data;
         for (; first != last; ++first, ++dest)
             new (dest) T(*first);
@@ -180,6 +184,8 @@ public:
         {
             T made(std::forward<Args>(args)...);
             Grow();
+            if (m_size + 1 > capacity())
+                throw std::bad_alloc(); // no element to answer with (the manager has reported it)
             new (m_data + m_size) T(std::move(made));
         }
         else
@@ -190,7 +196,11 @@ public:
     T& push_back()
     {
         if (m_size + 1 > capacity())
+        {
             Grow();
+            if (m_size + 1 > capacity())
+                throw std::bad_alloc(); // no element to answer with (the manager has reported it)
+        }
         new (m_data + m_size) T();
         return m_data[m_size++];
     }
@@ -219,7 +229,11 @@ public:
         static_assert(std::is_trivially_destructible_v<T>, "resize_uninitialized needs plain data");
         // The capacity is tested here, where the call inlines, so a size within it costs no call.
         if (n > capacity())
+        {
             reserve(n);
+            if (n > capacity())
+                return; // out of memory (reported): the size stays
+        }
         m_size = n;
     }
     void resize(size_t n) { resize_initialized(n); }
@@ -240,7 +254,11 @@ public:
             return insert(position, copy.begin(), copy.end());
         }
         if (m_size + count > capacity())
+        {
             reserve(std::max(m_size + count, 2 * capacity()));
+            if (m_size + count > capacity())
+                return m_data + index; // out of memory (reported): nothing is inserted
+        }
         T* at = m_data + index;
         const size_t tail = m_size - index;
         if constexpr (std::is_trivially_copyable_v<T>)
@@ -347,6 +365,8 @@ private:
             return;
         }
         reserve(n);
+        if (capacity() < n)
+            return; // out of memory (reported): the size stays
         for (size_t i = m_size; i < n; ++i)
             init(m_data + i);
         m_size = n;

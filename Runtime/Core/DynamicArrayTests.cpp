@@ -1,9 +1,14 @@
 #include "Runtime/Core/DynamicArray.h"
 #include "Runtime/Core/CoreString.h"
 #include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Testing/LabelWatch.h"
+#include "Runtime/Testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <string>
 #include <vector>
 
 TEST(DynamicArray, PushBackDoublesFromOne)
@@ -156,5 +161,55 @@ TEST(DynamicArray, StorageLivesUnderTheArraysLabelAndIsReturned)
             EXPECT_TRUE(allocator->Contains(copy.data()));
         }
         EXPECT_EQ(before, allocator->GetAllocatedMemorySize());
+    }
+}
+
+// Storage that cannot be had (the manager reports it and answers null) leaves the array as it
+// was: no growth writes past the storage it still has, and what cannot answer with an element
+// throws as a failed global new does.
+TEST(DynamicArray, AGrowthTheManagerRefusesLeavesTheArrayAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(dynamic_array<int>&)> grow;
+        bool throws;
+    };
+    const int more[] = { 7, 8, 9, 10, 11 };
+    const Case cases[] = {
+        { "push_back of a value", [](dynamic_array<int>& a) { a.push_back(5); }, false },
+        { "resize_initialized", [](dynamic_array<int>& a) { a.resize_initialized(40); }, false },
+        { "resize_uninitialized", [](dynamic_array<int>& a) { a.resize_uninitialized(40); }, false },
+        { "insert", [&more](dynamic_array<int>& a) { a.insert(a.begin(), more, more + 5); }, false },
+        { "assign", [&more](dynamic_array<int>& a) { a.assign(more, more + 5); }, false },
+        { "emplace_back", [](dynamic_array<int>& a) { a.emplace_back(5); }, true },
+        { "push_back of a default element", [](dynamic_array<int>& a) { a.push_back(); }, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dynamic_array<int> a(kMemTerrain);
+        for (int i = 0; i < 4; ++i)
+            a.push_back(i);
+        ASSERT_EQ(4u, a.capacity());
+        testsupport::LabelWatch watch(kMemTerrain);
+        watch.RefuseAllocation(1);
+        LogCapture capture;
+        ConsoleCapture console; // the out-of-memory report is printed as well
+        bool threw = false;
+        try
+        {
+            c.grow(a);
+        }
+        catch (const std::bad_alloc&)
+        {
+            threw = true;
+        }
+        EXPECT_EQ(c.throws, threw);
+        EXPECT_EQ(4u, a.capacity());
+        const size_t expected = std::string(c.name) == "assign" ? 0u : 4u; // an assign clears first
+        ASSERT_EQ(expected, a.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_EQ(int(i), a[i]);
     }
 }

@@ -305,7 +305,14 @@ TerrainCameraRenderers* Terrain::GetCameraRenderers(Camera& camera, bool create)
     }
     set.treeRenderer->SetLODBiasFactor(m_TreeLodBiasFactor);
     set.lastUsedFrame = frame;
+    const size_t sets = m_CameraRenderers.size();
     m_CameraRenderers.push_back(set);
+    if (m_CameraRenderers.size() == sets)
+    {
+        // The list could not grow to hold the set: it goes with its renderers.
+        DestroySet(set);
+        return nullptr;
+    }
     return &m_CameraRenderers.back();
 }
 

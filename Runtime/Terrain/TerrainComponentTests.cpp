@@ -148,6 +148,7 @@ TEST(Terrain, ACameraSetWithoutMemoryForARendererIsNotMade)
     // Where each renderer's own block comes in the requests the set makes under the terrain's
     // label (their constructors ask for memory under it too).
     int ordinals[3] = {};
+    int listOrdinal = 0;
     {
         testsupport::LabelWatch watch(kMemTerrain);
         TerrainCameraRenderers* set = terrain->GetCameraRenderers(*scope.MakeCamera(Vector3f(0, 0, 0)), true);
@@ -156,6 +157,23 @@ TEST(Terrain, ACameraSetWithoutMemoryForARendererIsNotMade)
         for (int which = 0; which < 3; ++which)
             ordinals[which] = watch.OrdinalOf(blocks[which]);
         ASSERT_TRUE(ordinals[0] > 0 && ordinals[0] < ordinals[1] && ordinals[1] < ordinals[2]) << "made in order, each under the label";
+        listOrdinal = watch.OrdinalOf(terrain->GetCameraRendererSets().data());
+        ASSERT_GT(listOrdinal, ordinals[2]) << "the list grows for the set once its renderers are made";
+    }
+    {
+        // A terrain whose list of sets cannot grow for its first camera's: the set and its three
+        // renderers go, and no other set (none here) is answered in its place.
+        SCOPED_TRACE("the list of sets");
+        Terrain* other = scope.MakeTerrain(scope.MakeData(1));
+        testsupport::LabelWatch watch(kMemTerrain);
+        {
+            LogCapture capture;
+            ConsoleCapture console;
+            watch.RefuseAllocation(listOrdinal);
+            EXPECT_EQ(nullptr, other->GetCameraRenderers(*scope.MakeCamera(Vector3f(0, 0, 0)), true));
+        }
+        EXPECT_TRUE(other->GetCameraRendererSets().empty());
+        EXPECT_EQ(watch.LiveBlocks(), 0u) << "the set's renderers are freed";
     }
     struct Case
     {
