@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace memorymanager_detail
 {
@@ -216,11 +217,40 @@ std::atomic<MemoryLabelObserver*> g_Observer{ nullptr };
 // The observer's own allocations (its records) are not shown to it, so that it may allocate.
 thread_local bool t_InObserver = false;
 
-MemoryLabelObserver* CurrentObserver()
+// Calls into the observer under way on any thread: the observer is not taken away (and so not
+// destroyed by its owner) while one runs.
+std::atomic<int> g_ObserverCalls{ 0 };
+
+// The observer for one allocation, held until the allocation is done with it. Without an
+// observer the cost is one load; with one, the count goes up before the observer is read again,
+// so a removal that has emptied the pointer either sees the count or is seen as null.
+class ObserverUse
 {
-    MemoryLabelObserver* observer = g_Observer.load(std::memory_order_acquire);
-    return observer != nullptr && !t_InObserver ? observer : nullptr;
-}
+public:
+    ObserverUse()
+    {
+        if (t_InObserver || g_Observer.load(std::memory_order_acquire) == nullptr)
+            return;
+        g_ObserverCalls.fetch_add(1, std::memory_order_seq_cst);
+        observer = g_Observer.load(std::memory_order_seq_cst);
+        if (observer == nullptr)
+            g_ObserverCalls.fetch_sub(1, std::memory_order_release);
+        else
+            counted = true;
+    }
+    ~ObserverUse()
+    {
+        if (counted)
+            g_ObserverCalls.fetch_sub(1, std::memory_order_release);
+    }
+    ObserverUse(const ObserverUse&) = delete;
+    ObserverUse& operator=(const ObserverUse&) = delete;
+
+    MemoryLabelObserver* observer = nullptr;
+
+private:
+    bool counted = false;
+};
 
 typedef MemoryLabelObserver::Unobserved ObserverScope;
 }
@@ -237,13 +267,18 @@ MemoryLabelObserver::Unobserved::~Unobserved()
 
 void SetMemoryLabelObserver(MemoryLabelObserver* observer)
 {
-    memorymanager_detail::g_Observer.store(observer, std::memory_order_release);
+    memorymanager_detail::g_Observer.store(observer, std::memory_order_seq_cst);
+    // The observer going may be destroyed as this returns: calls other threads began with it end
+    // first.
+    while (memorymanager_detail::g_ObserverCalls.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
     using namespace memorymanager_detail;
-    MemoryLabelObserver* observer = CurrentObserver();
+    ObserverUse use;
+    MemoryLabelObserver* observer = use.observer;
     if (observer == nullptr)
         return AllocateUnobserved(size, alignment, label, options, file, line);
     bool allowed;
@@ -268,7 +303,8 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier 
 void* MemoryManager::Reallocate(void* block, size_t size, size_t alignment, MemLabelIdentifier label, uint32_t options, const char* file, int line)
 {
     using namespace memorymanager_detail;
-    MemoryLabelObserver* observer = CurrentObserver();
+    ObserverUse use;
+    MemoryLabelObserver* observer = use.observer;
     if (observer == nullptr)
         return ReallocateUnobserved(block, size, alignment, label, options, file, line);
     if (block == nullptr)
@@ -302,11 +338,14 @@ void MemoryManager::Deallocate(void* block, MemLabelIdentifier label)
 {
     using namespace memorymanager_detail;
     if (block != nullptr)
-        if (MemoryLabelObserver* observer = CurrentObserver())
+    {
+        ObserverUse use;
+        if (use.observer != nullptr)
         {
             ObserverScope scope;
-            observer->OnFreed(block);
+            use.observer->OnFreed(block);
         }
+    }
     DeallocateUnobserved(block, label);
 }
 
