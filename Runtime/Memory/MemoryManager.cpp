@@ -253,6 +253,13 @@ private:
 };
 
 typedef MemoryLabelObserver::Unobserved ObserverScope;
+
+// Whether the observer lets the allocation go ahead; it is asked unobserved, so it may allocate.
+bool ObserverAllows(MemoryLabelObserver& observer, size_t size, MemLabelIdentifier label)
+{
+    ObserverScope scope;
+    return observer.AllowAllocation(size, label);
+}
 }
 
 MemoryLabelObserver::Unobserved::Unobserved() : m_Was(memorymanager_detail::t_InObserver)
@@ -281,13 +288,9 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier 
     MemoryLabelObserver* observer = use.observer;
     if (observer == nullptr)
         return AllocateUnobserved(size, alignment, label, options, file, line);
-    bool allowed;
+    if (!ObserverAllows(*observer, size, label))
     {
-        ObserverScope scope;
-        allowed = observer->AllowAllocation(size, label);
-    }
-    if (!allowed)
-    {
+        // Refused as an exhausted heap would refuse it: reported, and null to the caller.
         HandleFailure(size, alignment, label, options, file, line);
         return nullptr;
     }
@@ -314,13 +317,9 @@ void* MemoryManager::Reallocate(void* block, size_t size, size_t alignment, MemL
         Deallocate(block, label);
         return nullptr;
     }
-    bool allowed;
+    if (!ObserverAllows(*observer, size, label))
     {
-        ObserverScope scope;
-        allowed = observer->AllowAllocation(size, label);
-    }
-    if (!allowed)
-    {
+        // Refused as an exhausted heap would refuse it: reported, and null to the caller.
         HandleFailure(size, alignment, label, options, file, line);
         return nullptr;
     }

@@ -1004,6 +1004,35 @@ SkinJob* SkinnedMeshRenderer::PrepareSkin(uint32_t flags, JobBatchDispatcher* jo
     return job;
 }
 
+namespace skinnedmeshrenderer_detail
+{
+// The job's source: the active blend shapes' weights and the mesh's first vertex stream, which
+// the skinning reads and writes at the same stride.
+void SetSkinJobSource(SkinJob& job, Mesh& mesh, const float* weights, uint32_t shapes)
+{
+    if (shapes > 0)
+    {
+        std::copy(weights, weights + shapes, GetSkinJobWeightStorage(job));
+        job.blendShapeData = &mesh.GetBlendShapeData();
+    }
+    const VertexData& vertices = mesh.GetMeshData().m_VertexData;
+    const VertexStreamInfo& stream = vertices.GetStream(0);
+    job.source = vertices.GetDataPtr() + stream.offset;
+    job.sourceStride = job.destinationStride = stream.stride;
+}
+
+// The normals and tangents the CPU skinning carries along, when they are in the first stream.
+void SetSkinJobChannels(SkinJob& job, const VertexData& vertices)
+{
+    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
+    job.hasNormals = normal.IsValid() && normal.stream == 0;
+    job.hasTangents = tangent.IsValid() && tangent.stream == 0;
+    job.normalOffset = normal.offset;
+    job.tangentOffset = tangent.offset;
+}
+} // namespace skinnedmeshrenderer_detail
+
 SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags, JobBatchDispatcher* jobGroup)
 {
     UpdateDirtyAABB();
@@ -1093,15 +1122,8 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags, JobBatchDispatcher*
     }
     else
         job->skinMatrices = nullptr;
-    if (shapes > 0)
-    {
-        std::copy(m_BlendShapeWeights.begin(), m_BlendShapeWeights.begin() + shapes, GetSkinJobWeightStorage(*job));
-        job->blendShapeData = &mesh->GetBlendShapeData();
-    }
+    skinnedmeshrenderer_detail::SetSkinJobSource(*job, *mesh, m_BlendShapeWeights.data(), shapes);
     const VertexData& vertices = data.m_VertexData;
-    const VertexStreamInfo& stream = vertices.GetStream(0);
-    job->source = vertices.GetDataPtr() + stream.offset;
-    job->sourceStride = job->destinationStride = stream.stride;
     if ((flags & kPrepareNoOutputBuffer) == 0 && !MakeOutputBuffer(onGpu))
     {
         ReleaseSkinJob(job);
@@ -1112,12 +1134,7 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(uint32_t flags, JobBatchDispatcher*
         job->gpuBoneInfluences = mesh->GetBoneInfluenceBuffer(bonesPerVertex);
         return job;
     }
-    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
-    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
-    job->hasNormals = normal.IsValid() && normal.stream == 0;
-    job->hasTangents = tangent.IsValid() && tangent.stream == 0;
-    job->normalOffset = normal.offset;
-    job->tangentOffset = tangent.offset;
+    skinnedmeshrenderer_detail::SetSkinJobChannels(*job, vertices);
     // The CPU output (the cloth's stream) is the destination: the device's write is not.
     if ((flags & kPrepareIntoCpuOutput) != 0)
     {
@@ -1162,21 +1179,9 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinForBake(const Matrix4x4f& rootMatrix)
     }
     else
         job->skinMatrices = nullptr;
-    if (shapes > 0)
-    {
-        std::copy(m_BlendShapeWeights.begin(), m_BlendShapeWeights.begin() + shapes, GetSkinJobWeightStorage(*job));
-        job->blendShapeData = &mesh->GetBlendShapeData();
-    }
+    skinnedmeshrenderer_detail::SetSkinJobSource(*job, *mesh, m_BlendShapeWeights.data(), shapes);
     const VertexData& vertices = data.m_VertexData;
-    const VertexStreamInfo& stream = vertices.GetStream(0);
-    job->source = vertices.GetDataPtr() + stream.offset;
-    job->sourceStride = job->destinationStride = stream.stride;
-    const ChannelInfo& normal = vertices.GetChannel(kShaderChannelNormal);
-    const ChannelInfo& tangent = vertices.GetChannel(kShaderChannelTangent);
-    job->hasNormals = normal.IsValid() && normal.stream == 0;
-    job->hasTangents = tangent.IsValid() && tangent.stream == 0;
-    job->normalOffset = normal.offset;
-    job->tangentOffset = tangent.offset;
+    skinnedmeshrenderer_detail::SetSkinJobChannels(*job, vertices);
     job->destination = nullptr;
     return job;
 }
